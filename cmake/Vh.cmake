@@ -1,0 +1,103 @@
+# Shared build helpers: warnings, sanitizers, fuzz instrumentation and the
+# vh_library / vh_test / vh_fuzzer / vh_benchmark wrappers every folder uses.
+
+find_program(VH_CCACHE ccache)
+if(VH_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VH_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VH_CCACHE})
+endif()
+
+set(VH_WARNINGS -Wall -Wextra)
+
+if(VH_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VH_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VH_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Every library carries coverage instrumentation so the fuzzers can link it.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# vh_library(name SOURCES ... [LIBS ...] [INTERFACE])
+function(vh_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# vh_program(name SOURCES ... [LIBS ...]): a program placed in game/bin.
+function(vh_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VH_BIN_DIR})
+endfunction()
+
+# vh_test(name SOURCES ... [LIBS ...]): one GoogleTest binary, each test a CTest case.
+function(vh_test name)
+  if(NOT VH_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VH_GAME_DIR="${VH_GAME_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS "${A_LABELS}")
+endfunction()
+
+# vh_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir] [RUNS n]): a libFuzzer target,
+# plus a short CTest run over its seed corpus.
+function(vh_fuzzer name)
+  if(NOT VH_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS} -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT A_RUNS)
+    set(A_RUNS 20000)
+  endif()
+  set(corpus_args)
+  if(A_CORPUS)
+    # Work on a copy so the run never writes into the source tree.
+    set(work ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+    add_test(NAME fuzz.${name}
+      COMMAND ${CMAKE_COMMAND} -E env sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}/.' '${work}/' && '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 '${work}'")
+  else()
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048)
+  endif()
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
+
+# vh_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program (not a test).
+function(vh_benchmark name)
+  if(NOT VH_BENCH)
+    return()
+  endif()
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,155 @@
+// Operating-system services: clocks, sleeping, threads, the runtime's random
+// generator, files, diagnostics and the path resolver for Windows-style names.
+// No OS type appears here; the POSIX backend lives in platform/posix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------- clocks
+
+// A source of monotonic ticks. Tests install their own to step time by hand.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    // Current tick count; false when the counter cannot be read.
+    virtual bool Counter(int64_t* ticks) = 0;
+    // Ticks per second; false when unknown.
+    virtual bool Frequency(int64_t* ticksPerSecond) = 0;
+};
+
+// Performance-counter style access. Thread-safe once a source is installed.
+bool QueryCounter(int64_t* ticks);
+bool QueryFrequency(int64_t* ticksPerSecond);
+
+// Replaces the clock for the whole process (null restores the steady clock).
+// Only for tests: call before any thread reads the clock.
+void SetClockSource(ClockSource* source);
+
+// A clock tests move by hand; frequency 1,000,000 ticks per second.
+class ManualClock : public ClockSource {
+public:
+    bool Counter(int64_t* ticks) override;
+    bool Frequency(int64_t* ticksPerSecond) override;
+    void AdvanceSeconds(double seconds);
+    void AdvanceTicks(int64_t ticks) { now_ += ticks; }
+    void SetFailing(bool failing) { failing_ = failing; }
+
+private:
+    int64_t now_ = 1'000'000;
+    bool failing_ = false;
+};
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 (the multimedia timer).
+uint32_t Milliseconds();
+
+void SleepMs(uint32_t milliseconds);
+
+// ---------------------------------------------------------------- threads
+
+// A joinable worker thread that can be waited for with a time limit.
+class Thread {
+public:
+    Thread();
+    ~Thread();  // joins if still running
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    bool Start(std::function<void()> body);
+    // Waits up to `milliseconds` for the body to return; true when it has.
+    bool Join(uint32_t milliseconds);
+    bool Running() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+using Mutex = std::mutex;
+using LockGuard = std::lock_guard<std::mutex>;
+
+// ---------------------------------------------------------------- random
+
+// The runtime generator the game's formulas assume: values 0..32767.
+// Each thread has its own state, seeded 1 until SRand is called on it.
+constexpr int kRandMax = 32767;
+int Rand();
+void SRand(uint32_t seed);
+
+// ---------------------------------------------------------------- diagnostics
+
+// Debugger-output stand-in: writes the text to standard error as it stands.
+void DebugOutput(const char* text);
+// printf-style form of DebugOutput.
+void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------- paths
+
+// Turns a Windows-style path ("..\Data\stg001.dfo") into a host path: '\'
+// becomes '/', and each component that does not exist as written is matched
+// without regard to case against the folder's listing (listings are cached and
+// re-read only when the folder changes). The result names the file even when
+// it does not exist (the unmatched tail keeps its spelling).
+std::string ResolvePath(std::string_view windowsPath);
+
+// For names that come from outside input (a packet, a saved game, a chat
+// line): joins `name` under `base` and resolves it like ResolvePath, but
+// refuses absolute names, drive letters and ".." components. False on refusal.
+bool ResolveConfinedPath(std::string_view base, std::string_view name, std::string* out);
+
+// Forgets cached folder listings (tests that create files behind our back).
+void FlushPathCache();
+
+// ---------------------------------------------------------------- files
+
+// A file opened through the resolver. Reads and writes are plain byte counts.
+class File {
+public:
+    enum Mode { kRead, kWrite, kReadWrite, kAppend };
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens `path` (Windows-style or host form). kWrite creates or truncates.
+    bool Open(std::string_view path, Mode mode);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Bytes read; 0 at the end or on failure.
+    size_t Read(void* buffer, size_t count);
+    // Reads exactly `count` bytes at `offset` without moving the file position
+    // (safe for several threads on one file). False on a short read.
+    bool ReadAt(uint64_t offset, void* buffer, size_t count) const;
+    // Bytes written; less than count on failure.
+    size_t Write(const void* buffer, size_t count);
+    // origin: 0 start, 1 current, 2 end. Returns the new position or -1.
+    int64_t Seek(int64_t offset, int origin);
+    int64_t Tell() const;
+    int64_t Size() const;
+
+private:
+    int fd_ = -1;
+};
+
+bool FileExists(std::string_view path);
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
+// Writes through a temporary file in the same folder and renames it over the
+// target, so a failed write never destroys the previous file.
+bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+bool MakeDirectories(std::string_view path);
+bool RemoveFile(std::string_view path);
+// Names (not paths) of the regular files in a folder, sorted.
+std::vector<std::string> ListFiles(std::string_view folder);
+
+}  // namespace plat

@@ -1,0 +1,304 @@
+// Files and the Windows-style path resolver on POSIX.
+#include <platform/sys.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace plat {
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Folder listings keyed by host path, revalidated by the folder's change time
+// so a lookup costs one stat of the folder, not a scan.
+struct Listing {
+    int64_t stamp = -1;
+    std::unordered_map<std::string, std::string> byUpperName;
+};
+
+class ListingCache {
+public:
+    // Returns the real spelling of `name` inside `folder`, or empty.
+    std::string Match(const std::string& folder, std::string_view name) {
+        struct stat st;
+        const std::string& dir = folder;
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        const int64_t stamp = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        LockGuard lock(mutex_);
+        Listing& listing = cache_[dir];
+        if (listing.stamp != stamp) {
+            listing.byUpperName.clear();
+            listing.stamp = stamp;
+            if (DIR* d = ::opendir(dir.c_str())) {
+                while (dirent* e = ::readdir(d)) {
+                    // First spelling wins when two names differ only in case.
+                    listing.byUpperName.emplace(UpperAscii(e->d_name), e->d_name);
+                }
+                ::closedir(d);
+            }
+        }
+        auto it = listing.byUpperName.find(UpperAscii(name));
+        return it == listing.byUpperName.end() ? std::string() : it->second;
+    }
+
+    void Flush() {
+        LockGuard lock(mutex_);
+        cache_.clear();
+    }
+
+private:
+    Mutex mutex_;
+    std::map<std::string, Listing> cache_;
+};
+
+ListingCache& Cache() {
+    static ListingCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view windowsPath) {
+    std::string path(windowsPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || Exists(path)) return path;
+
+    std::string out;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string_view comp(path.data() + pos, slash - pos);
+        const bool last = slash == path.size();
+        if (!comp.empty()) {
+            std::string candidate = out + std::string(comp);
+            if (matching && comp != "." && comp != ".." && !Exists(candidate)) {
+                std::string real = Cache().Match(out.empty() ? std::string(".") : out, comp);
+                if (!real.empty()) {
+                    candidate = out + real;
+                } else {
+                    matching = false;  // nothing below a missing folder can match
+                }
+            }
+            out = candidate;
+            if (!last) out += '/';
+        } else if (!last && !out.empty() && out.back() != '/') {
+            out += '/';
+        }
+        pos = slash + 1;
+    }
+    return out;
+}
+
+bool ResolveConfinedPath(std::string_view base, std::string_view name, std::string* out) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t end = name.find_first_of("/\\", pos);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(pos, end - pos) == "..") return false;
+        pos = end + 1;
+    }
+    if (name.find('\0') != std::string_view::npos) return false;
+    std::string joined(base);
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+    joined += name;
+    *out = ResolvePath(joined);
+    return true;
+}
+
+void FlushPathCache() { Cache().Flush(); }
+
+// ---------------------------------------------------------------- File
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool File::Open(std::string_view path, Mode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case kRead: flags |= O_RDONLY; break;
+        case kWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case kReadWrite: flags |= O_RDWR; break;
+        case kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    const std::string host = ResolvePath(path);
+    do {
+        fd_ = ::open(host.c_str(), flags, 0644);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) Close();
+    }
+    return fd_ >= 0;
+}
+
+void File::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+size_t File::Read(void* buffer, size_t count) {
+    if (fd_ < 0) return 0;
+    size_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(fd_, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool File::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    if (fd_ < 0) return false;
+    size_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(fd_, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t File::Write(const void* buffer, size_t count) {
+    if (fd_ < 0) return 0;
+    size_t done = 0;
+    auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(fd_, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+int64_t File::Seek(int64_t offset, int origin) {
+    if (fd_ < 0) return -1;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+int64_t File::Tell() const {
+    if (fd_ < 0) return -1;
+    off_t r = ::lseek(fd_, 0, SEEK_CUR);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+int64_t File::Size() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool FileExists(std::string_view path) {
+    struct stat st;
+    const std::string host = ResolvePath(path);
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out) {
+    File f;
+    if (!f.Open(path, File::kRead)) return false;
+    const int64_t size = f.Size();
+    if (size < 0) return false;
+    out->resize(static_cast<size_t>(size));
+    return f.Read(out->data(), out->size()) == out->size();
+}
+
+bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
+    const std::string host = ResolvePath(path);
+    const std::string temp = host + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    auto* p = static_cast<const uint8_t*>(data);
+    while (done < size) {
+        ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == size && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), host.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakeDirectories(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty()) return false;
+    for (size_t i = 1; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '/') {
+            std::string part = host.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(std::string_view path) { return ::unlink(ResolvePath(path).c_str()) == 0; }
+
+std::vector<std::string> ListFiles(std::string_view folder) {
+    std::vector<std::string> names;
+    const std::string host = ResolvePath(folder);
+    DIR* d = ::opendir(host.empty() ? "." : host.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string full = host + "/" + e->d_name;
+        struct stat st;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace plat

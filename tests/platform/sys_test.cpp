@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/vhsysXXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void Touch(const fs::path& p, const std::string& text = "x") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+}  // namespace
+
+TEST(PlatformRand, MatchesRuntimeSequenceAndStaysInRange) {
+    plat::SRand(1);
+    // The first values of the classic runtime generator with seed 1.
+    EXPECT_EQ(plat::Rand(), 41);
+    EXPECT_EQ(plat::Rand(), 18467);
+    EXPECT_EQ(plat::Rand(), 6334);
+    for (int i = 0; i < 10000; ++i) {
+        int v = plat::Rand();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, plat::kRandMax);
+    }
+}
+
+TEST(PlatformRand, EachThreadHasItsOwnState) {
+    plat::SRand(7);
+    int mainFirst = plat::Rand();
+    int threadFirst = -1;
+    std::thread t([&] {
+        plat::SRand(7);
+        threadFirst = plat::Rand();
+    });
+    t.join();
+    EXPECT_EQ(mainFirst, threadFirst);
+    plat::SRand(7);
+    EXPECT_EQ(plat::Rand(), mainFirst);
+}
+
+TEST(PlatformClock, ManualClockDrivesCounterAndMilliseconds) {
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    int64_t f = 0, a = 0, b = 0;
+    ASSERT_TRUE(plat::QueryFrequency(&f));
+    EXPECT_EQ(f, 1'000'000);
+    ASSERT_TRUE(plat::QueryCounter(&a));
+    uint32_t ms = plat::Milliseconds();
+    clock.AdvanceSeconds(0.25);
+    ASSERT_TRUE(plat::QueryCounter(&b));
+    EXPECT_EQ(b - a, 250'000);
+    EXPECT_EQ(plat::Milliseconds() - ms, 250u);
+    clock.SetFailing(true);
+    EXPECT_FALSE(plat::QueryCounter(&a));
+    plat::SetClockSource(nullptr);
+    EXPECT_TRUE(plat::QueryCounter(&a));
+}
+
+TEST(PlatformThread, JoinWithTimeLimit) {
+    std::atomic<bool> release{false};
+    plat::Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        while (!release) plat::SleepMs(1);
+    }));
+    EXPECT_TRUE(t.Running());
+    EXPECT_FALSE(t.Join(20));
+    release = true;
+    EXPECT_TRUE(t.Join(5000));
+    EXPECT_FALSE(t.Running());
+    EXPECT_TRUE(t.Start([] {}));  // restartable after a join
+    EXPECT_TRUE(t.Join(5000));
+}
+
+TEST(PlatformPaths, BackslashesAndCaseInsensitiveComponents) {
+    TempDir dir;
+    Touch(fs::path(dir.path()) / "Data" / "Stg001.dfo");
+    const std::string base = dir.path();
+    EXPECT_EQ(plat::ResolvePath(base + "\\data\\STG001.DFO"), base + "/Data/Stg001.dfo");
+    EXPECT_EQ(plat::ResolvePath(base + "/Data/Stg001.dfo"), base + "/Data/Stg001.dfo");
+    // A missing name keeps its spelling.
+    EXPECT_EQ(plat::ResolvePath(base + "\\data\\nothing.txt"), base + "/Data/nothing.txt");
+    EXPECT_EQ(plat::ResolvePath(base + "\\none\\Thing"), base + "/none/Thing");
+    // A file created later is found: the folder listing is refreshed on change.
+    EXPECT_FALSE(plat::FileExists(base + "\\DATA\\late.TXT"));
+    Touch(fs::path(base) / "Data" / "Late.txt");
+    EXPECT_TRUE(plat::FileExists(base + "\\DATA\\late.TXT"));
+}
+
+TEST(PlatformPaths, ConfinedPathsRefuseEscapes) {
+    TempDir dir;
+    Touch(fs::path(dir.path()) / "Save" / "Hero.sav");
+    const std::string save = dir.path() + "/Save";
+    std::string out;
+    EXPECT_TRUE(plat::ResolveConfinedPath(save, "hero.SAV", &out));
+    EXPECT_EQ(out, save + "/Hero.sav");
+    for (const char* bad : {"..\\secret", "../secret", "a/../../b", "/etc/passwd", "\\x", "C:\\x", ""}) {
+        EXPECT_FALSE(plat::ResolveConfinedPath(save, bad, &out)) << bad;
+    }
+    EXPECT_TRUE(plat::ResolveConfinedPath(save, "sub\\..name", &out));  // not a ".." component
+}
+
+TEST(PlatformFiles, AtomicWriteKeepsOldFileOnFailureAndReplacesOnSuccess) {
+    TempDir dir;
+    const std::string path = dir.path() + "/settings.ini";
+    const char first[] = "one";
+    ASSERT_TRUE(plat::WriteFileAtomic(path, first, 3));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(path, &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "one");
+    // The target folder vanishes: the write fails and reports it.
+    EXPECT_FALSE(plat::WriteFileAtomic(dir.path() + "/missing/x.ini", first, 3));
+    const char second[] = "second";
+    ASSERT_TRUE(plat::WriteFileAtomic(path, second, 6));
+    ASSERT_TRUE(plat::ReadWholeFile(path, &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second");
+    EXPECT_EQ(plat::ListFiles(dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(PlatformFiles, ReadSeekAndPositionalReads) {
+    TempDir dir;
+    const std::string path = dir.path() + "/f.bin";
+    {
+        plat::File f;
+        ASSERT_TRUE(f.Open(path, plat::File::kWrite));
+        EXPECT_EQ(f.Write("abcdef", 6), 6u);
+    }
+    plat::File f;
+    ASSERT_TRUE(f.Open(path, plat::File::kRead));
+    EXPECT_EQ(f.Size(), 6);
+    char buf[8] = {};
+    EXPECT_EQ(f.Seek(2, 0), 2);
+    EXPECT_EQ(f.Read(buf, 8), 4u);
+    EXPECT_STREQ(buf, "cdef");
+    char two[3] = {};
+    EXPECT_TRUE(f.ReadAt(1, two, 2));
+    EXPECT_STREQ(two, "bc");
+    EXPECT_FALSE(f.ReadAt(5, two, 2));  // short
+    EXPECT_EQ(f.Tell(), 6);
+    plat::File missing;
+    EXPECT_FALSE(missing.Open(dir.path() + "/none", plat::File::kRead));
+    EXPECT_EQ(missing.Read(buf, 1), 0u);
+    EXPECT_FALSE(f.Open(dir.path(), plat::File::kRead));  // a folder is not a file
+}

@@ -1,0 +1,47 @@
+// The sample-content builder: writes our own small game world into a build's
+// game folder. Each content area has its own Write...Content function in its
+// own file; they put loose files under the game folder and pack entries into
+// staging folders that the builder packs into Data/<pack>.dfo at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace samplegen {
+
+class SampleContext {
+public:
+    explicit SampleContext(std::string gameDir);
+
+    const std::string& GameDir() const { return gameDir_; }
+
+    // A loose file under the game folder, e.g. "Data/Database/item.txt" or
+    // "bin/vhconfig.ini". Folders are created as needed.
+    bool WriteFile(std::string_view relativePath, const void* data, size_t size);
+    bool WriteText(std::string_view relativePath, std::string_view text);
+
+    // An entry of pack `pack` ("dat001", "mdl001", ...): `entryName` is the
+    // name as stored, backslash-separated ("folder\name.ext"); the builder
+    // lower-cases it when it packs.
+    bool AddPackEntry(std::string_view pack, std::string_view entryName, const void* data, size_t size);
+    bool AddPackText(std::string_view pack, std::string_view entryName, std::string_view text);
+
+    // Packs every staged pack into Data/<pack>.dfo. Called once by main.
+    bool WritePacks();
+
+    // Counts failures so main can exit non-zero.
+    int Errors() const { return errors_; }
+    void Fail(const std::string& what);
+
+private:
+    std::string gameDir_;
+    std::string stageDir_;
+    int errors_ = 0;
+};
+
+// Content areas, each in its own file. Keep them independent of each other.
+void WriteBaseContent(SampleContext& ctx);  // every game and engine pack exists
+
+}  // namespace samplegen
