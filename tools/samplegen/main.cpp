@@ -1,0 +1,20 @@
+// samplegen GAME_DIR: writes the sample world into a build's game folder.
+#include <cstdio>
+
+#include "tools/samplegen/sample.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: samplegen GAME_DIR\n");
+        return 2;
+    }
+    samplegen::SampleContext ctx(argv[1]);
+    samplegen::WriteBaseContent(ctx);
+    // Content areas add their call here, one line each.
+    ctx.WritePacks();
+    if (ctx.Errors() != 0) {
+        std::fprintf(stderr, "samplegen: %d error(s)\n", ctx.Errors());
+        return 1;
+    }
+    return 0;
+}
