@@ -79,9 +79,9 @@ function(vh_fuzzer name)
     # Work on a copy so the run never writes into the source tree.
     set(work ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
     add_test(NAME fuzz.${name}
-      COMMAND ${CMAKE_COMMAND} -E env sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}/.' '${work}/' && '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 '${work}'")
+      COMMAND ${CMAKE_COMMAND} -E env sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}/.' '${work}/' && '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_BINARY_DIR}/fuzz/${name}-' '${work}'")
   else()
-    add_test(NAME fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048)
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}-)
   endif()
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()

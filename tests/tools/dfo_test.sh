@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# dfo_test.sh DFO: packs a folder, lists it, extracts every entry and compares,
+# and checks that missing, broken and truncated packs fail with a message.
+set -euo pipefail
+dfo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src/Models" "$work/src/tex"
+printf 'hello\n' > "$work/src/readme.txt"
+head -c 20000 /dev/zero > "$work/src/Models/Box.lb3"
+head -c 3000 /dev/urandom > "$work/src/tex/noise.bmp"
+
+"$dfo" create "$work/a.dfo" "$work/src"
+"$dfo" list "$work/a.dfo" > "$work/list.txt"
+expected="models\\box.lb3 20000"
+grep -qF "$expected" "$work/list.txt" || { echo "list lacks $expected"; cat "$work/list.txt"; exit 1; }
+[ "$(wc -l < "$work/list.txt")" -eq 3 ] || { echo "wrong entry count"; exit 1; }
+# Directory order is sorted by stored name.
+sort -c "$work/list.txt"
+grep -q '^models\\box.lb3 20000 [0-9]* 1$' "$work/list.txt" || { echo "zeros should be compressed"; exit 1; }
+
+"$dfo" extract "$work/a.dfo" 'Models\Box.lb3' "$work/box.out"
+cmp "$work/box.out" "$work/src/Models/Box.lb3"
+"$dfo" extract "$work/a.dfo" 'tex\noise.bmp' > "$work/noise.out"
+cmp "$work/noise.out" "$work/src/tex/noise.bmp"
+
+"$dfo" create "$work/s.dfo" "$work/src" --store
+"$dfo" list "$work/s.dfo" | awk '$4 != 0 { exit 1 }'
+"$dfo" extract "$work/s.dfo" readme.txt | cmp - "$work/src/readme.txt"
+
+expect_fail() {
+  if "$@" > /dev/null 2> "$work/err"; then echo "should have failed: $*"; exit 1; fi
+  [ -s "$work/err" ] || { echo "no message for: $*"; exit 1; }
+}
+expect_fail "$dfo" list "$work/none.dfo"
+expect_fail "$dfo" extract "$work/a.dfo" missing.txt
+head -c 100 "$work/a.dfo" > "$work/cut.dfo"
+expect_fail "$dfo" list "$work/cut.dfo"
+printf 'not a pack at all, just text' > "$work/text.dfo"
+expect_fail "$dfo" list "$work/text.dfo"
+expect_fail "$dfo" create "$work/x.dfo" "$work/nofolder"
+expect_fail "$dfo" frobnicate
+echo "dfo ok"
