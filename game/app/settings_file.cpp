@@ -1,0 +1,228 @@
+#include "game/app/settings_file.h"
+
+#include <platform/sys.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+struct KeyInfo {
+    const char* name;
+    int32_t* (*field)(GameSettings&);
+    int count;  // 1 value or a 3-value binding
+};
+
+template <auto Member>
+int32_t* Field(GameSettings& s) {
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(s.*Member)>, KeyBinding>) {
+        return &(s.*Member).keyboard;
+    } else {
+        return &(s.*Member);
+    }
+}
+
+const KeyInfo kKeys[kSettingsKeyCount] = {
+    {"BeFullScreen", Field<&GameSettings::beFullScreen>, 1},
+    {"BeHAL", Field<&GameSettings::beHAL>, 1},
+    {"Resolution", Field<&GameSettings::resolution>, 1},
+    {"ColorDepth", Field<&GameSettings::colorDepth>, 1},
+    {"CharacterQuality", Field<&GameSettings::characterQuality>, 1},
+    {"FarPlane", Field<&GameSettings::farPlane>, 1},
+    {"Shadow", Field<&GameSettings::shadow>, 1},
+    {"FSAntiAlias", Field<&GameSettings::fsAntiAlias>, 1},
+    {"Gamma", Field<&GameSettings::gamma>, 1},
+    {"BGM", Field<&GameSettings::bgm>, 1},
+    {"Sound", Field<&GameSettings::sound>, 1},
+    {"Up", Field<&GameSettings::up>, 1},
+    {"Down", Field<&GameSettings::down>, 1},
+    {"Left", Field<&GameSettings::left>, 1},
+    {"Right", Field<&GameSettings::right>, 1},
+    {"Action", Field<&GameSettings::action>, 3},
+    {"Jump", Field<&GameSettings::jump>, 3},
+    {"Heal", Field<&GameSettings::heal>, 3},
+    {"Mana", Field<&GameSettings::mana>, 3},
+    {"System", Field<&GameSettings::system>, 3},
+    {"Message", Field<&GameSettings::message>, 3},
+    {"CameraReset", Field<&GameSettings::cameraReset>, 3},
+    {"ChangeEquip", Field<&GameSettings::changeEquip>, 3},
+    {"MouseMove", Field<&GameSettings::mouseMove>, 1},
+    {"CamRotDir", Field<&GameSettings::camRotDir>, 1},
+    {"CamRot", Field<&GameSettings::camRot>, 3},
+    {"Eng", Field<&GameSettings::eng>, 3},
+    {"Uiok", Field<&GameSettings::uiOk>, 3},
+    {"Uicancel", Field<&GameSettings::uiCancel>, 3},
+    {"CamLeft", Field<&GameSettings::camLeft>, 1},
+    {"CamRight", Field<&GameSettings::camRight>, 1},
+    {"CamZoomin", Field<&GameSettings::camZoomIn>, 1},
+    {"CamZoomout", Field<&GameSettings::camZoomOut>, 1},
+    {"DynamicLight", Field<&GameSettings::dynamicLight>, 1},
+    {"TextureQ", Field<&GameSettings::textureQ>, 1},
+};
+
+bool EqualIgnoringCase(const char* a, size_t aLength, const char* b) {
+    size_t i = 0;
+    for (; i < aLength && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return i == aLength && b[i] == '\0';
+}
+
+// Decimal conversion of the leading digits, as the runtime's atoi: "x" is 0.
+int32_t ToInt(const char* token, size_t length) {
+    char buf[32];
+    const size_t n = length < sizeof buf - 1 ? length : sizeof buf - 1;
+    std::memcpy(buf, token, n);
+    buf[n] = '\0';
+    long long v = std::strtoll(buf, nullptr, 10);
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+struct Token {
+    const char* text;
+    size_t length;
+};
+
+// Splits one line (at most 255 characters) into blank-separated tokens.
+std::vector<Token> Tokens(const char* line, size_t length) {
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < length) {
+        while (i < length && (line[i] == ' ' || line[i] == '\r' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < length && line[i] != ' ' && line[i] != '\r' && line[i] != '\t') ++i;
+        if (i > start) out.push_back({line + start, i - start});
+    }
+    return out;
+}
+
+template <typename Apply>
+void ForEachLine(const char* text, size_t size, Apply apply) {
+    size_t pos = 0;
+    while (pos < size) {
+        const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));
+        const size_t end = nl ? static_cast<size_t>(nl - text) : size;
+        // Lines are read at most 255 characters at a time; longer ones are cut.
+        const size_t length = end - pos < 255 ? end - pos : 255;
+        apply(Tokens(text + pos, length));
+        pos = end + 1;
+    }
+}
+
+}  // namespace
+
+const char* SettingsKeyName(int index) {
+    return index >= 0 && index < kSettingsKeyCount ? kKeys[index].name : nullptr;
+}
+
+void SetDefaultSettings(GameSettings* s) {
+    *s = GameSettings{1, 1, 0, 0, 2, 1, 2, 1, 50, 50, 50, 27, 23, 5, 8,
+                      {16, 1, 1}, {14, 2, 2}, {7, 3, 0}, {28, 4, 0}, {26, 5, 0}, {41, 0, 0}, {22, 7, 3}, {21, 8, 0},
+                      1, 0, 0, 0, {45, 0, 0}, {30, 9, 0}, {51, 5, 0}, {44, 6, 0}, 3, 4, 2, 1};
+}
+
+void ParseSettingsText(const char* text, size_t size, GameSettings* settings) {
+    if (!text || !settings) return;
+    ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
+        if (tokens.empty()) return;
+        for (const KeyInfo& key : kKeys) {
+            if (!EqualIgnoringCase(tokens[0].text, tokens[0].length, key.name)) continue;
+            // A key without all of its values leaves the setting unchanged.
+            if (tokens.size() < static_cast<size_t>(1 + key.count)) return;
+            int32_t* field = key.field(*settings);
+            for (int v = 0; v < key.count; ++v) field[v] = ToInt(tokens[1 + v].text, tokens[1 + v].length);
+            return;
+        }
+    });
+}
+
+std::string FormatSettingsText(const GameSettings& settings) {
+    GameSettings copy = settings;
+    std::string out;
+    char line[96];
+    for (const KeyInfo& key : kKeys) {
+        const int32_t* f = key.field(copy);
+        if (key.count == 1) {
+            std::snprintf(line, sizeof line, "%s %d\r\n", key.name, f[0]);
+        } else {
+            std::snprintf(line, sizeof line, "%s %d %d %d\r\n", key.name, f[0], f[1], f[2]);
+        }
+        out += line;
+    }
+    return out;
+}
+
+int LoadSettingsFile(const char* path, GameSettings* settings) {
+    SetDefaultSettings(settings);
+    std::vector<uint8_t> bytes;
+    if (!path || !plat::ReadWholeFile(path, &bytes)) return 0;
+    ParseSettingsText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), settings);
+    return 1;
+}
+
+int SaveSettingsFile(const char* path, const GameSettings& settings) {
+    if (!path) return 0;
+    const std::string text = FormatSettingsText(settings);
+    if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
+        plat::DebugPrintf("Warning: cannot write settings file \"%s\"; the old file is kept\n", path);
+        return 0;
+    }
+    return 1;
+}
+
+int ReadDisplaySettings(const char* path, DisplaySettings* display) {
+    *display = DisplaySettings{};
+    std::vector<uint8_t> bytes;
+    if (!path || !plat::ReadWholeFile(path, &bytes)) return 0;
+    ForEachLine(reinterpret_cast<const char*>(bytes.data()), bytes.size(), [&](const std::vector<Token>& t) {
+        if (t.size() < 2) return;
+        const int32_t v = ToInt(t[1].text, t[1].length);
+        if (EqualIgnoringCase(t[0].text, t[0].length, "BeFullScreen")) {
+            display->fullScreen = v;
+        } else if (EqualIgnoringCase(t[0].text, t[0].length, "BeHAL")) {
+            display->hardwareDevice = v;
+        } else if (EqualIgnoringCase(t[0].text, t[0].length, "Resolution")) {
+            if (v == 0) display->resolutionCode = 3;
+            if (v == 1) display->resolutionCode = 2;
+            if (v == 2) display->resolutionCode = 1;
+        } else if (EqualIgnoringCase(t[0].text, t[0].length, "ColorDepth")) {
+            display->colorDepth = v == 1 ? 32 : 16;
+        }
+    });
+    return 1;
+}
+
+int32_t ResolutionSettingForCode(int32_t code) {
+    switch (code) {
+        case 1: return 2;
+        case 2: return 1;
+        case 3: return 0;
+        default: return -1;
+    }
+}
+
+void BuildGammaRamp(float brightness, float contrast, float gammaFactor, uint16_t ramp[256]) {
+    const int32_t offset = static_cast<int32_t>((1.0f - brightness) * 65535.0f);
+    const float exponent = (1.5f - gammaFactor) * (1.5f - gammaFactor);
+    for (int i = 0; i < 256; ++i) {
+        const uint16_t base =
+            static_cast<uint16_t>(static_cast<int64_t>(65535.0 * std::pow(i / 256.0, static_cast<double>(exponent))));
+        const uint16_t value = static_cast<uint16_t>(static_cast<int64_t>(base * contrast));
+        const uint16_t off = static_cast<uint16_t>(offset);
+        ramp[i] = value > off ? static_cast<uint16_t>(value - off) : 0;
+    }
+}
+
+float MusicVolumeForSetting(int32_t music) {
+    float v = static_cast<float>(music) * 0.01f + 0.7f;
+    return v > 1.0f ? 1.0f : v;
+}

@@ -1,0 +1,97 @@
+// "vhconfig.ini": the client's display options, quality choices, volumes and
+// key bindings, one key a line. The client and the settings tool share this
+// reader and writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A key binding: keyboard, controller and mouse codes.
+struct KeyBinding {
+    int32_t keyboard;
+    int32_t controller;
+    int32_t mouse;
+};
+
+// The record, fields in the order the game keeps them.
+struct GameSettings {
+    int32_t beFullScreen;
+    int32_t beHAL;
+    int32_t resolution;  // 0 640x480, 1 800x600, 2 1024x768
+    int32_t colorDepth;  // 1 = 32-bit
+    int32_t characterQuality;
+    int32_t farPlane;
+    int32_t shadow;
+    int32_t fsAntiAlias;
+    int32_t gamma;  // 0..100
+    int32_t bgm;    // 0..100
+    int32_t sound;  // 0..100
+    int32_t up;
+    int32_t down;
+    int32_t left;
+    int32_t right;
+    KeyBinding action;
+    KeyBinding jump;
+    KeyBinding heal;
+    KeyBinding mana;
+    KeyBinding system;
+    KeyBinding message;
+    KeyBinding cameraReset;
+    KeyBinding changeEquip;
+    int32_t mouseMove;
+    int32_t textureQ;
+    int32_t dynamicLight;
+    int32_t camRotDir;
+    KeyBinding camRot;
+    KeyBinding eng;
+    KeyBinding uiOk;
+    KeyBinding uiCancel;
+    int32_t camLeft;
+    int32_t camRight;
+    int32_t camZoomIn;
+    int32_t camZoomOut;
+};
+
+constexpr int kSettingsKeyCount = 35;
+
+// The key names in file (write) order.
+const char* SettingsKeyName(int index);
+
+void SetDefaultSettings(GameSettings* settings);
+
+// Applies the lines of a settings text over `settings`: keys compare without
+// regard to case, the last of a repeated key wins, unknown keys and lines
+// without their values leave things unchanged.
+void ParseSettingsText(const char* text, size_t size, GameSettings* settings);
+
+// The 35 lines in table order, each ended by CR LF.
+std::string FormatSettingsText(const GameSettings& settings);
+
+// Defaults, then the file. 1 when the file was read, 0 when it could not be
+// opened (the defaults stay).
+int LoadSettingsFile(const char* path, GameSettings* settings);
+
+// Rewrites the file whole through a temporary file, so a failed write keeps
+// the previous file. 1/0.
+int SaveSettingsFile(const char* path, const GameSettings& settings);
+
+// The four display keys the program reads before its window exists.
+struct DisplaySettings {
+    int32_t fullScreen = 1;
+    int32_t hardwareDevice = 1;
+    int32_t resolutionCode = 2;  // 1 1024x768, 2 800x600, 3 640x480
+    int32_t colorDepth = 16;
+};
+
+int ReadDisplaySettings(const char* path, DisplaySettings* display);
+
+// The settings file's resolution value for a display resolution code
+// (1 -> 2, 2 -> 1, 3 -> 0); -1 for other codes.
+int32_t ResolutionSettingForCode(int32_t code);
+
+// Gamma ramp of 256 16-bit entries, the same for red, green and blue.
+void BuildGammaRamp(float brightness, float contrast, float gammaFactor, uint16_t ramp[256]);
+
+// Music volume for a 0..100 setting: setting * 0.01 + 0.7, at most 1.0.
+float MusicVolumeForSetting(int32_t music);

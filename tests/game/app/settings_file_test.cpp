@@ -1,0 +1,139 @@
+#include "game/app/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+GameSettings Parse(const std::string& text) {
+    GameSettings s;
+    SetDefaultSettings(&s);
+    ParseSettingsText(text.data(), text.size(), &s);
+    return s;
+}
+
+std::string TempFile(const char* name) {
+    return (fs::temp_directory_path() / (std::to_string(::getpid()) + name)).string();
+}
+
+}  // namespace
+
+TEST(SettingsFile, DefaultsMatchTheTable) {
+    GameSettings s;
+    SetDefaultSettings(&s);
+    EXPECT_EQ(s.beFullScreen, 1);
+    EXPECT_EQ(s.resolution, 0);
+    EXPECT_EQ(s.gamma, 50);
+    EXPECT_EQ(s.up, 27);
+    EXPECT_EQ(s.action.keyboard, 16);
+    EXPECT_EQ(s.cameraReset.mouse, 3);
+    EXPECT_EQ(s.uiOk.controller, 5);
+    EXPECT_EQ(s.camZoomOut, 1);
+    EXPECT_EQ(s.textureQ, 0);
+    EXPECT_EQ(s.mouseMove, 1);
+}
+
+TEST(SettingsFile, ReadingRules) {
+    struct Case {
+        const char* text;
+        int32_t GameSettings::*field;
+        int32_t expected;
+    } cases[] = {
+        {"bgm 80\n", &GameSettings::bgm, 80},                      // keys ignore case
+        {"BGM 10\r\nBGM 20\r\n", &GameSettings::bgm, 20},          // last one wins
+        {"Sound\n", &GameSettings::sound, 50},                     // key without value: unchanged
+        {"Sound abc\n", &GameSettings::sound, 0},                  // not a number reads as 0
+        {"Unknown 5\n\n  Gamma   7  \n", &GameSettings::gamma, 7},  // unknown keys and blanks skipped
+        {"Resolution 2", &GameSettings::resolution, 2},            // last line without a line end
+        {"ShadowX 1\nShadow 0\n", &GameSettings::shadow, 0},       // whole-token match only
+    };
+    for (const auto& c : cases) EXPECT_EQ(Parse(c.text).*c.field, c.expected) << c.text;
+
+    GameSettings s = Parse("Jump 1 2 3\nHeal 9 9\n");
+    EXPECT_EQ(s.jump.keyboard, 1);
+    EXPECT_EQ(s.jump.controller, 2);
+    EXPECT_EQ(s.jump.mouse, 3);
+    EXPECT_EQ(s.heal.keyboard, 7);  // a binding needs all three values
+}
+
+TEST(SettingsFile, WritesEveryKeyInTableOrderWithCrLf) {
+    GameSettings s = Parse("TextureQ 1\nUp 99\nAction 4 5 6\n");
+    const std::string text = FormatSettingsText(s);
+    EXPECT_EQ(text.rfind("BeFullScreen 1\r\nBeHAL 1\r\nResolution 0\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nUp 99\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nAction 4 5 6\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nMouseMove 1\r\nCamRotDir 0\r\nCamRot 45 0 0\r\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 28), "DynamicLight 0\r\nTextureQ 1\r\n");
+    size_t lines = 0;
+    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+    EXPECT_EQ(lines, 35u);
+    // What is written reads back to the same record.
+    GameSettings back = Parse(text);
+    EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
+}
+
+TEST(SettingsFile, SaveAndLoadThroughAFile) {
+    const std::string path = TempFile("_vhconfig.ini");
+    GameSettings s;
+    EXPECT_EQ(LoadSettingsFile(path.c_str(), &s), 0);  // missing: defaults
+    EXPECT_EQ(s.gamma, 50);
+    s.bgm = 33;
+    ASSERT_EQ(SaveSettingsFile(path.c_str(), s), 1);
+    GameSettings back;
+    ASSERT_EQ(LoadSettingsFile(path.c_str(), &back), 1);
+    EXPECT_EQ(back.bgm, 33);
+    // A write that cannot happen keeps the old file.
+    EXPECT_EQ(SaveSettingsFile((path + ".d/x/none.ini").c_str(), s), 0);
+    fs::remove(path);
+}
+
+TEST(SettingsFile, DisplaySettingsTranslateResolutionAndDepth) {
+    const std::string path = TempFile("_display.ini");
+    DisplaySettings d;
+    EXPECT_EQ(ReadDisplaySettings(path.c_str(), &d), 0);
+    EXPECT_EQ(d.resolutionCode, 2);  // 800x600 without a file
+    EXPECT_EQ(d.colorDepth, 16);
+    struct Case {
+        const char* text;
+        int code, depth;
+    } cases[] = {{"Resolution 0\nColorDepth 1\n", 3, 32},
+                 {"resolution 2\r\ncolordepth 0\r\n", 1, 16},
+                 {"Resolution 7\n", 2, 16}};
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        ASSERT_EQ(ReadDisplaySettings(path.c_str(), &d), 1);
+        EXPECT_EQ(d.resolutionCode, c.code) << c.text;
+        EXPECT_EQ(d.colorDepth, c.depth) << c.text;
+    }
+    fs::remove(path);
+    EXPECT_EQ(ResolutionSettingForCode(2), 1);
+    EXPECT_EQ(ResolutionSettingForCode(3), 0);
+}
+
+TEST(SettingsFile, GammaRampAndMusicVolume) {
+    uint16_t ramp[256];
+    BuildGammaRamp(1.0f, 1.0f, 50 * 0.01f, ramp);
+    EXPECT_EQ(ramp[0], 0);
+    EXPECT_EQ(ramp[128], 32767);
+    EXPECT_EQ(ramp[255], 65279);
+    uint16_t dark[256], bright[256];
+    BuildGammaRamp(1.0f, 1.0f, 0.0f, dark);
+    BuildGammaRamp(1.0f, 1.0f, 1.0f, bright);
+    EXPECT_LT(dark[128], ramp[128]);
+    EXPECT_GT(bright[128], ramp[128]);
+    uint16_t dim[256];
+    BuildGammaRamp(0.5f, 1.0f, 0.5f, dim);  // brightness offsets the ramp down, floored at 0
+    EXPECT_EQ(dim[64], 0);
+    EXPECT_EQ(dim[255], 65279 - 32767);
+
+    EXPECT_FLOAT_EQ(MusicVolumeForSetting(0), 0.7f);
+    EXPECT_FLOAT_EQ(MusicVolumeForSetting(30), 1.0f);
+    EXPECT_FLOAT_EQ(MusicVolumeForSetting(100), 1.0f);
+}
