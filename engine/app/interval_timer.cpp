@@ -18,7 +18,9 @@ void ReadFrequencyOnce() {
     }
 }
 
-int64_t Frequency() { return g_frequency.load(std::memory_order_acquire); }
+int64_t Frequency() {
+    return g_frequency.load(std::memory_order_acquire);
+}
 
 }  // namespace
 
@@ -76,4 +78,6 @@ double GetEngineTime() {
     return static_cast<double>(now) / static_cast<double>(frequency);
 }
 
-void ResetEngineTimerFrequency() { g_frequency.store(0, std::memory_order_release); }
+void ResetEngineTimerFrequency() {
+    g_frequency.store(0, std::memory_order_release);
+}

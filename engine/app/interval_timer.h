@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class IntervalTimer {
-public:
+  public:
     // Most periods a single TakeSteps reports; keeps a stalled frame from
     // running an unbounded catch-up.
     static constexpr float kMaxSteps = 6.0f;
@@ -33,7 +33,7 @@ public:
     float interval = 0.0f;
     int enabled = 0;
 
-private:
+  private:
     // Shared by IsDue and TakeSteps: the elapsed seconds when a period has
     // passed (start moved to now), or a negative value when not due.
     double Due();

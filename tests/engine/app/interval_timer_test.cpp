@@ -8,7 +8,7 @@ namespace {
 // Every test runs on a hand-stepped clock (1,000,000 ticks per second) and
 // starts with the program-wide frequency unread.
 class IntervalTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetEngineTimerFrequency();
         plat::SetClockSource(&clock);
@@ -62,7 +62,7 @@ TEST_F(IntervalTimerTest, IsDueRestartsFromNow) {
     EXPECT_EQ(timer.IsDue(), 0);
     clock.AdvanceSeconds(0.501);
     EXPECT_EQ(timer.IsDue(), 1);
-    EXPECT_EQ(timer.Elapsed(), 0.0);  // the half period beyond was dropped
+    EXPECT_EQ(timer.Elapsed(), 0.0);            // the half period beyond was dropped
     EXPECT_NE(timer.restartCopy, timer.start);  // only Restart writes the copy
     EXPECT_EQ(timer.IsDue(), 0);
 }
