@@ -1,0 +1,50 @@
+#include "test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+#include "middleware/util/gut_log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMutex;
+std::string gCaptured;
+void Sink(const char* text) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gCaptured += text;
+}
+
+// Before any test runs: move into a fresh folder so log files never land in the build tree.
+const std::string gDir = [] {
+    const fs::path dir = fs::temp_directory_path() / ("vh-mw-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    return dir.string();
+}();
+}  // namespace
+
+namespace mwtest {
+const std::string& WorkDir() { return gDir; }
+void StartCapture() {
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gCaptured.clear();
+    }
+    GUtSetTraceSink(&Sink);
+}
+std::string Captured() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gCaptured;
+}
+void StopCapture() { GUtSetTraceSink(nullptr); }
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace mwtest
