@@ -1,5 +1,6 @@
 // Small image files for the decoder tests; the fuzz corpus under
-// fuzz/engine/image2d/corpus holds the same bytes (written by WriteCorpus).
+// fuzz/engine/image2d/image_corpus holds the same bytes, one file per entry
+// of All() under its name.
 #pragma once
 
 #include <cstdint>
