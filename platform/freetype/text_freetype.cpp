@@ -1,0 +1,317 @@
+// Fonts through fontconfig and FreeType. Face names arrive as Big5 bytes and
+// are resolved to installed families: the Chinese faces the data names go to
+// AR PL UMing, the usual Latin faces to Liberation. Character codes are Big5
+// and are turned into Unicode with iconv (code page 950 first, as the data
+// was written with it).
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <iconv.h>
+#include <platform/sys.h>
+#include <platform/text.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace plat {
+namespace {
+
+constexpr int kMaxGlyphSide = 4096;
+constexpr const char* kChineseFamily = "AR PL UMing TW";
+constexpr const char* kLatinFamily = "Liberation Sans";
+
+// One conversion direction of iconv.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Valid()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of `in`; false when any of it cannot be converted.
+    bool Convert(const std::string& in, std::string* out) {
+        if (!Valid()) return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out->assign(in.size() * 4 + 8, '\0');
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out->data();
+        size_t dstLeft = out->size();
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return false;
+        out->resize(out->size() - dstLeft);
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// What the fonts of one system share; fonts keep it alive.
+struct Shared {
+    FT_Library library = nullptr;
+    Converter toUtf32{"UTF-32LE", "CP950"};
+    Converter toUtf32Fallback{"UTF-32LE", "BIG5"};
+    std::unordered_map<uint32_t, uint32_t> codes;  // Big5 code → Unicode (0: none)
+
+    ~Shared() {
+        if (library != nullptr) FT_Done_FreeType(library);
+    }
+
+    uint32_t ToUnicode(uint32_t code) {
+        if (code < 0x80) return code;
+        auto it = codes.find(code);
+        if (it != codes.end()) return it->second;
+        uint32_t result = 0;
+        if (code >= 0x100) {
+            const std::string in{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            std::string out;
+            if ((toUtf32.Convert(in, &out) || toUtf32Fallback.Convert(in, &out)) && out.size() == 4) {
+                result = static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8 |
+                         static_cast<uint8_t>(out[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(out[3])) << 24;
+            }
+        }
+        codes.emplace(code, result);
+        return result;
+    }
+};
+
+bool IsAscii(const char* s) {
+    for (; *s != 0; ++s)
+        if (static_cast<unsigned char>(*s) >= 0x80) return false;
+    return true;
+}
+
+// The family to ask fontconfig for.
+std::string ResolveFamily(const char* face) {
+    if (!IsAscii(face)) return kChineseFamily;  // the data's Chinese faces are all Ming or Kai styles
+    struct Alias {
+        const char* face;
+        const char* family;
+    };
+    static const Alias kAliases[] = {
+        {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+        {"Tahoma", "Liberation Sans"},         {"Verdana", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},  {"System", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+        {"Lucida Console", "Liberation Mono"}, {"MingLiU", kChineseFamily},
+        {"PMingLiU", kChineseFamily},          {"SimSun", kChineseFamily},
+        {"NSimSun", kChineseFamily},           {"DFKai-SB", kChineseFamily},
+        {"KaiTi", kChineseFamily},             {"SimHei", kChineseFamily},
+        {"Microsoft JhengHei", kChineseFamily},
+    };
+    for (const Alias& a : kAliases)
+        if (strcasecmp(face, a.face) == 0) return a.family;
+    return face;
+}
+
+// The file and face index fontconfig picks for `family`; other families are
+// tried after it so a Latin name always ends on a Latin font.
+bool MatchFont(const std::string& family, std::string* file, int* index) {
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (family != kChineseFamily) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kLatinFamily));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return false;
+    FcChar8* path = nullptr;
+    int faceIndex = 0;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
+    if (ok) {
+        *file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) != FcResultMatch) faceIndex = 0;
+        *index = faceIndex;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+class FreeTypeFont final : public TextFont {
+public:
+    FreeTypeFont(std::shared_ptr<Shared> shared, FT_Face face, const char* name, int height)
+        : shared_(std::move(shared)), face_(face), name_(name), height_(height) {}
+    ~FreeTypeFont() override { FT_Done_Face(face_); }
+    FreeTypeFont(const FreeTypeFont&) = delete;
+    FreeTypeFont& operator=(const FreeTypeFont&) = delete;
+
+    const char* FaceName() const override { return name_.c_str(); }
+    int Height() const override { return height_; }
+    int CharacterSet() const override {
+        return !name_.empty() && static_cast<unsigned char>(name_[0]) >= 0x80 ? 136 : 0;
+    }
+
+    int RenderGlyph(uint32_t code, const GlyphTransform& transform, GlyphFormat format, GlyphMetrics* metrics,
+                    uint8_t* buffer, size_t bufferSize) override {
+        FT_Matrix matrix;
+        matrix.xx = transform.m11;
+        matrix.xy = transform.m12;
+        matrix.yx = transform.m21;
+        matrix.yy = transform.m22;
+        FT_Set_Transform(face_, &matrix, nullptr);
+        const FT_UInt glyph = FT_Get_Char_Index(face_, shared_->ToUnicode(code));  // 0: the missing-glyph box
+        const bool mono = format == GlyphFormat::kMono1;
+        const FT_Int32 loadFlags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+        if (FT_Load_Glyph(face_, glyph, loadFlags) != 0) return -1;
+        FT_GlyphSlot slot = face_->glyph;
+        if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return -1;
+        const FT_Bitmap& bm = slot->bitmap;
+
+        GlyphMetrics m;
+        m.cellIncX = static_cast<int>((slot->advance.x + 32) >> 6);
+        m.cellIncY = static_cast<int>((slot->advance.y + 32) >> 6);
+        const bool blank = bm.width == 0 || bm.rows == 0;
+        const int width = blank ? 1 : std::min(static_cast<int>(bm.width), kMaxGlyphSide);
+        const int rows = blank ? 1 : std::min(static_cast<int>(bm.rows), kMaxGlyphSide);
+        m.blackBoxWidth = width;
+        m.blackBoxHeight = rows;
+        m.originX = blank ? 0 : slot->bitmap_left;
+        m.originY = blank ? 0 : slot->bitmap_top;
+        m.stride = mono ? ((width + 31) / 32) * 4 : (width + 3) & ~3;
+        if (metrics != nullptr) *metrics = m;
+        const size_t need = static_cast<size_t>(m.stride) * rows;
+        if (buffer == nullptr) return static_cast<int>(need);
+
+        const size_t fit = std::min(bufferSize / static_cast<size_t>(m.stride), static_cast<size_t>(rows));
+        std::memset(buffer, 0, fit * m.stride);
+        if (blank) return static_cast<int>(need);
+        for (size_t y = 0; y < fit; ++y) {
+            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + y * static_cast<size_t>(bm.pitch)
+                                               : bm.buffer + (bm.rows - 1 - y) * static_cast<size_t>(-bm.pitch);
+            uint8_t* dst = buffer + y * m.stride;
+            for (int x = 0; x < width; ++x) {
+                int cover = 0;  // 0..255
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    cover = (src[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
+                } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                    const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+                    cover = src[x] * 255 / levels;
+                }
+                if (mono) {
+                    if (cover >= 128) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                } else {
+                    dst[x] = static_cast<uint8_t>(cover);
+                }
+            }
+        }
+        return static_cast<int>(need);
+    }
+
+    void MeasureText(const char* text, size_t length, const GlyphTransform& transform, int* width,
+                     int* height) override {
+        FT_Matrix matrix{transform.m11, transform.m12, transform.m21, transform.m22};
+        FT_Set_Transform(face_, &matrix, nullptr);
+        long w = 0;
+        size_t at = 0;
+        while (uint32_t code = NextTextChar(text, length, &at)) {
+            const FT_UInt glyph = FT_Get_Char_Index(face_, shared_->ToUnicode(code));
+            if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
+                w += (face_->glyph->advance.x + 32) >> 6;
+            }
+        }
+        if (width != nullptr) *width = static_cast<int>(w);
+        if (height != nullptr) {
+            *height = static_cast<int>((static_cast<int64_t>(height_) * std::abs(transform.m22) + 0x8000) >> 16);
+        }
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    FT_Face face_;
+    std::string name_;
+    int height_;
+};
+
+class FreeTypeTextSystem final : public TextSystem {
+public:
+    explicit FreeTypeTextSystem(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    const char* Name() const override { return "freetype"; }
+
+    std::unique_ptr<TextFont> OpenFont(const char* face, int height) override {
+        if (face == nullptr || std::strlen(face) > kMaxFaceNameLength || height < 1 || height > kMaxGlyphSide) {
+            return nullptr;
+        }
+        const std::string family = ResolveFamily(face);
+        std::string file;
+        int index = 0;
+        if (!MatchFont(family, &file, &index)) {
+            DebugPrintf("text: no font for face \"%s\"\n", family.c_str());
+            return nullptr;
+        }
+        FT_Face ftFace = nullptr;
+        if (FT_New_Face(shared_->library, file.c_str(), index, &ftFace) != 0) {
+            DebugPrintf("text: cannot open %s\n", file.c_str());
+            return nullptr;
+        }
+        FT_Select_Charmap(ftFace, FT_ENCODING_UNICODE);
+        // The height is the cell height (ascent plus descent), not the em.
+        FT_Size_RequestRec request{};
+        request.type = FT_SIZE_REQUEST_TYPE_CELL;
+        request.height = static_cast<FT_Long>(height) * 64;
+        if (FT_Request_Size(ftFace, &request) != 0) {
+            FT_Done_Face(ftFace);
+            return nullptr;
+        }
+        return std::make_unique<FreeTypeFont>(shared_, ftFace, face, height);
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextSystem> CreateFreeTypeTextSystem() {
+    if (FcInit() != FcTrue) {
+        DebugOutput("text: fontconfig did not start\n");
+        return nullptr;
+    }
+    // fontconfig keeps its configuration until told to let go; do it once, at exit.
+    static std::once_flag releaseAtExit;
+    std::call_once(releaseAtExit, [] { std::atexit([] { FcFini(); }); });
+    auto shared = std::make_shared<Shared>();
+    if (FT_Init_FreeType(&shared->library) != 0) {
+        shared->library = nullptr;
+        DebugOutput("text: FreeType did not start\n");
+        return nullptr;
+    }
+    if (!shared->toUtf32.Valid() && !shared->toUtf32Fallback.Valid()) {
+        DebugOutput("text: no Big5 conversion available\n");
+        return nullptr;
+    }
+    // A system that cannot find even the Latin face is of no use.
+    std::string file;
+    int index = 0;
+    if (!MatchFont(kLatinFamily, &file, &index)) {
+        DebugOutput("text: fontconfig finds no fonts\n");
+        return nullptr;
+    }
+    return std::make_unique<FreeTypeTextSystem>(std::move(shared));
+}
+
+std::unique_ptr<TextSystem> CreateTextSystem() {
+    const char* forced = std::getenv("VH_TEXT");
+    if (forced == nullptr || std::strcmp(forced, "null") != 0) {
+        if (auto system = CreateFreeTypeTextSystem()) {
+            DebugOutput("text: using freetype\n");
+            return system;
+        }
+        DebugOutput("text: freetype unavailable, falling back to null\n");
+    }
+    DebugOutput("text: using null\n");
+    return CreateNullTextSystem();
+}
+
+}  // namespace plat
