@@ -1,0 +1,49 @@
+// What a window backend supplies to the common message queue: native
+// windows, an event pump that posts translated messages, and the pointer.
+#pragma once
+
+#include <platform/window.h>
+
+#include <memory>
+#include <string>
+
+namespace plat {
+
+struct WindowImpl {
+    WindowProc proc = nullptr;
+    void* userData = nullptr;
+    void* native = nullptr;
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullScreen = false;
+    bool paintQueued = false;
+    bool alive = true;
+    bool destroying = false;  // kMsgDestroy is being sent
+};
+
+namespace detail {
+
+class WindowBackend {
+public:
+    virtual ~WindowBackend() = default;
+    virtual const char* Name() const = 0;
+    // Brings the backend up; false (with a reason) when it cannot run here.
+    virtual bool Start(std::string* reason) = 0;
+    virtual bool CreateNative(WindowImpl* window, const WindowDesc& desc) = 0;
+    virtual void DestroyNative(WindowImpl* window) = 0;
+    // Turns waiting native events into posted messages.
+    virtual void Pump() = 0;
+    virtual void SetPointerVisible(bool visible) = 0;
+    virtual bool SetTitle(WindowImpl* window, const char* title) = 0;
+    virtual bool Show(WindowImpl* window, bool show) = 0;
+};
+
+std::unique_ptr<WindowBackend> MakeSdlWindowBackend();
+std::unique_ptr<WindowBackend> MakeNullWindowBackend();
+
+// Lets a backend find the window that owns a native window.
+WindowImpl* FindWindowByNative(void* native);
+WindowImpl* FirstWindow();
+
+}  // namespace detail
+}  // namespace plat

@@ -1,0 +1,240 @@
+// The message queue shared by every window backend: one FIFO for the
+// process, filled by posts and by the backend's pump, emptied by PeekMessage.
+#include <platform/sys.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/common/window_backend.h"
+
+namespace plat {
+namespace {
+
+struct WindowState {
+    std::unique_ptr<detail::WindowBackend> backend;
+    std::deque<Message> queue;
+    std::vector<std::unique_ptr<WindowImpl>> windows;
+    int cursorCount = 0;
+};
+
+WindowState& State() {
+    static WindowState state;
+    return state;
+}
+
+detail::WindowBackend* Backend() {
+    WindowState& s = State();
+    if (s.backend) return s.backend.get();
+    const char* forced = std::getenv("VH_WINDOW");
+    std::unique_ptr<detail::WindowBackend> chain[2] = {
+        (forced && std::strcmp(forced, "null") == 0) ? nullptr : detail::MakeSdlWindowBackend(),
+        detail::MakeNullWindowBackend()};
+    for (auto& candidate : chain) {
+        if (!candidate) continue;
+        std::string reason;
+        if (candidate->Start(&reason)) {
+            DebugPrintf("window: using the %s backend\n", candidate->Name());
+            s.backend = std::move(candidate);
+            return s.backend.get();
+        }
+        DebugPrintf("window: %s backend unavailable: %s\n", candidate->Name(), reason.c_str());
+    }
+    return nullptr;
+}
+
+WindowImpl* Live(WindowHandle window) {
+    if (!window) return nullptr;
+    for (auto& w : State().windows)
+        if (w.get() == window) return w->alive ? w.get() : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+void* ModuleInstance() {
+    static int token;
+    return &token;
+}
+
+const char* WindowBackendName() {
+    detail::WindowBackend* b = Backend();
+    return b ? b->Name() : "none";
+}
+
+void ResetWindowBackend() {
+    WindowState& s = State();
+    while (!s.windows.empty()) DestroyAppWindow(s.windows.back().get());
+    s.queue.clear();
+    s.backend.reset();
+    s.cursorCount = 0;
+}
+
+namespace detail {
+WindowImpl* FindWindowByNative(void* native) {
+    for (auto& w : State().windows)
+        if (w->alive && w->native == native) return w.get();
+    return nullptr;
+}
+WindowImpl* FirstWindow() {
+    for (auto& w : State().windows)
+        if (w->alive) return w.get();
+    return nullptr;
+}
+}  // namespace detail
+
+WindowHandle CreateAppWindow(const WindowDesc& desc) {
+    detail::WindowBackend* b = Backend();
+    if (!b || !desc.proc || desc.width <= 0 || desc.height <= 0) return nullptr;
+    auto window = std::make_unique<WindowImpl>();
+    window->proc = desc.proc;
+    window->title = desc.title ? desc.title : "";
+    window->x = desc.x;
+    window->y = desc.y;
+    window->width = desc.width;
+    window->height = desc.height;
+    window->fullScreen = desc.fullScreen;
+    WindowImpl* raw = window.get();
+    State().windows.push_back(std::move(window));
+    CreateInfo info{desc.createParam, desc.x, desc.y, desc.width, desc.height};
+    const LParam infoParam = reinterpret_cast<LParam>(&info);
+    raw->proc(raw, kMsgNcCreate, 0, infoParam);
+    if (!b->CreateNative(raw, desc)) {
+        DebugPrintf("window: cannot create \"%s\" (%dx%d)\n", raw->title.c_str(), desc.width, desc.height);
+        auto& ws = State().windows;
+        ws.erase(std::remove_if(ws.begin(), ws.end(), [&](auto& w) { return w.get() == raw; }), ws.end());
+        return nullptr;
+    }
+    raw->proc(raw, kMsgCreate, 0, infoParam);
+    if (!Live(raw)) return nullptr;  // the procedure destroyed it
+    return raw;
+}
+
+bool DestroyAppWindow(WindowHandle window) {
+    WindowImpl* w = Live(window);
+    if (!w || w->destroying) return false;
+    w->destroying = true;
+    w->proc(w, kMsgDestroy, 0, 0);
+    w->alive = false;
+    if (State().backend) State().backend->DestroyNative(w);
+    auto& q = State().queue;
+    q.erase(std::remove_if(q.begin(), q.end(), [&](const Message& m) { return m.window == w; }), q.end());
+    auto& ws = State().windows;
+    ws.erase(std::remove_if(ws.begin(), ws.end(), [&](auto& p) { return p.get() == w; }), ws.end());
+    return true;
+}
+
+bool IsWindowAlive(WindowHandle window) { return Live(window) != nullptr; }
+
+void SetWindowUserData(WindowHandle window, void* data) {
+    if (WindowImpl* w = Live(window)) w->userData = data;
+}
+
+void* GetWindowUserData(WindowHandle window) {
+    WindowImpl* w = Live(window);
+    return w ? w->userData : nullptr;
+}
+
+bool GetClientSize(WindowHandle window, int* width, int* height) {
+    WindowImpl* w = Live(window);
+    if (!w) return false;
+    if (width) *width = w->width;
+    if (height) *height = w->height;
+    return true;
+}
+
+bool IsFullScreen(WindowHandle window) {
+    WindowImpl* w = Live(window);
+    return w && w->fullScreen;
+}
+
+bool SetWindowTitle(WindowHandle window, const char* title) {
+    WindowImpl* w = Live(window);
+    if (!w || !title) return false;
+    w->title = title;
+    return State().backend->SetTitle(w, title);
+}
+
+bool ShowAppWindow(WindowHandle window, bool show) {
+    WindowImpl* w = Live(window);
+    return w && State().backend->Show(w, show);
+}
+
+void InvalidateWindow(WindowHandle window) {
+    WindowImpl* w = Live(window);
+    if (!w || w->paintQueued) return;
+    w->paintQueued = true;
+    State().queue.push_back(Message{w, kMsgPaint, 0, 0});
+}
+
+bool PeekMessage(Message* out) {
+    WindowState& s = State();
+    if (s.backend) s.backend->Pump();
+    if (s.queue.empty()) return false;
+    Message m = s.queue.front();
+    s.queue.pop_front();
+    if (m.message == kMsgPaint)
+        if (WindowImpl* w = Live(m.window)) w->paintQueued = false;
+    if (out) *out = m;
+    return true;
+}
+
+void TranslateMessage(const Message&) {}
+
+LResult DispatchMessage(const Message& message) {
+    WindowImpl* w = Live(message.window);
+    if (!w) return 0;
+    return w->proc(w, message.message, message.wParam, message.lParam);
+}
+
+LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+    WindowImpl* w = Live(window);
+    if (!w) return 0;
+    return w->proc(w, message, wParam, lParam);
+}
+
+bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+    if (window && !Live(window)) return false;
+    if (message == kMsgPaint && window) {
+        InvalidateWindow(window);
+        return true;
+    }
+    State().queue.push_back(Message{window, message, wParam, lParam});
+    return true;
+}
+
+void PostQuitMessage(int exitCode) {
+    State().queue.push_back(Message{nullptr, kMsgQuit, static_cast<WParam>(exitCode), 0});
+}
+
+LResult DefWindowProc(WindowHandle window, uint32_t message, WParam, LParam) {
+    switch (message) {
+        case kMsgNcCreate:
+            return 1;
+        case kMsgClose:
+            DestroyAppWindow(window);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int ShowCursor(bool show) {
+    WindowState& s = State();
+    s.cursorCount += show ? 1 : -1;
+    if (detail::WindowBackend* b = Backend()) b->SetPointerVisible(s.cursorCount >= 0);
+    return s.cursorCount;
+}
+
+void HideCursorNow() {
+    if (detail::WindowBackend* b = Backend()) b->SetPointerVisible(false);
+}
+
+void* NativeWindow(WindowHandle window) {
+    WindowImpl* w = Live(window);
+    return w ? w->native : nullptr;
+}
+
+}  // namespace plat

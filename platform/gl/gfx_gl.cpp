@@ -1,0 +1,805 @@
+// The OpenGL backend (compatibility profile) on an SDL window. The device
+// renders into an off-screen back buffer of the requested size, stored top
+// row first, and Present scales it onto the window; full screen is a
+// desktop-sized window showing the back buffer at whatever size was chosen.
+// Default-pool textures are GL textures; system-pool textures stay in memory.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL.h>
+#include <platform/sys.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "platform/common/gfx_device_base.h"
+
+namespace plat::gfx {
+namespace detail {
+namespace {
+
+struct GlFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+};
+
+bool MapFormat(Format f, GlFormat* out) {
+    switch (f) {
+        case Format::A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
+        case Format::X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
+        case Format::R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}; return true;
+        case Format::R5G6B5: *out = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
+        case Format::A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
+        case Format::A1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
+        case Format::X1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
+        default: return false;
+    }
+}
+
+GLenum BlendFactor(uint32_t v) {
+    switch (v) {
+        case kBlendZero: return GL_ZERO;
+        case kBlendOne: return GL_ONE;
+        case kBlendSrcColor: return GL_SRC_COLOR;
+        case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case kBlendSrcAlpha: return GL_SRC_ALPHA;
+        case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case kBlendDestAlpha: return GL_DST_ALPHA;
+        case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case kBlendDestColor: return GL_DST_COLOR;
+        case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+        default: return GL_ONE;
+    }
+}
+
+GLenum CompareFunc(uint32_t v) {
+    switch (v) {
+        case kCmpNever: return GL_NEVER;
+        case kCmpLess: return GL_LESS;
+        case kCmpEqual: return GL_EQUAL;
+        case kCmpLessEqual: return GL_LEQUAL;
+        case kCmpGreater: return GL_GREATER;
+        case kCmpNotEqual: return GL_NOTEQUAL;
+        case kCmpGreaterEqual: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum PrimitiveMode(Primitive p) {
+    switch (p) {
+        case Primitive::PointList: return GL_POINTS;
+        case Primitive::LineList: return GL_LINES;
+        case Primitive::LineStrip: return GL_LINE_STRIP;
+        case Primitive::TriangleList: return GL_TRIANGLES;
+        case Primitive::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case Primitive::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+float AsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void ColorFloats(uint32_t argb, float out[4]) {
+    out[0] = static_cast<float>(argb >> 16 & 0xFF) / 255.0f;
+    out[1] = static_cast<float>(argb >> 8 & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(argb >> 24 & 0xFF) / 255.0f;
+}
+
+// Translates an assembled vs.1.1 shader into an ARB vertex program.
+std::string TranslateShader(const std::vector<ShaderInstruction>& code) {
+    std::ostringstream s;
+    s << "!!ARBvp1.0\nTEMP r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, oPosT;\nADDRESS a0;\n"
+         "PARAM c[96] = { program.env[0..95] };\nPARAM two = { 2, 2, 2, 2 };\n";
+    for (int i = 0; i < 16; ++i) s << "ATTRIB v" << i << " = vertex.attrib[" << i << "];\n";
+    std::vector<std::string> params;
+    auto reg = [&](std::string r, bool scalar) {
+        std::string neg;
+        if (!r.empty() && r[0] == '-') {
+            neg = "-";
+            r.erase(0, 1);
+        }
+        std::string swz;
+        const size_t dot = r.find('.');
+        if (dot != std::string::npos && r.compare(0, 2, "a0") != 0) {
+            swz = r.substr(dot);
+            r.erase(dot);
+        }
+        if (r == "oPos") r = "oPosT";
+        else if (r == "oD0") r = "result.color";
+        else if (r == "oD1") r = "result.color.secondary";
+        else if (r == "oFog") r = "result.fogcoord";
+        else if (r == "oPts") r = "result.pointsize";
+        else if (r.compare(0, 2, "oT") == 0) r = "result.texcoord[" + r.substr(2) + "]";
+        else if (r[0] == 'c' && r.size() > 1 && r[1] != '[') r = "c[" + r.substr(1) + "]";
+        else if (r.compare(0, 2, "c[") == 0) {
+            std::string inner = r.substr(2, r.size() - 3);
+            inner.erase(std::remove(inner.begin(), inner.end(), ' '), inner.end());
+            r = "c[" + inner + "]";
+        }
+        if (scalar) swz = swz.empty() ? ".w" : std::string(".") + swz[1];
+        return neg + r + swz;
+    };
+    auto constant = [](const std::string& r, int offset) {
+        return "c[" + std::to_string(std::atoi(r.c_str() + 1) + offset) + "]";
+    };
+    int defs = 0;
+    std::ostringstream body;
+    for (const ShaderInstruction& in : code) {
+        const auto& o = in.operands;
+        if (in.op == "def") {
+            body << "MOV " << "c[" << o[0].substr(1) << "], { " << o[1] << ", " << o[2] << ", " << o[3] << ", "
+                 << o[4] << " };\n";
+            ++defs;
+            continue;
+        }
+        if (in.op == "nop") continue;
+        if (in.op == "mov" && o[0].compare(0, 2, "a0") == 0) {
+            body << "ARL a0.x, " << reg(o[1], true) << ";\n";
+            continue;
+        }
+        const bool scalar = in.op == "rcp" || in.op == "rsq" || in.op == "exp" || in.op == "log" ||
+                            in.op == "expp" || in.op == "logp";
+        if (in.op[0] == 'm' && in.op.size() == 4 && in.op[1] != 'a' && in.op[1] != 'u' && in.op[1] != 'o') {
+            const int srcN = in.op[1] - '0', rows = in.op[3] - '0';
+            const char* dp = srcN == 4 ? "DP4" : "DP3";
+            std::string d = reg(o[0], false);
+            const size_t dot = d.find('.');
+            if (dot != std::string::npos) d.erase(dot);
+            for (int i = 0; i < rows; ++i)
+                body << dp << " " << d << "." << "xyzw"[i] << ", " << reg(o[1], false) << ", " << constant(o[2], i)
+                     << ";\n";
+            continue;
+        }
+        std::string op = in.op;
+        if (op == "exp") op = "ex2";
+        else if (op == "log") op = "lg2";
+        else if (op == "expp") op = "exp";
+        else if (op == "logp") op = "log";
+        for (char& ch : op) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        body << op << " " << reg(o[0], false);
+        for (size_t i = 1; i < o.size(); ++i) body << ", " << reg(o[i], scalar);
+        body << ";\n";
+    }
+    // Constants defined in the text cannot be written from inside an ARB
+    // program; such shaders fall back to MOVs into temporaries, which GL
+    // refuses, so reject them up front.
+    if (defs) return {};
+    s << body.str();
+    s << "MOV result.position.xw, oPosT;\nMOV result.position.y, -oPosT.y;\n"
+         "MAD result.position.z, oPosT.z, two.x, -oPosT.w;\nEND\n";
+    return s.str();
+}
+
+class GlDevice final : public DeviceBase {
+public:
+    GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& p, const Caps& caps)
+        : DeviceBase(p, caps, 1 << 30), window_(window), context_(context) {}
+
+    ~GlDevice() override {
+        SDL_GL_MakeCurrent(window_, context_);
+        for (auto& [id, t] : textures_) NativeReleaseTexture(t);
+        for (auto& [id, s] : shaders_) NativeDeleteShader(s);
+        DestroyBackBuffer();
+        SDL_GL_DeleteContext(context_);
+    }
+
+    bool Init() {
+        SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_SetSwapInterval(0);
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        caps_.maxSimultaneousTextures = std::clamp(static_cast<int>(units), 1, 8);
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        caps_.maxTextureSize = maxSize;
+        if (!CreateBackBuffer()) return false;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glFrontFace(GL_CCW);
+        glEnable(GL_SCISSOR_TEST);
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+        NativeViewport();
+        return true;
+    }
+
+    const char* BackendName() const override { return "gl"; }
+
+    Result ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>* out) override {
+        const int tw = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
+        const int th = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+        if (!out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > tw || y + h > th) return Result::InvalidCall;
+        out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        glDisable(GL_SCISSOR_TEST);
+        glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out->data());
+        glEnable(GL_SCISSOR_TEST);
+        return Result::Ok;
+    }
+
+protected:
+    bool NativeCreateTexture(TextureId, TextureRecord& t) override {
+        if (!t.defaultPool) return true;
+        GlFormat f;
+        if (!MapFormat(t.format, &f)) return false;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels.size()) - 1);
+        for (size_t i = 0; i < t.levels.size(); ++i)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, t.levels[i].width, t.levels[i].height, 0,
+                         f.format, f.type, nullptr);
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &name);
+            return false;
+        }
+        t.native = name;
+        if (t.usage & kUsageRenderTarget) {
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
+            if (!ok) {
+                glDeleteFramebuffers(1, &fbo);
+                glDeleteTextures(1, &name);
+                t.native = 0;
+                return false;
+            }
+            t.nativeFbo = fbo;
+        }
+        RebindStages();
+        return true;
+    }
+
+    void NativeReleaseTexture(TextureRecord& t) override {
+        if (t.nativeFbo) glDeleteFramebuffers(1, &t.nativeFbo);
+        if (t.native) glDeleteTextures(1, &t.native);
+        t.native = t.nativeFbo = 0;
+    }
+
+    void NativeFillTexture(TextureRecord& t) override {
+        GlFormat f;
+        if (!t.native || !MapFormat(t.format, &f)) return;
+        glBindTexture(GL_TEXTURE_2D, t.native);
+        for (size_t i = 0; i < t.levels.size(); ++i)
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, t.levels[i].width, t.levels[i].height, f.format,
+                            f.type, t.levels[i].bytes.data());
+        RebindStages();
+    }
+
+    void NativeClear(uint32_t flags, uint32_t color, float z) override {
+        float c[4];
+        ColorFloats(color, c);
+        glClearColor(c[0], c[1], c[2], 1.0f);
+        glClearDepth(z);
+        GLbitfield mask = 0;
+        if (flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+        if (flags & kClearZBuffer) mask |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClear(mask);
+        glDepthMask(renderStates_[static_cast<size_t>(RenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+    }
+
+    void NativePresent() override {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Keep the aspect; the stored image is top row first, the window bottom row first.
+        const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
+        double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
+        if (scale <= 0) scale = 1;
+        const int ow = static_cast<int>(bw * scale), oh = static_cast<int>(bh * scale);
+        const int ox = (dw - ow) / 2, oy = (dh - oh) / 2;
+        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(window_);
+        glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
+        glEnable(GL_SCISSOR_TEST);
+        NativeViewport();
+    }
+
+    void NativeViewport() override {
+        glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+        glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+        glDepthRange(viewport_.minZ, viewport_.maxZ);
+    }
+
+    void NativeRenderState(RenderState state, uint32_t v) override {
+        auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+        const auto& rs = renderStates_;
+        auto get = [&](RenderState s) { return rs[static_cast<size_t>(s)]; };
+        switch (state) {
+            case RenderState::ZEnable: toggle(GL_DEPTH_TEST, v != 0); break;
+            case RenderState::ZWriteEnable: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
+            case RenderState::ZFunc: glDepthFunc(CompareFunc(v)); break;
+            case RenderState::FillMode:
+                glPolygonMode(GL_FRONT_AND_BACK, v == kFillPoint ? GL_POINT : v == kFillWireframe ? GL_LINE : GL_FILL);
+                break;
+            case RenderState::ShadeMode: glShadeModel(v == kShadeFlat ? GL_FLAT : GL_SMOOTH); break;
+            case RenderState::AlphaTestEnable: toggle(GL_ALPHA_TEST, v != 0); break;
+            case RenderState::AlphaRef:
+            case RenderState::AlphaFunc:
+                glAlphaFunc(CompareFunc(get(RenderState::AlphaFunc)), static_cast<float>(get(RenderState::AlphaRef) & 0xFF) / 255.0f);
+                break;
+            case RenderState::AlphaBlendEnable: toggle(GL_BLEND, v != 0); break;
+            case RenderState::SrcBlend:
+            case RenderState::DestBlend:
+                glBlendFunc(BlendFactor(get(RenderState::SrcBlend)), BlendFactor(get(RenderState::DestBlend)));
+                break;
+            case RenderState::BlendOp:
+                glBlendEquation(v == kBlendOpSubtract ? GL_FUNC_SUBTRACT : v == kBlendOpRevSubtract ? GL_FUNC_REVERSE_SUBTRACT
+                                : v == kBlendOpMin ? GL_MIN : v == kBlendOpMax ? GL_MAX : GL_FUNC_ADD);
+                break;
+            case RenderState::CullMode:
+                // Rows are stored top first, which mirrors the winding GL sees.
+                if (v == kCullNone) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(v == kCullCcw ? GL_BACK : GL_FRONT);
+                }
+                break;
+            case RenderState::DitherEnable: toggle(GL_DITHER, v != 0); break;
+            case RenderState::FogEnable: toggle(GL_FOG, v != 0); break;
+            case RenderState::FogColor: {
+                float c[4];
+                ColorFloats(v, c);
+                glFogfv(GL_FOG_COLOR, c);
+                break;
+            }
+            case RenderState::FogTableMode:
+                glFogi(GL_FOG_MODE, v == kFogExp ? GL_EXP : v == kFogExp2 ? GL_EXP2 : GL_LINEAR);
+                break;
+            case RenderState::FogStart: glFogf(GL_FOG_START, AsFloat(v)); break;
+            case RenderState::FogEnd: glFogf(GL_FOG_END, AsFloat(v)); break;
+            case RenderState::FogDensity: glFogf(GL_FOG_DENSITY, AsFloat(v)); break;
+            case RenderState::Lighting: toggle(GL_LIGHTING, v != 0); break;
+            case RenderState::NormalizeNormals: toggle(GL_NORMALIZE, v != 0); break;
+            case RenderState::Ambient: {
+                float c[4];
+                ColorFloats(v, c);
+                c[3] = 1.0f;
+                glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void NativeStageState(int, StageState, uint32_t) override { stagesDirty_ = true; }
+    void NativeBindTexture(int, TextureRecord*) override { stagesDirty_ = true; }
+
+    void NativeTransform(TransformKind) override { transformsDirty_ = true; }
+
+    void NativeLighting() override {
+        auto set = [](GLenum face, GLenum what, const ColorValue& c) {
+            const float v[4] = {c.r, c.g, c.b, c.a};
+            glMaterialfv(face, what, v);
+        };
+        set(GL_FRONT_AND_BACK, GL_DIFFUSE, material_.diffuse);
+        set(GL_FRONT_AND_BACK, GL_AMBIENT, material_.ambient);
+        set(GL_FRONT_AND_BACK, GL_SPECULAR, material_.specular);
+        set(GL_FRONT_AND_BACK, GL_EMISSION, material_.emissive);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+        GLint maxLights = 8;
+        glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadMatrixf(&transforms_[static_cast<int>(TransformKind::View)].m[0][0]);
+        for (int i = 0; i < maxLights; ++i) {
+            const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+            auto it = lights_.find(i);
+            const bool on = it != lights_.end() && lightEnabled_[i];
+            if (!on) {
+                glDisable(light);
+                continue;
+            }
+            const LightDesc& l = it->second;
+            const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, 1}, s[4] = {l.specular.r, l.specular.g, l.specular.b, 1},
+                        a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, 1};
+            glLightfv(light, GL_DIFFUSE, d);
+            glLightfv(light, GL_SPECULAR, s);
+            glLightfv(light, GL_AMBIENT, a);
+            if (l.type == kLightDirectional) {
+                const float p[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0};
+                glLightfv(light, GL_POSITION, p);
+                glLightf(light, GL_SPOT_CUTOFF, 180);
+            } else {
+                const float p[4] = {l.position[0], l.position[1], l.position[2], 1};
+                glLightfv(light, GL_POSITION, p);
+                glLightf(light, GL_CONSTANT_ATTENUATION, l.attenuation0);
+                glLightf(light, GL_LINEAR_ATTENUATION, l.attenuation1);
+                glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+                if (l.type == kLightSpot) {
+                    glLightfv(light, GL_SPOT_DIRECTION, l.direction);
+                    glLightf(light, GL_SPOT_CUTOFF, std::min(90.0f, l.phi * 0.5f * 57.29578f));
+                } else {
+                    glLightf(light, GL_SPOT_CUTOFF, 180);
+                }
+            }
+            glEnable(light);
+        }
+        glPopMatrix();
+    }
+
+    bool NativeRenderTarget(TextureRecord* t) override {
+        if (t && !t->nativeFbo) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->nativeFbo : backFbo_);
+        currentTargetFbo_ = t ? t->nativeFbo : 0;
+        return true;
+    }
+
+    void NativeDraw(Primitive type, const uint8_t* vertices, int stride, int count, const uint16_t* indices,
+                    int indexCount, int) override {
+        ApplyStages();
+        const bool pretransformed = !shader_ && (layout_ & kVertexXyzRhw);
+        ApplyTransforms(pretransformed);
+        if (shader_) {
+            DrawShader(type, vertices, stride, count, indices, indexCount);
+            return;
+        }
+        int offset = 0;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (layout_ & kVertexXyz) {
+            glVertexPointer(3, GL_FLOAT, stride, vertices);
+            offset = 12;
+        } else {
+            glVertexPointer(3, GL_FLOAT, stride, vertices);  // rhw ignored: no perspective on screen-space draws
+            offset = 16;
+        }
+        if (layout_ & kVertexNormal) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, stride, vertices + offset);
+            offset += 12;
+        } else {
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glNormal3f(0, 0, -1);
+        }
+        const bool colorVertex = renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != 0;
+        if (layout_ & kVertexDiffuse) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + offset);
+            offset += 4;
+            if (colorVertex) {
+                glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+                glEnable(GL_COLOR_MATERIAL);
+            } else {
+                glDisable(GL_COLOR_MATERIAL);
+            }
+        } else {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glDisable(GL_COLOR_MATERIAL);
+            glColor4f(1, 1, 1, 1);
+        }
+        if (layout_ & kVertexSpecular) offset += 4;
+        const int sets = (layout_ & kVertexTex2) ? 2 : (layout_ & kVertexTex1) ? 1 : 0;
+        for (int unit = 0; unit < 2; ++unit) {
+            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            if (unit < sets) {
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset + unit * 8);
+            } else if (sets > 0) {
+                // Later stages read the first coordinate set.
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset);
+            } else {
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+        }
+        glClientActiveTexture(GL_TEXTURE0);
+        if (indices)
+            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
+        else
+            glDrawArrays(PrimitiveMode(type), 0, count);
+    }
+
+    bool NativeCreateShader(ShaderRecord& s, std::string* errors) override {
+        const std::string text = TranslateShader(s.code);
+        if (text.empty()) {
+            if (errors) *errors = "constants defined in the shader text are not supported";
+            return false;
+        }
+        GLuint prog = 0;
+        glGenProgramsARB(1, &prog);
+        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, prog);
+        glGetError();
+        glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                           text.data());
+        if (glGetError() != GL_NO_ERROR) {
+            if (errors) *errors = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+            glDeleteProgramsARB(1, &prog);
+            return false;
+        }
+        s.native = prog;
+        return true;
+    }
+
+    void NativeDeleteShader(ShaderRecord& s) override {
+        if (s.native) glDeleteProgramsARB(1, &s.native);
+        s.native = 0;
+    }
+
+    void NativeGamma() override {
+        if (params_.windowed) return;  // a window leaves the desktop's ramp alone
+        SDL_SetWindowGammaRamp(window_, gamma_.red, gamma_.green, gamma_.blue);
+    }
+
+    void NativeLose() override {
+        for (auto& [id, t] : textures_)
+            if (t.defaultPool) NativeReleaseTexture(t);
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        currentTargetFbo_ = 0;
+    }
+
+    void NativeReset() override {
+        DestroyBackBuffer();
+        CreateBackBuffer();
+        currentTargetFbo_ = 0;
+        NativeViewport();
+    }
+
+private:
+    GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : backFbo_; }
+
+    bool CreateBackBuffer() {
+        glGenFramebuffers(1, &backFbo_);
+        glGenRenderbuffers(1, &backColor_);
+        glGenRenderbuffers(1, &backDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, params_.backBufferWidth, params_.backBufferHeight);
+        glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, params_.backBufferWidth, params_.backBufferHeight);
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    void DestroyBackBuffer() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (backFbo_) glDeleteFramebuffers(1, &backFbo_);
+        if (backColor_) glDeleteRenderbuffers(1, &backColor_);
+        if (backDepth_) glDeleteRenderbuffers(1, &backDepth_);
+        backFbo_ = backColor_ = backDepth_ = 0;
+    }
+
+    void RebindStages() { stagesDirty_ = true; }
+
+    static GLenum Source(uint32_t arg, int stage) {
+        switch (arg & 0xF) {
+            case kTexArgDiffuse: return GL_PRIMARY_COLOR;
+            case kTexArgTexture: return GL_TEXTURE;
+            case kTexArgFactor: return GL_CONSTANT;
+            default: return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+        }
+    }
+
+    void ApplyStages() {
+        if (!stagesDirty_) return;
+        stagesDirty_ = false;
+        bool disabled = false;
+        for (int stage = 0; stage < caps_.maxSimultaneousTextures; ++stage) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+            const uint32_t* st = stageStates_[stage];
+            TextureRecord* t = boundTextures_[stage] ? FindTexture(boundTextures_[stage]) : nullptr;
+            const uint32_t colorOp = st[static_cast<int>(StageState::ColorOp)];
+            if (disabled || colorOp == kTexOpDisable || colorOp == 0) disabled = true;
+            if (disabled || !t || !t->native || t->contentsLost) {
+                // No drawable texture: this stage and the ones after it pass the colour through.
+                glDisable(GL_TEXTURE_2D);
+                disabled = true;
+                continue;
+            }
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, t->native);
+            const uint32_t mipf = st[static_cast<int>(StageState::MipFilter)];
+            const bool mips = t->levels.size() > 1 && mipf != kFilterNone;
+            const bool minLinear = st[static_cast<int>(StageState::MinFilter)] == kFilterLinear;
+            GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+            if (mips)
+                minFilter = minLinear ? (mipf == kFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                      : (mipf == kFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                            st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST);
+            auto wrap = [](uint32_t v) {
+                return v == kAddressClamp ? GL_CLAMP_TO_EDGE : v == kAddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+            };
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(st[static_cast<int>(StageState::AddressU)]));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(st[static_cast<int>(StageState::AddressV)]));
+            glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, AsFloat(st[static_cast<int>(StageState::MipMapLodBias)]));
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            float factor[4];
+            ColorFloats(renderStates_[static_cast<size_t>(RenderState::TextureFactor)], factor);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            auto combine = [&](GLenum combineKey, GLenum src0, GLenum src1, GLenum scaleKey, uint32_t op, uint32_t a1,
+                               uint32_t a2) {
+                GLenum mode = GL_MODULATE;
+                float scale = 1.0f;
+                uint32_t first = a1, second = a2;
+                switch (op) {
+                    case kTexOpSelectArg1: mode = GL_REPLACE; break;
+                    case kTexOpSelectArg2: mode = GL_REPLACE; first = a2; break;
+                    case kTexOpModulate2x: scale = 2.0f; break;
+                    case kTexOpModulate4x: scale = 4.0f; break;
+                    case kTexOpAdd: mode = GL_ADD; break;
+                    default: break;
+                }
+                glTexEnvi(GL_TEXTURE_ENV, combineKey, static_cast<GLint>(mode));
+                glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(Source(first, stage)));
+                glTexEnvi(GL_TEXTURE_ENV, src1, static_cast<GLint>(Source(second, stage)));
+                glTexEnvf(GL_TEXTURE_ENV, scaleKey, scale);
+            };
+            combine(GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_RGB_SCALE, colorOp,
+                    st[static_cast<int>(StageState::ColorArg1)], st[static_cast<int>(StageState::ColorArg2)]);
+            uint32_t alphaOp = st[static_cast<int>(StageState::AlphaOp)];
+            if (alphaOp == kTexOpDisable || alphaOp == 0) alphaOp = kTexOpSelectArg2;
+            combine(GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_ALPHA_SCALE, alphaOp,
+                    st[static_cast<int>(StageState::AlphaArg1)], st[static_cast<int>(StageState::AlphaArg2)]);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    void ApplyTransforms(bool pretransformed) {
+        if (pretransformed) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            // Screen pixels, top row first in storage; z 0..1.
+            const int w = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
+            const int h = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+            glOrtho(0, w, 0, h, 0, -1);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glViewport(0, 0, w, h);
+            glDisable(GL_LIGHTING);
+            transformsDirty_ = true;
+            screenSpace_ = true;
+            return;
+        }
+        if (screenSpace_) {
+            screenSpace_ = false;
+            NativeViewport();
+            if (renderStates_[static_cast<size_t>(RenderState::Lighting)]) glEnable(GL_LIGHTING);
+            transformsDirty_ = true;
+        }
+        if (!transformsDirty_) return;
+        transformsDirty_ = false;
+        static const float kClipFix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(kClipFix);
+        glMultMatrixf(&transforms_[static_cast<int>(TransformKind::Projection)].m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&transforms_[static_cast<int>(TransformKind::View)].m[0][0]);
+        glMultMatrixf(&transforms_[static_cast<int>(TransformKind::World)].m[0][0]);
+    }
+
+    void DrawShader(Primitive type, const uint8_t* vertices, int stride, int count, const uint16_t* indices,
+                    int indexCount) {
+        ShaderRecord& s = shaders_[shader_];
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, s.native);
+        for (int i = 0; i < 96; ++i) glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
+        glEnableVertexAttribArrayARB(0);
+        glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+        glEnableVertexAttribArrayARB(3);
+        glVertexAttribPointerARB(3, 3, GL_FLOAT, GL_FALSE, stride, vertices + 12);
+        glEnableVertexAttribArrayARB(7);
+        glVertexAttribPointerARB(7, 2, GL_FLOAT, GL_FALSE, stride, vertices + 24);
+        if (indices)
+            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
+        else
+            glDrawArrays(PrimitiveMode(type), 0, count);
+        glDisableVertexAttribArrayARB(0);
+        glDisableVertexAttribArrayARB(3);
+        glDisableVertexAttribArrayARB(7);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0;
+    GLuint currentTargetFbo_ = 0;
+    bool stagesDirty_ = true;
+    bool transformsDirty_ = true;
+    bool screenSpace_ = false;
+};
+
+class GlSystem final : public System {
+public:
+    const char* BackendName() const override { return "gl"; }
+    int AdapterCount() const override { return 1; }
+    bool GetAdapterIdentifier(int adapter, AdapterIdentifier* out) const override {
+        if (adapter != 0 || !out) return false;
+        out->driver = "OpenGL";
+        out->description = std::string("OpenGL through SDL ") + SDL_GetCurrentVideoDriver();
+        std::fill(std::begin(out->guid), std::end(out->guid), static_cast<uint8_t>(0x61));
+        return true;
+    }
+    bool GetDesktopMode(int adapter, DisplayMode* out) const override {
+        if (adapter != 0 || !out) return false;
+        SDL_DisplayMode m;
+        if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+        *out = DisplayMode{m.w, m.h, m.refresh_rate, SDL_BITSPERPIXEL(m.format) <= 16 ? Format::R5G6B5 : Format::X8R8G8B8};
+        return true;
+    }
+    // A full-screen window keeps the desktop mode and renders at any size, so
+    // the modes offered are the sizes the game uses plus the desktop, in 16 and 32 bits.
+    int ModeCount(int adapter) const override { return adapter == 0 ? static_cast<int>(Modes().size()) : 0; }
+    bool GetMode(int adapter, int index, DisplayMode* out) const override {
+        const auto modes = Modes();
+        if (adapter != 0 || !out || index < 0 || index >= static_cast<int>(modes.size())) return false;
+        *out = modes[static_cast<size_t>(index)];
+        return true;
+    }
+    bool GetDeviceCaps(int adapter, DeviceType, Caps* out) const override {
+        if (adapter != 0 || !out) return false;
+        *out = Caps{8, 4096, false, true, true, false};
+        return true;
+    }
+    bool CheckDeviceType(int adapter, DeviceType, Format display, Format backBuffer, bool) const override {
+        return adapter == 0 && display == backBuffer && (display == Format::X8R8G8B8 || display == Format::R5G6B5);
+    }
+    bool CheckDeviceFormat(int adapter, DeviceType, Format, uint32_t usage, ResourceType, Format f) const override {
+        if (adapter != 0) return false;
+        if (usage & kUsageDepthStencil) return f == Format::D16 || f == Format::D24X8 || f == Format::D24S8;
+        GlFormat g;
+        return MapFormat(f, &g);
+    }
+    bool CheckDepthStencilMatch(int adapter, DeviceType, Format, Format, Format depth) const override {
+        return adapter == 0 && (depth == Format::D16 || depth == Format::D24X8 || depth == Format::D24S8);
+    }
+    std::unique_ptr<Device> CreateDevice(int adapter, DeviceType, WindowHandle window, uint32_t,
+                                         const PresentParams& params, Result* result) override {
+        auto fail = [&](const char* why) -> std::unique_ptr<Device> {
+            DebugPrintf("gfx: gl device: %s\n", why);
+            if (result) *result = Result::NotAvailable;
+            return nullptr;
+        };
+        if (adapter != 0 || params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return fail("bad parameters");
+        auto* native = static_cast<SDL_Window*>(NativeWindow(window));
+        if (!native) return fail("the window has no native window");
+        SDL_GLContext context = SDL_GL_CreateContext(native);
+        if (!context) return fail(SDL_GetError());
+        auto device = std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
+        if (!device->Init()) return fail("no framebuffer objects");
+        if (result) *result = Result::Ok;
+        return device;
+    }
+
+private:
+    std::vector<DisplayMode> Modes() const {
+        std::vector<DisplayMode> modes;
+        DisplayMode desktop;
+        const bool haveDesktop = GetDesktopMode(0, &desktop);
+        for (Format f : {Format::R5G6B5, Format::X8R8G8B8}) {
+            for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) modes.push_back(DisplayMode{w, h, 0, f});
+            if (haveDesktop && desktop.width > 1024) modes.push_back(DisplayMode{desktop.width, desktop.height, 0, f});
+        }
+        return modes;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<System> MakeGlSystem(std::string* reason) {
+    if (std::strcmp(WindowBackendName(), "sdl") != 0) {
+        *reason = "the window backend is not SDL";
+        return nullptr;
+    }
+    return std::make_unique<GlSystem>();
+}
+
+}  // namespace detail
+}  // namespace plat::gfx

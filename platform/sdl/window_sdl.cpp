@@ -1,0 +1,279 @@
+// SDL2 windows. Native events become the engine's numbered messages: window
+// events (move, size, minimise, focus, expose, close), keys with virtual-key
+// numbers, typed text as 8-bit Big5 characters, and the mouse.
+#include <SDL2/SDL.h>
+#include <iconv.h>
+#include <platform/sys.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/common/window_backend.h"
+
+namespace plat::detail {
+namespace {
+
+// Virtual-key numbers for the keys the engine's messages carry.
+uint32_t VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
+    switch (key) {
+        case SDLK_BACKSPACE: return 0x08;
+        case SDLK_TAB: return 0x09;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+        case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+        case SDLK_LALT: case SDLK_RALT: return 0x12;
+        case SDLK_PAUSE: return 0x13;
+        case SDLK_CAPSLOCK: return 0x14;
+        case SDLK_ESCAPE: return 0x1B;
+        case SDLK_SPACE: return 0x20;
+        case SDLK_PAGEUP: return 0x21;
+        case SDLK_PAGEDOWN: return 0x22;
+        case SDLK_END: return 0x23;
+        case SDLK_HOME: return 0x24;
+        case SDLK_LEFT: return 0x25;
+        case SDLK_UP: return 0x26;
+        case SDLK_RIGHT: return 0x27;
+        case SDLK_DOWN: return 0x28;
+        case SDLK_INSERT: return 0x2D;
+        case SDLK_DELETE: return 0x2E;
+        case SDLK_KP_0: return 0x60;
+        case SDLK_KP_MULTIPLY: return 0x6A;
+        case SDLK_KP_PLUS: return 0x6B;
+        case SDLK_KP_MINUS: return 0x6D;
+        case SDLK_KP_PERIOD: return 0x6E;
+        case SDLK_KP_DIVIDE: return 0x6F;
+        case SDLK_SEMICOLON: return 0xBA;
+        case SDLK_EQUALS: return 0xBB;
+        case SDLK_COMMA: return 0xBC;
+        case SDLK_MINUS: return 0xBD;
+        case SDLK_PERIOD: return 0xBE;
+        case SDLK_SLASH: return 0xBF;
+        case SDLK_BACKQUOTE: return 0xC0;
+        case SDLK_LEFTBRACKET: return 0xDB;
+        case SDLK_BACKSLASH: return 0xDC;
+        case SDLK_RIGHTBRACKET: return 0xDD;
+        case SDLK_QUOTE: return 0xDE;
+        default: return 0;
+    }
+}
+
+uint32_t MouseBits(uint32_t sdlButtons) {
+    uint32_t bits = 0;
+    if (sdlButtons & SDL_BUTTON_LMASK) bits |= kMouseLeft;
+    if (sdlButtons & SDL_BUTTON_RMASK) bits |= kMouseRight;
+    if (sdlButtons & SDL_BUTTON_MMASK) bits |= kMouseMiddle;
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) bits |= kMouseShift;
+    if (mod & KMOD_CTRL) bits |= kMouseControl;
+    return bits;
+}
+
+class SdlWindowBackend final : public WindowBackend {
+public:
+    ~SdlWindowBackend() override {
+        if (toBig5_ != reinterpret_cast<iconv_t>(-1)) iconv_close(toBig5_);
+        if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    bool Start(std::string* reason) override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            *reason = SDL_GetError();
+            return false;
+        }
+        started_ = true;
+        toBig5_ = iconv_open("BIG5", "UTF-8");
+        SDL_StartTextInput();
+        return true;
+    }
+
+    bool CreateNative(WindowImpl* window, const WindowDesc& desc) override {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        uint32_t flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+        int x = desc.x, y = desc.y;
+        if (desc.fullScreen) {
+            // The desktop keeps its mode; the device renders at the chosen size and scales.
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+            x = y = SDL_WINDOWPOS_UNDEFINED;
+        }
+        SDL_Window* native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+        if (!native) {
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+            native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+        }
+        if (!native) {
+            DebugPrintf("window: SDL_CreateWindow failed: %s\n", SDL_GetError());
+            return false;
+        }
+        window->native = native;
+        return true;
+    }
+
+    void DestroyNative(WindowImpl* window) override {
+        if (window->native) SDL_DestroyWindow(static_cast<SDL_Window*>(window->native));
+        window->native = nullptr;
+    }
+
+    void Pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+    }
+
+    void SetPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+    bool SetTitle(WindowImpl* window, const char* title) override {
+        // Titles are Big5 like all game text; SDL wants UTF-8.
+        SDL_SetWindowTitle(static_cast<SDL_Window*>(window->native), title);
+        return true;
+    }
+
+    bool Show(WindowImpl* window, bool show) override {
+        auto* native = static_cast<SDL_Window*>(window->native);
+        if (show)
+            SDL_ShowWindow(native);
+        else
+            SDL_HideWindow(native);
+        return true;
+    }
+
+private:
+    static WindowImpl* Target(uint32_t windowId) {
+        SDL_Window* native = SDL_GetWindowFromID(windowId);
+        return native ? FindWindowByNative(native) : nullptr;
+    }
+
+    void Translate(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                // A signal or the last window going: ask every window to close.
+                if (WindowImpl* w = FirstWindow()) PostMessage(w, kMsgClose, 0, 0);
+                break;
+            case SDL_WINDOWEVENT: {
+                WindowImpl* w = Target(e.window.windowID);
+                if (!w) break;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MOVED:
+                        w->x = e.window.data1;
+                        w->y = e.window.data2;
+                        PostMessage(w, kMsgMove, 0, MakeLParam(e.window.data1, e.window.data2));
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        PostMessage(w, kMsgSize, kSizeMinimized, 0);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        PostMessage(w, kMsgSize, kSizeRestored, MakeLParam(w->width, w->height));
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        PostMessage(w, kMsgActivateApp, 1, 0);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        PostMessage(w, kMsgActivateApp, 0, 0);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        InvalidateWindow(w);
+                        break;
+                    case SDL_WINDOWEVENT_ENTER:
+                        PostMessage(w, kMsgSetCursor, reinterpret_cast<WParam>(w), MakeLParam(1, kMsgMouseMove));
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        PostMessage(w, kMsgClose, 0, 0);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                WindowImpl* w = Target(e.key.windowID);
+                const uint32_t vk = VirtualKey(e.key.keysym.sym);
+                if (!w || vk == 0) break;
+                const bool down = e.type == SDL_KEYDOWN;
+                const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                uint32_t lp = (static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16 | 1u;
+                if (!down) lp |= 0xC0000000u;
+                if (down && e.key.repeat) lp |= 0x40000000u;
+                PostMessage(w, down ? (alt ? kMsgSysKeyDown : kMsgKeyDown) : (alt ? kMsgSysKeyUp : kMsgKeyUp), vk,
+                            static_cast<LParam>(lp));
+                // Control keys that produce characters.
+                if (down && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B)) PostMessage(w, kMsgChar, vk, 1);
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                WindowImpl* w = Target(e.text.windowID);
+                if (!w) break;
+                PostText(w, e.text.text);
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                WindowImpl* w = Target(e.motion.windowID);
+                if (!w) break;
+                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), MakeLParam(e.motion.x, e.motion.y));
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                WindowImpl* w = Target(e.button.windowID);
+                if (!w) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                uint32_t msg = 0;
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    msg = down ? (e.button.clicks == 2 ? kMsgLButtonDblClk : kMsgLButtonDown) : kMsgLButtonUp;
+                else if (e.button.button == SDL_BUTTON_RIGHT)
+                    msg = down ? kMsgRButtonDown : kMsgRButtonUp;
+                else if (e.button.button == SDL_BUTTON_MIDDLE)
+                    msg = down ? kMsgMButtonDown : kMsgMButtonUp;
+                if (msg) PostMessage(w, msg, MouseBits(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(e.button.x, e.button.y));
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                WindowImpl* w = Target(e.wheel.windowID);
+                if (!w) break;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const int delta = e.wheel.y * 120;
+                PostMessage(w, kMsgMouseWheel, static_cast<WParam>(static_cast<uint32_t>(delta & 0xFFFF) << 16),
+                            MakeLParam(x, y));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void PostText(WindowImpl* w, const char* utf8) {
+        const size_t len = std::strlen(utf8);
+        bool ascii = true;
+        for (size_t i = 0; i < len; ++i) ascii = ascii && static_cast<unsigned char>(utf8[i]) < 0x80;
+        if (ascii || toBig5_ == reinterpret_cast<iconv_t>(-1)) {
+            for (size_t i = 0; i < len; ++i)
+                if (static_cast<unsigned char>(utf8[i]) < 0x80) PostMessage(w, kMsgChar, static_cast<unsigned char>(utf8[i]), 1);
+            return;
+        }
+        char out[64];
+        char* in = const_cast<char*>(utf8);
+        size_t inLeft = len;
+        char* o = out;
+        size_t outLeft = sizeof(out);
+        iconv(toBig5_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toBig5_, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) return;  // not representable
+        for (char* p = out; p < o; ++p) PostMessage(w, kMsgChar, static_cast<unsigned char>(*p), 1);
+    }
+
+    bool started_ = false;
+    iconv_t toBig5_ = reinterpret_cast<iconv_t>(-1);
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlWindowBackend() { return std::make_unique<SdlWindowBackend>(); }
+
+}  // namespace plat::detail
