@@ -17,7 +17,7 @@ public:
 namespace link_detail {
 inline LinkHooks g_defaultLinkHooks;
 inline std::atomic<LinkHooks*> g_linkHooks{nullptr};
-}  // namespace link_detail
+}  // namespace gamelink_detail
 
 // Installed on the main thread; null restores the do-nothing default.
 inline void SetLinkHooks(LinkHooks* hooks) { link_detail::g_linkHooks.store(hooks); }

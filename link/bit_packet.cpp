@@ -1,0 +1,329 @@
+#include "link/bit_packet.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gamelink {
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float BitsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+uint32_t LowMask(int n) { return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u); }
+
+// Buffers are at most 64 KB of bits so every bit index fits a u32 with room.
+constexpr size_t kMaxBytes = 1u << 16;
+
+}  // namespace
+
+// ---------------------------------------------------------------- BitBuffer
+
+BitBuffer::BitBuffer(const uint8_t* data, size_t count) { AttachRead(data, count); }
+
+BitBuffer::BitBuffer(size_t byteCount) { Allocate(byteCount); }
+
+void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
+    owned_.reset();
+    wdata_ = nullptr;
+    rdata_ = data;
+    if (!data) count = 0;
+    if (count > kMaxBytes) count = kMaxBytes;
+    capacity_ = static_cast<uint32_t>(count * 8);
+    readLimit_ = capacity_;
+    length_ = capacity_;
+    cursor_ = 0;
+    bad_ = false;
+}
+
+void BitBuffer::Allocate(size_t byteCount) {
+    if (byteCount > kMaxBytes) byteCount = kMaxBytes;
+    owned_.reset();
+    wdata_ = nullptr;
+    if (byteCount >= 1) {
+        owned_ = std::make_unique<uint8_t[]>(byteCount);  // value-initialised: zeroed
+        wdata_ = owned_.get();
+    }
+    rdata_ = wdata_;
+    capacity_ = static_cast<uint32_t>(byteCount * 8);
+    readLimit_ = capacity_;
+    cursor_ = 0;
+    length_ = 0;
+    bad_ = false;
+}
+
+void BitBuffer::Reset() {
+    cursor_ = 0;
+    length_ = 0;
+    bad_ = false;
+}
+
+bool BitBuffer::WriteBits(uint32_t value, int n) {
+    if (n < 0 || n > 32 || !wdata_ || cursor_ + static_cast<uint32_t>(n) > capacity_) {
+        bad_ = true;
+        return false;
+    }
+    uint32_t c = cursor_;
+    int left = n;
+    while (left > 0) {
+        const int bit = static_cast<int>(c & 7);
+        const int chunk = (8 - bit) < left ? (8 - bit) : left;
+        const uint8_t mask = static_cast<uint8_t>(((1u << chunk) - 1u) << bit);
+        uint8_t& b = wdata_[c >> 3];
+        b = static_cast<uint8_t>((b & ~mask) | ((value << bit) & mask));
+        value = chunk >= 32 ? 0 : (value >> chunk);
+        c += static_cast<uint32_t>(chunk);
+        left -= chunk;
+    }
+    cursor_ = c;
+    if (cursor_ > length_) length_ = cursor_;
+    return true;
+}
+
+bool BitBuffer::WriteFloatBits(float value, int n) { return BitBuffer::WriteBits(FloatBits(value) & LowMask(n), n); }
+
+bool BitBuffer::ReadBits(uint32_t* out, int n) {
+    if (n < 0 || n > 32 || !rdata_ || cursor_ + static_cast<uint32_t>(n) > readLimit_) {
+        bad_ = true;
+        return false;
+    }
+    uint32_t c = cursor_;
+    uint32_t v = 0;
+    int got = 0;
+    while (got < n) {
+        const int bit = static_cast<int>(c & 7);
+        const int chunk = (8 - bit) < (n - got) ? (8 - bit) : (n - got);
+        const uint32_t part = (static_cast<uint32_t>(rdata_[c >> 3]) >> bit) & ((1u << chunk) - 1u);
+        v |= part << got;
+        got += chunk;
+        c += static_cast<uint32_t>(chunk);
+    }
+    cursor_ = c;
+    if (out) *out = v;
+    return true;
+}
+
+bool BitBuffer::ReadFloatBits(float* out, int n) {
+    uint32_t u = 0;
+    if (!ReadBits(&u, n)) return false;
+    if (out) *out = BitsFloat(u);
+    return true;
+}
+
+bool BitBuffer::CopyTo(BitBuffer& dest) const {
+    const size_t bytes = ByteCount();
+    const uint32_t startByte = dest.cursor_ >> 3;
+    if (!dest.wdata_ || (static_cast<size_t>(startByte) + bytes) * 8 > dest.capacity_ ||
+        dest.cursor_ + length_ > dest.capacity_) {
+        dest.bad_ = true;
+        return false;
+    }
+    if (bytes) std::memcpy(dest.wdata_ + startByte, rdata_, bytes);
+    dest.cursor_ += length_;
+    dest.length_ = dest.cursor_;
+    return true;
+}
+
+int32_t BitBuffer::AlignToByte() {
+    const uint32_t aligned = (cursor_ + 7) & ~7u;
+    if (aligned > capacity_) return -1;
+    cursor_ = aligned;
+    return static_cast<int32_t>(aligned >> 3);
+}
+
+// ---------------------------------------------------------------- BitPacket
+
+BitPacket::BitPacket(size_t capacityBytes) : BitBuffer(capacityBytes) {}
+
+BitPacket::BitPacket(const uint8_t* data, size_t count) : BitBuffer(data, count) { SetReceived(count); }
+
+std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t count) {
+    return std::unique_ptr<BitPacket>(new BitPacket(data, count));
+}
+
+void BitPacket::AttachReceived(const uint8_t* data, size_t count) {
+    AttachRead(data, count);
+    SetReceived(count);
+}
+
+void BitPacket::SetReceived(size_t count) {
+    finished_ = 1;
+    sendOptions_ = 0;
+    // Data bits = 8 (N - 2) + (c, or 8 when c is 0). A closing byte above 7 or
+    // a count that leaves a negative length cannot come from Finish.
+    const uint8_t* d = Data();
+    if (!d || count == 0 || Capacity() < count * 8) {
+        bitLength_ = 0;
+        readLimit_ = 0;
+        bad_ = true;
+        return;
+    }
+    const uint32_t c = d[count - 1];
+    const int64_t bits = static_cast<int64_t>(c ? c : 8) + 8 * static_cast<int64_t>(count) - 16;
+    if (c > 7 || bits < 0) {
+        bitLength_ = 0;
+        readLimit_ = 0;
+        bad_ = true;
+        return;
+    }
+    bitLength_ = static_cast<int32_t>(bits);
+    readLimit_ = static_cast<uint32_t>(bits);
+}
+
+void BitPacket::Reset() {
+    BitBuffer::Reset();
+    readLimit_ = Capacity();
+    bitLength_ = 0;
+    finished_ = 0;
+}
+
+void BitPacket::TrackWrite(bool ok) {
+    if (!ok || bitLength_ < 0) {
+        bitLength_ = -1;
+        return;
+    }
+    bitLength_ = static_cast<int32_t>(Cursor());
+}
+
+bool BitPacket::WriteBits(uint32_t value, int n) {
+    const bool ok = BitBuffer::WriteBits(value, n);
+    TrackWrite(ok);
+    return ok;
+}
+
+bool BitPacket::WriteFloatBits(float value, int n) { return WriteBits(FloatBits(value) & LowMask(n), n); }
+
+bool BitPacket::Finish() {
+    if (finished_) return !bad_ && bitLength_ >= 0;
+    finished_ = 1;
+    if (bad_ || bitLength_ < 0) return false;
+    const uint32_t v = static_cast<uint32_t>(bitLength_) % 8;
+    if (AlignToByte() < 0) {
+        bad_ = true;
+        bitLength_ = -1;
+        return false;
+    }
+    return WriteBits(v, 8);
+}
+
+size_t BitPacket::SendSize() const {
+    if (!finished_ || bad_ || bitLength_ < 0) return 0;
+    return ByteCount();
+}
+
+bool BitPacket::WriteBytes(const uint8_t* bytes, size_t n) {
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) ok = WriteBits(bytes[i], 8);
+    return ok;
+}
+
+bool BitPacket::ReadBytes(uint8_t* bytes, size_t n) {
+    if (Cursor() + 8 * static_cast<uint64_t>(n) > readLimit_) {
+        bad_ = true;
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t v = 0;
+        ReadBits(&v, 8);
+        bytes[i] = static_cast<uint8_t>(v);
+    }
+    return true;
+}
+
+bool BitPacket::WriteFloats(const float* values, size_t n) {
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) ok = WriteFloatBits(values[i], 32);
+    return ok;
+}
+
+bool BitPacket::ReadFloats(float* values, size_t n) {
+    if (Cursor() + 32 * static_cast<uint64_t>(n) > readLimit_) {
+        bad_ = true;
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) ReadFloatBits(&values[i], 32);
+    return true;
+}
+
+bool BitPacket::WriteString(const char* text, int lengthBits) {
+    if (lengthBits <= 0 || lengthBits > 16) {
+        TrackWrite(false);
+        bad_ = true;
+        return false;
+    }
+    size_t len = text ? std::strlen(text) : 0;
+    const size_t maxLen = (size_t{1} << lengthBits) - 1;
+    if (len > maxLen) len = maxLen;
+    if (!WriteBits(static_cast<uint32_t>(len), lengthBits)) return false;
+    return WriteBytes(reinterpret_cast<const uint8_t*>(text), len);
+}
+
+bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {
+    uint32_t len = 0;
+    if (lengthBits <= 0 || lengthBits > 16 || !ReadBits(&len, lengthBits)) {
+        bad_ = true;
+        return false;
+    }
+    if (Cursor() + 8 * static_cast<uint64_t>(len) > readLimit_) {
+        bad_ = true;
+        return false;
+    }
+    size_t stored = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+        uint32_t v = 0;
+        ReadBits(&v, 8);
+        if (out && stored + 1 < capacity) out[stored++] = static_cast<char>(v);
+    }
+    if (out && capacity > 0) out[stored] = '\0';
+    return true;
+}
+
+uint32_t BitPacket::QuantiseDirection(float x, float y, int n) {
+    float angle;
+    if (x > 1.0f) {
+        angle = 0.0f;
+    } else if (x < -1.0f) {
+        angle = 3.1415927f;
+    } else {
+        angle = std::acos(x);
+    }
+    if (y < 0.0f) angle = kTwoPi - angle;
+    const float steps = static_cast<float>(LowMask(n));
+    const float q = steps * angle * (1.0f / kTwoPi);
+    if (!(q > 0.0f)) return 0;  // also catches NaN from a broken direction
+    if (q >= steps) return LowMask(n);
+    return static_cast<uint32_t>(q);
+}
+
+bool BitPacket::WriteDirection(float x, float y, int n) {
+    if (n <= 0 || n > 31) {
+        TrackWrite(false);
+        bad_ = true;
+        return false;
+    }
+    return WriteBits(QuantiseDirection(x, y, n), n);
+}
+
+bool BitPacket::ReadDirection(float* x, float* y, int n) {
+    uint32_t q = 0;
+    if (n <= 0 || n > 31 || !ReadBits(&q, n)) {
+        bad_ = true;
+        return false;
+    }
+    const float angle = static_cast<float>(q) * kTwoPi / static_cast<float>(LowMask(n));
+    if (x) *x = std::cos(angle);
+    if (y) *y = std::sin(angle);
+    return true;
+}
+
+}  // namespace gamelink

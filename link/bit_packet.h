@@ -1,0 +1,141 @@
+// Bit-packed game messages: fields of chosen widths written least significant
+// bit first, back to back, and the game message packet that closes with a byte
+// giving the number of valid bits in its last data byte.
+//
+// All cursor and scratch state lives in the object, so the client and the
+// server thread encode and decode at once with their own packets. A write that
+// does not fit or a read past the valid bits is refused and marks the packet
+// bad; a bad packet is never sent (Finish fails) and a reader that ends bad
+// must drop the whole message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace gamelink {
+
+class BitStream {
+public:
+    virtual ~BitStream() = default;
+    // Cursor and length back to 0.
+    virtual void Reset() = 0;
+    virtual bool WriteBits(uint32_t value, int n) = 0;
+    // The low n bits of the float's 32-bit pattern.
+    virtual bool WriteFloatBits(float value, int n) = 0;
+    // Zero-extended; `out` is left unchanged when the read is refused.
+    virtual bool ReadBits(uint32_t* out, int n) = 0;
+    virtual bool ReadFloatBits(float* out, int n) = 0;
+};
+
+class BitBuffer : public BitStream {
+public:
+    // A reader over the caller's bytes; nothing is owned or copied and writes
+    // are refused.
+    BitBuffer(const uint8_t* data, size_t count);
+    // A zeroed buffer of its own of `byteCount` bytes (none below 1).
+    explicit BitBuffer(size_t byteCount);
+    ~BitBuffer() override = default;
+    BitBuffer(const BitBuffer&) = delete;
+    BitBuffer& operator=(const BitBuffer&) = delete;
+
+    void Reset() override;
+    bool WriteBits(uint32_t value, int n) override;
+    bool WriteFloatBits(float value, int n) override;
+    bool ReadBits(uint32_t* out, int n) override;
+    bool ReadFloatBits(float* out, int n) override;
+    // Copies this buffer's valid bytes into `dest` at the byte holding its
+    // cursor, then moves its cursor on by this buffer's length.
+    virtual bool CopyTo(BitBuffer& dest) const;
+
+    // Moves the cursor to the next byte boundary and returns the byte index;
+    // -1 without moving when that index lies past the buffer.
+    int32_t AlignToByte();
+    // Replaces the owned storage with `byteCount` zeroed bytes.
+    void Allocate(size_t byteCount);
+
+    uint32_t Cursor() const { return cursor_; }
+    void SetCursor(uint32_t bit) { cursor_ = bit <= capacity_ ? bit : capacity_; }
+    uint32_t Length() const { return length_; }
+    uint32_t Capacity() const { return capacity_; }
+    const uint8_t* Data() const { return rdata_; }
+    // ceil(length / 8): the bytes that hold written data.
+    size_t ByteCount() const { return (length_ + 7) / 8; }
+
+    // Sticky: set by any refused write or read until Reset.
+    bool IsBad() const { return bad_; }
+
+protected:
+    // Turns this buffer into a reader over the caller's bytes.
+    void AttachRead(const uint8_t* data, size_t count);
+
+    // Reads stop here (the capacity, or a received packet's data bits).
+    uint32_t readLimit_ = 0;
+    bool bad_ = false;
+
+private:
+    std::unique_ptr<uint8_t[]> owned_;
+    uint8_t* wdata_ = nullptr;
+    const uint8_t* rdata_ = nullptr;
+    uint32_t cursor_ = 0;
+    uint32_t length_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+class BitPacket : public BitBuffer {
+public:
+    // An empty packet for sending with a zeroed buffer of its own.
+    explicit BitPacket(size_t capacityBytes);
+    // A reader over one received message (closing byte included). A message
+    // whose closing byte is impossible for its size is bad from the start.
+    static std::unique_ptr<BitPacket> FromBytes(const uint8_t* data, size_t count);
+    // The same, in place (no allocation): for receivers that keep one packet.
+    void AttachReceived(const uint8_t* data, size_t count);
+
+    void Reset() override;
+    bool WriteBits(uint32_t value, int n) override;
+    bool WriteFloatBits(float value, int n) override;
+
+    void SetReliable(bool reliable) { sendOptions_ = reliable ? 1u : 0u; }
+    uint32_t SendOptions() const { return sendOptions_; }
+    // The cursor after the last write (-1 once a write was refused); for a
+    // received packet, the number of valid data bits.
+    int32_t BitLength() const { return bitLength_; }
+    bool IsFinished() const { return finished_ != 0; }
+
+    // Appends the closing byte. A second call does nothing. False, and the
+    // packet must not be sent, when any write was refused or the closing byte
+    // does not fit.
+    bool Finish();
+    // The bytes to hand to the link (closing byte included), or 0 when the
+    // packet is unfinished or bad.
+    size_t SendSize() const;
+
+    bool WriteBytes(const uint8_t* bytes, size_t n);
+    bool ReadBytes(uint8_t* bytes, size_t n);
+    bool WriteFloats(const float* values, size_t n);
+    bool ReadFloats(float* values, size_t n);
+    // str(n): an n-bit length and that many bytes, no terminator. A text
+    // longer than the field can count is cut to 2^n - 1 bytes.
+    bool WriteString(const char* text, int lengthBits);
+    // Reads str(n) into `out` (capacity bytes, terminator included). Bytes
+    // beyond the capacity are read and discarded.
+    bool ReadString(char* out, size_t capacity, int lengthBits);
+    // An n-bit quantised angle of a unit ground-plane direction.
+    bool WriteDirection(float x, float y, int n);
+    bool ReadDirection(float* x, float* y, int n);
+
+    // The quantised value WriteDirection writes for (x, y).
+    static uint32_t QuantiseDirection(float x, float y, int n);
+
+private:
+    BitPacket(const uint8_t* data, size_t count);
+    void SetReceived(size_t count);
+    void TrackWrite(bool ok);
+
+    uint32_t sendOptions_ = 0;
+    int32_t bitLength_ = 0;
+    uint8_t finished_ = 0;
+};
+
+}  // namespace gamelink

@@ -1,0 +1,349 @@
+#include "link/session_client.h"
+
+#include <platform/sys.h>
+
+#include "link/hello_secret.h"
+
+namespace gamelink {
+namespace {
+
+// Datagrams read in one pump step at most, so a flood cannot hold the frame.
+constexpr int kMaxReadsPerStep = 256;
+constexpr uint32_t kHelloIntervalMs = 250;
+constexpr uint32_t kMaxRoundTripMs = 3000;
+
+}  // namespace
+
+SessionClient::SessionClient() = default;
+
+SessionClient::~SessionClient() { Disconnect(); }
+
+bool SessionClient::OpenSocket() {
+    socket_.Close();
+    if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
+        !socket_.Bind(NetAddress(0, 0))) {
+        plat::DebugPrintf("Error: SessionClient::OpenSocket(), cannot open a UDP socket (errno %d)\n",
+                          socket_.LastError());
+        Disconnect();
+        return false;
+    }
+    channel_.SetSocket(&socket_);
+    if (!socket_.GetLocalAddressWithHostName(&localAddress_)) localAddress_.Clear();
+    return true;
+}
+
+int SessionClient::Connect(const NetAddress& server, const char* name, const char* secret) {
+    if (state_ != kSessionIdle) Disconnect();
+    if (server.address == 0 || server.IsBroadcast() || server.port == 0) {
+        plat::DebugPrintf("Error: SessionClient::Connect(), no usable server address\n");
+        ended_ = true;
+        reason_ = kReasonSocketError;
+        return 0;
+    }
+    state_ = kSessionConnecting;
+    ended_ = false;
+    if (!OpenSocket()) {
+        ended_ = true;
+        reason_ = kReasonSocketError;
+        return 0;
+    }
+    serverAddress_ = server;
+    name_ = name ? name : "";
+    hasSecret_ = secret != nullptr;
+    secret_ = secret ? secret : "";
+    lastSendTime_ = lastReceiveTime_ = lastPingTime_ = 0;
+    averageRoundTrip_ = 0;
+    connectStart_ = plat::Milliseconds();
+    challengeKey_ = 0;
+    clientId_ = -1;
+    reason_ = 0;
+    return 1;
+}
+
+bool SessionClient::SendUserData(const void* data, size_t length, uint32_t sendOptions) {
+    if (state_ != kSessionConnected || !data || length == 0) return false;
+    outgoing_.Reset();
+    outgoing_.type = kPacketUserData;
+    outgoing_.SetSendOptions(sendOptions);
+    if (!outgoing_.Append(data, length)) return false;
+    SendPacket(outgoing_);
+    return !ended_;
+}
+
+void SessionClient::Disconnect() {
+    if (state_ == kSessionConnected) {
+        for (int i = 0; i < 3; ++i) {
+            outgoing_.Reset();
+            outgoing_.type = kPacketLeave;
+            SendRaw(outgoing_);
+            plat::SleepMs(20);
+        }
+    }
+    foundGames_.clear();
+    socket_.Close();
+    channel_.Reset();
+    state_ = kSessionIdle;
+    ended_ = true;
+}
+
+void SessionClient::EndLink(int reason) {
+    ended_ = true;
+    reason_ = reason;
+}
+
+void SessionClient::SendRaw(LinkPacket& packet) {
+    if (state_ == kSessionIdle) return;
+    packet.senderPort = localAddress_.port;
+    lastSendTime_ = plat::Milliseconds();
+    if (socket_.SendTo(packet.Datagram(), packet.Size(), serverAddress_) < 0) EndLink(kReasonSocketError);
+}
+
+void SessionClient::SendPacket(LinkPacket& packet) {
+    if (state_ == kSessionIdle) return;
+    packet.senderPort = localAddress_.port;
+    lastSendTime_ = plat::Milliseconds();
+    if (channel_.Send(packet, serverAddress_) < 0) EndLink(kReasonSocketError);
+}
+
+void SessionClient::SendHello(uint32_t now) {
+    (void)now;
+    outgoing_.Reset();
+    outgoing_.type = kPacketHello;
+    outgoing_.AppendU32(challengeKey_);
+    if (challengeKey_ != 0) {
+        std::string text = name_;
+        if (hasSecret_) text += HelloSecretText(challengeKey_, secret_);
+        outgoing_.AppendText(text.c_str());
+        outgoing_.Scramble(challengeKey_);
+    }
+    SendRaw(outgoing_);
+}
+
+int SessionClient::Update() {
+    if (state_ == kSessionIdle) return 0;
+    const uint32_t now = plat::Milliseconds();
+    switch (state_) {
+        case kSessionConnecting:
+            if (now - lastSendTime_ > kHelloIntervalMs) SendHello(now);
+            if (now - connectStart_ > 2 * GetLinkTimeout()) EndLink(kReasonSilence);
+            if (ended_) {
+                const int reason = reason_;
+                state_ = kSessionIdle;
+                Disconnect();
+                OnLinkState(reason);
+                return 0;
+            }
+            break;
+        case kSessionConnected:
+            channel_.ResendPass(300);
+            if (now - lastPingTime_ > 4000 || now - lastSendTime_ >= 1001) {
+                if (lastReceiveTime_ != 0 && now - lastReceiveTime_ > GetLinkTimeout()) {
+                    EndLink(kReasonSilence);
+                } else {
+                    outgoing_.Reset();
+                    outgoing_.type = kPacketPing;
+                    outgoing_.AppendU32(now);
+                    outgoing_.AppendU32(averageRoundTrip_);
+                    SendPacket(outgoing_);
+                    lastPingTime_ = now;
+                }
+            }
+            if (ended_) {
+                const int reason = reason_;
+                state_ = kSessionIdle;
+                Disconnect();
+                OnDisconnected(reason);
+                return 0;
+            }
+            break;
+        case kSessionBroadcastSearch:
+        case kSessionDirectSearch:
+            SearchStep(now);
+            break;
+        default:
+            break;
+    }
+    int r = 0;
+    for (int reads = 0; reads < kMaxReadsPerStep && state_ != kSessionIdle; ++reads) {
+        r = ReceivePacket();
+        if (r == 1) {
+            HandlePacket(scratch_);
+        } else if (r != 2) {
+            break;
+        }
+    }
+    return r;
+}
+
+int SessionClient::ReceivePacket() {
+    if (state_ == kSessionIdle) return 0;
+    scratch_.Reset();
+    NetAddress from = lastFrom_;
+    const int r = channel_.ReceiveFrom(scratch_, &from);
+    if (r == 0) return 0;
+    if (r == ReliableChannel::kRejected) return 2;  // a broken datagram is dropped, whoever sent it
+    if (r < 0) return -1;
+    lastFrom_ = from;
+    const uint32_t now = plat::Milliseconds();
+    if (state_ == kSessionBroadcastSearch || state_ == kSessionDirectSearch) {
+        if (scratch_.type == kPacketInfoReply) AddFoundGame(scratch_, from, now);
+        return 2;
+    }
+    // Only the server's datagrams may touch the channel: anything else could
+    // acknowledge our queue or move our sequences.
+    if (from.address != serverAddress_.address) return 2;
+    lastReceiveTime_ = now;
+    if (!channel_.CheckOrder(scratch_)) return 2;
+    serverAddress_.port = from.port;
+    return 1;
+}
+
+void SessionClient::HandlePacket(LinkPacket& packet) {
+    const uint32_t now = plat::Milliseconds();
+    switch (packet.type) {
+        case kPacketChallenge: {
+            uint32_t key = 0;
+            if (state_ != kSessionConnecting || !packet.ReadU32(&key) || key == 0) return;
+            challengeKey_ = key;
+            channel_.SetKey(key);
+            lastSendTime_ = 0;  // the keyed hello goes out at the next update
+            return;
+        }
+        case kPacketAccept: {
+            uint32_t id = 0;
+            if (state_ != kSessionConnecting || !packet.ReadU32(&id)) return;
+            clientId_ = static_cast<int>(id);
+            state_ = kSessionConnected;
+            lastPingTime_ = 0;
+            OnConnected(clientId_);
+            return;
+        }
+        case kPacketLeave: {
+            uint32_t reason = kReasonServerClosed;
+            packet.ReadU32(&reason);
+            EndLink(static_cast<int>(reason));
+            return;
+        }
+        case kPacketPingReply: {
+            uint32_t echoed = 0;
+            if (!packet.ReadU32(&echoed)) return;
+            const uint32_t rtt = now - echoed;
+            if (rtt > kMaxRoundTripMs) return;
+            averageRoundTrip_ = averageRoundTrip_ == 0 ? rtt : (averageRoundTrip_ + 2 * rtt) / 3;
+            return;
+        }
+        case kPacketUserData: {
+            if (state_ != kSessionConnected) return;
+            if (packet.flags & kFlagTagged) {
+                if (packet.PayloadLength() < 2) return;
+                const uint8_t* p = packet.Payload();
+                OnTaggedData(static_cast<uint16_t>(p[0] | (p[1] << 8)), p + 2, packet.PayloadLength() - 2u);
+            } else {
+                OnReceive(packet.Payload(), packet.PayloadLength());
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SessionClient::OnTaggedData(uint16_t, const uint8_t*, size_t) {}
+void SessionClient::OnReceive(const uint8_t*, size_t) {}
+void SessionClient::OnConnected(int) {}
+void SessionClient::OnLinkState(int) {}
+void SessionClient::OnDisconnected(int) {}
+void SessionClient::OnGameInfo() {}
+
+// ---------------------------------------------------------------- discovery
+
+void SessionClient::BroadcastQuery(uint16_t port, const char* queryText) {
+    if (state_ != kSessionIdle) Disconnect();
+    if (!OpenSocket()) return;
+    foundGames_.clear();
+    searchPort_ = port;
+    queryText_ = queryText ? queryText : "";
+    state_ = kSessionBroadcastSearch;
+    ended_ = false;
+    foundGameNotice_ = true;
+    lastSendTime_ = 0;
+}
+
+void SessionClient::QueryServers(const std::vector<NetAddress>* servers, const char* queryText) {
+    if (!servers) return;
+    if (state_ != kSessionIdle) Disconnect();
+    if (!OpenSocket()) return;
+    foundGames_.clear();
+    queryText_ = queryText ? queryText : "";
+    queryList_ = *servers;
+    queryIndex_ = 0;
+    state_ = kSessionDirectSearch;
+    ended_ = false;
+    foundGameNotice_ = true;
+    lastSendTime_ = 0;
+}
+
+void SessionClient::SendQuery(const NetAddress& to, uint32_t now) {
+    outgoing_.Reset();
+    outgoing_.type = kPacketInfoQuery;
+    outgoing_.senderPort = localAddress_.port;
+    outgoing_.AppendU32(now);
+    outgoing_.AppendText(queryText_.c_str());
+    socket_.SendTo(outgoing_.Datagram(), outgoing_.Size(), to);
+}
+
+void SessionClient::SearchStep(uint32_t now) {
+    if (state_ == kSessionBroadcastSearch) {
+        if (now - lastSendTime_ < 1001) return;
+        SendQuery(NetAddress(searchBroadcast_, searchPort_), now);
+        lastSendTime_ = now;
+    } else {
+        // The last send time may lie in the future (the rest after a long list).
+        if (static_cast<int32_t>(now - lastSendTime_) < 501) return;
+        const size_t n = queryList_.size();
+        if (n == 0) return;
+        if (queryIndex_ >= n) queryIndex_ = 0;
+        int sent = 0;
+        for (; queryIndex_ < n && sent < 20; ++queryIndex_) {
+            const NetAddress& a = queryList_[queryIndex_];
+            bool known = false;
+            for (const FoundGame& g : foundGames_) known = known || g.address == a;
+            if (known) continue;
+            SendQuery(a, now);
+            ++sent;
+        }
+        lastSendTime_ = (n > 20 && queryIndex_ >= n) ? now + 3000 : now;
+    }
+    if (foundGameNotice_) {
+        foundGameNotice_ = false;
+        OnGameInfo();
+    }
+}
+
+void SessionClient::AddFoundGame(LinkPacket& packet, const NetAddress& from, uint32_t now) {
+    uint32_t stamp = 0;
+    if (!packet.ReadU32(&stamp)) return;
+    const char* text = packet.ReadText();
+    const uint32_t rtt = now - stamp;
+    if (rtt > kMaxRoundTripMs) return;
+    for (FoundGame& g : foundGames_) {
+        if (g.address == from) {
+            g.roundTrip = (g.roundTrip + rtt) / 2;
+            g.record = text;
+            return;
+        }
+    }
+    foundGames_.push_back(FoundGame{from, rtt, text});
+    foundGameNotice_ = true;
+}
+
+bool SessionClient::GetFoundGame(int index, NetAddress* address, uint32_t* roundTrip, std::string* record) const {
+    if (index < 0 || index >= static_cast<int>(foundGames_.size())) return false;
+    const FoundGame& g = foundGames_[static_cast<size_t>(index)];
+    if (address) *address = g.address;
+    if (roundTrip) *roundTrip = g.roundTrip;
+    if (record) *record = g.record;
+    return true;
+}
+
+}  // namespace gamelink

@@ -1,0 +1,102 @@
+// The server end of the session link: one UDP port that answers handshakes,
+// keeps a record and a reliable channel per client, answers pings and
+// discovery queries, times out silent clients and hands user data to its
+// owner. Everything runs on the server thread; GetClientPing and
+// GetClientCount are safe to call from the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "link/link_packet.h"
+#include "link/net_socket.h"
+#include "link/reliable_channel.h"
+
+namespace gamelink {
+
+struct ServerClientRecord {
+    NetAddress address;        // where its datagrams come from (follows port changes)
+    NetAddress headerAddress;  // address 0, port from the sender-port field
+    int id = -1;
+    int ping = 50;
+    uint32_t lastReceiveTime = 0;
+    ReliableChannel channel;
+    bool dead = true;
+    int reason = 0;
+};
+
+class TestGameServer {
+public:
+    static constexpr int kKeyCount = 50;
+    static constexpr int kMaxClients = 256;
+
+    TestGameServer();
+    virtual ~TestGameServer();
+    TestGameServer(const TestGameServer&) = delete;
+    TestGameServer& operator=(const TestGameServer&) = delete;
+
+    // Opens the UDP port (0: any free port), drawing fresh challenge keys.
+    bool Open(uint16_t port);
+    // Tells every live client (leave, reason 1), frees the records, closes.
+    void Close();
+    void Update();
+    bool IsRunning() const { return running_; }
+
+    int AddClient(const NetAddress& sender, const NetAddress& headerAddress);
+    void Kick(const NetAddress& address, uint32_t reason);
+    bool SendTo(int clientId, const void* data, size_t length, uint32_t sendOptions);
+    void Broadcast(const void* data, size_t length, uint32_t sendOptions);
+    void SendInfoReply(const NetAddress& address, uint32_t stamp, const char* text);
+
+    // Server thread only.
+    ServerClientRecord* FindClient(int id);
+    // Safe from any thread.
+    int GetClientPing(int id) const;
+    int GetClientCount() const { return clientCount_.load(); }
+
+    NetSocket& GetSocket() { return socket_; }
+    const NetAddress& GetLocalAddress() const { return localAddress_; }
+
+    // The password check of a keyed hello: whether `presented` is the digest a
+    // client that knows `secret` sends under the key of this sender.
+    bool CheckConnectSecret(const NetAddress& sender, const NetAddress& headerAddress, std::string_view presented,
+                            std::string_view secret) const;
+
+protected:
+    virtual void OnClientAdded(int clientId);
+    virtual void OnClientLeft(int clientId, int reason);
+    // Decides on a keyed hello; the default admits through AddClient.
+    virtual int OnConnectRequest(const NetAddress& sender, const NetAddress& headerAddress, const char* name);
+    virtual void OnTaggedData(int clientId, uint16_t tag, const uint8_t* data, size_t length);
+    virtual void OnMessage(int clientId, const uint8_t* data, size_t length);
+    virtual void OnInfoQuery(const NetAddress& sender, uint32_t stamp, const char* queryText);
+    virtual void OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId);
+
+    void SendRaw(LinkPacket& packet, const NetAddress& to);
+    int AddressSlot(const NetAddress& sender, const NetAddress& headerAddress) const;
+
+private:
+    // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1
+    // a socket error.
+    int Receive(NetAddress* sender, int* clientId);
+    void SendToClient(ServerClientRecord& record, LinkPacket& packet);
+    ServerClientRecord* FindByAddress(const NetAddress& sender, uint16_t headerPort);
+
+    std::map<int, std::unique_ptr<ServerClientRecord>> clients_;
+    // Guards changes of the map and of the pings against main-thread reads.
+    mutable std::mutex clientsMutex_;
+    std::atomic<int> clientCount_{0};
+    bool running_ = false;
+    NetSocket socket_;
+    NetAddress localAddress_;
+    uint32_t lastCheckTime_ = 0;
+    uint32_t keys_[kKeyCount] = {};
+    LinkPacket scratch_;
+    LinkPacket outgoing_;
+};
+
+}  // namespace gamelink

@@ -1,0 +1,231 @@
+#include "link/bit_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using gamelink::BitBuffer;
+using gamelink::BitPacket;
+
+namespace {
+
+std::vector<uint8_t> Sent(const BitPacket& p) { return std::vector<uint8_t>(p.Data(), p.Data() + p.SendSize()); }
+
+}  // namespace
+
+TEST(BitPacket, PacksLeastSignificantBitFirstAndClosesWithValidBitCount) {
+    BitPacket p(16);
+    ASSERT_TRUE(p.WriteBits(5, 3));
+    ASSERT_TRUE(p.WriteBits(0x2A, 6));
+    EXPECT_EQ(p.Data()[0], 0x55);
+    EXPECT_EQ(p.Data()[1], 0x01);
+    EXPECT_EQ(p.Length(), 9u);
+    EXPECT_EQ(p.BitLength(), 9);
+    ASSERT_TRUE(p.Finish());
+    EXPECT_EQ(Sent(p), (std::vector<uint8_t>{0x55, 0x01, 0x01}));
+    // A second Finish adds nothing.
+    EXPECT_TRUE(p.Finish());
+    EXPECT_EQ(p.SendSize(), 3u);
+
+    auto r = BitPacket::FromBytes(p.Data(), 3);
+    EXPECT_EQ(r->BitLength(), 9);
+    uint32_t a = 0, b = 0;
+    EXPECT_TRUE(r->ReadBits(&a, 3));
+    EXPECT_TRUE(r->ReadBits(&b, 6));
+    EXPECT_EQ(a, 5u);
+    EXPECT_EQ(b, 0x2Au);
+    // The closing byte is not data.
+    EXPECT_FALSE(r->ReadBits(&a, 1));
+    EXPECT_TRUE(r->IsBad());
+}
+
+TEST(BitPacket, FullLastByteAndEmptyMessageRoundTrip) {
+    BitPacket p(8);
+    p.WriteBits(0xBEEF, 16);
+    ASSERT_TRUE(p.Finish());
+    EXPECT_EQ(Sent(p), (std::vector<uint8_t>{0xEF, 0xBE, 0x00}));
+    EXPECT_EQ(BitPacket::FromBytes(p.Data(), 3)->BitLength(), 16);
+
+    BitPacket empty(4);
+    ASSERT_TRUE(empty.Finish());
+    EXPECT_EQ(Sent(empty), (std::vector<uint8_t>{0x00}));
+    auto r = BitPacket::FromBytes(empty.Data(), 1);
+    EXPECT_EQ(r->BitLength(), 0);
+    EXPECT_FALSE(r->IsBad());
+}
+
+TEST(BitPacket, WritesUpToCapacityAndRefusesOneBitMore) {
+    BitBuffer b(2);
+    EXPECT_TRUE(b.WriteBits(0x7FFF, 15));
+    EXPECT_TRUE(b.WriteBits(1, 1));
+    EXPECT_FALSE(b.IsBad());
+    EXPECT_FALSE(b.WriteBits(1, 1));
+    EXPECT_TRUE(b.IsBad());
+    EXPECT_EQ(b.Length(), 16u);
+
+    BitBuffer r(b.Data(), 2);
+    uint32_t v = 0;
+    r.SetCursor(15);
+    EXPECT_TRUE(r.ReadBits(&v, 1));
+    EXPECT_EQ(v, 1u);
+    v = 77;
+    EXPECT_FALSE(r.ReadBits(&v, 1));
+    EXPECT_EQ(v, 77u) << "a refused read leaves its output alone";
+}
+
+TEST(BitPacket, WriteLeavesNeighbouringBitsAlone) {
+    BitBuffer b(2);
+    b.WriteBits(0xFFFF, 16);
+    b.SetCursor(5);
+    b.WriteBits(0, 6);
+    EXPECT_EQ(b.Data()[0], 0x1F);
+    EXPECT_EQ(b.Data()[1], 0xF8);
+}
+
+TEST(BitPacket, OverflowingMessageIsNeverSent) {
+    BitPacket p(2);
+    p.WriteBits(3, 12);
+    EXPECT_FALSE(p.WriteBits(0xFF, 8));
+    EXPECT_EQ(p.BitLength(), -1);
+    p.WriteBits(1, 1);  // a later small write does not hide the loss
+    EXPECT_EQ(p.BitLength(), -1);
+    EXPECT_FALSE(p.Finish());
+    EXPECT_EQ(p.SendSize(), 0u);
+
+    // No room for the closing byte is refused too.
+    BitPacket full(2);
+    full.WriteBits(0xFFFF, 16);
+    EXPECT_FALSE(full.Finish());
+    EXPECT_EQ(full.SendSize(), 0u);
+
+    // Reset makes the packet usable again and keeps its send options.
+    p.SetReliable(true);
+    p.Reset();
+    p.WriteBits(1, 1);
+    EXPECT_TRUE(p.Finish());
+    EXPECT_EQ(p.SendOptions(), 1u);
+}
+
+TEST(BitPacket, FloatsKeepTheirBitPattern) {
+    BitPacket p(32);
+    const float values[3] = {-1234.5f, -0.0f, 3.0e-39f};
+    p.WriteBits(1, 3);  // unaligned on purpose
+    p.WriteFloats(values, 3);
+    ASSERT_TRUE(p.Finish());
+    auto r = BitPacket::FromBytes(p.Data(), p.SendSize());
+    uint32_t skip;
+    r->ReadBits(&skip, 3);
+    float out[3];
+    ASSERT_TRUE(r->ReadFloats(out, 3));
+    EXPECT_EQ(std::memcmp(out, values, sizeof values), 0);
+}
+
+TEST(BitPacket, TextsFitTheirLengthFieldOrAreCut) {
+    const std::string name31(31, 'a');
+    const std::string name40(40, 'b');
+    BitPacket p(128);
+    p.WriteString(name31.c_str(), 5);
+    p.WriteString(name40.c_str(), 5);
+    p.WriteString(nullptr, 5);
+    p.WriteBits(0x5, 3);  // the field after the texts is still in step
+    ASSERT_TRUE(p.Finish());
+    auto r = BitPacket::FromBytes(p.Data(), p.SendSize());
+    char buf[32];
+    ASSERT_TRUE(r->ReadString(buf, sizeof buf, 5));
+    EXPECT_EQ(std::string(buf), name31);
+    ASSERT_TRUE(r->ReadString(buf, sizeof buf, 5));
+    EXPECT_EQ(std::string(buf), std::string(31, 'b'));
+    ASSERT_TRUE(r->ReadString(buf, sizeof buf, 5));
+    EXPECT_EQ(std::string(buf), "");
+    uint32_t tail = 0;
+    ASSERT_TRUE(r->ReadBits(&tail, 3));
+    EXPECT_EQ(tail, 5u);
+
+    // A reader with a small buffer stays in step and keeps the terminator.
+    auto small = BitPacket::FromBytes(p.Data(), p.SendSize());
+    char four[4];
+    ASSERT_TRUE(small->ReadString(four, sizeof four, 5));
+    EXPECT_STREQ(four, "aaa");
+    ASSERT_TRUE(small->ReadString(buf, sizeof buf, 5));
+    EXPECT_EQ(std::string(buf), std::string(31, 'b'));
+}
+
+TEST(BitPacket, TruncatedMessageReadsBad) {
+    BitPacket p(64);
+    p.WriteString("hello", 6);
+    p.WriteBits(0x12345, 20);
+    ASSERT_TRUE(p.Finish());
+    const std::vector<uint8_t> bytes = Sent(p);
+    // Cut the message short and close it with a plausible byte.
+    for (size_t cut = 1; cut + 1 < bytes.size(); ++cut) {
+        std::vector<uint8_t> shortened(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        shortened.push_back(0);
+        auto r = BitPacket::FromBytes(shortened.data(), shortened.size());
+        char text[64];
+        uint32_t v = 0;
+        r->ReadString(text, sizeof text, 6);
+        r->ReadBits(&v, 20);
+        EXPECT_TRUE(r->IsBad()) << "cut at " << cut;
+    }
+}
+
+TEST(BitPacket, ImpossibleClosingBytesAreBad) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {{{}}, {{0x03}}, {{0xAA, 0x08}}, {{0xAA, 0xFF}}};
+    for (const Case& c : cases) {
+        auto r = BitPacket::FromBytes(c.bytes.data(), c.bytes.size());
+        EXPECT_TRUE(r->IsBad());
+        uint32_t v = 9;
+        EXPECT_FALSE(r->ReadBits(&v, 1));
+        EXPECT_EQ(v, 9u);
+    }
+}
+
+TEST(BitPacket, DirectionsQuantiseToTheGoldenValues) {
+    struct Case {
+        float x, y;
+        int n;
+        uint32_t q;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 8, 0},
+        {1.5f, 0.0f, 8, 0},
+        {-1.0f, 0.0f, 8, 127},           // trunc(255 / 2)
+        {-1.0f, 0.0f, 10, 511},          // trunc(1023 / 2)
+        {0.0f, -1.0f, 8, 191},           // trunc(0.75 * 255)
+        {0.0f, -1.0f, 12, 3071},         // trunc(0.75 * 4095)
+        {0.0f, 1.0f, 8, 63},             // trunc(0.25 * 255)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BitPacket::QuantiseDirection(c.x, c.y, c.n), c.q) << c.x << "," << c.y << " n=" << c.n;
+    }
+    const float step = 6.2831855f / 255.0f;
+    for (float a = 0.05f; a < 6.28f; a += 0.37f) {
+        BitPacket p(8);
+        p.WriteDirection(std::cos(a), std::sin(a), 8);
+        ASSERT_TRUE(p.Finish());
+        auto r = BitPacket::FromBytes(p.Data(), p.SendSize());
+        float x = 0, y = 0;
+        ASSERT_TRUE(r->ReadDirection(&x, &y, 8));
+        const float back = std::atan2(y, x) < 0 ? std::atan2(y, x) + 6.2831855f : std::atan2(y, x);
+        EXPECT_NEAR(back, a, step * 1.01f) << a;
+    }
+}
+
+TEST(BitPacket, CopyToAppendsAtTheDestinationCursor) {
+    BitBuffer src(2);
+    src.WriteBits(0xABC, 12);
+    BitBuffer dst(8);
+    dst.WriteBits(0xFF, 8);
+    ASSERT_TRUE(src.CopyTo(dst));
+    EXPECT_EQ(dst.Cursor(), 20u);
+    EXPECT_EQ(dst.Length(), 20u);
+    EXPECT_EQ(dst.Data()[1], 0xBC);
+    BitBuffer tiny(1);
+    EXPECT_FALSE(src.CopyTo(tiny));
+}

@@ -1,0 +1,141 @@
+#include "link/link_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using gamelink::LinkPacket;
+
+TEST(LinkPacket, HeaderIsTenLittleEndianBytes) {
+    LinkPacket p;
+    EXPECT_EQ(p.type, 0xFF);
+    EXPECT_EQ(p.Size(), 10u);
+    p.type = gamelink::kPacketUserData;
+    p.flags = gamelink::kFlagReliable | gamelink::kFlagScrambled;
+    p.sequence = 0x1234;
+    p.ack = 60000;
+    p.senderPort = 2222;
+    p.AppendU32(0xA1B2C3D4);
+    const uint8_t* d = p.Datagram();
+    const uint8_t expected[] = {127, 0x11, 0x34, 0x12, 0x60, 0xEA, 0xAE, 0x08, 4, 0, 0xD4, 0xC3, 0xB2, 0xA1};
+    ASSERT_EQ(p.Size(), sizeof expected);
+    EXPECT_EQ(std::memcmp(d, expected, sizeof expected), 0);
+
+    LinkPacket r;
+    std::memcpy(r.ReceiveBuffer(), expected, sizeof expected);
+    ASSERT_TRUE(r.ParseReceived(sizeof expected));
+    EXPECT_EQ(r.sequence, 0x1234);
+    EXPECT_EQ(r.ack, 60000);
+    EXPECT_EQ(r.senderPort, 2222);
+    uint32_t v = 0;
+    ASSERT_TRUE(r.ReadU32(&v));
+    EXPECT_EQ(v, 0xA1B2C3D4u);
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(LinkPacket, ReceivedSizeMustMatchTheHeader) {
+    struct Case {
+        size_t declared, actual;
+        bool ok;
+    };
+    const Case cases[] = {{0, 10, true}, {4, 14, true}, {4, 13, false}, {4, 15, false},
+                          {1400, 1410, true}, {1401, 1411, false}, {0, 9, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        LinkPacket p;
+        uint8_t* b = p.ReceiveBuffer();
+        std::memset(b, 0, LinkPacket::kMaxDatagram);
+        b[8] = static_cast<uint8_t>(c.declared);
+        b[9] = static_cast<uint8_t>(c.declared >> 8);
+        EXPECT_EQ(p.ParseReceived(c.actual), c.ok) << c.declared << "/" << c.actual;
+    }
+}
+
+TEST(LinkPacket, PayloadIsCappedAt1400Bytes) {
+    LinkPacket p;
+    std::vector<uint8_t> big(1400, 7);
+    EXPECT_TRUE(p.Append(big.data(), big.size()));
+    EXPECT_FALSE(p.Append(big.data(), 1));
+    EXPECT_FALSE(p.AppendText("x"));
+    EXPECT_EQ(p.PayloadLength(), 1400);
+    EXPECT_FALSE(p.AppendChecksum());
+}
+
+TEST(LinkPacket, ReadsStopAtThePayloadLength) {
+    LinkPacket p;
+    p.AppendU32(1);
+    p.AppendU32(2);
+    p.Reset();  // old bytes stay in the storage but are no longer payload
+    p.AppendU32(3);
+    uint32_t v = 0;
+    EXPECT_TRUE(p.ReadU32(&v));
+    EXPECT_EQ(v, 3u);
+    v = 99;
+    EXPECT_FALSE(p.ReadU32(&v));
+    EXPECT_EQ(v, 99u);
+
+    LinkPacket empty;
+    EXPECT_STREQ(empty.ReadText(), "");
+}
+
+TEST(LinkPacket, TextWithoutTerminatorEndsInsideThePayload) {
+    LinkPacket p;
+    p.AppendText("one");
+    p.Append("abc", 3);
+    EXPECT_STREQ(p.ReadText(), "one");
+    EXPECT_STREQ(p.ReadText(), "ab");
+    EXPECT_TRUE(p.AtEnd());
+    EXPECT_STREQ(p.ReadText(), "");
+}
+
+TEST(LinkPacket, ScrambleUsesSignedKeyBytes) {
+    uint8_t data[8] = {};
+    LinkPacket::XorWithKey(data, 8, 0x01020304);
+    const uint8_t positive[8] = {4, 3, 2, 1, 4, 3, 2, 1};
+    EXPECT_EQ(std::memcmp(data, positive, 8), 0);
+
+    // -2 as a signed key: remainder -2 (0xFE), then -2/256 = 0 for the rest.
+    uint8_t neg[5] = {};
+    LinkPacket::XorWithKey(neg, 5, 0xFFFFFFFEu);
+    const uint8_t negative[5] = {0xFE, 0, 0, 0, 0xFE};
+    EXPECT_EQ(std::memcmp(neg, negative, 5), 0);
+    // 0x80000001 (-2147483647): remainders -255, -255, -255, -127.
+    uint8_t top[4] = {};
+    LinkPacket::XorWithKey(top, 4, 0x80000001u);
+    const uint8_t topBytes[4] = {0x01, 0x01, 0x01, 0x81};
+    EXPECT_EQ(std::memcmp(top, topBytes, 4), 0);
+
+    LinkPacket p;
+    p.AppendText("scramble me");
+    p.Scramble(0xDEADBEEF);
+    EXPECT_TRUE(p.flags & gamelink::kFlagScrambled);
+    EXPECT_STRNE(reinterpret_cast<const char*>(p.Payload()), "scramble me");
+    p.Unscramble(0xDEADBEEF);
+    EXPECT_FALSE(p.flags & gamelink::kFlagScrambled);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p.Payload()), "scramble me");
+}
+
+TEST(LinkPacket, ChecksumRoundTripsAndCatchesAnyFlippedByte) {
+    LinkPacket p;
+    const char msg[] = "a reliable game message";
+    p.Append(msg, sizeof msg);
+    ASSERT_TRUE(p.AppendChecksum());
+    EXPECT_EQ(p.PayloadLength(), sizeof msg + 4);
+    std::vector<uint8_t> sent(p.Payload(), p.Payload() + p.PayloadLength());
+
+    LinkPacket ok;
+    ok.Append(sent.data(), sent.size());
+    ASSERT_TRUE(ok.VerifyChecksum());
+    EXPECT_EQ(ok.PayloadLength(), sizeof msg);
+    EXPECT_EQ(std::memcmp(ok.Payload(), msg, sizeof msg), 0);
+
+    for (size_t i = 0; i < sent.size(); ++i) {
+        LinkPacket bad;
+        bad.Append(sent.data(), sent.size());
+        bad.Payload()[i] ^= 0x20;
+        EXPECT_FALSE(bad.VerifyChecksum()) << "byte " << i;
+    }
+    LinkPacket tooShort;
+    tooShort.Append("abc", 3);
+    EXPECT_FALSE(tooShort.VerifyChecksum());
+}
