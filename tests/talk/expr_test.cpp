@@ -1,0 +1,247 @@
+// Expression trees and the condition and assignment languages that build them.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tests/talk/talk_recorder.h"
+#include "tests/talk/talk_test_util.h"
+
+namespace {
+
+const char kDefines[] = "<define> int r int a int b int c int x int y </define>\n";
+
+// Loads one talk T whose start tag carries `attribute` (if=... or script=...).
+TalkNode* LoadNode(TalkRecorder* doc, const std::string& attribute) {
+    LoadString(doc, std::string(kDefines) + "<TALK aname=T " + attribute + "></TALK>");
+    return doc->FindNamedNode("T");
+}
+
+void SetVar(TalkDocument* doc, const char* name, int value) { doc->LookupVariable(name)->value = value; }
+int Var(TalkDocument* doc, const char* name) { return doc->LookupVariable(name)->value; }
+
+struct ArithmeticCase {
+    const char* script;
+    int r;
+};
+
+TEST(TalkExpr, ScriptArithmeticTable) {
+    const ArithmeticCase cases[] = {
+        {"r = 7 / 2", 3},
+        {"r = (0 - 7) / 2", -3},  // truncates toward zero
+        {"r = 5 - 7", -2},
+        {"r = 2 + 3 * 4", 14},
+        {"r = (2 + 3) * 4", 20},
+        {"r = 10 - 4 - 3", 3},  // left to right
+        {"r = 20 / 2 / 5", 2},
+        {"r = 7 / 0", 0},  // no trap: yields 0
+        {"r = 2147483647 + 1", INT_MIN},  // wraps
+        {"r = 4294967297", 1},  // literal wraps to 32 bits
+        {"r = a = b = 3", 3},
+        {"a = 1 r = a + 2", 3},
+        {"a = 1, r = 2;", 2},
+    };
+    for (const ArithmeticCase& c : cases) {
+        TalkRecorder doc;
+        TalkNode* node = LoadNode(&doc, std::string("script=\"") + c.script + "\"");
+        ASSERT_NE(node, nullptr) << c.script;
+        ASSERT_EQ(doc.errorCount, 0) << c.script;
+        node->script->Eval();
+        EXPECT_EQ(Var(&doc, "r"), c.r) << c.script;
+    }
+}
+
+TEST(TalkExpr, AssignmentsChainAndShareVariables) {
+    TalkRecorder doc;
+    TalkNode* node = LoadNode(&doc, "script=\"a = b = 3\"");
+    ASSERT_EQ(node->script->count, 1);  // the inner assignment runs through the outer one
+    node->script->Eval();
+    EXPECT_EQ(Var(&doc, "a"), 3);
+    EXPECT_EQ(Var(&doc, "b"), 3);
+
+    // a + (b = c): the assignment binds loosest, so it takes the right operand.
+    node = LoadNode(&doc, "script=\"c = 4 r = a + b = c\"");
+    node->script->Eval();
+    EXPECT_EQ(Var(&doc, "b"), 4);
+    EXPECT_EQ(Var(&doc, "r"), 4);
+}
+
+TEST(TalkExpr, DivisionEdgesOnTrees) {
+    ExprArena arena;
+    auto div = [&](int l, int r) {
+        return arena.Make<ExprOperator>(kExprDivide, arena.Make<ExprConstant>(l), arena.Make<ExprConstant>(r))->Eval();
+    };
+    EXPECT_EQ(div(7, 0), 0);
+    EXPECT_EQ(div(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(div(-7, 2), -3);
+    // An operand left empty by an undefined name counts as 0.
+    EXPECT_EQ(arena.Make<ExprOperator>(kExprAdd, nullptr, arena.Make<ExprConstant>(4))->Eval(), 4);
+    EXPECT_EQ(arena.Make<ExprAssign>(arena.Make<ExprConstant>(1), arena.Make<ExprConstant>(9))->Eval(), 0);
+}
+
+struct ConditionCase {
+    const char* condition;
+    int a, b, c;
+    int value;
+};
+
+TEST(TalkExpr, ConditionTable) {
+    const ConditionCase cases[] = {
+        {"a", 3, 0, 0, 3},
+        {"a == 1", 1, 0, 0, 1},
+        {"a != b", 1, 1, 0, 0},
+        {"a < b == c", 1, 2, 1, 1},   // (a < b) == c
+        {"a < b == c", 2, 1, 1, 0},
+        {"a && b || c", 0, 1, 1, 1},  // (a && b) || c
+        {"a || b && c", 1, 0, 0, 0},  // (a || b) && c
+        {"a && b", 2, 1, 0, 0},       // logic wants exactly 1
+        {"!a", 5, 0, 0, 1},
+        {"!a", 1, 0, 0, 0},
+        {"!a", 0, 0, 0, 1},
+        {"! a == b", 0, 1, 0, 1},     // (!a) == b
+        {"-5 < a", -4, 0, 0, 1},
+        {"(a >= 2) && (b <= 2) && (c > 0)", 2, 2, 1, 1},
+    };
+    for (const ConditionCase& c : cases) {
+        TalkRecorder doc;
+        TalkNode* node = LoadNode(&doc, std::string("if=\"") + c.condition + "\"");
+        ASSERT_EQ(doc.errorCount, 0) << c.condition;
+        SetVar(&doc, "a", c.a);
+        SetVar(&doc, "b", c.b);
+        SetVar(&doc, "c", c.c);
+        EXPECT_EQ(node->condition->Eval(), c.value) << c.condition;
+    }
+}
+
+TEST(TalkExpr, ConditionTreeShapes) {
+    TalkRecorder doc;
+    TalkNode* node = LoadNode(&doc, "if=\"a && b || c\"");
+    auto* top = static_cast<ExprBinary*>(node->condition);
+    EXPECT_EQ(top->kind, kExprOr);
+    EXPECT_EQ(top->left->kind, kExprAnd);
+    EXPECT_EQ(top->right, doc.LookupVariable("c"));
+
+    node = LoadNode(&doc, "if=\"a || b && c\"");
+    top = static_cast<ExprBinary*>(node->condition);
+    EXPECT_EQ(top->kind, kExprAnd);
+    EXPECT_EQ(top->left->kind, kExprOr);
+
+    node = LoadNode(&doc, "if=\"sys(s MONEY 50)\"");
+    auto* call = static_cast<ExprSysCall*>(node->condition);
+    ASSERT_EQ(call->kind, kExprSysCall);
+    EXPECT_EQ(call->mode, kScriptAssignment);
+    EXPECT_EQ(call->command, "MONEY");
+    ASSERT_NE(call->argument, nullptr);
+    EXPECT_EQ(call->argument->kind, kExprConstant);
+    EXPECT_EQ(call->argument->value, 50);
+
+    node = LoadNode(&doc, "if=\"sys(2 DOOR x)\"");
+    call = static_cast<ExprSysCall*>(node->condition);
+    EXPECT_EQ(call->mode, kScriptAction);
+    EXPECT_EQ(call->argument, doc.LookupVariable("x"));
+}
+
+struct SysCase {
+    const char* attribute;
+    const char* calls;  // transcript of one evaluation
+};
+
+TEST(TalkExpr, SystemCallsRunAsWritten) {
+    const SysCase cases[] = {
+        // No short-circuit: the right side runs although a is 0.
+        {"if=\"a && sys(q X)\"", "sys q X 0 -> 7\n"},
+        {"if=\"sys(Q QUEST_3)\"", "sys q QUEST_3 0 -> 0\n"},
+        {"script=\"sys(e GIVE_ITEM_7)\"", "sys e GIVE_ITEM_7 0 -> 0\n"},
+        {"script=\"sys(s ATTR_105_+10)\"", "sys s ATTR_105_+10 0 -> 0\n"},
+        {"script=\"sys(e 3RD_-1 2 * 3)\"", "sys e 3RD_-1 6 -> 0\n"},
+        {"script=\"x = sys(q X)\"", "sys q X 0 -> 7\n"},
+        {"script=\"x = y = sys(q X)\"", "sys q X 0 -> 7\n"},
+        // A call inside a larger right-hand side is a statement of its own too.
+        {"script=\"x = sys(q X) + 1\"", "sys q X 0 -> 7\nsys q X 0 -> 7\n"},
+        {"script=\"sys(e OUTER a = sys(q X))\"", "sys q X 0 -> 7\nsys q X 0 -> 7\nsys e OUTER 7 -> 0\n"},
+    };
+    for (const SysCase& c : cases) {
+        TalkRecorder doc;
+        RecordSystemCalls(&doc);
+        doc.answers["X"] = 7;
+        TalkNode* node = LoadNode(&doc, c.attribute);
+        ASSERT_EQ(doc.errorCount, 0) << c.attribute;
+        doc.transcript.clear();
+        if (node->condition != nullptr) node->condition->Eval();
+        if (node->script != nullptr) node->script->Eval();
+        EXPECT_EQ(doc.transcript, c.calls) << c.attribute;
+    }
+    RecordSystemCalls(nullptr);
+}
+
+TEST(TalkExpr, AssignedCallValueAndDefaultHandler) {
+    TalkRecorder doc;
+    RecordSystemCalls(&doc);
+    doc.answers["GOLD"] = 42;
+    TalkNode* node = LoadNode(&doc, "script=\"x = sys(q GOLD)\"");
+    node->script->Eval();
+    EXPECT_EQ(Var(&doc, "x"), 42);
+
+    RecordSystemCalls(nullptr);  // the default handler answers 0
+    node->script->Eval();
+    EXPECT_EQ(Var(&doc, "x"), 0);
+    node = LoadNode(&doc, "if=\"sys(s X 3)\"");
+    EXPECT_EQ(node->condition->Eval(), 0);
+}
+
+struct BadCase {
+    const char* attribute;
+    std::vector<std::string> messages;
+};
+
+TEST(TalkExpr, SyntaxErrorsFailTheLoad) {
+    const BadCase cases[] = {
+        {"if=\"a,b\"", {"if error"}},
+        {"if=\"not a\"", {"variable not is not defined", "if error"}},
+        {"if=\"x-5\"", {"if error"}},
+        {"if=\"a = 1\"", {"Unknown token =", "if error"}},
+        {"if=\"sys(x CMD)\"", {"if error"}},  // no such mode letter
+        {"if=\"sys(3 CMD)\"", {"if error"}},  // a numbered call needs its argument
+        {"if=\"a == zz\"", {"variable zz is not defined"}},
+        {"if=\"a $ 1\"", {"Unknown token $", "if error"}},
+        {"script=\"x = -1\"", {"script error"}},
+        {"script=\"\"", {"script error"}},
+        {"script=\"a = zz\"", {"variable zz is not defined"}},
+        {"script=\"sys(w CMD)\"", {"script error"}},
+        {"script=\"a # 1\"", {"Unknown token #"}},
+    };
+    for (const BadCase& c : cases) {
+        TalkRecorder doc;
+        TalkNode* node = LoadNode(&doc, c.attribute);
+        EXPECT_EQ(doc.state, kTalkConstructed) << c.attribute;
+        EXPECT_EQ(Messages(doc), c.messages) << c.attribute;
+        ASSERT_NE(node, nullptr);
+        // A condition that could not be read keeps its node from running.
+        if (c.messages.back() == "if error") {
+            ASSERT_NE(node->condition, nullptr) << c.attribute;
+            EXPECT_EQ(node->condition->Eval(), 0) << c.attribute;
+        }
+    }
+}
+
+TEST(TalkExpr, PartialScriptKeepsCompletedStatements) {
+    TalkRecorder doc;
+    TalkNode* node = LoadNode(&doc, "script=\"a = 1 b = 2 x = -1\"");
+    EXPECT_EQ(doc.errorCount, 1);
+    ASSERT_NE(node->script, nullptr);
+    EXPECT_EQ(node->script->count, 2);
+    node->script->Eval();
+    EXPECT_EQ(Var(&doc, "a"), 1);
+    EXPECT_EQ(Var(&doc, "b"), 2);
+}
+
+TEST(TalkExpr, ErrorLinesCountLinesInsideValues) {
+    TalkRecorder doc;
+    LoadString(&doc, "<define> int a </define>\n<TALK aname=T if=\"a &&\n\nzz\"></TALK>", "f.tlk");
+    ASSERT_EQ(doc.errors.size(), 1u);
+    EXPECT_EQ(doc.errors[0], "f.tlk(4): error :variable zz is not defined");
+    // A broken script does not leave command mode behind for the next one.
+    LoadString(&doc, "<define> int a </define>\n<TALK script=\"sys(e\"><LI script=\"a = 1\"></LI></TALK>");
+    EXPECT_EQ(Messages(doc), std::vector<std::string>{"script error"});
+}
+
+}  // namespace
