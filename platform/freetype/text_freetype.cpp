@@ -155,6 +155,11 @@ public:
 
     int RenderGlyph(uint32_t code, const GlyphTransform& transform, GlyphFormat format, GlyphMetrics* metrics,
                     uint8_t* buffer, size_t bufferSize) override {
+        // A matrix that would blow the cell up past the largest glyph is
+        // refused before FreeType allocates a bitmap for it.
+        for (int32_t entry : {transform.m11, transform.m12, transform.m21, transform.m22}) {
+            if (std::abs(static_cast<int64_t>(entry)) * height_ > static_cast<int64_t>(kMaxGlyphSide) << 16) return -1;
+        }
         FT_Matrix matrix;
         matrix.xx = transform.m11;
         matrix.xy = transform.m12;

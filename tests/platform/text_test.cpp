@@ -177,6 +177,9 @@ TEST_P(TextBackends, BlanksAndOddCodesAreSafe) {
         const int need = font->RenderGlyph(code, t, GlyphFormat::kMono1, &m, nullptr, 0);
         EXPECT_GE(need, -1);
     }
+    // A matrix far beyond any cell is refused or kept to a bounded glyph.
+    const int huge = font->RenderGlyph(0xA4A4, GlyphTransform::Scale(5000, 5000), GlyphFormat::kGray8, &m, nullptr, 0);
+    EXPECT_TRUE(huge == -1 || huge <= 4096 * 4096) << huge;
     // A degenerate matrix gives an empty cell, not a crash.
     EXPECT_GE(font->RenderGlyph(0xA4A4, GlyphTransform::Scale(0, 0), GlyphFormat::kMono1, &m, buffer, sizeof buffer), -1);
 }
