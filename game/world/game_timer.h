@@ -1,0 +1,50 @@
+// The game's countdown timers. A timer runs for a duration in seconds and, on
+// expiry, asks the running talk to jump to its label; scripts and talks use
+// them to schedule later events. The world keeps forty (slots 0..39); timer 0
+// also drives the on-screen time bar.
+#pragma once
+
+#include "engine/app/interval_timer.h"
+
+class GameTimer {
+public:
+    static constexpr int kLabelSize = 32;
+
+    GameTimer();
+
+    // Starts (or restarts) the timer from now. `tickPeriod` is the period of
+    // the once-a-second ticker; a null label means none.
+    void Start(float tickPeriod, float seconds, const char* label);
+    void Stop();
+    // Runs the expiry check while running; an expired timer stops.
+    void Update(float steps);
+    // 1 once more than the duration has passed since the start (the label is
+    // then queued on the talk), else 0. Does not look at `running`.
+    int CheckExpired();
+    // While running, 1 once per tick period.
+    int HasTicked();
+    // Seconds since the start while running, else 0.
+    double Elapsed() const;
+    // Seconds left (duration minus elapsed); 0 when not running.
+    double Remaining() const;
+
+    int running = 0;
+    int localOnly = 0;  // started by the world without telling the game link
+    IntervalTimer ticker;
+    double start = 0.0;  // engine time; kept in double so a long uptime keeps its precision
+    float duration = 0.0f;
+    char label[kLabelSize] = {};
+};
+
+// The time bar's fill width for a timer of `duration` seconds with `elapsed`
+// seconds gone: 188 pixels shrinking to 0. A duration of 0 or less has no
+// width (the bar may be drawn in the very frame such a timer starts).
+int TimeBarFillWidth(double duration, double elapsed);
+
+// Where the time bar's frame and fill go for a display resolution code
+// (1 1024x768, 2 800x600, 3 640x480). False for other codes.
+struct TimeBarLayout {
+    int frameX, frameY;
+    int fillX, fillY;
+};
+bool TimeBarLayoutFor(int resolutionCode, TimeBarLayout* out);

@@ -1,0 +1,668 @@
+#include "game/world/game_world.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <platform/sys.h>
+
+#include "characters/actor_stats.h"
+#include "characters/combo_timer.h"
+#include "characters/player_record.h"
+#include "engine/files/data_pack.h"
+#include "game/script/game_mode.h"
+#include "game/stage/stage.h"
+#include "game/world/game_database.h"
+#include "game/world/loading_bar.h"
+#include "game/world/media_player.h"
+#include "game/world/program_managers.h"
+#include "game/world/save_game.h"
+#include "game/world/slide_show.h"
+#include "game/world/world_engine.h"
+#include "link/world_link_hooks.h"
+#include "screens/front_end.h"
+#include "talk/talk_session.h"
+#include "ui/ime_text_input.h"
+#include "ui/text_balloon_manager.h"
+
+GameWorld* g_world = nullptr;
+uint32_t g_rootHandle = 0;
+uint32_t g_mainViewHandle = 0;
+uint32_t g_overlayLayerHandle = 0;
+
+const char* const kWorldPackFiles[kWorldPackCount] = {
+    "..\\Data\\dat001.dfo", "..\\Data\\cha001.dfo", "..\\Data\\tgr001.dfo", "..\\Data\\rsd001.dfo",
+    "..\\Data\\ptk001.dfo", "..\\Data\\lvl001.dfo", "..\\Data\\adj001.dfo", "..\\Data\\dhe001.dfo",
+    "..\\Data\\eff001.dfo", "..\\Data\\stg001.dfo", "..\\Data\\slv001.dfo",
+};
+
+namespace {
+
+// Storage slot (open order) of each pack index.
+constexpr int kSlotOfIndex[kWorldPackCount] = {
+    1,   // 0 cha
+    2,   // 1 tgr
+    0,   // 2 dat
+    5,   // 3 lvl
+    4,   // 4 ptk
+    3,   // 5 rsd
+    6,   // 6 adj
+    7,   // 7 dhe
+    8,   // 8 eff
+    10,  // 9 slv
+    9,   // 10 stg
+};
+
+// Without these the database has no items and no texts: the client cannot run.
+constexpr const char* kCoreTables[] = {"item_attr.txt", "string.txt"};
+
+bool TraceWanted() {
+    const char* v = std::getenv("VH_FRAME_TRACE");
+    return v != nullptr && v[0] != '\0' && v[0] != '0';
+}
+
+}  // namespace
+
+int WorldPackSlotForIndex(int packIndex) {
+    return packIndex >= 0 && packIndex < kWorldPackCount ? kSlotOfIndex[packIndex] : -1;
+}
+
+GameWorld::GameWorld() {
+    SetDefaultSettings(&settings_);
+    // The frame trace grows every in-game frame, so it is written only on request.
+    if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
+}
+
+GameWorld::~GameWorld() {
+    Close();
+    if (trace_ != nullptr) std::fclose(trace_);
+}
+
+void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
+    plat::DebugPrintf("%s: GameWorld::Open(): %s\n", fatal ? "Fatal" : "Error", text);
+    if (fatal && openError_.empty()) openError_ = text;
+}
+
+// ---------------------------------------------------------------- open / close
+
+int GameWorld::Open(uint32_t root) {
+    if (opened_) return 0;
+    openError_.clear();
+    if (root == 0) {
+        ReportOpenFailure("Open Gameworld Failed! (no engine root)", true);
+        RequestQuit();
+    }
+
+    LoadSettings("vhconfig.ini");
+    // The window was made at the resolution the display settings chose (their
+    // default when the file is missing); keep that one when the file is
+    // rewritten, so the next start opens at the same size.
+    const int32_t started = ResolutionSettingForCode(resolutionCode);
+    if (started >= 0) settings_.resolution = started;
+    farPlane = settings_.farPlane;
+    gamma = settings_.gamma;
+    music = settings_.bgm;
+    sound = settings_.sound;
+
+    OpenGamePacks();
+
+    opened_ = 1;
+    rootHandle = root;
+    mainView = world_engine::GetMainView(root);
+    mainLayer = world_engine::GetMainLayer(root);
+    world_engine::SetUpRoot(root, mainView);
+    g_rootHandle = root;
+    g_mainViewHandle = mainView;
+
+    static const char* const kFolders[9] = {
+        "..\\Data\\Texture\\", "..\\Data\\Database\\", "..\\Data\\Database\\",
+        "..\\Data\\Database\\", "..\\Data\\Image\\",   "..\\Data\\Model\\",
+        "..\\Data\\Media\\",    "..\\Data\\Media\\",   "..\\Save\\",
+    };
+    for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
+
+    OpenEnginePacks();
+
+    frameTimer_.interval = kFramePeriod;
+    frameTimer_.enabled = 1;
+    frameTimer_.Restart(0);
+
+    for (auto& t : timers_) {
+        t = std::make_unique<GameTimer>();
+        t->Stop();
+    }
+
+    LoadDatabase();
+    const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
+    std::memcpy(limits, kLimits, sizeof limits);
+
+    frontEnd_ = std::make_unique<FrontEnd>();
+    frontEnd_->Init(mainLayer);
+
+    soundPlayer_ = std::make_unique<SoundPlayer>();
+    soundPlayer_->Init(this);
+    mediaPlayer_ = std::make_unique<MediaPlayer>(root);
+
+    slideShow_ = std::make_unique<SlideShow>();
+    loadingBar_ = std::make_unique<LoadingBar>();
+
+    input_ = std::make_unique<ImeTextInput>();
+    input_->SetInputDevices(world_engine::CreateInput(root, moduleInstance));
+    input_->SetLayer(mainLayer);
+    input_->Init();
+    input_->ClearAndHide();
+    input_->SetScreenSize(width, height);
+
+    pointedImage = 0;
+    leftHeld = rightHeld = leftClickPending = 0;
+    mouseX = mouseY = 0;
+
+    frontEnd_->OpenMenu(root, "..\\Data\\Database\\menu.rsd");
+    state = kStateMenu;
+
+    for (auto& group : appearance) std::memset(group, 1, sizeof group);
+    appearance[1][5] = 0;
+    appearance[2][5] = 0;
+
+    chatTyping = menuTyping = 0;
+    typedLine[0] = '\0';
+    debugText[0] = '\0';
+    fogOn = 1;
+    world_engine::SetFogEnable(mainView, 1);
+    frameRateOverlay = debugOverlay = 0;
+    if (root != 0) quit = 0;
+
+    overlayLayer = world_engine::CreateLayer(root);
+    cursorImage = world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, 0, 0, 0);
+    g_overlayLayerHandle = overlayLayer;
+
+    MenuSettingsScreen::SetSliders(gamma, music, sound);
+
+    switch (width) {
+        case 640: loadingBarX = 430, loadingBarY = 450; break;
+        case 800: loadingBarX = 540, loadingBarY = 562; break;
+        case 1024: loadingBarX = 690, loadingBarY = 720; break;
+        default: loadingBarX = loadingBarY = 0; break;
+    }
+    loadingBar_->x = loadingBarX;
+    loadingBar_->y = loadingBarY;
+
+    return mediaPlayer_->PlayMovie("opening.mpeg", 1);
+}
+
+void GameWorld::OpenGamePacks() {
+    for (int i = 0; i < kWorldPackCount; ++i) {
+        packs_[i] = std::make_unique<DataPack>();
+        if (packs_[i]->Open(kWorldPackFiles[i]) != 1) {
+            std::string text = std::string("cannot open the data pack ") + kWorldPackFiles[i];
+            ReportOpenFailure(text.c_str(), true);
+        }
+    }
+}
+
+void GameWorld::OpenEnginePacks() {
+    world_engine::SetTextureFolder(rootHandle, folders[0]);
+    if (rootHandle == 0) return;  // already reported; a zero root opens nothing
+    const char* textures = settings_.textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
+    if (!world_engine::OpenPack(rootHandle, textures, 2)) ReportOpenFailure("Texture omni-file load failed!", true);
+    if (!world_engine::OpenPack(rootHandle, "..\\Data\\mdl001.dfo", 1)) {
+        ReportOpenFailure("model omni-file load failed!", true);
+    }
+    if (!world_engine::OpenPack(rootHandle, "..\\Data\\img001.dfo", 3)) {
+        ReportOpenFailure("Image omni-file load failed!", true);
+    }
+}
+
+void GameWorld::LoadDatabase() {
+    database_ = std::make_unique<GameDatabase>();
+    DataPack* dat = packs_[0].get();
+    PackDatabaseSource source(dat);
+    if (database_->Load(source) != 1) {
+        plat::DebugPrintf("Warning: GameWorld::Open(): some database tables are missing from %s\n",
+                          kWorldPackFiles[0]);
+    }
+    if (dat != nullptr && dat->IsOpen()) {
+        for (const char* table : kCoreTables) {
+            int index = -1;
+            if (!dat->FindEntry(table, &index)) {
+                std::string text = std::string("the database table ") + table + " is missing";
+                ReportOpenFailure(text.c_str(), true);
+            }
+        }
+    }
+    SetRulesDatabase(database_.get());
+}
+
+void GameWorld::Close() {
+    if (!opened_) return;
+    opened_ = 0;
+    TextBalloonManager::Shutdown();
+    for (auto& pack : packs_) {
+        if (pack) pack->Close();
+        pack.reset();
+    }
+    frameTimer_.enabled = 0;
+    for (auto& t : timers_) {
+        if (t) t->Stop();
+        t.reset();
+    }
+    HideTimeBar();
+    if (slideShow_) slideShow_->Release();
+    slideShow_.reset();
+    if (loadingBar_) loadingBar_->Release();
+    loadingBar_.reset();
+    if (frontEnd_) frontEnd_->Release();
+    frontEnd_.reset();
+    if (stage) stage->Exit();
+    stage.reset();
+    if (talkSession) talkSession->Stop();
+    talkSession.reset();
+    if (gameMode) gameMode->End();
+    gameMode.reset();
+    soundPlayer_.reset();
+    if (mediaPlayer_) {
+        mediaPlayer_->StopMovie();
+        mediaPlayer_->StopMusic();
+    }
+    mediaPlayer_.reset();
+    playerRecord.reset();
+    if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
+    if (database_) database_->Unload();
+    database_.reset();
+    if (input_) input_->Shutdown();
+    input_.reset();
+    if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);
+    cursorImage = 0;
+    if (g_rootHandle == rootHandle) {
+        g_rootHandle = 0;
+        g_mainViewHandle = 0;
+        g_overlayLayerHandle = 0;
+    }
+}
+
+// ---------------------------------------------------------------- packs
+
+bool GameWorld::OpenPackEntry(const char* name, int packIndex) {
+    const int slot = WorldPackSlotForIndex(packIndex);
+    if (slot < 0 || !packs_[slot] || !packs_[slot]->IsOpen() || name == nullptr) return false;
+    std::string key(name);
+    const size_t cut = key.find_last_of("\\/");
+    if (cut != std::string::npos) key.erase(0, cut + 1);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return packs_[slot]->OpenEntry(key.c_str()) == 1;
+}
+
+size_t GameWorld::ReadPackEntry(int packIndex, void* buffer, size_t count) {
+    const int slot = WorldPackSlotForIndex(packIndex);
+    return slot >= 0 && packs_[slot] ? packs_[slot]->Read(buffer, count) : 0;
+}
+
+int GameWorld::ClosePackEntry(int packIndex) {
+    const int slot = WorldPackSlotForIndex(packIndex);
+    if (slot >= 0 && packs_[slot]) packs_[slot]->CloseEntry();
+    return 1;
+}
+
+// ---------------------------------------------------------------- settings
+
+void GameWorld::LoadSettings(const char* fileName) { LoadSettingsFile(fileName, &settings_); }
+
+void GameWorld::SaveSettings(const char* fileName) {
+    if (!SaveSettingsFile(fileName, settings_)) {
+        plat::DebugPrintf("Error: GameWorld::SaveSettings(): cannot write %s; the old file is kept\n", fileName);
+    }
+}
+
+void GameWorld::SetGammaAndVolumes(int g, int m, int s) {
+    gamma = g;
+    music = m;
+    sound = s;
+    ApplyGammaRamp(1.0f, 1.0f, static_cast<float>(g) * 0.01f);
+    musicVolume = MusicVolumeForSetting(m);
+    SetMusicVolume(musicVolume);
+    soundVolume = static_cast<float>(s) * 0.01f;
+    if (soundPlayer_) soundPlayer_->SetVolume(soundVolume);
+    settings_.gamma = g;
+    settings_.bgm = m;
+    settings_.sound = s;
+    SaveSettings("vhconfig.ini");
+}
+
+void GameWorld::ApplyGammaRamp(float brightness, float contrast, float gammaFactor) {
+    uint16_t ramp[256];
+    BuildGammaRamp(brightness, contrast, gammaFactor, ramp);
+    world_engine::SetGammaRamp(rootHandle, ramp);
+}
+
+void GameWorld::SetMusicVolume(float volume) {
+    if (mediaPlayer_) mediaPlayer_->SetMusicVolume(volume);
+}
+
+// ---------------------------------------------------------------- timers
+
+void GameWorld::StartTimer(int n, float seconds, const char* label, int value, int localOnly) {
+    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
+    timers_[n]->Start(1.0f, seconds, label);
+    if (localOnly == 0) {
+        GetWorldLinkHooks().SendSetTimer(n, seconds, label, value);
+        timers_[n]->localOnly = 0;
+    } else {
+        timers_[n]->localOnly = 1;
+    }
+    if (n == 0) ShowTimeBar();
+}
+
+void GameWorld::ApplyStartTimer(int n, float seconds, const char* label, int /*value*/) {
+    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
+    timers_[n]->Start(1.0f, seconds, label);
+    timers_[n]->localOnly = 0;
+    if (n == 0) ShowTimeBar();
+}
+
+void GameWorld::StopTimer(int n) {
+    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
+    timers_[n]->Stop();
+    if (timers_[n]->localOnly == 0) GetWorldLinkHooks().SendStopTimer(n);
+    if (n == 0) HideTimeBar();
+}
+
+void GameWorld::ApplyStopTimer(int n) {
+    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
+    timers_[n]->Stop();
+    if (n == 0) HideTimeBar();
+}
+
+void GameWorld::StartTalkDelay(float seconds) {
+    if (talkSession) talkSession->timer.Start(1.0f, seconds, nullptr);
+}
+
+void GameWorld::ShowTimeBar() {
+    TimeBarLayout at{};
+    const bool placed = TimeBarLayoutFor(resolutionCode, &at);
+    if (timeBarImages[0] == 0) {
+        timeBarImages[0] = world_engine::CreateImage(mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
+                                                     placed ? at.frameX : 0, placed ? at.frameY : 0);
+    }
+    if (timeBarImages[1] == 0) {
+        timeBarImages[1] = world_engine::CreateImage(mainLayer, "timebar1.bmp", 1, 188, 12, false, 1, 1, 20,
+                                                     placed ? at.fillX : 0, placed ? at.fillY : 0);
+    }
+    timeBarShown = 1;
+}
+
+void GameWorld::HideTimeBar() {
+    timeBarShown = 0;
+    for (uint32_t& image : timeBarImages) {
+        if (image != 0) world_engine::DestroyImage(mainLayer, image);
+        image = 0;
+    }
+}
+
+void GameWorld::UpdateTimeBar() {
+    const GameTimer* t = timers_[0].get();
+    if (t == nullptr) return;
+    timeBarWidth_ = TimeBarFillWidth(t->duration, t->Elapsed());
+    world_engine::SetImageSourceRect(timeBarImages[1], 0, 0, timeBarWidth_, 12);
+}
+
+// ---------------------------------------------------------------- talk
+
+void GameWorld::QueueTalkLabel(const char* label) {
+    if (talkSession && talkSession->running && talkSession->host != nullptr) talkSession->QueueLabel(label);
+}
+
+// ---------------------------------------------------------------- saved games
+
+void GameWorld::ShowNoticeString(int stringIndex) {
+    const char* text = database_ ? database_->GetString(stringIndex) : nullptr;
+    notice_ = text != nullptr ? text : "";
+}
+
+void GameWorld::SaveProgress(int showNotice) {
+    if (versusGame) {
+        ShowNoticeString(103);
+        return;
+    }
+    const bool trading = playerRecord && playerRecord->tradeOpen != 0;
+    if (levelNumber == 0 || limits[0] == 0 || trading) {
+        if (levelNumber == 0) {
+            ShowNoticeString(130);
+        } else if (trading) {
+            ShowNoticeString(129);
+        }
+        return;
+    }
+    if (localStats == nullptr) return;
+
+    ActorStats& live = *localStats;
+    const int set = live.Word(stats_id::kEquipSet);
+    ActorStats copy = live;
+    live.ApplyEquipmentSet(set, 0);
+    copy.ApplyEquipmentSet(set, -1);
+    copy.ApplyLevel(frontEnd_ ? frontEnd_->character : 0, live.Word(stats_id::kLevel));
+    copy.ApplyEquipmentSet(-1, 0);
+    copy.CopyVitals(live);
+    live.ApplyEquipmentSet(0, set);
+
+    int stored = 0;
+    if (playMode == 2) {
+        stored = GetWorldLinkHooks().SaveGameToLobby(copy);
+    } else {
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+    }
+    if (!stored) {
+        // The old save is still there; saying "saved" would be a lie.
+        plat::DebugPrintf("Error: GameWorld::SaveProgress(): the game was not saved\n");
+        return;
+    }
+    if (showNotice) ShowNoticeString(67);
+}
+
+void GameWorld::UpdateChapterProgress() {
+    ActorStats record;
+    int read = 0;
+    if (playMode == 2) {
+        read = GetWorldLinkHooks().LoadSaveGameFromSlot(&record);
+    } else {
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+    }
+    // Writing back a record that was never read would replace the save with an empty one.
+    if (!read) return;
+    ApplyChapterProgress(&record, levelNumber);
+    if (playMode == 2) {
+        GetWorldLinkHooks().SaveGameToLobby(record);
+    } else {
+        WriteSaveFile(record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+void GameWorld::Trace(char letter) {
+    if (trace_ != nullptr) std::fputc(letter, trace_);
+}
+
+void GameWorld::PollInput() {
+    if (input_) input_->PollInput();
+}
+
+void GameWorld::Frame() {
+    if (!opened_) return;
+    if (returnToMenuPending) {
+        returnToMenuPending = 0;
+        state = kStateMenu;
+        return;
+    }
+    const double frameStart = GetEngineTime();
+    steps = 0.0f;
+    switch (state) {
+        case kStateMenu:
+            if (loadingScreenShown) FadeLoadingScreen();
+            if (blackScreenShown) FadeBlackScreen();
+            FrameMenu();
+            break;
+        case kStatePlay:
+        case kStateTalk:
+            if (loadingScreenShown) FadeLoadingScreen();
+            if (blackScreenShown) FadeBlackScreen();
+            FrameInGame();
+            break;
+        case kStateMovie:
+            FrameMovie();
+            return;
+        case kStateSlideShow:
+            if (loadingScreenShown) FadeLoadingScreen();
+            FrameSlideShow();
+            return;
+        case kStateDown:
+            FrameNoLocalControl();
+            break;
+        default:
+            break;
+    }
+    if (state == kStateMovie || steps < 1.0f) return;
+    if (frameRateOverlay) {
+        static float sum = 0.0f;
+        static int count = 0;
+        static float shown = 0.0f;
+        const double dt = GetEngineTime() - frameStart;
+        if (dt > 0.0) {
+            sum += static_cast<float>(1.0 / dt);
+            if (++count >= 10) {
+                shown = sum * 0.1f;
+                sum = 0.0f;
+                count = 0;
+            }
+        }
+        char line[200];
+        std::snprintf(line, sizeof line, "fps %.2f p %d syscall %s", static_cast<double>(shown), 0, debugText);
+        DrawDebugLine(0, line);
+    }
+    world_engine::Present(rootHandle);
+}
+
+void GameWorld::FrameMenu() {
+    steps = frameTimer_.TakeSteps();
+    if (steps < 1.0f) return;
+    PollInput();
+    if (state != kStateMenu) return;
+    ++menuFrames;
+    if (frontEnd_) frontEnd_->Update(steps);
+    world_engine::DrawLayer(mainView, mainLayer);
+    world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
+    world_engine::DrawLayer(mainView, overlayLayer);
+}
+
+void GameWorld::RenderInGame(bool trace) {
+    if (trace) Trace('a');
+    if (stage) stage->PrepareScene();
+    if (trace) Trace('b');
+    if (stage) stage->RenderScene(mainView);
+    if (trace) Trace('c');
+    world_engine::DrawLayer(mainView, mainLayer);
+    if (trace) Trace('d');
+    world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
+    if (trace) Trace('e');
+    world_engine::DrawLayer(mainView, overlayLayer);
+    if (trace) Trace('f');
+}
+
+void GameWorld::FrameInGame() {
+    if (!stage) return;
+    steps = frameTimer_.TakeSteps();
+    if (steps < 1.0f) return;
+    PollInput();
+    if (state == kStateMenu || state == kStateSlideShow) return;
+    if (frontEnd_) frontEnd_->Update(steps);
+    for (auto& t : timers_) {
+        if (t) t->Update(steps);
+    }
+    if (talkSession) talkSession->Update(steps);
+    if (localStats) localStats->ApplyChanges(steps);
+    if (gameMode && gameMode->running && gameMode->Step(steps)) return;
+    stage->Update(steps);
+    if (playerRecord) playerRecord->Update(steps);
+    if (g_comboTimer) g_comboTimer->Advance(steps);
+    if (timeBarShown) {
+        if (!timers_[0] || !timers_[0]->running) {
+            HideTimeBar();
+        } else {
+            UpdateTimeBar();
+        }
+    }
+    RenderInGame(true);
+}
+
+void GameWorld::FrameMovie() {
+    steps = frameTimer_.TakeSteps();
+    if (steps < 1.0f) return;
+    PollInput();
+    if (mediaPlayer_ && mediaPlayer_->IsMoviePlaying()) return;
+    state = stage ? kStatePlay : kStateMenu;
+}
+
+void GameWorld::FrameSlideShow() {
+    steps = frameTimer_.TakeSteps();
+    if (steps < 1.0f) return;
+    PollInput();
+    if (slideShow_) slideShow_->Step(steps);
+    if (!slideShow_ || !slideShow_->IsRunning()) {
+        if (slideShow_) slideShow_->HideAndRelease();
+        state = stage ? kStatePlay : kStateMenu;
+    }
+    world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::Present(rootHandle);
+}
+
+void GameWorld::FrameNoLocalControl() {
+    if (!stage) return;
+    steps = frameTimer_.TakeSteps();
+    if (steps < 1.0f) return;
+    PollInput();
+    if (frontEnd_) frontEnd_->Update(steps);
+    if (state == kStatePlay) return;
+    for (auto& t : timers_) {
+        if (t) t->Update(steps);
+    }
+    if (talkSession) talkSession->Update(steps);
+    if (localStats) localStats->ApplyChanges(steps);
+    stage->Update(steps);
+    if (playerRecord) playerRecord->Update(steps);
+    if (g_comboTimer) g_comboTimer->Advance(steps);
+    if (timeBarShown) {
+        if (!timers_[0] || !timers_[0]->running) {
+            HideTimeBar();
+        } else {
+            UpdateTimeBar();
+        }
+    }
+    if (localStats && localStats->GetAttr(stats_id::kHealth) > 0) {
+        state = kStatePlay;
+        notice_.clear();
+        return;
+    }
+    RenderInGame(false);
+}
+
+void GameWorld::FadeLoadingScreen() {
+    world_engine::SetImageOpacity(screenImage, loadingFade);
+    loadingFade -= steps * 0.02f;
+    if (loadingFade <= 0.0f) {
+        loadingScreenShown = 0;
+        world_engine::SetImageVisible(screenImage, 0);
+    }
+}
+
+void GameWorld::FadeBlackScreen() {
+    world_engine::SetImageOpacity(screenImage, blackFade);
+    blackFade -= steps * 0.02f;
+    if (blackFade <= 0.0f) {
+        blackScreenShown = 0;
+        world_engine::SetImageVisible(screenImage, 0);
+    }
+}
+
+void GameWorld::DrawDebugLine(int row, const char* text) {
+    world_engine::DrawTextLine(rootHandle, 2, row * 16, text, 255, 0, 0);
+}

@@ -1,0 +1,198 @@
+// The client's one central object: it opens the client's resources once
+// (settings, data packs, engine packs, database, front end, timers, text
+// input), paces the game at 30 steps a second, runs the handler of the current
+// GameState each frame and closes everything again. Main thread only; the
+// game server thread reads the database and the packs, which do not change
+// after Open.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/app/interval_timer.h"
+#include "game/app/settings_file.h"
+#include "game/world/game_timer.h"
+#include "game/world/pack_entry_source.h"
+
+class ActorStats;
+class DataPack;
+class FrontEnd;
+class GameDatabase;
+class GameMode;
+class ImeTextInput;
+class LoadingBar;
+class MediaPlayer;
+class PlayerRecord;
+class SlideShow;
+class SoundPlayer;
+class Stage;
+class TalkSession;
+
+enum GameState : int32_t {
+    kStateMenu = 0,
+    kStatePlay = 1,
+    kStateTalk = 2,
+    kStateMovie = 3,
+    kStateSlideShow = 5,
+    kStateDown = 6,  // play while the local player is down
+};
+
+class GameWorld : public PackEntrySource {
+public:
+    static constexpr int kTimerCount = 40;
+    static constexpr float kFramePeriod = 1.0f / 30.0f;
+
+    GameWorld();
+    ~GameWorld() override;
+    GameWorld(const GameWorld&) = delete;
+    GameWorld& operator=(const GameWorld&) = delete;
+
+    // Opens everything in order and ends in the opening movie. Returns the
+    // movie's play result. A failure the client cannot run without (no root,
+    // a missing pack, no database tables) is logged and kept in OpenError().
+    int Open(uint32_t root);
+    void Close();
+    bool IsOpen() const { return opened_ != 0; }
+    // Why the client cannot run, or null when it can.
+    const char* OpenError() const { return openError_.empty() ? nullptr : openError_.c_str(); }
+    void Frame();
+    void RequestQuit() { quit = 1; }
+
+    // ---- settings
+    void LoadSettings(const char* fileName);
+    void SaveSettings(const char* fileName);
+    void SetGammaAndVolumes(int gamma, int music, int sound);
+    void ApplyGammaRamp(float brightness, float contrast, float gammaFactor);
+    void SetMusicVolume(float volume);
+    const GameSettings& Settings() const { return settings_; }
+
+    // ---- timers
+    void StartTimer(int n, float seconds, const char* label, int value, int localOnly);
+    void ApplyStartTimer(int n, float seconds, const char* label, int value);
+    void StopTimer(int n);
+    void ApplyStopTimer(int n);
+    void StartTalkDelay(float seconds);
+    GameTimer* Timer(int n) { return n >= 0 && n < kTimerCount ? timers_[n].get() : nullptr; }
+    void ShowTimeBar();
+    void HideTimeBar();
+    void UpdateTimeBar();
+    // The fill's source width set by the last UpdateTimeBar.
+    int TimeBarWidth() const { return timeBarWidth_; }
+
+    // ---- talk
+    void QueueTalkLabel(const char* label);
+
+    // ---- saved games
+    void SaveProgress(int showNotice);
+    void UpdateChapterProgress();
+
+    // ---- notices (the on-screen notice; kept as text until the HUD draws it)
+    void ShowNoticeString(int stringIndex);
+    const std::string& NoticeText() const { return notice_; }
+
+    // ---- state handlers
+    void FrameMenu();
+    void FrameInGame();
+    void FrameMovie();
+    void FrameSlideShow();
+    void FrameNoLocalControl();
+    void FadeLoadingScreen();
+    void FadeBlackScreen();
+    void DrawDebugLine(int row, const char* text);
+
+    // PackEntrySource: pack index -> the world's packs.
+    bool OpenPackEntry(const char* name, int packIndex) override;
+    size_t ReadPackEntry(int packIndex, void* buffer, size_t count) override;
+    int ClosePackEntry(int packIndex) override;
+
+    GameDatabase* Database() const { return database_.get(); }
+    FrontEnd* Front() const { return frontEnd_.get(); }
+    MediaPlayer* Media() const { return mediaPlayer_.get(); }
+    SoundPlayer* Sounds() const { return soundPlayer_.get(); }
+    ImeTextInput* Input() const { return input_.get(); }
+
+    // Owned parts that the game link, the stage and the tests set up.
+    std::unique_ptr<Stage> stage;
+    std::unique_ptr<TalkSession> talkSession;
+    std::unique_ptr<GameMode> gameMode;
+    std::unique_ptr<PlayerRecord> playerRecord;
+    // The local player's statistics record (owned by the local actor).
+    ActorStats* localStats = nullptr;
+
+    // Set by GameApp::Init before Open.
+    void* moduleInstance = nullptr;
+    int width = 800, height = 600, resolutionCode = 2;
+
+    int32_t state = kStateMenu;
+    uint32_t rootHandle = 0, mainView = 0, overlayLayer = 0, mainLayer = 0;
+    uint32_t screenImage = 0, cursorImage = 0;
+    uint32_t timeBarImages[2] = {};
+    int timeBarShown = 0;
+
+    // Game limits: saving allowed; three main-menu entries; three saved-character limits.
+    int32_t limits[7] = {};
+    int32_t farPlane = 1;
+    int32_t gamma = 50, music = 50, sound = 50;
+    float soundVolume = 0.5f, musicVolume = 1.0f;
+    int32_t levelNumber = 0;
+    int32_t versusGame = 0;
+    int32_t playMode = 0;  // 0 story chapter, 1 LAN, 2 online
+    int32_t returnToMenuPending = 0;
+    int32_t quit = 0;
+    int32_t fogOn = 0;
+    int32_t chatTyping = 0, menuTyping = 0, alwaysForwardToIme = 0;
+    int32_t frameRateOverlay = 0, debugOverlay = 0, netStatsMode = 0;
+    char typedLine[100] = {};
+    char debugText[100] = {};
+    uint32_t pointedImage = 0;
+    int32_t leftHeld = 0, rightHeld = 0, leftClickPending = 0;
+    int32_t mouseX = 0, mouseY = 0;
+    int32_t loadingScreenShown = 0, blackScreenShown = 0;
+    float loadingFade = 0.0f, blackFade = 0.0f;
+    int32_t loadingBarX = 0, loadingBarY = 0;
+    float steps = 0.0f;
+    float turnRate = 1.0f, speedUp = 1.2f;
+    int32_t textCellW = 14, textCellH = 14;
+    uint8_t appearance[8][6] = {};  // character-appearance table: 1 enabled
+    char folders[9][128] = {};
+
+    // How many frames each state handler ran (read by tests and the start-up check).
+    int menuFrames = 0;
+
+private:
+    void ReportOpenFailure(const char* text, bool fatal);
+    void OpenGamePacks();
+    void OpenEnginePacks();
+    void LoadDatabase();
+    void PollInput();
+    void RenderInGame(bool trace);
+    void Trace(char letter);
+
+    int32_t opened_ = 0;
+    std::string openError_;
+    GameSettings settings_{};
+    IntervalTimer frameTimer_{kFramePeriod};
+    std::unique_ptr<GameTimer> timers_[kTimerCount];
+    std::unique_ptr<DataPack> packs_[kWorldPackCount];
+    std::unique_ptr<GameDatabase> database_;
+    std::unique_ptr<FrontEnd> frontEnd_;
+    std::unique_ptr<SoundPlayer> soundPlayer_;
+    std::unique_ptr<MediaPlayer> mediaPlayer_;
+    std::unique_ptr<SlideShow> slideShow_;
+    std::unique_ptr<LoadingBar> loadingBar_;
+    std::unique_ptr<ImeTextInput> input_;
+    std::string notice_;
+    int timeBarWidth_ = 0;
+    std::FILE* trace_ = nullptr;  // "test.txt", only with VH_FRAME_TRACE set
+};
+
+// The one world, null before GameApp::Init and after GameApp::Cleanup.
+// Main thread only.
+extern GameWorld* g_world;
+
+// The pack files in world pack order (dat, cha, tgr, rsd, ptk, lvl, adj, dhe,
+// eff, stg, slv) and the pack index each one answers to.
+extern const char* const kWorldPackFiles[kWorldPackCount];
+int WorldPackSlotForIndex(int packIndex);

@@ -1,0 +1,179 @@
+#include "game/world/save_game.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "characters/actor_stats.h"
+
+namespace {
+
+// The file is a run of fields, each a range of record words. The two texts
+// are 32-byte fields handled apart so they are always terminated.
+enum class FieldKind { kText, kWords };
+struct SaveField {
+    size_t offset;
+    int firstId;
+    int words;
+    FieldKind kind;
+};
+constexpr SaveField kFields[] = {
+    {0, stats_id::kName, 8, FieldKind::kText},
+    {32, stats_id::kFilename, 8, FieldKind::kText},
+    {64, stats_id::kHeadId, 1, FieldKind::kWords},  // record word 48
+    {68, stats_id::kBodyId, 1, FieldKind::kWords},  // record word 49
+    {72, 300, 100, FieldKind::kWords},              // attributes 300..399
+    {472, 150, 125, FieldKind::kWords},             // table words 150..274
+    {972, stats_id::kInventory, 48 * 8, FieldKind::kWords},
+    {2508, stats_id::kEquipment, 36 * 8, FieldKind::kWords},
+};
+static_assert(2508 + 36 * 32 == kSaveFileSize);
+
+void PutLe32(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t GetLe32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The text of a 32-byte field up to its first zero, at most 31 bytes.
+std::string_view FieldText(const uint8_t* p) {
+    size_t n = 0;
+    while (n < 31 && p[n] != 0) ++n;
+    return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
+bool IsAsciiNameByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ' ';
+}
+
+}  // namespace
+
+void EncodeSaveRecord(const ActorStats& record, uint8_t out[kSaveFileSize]) {
+    std::memset(out, 0, kSaveFileSize);
+    for (const SaveField& f : kFields) {
+        uint8_t* p = out + f.offset;
+        if (f.kind == FieldKind::kText) {
+            const std::string_view text = f.firstId == stats_id::kName ? record.Name() : record.Filename();
+            std::memcpy(p, text.data(), text.size() < 31 ? text.size() : 31);
+            continue;
+        }
+        for (int i = 0; i < f.words; ++i) PutLe32(p + 4 * i, record.Word(f.firstId + i));
+    }
+}
+
+bool DecodeSaveRecord(const uint8_t* data, size_t size, ActorStats* record) {
+    if (data == nullptr || size != kSaveFileSize) return false;
+    // The level picks rows of the level table: refuse a record outside it.
+    const int32_t level = GetLe32(data + 72 + 4 * (stats_id::kLevel - 300));
+    if (level < 0 || level > ActorStats::kMaxLevel) return false;
+    for (const SaveField& f : kFields) {
+        const uint8_t* p = data + f.offset;
+        if (f.kind == FieldKind::kText) {
+            if (f.firstId == stats_id::kName) {
+                record->SetName(FieldText(p));
+            } else {
+                record->SetFilename(FieldText(p));
+            }
+            continue;
+        }
+        for (int i = 0; i < f.words; ++i) record->Set(f.firstId + i, GetLe32(p + 4 * i));
+    }
+    return true;
+}
+
+bool IsSafeSaveName(const char* name) {
+    if (name == nullptr) return false;
+    const size_t n = std::strlen(name);
+    if (n == 0 || n > kSaveNameMax) return false;
+    if (name[0] == ' ' || name[n - 1] == ' ') return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (!IsAsciiNameByte(c)) return false;
+            continue;
+        }
+        if (c < 0x81 || c == 0xFF || i + 1 >= n) return false;
+        const unsigned char t = static_cast<unsigned char>(name[++i]);
+        const bool trailOk = (t >= 0x40 && t <= 0x7E && t != '\\') || (t >= 0xA1 && t <= 0xFE);
+        if (!trailOk) return false;
+    }
+    return true;
+}
+
+bool SaveFilePath(const char* folder, const char* name, std::string* out) {
+    if (!IsSafeSaveName(name)) return false;
+    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, std::string(name) + ".sav", out);
+}
+
+int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder) {
+    std::string path;
+    if (!SaveFilePath(folder, profileName, &path)) {
+        plat::DebugPrintf("Error: WriteSaveFile(): refused the profile name as a file name\n");
+        return 0;
+    }
+    uint8_t bytes[kSaveFileSize];
+    EncodeSaveRecord(record, bytes);
+    if (!plat::WriteFileAtomic(path, bytes, sizeof bytes)) {
+        plat::DebugPrintf("Error: WriteSaveFile(): cannot write %s\n", path.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder) {
+    std::string path;
+    if (record == nullptr || !SaveFilePath(folder, profileName, &path)) {
+        plat::DebugPrintf("Error: ReadSaveFile(): refused the profile name as a file name\n");
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, &bytes)) return 0;  // no save yet: the record keeps what it held
+    if (bytes.size() != kSaveFileSize) {
+        plat::DebugPrintf("Error: ReadSaveFile(): %s holds %zu bytes, not %zu\n", path.c_str(), bytes.size(),
+                          kSaveFileSize);
+        return 0;
+    }
+    if (!DecodeSaveRecord(bytes.data(), bytes.size(), record)) {
+        plat::DebugPrintf("Error: ReadSaveFile(): %s: level at offset %d out of range\n", path.c_str(),
+                          72 + 4 * (stats_id::kLevel - 300));
+        return 0;
+    }
+    return 1;
+}
+
+bool ApplyChapterProgress(ActorStats* record, int level) {
+    struct Chapter {
+        int level, deciding, stage1, stage2, stage3, chapter;
+        bool deciderOneCounts;
+    };
+    static constexpr Chapter kChapters[] = {
+        {1, 196, 156, 157, 158, 151, true},
+        {2, 226, 161, 162, 163, 152, true},
+        {3, 255, 166, 167, 168, 153, false},  // only 2 decides chapter 3
+    };
+    for (const Chapter& c : kChapters) {
+        if (c.level != level) continue;
+        bool changed = false;
+        const int32_t d = record->Word(c.deciding);
+        if (d == 2 || (c.deciderOneCounts && d == 1)) {
+            changed |= record->Word(c.stage3) != 2;
+            record->Set(c.stage3, 2);
+        }
+        if (record->Word(c.stage1) == 2 && record->Word(c.stage2) == 2 && record->Word(c.stage3) == 2) {
+            changed |= record->Word(c.chapter) != 2;
+            record->Set(c.chapter, 2);
+        }
+        return changed;
+    }
+    return false;
+}

@@ -1,0 +1,37 @@
+// The engine calls of the game world, gathered in one place. Each goes
+// through the engine's handle facade, so a zero or stale handle does nothing
+// and returns the facade's stale value.
+#pragma once
+
+#include <cstdint>
+
+namespace world_engine {
+
+uint32_t GetMainView(uint32_t root);
+uint32_t GetMainLayer(uint32_t root);
+uint32_t CreateLayer(uint32_t root);
+// Clear colour black, mipmap filter 3, level-of-detail bias 0.
+void SetUpRoot(uint32_t root, uint32_t view);
+void SetTextureFolder(uint32_t root, const char* folder);
+// 1 opened, 0 failed.
+int OpenPack(uint32_t root, const char* path, int slot);
+uint32_t CreateInput(uint32_t root, void* instance);
+void SetFogEnable(uint32_t view, int on);
+// The same 256-entry ramp for red, green and blue.
+int SetGammaRamp(uint32_t root, const uint16_t ramp[256]);
+void Present(uint32_t root);
+void DrawLayer(uint32_t view, uint32_t layer);
+void DrawTextLine(uint32_t root, int x, int y, const char* text, int r, int g, int b);
+
+// An image of `frames` frames of w x h loaded from `file` on `layer`, at
+// (x, y), with a draw order; blue keyed when `blueKey`. 0 on failure.
+uint32_t CreateImage(uint32_t layer, const char* file, int frames, int w, int h, bool blueKey, int order1,
+                     int order2, int order3, int x, int y);
+void DestroyImage(uint32_t layer, uint32_t image);
+void SetImagePosition(uint32_t image, int x, int y);
+void SetImageSourceRect(uint32_t image, int left, int top, int right, int bottom);
+void SetImageVisible(uint32_t image, int on);
+void SetImageOpacity(uint32_t image, float opacity);
+uint32_t HitTest(uint32_t layer, int x, int y);
+
+}  // namespace world_engine

@@ -1,0 +1,418 @@
+// The game world's frame, timers and saved games.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "characters/actor_stats.h"
+#include "game/app/settings_file.h"
+#include "game/world/game_database.h"
+#include "game/world/game_timer.h"
+#include "game/world/game_world.h"
+#include "game/world/save_game.h"
+#include "link/world_link_hooks.h"
+#include "screens/front_end.h"
+#include "talk/talk_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tests run in a scratch game folder laid out like the real one: the world
+// opens "vhconfig.ini" from bin/ and its packs from ../Data.
+class ScratchGameDir {
+public:
+    ScratchGameDir() {
+        root_ = fs::temp_directory_path() / ("vh_world_" + std::to_string(::getpid()) + "_" +
+                                             std::to_string(counter_++));
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "Save");
+        old_ = fs::current_path();
+        fs::current_path(root_ / "bin");
+        plat::FlushPathCache();
+    }
+    ~ScratchGameDir() {
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        plat::FlushPathCache();
+    }
+    fs::path Path(const char* rel) const { return root_ / rel; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path root_;
+    fs::path old_;
+};
+
+class RecordingLink : public WorldLinkHooks {
+public:
+    std::vector<std::string> sent;
+    void SendSetTimer(int n, float seconds, const char* label, int value) override {
+        sent.push_back("set " + std::to_string(n) + " " + std::to_string(static_cast<int>(seconds)) + " " +
+                       (label ? label : "") + " " + std::to_string(value));
+    }
+    void SendStopTimer(int n) override { sent.push_back("stop " + std::to_string(n)); }
+};
+
+// A world (not opened through the engine) with a manual clock, its timers
+// made, installed as the program's world.
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+    }
+    void TearDown() override {
+        g_world = nullptr;
+        world_.reset();
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+    }
+    // Opens in the scratch folder (no packs: the open reports them).
+    void OpenWorld() { world_->Open(0); }
+
+    plat::ManualClock clock_;
+    RecordingLink link_;
+    std::unique_ptr<GameWorld> world_;
+};
+
+// ---------------------------------------------------------------- timers
+
+TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) {
+    ScratchGameDir dir;
+    OpenWorld();
+    DialogueHost host;
+    world_->talkSession = std::make_unique<TalkSession>();
+    world_->talkSession->running = 1;
+    world_->talkSession->host = &host;
+
+    world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
+    GameTimer* t = world_->Timer(3);
+    clock_.AdvanceSeconds(10.0);
+    t->Update(1.0f);
+    EXPECT_EQ(t->running, 1) << "exactly the duration is not yet expiry";
+    clock_.AdvanceSeconds(0.001);
+    t->Update(1.0f);
+    t->Update(1.0f);
+    EXPECT_EQ(t->running, 0);
+    EXPECT_EQ(world_->talkSession->queued, std::vector<std::string>{"WAKE"});
+
+    // A zero duration expires on the first update after any time has passed;
+    // without a dialogue host the expiry is silent.
+    world_->talkSession->host = nullptr;
+    world_->StartTimer(4, 0.0f, "LATE", 0, 1);
+    clock_.AdvanceTicks(1);
+    world_->Timer(4)->Update(1.0f);
+    EXPECT_EQ(world_->Timer(4)->running, 0);
+    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+}
+
+TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
+    ScratchGameDir dir;
+    OpenWorld();
+    world_->StartTimer(2, 30.0f, "GO", 7, 0);  // script start, networked
+    world_->StopTimer(2);                      // its stop goes out too
+    world_->StartTimer(5, 30.0f, "X", 0, 1);   // local only
+    world_->StopTimer(5);
+    world_->ApplyStartTimer(6, 12.0f, "NET", 9);  // from the link: nothing goes back
+    EXPECT_EQ(world_->Timer(6)->running, 1);
+    world_->ApplyStartTimer(7, 12.0f, "NET", 9);
+    world_->ApplyStopTimer(7);
+    EXPECT_EQ(world_->Timer(7)->running, 0);
+    EXPECT_EQ(link_.sent, (std::vector<std::string>{"set 2 30 GO 7", "stop 2"}));
+
+    // Slots outside 0..39 are ignored by all four operations.
+    link_.sent.clear();
+    for (int n : {-1, 40}) {
+        world_->StartTimer(n, 5.0f, "A", 0, 0);
+        world_->ApplyStartTimer(n, 5.0f, "A", 0);
+        world_->StopTimer(n);
+        world_->ApplyStopTimer(n);
+    }
+    EXPECT_TRUE(link_.sent.empty());
+}
+
+TEST_F(WorldFixture, TimerZeroDrivesTheTimeBar) {
+    ScratchGameDir dir;
+    OpenWorld();
+    world_->resolutionCode = 1;
+    world_->StartTimer(0, 20.0f, nullptr, 0, 1);
+    EXPECT_EQ(world_->timeBarShown, 1);
+    clock_.AdvanceSeconds(15.0);
+    world_->UpdateTimeBar();
+    EXPECT_EQ(world_->TimeBarWidth(), 47);  // 5 s left of 20 s
+    world_->StopTimer(0);
+    EXPECT_EQ(world_->timeBarShown, 0);
+
+    // A zero-second timer drawn in the frame it starts has no width.
+    world_->StartTimer(0, 0.0f, nullptr, 0, 1);
+    world_->UpdateTimeBar();
+    EXPECT_EQ(world_->TimeBarWidth(), 0);
+}
+
+TEST(TimeBar, FillWidthAndLayout) {
+    struct Case {
+        double duration, elapsed;
+        int width;
+    };
+    for (const Case& c : {Case{20, 15, 47}, Case{20, 0, 188}, Case{10, 11, 0}, Case{0, 0, 0}, Case{-1, 0, 0}}) {
+        EXPECT_EQ(TimeBarFillWidth(c.duration, c.elapsed), c.width) << c.duration << " " << c.elapsed;
+    }
+    TimeBarLayout at{};
+    ASSERT_TRUE(TimeBarLayoutFor(2, &at));
+    EXPECT_EQ(at.frameX, 308);
+    EXPECT_EQ(at.fillY, 114);
+    EXPECT_FALSE(TimeBarLayoutFor(0, &at));
+}
+
+// ---------------------------------------------------------------- frame
+
+TEST_F(WorldFixture, FramePacingAndTheMovieEndingInTheMenu) {
+    ScratchGameDir dir;
+    OpenWorld();
+    EXPECT_EQ(world_->state, kStateMovie) << "the opening movie starts the program";
+
+    clock_.AdvanceSeconds(1.0 / 60.0);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStateMovie) << "half a period is not due";
+
+    clock_.AdvanceSeconds(1.0 / 30.0);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStateMenu) << "an ended movie without a level leads to the menu";
+
+    clock_.AdvanceSeconds(1.0);  // a stall
+    world_->Frame();
+    EXPECT_FLOAT_EQ(world_->steps, 6.0f);
+    EXPECT_EQ(world_->menuFrames, 1);
+
+    clock_.AdvanceSeconds(0.05);
+    world_->Frame();
+    EXPECT_FLOAT_EQ(world_->steps, 1.5f);
+}
+
+TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {
+    ScratchGameDir dir;
+    OpenWorld();
+    ASSERT_NE(world_->OpenError(), nullptr);
+    EXPECT_EQ(world_->quit, 1) << "no root asks the program to quit";
+    EXPECT_TRUE(world_->IsOpen());
+    world_->Close();
+    EXPECT_FALSE(world_->IsOpen());
+    world_->Close();  // twice is harmless
+}
+
+TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
+    ScratchGameDir dir;
+    // No settings file: the display settings start at 800 x 600 (code 2).
+    DisplaySettings display;
+    EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &display), 0);
+    world_->resolutionCode = display.resolutionCode;
+    OpenWorld();  // the sliders rewrite the file
+    ASSERT_TRUE(fs::exists(dir.Path("bin/vhconfig.ini")));
+    DisplaySettings next;
+    EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &next), 1);
+    EXPECT_EQ(next.resolutionCode, 2);
+    EXPECT_EQ(world_->Settings().resolution, 1);
+}
+
+// ---------------------------------------------------------------- saved games
+
+// A record with a distinct value in every saved field.
+ActorStats DistinctRecord() {
+    ActorStats r;
+    r.SetName("Hero");
+    r.SetFilename("m011.cha");
+    r.Set(148, 3);
+    r.Set(149, 4);
+    for (int id = 300; id < 400; ++id) r.Set(id, id * 10);
+    r.Set(stats_id::kLevel, 12);
+    for (int id = 150; id < 275; ++id) r.Set(id, id - 100);
+    for (int id = stats_id::kInventory; id < 1072; ++id) r.Set(id, id + 1);
+    return r;
+}
+
+int32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(SaveGame, LayoutIsExactly3660BytesAtTheFieldOffsets) {
+    ScratchGameDir dir;
+    const ActorStats r = DistinctRecord();
+    ASSERT_EQ(WriteSaveFile(r, "Hero"), 1);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(plat::ReadWholeFile(dir.Path("Save/Hero.sav").string(), &b));
+    ASSERT_EQ(b.size(), 3660u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[0])), "Hero");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[32])), "m011.cha");
+    struct Field {
+        size_t offset;
+        int id;
+    };
+    for (const Field& f : {Field{64, 148}, Field{68, 149}, Field{72, 300}, Field{468, 399}, Field{472, 150},
+                           Field{968, 274}, Field{972, 400}, Field{2508, 784}, Field{3656, 1071}}) {
+        EXPECT_EQ(Le32At(b, f.offset), r.Word(f.id)) << "offset " << f.offset;
+    }
+}
+
+TEST(SaveGame, RoundTripKeepsUnsavedWordsOfTheTarget) {
+    ScratchGameDir dir;
+    const ActorStats saved = DistinctRecord();
+    ASSERT_EQ(WriteSaveFile(saved, "Hero"), 1);
+    ActorStats loaded;
+    loaded.Set(stats_id::kPoints, 77);  // not part of a save
+    ASSERT_EQ(ReadSaveFile(&loaded, "Hero"), 1);
+    EXPECT_EQ(loaded.Name(), "Hero");
+    EXPECT_EQ(loaded.Filename(), "m011.cha");
+    for (int id : {148, 149, 300, 308, 399, 150, 274, 400, 1071}) EXPECT_EQ(loaded.Word(id), saved.Word(id)) << id;
+    EXPECT_EQ(loaded.Word(stats_id::kPoints), 77);
+}
+
+TEST(SaveGame, BrokenFilesLeaveTheRecordAlone) {
+    ScratchGameDir dir;
+    uint8_t good[kSaveFileSize];
+    EncodeSaveRecord(DistinctRecord(), good);
+    std::vector<uint8_t> badLevel(good, good + kSaveFileSize);
+    badLevel[72 + 4 * 8] = 51;  // level 51
+    std::vector<uint8_t> unterminated(good, good + kSaveFileSize);
+    std::memset(unterminated.data(), 'A', 32);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"one byte short", std::vector<uint8_t>(good, good + kSaveFileSize - 1), 0},
+        {"one byte long", [&] { auto v = std::vector<uint8_t>(good, good + kSaveFileSize); v.push_back(0); return v; }(), 0},
+        {"level out of range", badLevel, 0},
+        {"name without its zero", unterminated, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::WriteFileAtomic(dir.Path("Save/P.sav").string(), c.bytes.data(), c.bytes.size()));
+        ActorStats r;
+        r.SetName("Keep");
+        r.Set(300, -5);
+        EXPECT_EQ(ReadSaveFile(&r, "P"), c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(r.Name(), "Keep") << c.name;
+            EXPECT_EQ(r.Word(300), -5) << c.name;
+        } else {
+            EXPECT_EQ(r.Name(), std::string(31, 'A')) << c.name;
+        }
+    }
+    ActorStats r;
+    EXPECT_EQ(ReadSaveFile(&r, "Nobody"), 0);
+}
+
+TEST(SaveGame, ProfileNamesNeverLeaveTheSaveFolder) {
+    const char* refused[] = {"", "..\\Hero", "../Hero", "a/b", "a\\b", "/etc/x", "C:x", ".hidden", " lead",
+                             "trail ", "a.b", "\xB3\x5C", "\xA4", "1234567890123456789012345678901x"};
+    for (const char* name : refused) {
+        EXPECT_FALSE(IsSafeSaveName(name)) << name;
+        std::string path;
+        EXPECT_FALSE(SaveFilePath(kSaveFolder, name, &path)) << name;
+        EXPECT_EQ(WriteSaveFile(ActorStats(), name), 0) << name;
+    }
+    for (const char* name : {"Hero", "Hero_2-b", "Old Wang", "\xA4\xA4\xA4\xE5", "123456789012345678901234567890x"}) {
+        EXPECT_TRUE(IsSafeSaveName(name)) << name;
+    }
+}
+
+TEST(SaveGame, ChapterProgressRules) {
+    struct Case {
+        int level;
+        int deciding, decidingValue;
+        std::vector<int> alreadyDone;  // words already 2
+        int stageWord, chapterWord;
+        bool stageSet, chapterSet;
+    };
+    const Case cases[] = {
+        {1, 196, 1, {156, 157}, 158, 151, true, true},
+        {1, 196, 2, {}, 158, 151, true, false},
+        {1, 196, 0, {156, 157}, 158, 151, false, false},
+        {2, 226, 1, {161, 162}, 163, 152, true, true},
+        {3, 255, 1, {166, 167}, 168, 153, false, false},  // chapter 3 needs exactly 2
+        {3, 255, 2, {166, 167}, 168, 153, true, true},
+        {4, 196, 2, {156, 157}, 158, 151, false, false},
+    };
+    for (const Case& c : cases) {
+        ActorStats r;
+        r.Set(c.deciding, c.decidingValue);
+        for (int id : c.alreadyDone) r.Set(id, 2);
+        ApplyChapterProgress(&r, c.level);
+        EXPECT_EQ(r.Word(c.stageWord) == 2, c.stageSet) << "level " << c.level << " decider " << c.decidingValue;
+        EXPECT_EQ(r.Word(c.chapterWord) == 2, c.chapterSet) << "level " << c.level << " decider " << c.decidingValue;
+    }
+}
+
+class StringSource : public DatabaseFileSource {
+public:
+    bool ReadFile(const char* path, std::vector<uint8_t>* out) override {
+        if (std::string(path).find("String.txt") == std::string::npos) return false;
+        const std::string text = "67 saved\r\n103 versus\r\n129 trading\r\n130 demo\r\nEndoffile";
+        out->assign(text.begin(), text.end());
+        return true;
+    }
+};
+
+TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
+    ScratchGameDir dir;
+    OpenWorld();
+    StringSource strings;
+    world_->Database()->Load(strings);
+    std::snprintf(world_->Front()->saveName, sizeof world_->Front()->saveName, "Hero");
+    ActorStats live = DistinctRecord();
+    live.Set(stats_id::kEquipSet, 2);
+    world_->localStats = &live;
+
+    world_->levelNumber = 0;
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "demo");
+    EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
+
+    world_->levelNumber = 1;
+    fs::remove_all(dir.Path("Save"));  // the write fails
+    world_->SaveProgress(1);
+    EXPECT_NE(world_->NoticeText(), "saved");
+
+    fs::create_directories(dir.Path("Save"));
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "saved");
+    EXPECT_EQ(fs::file_size(dir.Path("Save/Hero.sav")), 3660u);
+    EXPECT_EQ(live.Word(stats_id::kEquipSet), 2) << "the live character keeps its set";
+
+    world_->versusGame = 1;
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "versus");
+}
+
+TEST_F(WorldFixture, ChapterProgressIsWrittenBackOnlyAfterAGoodRead) {
+    ScratchGameDir dir;
+    OpenWorld();
+    std::snprintf(world_->Front()->saveName, sizeof world_->Front()->saveName, "Hero");
+    world_->levelNumber = 1;
+    world_->UpdateChapterProgress();
+    EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav"))) << "no save, nothing written";
+
+    ActorStats r = DistinctRecord();
+    r.Set(196, 1);
+    r.Set(158, 0);
+    ASSERT_EQ(WriteSaveFile(r, "Hero"), 1);
+    world_->UpdateChapterProgress();
+    ActorStats back;
+    ASSERT_EQ(ReadSaveFile(&back, "Hero"), 1);
+    EXPECT_EQ(back.Word(158), 2);
+    EXPECT_EQ(back.Name(), "Hero");
+}
+
+}  // namespace
