@@ -19,12 +19,22 @@ void Sink(const char* text) {
 }
 
 // Before any test runs: move into a fresh folder so log files never land in the build tree.
-const std::string gDir = [] {
-    const fs::path dir = fs::temp_directory_path() / ("vh-mw-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    return dir.string();
-}();
+struct WorkFolder {
+    WorkFolder() {
+        path = (fs::temp_directory_path() / ("vh-mw-" + std::to_string(::getpid()))).string();
+        fs::create_directories(path);
+        fs::current_path(path);
+    }
+    // Runs after the program-wide log (built later) has closed its file.
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+const WorkFolder gFolder;
+const std::string& gDir = gFolder.path;
 }  // namespace
 
 namespace mwtest {
