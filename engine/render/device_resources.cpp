@@ -89,11 +89,18 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
         SetTexelLayout(d->opaqueFormat->format);
         return 0;
     }
-    const uint32_t keyTexel = PackTexelAlpha(d, keyRed, keyGreen, keyBlue, 255);
+    // Formats without alpha bits take the colour alone: their layout puts
+    // alpha at bit 0, where it would land on blue.
+    const bool alphaBits = fmt->format == gfx::Format::A8R8G8B8 || fmt->format == gfx::Format::A4R4G4B4 ||
+                           fmt->format == gfx::Format::A1R5G5B5;
+    auto pack = [&](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        return alphaBits ? PackTexelAlpha(d, r, g, b, a) : PackTexel(d, r, g, b);
+    };
+    const uint32_t keyTexel = pack(keyRed, keyGreen, keyBlue, 255);
     const uint32_t clearAlpha = PackTexelAlpha(d, 255, 255, 255, 0);
     auto keyedTexel = [&](uint8_t r, uint8_t g, uint8_t b) {
-        uint32_t v = PackTexelAlpha(d, r, g, b, 255);
-        if (v == keyTexel) v &= clearAlpha;
+        uint32_t v = pack(r, g, b, 255);
+        if (v == keyTexel && alphaBits) v &= clearAlpha;
         return v;
     };
     auto* base = static_cast<uint8_t*>(lock.bits);
@@ -108,11 +115,11 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
         for (int i = 0; i < 256; ++i) {
             const uint8_t* e = &img.palette[static_cast<size_t>(i) * 3];
             if (i >= entries)
-                table[i] = PackTexelAlpha(d, 0, 0, 0, 255);
+                table[i] = pack(0, 0, 0, 255);
             else if (img.keyed)
                 table[i] = keyedTexel(e[2], e[1], e[0]);
             else
-                table[i] = PackTexelAlpha(d, e[2], e[1], e[0], 255);
+                table[i] = PackTexel(d, e[2], e[1], e[0]);
         }
         for (int y = 0; y < height; ++y) {
             uint8_t* row = base + static_cast<ptrdiff_t>(y) * lock.pitch;
@@ -122,7 +129,7 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
                 uint32_t v;
                 if (alpha) {
                     const uint8_t* e = &img.palette[static_cast<size_t>(idx) * 3];
-                    v = idx < entries ? PackTexelAlpha(d, e[2], e[1], e[0], alpha[i]) : PackTexelAlpha(d, 0, 0, 0, alpha[i]);
+                    v = idx < entries ? pack(e[2], e[1], e[0], alpha[i]) : pack(0, 0, 0, alpha[i]);
                 } else {
                     v = table[idx];
                 }
@@ -138,13 +145,13 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
                 const uint8_t* p = pixels + i * static_cast<size_t>(stride);
                 uint32_t v;
                 if (fourByte)
-                    v = PackTexelAlpha(d, p[2], p[1], p[0], p[3]);
+                    v = pack(p[2], p[1], p[0], p[3]);
                 else if (alpha)
-                    v = PackTexelAlpha(d, p[2], p[1], p[0], alpha[i]);
+                    v = pack(p[2], p[1], p[0], alpha[i]);
                 else if (img.keyed)
                     v = keyedTexel(p[2], p[1], p[0]);
                 else
-                    v = PackTexelAlpha(d, p[2], p[1], p[0], 255);
+                    v = PackTexel(d, p[2], p[1], p[0]);
                 Store(row + x * texelBytes, texelBytes, v);
             }
         }

@@ -20,6 +20,30 @@ namespace plat::gfx {
 namespace detail {
 namespace {
 
+// Vertex-program entry points are extensions: the loader does not export them.
+struct ArbProgram {
+    PFNGLBINDPROGRAMARBPROC BindProgramARB = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC DeleteProgramsARB = nullptr;
+    PFNGLDISABLEVERTEXATTRIBARRAYARBPROC DisableVertexAttribArrayARB = nullptr;
+    PFNGLENABLEVERTEXATTRIBARRAYARBPROC EnableVertexAttribArrayARB = nullptr;
+    PFNGLGENPROGRAMSARBPROC GenProgramsARB = nullptr;
+    PFNGLPROGRAMENVPARAMETER4FVARBPROC ProgramEnvParameter4fvARB = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC ProgramStringARB = nullptr;
+    PFNGLVERTEXATTRIBPOINTERARBPROC VertexAttribPointerARB = nullptr;
+    bool Load() {
+        BindProgramARB = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(SDL_GL_GetProcAddress("glBindProgramARB"));
+        DeleteProgramsARB = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(SDL_GL_GetProcAddress("glDeleteProgramsARB"));
+        DisableVertexAttribArrayARB = reinterpret_cast<PFNGLDISABLEVERTEXATTRIBARRAYARBPROC>(SDL_GL_GetProcAddress("glDisableVertexAttribArrayARB"));
+        EnableVertexAttribArrayARB = reinterpret_cast<PFNGLENABLEVERTEXATTRIBARRAYARBPROC>(SDL_GL_GetProcAddress("glEnableVertexAttribArrayARB"));
+        GenProgramsARB = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(SDL_GL_GetProcAddress("glGenProgramsARB"));
+        ProgramEnvParameter4fvARB = reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FVARBPROC>(SDL_GL_GetProcAddress("glProgramEnvParameter4fvARB"));
+        ProgramStringARB = reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(SDL_GL_GetProcAddress("glProgramStringARB"));
+        VertexAttribPointerARB = reinterpret_cast<PFNGLVERTEXATTRIBPOINTERARBPROC>(SDL_GL_GetProcAddress("glVertexAttribPointerARB"));
+        return BindProgramARB && DeleteProgramsARB && DisableVertexAttribArrayARB && EnableVertexAttribArrayARB && GenProgramsARB && ProgramEnvParameter4fvARB && ProgramStringARB && VertexAttribPointerARB;
+    }
+};
+ArbProgram arb;
+
 struct GlFormat {
     GLint internal;
     GLenum format;
@@ -200,6 +224,7 @@ public:
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         caps_.maxTextureSize = maxSize;
+        arbLoaded_ = arb.Load();
         if (!CreateBackBuffer()) return false;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -506,20 +531,24 @@ protected:
     }
 
     bool NativeCreateShader(ShaderRecord& s, std::string* errors) override {
+        if (!arbLoaded_) {
+            if (errors) *errors = "vertex programs are not supported";
+            return false;
+        }
         const std::string text = TranslateShader(s.code);
         if (text.empty()) {
             if (errors) *errors = "constants defined in the shader text are not supported";
             return false;
         }
         GLuint prog = 0;
-        glGenProgramsARB(1, &prog);
-        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, prog);
+        arb.GenProgramsARB(1, &prog);
+        arb.BindProgramARB(GL_VERTEX_PROGRAM_ARB, prog);
         glGetError();
-        glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+        arb.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
                            text.data());
         if (glGetError() != GL_NO_ERROR) {
             if (errors) *errors = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
-            glDeleteProgramsARB(1, &prog);
+            arb.DeleteProgramsARB(1, &prog);
             return false;
         }
         s.native = prog;
@@ -527,7 +556,7 @@ protected:
     }
 
     void NativeDeleteShader(ShaderRecord& s) override {
-        if (s.native) glDeleteProgramsARB(1, &s.native);
+        if (s.native) arb.DeleteProgramsARB(1, &s.native);
         s.native = 0;
     }
 
@@ -689,21 +718,21 @@ private:
                     int indexCount) {
         ShaderRecord& s = shaders_[shader_];
         glEnable(GL_VERTEX_PROGRAM_ARB);
-        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, s.native);
-        for (int i = 0; i < 96; ++i) glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
-        glEnableVertexAttribArrayARB(0);
-        glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, vertices);
-        glEnableVertexAttribArrayARB(3);
-        glVertexAttribPointerARB(3, 3, GL_FLOAT, GL_FALSE, stride, vertices + 12);
-        glEnableVertexAttribArrayARB(7);
-        glVertexAttribPointerARB(7, 2, GL_FLOAT, GL_FALSE, stride, vertices + 24);
+        arb.BindProgramARB(GL_VERTEX_PROGRAM_ARB, s.native);
+        for (int i = 0; i < 96; ++i) arb.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
+        arb.EnableVertexAttribArrayARB(0);
+        arb.VertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+        arb.EnableVertexAttribArrayARB(3);
+        arb.VertexAttribPointerARB(3, 3, GL_FLOAT, GL_FALSE, stride, vertices + 12);
+        arb.EnableVertexAttribArrayARB(7);
+        arb.VertexAttribPointerARB(7, 2, GL_FLOAT, GL_FALSE, stride, vertices + 24);
         if (indices)
             glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
         else
             glDrawArrays(PrimitiveMode(type), 0, count);
-        glDisableVertexAttribArrayARB(0);
-        glDisableVertexAttribArrayARB(3);
-        glDisableVertexAttribArrayARB(7);
+        arb.DisableVertexAttribArrayARB(0);
+        arb.DisableVertexAttribArrayARB(3);
+        arb.DisableVertexAttribArrayARB(7);
         glDisable(GL_VERTEX_PROGRAM_ARB);
     }
 
@@ -714,6 +743,7 @@ private:
     bool stagesDirty_ = true;
     bool transformsDirty_ = true;
     bool screenSpace_ = false;
+    bool arbLoaded_ = false;
 };
 
 class GlSystem final : public System {
