@@ -118,6 +118,13 @@ bool HttpGet(const char* url, std::vector<uint8_t>* body, const HttpLimits& limi
     }
     if (ParseStatus(statusLine) != 200) return false;
     std::vector<uint8_t> got;
+    if (prev == '\r') {
+        // The empty line ended on a carriage return: its line feed is no body.
+        char c;
+        const int r = s.Receive(&c, 1);
+        if (r < 0) return false;
+        if (r == 1 && c != '\n') got.push_back(static_cast<uint8_t>(c));
+    }
     for (;;) {
         uint8_t chunk[256];
         const int r = s.Receive(chunk, sizeof chunk);

@@ -1,0 +1,444 @@
+// The two session ends on loopback: a real server on its own thread, clients
+// pumped by the test, time from a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/hello_secret.h"
+#include "link/session_client.h"
+#include "link/test_game_server.h"
+#include "tests/link/link_rig.h"
+
+using namespace gamelink;
+
+namespace {
+
+class RecordingClient : public SessionClient {
+public:
+    std::vector<std::string> received;
+    int connectedId = -1;
+    int linkState = -1;
+    int disconnected = -1;
+
+    using SessionClient::HandlePacket;
+    using SessionClient::Socket;
+
+protected:
+    void OnReceive(const uint8_t* data, size_t length) override {
+        received.emplace_back(reinterpret_cast<const char*>(data), length);
+    }
+    void OnConnected(int id) override { connectedId = id; }
+    void OnLinkState(int reason) override { linkState = reason; }
+    void OnDisconnected(int reason) override { disconnected = reason; }
+};
+
+// Admits like the game server does: four digits of the game number, then the
+// keyed digest of the room password; refuses full games.
+class RigServer : public TestGameServer {
+public:
+    int gameNumber = 105;
+    std::string password;
+    int maxPlayers = 8;
+    bool echo = false;
+
+    std::vector<std::string> Names() {
+        std::lock_guard lock(m_);
+        return names_;
+    }
+    std::vector<std::pair<int, int>> Left() {
+        std::lock_guard lock(m_);
+        return left_;
+    }
+    std::vector<std::string> Messages() {
+        std::lock_guard lock(m_);
+        return messages_;
+    }
+
+protected:
+    int OnConnectRequest(const NetAddress& sender, const NetAddress& header, const char* name) override {
+        {
+            std::lock_guard lock(m_);
+            names_.push_back(name);
+        }
+        const std::string n = name;
+        if (n.size() < 4 || std::atoi(n.substr(0, 4).c_str()) != gameNumber) {
+            Kick(sender, kReasonWrongVersion);
+            return -1;
+        }
+        if (!password.empty() && !CheckConnectSecret(sender, header, n.substr(4), password)) {
+            Kick(sender, kReasonWrongPassword);
+            return -1;
+        }
+        if (GetClientCount() > 0 && GetClientCount() >= maxPlayers) {
+            Kick(sender, kReasonServerFull);
+            return -1;
+        }
+        return AddClient(sender, header);
+    }
+    void OnMessage(int id, const uint8_t* data, size_t length) override {
+        {
+            std::lock_guard lock(m_);
+            messages_.emplace_back(reinterpret_cast<const char*>(data), length);
+        }
+        if (echo) SendTo(id, data, length, kSendReliable);
+    }
+    void OnClientLeft(int id, int reason) override {
+        std::lock_guard lock(m_);
+        left_.emplace_back(id, reason);
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> names_;
+    std::vector<std::pair<int, int>> left_;
+    std::vector<std::string> messages_;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLinkTimeout(10000);
+        ASSERT_TRUE(server.Open(0));
+        serverAddress = NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port);
+        thread = std::make_unique<linkrig::ServerThread>(server);
+        thread->Start();
+    }
+    void TearDown() override {
+        thread->Stop();
+        SetLinkTimeout(10000);
+    }
+
+    // Moves time in 10 ms steps, pumping the clients, until `done` or the
+    // virtual time limit.
+    bool PumpUntil(std::vector<RecordingClient*> clients, const std::function<bool()>& done,
+                   uint32_t limitMs = 5000, linkrig::FilterProxy* proxy = nullptr) {
+        for (uint32_t t = 0; t <= limitMs; t += 10) {
+            for (RecordingClient* c : clients) c->Update();
+            if (proxy) proxy->Pump();
+            if (done()) return true;
+            plat::SleepMs(1);
+            if (proxy) proxy->Pump();
+            clock.AdvanceMs(10);
+        }
+        return false;
+    }
+
+    bool ConnectClient(RecordingClient& c, const char* secret = nullptr) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d", server.gameNumber);
+        if (!c.Connect(serverAddress, name, secret)) return false;
+        return PumpUntil({&c}, [&] { return c.GetState() != kSessionConnecting; });
+    }
+
+    linkrig::VirtualClock clock;
+    RigServer server;
+    NetAddress serverAddress;
+    std::unique_ptr<linkrig::ServerThread> thread;
+};
+
+}  // namespace
+
+TEST_F(SessionTest, HandshakeSendsTheDigestNeverThePassword) {
+    thread->Call([&] { server.password = "hunter2"; });
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c, "hunter2"));
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+    EXPECT_EQ(c.connectedId, 1);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    const auto names = server.Names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].substr(0, 4), "0105");
+    EXPECT_EQ(names[0].size(), 4 + kHelloSecretTextLength);
+    EXPECT_EQ(names[0].find("hunter2"), std::string::npos);
+}
+
+TEST_F(SessionTest, RefusalsReachTheClientAsLinkState) {
+    struct Case {
+        int gameNumber;
+        const char* password;
+        const char* typed;
+        int maxPlayers;
+        int reason;
+    };
+    const Case cases[] = {
+        {999, "", "", 8, kReasonWrongVersion},
+        {105, "hunter2", "hunter3", 8, kReasonWrongPassword},
+        {105, "hunter2", "", 8, kReasonWrongPassword},
+        {105, "", "", 1, kReasonServerFull},
+    };
+    for (const Case& k : cases) {
+        thread->Call([&] {
+            server.gameNumber = 105;
+            server.password = "";
+            server.maxPlayers = 8;
+        });
+        RecordingClient first;
+        if (k.reason == kReasonServerFull) ASSERT_TRUE(ConnectClient(first));
+        thread->Call([&] {
+            server.password = k.password;
+            server.maxPlayers = k.maxPlayers;
+        });
+        RecordingClient c;
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d", k.gameNumber);
+        ASSERT_TRUE(c.Connect(serverAddress, name, k.typed));
+        ASSERT_TRUE(PumpUntil({&c, &first}, [&] { return c.linkState >= 0; })) << k.reason;
+        EXPECT_EQ(c.linkState, k.reason);
+        EXPECT_EQ(c.GetState(), kSessionIdle);
+        EXPECT_EQ(c.disconnected, -1);
+        first.Disconnect();
+    }
+}
+
+TEST_F(SessionTest, UserDataAndPingsFlowBothWays) {
+    thread->Call([&] { server.echo = true; });
+    RecordingClient c;
+    EXPECT_FALSE(c.SendUserData("x", 1, kSendReliable)) << "nothing is sent before connecting";
+    ASSERT_TRUE(ConnectClient(c));
+    for (int i = 0; i < 20; ++i) {
+        const std::string msg = "m" + std::to_string(i);
+        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? kSendReliable : 0));
+    }
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.received.size() >= 20 && c.GetPing() > 0; }));
+    EXPECT_EQ(c.received.front(), "m0");
+    EXPECT_EQ(c.received.back(), "m19");
+    // The client reports its round trip in its pings; the main thread may
+    // read it while the server thread runs.
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return server.GetClientPing(c.GetClientId()) != 50; }));
+    EXPECT_EQ(server.GetClientPing(99), 0);
+}
+
+TEST_F(SessionTest, ReliableTrafficSurvivesALossyFilterBothWays) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterSchedule sched;
+    sched.seed = 7;
+    sched.dropPercent = 20;
+    sched.duplicatePercent = 20;
+    sched.delayPercent = 20;
+    sched.maxDelayMs = 80;
+    linkrig::FilterProxy proxy(serverAddress, sched);
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(proxy.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &proxy));
+    constexpr int kCount = 80;
+    int sent = 0;
+    ASSERT_TRUE(PumpUntil(
+        {&c},
+        [&] {
+            if (sent < kCount) {
+                const std::string msg = std::to_string(sent++);
+                c.SendUserData(msg.data(), msg.size(), kSendReliable);
+            }
+            return c.received.size() >= static_cast<size_t>(kCount);
+        },
+        60000, &proxy));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return server.Messages().size() >= kCount; }, 5000, &proxy));
+    const auto atServer = server.Messages();
+    ASSERT_EQ(atServer.size(), static_cast<size_t>(kCount));
+    ASSERT_EQ(c.received.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(atServer[static_cast<size_t>(i)], std::to_string(i));
+        EXPECT_EQ(c.received[static_cast<size_t>(i)], std::to_string(i));
+    }
+    EXPECT_GT(proxy.Dropped(), 0u);
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+}
+
+TEST_F(SessionTest, LeavingWorksInBothDirections) {
+    RecordingClient a, b;
+    ASSERT_TRUE(ConnectClient(a));
+    ASSERT_TRUE(ConnectClient(b));
+    a.Disconnect();
+    // Removed at the next per-client check, with reason 2.
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return !server.Left().empty() && server.GetClientCount() == 1; }));
+    EXPECT_EQ(server.Left()[0], std::make_pair(1, static_cast<int>(kReasonClientLeft)));
+
+    thread->Call([&] { server.Close(); });
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.disconnected >= 0; }));
+    EXPECT_EQ(b.disconnected, kReasonServerClosed);
+    EXPECT_EQ(b.GetState(), kSessionIdle);
+}
+
+TEST_F(SessionTest, IdsAreReusedLowestFirst) {
+    RecordingClient c1, c2, c3, c4;
+    ASSERT_TRUE(ConnectClient(c1));
+    ASSERT_TRUE(ConnectClient(c2));
+    ASSERT_TRUE(ConnectClient(c3));
+    EXPECT_EQ(c3.connectedId, 3);
+    c2.Disconnect();
+    ASSERT_TRUE(PumpUntil({&c1, &c3}, [&] { return server.GetClientCount() == 2; }));
+    ASSERT_TRUE(ConnectClient(c4));
+    EXPECT_EQ(c4.connectedId, 2);
+}
+
+TEST_F(SessionTest, SilenceEndsTheLinkOnBothEnds) {
+    SetLinkTimeout(2000);
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    // The server stops answering (its thread halts): the client times out.
+    thread->Stop();
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 4000));
+    EXPECT_EQ(c.disconnected, kReasonSilence);
+
+    // A client that goes quiet is removed with reason 3.
+    thread->Start();
+    RecordingClient quiet;
+    ASSERT_TRUE(ConnectClient(quiet));
+    ASSERT_TRUE(PumpUntil({}, [&] {
+        for (auto& l : server.Left())
+            if (l.second == kReasonSilence) return true;
+        return false;
+    }, 4000));
+}
+
+TEST_F(SessionTest, ForeignDatagramsNeverTouchTheClientsChannel) {
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    // Another host on the loopback range sends well-formed user data with the
+    // next reliable sequence and an acknowledgement.
+    NetSocket stranger;
+    ASSERT_TRUE(stranger.Create(NetSocket::kUdp));
+    ASSERT_TRUE(stranger.Bind(NetAddress(0x7F000002, 0)));
+    LinkPacket p;
+    p.type = kPacketUserData;
+    p.flags = kFlagReliable;
+    p.sequence = 1;
+    p.ack = 1;
+    p.AppendText("forged");
+    const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
+    ASSERT_GT(stranger.SendTo(p.Datagram(), p.Size(), clientAt), 0);
+    // And a leave that would end the link.
+    LinkPacket leave;
+    leave.type = kPacketLeave;
+    leave.AppendU32(kReasonServerFull);
+    stranger.SendTo(leave.Datagram(), leave.Size(), clientAt);
+    PumpUntil({&c}, [] { return false; }, 200);
+    EXPECT_TRUE(c.received.empty());
+    EXPECT_EQ(c.GetChannel().LastReliableReceived(), 0);
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+}
+
+TEST_F(SessionTest, MalformedDatagramFromAClientDoesNotDropIt) {
+    thread->Call([&] { server.echo = true; });
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    const uint8_t junk[] = {127, 0x40, 1, 0, 0, 0, 0, 0, 200, 0, 1, 2, 3};
+    ASSERT_GT(c.Socket().SendTo(junk, sizeof junk, serverAddress), 0);
+    LinkPacket badSum;
+    badSum.type = kPacketUserData;
+    badSum.flags = kFlagChecksummed;
+    badSum.senderPort = c.GetLocalAddress().port;
+    badSum.AppendU32(1);
+    badSum.AppendU32(2);
+    ASSERT_GT(c.Socket().SendTo(badSum.Datagram(), badSum.Size(), serverAddress), 0);
+    PumpUntil({&c}, [] { return false; }, 600);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    EXPECT_TRUE(server.Left().empty());
+    ASSERT_TRUE(c.SendUserData("still here", 10, kSendReliable));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return !c.received.empty(); }));
+    EXPECT_EQ(c.received[0], "still here");
+}
+
+TEST_F(SessionTest, RepeatedHelloGetsTheSameAcceptAndNoSecondRecord) {
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    LinkPacket hello;
+    hello.type = kPacketHello;
+    hello.senderPort = c.GetLocalAddress().port;
+    hello.AppendU32(0);
+    ASSERT_GT(c.Socket().SendTo(hello.Datagram(), hello.Size(), serverAddress), 0);
+    PumpUntil({&c}, [] { return false; }, 300);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+}
+
+// Client-only behaviour against a bare socket standing in for a server.
+TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
+    linkrig::VirtualClock clock;
+    SetLinkTimeout(1000);
+    NetSocket fake;
+    NetAddress fakeAt;
+    ASSERT_TRUE(fake.Create(NetSocket::kUdp));
+    ASSERT_TRUE(fake.SetNonBlocking(true));
+    ASSERT_TRUE(fake.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(fake.GetLocalAddress(&fakeAt));
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(fakeAt, "0105", "pw"));
+
+    auto readHellos = [&](LinkPacket* last, NetAddress* from) {
+        int n = 0;
+        LinkPacket p;
+        int r;
+        while ((r = fake.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, from)) > 0) {
+            EXPECT_TRUE(p.ParseReceived(static_cast<size_t>(r)));
+            ++n;
+            *last = p;
+        }
+        return n;
+    };
+    LinkPacket last;
+    NetAddress from;
+    int hellos = 0;
+    for (int t = 0; t < 1000; t += 10) {
+        c.Update();
+        hellos += readHellos(&last, &from);
+        clock.AdvanceMs(10);
+    }
+    EXPECT_GE(hellos, 3);
+    EXPECT_LE(hellos, 5);
+
+    LinkPacket challenge;
+    challenge.type = kPacketChallenge;
+    challenge.AppendU32(0x12345678);
+    fake.SendTo(challenge.Datagram(), challenge.Size(), from);
+    plat::SleepMs(5);
+    c.Update();  // reads the challenge
+    clock.AdvanceMs(1);
+    c.Update();  // the keyed hello goes now, not 250 ms later
+    ASSERT_EQ(readHellos(&last, &from), 1);
+    EXPECT_TRUE(last.flags & kFlagScrambled);
+    last.Unscramble(0x12345678);
+    uint32_t key = 0;
+    ASSERT_TRUE(last.ReadU32(&key));
+    EXPECT_EQ(key, 0x12345678u);
+    EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
+
+    // No accept within twice the time-out: reason 3.
+    for (int t = 0; t < 2200 && c.linkState < 0; t += 10) {
+        c.Update();
+        clock.AdvanceMs(10);
+    }
+    EXPECT_EQ(c.linkState, kReasonSilence);
+    SetLinkTimeout(10000);
+}
+
+TEST(SessionClient, PingRepliesAverageAndSlowOnesAreIgnored) {
+    linkrig::VirtualClock clock;
+    RecordingClient c;
+    auto reply = [&](uint32_t age) {
+        LinkPacket p;
+        p.type = kPacketPingReply;
+        p.AppendU32(plat::Milliseconds() - age);
+        p.AppendU32(0);
+        c.HandlePacket(p);
+    };
+    reply(90);
+    EXPECT_EQ(c.GetPing(), 90u);
+    reply(30);
+    EXPECT_EQ(c.GetPing(), 50u);
+    reply(3001);
+    EXPECT_EQ(c.GetPing(), 50u);
+}
+
+TEST(SessionClient, RefusesUnusableServerAddresses) {
+    RecordingClient c;
+    EXPECT_EQ(c.Connect(NetAddress(NetAddress::kBroadcast, 2222), "0105"), 0);
+    EXPECT_EQ(c.Connect(NetAddress(0, 2222), "0105"), 0);
+    EXPECT_EQ(c.GetState(), kSessionIdle);
+}
