@@ -29,8 +29,10 @@ void ComboTimer::SetStage(int i, int windowStart, int windowEnd, int stageEnd) {
 void ComboTimer::LayOut(float l1, float l2, float l3, const HitFrameRecord& row) {
     auto t = [](double v) { return static_cast<int32_t>(std::trunc(v)); };
     if (row) {
-        SetStage(0, t(l1), t(l1 + row.Num(19)), t(l1 + row.Num(22)));
-        SetStage(1, t(l2), t(l2 + row.Num(43)), t(l2 + row.Num(46)));
+        // The row's words 19, 22, 43 and 46 are the numbers of its cells 6, 7,
+        // 14 and 15 (three words a cell); a hit-frame row has only 26 cells.
+        SetStage(0, t(l1), t(l1 + row.Num(6)), t(l1 + row.Num(7)));
+        SetStage(1, t(l2), t(l2 + row.Num(14)), t(l2 + row.Num(15)));
     } else {
         SetStage(0, t(l1), t(l1 + defaultWindowEnd_), t(l1 + defaultStageEnd_));
         SetStage(1, t(l2), t(l2 + defaultWindowEnd_), t(l2 + defaultStageEnd_));

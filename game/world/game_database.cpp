@@ -274,8 +274,19 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, D
     bool shortLine = false;
     for (;;) {
         int row = sequence;
+        // Skipped block lines may hold the end line when the data ends there.
+        auto skip = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (!reader.Next(&line)) return false;
+                if (IsEndLine(line)) {
+                    sawEnd = true;
+                    return false;
+                }
+            }
+            return true;
+        };
         if (spec.layout == TableLayout::kPlayerLevel && sequence > 0 && sequence % 200 == 0) {
-            if (!reader.Skip(5)) break;
+            if (!skip(5)) break;
         }
         if (spec.layout == TableLayout::kSkillLevel) {
             int skillInFile = sequence / kSkillLevels;
@@ -283,7 +294,7 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, D
             int group = skillInFile / kSkillsPerFileGroup;
             int skill = skillInFile % kSkillsPerFileGroup;
             if (level == 0 && sequence > 0) {
-                if (!reader.Skip(skill == 0 ? 4 : 2)) break;
+                if (!skip(skill == 0 ? 4 : 2)) break;
             }
             row = group < kSkillGroups ? GameDatabase::SkillLevelRow(group, skill, level) : table.Rows();
         }

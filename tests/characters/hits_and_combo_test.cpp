@@ -93,12 +93,12 @@ TEST(ComboTimer, LayoutFromClipsAndHitFrames) {
     EXPECT_EQ(t.StageAt(1).stageEnd, 43);
     EXPECT_EQ(t.StageAt(2).windowEnd, 30);
 
-    DatabaseCell cells[47] = {};
-    cells[19].number = 4;
-    cells[22].number = 9;
-    cells[43].number = 5;
-    cells[46].number = 11;
-    t.LayOut(20.0f, 18.0f, 30.0f, HitFrameRecord(cells, 47));
+    DatabaseCell cells[26] = {};
+    cells[6].number = 4;
+    cells[7].number = 9;
+    cells[14].number = 5;
+    cells[15].number = 11;
+    t.LayOut(20.0f, 18.0f, 30.0f, HitFrameRecord(cells, 26));
     EXPECT_EQ(t.StageAt(0).windowEnd, 24);
     EXPECT_EQ(t.StageAt(0).stageEnd, 29);
     EXPECT_EQ(t.StageAt(1).windowEnd, 23);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     samplegen::SampleContext ctx(argv[1]);
     samplegen::WriteBaseContent(ctx);
     samplegen::WriteImageContent(ctx);
+    samplegen::WriteDatabaseContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -44,5 +44,6 @@ private:
 // Content areas, each in its own file. Keep them independent of each other.
 void WriteBaseContent(SampleContext& ctx);  // every game and engine pack exists
 void WriteImageContent(SampleContext& ctx);  // textures and UI images
+void WriteDatabaseContent(SampleContext& ctx);  // the game database tables in the "dat" pack
 
 }  // namespace samplegen
