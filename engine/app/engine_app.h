@@ -1,0 +1,56 @@
+// The application base class: it owns the one top-level window, creates the
+// engine root for it, runs the message loop without ever waiting and calls
+// the derived application's frame step on every pass.
+#pragma once
+
+#include <platform/window.h>
+
+#include <cstdint>
+
+// Result codes of Create.
+constexpr int32_t kAppOk = 0;
+constexpr int32_t kAppFail = static_cast<int32_t>(0x80004005u);
+
+class EngineApp {
+public:
+    EngineApp();
+    virtual ~EngineApp();
+    EngineApp(const EngineApp&) = delete;
+    EngineApp& operator=(const EngineApp&) = delete;
+
+    // Negative = failure.
+    virtual int OnInit() = 0;
+    // Negative asks the program to close.
+    virtual int OnFrame() = 0;
+    virtual int Cleanup();
+    virtual void OnMove(int x, int y);
+    virtual void OnActivate();
+    virtual plat::LResult WndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                  plat::LParam lParam);
+    virtual int32_t Create(void* instance);
+    virtual int Run();
+
+    static plat::LResult StaticWndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                       plat::LParam lParam);
+
+    plat::WindowHandle window = nullptr;
+    plat::WindowHandle deviceWindow = nullptr;
+    void* instance = nullptr;
+    int windowed = 1;
+    int visible = 0;
+    int ready = 0;
+    int appActive = 0;
+    int quit = 0;
+    const char* title = "Brightfen";
+    const char* className = "Brightfen_Window";
+    uint32_t style = 0;
+    int width = 1024;
+    int height = 768;
+    int x = 0, y = 0;
+    int colourDepth = 16;
+    int hardwareDevice = 1;
+    uint32_t root = 0;
+
+private:
+    int cleaningUp_ = 0;
+};

@@ -1,0 +1,67 @@
+#include "engine/core/render_view.h"
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
+#include "engine/render/render_device.h"
+#include "scene/scene_graph.h"
+
+RenderView::RenderView(EngineRoot* root, int vx, int vy, int w, int h)
+    : owner(root), x(vx), y(vy), width(w), height(h) {
+    deviceView = root ? CreateDeviceView(root->Device(), vx, vy, w, h) : 0;
+    SetClearColor(0, 0, 0);
+}
+
+RenderView::~RenderView() {
+    if (owner) {
+        if (ObjectListEntry* e = owner->Views().Find(this)) {
+            owner->Views().Unlink(e);
+            delete e;
+        }
+    }
+    DestroyDeviceView(deviceView);
+}
+
+int RenderView::Render(uint32_t camera, int, int) {
+    SceneNode* node = LookupSceneNode(camera);
+    if (!deviceView || !node) return 0;
+    // Drawing the camera's scene comes with the scene renderer; the view
+    // already knows how to clear itself.
+    return 0;
+}
+
+int RenderView::RenderToTexture(uint32_t camera, int, int, int, int) {
+    if (!deviceView || !LookupSceneNode(camera)) return 0;
+    return 0;
+}
+
+int RenderView::DrawLayer(uint32_t layer, int) {
+    if (!deviceView || !LookupLayer2D(layer)) return 0;
+    return 0;
+}
+
+int RenderView::SetClearColor(float r, float g, float b) {
+    if (!deviceView) return 0;
+    clearColor[0] = r, clearColor[1] = g, clearColor[2] = b;
+    SetDeviceViewClearColour(deviceView, r, g, b);
+    return 1;
+}
+
+int RenderView::GetClearColor(float* r, float* g, float* b) const {
+    if (r) *r = clearColor[0];
+    if (g) *g = clearColor[1];
+    if (b) *b = clearColor[2];
+    return 1;
+}
+
+int RenderView::GetRect(int* outX, int* outY, int* outW, int* outH) const {
+    if (outX) *outX = x;
+    if (outY) *outY = y;
+    if (outW) *outW = width;
+    if (outH) *outH = height;
+    return 1;
+}
+
+int RenderView::ProjectPoint(uint32_t camera, const float*, float*, int, int) {
+    if (!LookupSceneNode(camera)) return 0;
+    return 0;
+}
