@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     samplegen::WriteBaseContent(ctx);
     samplegen::WriteImageContent(ctx);
     samplegen::WriteDatabaseContent(ctx);
+    samplegen::WriteTalkContent(ctx);
+    samplegen::WriteShellContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {
