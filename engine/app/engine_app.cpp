@@ -14,6 +14,8 @@ constexpr uint32_t kStylePopup = 0x80000000u;
 
 EngineApp::EngineApp() = default;
 
+uint32_t EngineApp::AutoPlayQueryMessage() { return g_autoPlayQuery; }
+
 EngineApp::~EngineApp() { EngineApp::Cleanup(); }
 
 int EngineApp::Cleanup() {

@@ -30,6 +30,9 @@ public:
     virtual int32_t Create(void* instance);
     virtual int Run();
 
+    // The message id that asks whether AutoPlay may run; 0 until the first window exists.
+    static uint32_t AutoPlayQueryMessage();
+
     static plat::LResult StaticWndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                                        plat::LParam lParam);
 
