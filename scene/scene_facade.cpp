@@ -1,0 +1,281 @@
+#include "scene/scene_facade.h"
+
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+
+namespace {
+
+template <class T>
+T* As(uint32_t handle, int kind) {
+    SceneNode* n = LookupSceneNode(handle);
+    return n != nullptr && n->kind == kind ? static_cast<T*>(n) : nullptr;
+}
+
+}  // namespace
+
+#define VH_SCENE(s)                       \
+    SceneGraph* s = LookupSceneGraph(Get()); \
+    if (s == nullptr) return 0
+#define VH_NODE(n)                        \
+    SceneNode* n = LookupSceneNode(Get()); \
+    if (n == nullptr) return 0
+
+uint32_t SceneGraphHandle::GetRoot() const {
+    VH_SCENE(s);
+    return FindEngineRootHandle(s->Root());
+}
+int SceneGraphHandle::SelectGroup(int group) const {
+    VH_SCENE(s);
+    return s->SelectGroup(group)->number;
+}
+uint32_t SceneGraphHandle::CreateGroupNode(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateGroupNode(parent);
+}
+uint32_t SceneGraphHandle::CreateCamera(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateCamera(parent);
+}
+uint32_t SceneGraphHandle::CreateLight(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateLight(parent);
+}
+uint32_t SceneGraphHandle::CreateModel(const char* file, int adjacency) const {
+    VH_SCENE(s);
+    return s->CreateModel(file, adjacency);
+}
+int SceneGraphHandle::DestroyNode(uint32_t node) const {
+    VH_SCENE(s);
+    s->DestroyNode(node);
+    return 1;
+}
+
+uint32_t SceneNodeHandle::GetParent() const {
+    VH_NODE(n);
+    return n->GetParentHandle();
+}
+int SceneNodeHandle::SetParent(uint32_t node) const {
+    VH_NODE(n);
+    return n->SetParent(node);
+}
+int SceneNodeHandle::SetVisible(int flag) const {
+    VH_NODE(n);
+    n->SetVisible(flag);
+    return 1;
+}
+int SceneNodeHandle::SetAlpha(float a) const {
+    VH_NODE(n);
+    n->SetAlpha(a);
+    return 1;
+}
+int SceneNodeHandle::SetVertexMode(int mode) const {
+    VH_NODE(n);
+    n->SetVertexMode(mode);
+    return 1;
+}
+int SceneNodeHandle::SetRenderOption(int option, int value) const {
+    VH_NODE(n);
+    n->SetRenderOption(option, value);
+    return 1;
+}
+int SceneNodeHandle::SetMatrix(const float* m, int mode) const {
+    VH_NODE(n);
+    n->SetMatrix(m, mode);
+    return 1;
+}
+int SceneNodeHandle::Translate(float x, float y, float z, int mode) const {
+    VH_NODE(n);
+    n->Translate(x, y, z, mode);
+    return 1;
+}
+int SceneNodeHandle::Rotate(int axis, float degrees, int mode) const {
+    VH_NODE(n);
+    n->Rotate(axis, degrees, mode);
+    return 1;
+}
+int SceneNodeHandle::MoveToScene(uint32_t scene) const {
+    VH_NODE(n);
+    SceneGraph* target = LookupSceneGraph(scene);
+    if (target == nullptr) return 0;
+    return n->MoveToScene(target, 1);
+}
+int SceneNodeHandle::SetCulling(int flag) const {
+    VH_NODE(n);
+    n->culling = flag;
+    return 1;
+}
+int SceneNodeHandle::SetShowBounds(int flag) const {
+    VH_NODE(n);
+    n->showBounds = flag;
+    return 1;
+}
+const float* SceneNodeHandle::GetWorldMatrix() const {
+    SceneNode* n = LookupSceneNode(Get());
+    return n != nullptr ? n->GetWorldMatrix() : nullptr;
+}
+const float* SceneNodeHandle::GetLocalMatrix() const {
+    SceneNode* n = LookupSceneNode(Get());
+    return n != nullptr ? n->GetLocalMatrix() : nullptr;
+}
+int SceneNodeHandle::GetBounds(float* box6, float* centre3, float* radius) const {
+    VH_NODE(n);
+    n->GetBoundingBox(box6);
+    n->GetBoundingSphere(centre3, radius);
+    return 1;
+}
+int SceneNodeHandle::LoadModel(const char* file) const {
+    VH_NODE(n);
+    return n->LoadModel(file);
+}
+uint32_t SceneNodeHandle::Clone() const {
+    VH_NODE(n);
+    return n->Clone();
+}
+uint32_t SceneNodeHandle::DeepCopy() const {
+    VH_NODE(n);
+    return n->DeepCopy();
+}
+int SceneNodeHandle::SelectPart(int id, int step) const {
+    VH_NODE(n);
+    return n->SelectPart(id, step);
+}
+int SceneNodeHandle::DeletePart() const {
+    VH_NODE(n);
+    n->DeletePart();
+    return 1;
+}
+int SceneNodeHandle::CountPartMaterials() const {
+    VH_NODE(n);
+    return n->CountPartMaterials();
+}
+int SceneNodeHandle::GetPartMaterial(int* out, int capacity) const {
+    VH_NODE(n);
+    return n->GetPartMaterials(out, capacity);
+}
+int SceneNodeHandle::ReplacePartMaterial(int oldIndex, int newIndex) const {
+    VH_NODE(n);
+    return n->ReplacePartMaterial(oldIndex, newIndex, 1);
+}
+int SceneNodeHandle::SetPartFlags(uint32_t bits) const {
+    VH_NODE(n);
+    n->SetPartFlags(bits);
+    return 1;
+}
+int SceneNodeHandle::AddPartLabel(int id) const {
+    VH_NODE(n);
+    n->AddLabelPart(id);
+    return 1;
+}
+int SceneNodeHandle::AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
+                                 int faceCount, int updateBounds, int vertexKind, const VertexWeight* weights) const {
+    VH_NODE(n);
+    return n->AddWeightedMeshPart(vertices, weights, vertexCount, frameCount, faces, faceCount, updateBounds,
+                                  vertexKind) != nullptr;
+}
+const void* SceneNodeHandle::GetMeshPartInfo(int field) const {
+    SceneNode* n = LookupSceneNode(Get());
+    return n != nullptr ? n->GetMeshPartInfo(field) : nullptr;
+}
+int SceneNodeHandle::AddPointListPart(int mode, int material, const float* points, int count) const {
+    VH_NODE(n);
+    return n->AddPointListPart(mode, material, points, count) != nullptr;
+}
+int SceneNodeHandle::AddSpritePart(const float* centre, float width, float height, const char* texture, int frames,
+                                   int option1, int option2, int option3, int option4, int updateBounds) const {
+    SceneNode* n = LookupSceneNode(Get());
+    if (n == nullptr) return -1;
+    return n->AddSpritePart(centre, width, height, texture, frames, option1, option2, option3, option4, updateBounds);
+}
+int SceneNodeHandle::StepMorph(float step, int mode, int option) const {
+    VH_NODE(n);
+    return n->StepMorph(step, mode, option);
+}
+int SceneNodeHandle::SetDetail(float fraction, int ownMinimum) const {
+    VH_NODE(n);
+    n->ownMinimum = ownMinimum;
+    n->SetDetail(fraction);
+    return 1;
+}
+int SceneNodeHandle::SetAutoDetail(int flag, int ownMinimum) const {
+    VH_NODE(n);
+    n->SetAutoDetail(flag, ownMinimum);
+    return 1;
+}
+const char* SceneNodeHandle::GetName() const {
+    SceneNode* n = LookupSceneNode(Get());
+    return n != nullptr ? n->Name().c_str() : nullptr;
+}
+
+#define VH_CAMERA(c)                                        \
+    CameraNode* c = As<CameraNode>(Get(), kNodeCamera); \
+    if (c == nullptr) return 0
+int SceneNodeHandle::SetAspect(float v) const {
+    VH_CAMERA(c);
+    c->SetAspect(v);
+    return 1;
+}
+int SceneNodeHandle::SetNearPlane(float v) const {
+    VH_CAMERA(c);
+    c->SetNearPlane(v);
+    return 1;
+}
+int SceneNodeHandle::SetFarPlane(float v) const {
+    VH_CAMERA(c);
+    c->SetFarPlane(v);
+    return 1;
+}
+int SceneNodeHandle::SetFieldOfView(float v) const {
+    VH_CAMERA(c);
+    c->SetFieldOfView(v);
+    return 1;
+}
+int SceneNodeHandle::GetFrustumPlanes(float* out, int space) const {
+    VH_CAMERA(c);
+    c->GetFrustumPlanes(out, space);
+    return 1;
+}
+float SceneNodeHandle::GetNearPlane() const {
+    CameraNode* c = As<CameraNode>(Get(), kNodeCamera);
+    return c != nullptr ? c->nearPlane : -1.0f;
+}
+float SceneNodeHandle::GetFarPlane() const {
+    CameraNode* c = As<CameraNode>(Get(), kNodeCamera);
+    return c != nullptr ? c->farPlane : -1.0f;
+}
+float SceneNodeHandle::GetFieldOfView() const {
+    CameraNode* c = As<CameraNode>(Get(), kNodeCamera);
+    return c != nullptr ? c->fieldOfView : -1.0f;
+}
+
+#define VH_LIGHT(l)                                     \
+    LightNode* l = As<LightNode>(Get(), kNodeLight); \
+    if (l == nullptr) return 0
+int SceneNodeHandle::SetLightType(int t) const {
+    VH_LIGHT(l);
+    l->lightType = t;
+    return 1;
+}
+int SceneNodeHandle::SetLightIntensity(float v) const {
+    VH_LIGHT(l);
+    l->intensity = v;
+    return 1;
+}
+int SceneNodeHandle::SetLightRange(float v) const {
+    VH_LIGHT(l);
+    l->range = v;
+    return 1;
+}
+int SceneNodeHandle::SetLightColor(float r, float g, float b) const {
+    VH_LIGHT(l);
+    l->SetColor(r, g, b);
+    return 1;
+}
+
+int SceneNodeHandle::LoadFaceAdjacency(const char* file) const {
+    ModelNode* m = As<ModelNode>(Get(), kNodeModel);
+    return m != nullptr ? m->LoadAdjacency(file) : 0;
+}
+int SceneNodeHandle::AddAdjacentGround(uint32_t node) const {
+    ModelNode* m = As<ModelNode>(Get(), kNodeModel);
+    return m != nullptr ? m->AddAdjacentGround(node) : 0;
+}

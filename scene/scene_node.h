@@ -1,0 +1,300 @@
+// Scene nodes: the transform hierarchy with lazily computed world matrices,
+// the node's place in its scene's groups, opacity and visibility, render
+// options, the geometry part list with bounds and level of detail, and the
+// node's animation key track. Camera, light and model nodes derive from it
+// (scene_kinds.h). Game code reaches nodes only through SceneNodeHandle.
+//
+// Matrices are row-vector matrices (p' = p * M); the world is Z-up and a node
+// looks along -Y by default.
+#pragma once
+
+#include "engine/core/engine_math.h"
+#include "scene/assets/mesh_records.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SceneGraph;
+struct ObjectListEntry;
+class LightNode;
+
+enum SceneNodeKind : int32_t {
+    kNodeGroup = 1,
+    kNodeCamera = 2,
+    kNodeLight = 3,
+    kNodeModel = 4,
+    kNodeSound = 8,
+    kNodeParticleForce = 21,
+    kNodeParticleEmitter = 22,
+};
+
+// Axis codes: 0 +X, 1 +Y, 2 +Z, 3 -X, 4 -Y, 5 -Z.
+enum AxisCode : int32_t { kAxisPosX = 0, kAxisPosY, kAxisPosZ, kAxisNegX, kAxisNegY, kAxisNegZ };
+// Unit vector of an axis code into out[0..2] (out[3] = 1 when n is 4); codes
+// outside 0..5 leave out untouched.
+void AxisVector(int code, float* out, int n);
+
+enum PartKind : int32_t {
+    kPartMesh = 1,
+    kPartLabel = 2,
+    kPartSprite = 3,
+    kPartPointList = 4,
+    kPartCurve = 5,
+    kPartSurface = 6,
+    kPartLodMesh = 7,
+};
+
+// Part flag bits.
+constexpr uint32_t kPartRebuild = 0x1000000;
+constexpr uint32_t kPartWireframe = 0x2000000;
+constexpr uint32_t kPartNormals = 0x1;
+constexpr uint32_t kPartPositions = 0x2;
+constexpr uint32_t kPartTexCoords = 0x4;
+constexpr uint32_t kPartColours = 0x8;
+
+struct LabelData : PartData {
+    int32_t id = 0;
+};
+struct SpriteData : PartData {
+    float centre[3] = {0, 0, 0};
+    float width = 0, height = 0;
+    int32_t material = -1;
+};
+struct PointListData : PartData {
+    int32_t mode = 1;  // 1 line list, 3 closed strip, other open strip
+    int32_t count = 0;
+    std::vector<float> points;
+    int32_t material = -1;
+};
+
+struct NodePart {
+    int32_t kind = 0;
+    int32_t enabled = 1;
+    uint32_t flags = 0;
+    PartData* data = nullptr;
+    int32_t currentFrame = 0;
+    std::vector<SubBounds> subBounds;
+    NodePart* next = nullptr;
+    NodePart* previous = nullptr;
+
+    MeshData* Mesh() const { return kind == kPartMesh ? static_cast<MeshData*>(data) : nullptr; }
+    LodMesh* Lod() const { return kind == kPartLodMesh ? static_cast<LodMesh*>(data) : nullptr; }
+    SpriteData* Sprite() const { return kind == kPartSprite ? static_cast<SpriteData*>(data) : nullptr; }
+    PointListData* PointList() const { return kind == kPartPointList ? static_cast<PointListData*>(data) : nullptr; }
+    LabelData* Label() const { return kind == kPartLabel ? static_cast<LabelData*>(data) : nullptr; }
+};
+
+// Animation keys: format 1 quaternions (bit 24 adds a position), 2 4x3
+// matrices, 3 and 4 three-float keys. Copies share the key block.
+class KeyTrack {
+public:
+    static constexpr uint32_t kWithPosition = 0x1000000;
+
+    KeyTrack(uint32_t type, int count, bool clear);
+    ~KeyTrack();
+    KeyTrack(const KeyTrack&) = delete;
+    KeyTrack& operator=(const KeyTrack&) = delete;
+
+    void Release();
+    void Share(const KeyTrack& other);
+    void Grow(int extra, bool clear);
+    void SetKey(int index, const float* values);
+    const float* GetKey(int index, uint32_t* type, int* stride) const;
+    // Frames beyond the last key hold the last key.
+    void SampleQuat(float frame, Quat* q, Vec3* position) const;
+    void SampleMatrix(float frame, Matrix43* m) const;
+
+    uint32_t Format() const { return type_ & 0xFFFFFF; }
+    int Count() const { return count_; }
+    int FloatsPerKey() const { return block_ != nullptr ? block_->floatsPerKey : 0; }
+
+private:
+    struct Block {
+        int refs = 1;
+        int floatsPerKey = 0;
+        std::vector<float> data;
+    };
+    bool HasPositions() const { return Format() == 1 && (type_ & kWithPosition) != 0; }
+    void KeyQuat(int k, Quat* q, Vec3* p) const;
+
+    uint32_t type_ = 0;
+    int count_ = 0;
+    Block* block_ = nullptr;
+};
+
+class SceneNode {
+public:
+    explicit SceneNode(SceneGraph* scene);
+    virtual ~SceneNode();
+    SceneNode(const SceneNode&) = delete;
+    SceneNode& operator=(const SceneNode&) = delete;
+
+    // Handle of a copy at top level of the same scene and group, sharing the
+    // part data; 0 on failure.
+    virtual uint32_t Clone();
+    // A copy of this one node that owns its part data and Materials.
+    uint32_t DeepCopy();
+
+    uint32_t Handle() const;
+
+    // Hierarchy.
+    // Makes `parent` (0 or a stale handle: none) the parent. The node itself
+    // or one of its descendants is refused (returns 0); 1 otherwise.
+    int SetParent(uint32_t parentHandle);
+    uint32_t GetParentHandle() const;
+    void Unlink(int fromParent, int orphanChildren);
+    // 1 when moved (both scenes must share one root).
+    int MoveToScene(SceneGraph* target, int detachFromCharacters);
+
+    // Visibility and look.
+    void SetVisible(int flag);
+    void SetAlpha(float opacity);
+    void SetVertexMode(int mode);
+    void SetRenderOption(int number, int value);
+    int RenderOption(int number) const { return number >= 1 && number <= 12 ? renderOptions[number - 1] : 0; }
+    void SetName(const char* text);
+    int DetectTranslucency(int apply);
+
+    // Transforms; modes 0 replace, 1 in the node's frame, 2 in the parent's.
+    void Translate(float x, float y, float z, int mode);
+    void Rotate(int axisCode, float degrees, int mode);
+    void RotateQuat(float q0, float q1, float q2, float q3, int mode);
+    void SetMatrix(const float* m12, int mode);
+    const float* GetLocalMatrix() const { return &local.m[0][0]; }
+    const float* GetWorldMatrix();
+    void CopyPivotOffset(const float* offset);
+
+    // Render geometry (the renderer's batch list).
+    int UpdateRenderGeometry();
+    uint32_t GetRenderGeometry() const { return renderGeometry; }
+
+    // Parts.
+    int AppendPart(NodePart* part);
+    int SelectPart(int id, int steps);
+    void DeletePart();
+    void ClearParts();
+    void SetPartFlags(uint32_t flags);
+    int CountPartMaterials(NodePart* part = nullptr);
+    // Writes the distinct Materials of the current part; returns how many (or
+    // -1 written for a label or no part, returning 0).
+    int GetPartMaterials(int* out, int capacity);
+    int ReplacePartMaterial(int oldIndex, int newIndex, int release);
+    void AddLabelPart(int id);
+    int AddSpritePart(const float* centre, float width, float height, const char* texture, int frames,
+                      int option1, int option2, int option3, int option4, int updateBounds);
+    NodePart* AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
+                          int faceCount, int updateBounds, int vertexKind);
+    NodePart* AddWeightedMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
+                                  int frameCount, const MeshFace* faces, int faceCount, int updateBounds,
+                                  int vertexKind);
+    NodePart* AddLodMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
+                             int faceCount, const uint32_t* collapse, int minVertexCount, int smoothing,
+                             int updateBounds, int vertexKind);
+    NodePart* AddWeightedLodMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
+                                     int frameCount, const MeshFace* faces, int faceCount, const uint32_t* collapse,
+                                     int minVertexCount, int smoothing, int updateBounds, int vertexKind);
+    NodePart* AddPointListPart(int mode, int material, const float* points, int count);
+    const void* GetMeshPartInfo(int field) const;
+    void UpdateBounds(int recompute);
+    int StepMorph(float step, int mode, int allParts);
+    void SelectBoundsFrame(int frame);
+    void SetAutoDetail(int enabled, int ownMinimum);
+    void SetDetail(float fraction);
+    void AutoDetailFromDistance(float distance);
+
+    // Bounds block.
+    void GetBoundingBox(float* out6) const;
+    void GetBoundingSphere(float* centre3, float* radius) const;
+    void SetBoundingBox(const float* box6);
+    void SetBoundingSphere(float x, float y, float z, float radius);
+
+    // Finds the model file by name and loads its objects as parts; 1/0.
+    int LoadModel(const char* fileName);
+
+    int PartCount() const { return partCount; }
+    NodePart* FirstPart() const { return firstPart; }
+    NodePart* CurrentPart() const { return currentPart; }
+    SceneGraph* Scene() const { return scene; }
+    SceneNode* Parent() const { return parent; }
+    SceneNode* FirstChild() const { return firstChild; }
+    SceneNode* NextSibling() const { return nextSibling; }
+    const std::string& Name() const { return name; }
+
+    // Fields the scene, renderer and batch builder read and write.
+    int32_t handleIndex = -1;  // low 24 bits of the handle; -1 while unregistered
+    int32_t kind = kNodeGroup;
+    SceneGraph* scene;
+    int32_t group = 0;
+    int32_t visible = 1;
+    int32_t renderMode = 1;  // 1 normal, 2 unlit, 3 wireframe
+    float opacity = 1.0f;
+    int32_t opacityByte = 255;
+    int32_t culling = 1;
+    int32_t autoDetail = 0;
+    int32_t ownMinimum = 0;
+    int32_t dirty = 1;
+    Matrix43 local;
+    Matrix44 world;
+    float detail = 1.0f;
+    Box bounds{-1, 1, -1, 1, -1, 1};
+    float radius = 1.0f;
+    int32_t showBounds = 0;
+    float centre[3] = {0, 0, 0};
+    int32_t boundsFrame = -1;
+    std::unique_ptr<KeyTrack> keyTrack;
+    float pivotOffset[3] = {0, 0, 0};
+    int32_t preTransformed = 0;
+    int32_t geometryChanged = 0;
+    uint32_t renderGeometry = 0;
+    Matrix44 viewMatrix;  // world x view, written by the renderer each frame
+    float viewDepth = 0.0f;
+    int32_t renderOptions[12] = {1, 1, 0, 1, 1, 1, 0, 0, 1, 1, 5, 6};
+    int32_t frontAxis = kAxisNegY;
+    int32_t upAxis = kAxisPosZ;
+    SceneNode* groundNode = nullptr;
+    NodePart* groundPart = nullptr;
+    int32_t groundFace = -1;
+    float probeDistance = 1.0f;
+    float tiltAngle = 45.0f;
+    std::vector<LightNode*> lights;  // lights that light only this node
+    ObjectListEntry* groupEntry = nullptr;  // this node's entry in its group list
+
+    // Live nodes, for leak checks.
+    static int LiveCount();
+
+protected:
+    // Copies name, parts (shared), key track, pivot, bounds and render
+    // options from `source`, then detects translucency.
+    void CopyContent(const SceneNode& source);
+    // Creates a node of `kind` at top level in this node's group; its handle.
+    uint32_t CreateSibling(int kind);
+
+private:
+    friend class SceneGraph;
+
+    NodePart* NewPart(int kind, PartData* data);
+    void ReleasePartData(NodePart* part);
+    void ReinsertInGroup();
+    void ComputeVertexNormals(NodePart* part, int mode);
+    NodePart* FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBounds);
+    NodePart* FinishLodPart(std::unique_ptr<LodMesh> lod, int smoothing, int updateBounds);
+    void MergeBounds(bool fromStored, int frame, bool recompute);
+    void MarkPartsForRebuild(NodePart* part);
+    uint32_t ModeFlags() const { return renderMode == 3 ? kPartWireframe : 0; }
+
+    SceneNode* parent = nullptr;
+    SceneNode* nextSibling = nullptr;
+    SceneNode* firstChild = nullptr;
+    std::string name;
+    int32_t partCount = 0;
+    NodePart* firstPart = nullptr;
+    NodePart* lastPart = nullptr;
+    NodePart* currentPart = nullptr;
+};
+
+// Sets the dirty flag of every descendant of `node` (not of the node itself).
+void MarkSubtreeDirty(SceneNode* node);
+// Transform of a point by a row-vector affine matrix.
+Vec3 TransformPoint(const Matrix44& m, const float* p);
