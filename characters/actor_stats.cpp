@@ -70,6 +70,14 @@ void ActorStats::SetText(int id, std::string_view s) {
     std::memcpy(&words_[static_cast<size_t>(id - stats_id::kFirst)], buffer, sizeof buffer);
 }
 
+void ActorStats::AssignWords(const int32_t* words, size_t count) {
+    if (words == nullptr) return;
+    count = std::min<size_t>(count, kWordCount);
+    for (size_t i = 0; i < count; ++i) words_[i] = words[i];
+    words_[stats_id::kOwner - stats_id::kFirst] = 0;
+    for (int id : {stats_id::kName, stats_id::kNickname, stats_id::kFilename}) SetText(id, Text(id));
+}
+
 bool ActorStats::IsPlainAttrId(int id) {
     // The owner word, the clocks and the texts (120..147) are not numbers;
     // neither are the float clocks of the modifier tables.
@@ -479,6 +487,20 @@ void ActorStats::ClearInventory(bool withIcons) {
         if (withIcons && clientSide_ && Word(w + 1) != 0) GetFrontEndHooks().RemoveItemIcon(Word(w + 4));
         EmptySlotAt(w);
     }
+}
+
+void ActorStats::ClearEquipment(bool withIcons) {
+    ApplyEquipmentSet(Word(stats_id::kEquipSet), -1);
+    for (int set = 0; set < kEquipmentSets; ++set) {
+        for (int slot = 0; slot < kEquipmentSlots; ++slot) {
+            int w = EquipmentId(set, slot);
+            if (withIcons && clientSide_ && Word(w + 1) != 0) GetFrontEndHooks().ClearEquipmentSlot(set, slot);
+            EmptySlotAt(w);
+            Set(w + 6, 0);
+            Set(w + 7, 0);
+        }
+    }
+    MarkDirty();
 }
 
 void ActorStats::CopyInventory(const ActorStats& other) {

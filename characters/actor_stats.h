@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -132,6 +133,8 @@ public:
     int CountItemByName(const char* text) const;
     int IsItemEquipped(const char* text) const;
     void ClearInventory(bool withIcons);
+    // Empties the three equipment sets (the worn set's bonuses taken off).
+    void ClearEquipment(bool withIcons);
     void CopyInventory(const ActorStats& other);
     void CopyVitals(const ActorStats& other);
 
@@ -193,8 +196,12 @@ public:
     TimedModifier Modifier(int i) const { return ModifierIn(3, i); }
     void SetModifier(int i, const TimedModifier& m) { SetModifierIn(3, i, m); }
 
-    // The whole word image, e.g. for saved games.
+    // The whole word image, e.g. for saved games and the lobby's records.
     const std::array<int32_t, kWordCount>& Words() const { return words_; }
+    // Takes a word image from a file or a peer: the owner word stays 0 and
+    // the three texts are terminated. `count` words from `words` (at most
+    // kWordCount); the rest keep their values.
+    void AssignWords(const int32_t* words, size_t count);
 
     // ---- links outside the record
     StatsOwner* Owner() const { return owner_; }

@@ -114,6 +114,15 @@ TEST_F(ActorStatsTest, RecordLayoutAndInit) {
     // The owner pointer lives outside the record; its word stays 0.
     s.SetOwner(&owner_);
     EXPECT_EQ(s.Word(stats_id::kOwner), 0);
+
+    // A word image from a file or a peer: texts without terminators are cut.
+    std::vector<int32_t> image(ActorStats::kWordCount, 0x41414141);
+    ActorStats loaded;
+    loaded.AssignWords(image.data(), image.size() + 10);
+    EXPECT_EQ(loaded.Name(), std::string(31, 'A'));
+    EXPECT_EQ(loaded.Filename().size(), 31u);
+    EXPECT_EQ(loaded.Word(stats_id::kOwner), 0);
+    EXPECT_EQ(loaded.Word(stats_id::kLast), 0x41414141);
 }
 
 TEST_F(ActorStatsTest, AttributeIdsFromOutsideAreWhitelisted) {
@@ -202,6 +211,12 @@ TEST_F(ActorStatsTest, EquipmentSetsMoveBonuses) {
     s.EquipItem(1, 5, 0, 0);  // emptied
     EXPECT_EQ(s.Word(stats_id::kAttack), attack);
     EXPECT_EQ(owner_.unequipped, std::vector<int>{0});
+
+    s.EquipItem(1, 5, 1, 0);
+    s.ClearEquipment(true);
+    EXPECT_EQ(s.Word(stats_id::kAttack), attack);
+    EXPECT_EQ(s.CountItem(2, 10), 0);
+    EXPECT_EQ(frontEnd_.clearedEquip.size(), 3u);  // the sword and both robes
     // Slots and sets from messages are checked.
     s.EquipItem(1, 5, 1, 12);
     s.SelectEquipmentSet(3);

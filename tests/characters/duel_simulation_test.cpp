@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "characters/actor_stats.h"
 #include "characters/npc_stats.h"
@@ -86,8 +87,14 @@ TEST(DuelSimulation, MatchesTheGoldenTranscript) {
     SetRulesDatabase(db);
     std::string transcript;
     for (uint32_t seed : {1u, 2u, 3u}) transcript += RunDuel(*db, seed);
-    // The same seed gives the same fight.
-    EXPECT_EQ(RunDuel(*db, 2), RunDuel(*db, 2));
+    // The same seed gives the same fight, also when two threads (the main
+    // and the server thread) fight at once: each has its own generator.
+    std::string a, b;
+    std::thread first([&] { a = RunDuel(*db, 1); });
+    std::thread second([&] { b = RunDuel(*db, 3); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a + RunDuel(*db, 2) + b, transcript);
     SetRulesDatabase(nullptr);
 
     const std::string path = std::string(VH_FIXTURE_DIR) + "/characters/duel_transcript.txt";
