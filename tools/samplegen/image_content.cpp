@@ -7,7 +7,7 @@
 //  - textures: packs "teh001" (64 × 64) and "tel001" (32 × 32, the low-quality
 //    set), same names in both; one more loose in Data/Texture;
 //  - UI images: pack "img001" (the cursor, the loading pictures and bar, the
-//    time bar); an image list and a raw image loose in Data/Image.
+//    time bar); an image list and two raw images loose in Data/Image.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -226,12 +226,6 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
         c.Text(1, 1, 1, "KEY", kWhite);
         add("smp_keyed.bmp", EncodeBmp24(c.image));
     }
-    {  // Raw 24-bit texture ("lbt").
-        Canvas c(n, n);
-        c.Gradient(0, 0, n, n, Color{90, 0, 120}, Color{250, 200, 255}, false);
-        c.Label("RAW");
-        add("smp_raw.lbt", EncodeRawImage24(c.image));
-    }
     {  // A frame list: four frames, each its number on its own colour.
         const Color colours[] = {{200, 30, 30}, {30, 160, 30}, {30, 60, 200}, {200, 160, 20}};
         std::string list;
@@ -364,6 +358,14 @@ void WriteLooseImages(SampleContext& ctx) {
     panel.Text(6, 20, 2, "SMP_PANEL", kWhite);
     const std::vector<uint8_t> raw = EncodeRawImage24(panel.image);
     if (!ctx.WriteFile("Data/Image/smp_panel.lbi", raw.data(), raw.size())) ctx.Fail("Data/Image/smp_panel.lbi");
+
+    // The texture readers take BMP and TGA only, so raw images live here, on
+    // the image side.
+    Canvas rawPic(64, 64);
+    rawPic.Gradient(0, 0, 64, 64, Color{90, 0, 120}, Color{250, 200, 255}, false);
+    rawPic.Label("RAW");
+    const std::vector<uint8_t> lbt = EncodeRawImage24(rawPic.image);
+    if (!ctx.WriteFile("Data/Image/smp_raw.lbt", lbt.data(), lbt.size())) ctx.Fail("Data/Image/smp_raw.lbt");
 
     Canvas disk(64, 64);
     disk.Checker(16, Color{40, 40, 40}, Color{230, 230, 230});
