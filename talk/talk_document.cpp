@@ -302,6 +302,7 @@ bool TalkDocument::Leave(TalkNode* node) {
             return false;
         }
         if (node->func == "back") {
+            ++jumps_;
             while (currentNode != nullptr) {
                 if (currentNode->kind == kTalkSentenceKind) {
                     currentNode->Reset();
@@ -315,11 +316,13 @@ bool TalkDocument::Leave(TalkNode* node) {
             }
         }
     } else if (!node->link.empty()) {
+        ++jumps_;
         state = kTalkStepping;
         currentNode = node->linkTarget;
         if (currentNode != nullptr) currentNode->Reset();
         node->visitCount = 1;
     } else if (!node->switchName.empty()) {
+        ++jumps_;
         state = kTalkStepping;
         nodeStack.clear();
         stackDepth = 0;
@@ -334,8 +337,9 @@ bool TalkDocument::Leave(TalkNode* node) {
 }
 
 TalkNode* TalkDocument::Step() {
-    for (int steps = 0; currentNode != nullptr; ++steps) {
-        if (steps >= kMaxStepsPerUpdate) {
+    jumps_ = 0;
+    while (currentNode != nullptr) {
+        if (jumps_ > kMaxJumpsPerUpdate) {
             plat::DebugPrintf("Error: talk \"%s\" loops without showing anything (a cycle of links?); ended\n",
                               currentTalkName.c_str());
             End();

@@ -33,9 +33,10 @@ class TalkDocument : public TalkNode {
 public:
     // Labels kept as the current talk name are cut to this many characters.
     static constexpr size_t kMaxTalkNameLength = 63;
-    // Nodes one Update may walk without showing anything; a talk that needs
-    // more is caught in a loop (a cycle of links, say) and is ended.
-    static constexpr int kMaxStepsPerUpdate = 100000;
+    // Links, switches and "back"s one Update may follow without showing
+    // anything; a talk that needs more is caught in a cycle and is ended.
+    // Between two such jumps the walk only moves forward, so this bounds it.
+    static constexpr int kMaxJumpsPerUpdate = 1000;
 
     TalkDocument();
     ~TalkDocument() override;
@@ -114,6 +115,7 @@ public:
 
 private:
     bool Leave(TalkNode* node);  // false when the walk ended
+    int jumps_ = 0;              // redirects in the current Step
     bool Skip(TalkNode* node);   // false when the walk ended
     void PushOnce(TalkNode* node);
 
