@@ -106,6 +106,7 @@ GNwSocket::GNwSocket(AcceptedTag, std::unique_ptr<plat::TcpSocket> handle, uint3
     : handle_(std::move(handle)), flags_(flags & ~static_cast<uint32_t>(GNW_SOCK_REUSE)), type_(1),
       state_(GNW_STATE_CONNECTED) {
     CountIn();
+    handle_->SetNoDelay(true);
     _GetSockName();
     _GetPeerName();
 }
@@ -115,7 +116,9 @@ GNwSocket::~GNwSocket() {
     CountOut();
 }
 
-bool GNwSocket::CreateHandle() { return handle_->Create(); }
+// Packets are written whole by the send pass; holding back a short tail for
+// the peer's delayed acknowledgement would only add latency.
+bool GNwSocket::CreateHandle() { return handle_->Create() && (handle_->SetNoDelay(true), true); }
 bool GNwSocket::IsValid() const { return handle_ && handle_->IsOpen(); }
 int GNwSocket::LastError() const { return handle_ ? handle_->LastError() : plat::kNetErrNotSocket; }
 

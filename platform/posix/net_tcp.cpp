@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +111,12 @@ void TcpSocket::Close() {
 bool TcpSocket::SetReuseAddress(bool on) {
     const int v = on ? 1 : 0;
     if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &v, sizeof v) != 0) return Fail(), false;
+    return true;
+}
+
+bool TcpSocket::SetNoDelay(bool on) {
+    const int v = on ? 1 : 0;
+    if (::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v) != 0) return Fail(), false;
     return true;
 }
 

@@ -33,6 +33,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     bool SetReuseAddress(bool on);
+    // Sends each write at once instead of waiting to coalesce small segments.
+    bool SetNoDelay(bool on);
     // Shrinks or grows the system's send buffer (tests force partial sends).
     bool SetSendBufferSize(int bytes);
     bool Bind(uint32_t address, uint16_t port);
