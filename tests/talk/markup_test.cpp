@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "talk/talk_file_path.h"
 #include "talk/talk_parse.h"
 #include "tests/talk/talk_recorder.h"
 #include "tests/talk/talk_test_util.h"
@@ -315,6 +316,28 @@ TEST(TalkLoad, ReportErrorCutsLongMessages) {
     EXPECT_EQ(doc.errorCount, 2);
     ASSERT_EQ(doc.errors.size(), 1u);
     EXPECT_EQ(doc.errors[0].size(), 127u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TalkLoad, LevelNamedFilesStayInTheDataFolder) {
+    const std::string data = ::testing::TempDir() + "talk_data";
+    ASSERT_TRUE(plat::MakeDirectories(data + "/Talk"));
+    const std::string text = "<TALK aname=T><LI>x</LI></TALK>";
+    ASSERT_TRUE(plat::WriteFileAtomic(data + "/Talk/chapter1.txt", text.data(), text.size()));
+    plat::FlushPathCache();
+    for (const char* name : {"..\\DATA\\TALK\\CHAPTER1.TXT", "Talk\\chapter1.txt", "talk/Chapter1.txt"}) {
+        std::string path;
+        ASSERT_TRUE(ResolveTalkFilePath(data, name, &path)) << name;
+        TalkRecorder doc;
+        EXPECT_EQ(doc.Load(path.c_str()), 1) << name;
+    }
+    for (const char* name : {"..\\..\\etc\\passwd", "/etc/passwd", "..\\Data\\..\\x.txt", "C:\\talk.txt", ""}) {
+        std::string path;
+        EXPECT_FALSE(ResolveTalkFilePath(data, name, &path)) << name;
+    }
 }
 
 }  // namespace
