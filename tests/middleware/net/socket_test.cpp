@@ -3,6 +3,7 @@
 #include <platform/net_errors.h>
 #include <platform/sys.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "middleware/net/gnw_socket.h"
@@ -135,4 +136,15 @@ TEST(GNwSocketBaseTest, SequenceNumbersRunToBefore65530ThenWrap) {
     s.ResetCounter();
     EXPECT_EQ(s.Stats().smallestSent, 32788u);
     EXPECT_EQ(s.Stats().packetsSent, 0u);
+}
+
+TEST(GNwSocketTest, SocketCountIsSafeFromTwoThreads) {
+    const int live = GNwSocket::LiveCount();
+    auto churn = [] {
+        for (int i = 0; i < 200; ++i) GNwSocket s(true, false, false);
+    };
+    std::thread a(churn), b(churn);
+    a.join();
+    b.join();
+    EXPECT_EQ(GNwSocket::LiveCount(), live);
 }

@@ -197,3 +197,44 @@ TEST_F(LogTest, TwoThreadsWritingKeepEveryLineWhole) {
     }
     EXPECT_EQ(lines, 1000);
 }
+
+TEST_F(LogTest, FileWrapperModesSizesAndDeletion) {
+    const std::string bin = P("data.bin");
+    {
+        GUtCreateFile f(bin.c_str(), GUT_FILE_BINARY | GUT_FILE_READWRITE);
+        ASSERT_TRUE(f.IsOpen());
+        f.WriteString("ab");
+        f.WriteInt(-2);
+        f.WriteText("");
+        EXPECT_EQ(f.GetSize(), 0);  // nothing flushed yet
+        f.Flush();
+        EXPECT_EQ(f.GetSize(), 14);
+    }
+    EXPECT_EQ(ReadFile(bin), std::string("\x02\0\0\0ab\xFE\xFF\xFF\xFF\0\0\0\0", 14));
+    {
+        GUtCreateFile t(P("data.txt").c_str(), GUT_FILE_TEXT | GUT_FILE_APPEND);
+        t.WriteInt(-2);
+        t.WriteUInt(7);
+        t.WriteFloat(0.25f);
+        t.WriteString("");
+        t.WriteChar('!');
+    }
+    EXPECT_EQ(ReadFile(P("data.txt")), "-270.250000!");
+    GUtCreateFile missing(P("none.txt").c_str(), GUT_FILE_READ);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.GetSize(), -1);
+    missing.WriteText("ignored");
+
+    EXPECT_EQ(GUtDeleteFile(bin.c_str(), 0), 1);
+    EXPECT_FALSE(fs::exists(bin));
+    EXPECT_EQ(GUtDeleteFile(bin.c_str(), 1), 0);
+    EXPECT_EQ(mwtest::Captured(), "");
+    EXPECT_EQ(GUtDeleteFile(bin.c_str(), 0), 0);
+    EXPECT_EQ(mwtest::Captured().rfind("GUtCreateFile:: Error, error code: 2 error msg: ", 0), 0u);
+}
+
+TEST_F(LogTest, ProgramLogLivesInTheWorkingFolder) {
+    GUtTheLog().WriteText("");
+    EXPECT_STREQ(GUtTheLog().CurrentFileName().CStr(), "default.log");
+    EXPECT_TRUE(fs::exists(fs::path(mwtest::WorkDir()) / "default.log"));
+}
