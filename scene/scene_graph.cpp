@@ -2,6 +2,7 @@
 
 #include "engine/core/engine_handle.h"
 #include "scene/scene_kinds.h"
+#include "scene/scene_environment.h"
 #include "scene/scene_node.h"
 
 #include <algorithm>
@@ -34,6 +35,11 @@ SceneGraph::~SceneGraph() {
     }
     groups_.clear();
     currentGroup_ = 0;
+}
+
+void SceneGraph::OwnEnvironment(std::unique_ptr<SceneEnvironment> env) {
+    env_ = env.get();
+    ownedEnv_ = std::move(env);
 }
 
 NodeGroup* SceneGraph::FindGroup(int number) const {

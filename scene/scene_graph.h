@@ -76,6 +76,8 @@ public:
         }
     }
     bool Destroying() const { return destroying_; }
+    // The scene keeps `env` (the one it was made with) until it is destroyed.
+    void OwnEnvironment(std::unique_ptr<SceneEnvironment> env);
 
 private:
     friend class SceneNode;
@@ -99,6 +101,7 @@ private:
     ObjectListEntry* cursorEntry_ = nullptr;
     size_t cursorIndex_ = 0;
     bool destroying_ = false;
+    std::unique_ptr<SceneEnvironment> ownedEnv_;
 };
 
 // Registry helpers for scene nodes: the handle from the index kept in the node.
