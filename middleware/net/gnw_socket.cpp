@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <platform/net.h>
 #include <platform/net_errors.h>
 #include <platform/net_tcp.h>
 
@@ -95,7 +96,8 @@ GNwSocket::GNwSocket(bool stream, bool plainCalls, bool reuseAddress)
              (reuseAddress ? GNW_SOCK_REUSE : 0u)),
       type_(stream ? 1u : 2u) {
     CountIn();
-    if (!stream || !CreateHandle()) {
+    if (!stream) dgram_ = std::make_unique<plat::NetSocket>();
+    if (!CreateHandle()) {
         L().WriteText("GNwSocket: Create socket error !\n");
         return;
     }
@@ -118,20 +120,28 @@ GNwSocket::~GNwSocket() {
 
 // Packets are written whole by the send pass; holding back a short tail for
 // the peer's delayed acknowledgement would only add latency.
-bool GNwSocket::CreateHandle() { return handle_->Create() && (handle_->SetNoDelay(true), true); }
-bool GNwSocket::IsValid() const { return handle_ && handle_->IsOpen(); }
-int GNwSocket::LastError() const { return handle_ ? handle_->LastError() : plat::kNetErrNotSocket; }
+bool GNwSocket::CreateHandle() {
+    if (dgram_) return dgram_->Create(plat::NetSocket::kUdp);
+    return handle_->Create() && (handle_->SetNoDelay(true), true);
+}
+bool GNwSocket::IsValid() const { return dgram_ ? dgram_->IsOpen() : handle_ && handle_->IsOpen(); }
+int GNwSocket::LastError() const {
+    if (dgram_) return plat::LegacyNetErrorFromErrno(dgram_->LastError());
+    return handle_ ? handle_->LastError() : plat::kNetErrNotSocket;
+}
 
 void GNwSocket::Close() {
     if (state_ == GNW_STATE_CLOSED) return;
     handle_->Close();
+    if (dgram_) dgram_->Close();
     state_ = GNW_STATE_CLOSED;
 }
 
 void GNwSocket::Reset() {
     handle_->Close();
+    if (dgram_) dgram_->Close();
     state_ = GNW_STATE_CREATED;
-    if (type_ != 1 || !CreateHandle()) {
+    if (!CreateHandle()) {
         L().WriteText("GNwSocket::Reset error!\n");
         LogErrorText(LastError());
         return;
@@ -139,12 +149,17 @@ void GNwSocket::Reset() {
     if (flags_ & GNW_SOCK_REUSE) EnableReuseAddress();
 }
 
-void GNwSocket::EnableReuseAddress() { handle_->SetReuseAddress(true); }
+// Datagram sockets of this system bind fresh ports; only streams reuse.
+void GNwSocket::EnableReuseAddress() {
+    if (!dgram_) handle_->SetReuseAddress(true);
+}
 
 bool GNwSocket::SetSendBufferSize(int bytes) { return handle_->SetSendBufferSize(bytes); }
 
 int GNwSocket::Bind(const GNwSockAddr& address) {
-    if (!handle_->Bind(address.address, address.port)) {
+    const bool ok = dgram_ ? dgram_->Bind(plat::NetAddress(address.address, address.port))
+                           : handle_->Bind(address.address, address.port);
+    if (!ok) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket::Bind error!\n")
             .WriteText(plat::IPv4ToText(address.address).c_str())
@@ -255,9 +270,67 @@ int GNwSocket::Receive(uint8_t* bytes, int count) {
     return n;
 }
 
+int GNwSocket::SendTo(const uint8_t* bytes, int count, const GNwSockAddr& to) {
+    if (!dgram_) return -1;
+    if (!(flags_ & GNW_SOCK_PLAIN_CALLS) && !dgram_->CanWrite(0)) {
+        if (!dgram_->IsOpen()) {
+            auto line = L().LockLine();
+            L().WriteText("GNwSocket: SendTo: Select error !\n");
+            return LogCodeText(LastError());
+        }
+        return -1;
+    }
+    const int n = dgram_->SendTo(bytes, count > 0 ? static_cast<size_t>(count) : 0,
+                                 plat::NetAddress(to.address, to.port));
+    if (n < 0) {
+        state_ = GNW_STATE_FAILED;
+        auto line = L().LockLine();
+        L().WriteText("GNwSocket::SendTo error!\n");
+        LogErrorText(LastError());
+        LogCodeText(LastError());
+        return -1;
+    }
+    return n;
+}
+
+int GNwSocket::ReceiveFrom(uint8_t* bytes, int count, GNwSockAddr* from) {
+    if (!dgram_ || count <= 0) return dgram_ ? 0 : -1;
+    if (!(flags_ & GNW_SOCK_PLAIN_CALLS) && !dgram_->CanRead(0)) {
+        if (!dgram_->IsOpen()) {
+            auto line = L().LockLine();
+            L().WriteText("GNwSocket: ReceiveFrom: Select error !\n");
+            return LogCodeText(LastError());
+        }
+        return 0;
+    }
+    plat::NetAddress src;
+    const int n = dgram_->ReceiveFrom(bytes, static_cast<size_t>(count), &src);
+    if (n < 0) {
+        state_ = GNW_STATE_FAILED;
+        auto line = L().LockLine();
+        L().WriteText("GNwSocket::ReceiveFrom error!\n");
+        LogErrorText(LastError());
+        LogCodeText(LastError());
+        return -1;
+    }
+    if (n > 0 && from) {
+        from->address = src.address;
+        from->port = src.port;
+    }
+    return n;
+}
+
 void GNwSocket::_GetSockName() {
     uint32_t a = 0;
     uint16_t p = 0;
+    if (dgram_) {
+        plat::NetAddress local;
+        if (dgram_->GetLocalAddress(&local)) {
+            local_.address = local.address;
+            local_.port = local.port;
+        }
+        return;
+    }
     if (!handle_->LocalAddress(&a, &p)) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket::_GetSockName error!\n");

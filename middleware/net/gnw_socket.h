@@ -12,6 +12,7 @@
 
 namespace plat {
 class TcpSocket;
+class NetSocket;
 }
 
 // Where a framer takes its bytes from: > 0 bytes, 0 nothing now, -1 error,
@@ -40,7 +41,7 @@ constexpr int kGNwNotConnected = -8;
 
 class GNwSocket : public GNwByteSource {
 public:
-    // Stream sockets only: datagrams belong to the twin socket's own side.
+    // A stream (TCP) or datagram (UDP) socket.
     GNwSocket(bool stream, bool plainCalls, bool reuseAddress);
     ~GNwSocket() override;
     GNwSocket(const GNwSocket&) = delete;
@@ -54,6 +55,10 @@ public:
     int Connect(const GNwSockAddr& address);
     int Send(const uint8_t* bytes, int count);
     int Receive(uint8_t* bytes, int count) override;
+    // Datagram sockets: -1 when the socket is not writable or on error.
+    int SendTo(const uint8_t* bytes, int count, const GNwSockAddr& to);
+    // Datagram sockets: bytes received (0 for nothing or an empty datagram).
+    int ReceiveFrom(uint8_t* bytes, int count, GNwSockAddr* from);
     void _GetSockName();
     void _GetPeerName();
     void EnableReuseAddress();
@@ -82,6 +87,7 @@ private:
     int LastError() const;
 
     std::unique_ptr<plat::TcpSocket> handle_;
+    std::unique_ptr<plat::NetSocket> dgram_;
     uint32_t flags_;
     uint32_t type_;
     uint32_t state_ = GNW_STATE_CREATED;

@@ -309,3 +309,19 @@ TEST(GNwTCPModuleTest, PumpDeletesGivenUpSocketsAndTheLastUserEndsTheRest) {
     EXPECT_NE(mwtest::Captured().find("GNwTCPSocket::Killing a TCP socket\n"), std::string::npos);
     mwtest::StopCapture();
 }
+
+TEST(GNwTCPConnectTest, WaitingConnectRetriesOncePerSecondAndReportsConnected) {
+    // Real clock: the first attempt waits for the one-second retry timer.
+    GNwTCPSocket listener(true, false);
+    ASSERT_TRUE(listener.Bind("127.0.0.1", 0));
+    ASSERT_EQ(listener.Listen(), 0);
+    GNwTCPSocket client(false, false);
+    EXPECT_EQ(client.Connect("127.0.0.1", listener.Socket().LocalAddress().port, 3, 1), 0);
+    EXPECT_EQ(client.ConnectionState(), static_cast<uint32_t>(GNW_TCP_CONNECTED));
+    std::unique_ptr<GNwTCPSocket> server;
+    for (int i = 0; i < 1000 && !server; ++i) {
+        server.reset(listener.Accept());
+        if (!server) plat::SleepMs(1);
+    }
+    EXPECT_NE(server, nullptr);
+}

@@ -148,3 +148,24 @@ TEST(GNwSocketTest, SocketCountIsSafeFromTwoThreads) {
     b.join();
     EXPECT_EQ(GNwSocket::LiveCount(), live);
 }
+
+TEST(GNwSocketTest, DatagramsTravelBetweenTwoBoundSockets) {
+    GNwSocket a(false, false, false), b(false, false, false);
+    ASSERT_EQ(a.Bind(Loopback(0)), 0);
+    ASSERT_EQ(b.Bind(Loopback(0)), 0);
+    EXPECT_EQ(a.Listen(3), -1);  // datagram sockets do not listen
+    const uint8_t msg[5] = {9, 8, 7, 6, 5};
+    EXPECT_EQ(b.SendTo(msg, 5, Loopback(a.LocalAddress().port)), 5);
+    uint8_t got[16] = {};
+    GNwSockAddr from;
+    int n = 0;
+    for (int i = 0; i < 1000 && n == 0; ++i) {
+        n = a.ReceiveFrom(got, sizeof got, &from);
+        if (n == 0) plat::SleepMs(1);
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(got[4], 5);
+    EXPECT_EQ(from.port, b.LocalAddress().port);
+    EXPECT_EQ(from.address, 0x7F000001u);
+    EXPECT_EQ(a.ReceiveFrom(got, sizeof got, &from), 0);  // nothing more waiting
+}
