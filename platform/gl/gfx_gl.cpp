@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <platform/sys.h>
 
 #include <algorithm>
@@ -746,6 +748,22 @@ private:
     bool arbLoaded_ = false;
 };
 
+// Keeps the GL driver's libraries loaded for the life of the process. Drivers
+// unloaded at context teardown leave their allocations unreachable, which the
+// leak checker of the test builds reports as leaks of unknown modules.
+void PinDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && *name &&
+                (std::strstr(name, "dri") || std::strstr(name, "EGL") || std::strstr(name, "GLX") ||
+                 std::strstr(name, "LLVM") || std::strstr(name, "gallium") || std::strstr(name, "glapi")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class GlSystem final : public System {
 public:
     const char* BackendName() const override { return "gl"; }
@@ -804,6 +822,7 @@ public:
         if (!context) return fail(SDL_GetError());
         auto device = std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
         if (!device->Init()) return fail("no framebuffer objects");
+        PinDriverLibraries();
         if (result) *result = Result::Ok;
         return device;
     }

@@ -76,17 +76,17 @@ class SdlWindowBackend final : public WindowBackend {
 public:
     ~SdlWindowBackend() override {
         if (toBig5_ != reinterpret_cast<iconv_t>(-1)) iconv_close(toBig5_);
-        if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL's video stays up for the life of the process: quitting it
+        // unloads the GL driver, whose allocations then look leaked at exit.
     }
 
     const char* Name() const override { return "sdl"; }
 
     bool Start(std::string* reason) override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             *reason = SDL_GetError();
             return false;
         }
-        started_ = true;
         toBig5_ = iconv_open("BIG5", "UTF-8");
         SDL_StartTextInput();
         return true;
@@ -268,7 +268,6 @@ private:
         for (char* p = out; p < o; ++p) PostMessage(w, kMsgChar, static_cast<unsigned char>(*p), 1);
     }
 
-    bool started_ = false;
     iconv_t toBig5_ = reinterpret_cast<iconv_t>(-1);
 };
 
