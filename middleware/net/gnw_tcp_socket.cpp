@@ -178,10 +178,15 @@ int GNwTCPSocket::Listen() {
 }
 
 GNwTCPSocket* GNwTCPSocket::Accept() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (connState_ != GNW_TCP_LISTENING) return nullptr;
-    auto accepted = socket_->Accept();
+    std::unique_ptr<GNwSocket> accepted;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (connState_ != GNW_TCP_LISTENING) return nullptr;
+        accepted = socket_->Accept();
+    }
     if (!accepted) return nullptr;
+    // Built outside this connection's lock: joining the module list takes the
+    // module lock, which the pump holds while it locks connections.
     return new GNwTCPSocket(std::move(accepted));  // owned by the module list
 }
 
