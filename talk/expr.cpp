@@ -9,7 +9,9 @@ namespace {
 
 std::atomic<TalkSysHandler> g_sysHandler{&DefaultTalkSysHandler};
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 }  // namespace
 
@@ -17,7 +19,9 @@ void SetTalkSysHandler(TalkSysHandler handler) {
     if (handler != nullptr) g_sysHandler.store(handler);
 }
 
-TalkSysHandler GetTalkSysHandler() { return g_sysHandler.load(); }
+TalkSysHandler GetTalkSysHandler() {
+    return g_sysHandler.load();
+}
 
 void DefaultTalkSysHandler(TalkSysResult* result, int32_t, const char*, int32_t) {
     if (result != nullptr) *result = TalkSysResult{};
@@ -30,7 +34,9 @@ int32_t WrapToInt32(double number) {
     return Wrap(static_cast<int64_t>(t));
 }
 
-int32_t EvalOperand(ExprNode* node) { return node != nullptr ? node->Eval() : 0; }
+int32_t EvalOperand(ExprNode* node) {
+    return node != nullptr ? node->Eval() : 0;
+}
 
 int32_t ExprList::Eval() {
     for (ExprNode* child : children) EvalOperand(child);
@@ -66,9 +72,15 @@ int32_t ExprOperator::Eval() {
     const int64_t l = EvalOperand(left);
     const int64_t r = kind == kExprNot ? 0 : EvalOperand(right);
     switch (kind) {
-        case kExprAdd: value = Wrap(l + r); break;
-        case kExprSubtract: value = Wrap(l - r); break;
-        case kExprMultiply: value = Wrap(l * r); break;
+        case kExprAdd:
+            value = Wrap(l + r);
+            break;
+        case kExprSubtract:
+            value = Wrap(l - r);
+            break;
+        case kExprMultiply:
+            value = Wrap(l * r);
+            break;
         case kExprDivide:
             if (r == 0) {
                 plat::DebugPrintf("Error: talk expression divides %lld by zero; the result is 0\n",
@@ -78,16 +90,35 @@ int32_t ExprOperator::Eval() {
                 value = Wrap(l / r);  // in 64 bits, so INT32_MIN / -1 wraps instead of trapping
             }
             break;
-        case kExprAnd: value = (l == 1 && r == 1) ? 1 : 0; break;
-        case kExprNot: value = l != 1 ? 1 : 0; break;
-        case kExprOr: value = (l == 1 || r == 1) ? 1 : 0; break;
-        case kExprEqual: value = l == r; break;
-        case kExprNotEqual: value = l != r; break;
-        case kExprGreater: value = l > r; break;
-        case kExprGreaterEqual: value = l >= r; break;
-        case kExprLess: value = l < r; break;
-        case kExprLessEqual: value = l <= r; break;
-        default: break;
+        case kExprAnd:
+            value = (l == 1 && r == 1) ? 1 : 0;
+            break;
+        case kExprNot:
+            value = l != 1 ? 1 : 0;
+            break;
+        case kExprOr:
+            value = (l == 1 || r == 1) ? 1 : 0;
+            break;
+        case kExprEqual:
+            value = l == r;
+            break;
+        case kExprNotEqual:
+            value = l != r;
+            break;
+        case kExprGreater:
+            value = l > r;
+            break;
+        case kExprGreaterEqual:
+            value = l >= r;
+            break;
+        case kExprLess:
+            value = l < r;
+            break;
+        case kExprLessEqual:
+            value = l <= r;
+            break;
+        default:
+            break;
     }
     return value;
 }

@@ -26,9 +26,13 @@ float RandomRange(float a, float b) {
     return r * scale * (b - a) + a;
 }
 
-TalkDocument::TalkDocument() : playerName(kDefaultPlayerName) { ResetDefaults(); }
+TalkDocument::TalkDocument() : playerName(kDefaultPlayerName) {
+    ResetDefaults();
+}
 
-TalkDocument::~TalkDocument() { Clear(); }
+TalkDocument::~TalkDocument() {
+    Clear();
+}
 
 void TalkDocument::ResetDefaults() {
     SetColor(&bgColor, 0, 0, 0);
@@ -74,7 +78,9 @@ void TalkDocument::Dump() {
     for (auto& talk : children) talk->Dump();
 }
 
-int TalkDocument::Enter(TalkDocument*) { return 1; }
+int TalkDocument::Enter(TalkDocument*) {
+    return 1;
+}
 
 // ------------------------------------------------------------------ loading
 
@@ -129,7 +135,9 @@ int TalkDocument::AddTalk(std::unique_ptr<TalkBlock> talk) {
     return ++childCount;
 }
 
-void TalkDocument::KeepAbandoned(std::unique_ptr<TalkNode> node) { abandoned_.push_back(std::move(node)); }
+void TalkDocument::KeepAbandoned(std::unique_ptr<TalkNode> node) {
+    abandoned_.push_back(std::move(node));
+}
 
 int TalkDocument::AddNamedNode(const std::string& nodeName, TalkNode* node) {
     if (!namedNodes.emplace(nodeName, node).second) {
@@ -158,7 +166,9 @@ ExprVariable* TalkDocument::LookupVariable(const std::string& variableName) cons
     return it != variables.end() ? it->second.get() : nullptr;
 }
 
-void TalkDocument::ClearDefines() { variables.clear(); }
+void TalkDocument::ClearDefines() {
+    variables.clear();
+}
 
 void TalkDocument::ResolveTalks() {
     for (auto& talk : children) talk->ResolveSymbols(this);
@@ -273,8 +283,12 @@ void TalkDocument::ShowSentence() {
 
 void TalkDocument::SentenceFinished() {}
 void TalkDocument::Advance(int, int) {}
-void TalkDocument::Pause() { paused = 1; }
-void TalkDocument::Resume() { paused = 0; }
+void TalkDocument::Pause() {
+    paused = 1;
+}
+void TalkDocument::Resume() {
+    paused = 0;
+}
 
 bool TalkDocument::Skip(TalkNode* node) {
     if (!nodeStack.empty() && nodeStack.back() == node) {
@@ -340,17 +354,18 @@ TalkNode* TalkDocument::Step() {
     jumps_ = 0;
     while (currentNode != nullptr) {
         if (jumps_ > kMaxJumpsPerUpdate) {
-            plat::DebugPrintf("Error: talk \"%s\" loops without showing anything (a cycle of links?); ended\n",
-                              currentTalkName.c_str());
+            plat::DebugPrintf(
+                "Error: talk \"%s\" loops without showing anything (a cycle of links?); ended\n",
+                currentTalkName.c_str());
             End();
             return nullptr;
         }
         TalkNode* n = currentNode;
         ++n->visitCount;
-        const bool conditionFails = n->condition != nullptr &&
-                                    ((n->kind == kTalkRandomKind || n->kind == kTalkOptionalKind) ||
-                                     n->currentChild == -1) &&
-                                    n->condition->Eval() == 0;
+        const bool conditionFails =
+            n->condition != nullptr &&
+            ((n->kind == kTalkRandomKind || n->kind == kTalkOptionalKind) || n->currentChild == -1) &&
+            n->condition->Eval() == 0;
         switch (n->kind) {
             case kTalkSequenceKind:
             case kTalkBlockKind:
@@ -380,8 +395,8 @@ TalkNode* TalkDocument::Step() {
                 if (n->visitCount == 1 && n->childCount > 0) {
                     PushOnce(n);
                     n->SortChildrenByCondition();
-                    n->currentChild =
-                        static_cast<int32_t>(RandomRange(0.0f, static_cast<float>(n->enabledCount - 1)) + 0.5f);
+                    n->currentChild = static_cast<int32_t>(
+                        RandomRange(0.0f, static_cast<float>(n->enabledCount - 1)) + 0.5f);
                     currentNode = n->GetChild(n->currentChild);
                     continue;
                 }

@@ -15,9 +15,9 @@
 class PackEntrySource;
 
 enum TalkState : int32_t {
-    kTalkStepping = 1,     // the next Update runs the walk
-    kTalkChoosing = 2,     // waiting for Choose
-    kTalkShowing = 3,      // a sentence is shown; waiting for Continue
+    kTalkStepping = 1,  // the next Update runs the walk
+    kTalkChoosing = 2,  // waiting for Choose
+    kTalkShowing = 3,   // a sentence is shown; waiting for Continue
     kTalkFinished = 4,
     kTalkPageFull = 6,     // dialogue host only
     kTalkConstructed = 7,  // no load without errors yet

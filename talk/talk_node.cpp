@@ -1,11 +1,11 @@
 #include "talk/talk_node.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "talk/talk_document.h"
-
-#include <platform/sys.h>
 
 const char kTalkPlayerSpeaker[] = "\xAA\xB1\xAE\x61";
 
@@ -14,7 +14,9 @@ void TalkNode::DumpChildren() {
     for (auto& child : children) child->Dump();
 }
 
-void TalkNode::Dump() { DumpChildren(); }
+void TalkNode::Dump() {
+    DumpChildren();
+}
 
 int TalkNode::AddChild(std::unique_ptr<TalkNode> child) {
     child->indexInParent = childCount;
@@ -29,7 +31,8 @@ void TalkNode::ResolveSymbols(TalkDocument* doc) {
     }
     if (!switchName.empty()) {
         switchTarget = doc->FindNamedNode(switchName);
-        if (switchTarget == nullptr) doc->ReportError("Symbol Name:\"%s\" is undefined\n", switchName.c_str());
+        if (switchTarget == nullptr)
+            doc->ReportError("Symbol Name:\"%s\" is undefined\n", switchName.c_str());
     }
     for (auto& child : children) child->ResolveSymbols(doc);
 }

@@ -16,36 +16,65 @@ struct KeywordRow {
 };
 
 constexpr KeywordRow kTalkKeywordTable[42] = {
-    {"talk", KEY_talk},           {"sl", KEY_sl},
-    {"rl", KEY_rl},               {"ol", KEY_ol},
-    {"li", KEY_li},               {"list", KEY_li},
-    {"aname", KEY_aname},         {"func", KEY_func},
-    {"link", KEY_link},           {"speaker", KEY_speaker},
-    {"sp", KEY_speaker},          {"event", KEY_event},
-    {"pevent", KEY_pevent},       {"audio", KEY_audio},
-    {"pose", KEY_pose},           {"position", KEY_position},
-    {"size", KEY_size},           {"font", KEY_font},
-    {"fontsize", KEY_fontsize},   {"fontcolor", KEY_fontcolor},
-    {"speakercolor", KEY_speakercolor}, {"int", KEY_int},
-    {"color", KEY_color},         {"bgcolor", KEY_bgcolor},
-    {"selectedcolor", KEY_selectedcolor}, {"opaque", KEY_opaque},
-    {"vector3", KEY_vector3},     {"vector2", KEY_vector2},
-    {"fontxstep", KEY_fontxstep}, {"fontystep", KEY_fontystep},
-    {"linexstep", KEY_linexstep}, {"lineystep", KEY_lineystep},
-    {"header", KEY_header},       {"headerspace", KEY_headerspace},
-    {"string", KEY_string},       {"str", KEY_string},
-    {"script", KEY_script},       {"switch", KEY_switch},
-    {"if", KEY_if},               {"speed", KEY_speed},
-    {"highlight", KEY_highlight}, {"border", KEY_border},
+    {"talk", KEY_talk},
+    {"sl", KEY_sl},
+    {"rl", KEY_rl},
+    {"ol", KEY_ol},
+    {"li", KEY_li},
+    {"list", KEY_li},
+    {"aname", KEY_aname},
+    {"func", KEY_func},
+    {"link", KEY_link},
+    {"speaker", KEY_speaker},
+    {"sp", KEY_speaker},
+    {"event", KEY_event},
+    {"pevent", KEY_pevent},
+    {"audio", KEY_audio},
+    {"pose", KEY_pose},
+    {"position", KEY_position},
+    {"size", KEY_size},
+    {"font", KEY_font},
+    {"fontsize", KEY_fontsize},
+    {"fontcolor", KEY_fontcolor},
+    {"speakercolor", KEY_speakercolor},
+    {"int", KEY_int},
+    {"color", KEY_color},
+    {"bgcolor", KEY_bgcolor},
+    {"selectedcolor", KEY_selectedcolor},
+    {"opaque", KEY_opaque},
+    {"vector3", KEY_vector3},
+    {"vector2", KEY_vector2},
+    {"fontxstep", KEY_fontxstep},
+    {"fontystep", KEY_fontystep},
+    {"linexstep", KEY_linexstep},
+    {"lineystep", KEY_lineystep},
+    {"header", KEY_header},
+    {"headerspace", KEY_headerspace},
+    {"string", KEY_string},
+    {"str", KEY_string},
+    {"script", KEY_script},
+    {"switch", KEY_switch},
+    {"if", KEY_if},
+    {"speed", KEY_speed},
+    {"highlight", KEY_highlight},
+    {"border", KEY_border},
 };
 
 // An include larger than this is treated as missing rather than read whole.
 constexpr size_t kMaxIncludeBytes = 64u << 20;
 
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool IsWordStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsWordChar(int c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool IsWordStart(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsWordChar(int c) {
+    return IsWordStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads bytes of the current input; -1 past its end.
 struct Cursor {

@@ -10,17 +10,22 @@
 namespace {
 
 std::string MakeTalkFile(size_t targetBytes) {
-    std::string text = "<define> int gold = 0 int asked = 0 speed = 1 fontcolor = (255, 255, 255); </define>\n"
-                       "<string hello>Good day to you, traveller.</string>\n";
+    std::string text =
+        "<define> int gold = 0 int asked = 0 speed = 1 fontcolor = (255, 255, 255); </define>\n"
+        "<string hello>Good day to you, traveller.</string>\n";
     for (int n = 0; text.size() < targetBytes; ++n) {
         const std::string id = std::to_string(n);
-        text += "<TALK aname=T" + id + " if=\"gold >= 0 && sys(q QUEST_" + id + ") == 0\">\n"
+        text += "<TALK aname=T" + id + " if=\"gold >= 0 && sys(q QUEST_" + id +
+                ") == 0\">\n"
                 "  <LI speaker=Elder>##hello</LI>\n"
                 "  <RL><LI speaker=Elder>The river is high this year.</LI>"
                 "<LI speaker=Elder if=\"asked > 2\">You again?</LI></RL>\n"
-                "  <LI speaker=Elder event=ASK_" + id + " script=\"asked = asked + 1\">Will you help?\n"
+                "  <LI speaker=Elder event=ASK_" +
+                id +
+                " script=\"asked = asked + 1\">Will you help?\n"
                 "    <OL>\n"
-                "      <LI script=\"gold = gold + sys(q MONEY) * 2 sys(s ATTR_105_+10)\">Yes.<LI speaker=Elder>Thank you.</LI></LI>\n"
+                "      <LI script=\"gold = gold + sys(q MONEY) * 2 sys(s ATTR_105_+10)\">Yes.<LI "
+                "speaker=Elder>Thank you.</LI></LI>\n"
                 "      <LI func=back>Say that again.</LI>\n"
                 "      <LI>No.<LI speaker=Elder func=end>Another time, then.</LI></LI>\n"
                 "    </OL>\n"
@@ -43,8 +48,9 @@ void BM_LoadTalkFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["talks"] = doc.childCount;
     // Seconds per megabyte, averaged over the iterations.
-    state.counters["s_per_MB"] = benchmark::Counter(static_cast<double>(state.iterations()) * megabytes,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_MB"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * megabytes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadTalkFile)->Unit(benchmark::kMillisecond);
 

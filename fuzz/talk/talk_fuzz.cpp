@@ -49,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.BeginTalk(talk);
         for (int update = 0; update < 32; ++update) {
             const int state = doc.Update();
-            if (state == kTalkShowing) doc.Continue();
-            else if (state == kTalkChoosing) doc.Choose(update % 2);
-            else if (state != kTalkStepping) break;
+            if (state == kTalkShowing)
+                doc.Continue();
+            else if (state == kTalkChoosing)
+                doc.Choose(update % 2);
+            else if (state != kTalkStepping)
+                break;
         }
     }
     return 0;

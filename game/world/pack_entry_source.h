@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 // Pack indices of the game world.
 enum WorldPack : int {
     kPackCha = 0,
@@ -36,4 +35,3 @@ public:
     // Releases the pack's current entry; returns 1.
     virtual int ClosePackEntry(int packIndex) = 0;
 };
-

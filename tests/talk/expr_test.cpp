@@ -16,8 +16,12 @@ TalkNode* LoadNode(TalkRecorder* doc, const std::string& attribute) {
     return doc->FindNamedNode("T");
 }
 
-void SetVar(TalkDocument* doc, const char* name, int value) { doc->LookupVariable(name)->value = value; }
-int Var(TalkDocument* doc, const char* name) { return doc->LookupVariable(name)->value; }
+void SetVar(TalkDocument* doc, const char* name, int value) {
+    doc->LookupVariable(name)->value = value;
+}
+int Var(TalkDocument* doc, const char* name) {
+    return doc->LookupVariable(name)->value;
+}
 
 struct ArithmeticCase {
     const char* script;
@@ -33,9 +37,9 @@ TEST(TalkExpr, ScriptArithmeticTable) {
         {"r = (2 + 3) * 4", 20},
         {"r = 10 - 4 - 3", 3},  // left to right
         {"r = 20 / 2 / 5", 2},
-        {"r = 7 / 0", 0},  // no trap: yields 0
+        {"r = 7 / 0", 0},                 // no trap: yields 0
         {"r = 2147483647 + 1", INT_MIN},  // wraps
-        {"r = 4294967297", 1},  // literal wraps to 32 bits
+        {"r = 4294967297", 1},            // literal wraps to 32 bits
         {"r = a = b = 3", 3},
         {"a = 1 r = a + 2", 3},
         {"a = 1, r = 2;", 2},
@@ -68,7 +72,9 @@ TEST(TalkExpr, AssignmentsChainAndShareVariables) {
 TEST(TalkExpr, DivisionEdgesOnTrees) {
     ExprArena arena;
     auto div = [&](int l, int r) {
-        return arena.Make<ExprOperator>(kExprDivide, arena.Make<ExprConstant>(l), arena.Make<ExprConstant>(r))->Eval();
+        return arena
+            .Make<ExprOperator>(kExprDivide, arena.Make<ExprConstant>(l), arena.Make<ExprConstant>(r))
+            ->Eval();
     };
     EXPECT_EQ(div(7, 0), 0);
     EXPECT_EQ(div(INT_MIN, -1), INT_MIN);
@@ -86,20 +92,14 @@ struct ConditionCase {
 
 TEST(TalkExpr, ConditionTable) {
     const ConditionCase cases[] = {
-        {"a", 3, 0, 0, 3},
-        {"a == 1", 1, 0, 0, 1},
-        {"a != b", 1, 1, 0, 0},
-        {"a < b == c", 1, 2, 1, 1},   // (a < b) == c
-        {"a < b == c", 2, 1, 1, 0},
-        {"a && b || c", 0, 1, 1, 1},  // (a && b) || c
-        {"a || b && c", 1, 0, 0, 0},  // (a || b) && c
-        {"a && b", 2, 1, 0, 0},       // logic wants exactly 1
-        {"!a", 5, 0, 0, 1},
-        {"!a", 1, 0, 0, 0},
-        {"!a", 0, 0, 0, 1},
-        {"! a == b", 0, 1, 0, 1},     // (!a) == b
-        {"-5 < a", -4, 0, 0, 1},
-        {"(a >= 2) && (b <= 2) && (c > 0)", 2, 2, 1, 1},
+        {"a", 3, 0, 0, 3},           {"a == 1", 1, 0, 0, 1},
+        {"a != b", 1, 1, 0, 0},      {"a < b == c", 1, 2, 1, 1},   // (a < b) == c
+        {"a < b == c", 2, 1, 1, 0},  {"a && b || c", 0, 1, 1, 1},  // (a && b) || c
+        {"a || b && c", 1, 0, 0, 0},                               // (a || b) && c
+        {"a && b", 2, 1, 0, 0},                                    // logic wants exactly 1
+        {"!a", 5, 0, 0, 1},          {"!a", 1, 0, 0, 0},
+        {"!a", 0, 0, 0, 1},          {"! a == b", 0, 1, 0, 1},  // (!a) == b
+        {"-5 < a", -4, 0, 0, 1},     {"(a >= 2) && (b <= 2) && (c > 0)", 2, 2, 1, 1},
     };
     for (const ConditionCase& c : cases) {
         TalkRecorder doc;

@@ -1,7 +1,6 @@
 // The interpreter: golden transcripts of each kind of walk, and the rules
 // around choices, random picks, skips and runaway links.
 #include <gtest/gtest.h>
-
 #include <platform/sys.h>
 
 #include <cstdlib>
@@ -102,8 +101,10 @@ TEST(TalkInterpreter, ConditionFailingOnContinueSkipsTheRest) {
 
 TEST(TalkInterpreter, SortPutsEnabledChildrenFirst) {
     TalkRecorder doc;
-    LoadString(&doc, "<TALK aname=T><OL aname=L><LI>1</LI><LI if=\"0\">2</LI><LI>3</LI><LI if=\"0\">4</LI>"
-                     "<LI if=\"1\">5</LI></OL><RL aname=R><LI if=\"0\">a</LI><LI>b</LI><LI if=\"1\">c</LI></RL></TALK>");
+    LoadString(
+        &doc,
+        "<TALK aname=T><OL aname=L><LI>1</LI><LI if=\"0\">2</LI><LI>3</LI><LI if=\"0\">4</LI>"
+        "<LI if=\"1\">5</LI></OL><RL aname=R><LI if=\"0\">a</LI><LI>b</LI><LI if=\"1\">c</LI></RL></TALK>");
     ASSERT_EQ(doc.errorCount, 0);
     TalkNode* list = doc.FindNamedNode("L");
     list->SortChildrenByCondition();
@@ -137,9 +138,10 @@ TEST(TalkInterpreter, OnlyShownOptionsCanBeChosen) {
 
 TEST(TalkInterpreter, RandomPicksAreWeightedLikeTheRounding) {
     TalkRecorder doc;
-    LoadString(&doc, "<TALK aname=T><RL><LI>a</LI><LI>b</LI><LI>c</LI></RL></TALK>"
-                     "<TALK aname=ONE><RL><LI if=\"0\">x</LI><LI>y</LI></RL></TALK>"
-                     "<TALK aname=EMPTY><RL></RL><LI>after</LI></TALK>");
+    LoadString(&doc,
+               "<TALK aname=T><RL><LI>a</LI><LI>b</LI><LI>c</LI></RL></TALK>"
+               "<TALK aname=ONE><RL><LI if=\"0\">x</LI><LI>y</LI></RL></TALK>"
+               "<TALK aname=EMPTY><RL></RL><LI>after</LI></TALK>");
     plat::SRand(11);
     int counts[3] = {};
     for (int i = 0; i < 3000; ++i) {
@@ -163,8 +165,9 @@ TEST(TalkInterpreter, RandomPicksAreWeightedLikeTheRounding) {
 
 TEST(TalkInterpreter, LinkCycleEndsTheTalk) {
     TalkRecorder doc;
-    LoadString(&doc, "<TALK aname=T><LI aname=A link=B></LI><LI aname=B link=A></LI></TALK>"
-                     "<TALK aname=SELF><SL aname=S><LI link=S></LI></SL></TALK>");
+    LoadString(&doc,
+               "<TALK aname=T><LI aname=A link=B></LI><LI aname=B link=A></LI></TALK>"
+               "<TALK aname=SELF><SL aname=S><LI link=S></LI></SL></TALK>");
     ASSERT_EQ(doc.errorCount, 0);
     for (const char* label : {"T", "SELF"}) {
         doc.RunTalk(label);

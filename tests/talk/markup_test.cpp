@@ -1,6 +1,5 @@
 // The markup scanner and parser, document loading, symbols and defaults.
 #include <gtest/gtest.h>
-
 #include <platform/sys.h>
 
 #include <cstdio>
@@ -70,7 +69,8 @@ TEST(TalkMarkup, ErrorAlternativesReportTheirMessages) {
         {"<TALK position=(1)></TALK>", {"Position=\"??,??\""}},
         {"<TALK if></TALK>", {"if=\"xxxx\""}},
         {"<TALK script=></TALK>", {"script=\"????\""}},
-        {"<TALK speaker=\xAA\xB1></TALK>", {"Unknown token \xAA\n", "Unknown token \xB1\n", "Speaker=\"????\", no speaker assigned"}},
+        {"<TALK speaker=\xAA\xB1></TALK>",
+         {"Unknown token \xAA\n", "Unknown token \xB1\n", "Speaker=\"????\", no speaker assigned"}},
         {"<TALK><LI>##nothing</LI></TALK>", {"string nothing is not defined"}},
         {"<string s></string>", {"define string error", "Structure error.", "Structure error."}},
         {"<string s>a</string><string s>b</string>", {"string s already defined"}},
@@ -80,8 +80,8 @@ TEST(TalkMarkup, ErrorAlternativesReportTheirMessages) {
         {"<define> speed = 2 </TALK>",
          {"Unknown token <", "Unknown token /", "</define> expected", "Structure error.", "Unknown token >"}},
         {"<TALK><LI>x</LI>\n<SL>\n<LI>y</LI></SX></TALK>",
-         {"Unknown token SX", "\"</SL>\" expected", "Structure error.", "Structure error.", "Structure error.",
-          "Structure error."}},
+         {"Unknown token SX", "\"</SL>\" expected", "Structure error.", "Structure error.",
+          "Structure error.", "Structure error."}},
     };
     for (const ErrorCase& c : cases) {
         TalkRecorder doc;
@@ -100,8 +100,10 @@ TEST(TalkMarkup, ErrorLinesNameFileAndLine) {
 
 TEST(TalkMarkup, BadValuesStillBuildTheElement) {
     TalkRecorder doc;
-    LoadString(&doc, "<define> bgcolor = (1, 2, 3); </define>\n"
-                     "<TALK aname=T speed=3 bgcolor=\"255,0\" fontxstep=\"abc\" headerspace=\"7.5\"><LI>x</LI></TALK>");
+    LoadString(
+        &doc,
+        "<define> bgcolor = (1, 2, 3); </define>\n"
+        "<TALK aname=T speed=3 bgcolor=\"255,0\" fontxstep=\"abc\" headerspace=\"7.5\"><LI>x</LI></TALK>");
     TalkNode* talk = doc.FindNamedNode("T");
     ASSERT_NE(talk, nullptr);
     EXPECT_EQ(doc.childCount, 1);
@@ -116,24 +118,28 @@ TEST(TalkMarkup, BadValuesStillBuildTheElement) {
 
 TEST(TalkMarkup, AbandonedTalkKeepsItsNamesAndRuns) {
     TalkRecorder doc;
-    LoadString(&doc, "<TALK aname=A><LI aname=INNER>x</LI><SL></SX>\n<LI>y</LI></TALK>\n"
-                     "<TALK aname=B foo=1><LI>z</LI></TALK>\n"
-                     "<TALK aname=C><LI>ok</LI></TALK>");
+    LoadString(&doc,
+               "<TALK aname=A><LI aname=INNER>x</LI><SL></SX>\n<LI>y</LI></TALK>\n"
+               "<TALK aname=B foo=1><LI>z</LI></TALK>\n"
+               "<TALK aname=C><LI>ok</LI></TALK>");
     EXPECT_EQ(doc.childCount, 1);  // only C
     EXPECT_EQ(doc.GetChild(0)->name, "C");
     EXPECT_EQ(Messages(doc)[0], "Unknown token SX");
-    EXPECT_NE(std::find(doc.errors.begin(), doc.errors.end(), "t.tlk(3): error :\">\" expected"), doc.errors.end());
+    EXPECT_NE(std::find(doc.errors.begin(), doc.errors.end(), "t.tlk(3): error :\">\" expected"),
+              doc.errors.end());
     // Nodes of the abandoned talks stay alive with their names.
     ASSERT_NE(doc.FindNamedNode("INNER"), nullptr);
-    EXPECT_EQ(RunScripted(&doc, "INNER", {}), "run INNER\nsay " + std::string("\xAA\xB1\xAE\x61\xA9\x6D\xA6\x57") + ": x\nend\n");
+    EXPECT_EQ(RunScripted(&doc, "INNER", {}),
+              "run INNER\nsay " + std::string("\xAA\xB1\xAE\x61\xA9\x6D\xA6\x57") + ": x\nend\n");
     EXPECT_NE(doc.FindNamedNode("B"), nullptr);
 }
 
 TEST(TalkMarkup, StringTableAndDefines) {
     TalkRecorder doc;
-    EXPECT_EQ(LoadString(&doc, "<string greet>Hello there</string>\n"
-                               "<define> int v = 2.9 int w color c = 1 2 3 vector2 p = 1 2 size q </define>\n"
-                               "<TALK aname=T><LI>##greet</LI><LI>#greet</LI></TALK>"),
+    EXPECT_EQ(LoadString(&doc,
+                         "<string greet>Hello there</string>\n"
+                         "<define> int v = 2.9 int w color c = 1 2 3 vector2 p = 1 2 size q </define>\n"
+                         "<TALK aname=T><LI>##greet</LI><LI>#greet</LI></TALK>"),
               1);
     EXPECT_EQ(SentenceOf(doc, "T", 0)->text, "Hello there");
     EXPECT_EQ(SentenceOf(doc, "T", 1)->text, "#greet");
@@ -141,9 +147,10 @@ TEST(TalkMarkup, StringTableAndDefines) {
     EXPECT_EQ(doc.LookupVariable("w")->value, 0);
     EXPECT_EQ(doc.LookupVariable("c"), nullptr);
 
-    LoadString(&doc, "<string s>one</string><string s>two</string>\n"
-                     "<define> int v = 1 </define><define> int v = 9 </define>\n"
-                     "<TALK aname=T><LI aname=X>a</LI><LI aname=X>b</LI><LI>##s</LI></TALK>");
+    LoadString(&doc,
+               "<string s>one</string><string s>two</string>\n"
+               "<define> int v = 1 </define><define> int v = 9 </define>\n"
+               "<TALK aname=T><LI aname=X>a</LI><LI aname=X>b</LI><LI>##s</LI></TALK>");
     ASSERT_EQ(doc.errors.size(), 3u);
     EXPECT_EQ(doc.errors[0], "t.tlk(1): error :string s already defined");
     EXPECT_EQ(doc.errors[1], "Symble Name:\"v\" was used again\n");
@@ -173,10 +180,11 @@ TEST(TalkMarkup, DocumentDefaultsAndDefineBlocks) {
     EXPECT_FLOAT_EQ(doc.scaleX, 1.28f);
     EXPECT_FLOAT_EQ(doc.scaleY, 1.28f);
 
-    LoadString(&doc, "<TALK aname=A></TALK>\n"
-                     "<define> speed = 3 fontcolor = 9 8 7 speaker = Nobody font = \"Song\" </define>\n"
-                     "<TALK aname=B><SL fontcolor=(1,2,3) speaker=Bob aname=S><LI>a</LI>"
-                     "<LI fontcolor=(5,5,5) speaker=\"\xAA\xB1\xAE\x61\">b</LI></SL></TALK>");
+    LoadString(&doc,
+               "<TALK aname=A></TALK>\n"
+               "<define> speed = 3 fontcolor = 9 8 7 speaker = Nobody font = \"Song\" </define>\n"
+               "<TALK aname=B><SL fontcolor=(1,2,3) speaker=Bob aname=S><LI>a</LI>"
+               "<LI fontcolor=(5,5,5) speaker=\"\xAA\xB1\xAE\x61\">b</LI></SL></TALK>");
     EXPECT_EQ(doc.errorCount, 0);
     TalkNode* a = doc.FindNamedNode("A");
     TalkNode* b = doc.FindNamedNode("B");
@@ -205,8 +213,9 @@ TEST(TalkMarkup, IncludesFromTheTalkPack) {
     TalkRecorder doc;
     doc.SetPackSource(&pack);
 
-    EXPECT_EQ(LoadString(&doc, "#include \"common.inc\"\n"
-                               "<TALK aname=T><LI>##greet</LI>#include \"lines.inc\"\n<LI>After</LI></TALK>"),
+    EXPECT_EQ(LoadString(&doc,
+                         "#include \"common.inc\"\n"
+                         "<TALK aname=T><LI>##greet</LI>#include \"lines.inc\"\n<LI>After</LI></TALK>"),
               1);
     TalkNode* talk = doc.FindNamedNode("T");
     ASSERT_EQ(talk->childCount, 4);
@@ -216,7 +225,9 @@ TEST(TalkMarkup, IncludesFromTheTalkPack) {
     EXPECT_EQ(AsSentence(talk->GetChild(3))->text, "After");
     EXPECT_EQ(pack.opens, pack.closes);
 
-    EXPECT_EQ(LoadString(&doc, "<TALK aname=T>\n#include \"missing.inc\"\n#include \"self.inc\"\n</TALK>", "main.tlk"), 0);
+    EXPECT_EQ(LoadString(&doc, "<TALK aname=T>\n#include \"missing.inc\"\n#include \"self.inc\"\n</TALK>",
+                         "main.tlk"),
+              0);
     EXPECT_EQ(doc.errors, (std::vector<std::string>{"main.tlk(2): error :Can't find include file missing.inc",
                                                     "self.inc(2): error :recusive include file self.inc"}));
     EXPECT_EQ(doc.FindNamedNode("T")->childCount, 1);  // self.inc was read once
@@ -252,8 +263,9 @@ TEST(TalkScanner, CollapseSpaceAndKeywords) {
 
 TEST(TalkScanner, TextRunsCommentsAndIncludeSpelling) {
     TalkRecorder doc;
-    EXPECT_EQ(LoadString(&doc, "<TALK aname=T><LI><!-- a > b -->x</LI><LI>#INCLUDE \"x\"</LI>"
-                               "<LI>A \n\n  B  </LI><LI speaker=\"two\nlines\">q</LI>\n</TALK>\n<TALK speed=3>"),
+    EXPECT_EQ(LoadString(&doc,
+                         "<TALK aname=T><LI><!-- a > b -->x</LI><LI>#INCLUDE \"x\"</LI>"
+                         "<LI>A \n\n  B  </LI><LI speaker=\"two\nlines\">q</LI>\n</TALK>\n<TALK speed=3>"),
               0);
     EXPECT_EQ(SentenceOf(doc, "T", 0)->text, "b -->x");
     EXPECT_EQ(SentenceOf(doc, "T", 1)->text, "#INCLUDE \"x\"");
@@ -272,7 +284,8 @@ TEST(TalkLoad, FilesFromDisk) {
     EXPECT_EQ(doc.childCount, 0);
 
     const std::string path = ::testing::TempDir() + "talk_load_test.tlk";
-    const std::string text = "<define>\r\n int v = 3\r\n</define>\r\n<TALK aname=T link=NOWHERE>\r\n<LI>x</LI>\r\n</TALK>\r\n";
+    const std::string text =
+        "<define>\r\n int v = 3\r\n</define>\r\n<TALK aname=T link=NOWHERE>\r\n<LI>x</LI>\r\n</TALK>\r\n";
     ASSERT_TRUE(plat::WriteFileAtomic(path, text.data(), text.size()));
     EXPECT_EQ(doc.Load(path.c_str()), 0);
     EXPECT_EQ(doc.errors, std::vector<std::string>{"Symbol Name:\"NOWHERE\" is undefined\n"});
@@ -334,7 +347,8 @@ TEST(TalkLoad, LevelNamedFilesStayInTheDataFolder) {
         TalkRecorder doc;
         EXPECT_EQ(doc.Load(path.c_str()), 1) << name;
     }
-    for (const char* name : {"..\\..\\etc\\passwd", "/etc/passwd", "..\\Data\\..\\x.txt", "C:\\talk.txt", ""}) {
+    for (const char* name :
+         {"..\\..\\etc\\passwd", "/etc/passwd", "..\\Data\\..\\x.txt", "C:\\talk.txt", ""}) {
         std::string path;
         EXPECT_FALSE(ResolveTalkFilePath(data, name, &path)) << name;
     }

@@ -14,8 +14,8 @@ void RecordingHandler(TalkSysResult* result, int32_t mode, const char* command, 
     result->value = it != g_recorder->answers.end() ? it->second : 0;
     static const char kModes[] = {'q', 's', 'e'};
     char line[256];
-    std::snprintf(line, sizeof line, "sys %c %s %d -> %d", mode >= 0 && mode <= 2 ? kModes[mode] : '?', command,
-                  argument, result->value);
+    std::snprintf(line, sizeof line, "sys %c %s %d -> %d", mode >= 0 && mode <= 2 ? kModes[mode] : '?',
+                  command, argument, result->value);
     g_recorder->Line(line);
 }
 
@@ -26,7 +26,9 @@ std::string OptionText(TalkNode* node) {
 
 }  // namespace
 
-TalkRecorder::TalkRecorder() { SetErrorEcho(false); }
+TalkRecorder::TalkRecorder() {
+    SetErrorEcho(false);
+}
 
 TalkRecorder::~TalkRecorder() {
     if (g_recorder == this) RecordSystemCalls(nullptr);
@@ -86,7 +88,8 @@ std::string RunScripted(TalkRecorder* recorder, const std::string& label, const 
             TalkNode* list = recorder->currentNode;
             TalkNode* option = list != nullptr ? list->GetChild(pick) : nullptr;
             const int taken = recorder->Choose(pick);
-            recorder->Line("choose " + std::to_string(pick) + (taken && option ? ": " + OptionText(option) : " refused"));
+            recorder->Line("choose " + std::to_string(pick) +
+                           (taken && option ? ": " + OptionText(option) : " refused"));
         } else if (state == kTalkFinished) {
             break;
         } else if (state != kTalkStepping) {

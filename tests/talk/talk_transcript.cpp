@@ -7,14 +7,13 @@
 // LABEL "#N" starts talk number N. Include files are read from the pack.
 // Talk text is Big5; --utf8 converts the transcript for the terminal.
 #include <iconv.h>
+#include <platform/sys.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
 
 #include "engine/files/data_pack.h"
 #include "game/world/data_pack_entry_source.h"
