@@ -75,6 +75,7 @@ TEST(TalkMarkup, ErrorAlternativesReportTheirMessages) {
         {"<string s></string>", {"define string error", "Structure error.", "Structure error."}},
         {"<string s>a</string><string s>b</string>", {"string s already defined"}},
         {"<TALK><LI>x</LI></TALK", {"\">\" expected"}},
+        {"<TALK><SL", {"\">\" expected"}},  // the parse stops at the end; nothing more is reported
         {"<TALK><LI>x</LI></SL>", {"\"</TALK>\" expected", "Structure error.", "Structure error."}},
         {"<TALK><LI>x</LI><LI>y</TALK>", {"\"</LI>\" expected", "Structure error.", "Structure error."}},
         {"<define> speed = 2 </TALK>",
