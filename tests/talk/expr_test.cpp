@@ -242,6 +242,18 @@ TEST(TalkExpr, ErrorLinesCountLinesInsideValues) {
     // A broken script does not leave command mode behind for the next one.
     LoadString(&doc, "<define> int a </define>\n<TALK script=\"sys(e\"><LI script=\"a = 1\"></LI></TALK>");
     EXPECT_EQ(Messages(doc), std::vector<std::string>{"script error"});
+    // Nor does a broken condition leave unread text for the next one.
+    LoadString(&doc, "<define> int a </define>\n<TALK if=\"a b\"><LI aname=L if=\"a == 0\"></LI></TALK>");
+    EXPECT_EQ(Messages(doc), std::vector<std::string>{"if error"});
+    EXPECT_EQ(doc.FindNamedNode("L")->condition->Eval(), 1);
+}
+
+TEST(TalkExpr, SilentNodesRunTheirEventAndScript) {
+    TalkRecorder doc;
+    RecordSystemCalls(&doc);
+    LoadString(&doc, "<TALK aname=T><LI event=OPEN script=\"sys(e STEP)\"></LI><LI speaker=A>x</LI></TALK>");
+    EXPECT_EQ(RunScripted(&doc, "T", {}), "run T\nsys e OPEN 0 -> 0\nsys e STEP 0 -> 0\nsay A: x\nend\n");
+    RecordSystemCalls(nullptr);
 }
 
 }  // namespace
