@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     samplegen::WriteDatabaseContent(ctx);
     samplegen::WriteTalkContent(ctx);
     samplegen::WriteShellContent(ctx);
+    samplegen::WriteModelContent(ctx);
     samplegen::WriteRenderContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();

@@ -47,6 +47,7 @@ void WriteImageContent(SampleContext& ctx);  // textures and UI images
 void WriteDatabaseContent(SampleContext& ctx);  // the game database tables in the "dat" pack
 void WriteTalkContent(SampleContext& ctx);   // the chapter talk file and its include file
 void WriteShellContent(SampleContext& ctx);  // "vhconfig.ini" and "netcfg.ini" beside the program
+void WriteModelContent(SampleContext& ctx);  // models in every format, their textures
 void WriteRenderContent(SampleContext& ctx);  // render check pictures and the vertex shader
 
 }  // namespace samplegen
