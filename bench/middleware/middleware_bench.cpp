@@ -1,10 +1,10 @@
 // Packet throughput of a TCP connection over loopback on channel 1, and the
 // memory bit stream's encode and decode rates for a typical message.
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 #include <platform/sys.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "middleware/net/gnw_tcp_socket.h"
 #include "middleware/util/ds_framework_msgs.h"
@@ -66,7 +66,8 @@ void BM_LoopbackChannel1(benchmark::State& state) {
     }
     state.SetItemsProcessed(packets);
     state.SetBytesProcessed(packets * (payload + kGNwHeaderSize));
-    state.counters["packets_per_s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
+    state.counters["packets_per_s"] =
+        benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
     state.counters["MB_per_s"] = benchmark::Counter(
         static_cast<double>(packets) * (payload + kGNwHeaderSize) / 1e6, benchmark::Counter::kIsRate);
 }

@@ -8,13 +8,13 @@
 
 namespace {
 class NullConnection : public _GNwSocketBase {
-public:
+  public:
     int OnError(int) override { return 0; }
     int SendPacket(GNwPacket&, int, uint32_t) override { return -1; }
 };
 
 class ChunkSource : public GNwByteSource {
-public:
+  public:
     ChunkSource(const uint8_t* d, size_t n, uint8_t chunk) : d_(d), n_(n), chunk_(chunk ? chunk : 1) {}
     int Receive(uint8_t* out, int count) override {
         if (pos_ >= n_) return 0;
@@ -24,7 +24,7 @@ public:
         return static_cast<int>(k);
     }
 
-private:
+  private:
     const uint8_t* d_;
     size_t n_;
     size_t pos_ = 0;

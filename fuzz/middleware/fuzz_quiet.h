@@ -2,10 +2,11 @@
 // the working folder (relative corpus paths must keep working).
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "middleware/util/gut_log.h"

@@ -20,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t u = 0;
         GUtString str;
         switch ((plan >> (step % 4 * 2)) & 3) {
-            case 0: s.ReadInt(i, (step * 7 + plan) % 33); break;
-            case 1: s.ReadFloat(f, 32); break;
-            case 2: s.ReadString(str, 32); break;
+            case 0:
+                s.ReadInt(i, (step * 7 + plan) % 33);
+                break;
+            case 1:
+                s.ReadFloat(f, 32);
+                break;
+            case 2:
+                s.ReadString(str, 32);
+                break;
             default:
                 s.ReadBits(u, step % 33);
                 s.AlignToByte();

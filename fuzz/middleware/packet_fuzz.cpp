@@ -9,7 +9,7 @@
 
 namespace {
 class NullConnection : public _GNwSocketBase {
-public:
+  public:
     int OnError(int) override { return 0; }
     int SendPacket(GNwPacket&, int, uint32_t) override { return -1; }
 };

@@ -6,7 +6,9 @@
 #include "middleware/util/gut_log.h"
 
 namespace {
-GUtLog& L() { return GUtTheLog(); }
+GUtLog& L() {
+    return GUtTheLog();
+}
 
 int WholeSeconds(const GNwPacket& p) {
     const double age = p.timer.Elapsed();
@@ -150,7 +152,8 @@ int GNwTCPReceiveChannel::Put(const GNwPacket& packet) {
         const uint32_t count = packet.FragmentCount();
         const uint32_t unit = packet.FragmentUnit();
         const uint32_t capacity = count * unit;  // 32 bits: never wraps for a u8 x u16
-        if (count == 0 || count > kGNwMaxFragments || capacity > kGNwMaxPacketSize - kGNwHeaderSize) return -1;
+        if (count == 0 || count > kGNwMaxFragments || capacity > kGNwMaxPacketSize - kGNwHeaderSize)
+            return -1;
         if (pending_.size() >= kMaxPending) return -1;
         auto whole = std::make_unique<GNwPacket>(static_cast<int32_t>(capacity));
         if (!whole->HasBuffer() || !whole->InitFromFirstFragment(packet)) return -1;

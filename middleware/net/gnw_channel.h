@@ -14,16 +14,16 @@
 class _GNwSocketBase;
 
 class GNwChannel {
-public:
+  public:
     explicit GNwChannel(_GNwSocketBase& socket) : socket_(socket) {}
     virtual ~GNwChannel() = default;
 
-protected:
+  protected:
     _GNwSocketBase& socket_;
 };
 
 class GNwSendChannel : public GNwChannel {
-public:
+  public:
     using GNwChannel::GNwChannel;
     // Queues the packet (the channel owns it from here, queued or dropped).
     virtual void Send(std::unique_ptr<GNwPacket> packet, int limit) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class GNwReceiveChannel : public GNwChannel {
-public:
+  public:
     using GNwChannel::GNwChannel;
     virtual std::unique_ptr<GNwPacket> GetPacket() = 0;
     // Takes a copy of a received packet or fragment: 1 when a message became
@@ -46,7 +46,7 @@ public:
 };
 
 class GNwTCPSendChannel : public GNwSendChannel {
-public:
+  public:
     using GNwSendChannel::GNwSendChannel;
     void Send(std::unique_ptr<GNwPacket> packet, int limit) override;
     int _Send(int budget) override;
@@ -56,7 +56,7 @@ public:
     int Count() const override { return static_cast<int>(queue_.size()); }
     uint32_t SendOffset() const { return sendOffset_; }
 
-protected:
+  protected:
     uint16_t NextMessageId();
     void Stamp(GNwPacket& packet, uint16_t id);
 
@@ -67,20 +67,20 @@ protected:
 };
 
 class GNwTCPMostRecentSendChannel : public GNwTCPSendChannel {
-public:
+  public:
     using GNwTCPSendChannel::GNwTCPSendChannel;
     void Send(std::unique_ptr<GNwPacket> packet, int limit) override;
 };
 
 class GNwTCPTimeCriticalSendChannel : public GNwTCPSendChannel {
-public:
+  public:
     using GNwTCPSendChannel::GNwTCPSendChannel;
     void Send(std::unique_ptr<GNwPacket> packet, int limit) override;
     int _Send(int budget) override;
 };
 
 class GNwTCPReceiveChannel : public GNwReceiveChannel {
-public:
+  public:
     // Messages under reassembly a peer may keep open at once.
     static constexpr size_t kMaxPending = 64;
 
@@ -91,19 +91,19 @@ public:
     size_t Complete() const { return queue_.size(); }
     size_t Pending() const { return pending_.size(); }
 
-protected:
+  protected:
     std::list<std::unique_ptr<GNwPacket>> queue_;
     std::map<uint16_t, std::unique_ptr<GNwPacket>> pending_;
 };
 
 class GNwTCPMostRecentReceiveChannel : public GNwTCPReceiveChannel {
-public:
+  public:
     using GNwTCPReceiveChannel::GNwTCPReceiveChannel;
     std::unique_ptr<GNwPacket> GetPacket() override;
 };
 
 class GNwTCPTimeCriticalReceiveChannel : public GNwTCPReceiveChannel {
-public:
+  public:
     using GNwTCPReceiveChannel::GNwTCPReceiveChannel;
     std::unique_ptr<GNwPacket> GetPacket() override;
 };

@@ -12,7 +12,7 @@ std::mutex gCipherMutex;
 GNwCipherSettings gCipherSettings = GNwDefaultCipherSettings();
 
 class PacketMemory : public GUtBufferHolder {
-public:
+  public:
     explicit PacketMemory(std::vector<uint8_t>&& b) : bytes(std::move(b)) {}
     std::vector<uint8_t> bytes;
 };

@@ -54,7 +54,7 @@ GNwCipherSettings GNwGetCipherSettings();
 void GNwSetCipherSettings(const GNwCipherSettings& settings);
 
 class GNwCipher {
-public:
+  public:
     struct Generator {
         uint32_t state, addend, multiplier;
     };
@@ -73,13 +73,13 @@ public:
     Generator& B() { return gen_[1]; }
     static void Step(Generator& g);
 
-private:
+  private:
     Generator gen_[2];
     uint32_t saved_[2][2] = {};
 };
 
 class GNwPacket : public GUtBufferHolder {
-public:
+  public:
     // capacity -1 builds a packet without a buffer (a view over foreign bytes).
     explicit GNwPacket(int32_t payloadCapacity = 0);
     ~GNwPacket() override;
@@ -157,16 +157,17 @@ public:
     GUtTimer timer;
     int32_t sentOnce = 0;
 
-private:
+  private:
     uint8_t Get8(uint32_t off) const { return buf_ && off < room_ ? buf_[off] : 0; }
     uint16_t Get16(uint32_t off) const {
         return buf_ && off + 2 <= room_ ? static_cast<uint16_t>(buf_[off] | buf_[off + 1] << 8) : 0;
     }
     uint32_t Get32(uint32_t off) const {
-        return buf_ && off + 4 <= room_ ? static_cast<uint32_t>(buf_[off]) | static_cast<uint32_t>(buf_[off + 1]) << 8 |
-                                              static_cast<uint32_t>(buf_[off + 2]) << 16 |
-                                              static_cast<uint32_t>(buf_[off + 3]) << 24
-                                        : 0;
+        return buf_ && off + 4 <= room_
+                   ? static_cast<uint32_t>(buf_[off]) | static_cast<uint32_t>(buf_[off + 1]) << 8 |
+                         static_cast<uint32_t>(buf_[off + 2]) << 16 |
+                         static_cast<uint32_t>(buf_[off + 3]) << 24
+                   : 0;
     }
     void Set8(uint32_t off, uint8_t v) {
         if (buf_ && off < room_) buf_[off] = v;
@@ -179,7 +180,8 @@ private:
     }
     void Set32(uint32_t off, uint32_t v) {
         if (buf_ && off + 4 <= room_) {
-            for (int i = 0; i < 4; ++i) buf_[off + static_cast<uint32_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                buf_[off + static_cast<uint32_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
         }
     }
     void SetSizeField(uint16_t v) { Set16(0, v); }

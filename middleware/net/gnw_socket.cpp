@@ -1,12 +1,13 @@
 #include "middleware/net/gnw_socket.h"
 
+#include <platform/net.h>
+#include <platform/net_errors.h>
+#include <platform/net_tcp.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <platform/net.h>
-#include <platform/net_errors.h>
-#include <platform/net_tcp.h>
 
 #include "middleware/net/gnw_channel.h"
 #include "middleware/util/gut_log.h"
@@ -29,44 +30,70 @@ void CountOut() {
 
 const char* ErrorTableText(int code) {
     switch (code) {
-        case 10004: return "The (blocking) call was canceled through WSACancelBlockingCall.\n";
-        case 10013: return "The requested address is a broadcast address, but the appropriate flag was not set.\n";
-        case 10014: return "The buf parameter is not totally contained in a valid part of the user address space.\n";
-        case 10022: return "The socket has not been bound with bind, or an unknown flag was specified.\n";
-        case 10035: return "The socket is marked as nonblocking and the requested operation would block.\n";
+        case 10004:
+            return "The (blocking) call was canceled through WSACancelBlockingCall.\n";
+        case 10013:
+            return "The requested address is a broadcast address, but the appropriate flag was not set.\n";
+        case 10014:
+            return "The buf parameter is not totally contained in a valid part of the user address space.\n";
+        case 10022:
+            return "The socket has not been bound with bind, or an unknown flag was specified.\n";
+        case 10035:
+            return "The socket is marked as nonblocking and the requested operation would block.\n";
         case 10036:
-            return "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still processing a "
+            return "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
+                   "processing a "
                    "callback function.\n";
-        case 10038: return "The descriptor is not a socket.\n";
-        case 10040: return "The message was too large to fit into the specified buffer and was truncated.\n";
+        case 10038:
+            return "The descriptor is not a socket.\n";
+        case 10040:
+            return "The message was too large to fit into the specified buffer and was truncated.\n";
         case 10045:
-            return "MSG_OOB was specified, but the socket is not stream style such as type SOCK_STREAM, out-of-band "
-                   "data is not supported in the communication domain associated with this socket, or the socket is "
+            return "MSG_OOB was specified, but the socket is not stream style such as type SOCK_STREAM, "
+                   "out-of-band "
+                   "data is not supported in the communication domain associated with this socket, or the "
+                   "socket is "
                    "unidirectional and supports only receive operations.\n";
-        case 10050: return "The network subsystem has failed.\n";
-        case 10052: return "The connection has been broken due to the remote host resetting.\n";
+        case 10050:
+            return "The network subsystem has failed.\n";
+        case 10052:
+            return "The connection has been broken due to the remote host resetting.\n";
         case 10053:
-            return "The virtual circuit was terminated due to a time-out or other failure. The application should "
+            return "The virtual circuit was terminated due to a time-out or other failure. The application "
+                   "should "
                    "close the socket as it is no longer usable.\n";
         case 10054:
-            return "The virtual circuit was reset by the remote side executing a 'hard' or 'abortive' close. For UDP "
-                   "sockets, the remote host was unable to deliver a previously sent UDP datagram and responded with a "
-                   "'Port Unreachable' ICMP packet. The application should close the socket as it is no longer "
+            return "The virtual circuit was reset by the remote side executing a 'hard' or 'abortive' close. "
+                   "For UDP "
+                   "sockets, the remote host was unable to deliver a previously sent UDP datagram and "
+                   "responded with a "
+                   "'Port Unreachable' ICMP packet. The application should close the socket as it is no "
+                   "longer "
                    "usable.\n";
-        case 10055: return "No buffer space is available.\n";
-        case 10057: return "The socket is not connected.\n";
+        case 10055:
+            return "No buffer space is available.\n";
+        case 10057:
+            return "The socket is not connected.\n";
         case 10058:
-            return "The socket has been shut down; it is not possible to recv on a socket after shutdown has been "
+            return "The socket has been shut down; it is not possible to recv on a socket after shutdown has "
+                   "been "
                    "invoked with how set to SD_RECEIVE or SD_BOTH.\n";
-        case 10060: return "Attempt to connect timed out without establishing a connection.\n";
-        case 10061: return "The attempt to connect was forcefully rejected.\n";
-        case 10065: return "The remote host cannot be reached from this host at this time.\n";
-        case 10093: return "A successful WSAStartup must occur before using this function.\n";
-        default: return "Undefined error.\n";
+        case 10060:
+            return "Attempt to connect timed out without establishing a connection.\n";
+        case 10061:
+            return "The attempt to connect was forcefully rejected.\n";
+        case 10065:
+            return "The remote host cannot be reached from this host at this time.\n";
+        case 10093:
+            return "A successful WSAStartup must occur before using this function.\n";
+        default:
+            return "Undefined error.\n";
     }
 }
 
-GUtLog& L() { return GUtTheLog(); }
+GUtLog& L() {
+    return GUtTheLog();
+}
 }  // namespace
 
 void GNwSocket::LogErrorText(int code) {
@@ -88,7 +115,9 @@ int GNwSocket::LiveCount() {
     std::lock_guard<std::mutex> lock(gLibraryMutex);
     return gLiveSockets;
 }
-int GNwSocket::LibraryStarts() { return gLibraryStarts.load(); }
+int GNwSocket::LibraryStarts() {
+    return gLibraryStarts.load();
+}
 
 GNwSocket::GNwSocket(bool stream, bool plainCalls, bool reuseAddress)
     : handle_(std::make_unique<plat::TcpSocket>()),
@@ -105,7 +134,9 @@ GNwSocket::GNwSocket(bool stream, bool plainCalls, bool reuseAddress)
 }
 
 GNwSocket::GNwSocket(AcceptedTag, std::unique_ptr<plat::TcpSocket> handle, uint32_t flags)
-    : handle_(std::move(handle)), flags_(flags & ~static_cast<uint32_t>(GNW_SOCK_REUSE)), type_(1),
+    : handle_(std::move(handle)),
+      flags_(flags & ~static_cast<uint32_t>(GNW_SOCK_REUSE)),
+      type_(1),
       state_(GNW_STATE_CONNECTED) {
     CountIn();
     handle_->SetNoDelay(true);
@@ -124,7 +155,9 @@ bool GNwSocket::CreateHandle() {
     if (dgram_) return dgram_->Create(plat::NetSocket::kUdp);
     return handle_->Create() && (handle_->SetNoDelay(true), true);
 }
-bool GNwSocket::IsValid() const { return dgram_ ? dgram_->IsOpen() : handle_ && handle_->IsOpen(); }
+bool GNwSocket::IsValid() const {
+    return dgram_ ? dgram_->IsOpen() : handle_ && handle_->IsOpen();
+}
 int GNwSocket::LastError() const {
     if (dgram_) return plat::LegacyNetErrorFromErrno(dgram_->LastError());
     return handle_ ? handle_->LastError() : plat::kNetErrNotSocket;
@@ -154,7 +187,9 @@ void GNwSocket::EnableReuseAddress() {
     if (!dgram_) handle_->SetReuseAddress(true);
 }
 
-bool GNwSocket::SetSendBufferSize(int bytes) { return handle_->SetSendBufferSize(bytes); }
+bool GNwSocket::SetSendBufferSize(int bytes) {
+    return handle_->SetSendBufferSize(bytes);
+}
 
 int GNwSocket::Bind(const GNwSockAddr& address) {
     const bool ok = dgram_ ? dgram_->Bind(plat::NetAddress(address.address, address.port))

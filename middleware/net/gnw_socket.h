@@ -13,12 +13,12 @@
 namespace plat {
 class TcpSocket;
 class NetSocket;
-}
+}  // namespace plat
 
 // Where a framer takes its bytes from: > 0 bytes, 0 nothing now, -1 error,
 // -3 connection closed by the peer.
 class GNwByteSource {
-public:
+  public:
     virtual ~GNwByteSource() = default;
     virtual int Receive(uint8_t* bytes, int count) = 0;
 };
@@ -40,7 +40,7 @@ constexpr int kGNwWouldBlock = -7;
 constexpr int kGNwNotConnected = -8;
 
 class GNwSocket : public GNwByteSource {
-public:
+  public:
     // A stream (TCP) or datagram (UDP) socket.
     GNwSocket(bool stream, bool plainCalls, bool reuseAddress);
     ~GNwSocket() override;
@@ -80,7 +80,7 @@ public:
     static int LiveCount();
     static int LibraryStarts();
 
-private:
+  private:
     struct AcceptedTag {};
     GNwSocket(AcceptedTag, std::unique_ptr<plat::TcpSocket> handle, uint32_t flags);
     bool CreateHandle();
@@ -99,7 +99,7 @@ class GNwSendChannel;
 class GNwReceiveChannel;
 
 class _GNwSocketBase {
-public:
+  public:
     _GNwSocketBase();
     virtual ~_GNwSocketBase();
     _GNwSocketBase(const _GNwSocketBase&) = delete;
@@ -123,12 +123,14 @@ public:
     const Counters& Stats() const { return counters_; }
     int LastErrorCode() const { return lastError_; }
     GNwSendChannel* SendChannel(int i) { return i >= 0 && i < kGNwChannelCount ? send_[i].get() : nullptr; }
-    GNwReceiveChannel* ReceiveChannel(int i) { return i >= 0 && i < kGNwChannelCount ? recv_[i].get() : nullptr; }
+    GNwReceiveChannel* ReceiveChannel(int i) {
+        return i >= 0 && i < kGNwChannelCount ? recv_[i].get() : nullptr;
+    }
 
     // Seconds a full send buffer is tolerated before the connection is closed.
     void SetSendBlockedLimit(float seconds) { sendBlockedLimit_ = seconds; }
 
-protected:
+  protected:
     uint16_t tcpSendSeq_ = 0;
     int32_t tcpLastSeq_ = -1;
     uint16_t udpSendSeq_ = 0;

@@ -1,14 +1,17 @@
 #include "middleware/net/gnw_tcp_socket.h"
 
-#include <algorithm>
-#include <cstring>
 #include <platform/net_tcp.h>
 #include <platform/sys.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "middleware/util/gut_log.h"
 
 namespace {
-GUtLog& L() { return GUtTheLog(); }
+GUtLog& L() {
+    return GUtTheLog();
+}
 
 std::mutex gModuleMutex;
 std::list<GNwTCPSocket*> gModule;
@@ -267,14 +270,16 @@ int GNwTCPSocket::OnError(int code) {
     connState_ = GNW_TCP_IDLE;
     {
         auto line = L().LockLine();
-        L().WriteText("GNwTCPSocket::OnError(), Closing socket. error code : ").WriteInt(code).WriteText(
-            "reset socket\n");
+        L().WriteText("GNwTCPSocket::OnError(), Closing socket. error code : ")
+            .WriteInt(code)
+            .WriteText("reset socket\n");
     }
     _Close(0);
     return 0;
 }
 
-int GNwTCPSocket::Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int /*ignored*/, int deadline) {
+int GNwTCPSocket::Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int /*ignored*/,
+                       int deadline) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!packet) return -1;
     if (channel < 0 || channel >= kGNwChannelCount || !packet->SizeIsValid() ||

@@ -22,7 +22,7 @@ constexpr int kGNwMaxFramedPacket = 32788;
 // Cuts the byte stream into packets by their size fields. At most one packet
 // is completed per call.
 class GNwTCPFramer {
-public:
+  public:
     static constexpr int kBufferSize = 65592;
 
     GNwTCPFramer();
@@ -34,7 +34,7 @@ public:
     void Reset() { read_ = write_ = 0; }
     int Held() const { return write_ - read_; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> buffer_;
     int read_ = 0;
     int write_ = 0;
@@ -50,7 +50,7 @@ enum GNwTCPState : uint32_t {
 };
 
 class GNwTCPSocket : public _GNwSocketBase {
-public:
+  public:
     // Connections are heap objects owned by the module list: the pump deletes
     // those marked delete-me, End() deletes the rest. A connection destroyed
     // otherwise takes itself off the list.
@@ -67,7 +67,8 @@ public:
     void _Close(int closeOnly);
     int OnError(int code) override;
     // Queues the packet on a channel (the connection owns it from here).
-    int Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int ignored = 0, int deadline = 255);
+    int Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int ignored = 0,
+             int deadline = 255);
     std::unique_ptr<GNwPacket> GetPacket(int receiveFirst);
     int SendPacket(GNwPacket& packet, int overTcp, uint32_t offset) override;
     int _Send();
@@ -81,12 +82,14 @@ public:
 
     uint32_t ConnectionState() const { return connState_; }
     void SetDeleteMe() { deleteMe_ = 1; }
-    int Budget(int channel) const { return channel >= 0 && channel < kGNwChannelCount ? budget_[channel] : 0; }
+    int Budget(int channel) const {
+        return channel >= 0 && channel < kGNwChannelCount ? budget_[channel] : 0;
+    }
     GNwSocket& Socket() { return *socket_; }
     const GNwTCPFramer& Framer() const { return framer_; }
     std::recursive_mutex& Mutex() { return mutex_; }
 
-private:
+  private:
     void Init(int budgetBase);
     void Enlist();
 

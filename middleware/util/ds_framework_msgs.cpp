@@ -21,8 +21,12 @@ void GDsMReconnectToIP::SerializeFrom(GUtStream& s) {
     address.SerializeFrom(s);
 }
 
-void GDsMRequestConnection::SerializeTo(GUtStream& s) { s.WriteInt(stubType, kGDsStubTypeBits); }
-void GDsMRequestConnection::SerializeFrom(GUtStream& s) { s.ReadInt(stubType, kGDsStubTypeBits); }
+void GDsMRequestConnection::SerializeTo(GUtStream& s) {
+    s.WriteInt(stubType, kGDsStubTypeBits);
+}
+void GDsMRequestConnection::SerializeFrom(GUtStream& s) {
+    s.ReadInt(stubType, kGDsStubTypeBits);
+}
 
 void GDsMRequestConnectionResult::SerializeTo(GUtStream& s) {
     s.WriteInt(result, 2);
@@ -68,8 +72,10 @@ void GDsMServiceList::SerializeTo(GUtStream& s) {
         // The 8-bit count would wrap and the reader would take the entries
         // after it for further messages; send the first 255 only.
         auto line = GUtTheLog().LockLine();
-        GUtTheLog().WriteText("GDsMServiceList: ").WriteInt(static_cast<int32_t>(count)).WriteText(
-            " servers, only 255 sent\n");
+        GUtTheLog()
+            .WriteText("GDsMServiceList: ")
+            .WriteInt(static_cast<int32_t>(count))
+            .WriteText(" servers, only 255 sent\n");
         count = kMaxServers;
     }
     s.WriteInt(static_cast<int32_t>(count), 8);
@@ -128,7 +134,8 @@ void GDsMStreamMsg::SerializeTo(GUtStream& target) {
 
 void GDsMStreamMsg::SerializeFrom(GUtStream& source) {
     if (source.Kind() != GUT_STREAM_MEMORY) {
-        GUtTheLog().WriteText("GDsMStreamMsg::SerializeFrom(), only memory stream is supported, msg ignored\n");
+        GUtTheLog().WriteText(
+            "GDsMStreamMsg::SerializeFrom(), only memory stream is supported, msg ignored\n");
     }
 }
 

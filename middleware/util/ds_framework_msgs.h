@@ -17,7 +17,7 @@ constexpr int kGDsIdBits = 16;
 
 // An IPv4 address as dotted text and a port (65535: none).
 class GDsAddress {
-public:
+  public:
     GDsAddress() = default;
     GDsAddress(const char* text, int32_t port) : text_(text ? text : "0.0.0.0"), port_(port) {}
     void SerializeTo(GUtStream& s) const;
@@ -26,13 +26,13 @@ public:
     int32_t Port() const { return port_; }
     bool operator==(const GDsAddress& o) const { return text_ == o.text_ && port_ == o.port_; }
 
-private:
+  private:
     GUtString text_{"0.0.0.0"};
     int32_t port_ = 65535;
 };
 
 class GDsMReconnectToIP : public GDsMsgIdT<1> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMReconnectToIP>"; }
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
@@ -41,7 +41,7 @@ public:
 };
 
 class GDsMRequestConnection : public GDsMsgIdT<2> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMRequestConnection>"; }
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
@@ -49,7 +49,7 @@ public:
 };
 
 class GDsMRequestConnectionResult : public GDsMsgIdT<3> {
-public:
+  public:
     // The peers know this class by its request's name.
     const char* GetName() const override { return "<GDsMRequestConnection>"; }
     void SerializeTo(GUtStream& s) override;
@@ -59,28 +59,28 @@ public:
 };
 
 class GDsMStubConnected : public GDsMsgIdT<4> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMStubConnected>"; }
     void SerializeTo(GUtStream&) override {}
     void SerializeFrom(GUtStream&) override {}
 };
 
 class GDsMStubDisconnected : public GDsMsgIdT<5> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMStubDisconnected>"; }
     void SerializeTo(GUtStream&) override {}
     void SerializeFrom(GUtStream&) override {}
 };
 
 class GDsMConnectionTimeout : public GDsMsgIdT<6> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMConnectionTimeout>"; }
     void SerializeTo(GUtStream&) override {}
     void SerializeFrom(GUtStream&) override {}
 };
 
 class GDsMRegisterService : public GDsMsgIdT<101> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMRegisterService>"; }
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
@@ -90,7 +90,7 @@ public:
 };
 
 class GDsMConnectToService : public GDsMsgIdT<151> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMConnectToService>"; }
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
@@ -99,7 +99,7 @@ public:
 };
 
 class GDsMConnectToServiceResult : public GDsMsgIdT<152> {
-public:
+  public:
     const char* GetName() const override { return "<GDsMConnectToServiceResult>"; }
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
@@ -108,7 +108,7 @@ public:
 };
 
 class GDsMServiceList : public GDsMsgIdT<153> {
-public:
+  public:
     struct Entry {
         int32_t serverId = 0;
         GDsAddress address;
@@ -124,7 +124,7 @@ public:
 // A message whose payload is an opaque byte stream written after the fields.
 // Subclasses supply the id (and a buffer size, 512 for the list updates).
 class GDsMStreamMsg : public GDsMsg {
-public:
+  public:
     explicit GDsMStreamMsg(int32_t sendBytes = 0) : send_(sendBytes) {}
     uint32_t GetFlags() const override { return kGDsMsgRawStream; }
     GUtMemoryStream* GetSendStream() override { return &send_; }
@@ -133,19 +133,19 @@ public:
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
 
-protected:
+  protected:
     GUtMemoryStream send_;
     GUtMemoryStream recv_;
 };
 
 class GDsMsgFactory : public GUtSerializableFactory {
-public:
+  public:
     // Creators for ids 1 to 5, built on first use; lives until program end.
     static GDsMsgFactory& Instance();
 };
 
 class GDsServiceMsgFactory : public GUtSerializableFactory {
-public:
+  public:
     // The framework factory's creators plus 153, 151 and 152.
     static GDsServiceMsgFactory& Instance();
 };

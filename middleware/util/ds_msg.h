@@ -13,7 +13,7 @@
 constexpr uint32_t kGDsMsgRawStream = 2;
 
 class GDsMsg {
-public:
+  public:
     GDsMsg() = default;
     virtual ~GDsMsg() = default;
 
@@ -45,7 +45,7 @@ public:
 // The id class of a message: its id, buffer size and program-wide counters.
 template <uint32_t Id, int BufferSize = 128>
 class GDsMsgIdT : public GDsMsg {
-public:
+  public:
     static constexpr uint32_t kId = Id;
     uint32_t GetId() const override { return Id; }
     int GetBufferSize() const override { return BufferSize; }
@@ -54,13 +54,13 @@ public:
     static uint32_t SentCount() { return sent_.load(); }
     static uint32_t ReceivedCount() { return receivedCount_.load(); }
 
-private:
+  private:
     static inline std::atomic<uint32_t> sent_{0};
     static inline std::atomic<uint32_t> receivedCount_{0};
 };
 
 class GDsMsgCreator {
-public:
+  public:
     virtual ~GDsMsgCreator() = default;
     // A new message filled from the stream; the caller owns it.
     virtual std::unique_ptr<GDsMsg> Create(GUtStream& stream) = 0;
@@ -74,7 +74,7 @@ public:
 
 template <class T>
 class GDsMsgCreatorT : public GDsMsgCreator {
-public:
+  public:
     std::unique_ptr<GDsMsg> Create(GUtStream& stream) override {
         auto msg = std::make_unique<T>();
         msg->SerializeFrom(stream);
@@ -89,6 +89,6 @@ public:
     std::unique_ptr<GDsMsgCreator> Clone() const override { return std::make_unique<GDsMsgCreatorT<T>>(); }
     GDsMsg* GetPrototype() override { return &prototype_; }
 
-private:
+  private:
     T prototype_;
 };

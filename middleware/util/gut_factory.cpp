@@ -8,8 +8,12 @@ namespace {
 std::atomic<bool> gVerbose{false};
 }
 
-void GUtSerializableFactory::SetVerbose(bool on) { gVerbose = on; }
-bool GUtSerializableFactory::Verbose() { return gVerbose; }
+void GUtSerializableFactory::SetVerbose(bool on) {
+    gVerbose = on;
+}
+bool GUtSerializableFactory::Verbose() {
+    return gVerbose;
+}
 
 GUtString GDsMsg::Describe(const GDsMsg& msg) {
     char id[16];
@@ -26,7 +30,9 @@ GUtString GDsMsg::Describe(const GDsMsg& msg) {
     return out;
 }
 
-void GDsMsg::LogDump(const GDsMsg& msg) { GUtTheLog().WriteString(Describe(msg)); }
+void GDsMsg::LogDump(const GDsMsg& msg) {
+    GUtTheLog().WriteString(Describe(msg));
+}
 
 void GUtSerializableFactory::Register(std::unique_ptr<GDsMsgCreator> creator) {
     if (!creator) return;

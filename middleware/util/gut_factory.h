@@ -13,7 +13,7 @@
 constexpr int kGDsFactoryIdBits = 16;
 
 class GUtSerializableFactory {
-public:
+  public:
     GUtSerializableFactory() = default;
     virtual ~GUtSerializableFactory() = default;
     GUtSerializableFactory(const GUtSerializableFactory&) = delete;
@@ -39,6 +39,6 @@ public:
     static void SetVerbose(bool on);
     static bool Verbose();
 
-private:
+  private:
     std::map<int32_t, std::unique_ptr<GDsMsgCreator>> creators_;
 };

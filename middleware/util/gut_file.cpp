@@ -20,7 +20,9 @@ GUtCreateFile::GUtCreateFile(const char* name, uint32_t mode) : name_(name), mod
     if (!name_.IsEmpty()) stream_ = std::fopen(name_.CStr(), how);
 }
 
-GUtCreateFile::~GUtCreateFile() { Close(); }
+GUtCreateFile::~GUtCreateFile() {
+    Close();
+}
 
 void GUtCreateFile::Close() {
     if (!stream_) return;
@@ -64,7 +66,8 @@ void GUtCreateFile::WriteCounted(const char* bytes, int count) {
     if (Binary()) {
         const uint32_t n = static_cast<uint32_t>(count);
         const unsigned char raw[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                      static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+                                      static_cast<unsigned char>(n >> 16),
+                                      static_cast<unsigned char>(n >> 24)};
         Write(raw, 4);
     }
     Write(bytes, static_cast<size_t>(count));
@@ -75,14 +78,17 @@ void GUtCreateFile::WriteText(const char* text) {
     WriteCounted(text, static_cast<int>(std::strlen(text)));
 }
 
-void GUtCreateFile::WriteString(const GUtString& s) { WriteCounted(s.CStr(), s.Length()); }
+void GUtCreateFile::WriteString(const GUtString& s) {
+    WriteCounted(s.CStr(), s.Length());
+}
 
 void GUtCreateFile::WriteInt(int32_t v) {
     if (!stream_) return;
     if (Binary()) {
         const uint32_t u = static_cast<uint32_t>(v);
         const unsigned char raw[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                      static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+                                      static_cast<unsigned char>(u >> 16),
+                                      static_cast<unsigned char>(u >> 24)};
         Write(raw, 4);
     } else {
         std::fprintf(stream_, "%d", v);

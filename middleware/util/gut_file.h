@@ -17,7 +17,7 @@ enum GUtFileMode : uint32_t {
 };
 
 class GUtCreateFile {
-public:
+  public:
     GUtCreateFile(const char* name, uint32_t mode);
     virtual ~GUtCreateFile();
     GUtCreateFile(const GUtCreateFile&) = delete;
@@ -41,7 +41,7 @@ public:
     void WriteUInt(uint32_t v);
     void WriteFloat(float v);
 
-private:
+  private:
     bool Binary() const { return (mode_ & GUT_FILE_BINARY) != 0; }
     void WriteCounted(const char* bytes, int count);
 

@@ -1,10 +1,11 @@
 #include "middleware/util/gut_log.h"
 
+#include <platform/sys.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <platform/sys.h>
 
 #include "middleware/util/gut_time.h"
 
@@ -16,13 +17,17 @@ void DefaultSink(const char* text) {
 }
 std::atomic<GUtTraceSink> gSink{&DefaultSink};
 
-void DefaultBox(const char* title, const char* text) { plat::DebugPrintf("[%s] %s\n", title, text); }
+void DefaultBox(const char* title, const char* text) {
+    plat::DebugPrintf("[%s] %s\n", title, text);
+}
 std::atomic<GUtMessageBoxFn> gBox{&DefaultBox};
 
 const char kNullText[] = "(NULL)";
 }  // namespace
 
-void GUtSetTraceSink(GUtTraceSink sink) { gSink.store(sink ? sink : &DefaultSink); }
+void GUtSetTraceSink(GUtTraceSink sink) {
+    gSink.store(sink ? sink : &DefaultSink);
+}
 
 GUtDebugTrace& GUtDebugTrace::TraceText(const char* text) {
     gSink.load()(text ? text : kNullText);
@@ -54,7 +59,9 @@ GUtDebugTrace& GUtGlobalTrace() {
     return trace;
 }
 
-void GUtLog::SetMessageBoxHook(GUtMessageBoxFn fn) { gBox.store(fn ? fn : &DefaultBox); }
+void GUtLog::SetMessageBoxHook(GUtMessageBoxFn fn) {
+    gBox.store(fn ? fn : &DefaultBox);
+}
 
 GUtLog::GUtLog(const char* baseName) : baseName_(baseName ? baseName : "default.log") {
     flushTimer_.Restart(0);
@@ -81,7 +88,9 @@ bool GUtLog::OpenMain(const char* name) {
     return mainFile_ != nullptr;
 }
 
-GUtString GUtLog::CurrentFileName() const { return mainFile_ ? mainFile_->Name() : GUtString(); }
+GUtString GUtLog::CurrentFileName() const {
+    return mainFile_ ? mainFile_->Name() : GUtString();
+}
 
 void GUtLog::Flush() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -121,24 +130,30 @@ GUtLog& GUtLog::WriteText(const char* text) {
     return *this;
 }
 
-#define GUT_LOG_WRITE_NUMBER(traceCall, fmt, value)                                   \
-    std::lock_guard<std::recursive_mutex> lock(mutex_);                             \
-    if (!mainFile_) return *this;                                                   \
-    if (traceEnabled_ && traceThreshold_ >= messageLevel_) traceCall;               \
-    if (!PrepareWrite()) return *this;                                              \
-    char text[64];                                                                  \
-    std::snprintf(text, sizeof text, fmt, value);                                   \
-    mainFile_->Write(text, std::strlen(text));                                      \
-    mainFile_->Flush();                                                             \
+#define GUT_LOG_WRITE_NUMBER(traceCall, fmt, value)                   \
+    std::lock_guard<std::recursive_mutex> lock(mutex_);               \
+    if (!mainFile_) return *this;                                     \
+    if (traceEnabled_ && traceThreshold_ >= messageLevel_) traceCall; \
+    if (!PrepareWrite()) return *this;                                \
+    char text[64];                                                    \
+    std::snprintf(text, sizeof text, fmt, value);                     \
+    mainFile_->Write(text, std::strlen(text));                        \
+    mainFile_->Flush();                                               \
     return *this
 
-GUtLog& GUtLog::WriteInt(int32_t v) { GUT_LOG_WRITE_NUMBER(TraceInt(v), "%d", v); }
+GUtLog& GUtLog::WriteInt(int32_t v) {
+    GUT_LOG_WRITE_NUMBER(TraceInt(v), "%d", v);
+}
 // The unsigned writer keeps the original's signed decimal text.
 GUtLog& GUtLog::WriteUInt(uint32_t v) {
     GUT_LOG_WRITE_NUMBER(TraceUInt(v), "%d", static_cast<int32_t>(v));
 }
-GUtLog& GUtLog::WriteChar(char c) { GUT_LOG_WRITE_NUMBER(TraceChar(c), "%c", c); }
-GUtLog& GUtLog::WriteFloat(float v) { GUT_LOG_WRITE_NUMBER(TraceFloat(v), "%f", static_cast<double>(v)); }
+GUtLog& GUtLog::WriteChar(char c) {
+    GUT_LOG_WRITE_NUMBER(TraceChar(c), "%c", c);
+}
+GUtLog& GUtLog::WriteFloat(float v) {
+    GUT_LOG_WRITE_NUMBER(TraceFloat(v), "%f", static_cast<double>(v));
+}
 
 #undef GUT_LOG_WRITE_NUMBER
 
@@ -183,7 +198,8 @@ void GUtLog::DisplayMsg(GUtLog* log, int showBox, const char* title, const char*
     if (!log) log = &Global();
     std::lock_guard<std::recursive_mutex> lock(log->mutex_);
     if (!title || !format) {
-        DisplayMsg(log, 1, "GUtLog::DisplayMsg() error !", "%s", "argument 'title' or 'describe' can't be NULL !!");
+        DisplayMsg(log, 1, "GUtLog::DisplayMsg() error !", "%s",
+                   "argument 'title' or 'describe' can't be NULL !!");
         return;
     }
     va_list args;
@@ -198,11 +214,13 @@ void GUtLog::DisplayMsg(GUtLog* log, int showBox, const char* title, const char*
     }
 }
 
-void GUtLog::DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* title, const char* format, ...) {
+void GUtLog::DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* title, const char* format,
+                             ...) {
     if (!log) log = &Global();
     std::lock_guard<std::recursive_mutex> lock(log->mutex_);
     if (!title || !format) {
-        DisplayMsg(log, 1, "GUtLog::DisplayMsg() error !", "%s", "argument 'title' or 'describe' can't be NULL !!");
+        DisplayMsg(log, 1, "GUtLog::DisplayMsg() error !", "%s",
+                   "argument 'title' or 'describe' can't be NULL !!");
         return;
     }
     if (level != 1 && level != 2) {
@@ -212,8 +230,8 @@ void GUtLog::DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* ti
     const std::tm now = GUtLocalTime();
     char name[512];
     std::snprintf(name, sizeof name, "%s%s%04d%02d%02d-%02d%02d.log", log->levelPrefix_.CStr(),
-                  level == 1 ? "Error" : "Warning", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour,
-                  now.tm_min);
+                  level == 1 ? "Error" : "Warning", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                  now.tm_hour, now.tm_min);
     std::unique_ptr<GUtCreateFile>& file = level == 1 ? log->errorFile_ : log->warningFile_;
     if (!file || !file->Name().EqualsText(name)) {
         const GUtString old = file ? file->Name() : GUtString();
@@ -227,8 +245,12 @@ void GUtLog::DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* ti
 
     GUtString stamp;
     GUtTimeStamp(stamp, 0);
-    log->WriteText(stamp.CStr()).WriteText(" : ").WriteText(title).WriteText(" ").WriteText(log->message_).WriteText(
-        "\n");
+    log->WriteText(stamp.CStr())
+        .WriteText(" : ")
+        .WriteText(title)
+        .WriteText(" ")
+        .WriteText(log->message_)
+        .WriteText("\n");
     std::fflush(stdout);
     log->FlushIfDue();
     if (log->fileEnabled_ && file) {

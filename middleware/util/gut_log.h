@@ -25,14 +25,14 @@ using GUtTraceSink = void (*)(const char* text);
 void GUtSetTraceSink(GUtTraceSink sink);
 
 class GUtDebugTrace {
-public:
+  public:
     GUtDebugTrace& TraceText(const char* text);
     GUtDebugTrace& TraceInt(int32_t v);
     GUtDebugTrace& TraceUInt(uint32_t v);
     GUtDebugTrace& TraceChar(char c);
     GUtDebugTrace& TraceFloat(float v);
 
-protected:
+  protected:
     char format_[256] = {};
 };
 
@@ -45,7 +45,7 @@ using GUtMessageBoxFn = void (*)(const char* title, const char* text);
 using GUtDisplayCallback = void (*)(const char* text);
 
 class GUtLog : public GUtDebugTrace {
-public:
+  public:
     explicit GUtLog(const char* baseName = "default.log");
     ~GUtLog();
     GUtLog(const GUtLog&) = delete;
@@ -67,12 +67,14 @@ public:
 
     static void DisplayMsg(GUtLog* log, int showBox, const char* title, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
-    static void DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* title, const char* format, ...)
-        __attribute__((format(printf, 5, 6)));
+    static void DisplayLevelMsg(GUtLog* log, int level, int showBox, const char* title, const char* format,
+                                ...) __attribute__((format(printf, 5, 6)));
 
     void FlushIfDue();
 
-    std::unique_lock<std::recursive_mutex> LockLine() { return std::unique_lock<std::recursive_mutex>(mutex_); }
+    std::unique_lock<std::recursive_mutex> LockLine() {
+        return std::unique_lock<std::recursive_mutex>(mutex_);
+    }
 
     void SetTraceEnabled(int on) { traceEnabled_ = on; }
     void SetFileEnabled(int on) { fileEnabled_ = on; }
@@ -90,7 +92,7 @@ public:
 
     static void SetMessageBoxHook(GUtMessageBoxFn fn);
 
-private:
+  private:
     bool OpenMain(const char* name);
     bool PrepareWrite();  // steps 1 to 4 of every writer; false when nothing is written
     void ShowText(int showBox, const char* title);
@@ -115,4 +117,6 @@ private:
 };
 
 // Shorthand for the program-wide log.
-inline GUtLog& GUtTheLog() { return GUtLog::Global(); }
+inline GUtLog& GUtTheLog() {
+    return GUtLog::Global();
+}

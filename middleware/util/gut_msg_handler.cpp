@@ -18,7 +18,9 @@ int GUtMsgHandler::HandleMsg(GDsMsg* msg, void* arg) {
     return DefaultHandler(msg, arg);
 }
 
-int GUtMsgHandler::DefaultHandler(GDsMsg*, void*) { return 0; }
+int GUtMsgHandler::DefaultHandler(GDsMsg*, void*) {
+    return 0;
+}
 
 int GUtMsgHandler::_DispatchFromTable(const GUtMsgHandlerTable* table, GDsMsg* msg, void* arg) {
     if (!table || !table->entries) return 0;

@@ -29,7 +29,7 @@ constexpr GUtMsgHandlerFn GUtHandler(void (Derived::*fn)(GDsMsg*, void*)) {
 }
 
 class GUtMsgHandler {
-public:
+  public:
     explicit GUtMsgHandler(GUtMsgHandler* next = nullptr) : next_(next) {}
     virtual ~GUtMsgHandler() = default;
 
@@ -44,6 +44,6 @@ public:
 
     static const GUtMsgHandlerTable kTable;
 
-private:
+  private:
     GUtMsgHandler* next_;
 };

@@ -11,12 +11,12 @@ float GUtRandomRange(float a, float b);
 int GUtBitsFor(int32_t v);
 
 class GUtR250 {
-public:
+  public:
     explicit GUtR250(uint32_t seed);
     uint32_t Next();
     uint32_t Seed() const { return seed_; }
 
-private:
+  private:
     uint32_t seed_;
     int i_ = 0;
     int j_ = 103;

@@ -15,7 +15,7 @@ constexpr int kStringLengthBits = 11;  // bits of 1024
 constexpr int kMaxStringField = 1024;  // characters + terminating zero
 
 class OwnedBytes : public GUtBufferHolder {
-public:
+  public:
     explicit OwnedBytes(size_t n) : bytes(n, 0) {}
     std::vector<uint8_t> bytes;
 };

@@ -20,7 +20,7 @@ enum GUtStreamError : int32_t {
 };
 
 class GUtStream {
-public:
+  public:
     explicit GUtStream(int32_t kind) : kind_(kind) {}
     virtual ~GUtStream() = default;
 
@@ -35,22 +35,22 @@ public:
     int32_t Kind() const { return kind_; }
     int32_t Error() const { return error_; }
 
-protected:
+  protected:
     void SetError(int32_t e) { error_ = e; }
 
-private:
+  private:
     int32_t kind_;
     int32_t error_ = GUT_STREAM_OK;
 };
 
 // Something that owns the memory a stream reads (a packet's buffer).
 class GUtBufferHolder {
-public:
+  public:
     virtual ~GUtBufferHolder() = default;
 };
 
 class GUtMemoryStream : public GUtStream {
-public:
+  public:
     // The buffer is allocated zero-filled when sizeBytes >= 1. ownsBuffer is
     // kept for the original interface; the stream always frees what it allocated.
     explicit GUtMemoryStream(int32_t sizeBytes = 0, int ownsBuffer = 1);
@@ -97,7 +97,7 @@ public:
     uint32_t PayloadBytes() const { return position_ / 8 + 1; }
     int32_t OwnsBuffer() const { return ownsBuffer_; }
 
-private:
+  private:
     uint32_t position_ = 0;
     uint32_t length_ = 0;
     uint32_t size_ = 0;

@@ -9,16 +9,22 @@
 
 GUtString::GUtString() = default;
 
-GUtString::GUtString(const char* text) { AssignText(text); }
+GUtString::GUtString(const char* text) {
+    AssignText(text);
+}
 
 GUtString::GUtString(const char* text, int minCapacity) {
     _AllocMemory(minCapacity, 0);
     AssignText(text);
 }
 
-GUtString::GUtString(char c) { AssignBytes(&c, 1); }
+GUtString::GUtString(char c) {
+    AssignBytes(&c, 1);
+}
 
-GUtString::GUtString(const GUtString& other) { Assign(other); }
+GUtString::GUtString(const GUtString& other) {
+    Assign(other);
+}
 
 GUtString::GUtString(GUtString&& other) noexcept
     : capacity_(std::exchange(other.capacity_, 0)),
@@ -45,7 +51,9 @@ GUtString& GUtString::operator=(const char* text) {
     return *this;
 }
 
-GUtString::~GUtString() { delete[] buffer_; }
+GUtString::~GUtString() {
+    delete[] buffer_;
+}
 
 void GUtString::_AllocMemory(int n, int keep) {
     if (n < 1 || n < capacity_) return;
@@ -68,7 +76,9 @@ void GUtString::_AllocMemory(int n, int keep) {
     capacity_ = newCapacity;
 }
 
-void GUtString::Assign(const GUtString& other) { AssignBytes(other.CStr(), other.length_); }
+void GUtString::Assign(const GUtString& other) {
+    AssignBytes(other.CStr(), other.length_);
+}
 
 void GUtString::AssignText(const char* text) {
     AssignBytes(text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class GUtString {
-public:
+  public:
     GUtString();
     GUtString(const char* text);  // NOLINT: texts convert implicitly, as everywhere in the middleware
     GUtString(const char* text, int minCapacity);
@@ -35,7 +35,10 @@ public:
 
     // Copies the characters and a zero into dest, cut to destSize - 1 characters.
     void CopyOut(char* dest, size_t destSize) const;
-    void Clear() { length_ = 0; if (buffer_) buffer_[0] = 0; }
+    void Clear() {
+        length_ = 0;
+        if (buffer_) buffer_[0] = 0;
+    }
 
     // The byte at index as a signed character; 0 outside 0..length-1.
     signed char GetAt(int index) const;
@@ -58,7 +61,7 @@ public:
     bool operator==(const GUtString& o) const { return Equals(o); }
     bool operator<(const GUtString& o) const { return Less(o); }
 
-private:
+  private:
     int capacity_ = 0;
     int length_ = 0;
     char* buffer_ = nullptr;

@@ -13,15 +13,19 @@ std::tm SystemLocalTime() {
 std::atomic<GUtLocalTimeFn> gTimeSource{&SystemLocalTime};
 }  // namespace
 
-void GUtSetLocalTimeSource(GUtLocalTimeFn fn) { gTimeSource.store(fn ? fn : &SystemLocalTime); }
+void GUtSetLocalTimeSource(GUtLocalTimeFn fn) {
+    gTimeSource.store(fn ? fn : &SystemLocalTime);
+}
 
-std::tm GUtLocalTime() { return gTimeSource.load()(); }
+std::tm GUtLocalTime() {
+    return gTimeSource.load()();
+}
 
 void GUtTimeStamp(GUtString& out, int append) {
     const std::tm t = GUtLocalTime();
     char text[64];
-    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
     if (append) {
         out.AppendText(text);
     } else {

@@ -15,25 +15,25 @@ std::tm GUtLocalTime();
 void GUtTimeStamp(GUtString& out, int append);
 
 class GUtFormatter {
-public:
+  public:
     virtual ~GUtFormatter() = default;
     virtual GUtString Text() const = 0;
 };
 
 class GUtIntFormatter : public GUtFormatter {
-public:
+  public:
     explicit GUtIntFormatter(int v) : value_(v) {}
     GUtString Text() const override;
 
-private:
+  private:
     int value_;
 };
 
 class GUtFloatFormatter : public GUtFormatter {
-public:
+  public:
     explicit GUtFloatFormatter(float v) : value_(v) {}
     GUtString Text() const override;
 
-private:
+  private:
     float value_;
 };

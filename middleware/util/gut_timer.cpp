@@ -1,7 +1,8 @@
 #include "middleware/util/gut_timer.h"
 
-#include <cmath>
 #include <platform/sys.h>
+
+#include <cmath>
 
 namespace {
 int64_t Now() {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class GUtTimer {
-public:
+  public:
     explicit GUtTimer(float periodSeconds = 0.0f);
 
     // Seconds since the start count; 0 when the counter cannot be read.
@@ -19,7 +19,7 @@ public:
     float Period() const { return period_; }
     void Enable(bool on) { enabled_ = on ? 1 : 0; }
 
-private:
+  private:
     int64_t start_ = 0;
     float period_;
     int32_t enabled_ = 1;

@@ -83,8 +83,12 @@ void GUtTokenizer::PushBack(char c) {
 }
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r'; }
-bool IsLead(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r';
+}
+bool IsLead(char c) {
+    return (static_cast<unsigned char>(c) & 0x80) != 0;
+}
 }  // namespace
 
 int GUtTokenizer::NextToken(GUtString& out) {

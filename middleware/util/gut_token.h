@@ -10,7 +10,7 @@
 #include "middleware/util/gut_string.h"
 
 class GUtTokenStream : public GUtStream {
-public:
+  public:
     GUtTokenStream() : GUtStream(GUT_STREAM_TOKEN) {}
 
     int Reset() override;
@@ -27,30 +27,30 @@ public:
     void PushToken(const GUtString& token) { tokens_.push_back(token); }
     size_t Count() const { return tokens_.size(); }
 
-private:
+  private:
     std::deque<GUtString> tokens_;
     uint32_t readIndex_ = 0;
 };
 
 class GUtStringCharSource {
-public:
+  public:
     explicit GUtStringCharSource(const char* text) : text_(text) {}
     bool AtEnd() const { return pos_ >= text_.Length(); }
     char GetChar() { return AtEnd() ? 0 : static_cast<char>(text_.GetAt(pos_++)); }
 
-private:
+  private:
     GUtString text_;
     int pos_ = 0;
 };
 
 class GUtTokenizer {
-public:
+  public:
     GUtTokenizer(const char* text, const char* delimiters);
     // 1 with a token in out, 0 at the end of the text.
     int NextToken(GUtString& out);
     int Line() const { return line_; }
 
-private:
+  private:
     bool IsDelimiter(char c) const;
     char Get();
     void PushBack(char c);

@@ -1,11 +1,10 @@
-#include <platform/net_errors.h>
-#include <platform/net_tcp.h>
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <platform/net_errors.h>
+#include <platform/net_tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,7 +71,9 @@ std::string IPv4ToText(uint32_t address) {
     return text;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
+TcpSocket::~TcpSocket() {
+    Close();
+}
 
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), peerClosed_(other.peerClosed_), lastError_(other.lastError_) {}
@@ -196,8 +197,12 @@ int TcpSocket::Receive(void* buffer, size_t capacity) {
     return static_cast<int>(r);
 }
 
-int TcpSocket::PollRead() { return PollFd(fd_, POLLIN); }
-int TcpSocket::PollWrite() { return PollFd(fd_, POLLOUT); }
+int TcpSocket::PollRead() {
+    return PollFd(fd_, POLLIN);
+}
+int TcpSocket::PollWrite() {
+    return PollFd(fd_, POLLOUT);
+}
 
 bool TcpSocket::LocalAddress(uint32_t* address, uint16_t* port) {
     sockaddr_in sa{};
@@ -217,6 +222,8 @@ bool TcpSocket::PeerAddress(uint32_t* address, uint16_t* port) {
     return true;
 }
 
-int TcpSocket::OpenCount() { return g_open.load(); }
+int TcpSocket::OpenCount() {
+    return g_open.load();
+}
 
 }  // namespace plat

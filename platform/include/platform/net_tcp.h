@@ -19,7 +19,7 @@ std::string IPv4ToText(uint32_t address);
 
 // One TCP socket. Operations on a closed socket fail. One thread at a time.
 class TcpSocket {
-public:
+  public:
     TcpSocket() = default;
     ~TcpSocket();
     TcpSocket(TcpSocket&& other) noexcept;
@@ -65,7 +65,7 @@ public:
     // TcpSocket objects holding a handle in the process.
     static int OpenCount();
 
-private:
+  private:
     int Fail();
     int fd_ = -1;
     bool peerClosed_ = false;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-
 #include <platform/sys.h>
+
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace {
 // A connection whose socket accepts a scripted number of bytes per call and
 // records what went out.
 class FakeConnection : public _GNwSocketBase {
-public:
+  public:
     int OnError(int code) override {
         errors.push_back(code);
         return 0;
@@ -53,7 +53,7 @@ std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& wire) {
 }
 
 class ChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
         mwtest::StartCapture();
@@ -77,8 +77,8 @@ TEST_F(ChannelTest, QueueStampsIdsAndBudgetLimitsWholePacketsStarted) {
     ASSERT_EQ(frames.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(frames[i][14] | frames[i][15] << 8, static_cast<int>(i));  // message id
-        EXPECT_EQ(frames[i][16], 1);                                        // whole message
-        EXPECT_EQ(frames[i][18] | frames[i][19] << 8, 80);                  // unit = payload
+        EXPECT_EQ(frames[i][16], 1);                                         // whole message
+        EXPECT_EQ(frames[i][18] | frames[i][19] << 8, 80);                   // unit = payload
         EXPECT_EQ(frames[i][20], i);
     }
 }
@@ -139,7 +139,7 @@ TEST_F(ChannelTest, MostRecentKeepsOnlyTheNewestButFinishesAStartedPacket) {
     conn_.wire.clear();
     ch.Send(Packet(80, 4), 500);
     conn_.accept = {10};
-    ch._Send(10000);          // packet 4 is on the wire in part
+    ch._Send(10000);              // packet 4 is on the wire in part
     ch.Send(Packet(10, 5), 500);  // must not cut it off
     ch._Send(10000);
     frames = Frames(conn_.wire);
@@ -200,8 +200,9 @@ TEST_F(ChannelTest, ReceiveChannelsByTheirRules) {
     for (uint8_t i = 0; i < 3; ++i) recent.Put(*stamped(i, i));
     EXPECT_EQ(recent.GetPacket()->Payload()[0], 2);
     EXPECT_EQ(recent.GetPacket(), nullptr);
-    EXPECT_NE(mwtest::Captured().find("GNwTCPMostRecentReceiveChannel::GetPacket, delete 2 obselete packets\n"),
-              std::string::npos);
+    EXPECT_NE(
+        mwtest::Captured().find("GNwTCPMostRecentReceiveChannel::GetPacket, delete 2 obselete packets\n"),
+        std::string::npos);
 
     GNwTCPTimeCriticalReceiveChannel critical(conn_);
     critical.Put(*stamped(1, 1, 1));

@@ -9,8 +9,9 @@
 namespace {
 // Delivers a byte stream in scripted chunks (or one byte at a time).
 class ScriptedSource : public GNwByteSource {
-public:
-    explicit ScriptedSource(std::vector<uint8_t> bytes, size_t chunk = 0) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  public:
+    explicit ScriptedSource(std::vector<uint8_t> bytes, size_t chunk = 0)
+        : bytes_(std::move(bytes)), chunk_(chunk) {}
     int Receive(uint8_t* out, int count) override {
         ++calls;
         if (pos_ >= bytes_.size()) return endResult;
@@ -29,7 +30,7 @@ public:
     int calls = 0;
     int endResult = 0;
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     size_t chunk_;
     size_t pos_ = 0;

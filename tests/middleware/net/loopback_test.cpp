@@ -1,9 +1,9 @@
 // Two connections on 127.0.0.1 exchanging packets through every channel.
 #include <gtest/gtest.h>
-
-#include <atomic>
 #include <platform/net_tcp.h>
 #include <platform/sys.h>
+
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +26,7 @@ bool Intact(const GNwPacket& p, uint32_t tag) {
 }
 
 class LoopbackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
         listener_ = std::make_unique<GNwTCPSocket>(true, false);
@@ -177,7 +177,8 @@ TEST_F(LoopbackTest, ASendBufferFullForTooLongClosesTheConnection) {
     EXPECT_EQ(server_->_Send(), kGNwWouldBlock);
     EXPECT_EQ(server_->ConnectionState(), static_cast<uint32_t>(GNW_TCP_IDLE));
     EXPECT_EQ(server_->LastErrorCode(), kGNwWouldBlock);
-    EXPECT_NE(mwtest::Captured().find("GNwTCPSocket::_Send(), close send buffer full sockets.\n"), std::string::npos);
+    EXPECT_NE(mwtest::Captured().find("GNwTCPSocket::_Send(), close send buffer full sockets.\n"),
+              std::string::npos);
     EXPECT_EQ(server_->SendChannel(1)->Count(), 0);
 }
 
@@ -188,10 +189,11 @@ TEST_F(LoopbackTest, PeerDisconnectTakesTheConnectionBackToIdle) {
     EXPECT_EQ(client_->ConnectionState(), static_cast<uint32_t>(GNW_TCP_IDLE));
     EXPECT_TRUE(WaitIdle(*server_));
     EXPECT_EQ(server_->LastErrorCode(), kGNwPeerClosed);
-    EXPECT_NE(mwtest::Captured().find("GNwTCPSocket::OnError(), Closing socket. error code : -3reset socket\n"),
-              std::string::npos);
+    EXPECT_NE(
+        mwtest::Captured().find("GNwTCPSocket::OnError(), Closing socket. error code : -3reset socket\n"),
+        std::string::npos);
     EXPECT_EQ(server_->Send(Tagged(5, 1), PT_GUARANTEED_ORDERED, 0), -1);  // not connected
-    EXPECT_EQ(server_->Send(Tagged(5, 1), PT_SYSTEM_PACKET, 0), 0);       // the system channel still queues
+    EXPECT_EQ(server_->Send(Tagged(5, 1), PT_SYSTEM_PACKET, 0), 0);        // the system channel still queues
 }
 
 TEST_F(LoopbackTest, ConnectingToNobodyFailsAfterTheTimeOut) {
@@ -217,7 +219,8 @@ TEST_F(LoopbackTest, ConnectingToNobodyFailsAfterTheTimeOut) {
     EXPECT_EQ(steps, 4);  // more than 3 seconds after the call
     const std::string log = mwtest::Captured();
     size_t attempts = 0;
-    for (size_t pos = 0; (pos = log.find("GNwSocket: Connect error!\n", pos)) != std::string::npos; ++pos) ++attempts;
+    for (size_t pos = 0; (pos = log.find("GNwSocket: Connect error!\n", pos)) != std::string::npos; ++pos)
+        ++attempts;
     EXPECT_GE(attempts, 1u);
     EXPECT_LE(attempts, 3u);  // at most one attempt per second
     EXPECT_NE(log.find("GNwSocket: Error(10061)"), std::string::npos);

@@ -111,7 +111,7 @@ TEST(GNwPacketTest, HostileFragmentsAreRefused) {
 }
 
 class GNwCipherTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { mwtest::StartCapture(); }
     void TearDown() override { mwtest::StopCapture(); }
     GNwCipher send_{GNwGetCipherSettings().udp};
@@ -159,7 +159,8 @@ TEST_F(GNwCipherTest, DuplicatesPeeksAndGaps) {
     EXPECT_EQ(last, -1);
     EXPECT_EQ(p0->Decrypt(recv_, last, 1), 1);
     EXPECT_EQ(copy->Decrypt(recv_, last, 1), 0);
-    EXPECT_NE(mwtest::Captured().find("GNwPacket::Decrypt(), duplicated packet received\n"), std::string::npos);
+    EXPECT_NE(mwtest::Captured().find("GNwPacket::Decrypt(), duplicated packet received\n"),
+              std::string::npos);
 
     for (uint16_t s = 1; s <= 10; ++s) {
         auto p = Sealed(s);

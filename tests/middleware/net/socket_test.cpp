@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <platform/net_errors.h>
 #include <platform/sys.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +40,8 @@ TEST(GNwSocketTest, ErrorTextsNameTheLegacyNumbers) {
     mwtest::StartCapture();
     GNwSocket::LogErrorText(10035);
     EXPECT_EQ(mwtest::Captured(),
-              "GNwSocket: Error(10035): The socket is marked as nonblocking and the requested operation would block.\n");
+              "GNwSocket: Error(10035): The socket is marked as nonblocking and the requested operation "
+              "would block.\n");
     mwtest::StartCapture();
     GNwSocket::LogErrorText(4242);
     EXPECT_EQ(GNwSocket::LogCodeText(10053), -1);

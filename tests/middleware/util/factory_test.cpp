@@ -108,8 +108,20 @@ TEST(FrameworkMsgTest, FailedResultsCarryOnlyTheirResultField) {
         uint32_t bits;  // 28 for the id + 12 + result width
     };
     const Case cases[] = {
-        {[] { auto m = std::make_unique<GDsMRequestConnectionResult>(); m->result = 2; m->id = 5; return m; }, 28 + 14},
-        {[] { auto m = std::make_unique<GDsMConnectToServiceResult>(); m->result = 4; m->id = 5; return m; }, 28 + 15},
+        {[] {
+             auto m = std::make_unique<GDsMRequestConnectionResult>();
+             m->result = 2;
+             m->id = 5;
+             return m;
+         },
+         28 + 14},
+        {[] {
+             auto m = std::make_unique<GDsMConnectToServiceResult>();
+             m->result = 4;
+             m->id = 5;
+             return m;
+         },
+         28 + 15},
         {[] { return std::make_unique<GDsMServiceList>(); }, 28 + 20},
     };
     for (const Case& c : cases) {
@@ -124,7 +136,8 @@ TEST(FrameworkMsgTest, FailedResultsCarryOnlyTheirResultField) {
 TEST(FrameworkMsgTest, DescribeTextsAndNames) {
     EXPECT_STREQ(GDsMsg::Describe(GDsMReconnectToIP()).CStr(),
                  "{ Obj: <GDsMReconnectToIP>(#1),[ <no-desc> ], cmdline: NULL}\n");
-    EXPECT_STREQ(GDsMsg::Describe(GDsMServiceList()).CStr(), "{ Obj: <no-name>(#153),[ <no-desc> ], cmdline: NULL}\n");
+    EXPECT_STREQ(GDsMsg::Describe(GDsMServiceList()).CStr(),
+                 "{ Obj: <no-name>(#153),[ <no-desc> ], cmdline: NULL}\n");
     EXPECT_STREQ(GDsMRequestConnectionResult().GetName(), GDsMRequestConnection().GetName());
     EXPECT_STREQ(GDsMConnectionTimeout().GetName(), "<GDsMConnectionTimeout>");
     std::list<GUtString> lines;
@@ -168,7 +181,8 @@ TEST(FrameworkMsgTest, UnknownIdAndTruncatedMessagesAreDropped) {
     s.WriteInt(12345, 16);
     s.SetPosition(0);
     EXPECT_EQ(GDsServiceMsgFactory::Instance().ConstructMessage(&s, 1), nullptr);
-    EXPECT_NE(mwtest::Captured().find("Fatal, GUtSerializableFactory::ConstructMessage(), factory 12345not found\n"),
+    EXPECT_NE(mwtest::Captured().find(
+                  "Fatal, GUtSerializableFactory::ConstructMessage(), factory 12345not found\n"),
               std::string::npos);
 
     // A reconnect message cut off inside its address.
@@ -200,7 +214,7 @@ TEST(FrameworkMsgTest, VerboseConstructionDumpsTheMessage) {
 
 namespace {
 class TestStreamMsg : public GDsMStreamMsg {
-public:
+  public:
     TestStreamMsg() : GDsMStreamMsg(64) {}
     uint32_t GetId() const override { return 300; }
     int GetBufferSize() const override { return 512; }
@@ -234,13 +248,14 @@ TEST(FrameworkMsgTest, StreamMessageAppendsItsBytesAndRelaysVerbatim) {
     GUtTokenStream text;
     m.SerializeTo(text);
     EXPECT_EQ(text.Count(), 0u);
-    EXPECT_EQ(mwtest::Captured(), "GDsMStreamMsg::SerializeTo(), only memory stream is supported, msg ignored\n");
+    EXPECT_EQ(mwtest::Captured(),
+              "GDsMStreamMsg::SerializeTo(), only memory stream is supported, msg ignored\n");
     mwtest::StopCapture();
 }
 
 namespace {
 class BaseHandler : public GUtMsgHandler {
-public:
+  public:
     using GUtMsgHandler::GUtMsgHandler;
     const GUtMsgHandlerTable* GetHandlerTable() const override { return &kTable; }
     void OnOne(GDsMsg*, void*) { log += "base1 "; }
@@ -253,11 +268,17 @@ const GUtMsgHandlerEntry kBaseEntries[] = {
 const GUtMsgHandlerTable BaseHandler::kTable = {&GUtMsgHandler::kTable, kBaseEntries};
 
 class DerivedHandler : public BaseHandler {
-public:
+  public:
     using BaseHandler::BaseHandler;
     const GUtMsgHandlerTable* GetHandlerTable() const override { return &kTable; }
-    void OnOne(GDsMsg*, void* arg) { log += "derived1 "; lastArg = arg; }
-    int DefaultHandler(GDsMsg*, void*) override { log += "default "; return defaultResult; }
+    void OnOne(GDsMsg*, void* arg) {
+        log += "derived1 ";
+        lastArg = arg;
+    }
+    int DefaultHandler(GDsMsg*, void*) override {
+        log += "default ";
+        return defaultResult;
+    }
     void* lastArg = nullptr;
     int defaultResult = 0;
     static const GUtMsgHandlerTable kTable;
@@ -266,7 +287,7 @@ const GUtMsgHandlerEntry kDerivedEntries[] = {{1, GUtHandler(&DerivedHandler::On
 const GUtMsgHandlerTable DerivedHandler::kTable = {&BaseHandler::kTable, kDerivedEntries};
 
 class NextHandler : public GUtMsgHandler {
-public:
+  public:
     const GUtMsgHandlerTable* GetHandlerTable() const override { return &kTable; }
     void OnThree(GDsMsg*, void*) { ++seen; }
     int seen = 0;
@@ -277,7 +298,7 @@ const GUtMsgHandlerTable NextHandler::kTable = {&GUtMsgHandler::kTable, kNextEnt
 
 template <uint32_t Id>
 class Plain : public GDsMsgIdT<Id> {
-public:
+  public:
     void SerializeTo(GUtStream&) override {}
     void SerializeFrom(GUtStream&) override {}
 };
@@ -308,7 +329,6 @@ TEST(MsgHandlerTest, EmptyHandlerEntryIsLoggedAndUnhandled) {
     DerivedHandler h;
     Plain<5> five;
     EXPECT_EQ(h.HandleMsg(&five, nullptr), 0);
-    EXPECT_EQ(mwtest::Captured(),
-              "GUtMsgHandler::HandleMsg(), Handler function is null for msg id 5\n");
+    EXPECT_EQ(mwtest::Captured(), "GUtMsgHandler::HandleMsg(), Handler function is null for msg id 5\n");
     mwtest::StopCapture();
 }

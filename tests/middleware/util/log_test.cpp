@@ -35,7 +35,7 @@ std::tm FixedTime() {
 
 // Each test gets its own sub-folder so file names never collide.
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::path(mwtest::WorkDir()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
@@ -61,7 +61,13 @@ TEST_F(LogTest, MainFileIsTruncatedAtStartAndNullTextIsMarked) {
         old.WriteText("stale contents\n");
     }
     GUtLog log(P("default.log").c_str());
-    log.WriteText("a").WriteInt(-12).WriteUInt(7).WriteChar('z').WriteFloat(1.5f).WriteText(nullptr).WriteText("\n");
+    log.WriteText("a")
+        .WriteInt(-12)
+        .WriteUInt(7)
+        .WriteChar('z')
+        .WriteFloat(1.5f)
+        .WriteText(nullptr)
+        .WriteText("\n");
     log.Flush();
     EXPECT_EQ(ReadFile(P("default.log")), "a-127z1.500000(NULL)\n");
     EXPECT_NE(mwtest::Captured().find("(NULL)"), std::string::npos);

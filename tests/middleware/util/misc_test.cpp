@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <platform/sys.h>
 #include <string>
 
 #include "middleware/util/gut_md5.h"
@@ -15,7 +15,8 @@ namespace {
 std::string Md5Hex(const std::string& text, size_t chunk) {
     GUtMD5Context ctx;
     GUtMD5Init(&ctx);
-    for (size_t i = 0; i < text.size(); i += chunk) GUtMD5Update(&ctx, text.data() + i, std::min(chunk, text.size() - i));
+    for (size_t i = 0; i < text.size(); i += chunk)
+        GUtMD5Update(&ctx, text.data() + i, std::min(chunk, text.size() - i));
     uint8_t d[16];
     GUtMD5Final(&ctx, d);
     std::string hex;
@@ -38,7 +39,8 @@ TEST(GUtMD5Test, RfcTestSuiteInWholeAndSplitUpdates) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -85,7 +87,7 @@ TEST(GUtRandomTest, RangeIsDeterministicForASeedAndStaysInside) {
 }
 
 class GUtTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { plat::SetClockSource(&clock_); }
     void TearDown() override { plat::SetClockSource(nullptr); }
     plat::ManualClock clock_;

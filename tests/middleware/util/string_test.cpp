@@ -54,9 +54,15 @@ TEST(GUtStringTest, NumberConversions) {
 }
 
 TEST(GUtStringTest, UpperCaseSkipsTwoByteCharactersAndComparesBytesUnsigned) {
-    GUtString s("ab\xA4" "a" "cd");
+    GUtString s(
+        "ab\xA4"
+        "a"
+        "cd");
     s.ToUpper();
-    EXPECT_STREQ(s.CStr(), "AB\xA4" "a" "CD");
+    EXPECT_STREQ(s.CStr(),
+                 "AB\xA4"
+                 "a"
+                 "CD");
     GUtString r("abc");
     r.Reverse();
     EXPECT_STREQ(r.CStr(), "cba");

@@ -1,10 +1,11 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 
 #include "middleware/util/gut_log.h"
 
@@ -38,7 +39,9 @@ const std::string& gDir = gFolder.path;
 }  // namespace
 
 namespace mwtest {
-const std::string& WorkDir() { return gDir; }
+const std::string& WorkDir() {
+    return gDir;
+}
 void StartCapture() {
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -50,7 +53,9 @@ std::string Captured() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gCaptured;
 }
-void StopCapture() { GUtSetTraceSink(nullptr); }
+void StopCapture() {
+    GUtSetTraceSink(nullptr);
+}
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
