@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <platform/sys.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,4 +244,20 @@ TEST_F(LogTest, ProgramLogLivesInTheWorkingFolder) {
     GUtTheLog().WriteText("");
     EXPECT_STREQ(GUtTheLog().CurrentFileName().CStr(), "default.log");
     EXPECT_TRUE(fs::exists(fs::path(mwtest::WorkDir()) / "default.log"));
+}
+
+TEST_F(LogTest, TextIsFlushedOnlyAfterTheFlushPeriod) {
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    {
+        GUtLog log(P("default.log").c_str());
+        log.WriteText("pending text\n");
+        clock.AdvanceSeconds(10.0);
+        log.FlushIfDue();
+        EXPECT_EQ(ReadFile(P("default.log")), "");  // exactly the period: not yet
+        clock.AdvanceSeconds(0.5);
+        log.FlushIfDue();
+        EXPECT_EQ(ReadFile(P("default.log")), "pending text\n");
+    }
+    plat::SetClockSource(nullptr);
 }
