@@ -1,5 +1,7 @@
 #include "engine/core/render_view.h"
 
+#include "engine/core/root_hooks.h"
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"
@@ -34,9 +36,10 @@ int RenderView::RenderToTexture(uint32_t camera, int, int, int, int) {
     return 0;
 }
 
-int RenderView::DrawLayer(uint32_t layer, int) {
-    if (!deviceView || !LookupLayer2D(layer)) return 0;
-    return 0;
+int RenderView::DrawLayer(uint32_t layer, int option) {
+    Layer2D* l = LookupLayer2D(layer);
+    if (!deviceView || !l) return 0;
+    return RootHooks().drawLayer ? RootHooks().drawLayer(this, l, option) : 0;
 }
 
 int RenderView::SetClearColor(float r, float g, float b) {

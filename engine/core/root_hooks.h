@@ -8,6 +8,7 @@ class EngineRoot;
 class SceneGraph;
 class Layer2D;
 class SoundEmitter;
+class RenderView;
 
 struct RootObjectHooks {
     SceneGraph* (*createScene)(EngineRoot* root, int groups) = nullptr;
@@ -18,6 +19,8 @@ struct RootObjectHooks {
     void (*destroyEmitter)(SoundEmitter* emitter) = nullptr;  // releases its sound, then deletes it
     void (*initImagePages)(EngineRoot* root) = nullptr;
     void (*releaseImagePages)(EngineRoot* root) = nullptr;
+    // Draws a layer's images into a view, clearing the view first when asked; 1 drawn.
+    int (*drawLayer)(RenderView* view, Layer2D* layer, int clear) = nullptr;
 };
 
 RootObjectHooks& RootHooks();

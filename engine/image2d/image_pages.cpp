@@ -1,0 +1,764 @@
+#include "engine/image2d/image_pages.h"
+
+#include <platform/sys.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/core/root_hooks.h"
+#include "engine/files/data_pack.h"
+#include "engine/files/file_lookup.h"
+#include "engine/image2d/image2d.h"
+#include "engine/image2d/image_decode.h"
+#include "engine/image2d/image_sprite.h"
+#include "engine/render/device_resources.h"
+#include "engine/render/render_device.h"
+
+namespace gfx = plat::gfx;
+
+namespace {
+
+struct PagePool {
+    int users = 0;
+    int capacity = 0;
+    std::vector<ImagePage> pages;
+    std::vector<std::vector<ImageTile>> tiles;
+    std::vector<int> useCounts;
+};
+
+PagePool& Pool() {
+    static PagePool pool;
+    return pool;
+}
+
+gfx::Format g_imageFormat = gfx::Format::A1R5G5B5;
+bool g_imageFormatChosen = false;
+
+bool ValidSlot(int slot) { return slot >= 0 && slot < Pool().capacity; }
+
+void GrowPagePool() {
+    PagePool& p = Pool();
+    p.capacity += kPagePoolStep;
+    p.pages.resize(static_cast<size_t>(p.capacity));
+    p.tiles.resize(static_cast<size_t>(p.capacity));
+    p.useCounts.resize(static_cast<size_t>(p.capacity), 0);
+}
+
+int TakeFreeSlot() {
+    PagePool& p = Pool();
+    for (int i = 0; i < p.capacity; ++i)
+        if (!p.pages[static_cast<size_t>(i)].surface) return i;
+    const int first = p.capacity;
+    GrowPagePool();
+    return first;
+}
+
+void ReleaseTileTexture(RenderDevice* device, ImageTile& tile) {
+    if (tile.texture && device) DeleteDeviceTexture(device->index, tile.texture);
+    tile.texture = 0;
+}
+
+void ClearTiles(int slot) {
+    if (!ValidSlot(slot)) return;
+    PagePool& p = Pool();
+    RenderDevice* d = p.pages[static_cast<size_t>(slot)].device;
+    for (ImageTile& t : p.tiles[static_cast<size_t>(slot)]) ReleaseTileTexture(d, t);
+    p.tiles[static_cast<size_t>(slot)].clear();
+}
+
+int PlaceNewPage(RenderDevice* device, gfx::TextureId surface, int width, int height) {
+    const int slot = TakeFreeSlot();
+    ClearTiles(slot);
+    ImagePage& page = Pool().pages[static_cast<size_t>(slot)];
+    page = ImagePage{device, surface, width, height, 0};
+    Pool().useCounts[static_cast<size_t>(slot)] = 0;
+    return slot;
+}
+
+ImageSurfaceFormat SurfaceFormatOf(gfx::Format f) {
+    switch (f) {
+        case gfx::Format::A1R5G5B5: return ImageSurfaceFormat::kA1R5G5B5;
+        case gfx::Format::A4R4G4B4: return ImageSurfaceFormat::kA4R4G4B4;
+        case gfx::Format::A8R8G8B8: return ImageSurfaceFormat::kA8R8G8B8;
+        case gfx::Format::R8G8B8: return ImageSurfaceFormat::kR8G8B8;
+        default: return ImageSurfaceFormat::kOther;
+    }
+}
+
+// The decoders write straight into a new system-memory page.
+class PageWriter : public ImageSurfaceWriter {
+public:
+    explicit PageWriter(RenderDevice* device) : device_(device) {}
+    ~PageWriter() override {
+        if (surface_ && !kept_) device_->device->ReleaseTexture(surface_);
+    }
+    uint8_t* CreateAndLock(int width, int height, int* pitch, ImageSurfaceFormat* format) override {
+        if (surface_ || !device_ || !device_->device) return nullptr;
+        surface_ = CreateTextureObject(device_, width, height, 1, 0, ImageFormat(), 0);
+        if (!surface_) return nullptr;
+        gfx::LockedRect locked;
+        if (device_->device->LockRect(surface_, 0, &locked, 0) != gfx::Result::Ok) return nullptr;
+        width_ = width;
+        height_ = height;
+        if (pitch) *pitch = locked.pitch;
+        if (format) *format = SurfaceFormatOf(ImageFormat());
+        return static_cast<uint8_t*>(locked.bits);
+    }
+    void Unlock() override {
+        if (surface_) device_->device->UnlockRect(surface_, 0);
+    }
+    int Keep() {
+        if (!surface_) return -1;
+        kept_ = true;
+        return PlaceNewPage(device_, surface_, width_, height_);
+    }
+
+private:
+    RenderDevice* device_;
+    gfx::TextureId surface_ = 0;
+    int width_ = 0, height_ = 0;
+    bool kept_ = false;
+};
+
+// Pixel helpers over the image format.
+int PixelBytes(gfx::Format f) { return std::max(1, gfx::FormatBytes(f)); }
+
+uint32_t ReadPixel(const uint8_t* p, int bytes) {
+    if (bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    if (bytes == 1) return *p;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void WritePixel(uint8_t* p, int bytes, uint32_t v) {
+    if (bytes == 2) {
+        const uint16_t s = static_cast<uint16_t>(v);
+        std::memcpy(p, &s, 2);
+    } else if (bytes == 1) {
+        *p = static_cast<uint8_t>(v);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+// To 0xAARRGGBB, widening each channel by repeating its top bits.
+uint32_t ExpandPixel(gfx::Format f, uint32_t v) {
+    auto widen5 = [](uint32_t c) { return (c << 3) | (c >> 2); };
+    switch (f) {
+        case gfx::Format::A1R5G5B5:
+            return ((v & 0x8000) ? 0xFF000000u : 0u) | widen5(v >> 10 & 31) << 16 | widen5(v >> 5 & 31) << 8 |
+                   widen5(v & 31);
+        case gfx::Format::A4R4G4B4:
+            return (v >> 12 & 15) * 17 << 24 | (v >> 8 & 15) * 17 << 16 | (v >> 4 & 15) * 17 << 8 | (v & 15) * 17;
+        default: return v;
+    }
+}
+
+uint32_t NarrowPixel(gfx::Format f, uint32_t argb) {
+    const uint32_t a = argb >> 24, r = argb >> 16 & 255, g = argb >> 8 & 255, b = argb & 255;
+    switch (f) {
+        case gfx::Format::A1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        case gfx::Format::A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+        default: return argb;
+    }
+}
+
+bool HasNoAlpha(gfx::Format f, uint32_t v) {
+    switch (f) {
+        case gfx::Format::A1R5G5B5: return (v & 0x8000) == 0;
+        case gfx::Format::A4R4G4B4: return (v & 0xF000) == 0;
+        case gfx::Format::A8R8G8B8: return (v >> 24) == 0;
+        default: return v == 0;
+    }
+}
+
+struct LockedPage {
+    LockedPage(int slot) {
+        if (!ValidSlot(slot)) return;
+        page = &Pool().pages[static_cast<size_t>(slot)];
+        if (!page->surface || !page->device || !page->device->device) {
+            page = nullptr;
+            return;
+        }
+        gfx::LockedRect locked;
+        if (page->device->device->LockRect(page->surface, 0, &locked, 0) != gfx::Result::Ok) {
+            page = nullptr;
+            return;
+        }
+        bits = static_cast<uint8_t*>(locked.bits);
+        pitch = locked.pitch;
+    }
+    ~LockedPage() {
+        if (page) page->device->device->UnlockRect(page->surface, 0);
+    }
+    LockedPage(const LockedPage&) = delete;
+    LockedPage& operator=(const LockedPage&) = delete;
+    uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * pitch; }
+
+    ImagePage* page = nullptr;
+    uint8_t* bits = nullptr;
+    int pitch = 0;
+};
+
+int FirstPage(const Image2D* image) {
+    return image && image->surfaceCount > 0 && !image->surfaces.empty() ? image->surfaces[0] : -1;
+}
+
+int CurrentPage(const Image2D* image) {
+    if (!image || image->frameSurface < 0 || image->frameSurface >= image->surfaceCount) return -1;
+    return image->surfaces[static_cast<size_t>(image->frameSurface)];
+}
+
+// A tile texture: a device texture whose system copy is filled here and whose
+// drawable copy is made on demand (and again after device loss). One level:
+// sprites never minify.
+uint32_t CreateTileTexture(RenderDevice* d, int w, int h, gfx::Format format) {
+    if (!d || !d->device) return 0;
+    auto t = std::make_unique<DeviceTexture>();
+    t->device = d;
+    t->image.width = w;
+    t->image.height = h;
+    t->image.kind = 0;
+    t->image.idleCount = 1024;
+    t->image.systemCopy = CreateTextureObject(d, w, h, 1, 0, format, 0);
+    if (!t->image.systemCopy) return 0;
+    const uint32_t index = DeviceTextureTable().Register(t.get());
+    if (!index) {
+        d->device->ReleaseTexture(t->image.systemCopy);
+        return 0;
+    }
+    t.release();
+    return index;
+}
+
+// Copies the tile's region (offset by the source's top-left) from a page.
+void FillTile(const ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) {
+    DeviceTexture* t = LookupDeviceTexture(tile.texture);
+    if (!t || !page.surface || !page.device || !page.device->device) return;
+    gfx::Device* dev = page.device->device.get();
+    gfx::Rect r{tile.regionRect[0] + offsetX, tile.regionRect[1] + offsetY, tile.regionRect[2] + offsetX,
+                tile.regionRect[3] + offsetY};
+    // Only the part that lies on the page; the rest of the tile keeps what it had.
+    const int dx = std::max(0, -r.left), dy = std::max(0, -r.top);
+    r.left = std::max(0, r.left);
+    r.top = std::max(0, r.top);
+    r.right = std::min(page.width, r.right);
+    r.bottom = std::min(page.height, r.bottom);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    dev->CopyRect(page.surface, 0, r, t->image.systemCopy, 0, dx, dy);
+    if (t->image.videoCopy) dev->UpdateTexture(t->image.systemCopy, t->image.videoCopy);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ format
+
+gfx::Format ImageFormat() { return g_imageFormat; }
+
+void ChooseImageFormat(RenderDevice* d) {
+    if (g_imageFormatChosen || !d || !d->system) return;
+    g_imageFormatChosen = true;
+    auto accepted = [&](gfx::Format f) {
+        return d->system->CheckDeviceFormat(0, gfx::DeviceType::Hal, d->present.backBufferFormat, 0,
+                                            gfx::ResourceType::Surface, f);
+    };
+    if (d->colourDepth == 16) {
+        if (accepted(gfx::Format::A1R5G5B5))
+            g_imageFormat = gfx::Format::A1R5G5B5;
+        else if (accepted(gfx::Format::A4R4G4B4))
+            g_imageFormat = gfx::Format::A4R4G4B4;
+    } else if (accepted(gfx::Format::A8R8G8B8)) {
+        g_imageFormat = gfx::Format::A8R8G8B8;
+    }
+}
+
+uint32_t PackImageColor(gfx::Format f, uint8_t r, uint8_t g, uint8_t b) {
+    switch (f) {
+        case gfx::Format::A1R5G5B5: return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        case gfx::Format::A4R4G4B4: return 0xF000u | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+        case gfx::Format::A8R8G8B8: return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+        default: return 0;
+    }
+}
+
+// ------------------------------------------------------------------ pool
+
+void InitImagePagePool(EngineRoot*) {
+    PagePool& p = Pool();
+    if (p.users++ == 0 && p.capacity == 0) GrowPagePool();
+}
+
+void ReleaseImagePagePool(EngineRoot* root) {
+    PagePool& p = Pool();
+    if (p.users > 0) --p.users;
+    RenderDevice* device = root ? LookupRenderDevice(root->Device()) : nullptr;
+    for (int i = 0; i < p.capacity; ++i) {
+        const ImagePage& page = p.pages[static_cast<size_t>(i)];
+        // Pages of the device that goes away cannot outlive it.
+        if (page.surface && (p.users == 0 || page.device == device)) FreePage(i);
+    }
+    if (p.users == 0) {
+        p = PagePool{};
+        // A later root may run at another colour depth.
+        g_imageFormatChosen = false;
+        g_imageFormat = gfx::Format::A1R5G5B5;
+    }
+}
+
+int ImagePagePoolUsers() { return Pool().users; }
+int ImagePagePoolCapacity() { return Pool().capacity; }
+
+int NewBlankPage(RenderDevice* d, int width, int height) {
+    if (!d || !d->device || width <= 0 || height <= 0) return -1;
+    const gfx::TextureId surface = CreateTextureObject(d, width, height, 1, 0, ImageFormat(), 0);
+    if (!surface) return -1;
+    return PlaceNewPage(d, surface, width, height);
+}
+
+int NewPageFromBytes(RenderDevice* d, const uint8_t* data, size_t size, const char* extension, int listEntry) {
+    if (!d || !d->device || !data) return -1;
+    PageWriter writer(d);
+    const bool ok = listEntry >= 0 ? DecodeImageListEntry(data, size, listEntry, writer, nullptr, nullptr)
+                                   : DecodeImageBytes(data, size, extension ? extension : "", writer, nullptr, nullptr);
+    return ok ? writer.Keep() : -1;
+}
+
+void FreePage(int slot) {
+    if (!ValidSlot(slot)) return;
+    PagePool& p = Pool();
+    ClearTiles(slot);
+    ImagePage& page = p.pages[static_cast<size_t>(slot)];
+    if (page.surface && page.device && page.device->device) page.device->device->ReleaseTexture(page.surface);
+    page = ImagePage{};
+    p.useCounts[static_cast<size_t>(slot)] = 0;
+}
+
+int AddPageRef(int slot) {
+    if (!ValidSlot(slot)) return 0;
+    return ++Pool().useCounts[static_cast<size_t>(slot)];
+}
+
+int ReleasePageRef(int slot) {
+    if (!ValidSlot(slot)) return 0;
+    int& count = Pool().useCounts[static_cast<size_t>(slot)];
+    if (count > 0) --count;
+    if (count == 0) FreePage(slot);
+    return count;
+}
+
+const ImagePage* GetPage(int slot) {
+    if (!ValidSlot(slot) || !Pool().pages[static_cast<size_t>(slot)].surface) return nullptr;
+    return &Pool().pages[static_cast<size_t>(slot)];
+}
+
+int PageUseCount(int slot) { return ValidSlot(slot) ? Pool().useCounts[static_cast<size_t>(slot)] : 0; }
+
+int PageTileCount(int slot) {
+    return ValidSlot(slot) ? static_cast<int>(Pool().tiles[static_cast<size_t>(slot)].size()) : 0;
+}
+
+const std::vector<ImageTile>* PageTiles(int slot) {
+    return ValidSlot(slot) ? &Pool().tiles[static_cast<size_t>(slot)] : nullptr;
+}
+
+// ------------------------------------------------------------------ images
+
+RenderDevice* ImageDevice(const Image2D* image) {
+    if (!image || !image->layer || !image->layer->owner) return nullptr;
+    return LookupRenderDevice(image->layer->owner->Device());
+}
+
+void ReleaseImagePages(Image2D* image) {
+    if (!image) return;
+    FreeImageTiles(image);
+    for (int slot : image->surfaces) ReleasePageRef(slot);
+    image->surfaces.clear();
+    image->surfaceCount = 0;
+}
+
+void ComputeFrameGrid(Image2D* image) {
+    const ImagePage* page = GetPage(FirstPage(image));
+    if (!page || image->width <= 0 || image->height <= 0) return;
+    image->columns = page->width / image->width;
+    image->rows = page->height / image->height;
+}
+
+void MakeBlankFrames(Image2D* image, int frameCount, int width, int height) {
+    if (!image) return;
+    if (width <= 0 || height <= 0) {
+        ReleaseImagePages(image);
+        return;
+    }
+    RenderDevice* d = ImageDevice(image);
+    ChooseImageFormat(d);
+    ReleaseImagePages(image);
+    frameCount = std::max(1, frameCount);
+    for (int i = 0; i < frameCount; ++i) {
+        const int slot = NewBlankPage(d, width, height);
+        if (slot < 0) break;
+        FillPage(slot, 0, 0, 0);
+        AddPageRef(slot);
+        image->surfaces.push_back(slot);
+        image->surfaceCount = static_cast<int>(image->surfaces.size());
+    }
+    image->columns = image->rows = 1;
+    image->flags |= kImageRebuildTiles;
+}
+
+namespace {
+
+// One file of a frame set: the root's packs of slots 5 and 3 first, then its
+// image folders. Slot of the new page, or -1.
+int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char* name, const char* extension) {
+    EngineRoot* root = image->layer ? image->layer->owner : nullptr;
+    if (!root) return -1;
+    char nameBuf[128], extBuf[16], key[300];
+    std::snprintf(nameBuf, sizeof nameBuf, "%s", name);
+    std::snprintf(extBuf, sizeof extBuf, "%s", extension);
+    if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5), root->GetPack(3),
+                                         "lbi", "tga", "bmp")) {
+        std::vector<uint8_t> bytes(pack->CurrentEntrySize());
+        const size_t got = bytes.empty() ? 0 : pack->Read(bytes.data(), bytes.size());
+        pack->CloseEntry();
+        const char* dot = std::strrchr(key, '.');
+        const char* ext = dot ? dot + 1 : "";
+        // Raw images decode from memory like the others, so an "lbi" entry
+        // never hides a picture of the same name.
+        if (got == bytes.size()) {
+            const int slot = NewPageFromBytes(d, bytes.data(), bytes.size(), ext, -1);
+            if (slot >= 0) return slot;
+        }
+        plat::DebugPrintf("Image2D::Load: cannot decode %s from its pack\n", key);
+        return -1;
+    }
+    char path[400];
+    if (!FindFile(path, sizeof path, folder, nameBuf, extBuf, root->ImageFolder(), root->TextureFolder(), "lbi", "tga",
+                  "bmp"))
+        return -1;
+    PageWriter writer(d);
+    if (!DecodeImageFileToSurface(path, writer, nullptr, nullptr)) {
+        plat::DebugPrintf("Image2D::Load: cannot decode %s\n", path);
+        return -1;
+    }
+    return writer.Keep();
+}
+
+}  // namespace
+
+int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int) {
+    if (!image) return 0;
+    if (width <= 0 || height <= 0) {
+        ReleaseImagePages(image);
+        return 0;
+    }
+    frameCount = std::max(1, frameCount);
+    RenderDevice* d = ImageDevice(image);
+    ChooseImageFormat(d);
+    ReleaseImagePages(image);
+    char folder[256] = {}, name[128] = {}, extension[16] = {};
+    ParseFileName(file, folder, name, extension);
+    image->surfaces.reserve(static_cast<size_t>(frameCount));
+    for (int i = 0; i < frameCount; ++i) {
+        char frameName[160];
+        if (frameCount == 1)
+            std::snprintf(frameName, sizeof frameName, "%s", name);
+        else
+            std::snprintf(frameName, sizeof frameName, "%s%02d", name, i);
+        const int slot = d ? LoadPageFile(image, d, folder, frameName, extension) : -1;
+        if (slot < 0) {
+            // One missing frame blanks the whole set, as the content expects.
+            plat::DebugPrintf("Image2D::Load: %s not found or not decoded; blank frames instead\n", frameName);
+            ReleaseImagePages(image);
+            MakeBlankFrames(image, frameCount, width, height);
+            return -1;
+        }
+        AddPageRef(slot);
+        image->surfaces.push_back(slot);
+        image->surfaceCount = static_cast<int>(image->surfaces.size());
+        const ImagePage* page = GetPage(slot);
+        if (i == 0) {
+            image->flags |= kImageRebuildTiles;
+            image->columns = page->width / width;
+            image->rows = page->height / height;
+        }
+        if (page->width < width || page->height < height) {
+            plat::DebugPrintf("Image2D::Load: %s is smaller than one %dx%d frame\n", frameName, width, height);
+            ReleaseImagePages(image);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void FillPage(int slot, uint8_t r, uint8_t g, uint8_t b) {
+    LockedPage lock(slot);
+    if (!lock.page) return;
+    const gfx::Format f = ImageFormat();
+    if (f != gfx::Format::A1R5G5B5 && f != gfx::Format::A4R4G4B4 && f != gfx::Format::A8R8G8B8) return;
+    const int bytes = PixelBytes(f);
+    const uint32_t v = PackImageColor(f, r, g, b);
+    for (int y = 0; y < lock.page->height; ++y) {
+        uint8_t* row = lock.Row(y);
+        for (int x = 0; x < lock.page->width; ++x) WritePixel(row + x * bytes, bytes, v);
+    }
+}
+
+void ApplyColorKey(Image2D* image, uint32_t key) {
+    if (!image || key == 0) return;  // key 0 copies plainly: nothing changes
+    const gfx::Format f = ImageFormat();
+    const int bytes = PixelBytes(f);
+    for (int slot : image->surfaces) {
+        LockedPage lock(slot);
+        if (!lock.page) continue;
+        for (int y = 0; y < lock.page->height; ++y) {
+            uint8_t* row = lock.Row(y);
+            for (int x = 0; x < lock.page->width; ++x)
+                if (ExpandPixel(f, ReadPixel(row + x * bytes, bytes)) == key) WritePixel(row + x * bytes, bytes, 0);
+        }
+    }
+}
+
+void CopyImagePages(Image2D* clone, const Image2D* source) {
+    if (!clone || !source) return;
+    ReleaseImagePages(clone);
+    RenderDevice* d = ImageDevice(clone);
+    for (int slot : source->surfaces) {
+        const ImagePage* from = GetPage(slot);
+        if (!from) continue;
+        const int copy = NewBlankPage(d, from->width, from->height);
+        if (copy < 0) break;
+        gfx::Device* dev = d->device.get();
+        dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height}, GetPage(copy)->surface, 0, 0, 0);
+        AddPageRef(copy);
+        clone->surfaces.push_back(copy);
+    }
+    clone->surfaceCount = static_cast<int>(clone->surfaces.size());
+    clone->flags |= kImageRebuildTiles;
+}
+
+void* LockImageSurface(Image2D* image, int surface, int* width, int* height, int* pitch, int* format) {
+    if (!image || surface < 0 || surface >= image->surfaceCount) return nullptr;
+    const ImagePage* page = GetPage(image->surfaces[static_cast<size_t>(surface)]);
+    if (!page || !page->device || !page->device->device) return nullptr;
+    gfx::LockedRect locked;
+    if (page->device->device->LockRect(page->surface, 0, &locked, 0) != gfx::Result::Ok) return nullptr;
+    if (width) *width = page->width;
+    if (height) *height = page->height;
+    if (pitch) *pitch = locked.pitch;
+    if (format) *format = static_cast<int>(ImageFormat());
+    return locked.bits;
+}
+
+void UnlockImageSurface(Image2D* image, int surface) {
+    if (!image || surface < 0 || surface >= image->surfaceCount) return;
+    const ImagePage* page = GetPage(image->surfaces[static_cast<size_t>(surface)]);
+    if (page && page->device && page->device->device) page->device->device->UnlockRect(page->surface, 0);
+}
+
+int IsTransparentPixel(Image2D* image, int x, int y) {
+    LockedPage lock(CurrentPage(image));
+    if (!lock.page || x < 0 || y < 0 || x >= lock.page->width || y >= lock.page->height) return 0;
+    const gfx::Format f = ImageFormat();
+    const int bytes = PixelBytes(f);
+    // ApplyColorKey turned every keyed pixel into 0, whatever the key colour:
+    // a pixel without alpha is one the image does not show.
+    return HasNoAlpha(f, ReadPixel(lock.Row(y) + x * bytes, bytes)) ? 1 : 0;
+}
+
+void FreeImageTiles(Image2D* image) {
+    if (!image) return;
+    for (int slot : image->surfaces) ClearTiles(slot);
+}
+
+void BuildImageTiles(Image2D* image) {
+    const int first = FirstPage(image);
+    const ImagePage* page = GetPage(first);
+    if (!page) return;
+    ClearTiles(first);
+    const int w = image->source.right - image->source.left;
+    const int h = image->source.bottom - image->source.top;
+    if (w <= 0 || h <= 0) return;
+    const int cols = (w - 1) / kImageTileSize + 1;
+    const int rowsCount = (h - 1) / kImageTileSize + 1;
+    std::vector<ImageTile>& list = Pool().tiles[static_cast<size_t>(first)];
+    const ImagePage* current = GetPage(CurrentPage(image));
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rowsCount; ++r) {
+            ImageTile tile;
+            tile.row = r;
+            tile.column = c;
+            const int tw = c == cols - 1 ? (w - 1) % kImageTileSize + 1 : kImageTileSize;
+            const int th = r == rowsCount - 1 ? (h - 1) % kImageTileSize + 1 : kImageTileSize;
+            tile.textureRect[2] = tw;
+            tile.textureRect[3] = th;
+            tile.regionRect[0] = c * kImageTileSize;
+            tile.regionRect[1] = r * kImageTileSize;
+            tile.regionRect[2] = tile.regionRect[0] + tw;
+            tile.regionRect[3] = tile.regionRect[1] + th;
+            tile.texture = CreateTileTexture(page->device, tw, th, ImageFormat());
+            if (tile.texture && current) FillTile(tile, *current, image->source.left, image->source.top);
+            list.push_back(tile);
+        }
+    }
+}
+
+void RefreshImageTiles(Image2D* image) {
+    const int first = FirstPage(image);
+    const ImagePage* page = GetPage(first);
+    const ImagePage* current = GetPage(CurrentPage(image));
+    if (!page || !current) return;
+    if (image->source.right <= image->source.left || image->source.bottom <= image->source.top) return;
+    for (ImageTile& tile : Pool().tiles[static_cast<size_t>(first)]) {
+        if (!tile.texture) tile.texture = CreateTileTexture(page->device, tile.textureRect[2], tile.textureRect[3], ImageFormat());
+        if (tile.texture) FillTile(tile, *current, image->source.left, image->source.top);
+    }
+}
+
+void MakePageRenderTarget(Image2D* image, int surface) {
+    // Pages live in system memory and other images are drawn into them there
+    // (see DrawImageInto), so the page keeps its pixels; its tiles are made
+    // again so the drawn pixels show.
+    if (!image || surface < 0 || surface >= image->surfaceCount) return;
+    FreeImageTiles(image);
+    image->flags |= kImageRebuildTiles;
+}
+
+// ------------------------------------------------------------------ drawing
+
+namespace {
+
+uint32_t ModulationColour(float opacity) {
+    const float o = std::clamp(opacity, 0.0f, 1.0f);
+    return static_cast<uint32_t>(o * 255.0f) << 24 | 0xFFFFFFu;
+}
+
+void PrepareTiles(Image2D* image) {
+    if (image->flags & kImageRefreshTiles) {
+        RefreshImageTiles(image);
+        image->flags &= ~kImageRefreshTiles;
+    }
+    if (image->flags & kImageRebuildTiles) {
+        FreeImageTiles(image);
+        BuildImageTiles(image);
+        image->flags &= ~kImageRebuildTiles;
+    }
+}
+
+// The sprite of the current draw (one per layer drawing).
+SpriteBatch* g_sprite = nullptr;
+
+}  // namespace
+
+void DrawImage(Image2D* image, const int view[4]) {
+    if (!image || image->surfaceCount <= 0 || !g_sprite) return;
+    if (image->flags & kImageClipPending) image->ClipToRect(view[0], view[2], view[1], view[3]);
+    PrepareTiles(image);
+    const std::vector<ImageTile>* tiles = PageTiles(FirstPage(image));
+    if (!tiles) return;
+    const uint32_t colour = ModulationColour(image->opacity);
+    const float stepX = kImageTileSize * image->scaleX, stepY = kImageTileSize * image->scaleY;
+    for (const ImageTile& tile : *tiles) {
+        if (!tile.texture) continue;
+        g_sprite->Draw(tile.texture, tile.textureRect[2], tile.textureRect[3],
+                       static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
+                       static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY, image->scaleX,
+                       image->scaleY, colour);
+    }
+}
+
+void DrawImageInto(Image2D* image, Image2D* target) {
+    if (!image || !target || image->surfaceCount <= 0) return;
+    LockedPage dst(FirstPage(target));
+    if (!dst.page) return;
+    // Measured from the target's top-left corner and cut at its bounds.
+    image->ComputeRects(true, true);
+    image->ClipToRect(0, dst.page->width, 0, dst.page->height);
+    const int srcSlot = CurrentPage(image);
+    if (srcSlot == FirstPage(target)) return;
+    LockedPage src(srcSlot);
+    if (!src.page) return;
+    const gfx::Format f = ImageFormat();
+    const int bytes = PixelBytes(f);
+    const float o = std::clamp(image->opacity, 0.0f, 1.0f);
+    const ImageRect& s = image->source;
+    const ImageRect& r = image->screen;
+    for (int dy = std::max(0, r.top); dy < std::min(r.bottom, dst.page->height); ++dy) {
+        const int sy = s.top + static_cast<int>(static_cast<float>(dy - r.top) / image->scaleY);
+        if (sy < s.top || sy >= s.bottom || sy < 0 || sy >= src.page->height) continue;
+        for (int dx = std::max(0, r.left); dx < std::min(r.right, dst.page->width); ++dx) {
+            const int sx = s.left + static_cast<int>(static_cast<float>(dx - r.left) / image->scaleX);
+            if (sx < s.left || sx >= s.right || sx < 0 || sx >= src.page->width) continue;
+            const uint32_t sp = ExpandPixel(f, ReadPixel(src.Row(sy) + sx * bytes, bytes));
+            const float a = static_cast<float>(sp >> 24) / 255.0f * o;
+            if (a <= 0.0f) continue;
+            uint8_t* at = dst.Row(dy) + dx * bytes;
+            const uint32_t dp = ExpandPixel(f, ReadPixel(at, bytes));
+            uint32_t out = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const float c = static_cast<float>(sp >> shift & 255) * a + static_cast<float>(dp >> shift & 255) * (1 - a);
+                out |= static_cast<uint32_t>(std::clamp(c, 0.0f, 255.0f)) << shift;
+            }
+            const float da = a * 255.0f + static_cast<float>(dp >> 24) * (1 - a);
+            out |= static_cast<uint32_t>(std::clamp(da, 0.0f, 255.0f)) << 24;
+            WritePixel(at, bytes, NarrowPixel(f, out));
+        }
+    }
+    target->flags |= kImageRefreshTiles;
+}
+
+int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
+    if (!view || !layer || !layer->owner) return 0;
+    RenderDevice* d = LookupRenderDevice(layer->owner->Device());
+    DeviceView* dv = LookupDeviceView(view->deviceView);
+    if (!d || !d->device || !dv) return 0;
+    gfx::Device* dev = d->device.get();
+    const int rect[4] = {view->x, view->y, view->x + view->width, view->y + view->height};
+    dev->SetViewport(dv->viewport);
+    if (clear) dev->Clear(gfx::kClearTarget, ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF), 1.0f);
+    layer->PrepareForDraw();
+    if (d->states.alphaRef != 0) {
+        dev->SetRenderState(gfx::RenderState::AlphaRef, 0);
+        d->states.alphaRef = 0;
+    }
+    const bool inScene = dev->BeginScene() == gfx::Result::Ok;
+    {
+        SpriteBatch sprite(d);
+        sprite.Begin();
+        g_sprite = &sprite;
+        for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
+            auto* image = static_cast<Image2D*>(e->object);
+            if (!image->drawTarget) image->Draw(rect[0], rect[1], rect[2], rect[3]);
+        }
+        g_sprite = nullptr;
+        sprite.End();
+    }
+    if (inScene) dev->EndScene();
+    return 1;
+}
+
+// ------------------------------------------------------------------ hooks
+
+namespace {
+
+Layer2D* CreateRootLayer(EngineRoot* root) { return new Layer2D(root); }
+void DestroyRootLayer(Layer2D* layer) { delete layer; }
+
+}  // namespace
+
+void InstallImage2DHooks() {
+    RootHooks().createLayer = CreateRootLayer;
+    RootHooks().destroyLayer = DestroyRootLayer;
+    RootHooks().initImagePages = InitImagePagePool;
+    RootHooks().releaseImagePages = ReleaseImagePagePool;
+    RootHooks().drawLayer = DrawLayerIntoView;
+}

@@ -1,0 +1,92 @@
+// Pixel storage and drawing of the 2-D images. Every surface of an Image2D is
+// a page: a lockable system-memory texture in one program-wide pixel format,
+// kept in a pool of numbered pages that images name by number and share by
+// use count. For drawing, the part of the current frame an image shows is
+// copied into tiles of at most 256 × 256 pixels, device textures that
+// survive device loss (their system copy is uploaded again), drawn as
+// sprites with the image's position, scale and opacity.
+//
+// The pool and the image format are program-wide; main thread only.
+#pragma once
+
+#include <platform/gfx.h>
+
+#include <cstdint>
+#include <vector>
+
+class EngineRoot;
+class Image2D;
+class Layer2D;
+class RenderView;
+struct RenderDevice;
+
+constexpr int kImageTileSize = 256;
+constexpr int kPagePoolStep = 128;
+
+// One texture of an image's shown region.
+struct ImageTile {
+    int row = 0, column = 0;
+    uint32_t texture = 0;  // renderer index of a device texture; 0 after a failed creation
+    int textureRect[4] = {};  // 0, 0, tile width, tile height
+    int regionRect[4] = {};   // the tile's place in the shown region
+};
+
+struct ImagePage {
+    RenderDevice* device = nullptr;
+    plat::gfx::TextureId surface = 0;  // system pool, one level, lockable
+    int width = 0, height = 0;
+    uint32_t renderTarget = 0;  // renderer index of the drawable copy once the page is a render target
+};
+
+// Image format: the program-wide pixel format of every page.
+plat::gfx::Format ImageFormat();
+// Chooses the format for the device's colour depth when not yet chosen.
+void ChooseImageFormat(RenderDevice* device);
+// A format value written at `bytes` per pixel (2 or 4) for an opaque colour.
+uint32_t PackImageColor(plat::gfx::Format format, uint8_t r, uint8_t g, uint8_t b);
+
+// Pool users (engine roots).
+void InitImagePagePool(EngineRoot* root);
+void ReleaseImagePagePool(EngineRoot* root);
+int ImagePagePoolUsers();
+int ImagePagePoolCapacity();
+
+// Page slots.
+int NewBlankPage(RenderDevice* device, int width, int height);
+// Decodes bytes (an image file, or one entry of an image list when
+// listEntry >= 0) into a new page. Slot or -1.
+int NewPageFromBytes(RenderDevice* device, const uint8_t* data, size_t size, const char* extension, int listEntry);
+void FreePage(int slot);
+int AddPageRef(int slot);
+int ReleasePageRef(int slot);  // remaining use count; the page is freed at 0
+const ImagePage* GetPage(int slot);
+int PageUseCount(int slot);
+int PageTileCount(int slot);
+const std::vector<ImageTile>* PageTiles(int slot);
+
+// Image operations (see Image2D).
+RenderDevice* ImageDevice(const Image2D* image);
+int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int flag);
+void MakeBlankFrames(Image2D* image, int frameCount, int width, int height);
+void FillPage(int page, uint8_t r, uint8_t g, uint8_t b);
+void ApplyColorKey(Image2D* image, uint32_t key);
+void CopyImagePages(Image2D* clone, const Image2D* source);
+void ReleaseImagePages(Image2D* image);
+void ComputeFrameGrid(Image2D* image);
+// Pixel pointer of a whole surface, or null; format is the gfx::Format value.
+void* LockImageSurface(Image2D* image, int surface, int* width, int* height, int* pitch, int* format);
+void UnlockImageSurface(Image2D* image, int surface);
+int IsTransparentPixel(Image2D* image, int x, int y);
+void BuildImageTiles(Image2D* image);
+void FreeImageTiles(Image2D* image);
+void RefreshImageTiles(Image2D* image);
+void MakePageRenderTarget(Image2D* image, int surface);
+
+// Drawing.
+void DrawImage(Image2D* image, const int viewRect[4]);
+void DrawImageInto(Image2D* image, Image2D* target);
+int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear);
+
+// Installs the root's layer, page-pool and layer-drawing hooks; call once at
+// start-up, before the first engine root is made.
+void InstallImage2DHooks();

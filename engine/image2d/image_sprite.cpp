@@ -1,0 +1,92 @@
+#include "engine/image2d/image_sprite.h"
+
+#include "engine/render/device_resources.h"
+#include "engine/render/render_device.h"
+
+namespace {
+
+using RS = plat::gfx::RenderState;
+using SS = plat::gfx::StageState;
+
+struct SpriteVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+constexpr uint32_t kSpriteLayout = plat::gfx::kVertexXyzRhw | plat::gfx::kVertexDiffuse | plat::gfx::kVertexTex1;
+
+}  // namespace
+
+void SpriteBatch::Begin() {
+    if (begun_ || !device_ || !device_->device) return;
+    plat::gfx::Device* dev = device_->device.get();
+    const std::pair<RS, uint32_t> states[] = {
+        {RS::ZEnable, 0},
+        {RS::ZWriteEnable, 0},
+        {RS::AlphaBlendEnable, 1},
+        {RS::SrcBlend, plat::gfx::kBlendSrcAlpha},
+        {RS::DestBlend, plat::gfx::kBlendInvSrcAlpha},
+        {RS::BlendOp, plat::gfx::kBlendOpAdd},
+        {RS::AlphaTestEnable, 1},
+        {RS::AlphaFunc, plat::gfx::kCmpGreater},
+        {RS::CullMode, plat::gfx::kCullNone},
+        {RS::Lighting, 0},
+        {RS::FogEnable, 0},
+        {RS::FillMode, plat::gfx::kFillSolid},
+    };
+    const std::pair<SS, uint32_t> stage0[] = {
+        {SS::ColorOp, plat::gfx::kTexOpModulate},   {SS::ColorArg1, plat::gfx::kTexArgTexture},
+        {SS::ColorArg2, plat::gfx::kTexArgDiffuse}, {SS::AlphaOp, plat::gfx::kTexOpModulate},
+        {SS::AlphaArg1, plat::gfx::kTexArgTexture}, {SS::AlphaArg2, plat::gfx::kTexArgDiffuse},
+        {SS::MinFilter, plat::gfx::kFilterLinear},  {SS::MagFilter, plat::gfx::kFilterLinear},
+        {SS::MipFilter, plat::gfx::kFilterNone},    {SS::AddressU, plat::gfx::kAddressClamp},
+        {SS::AddressV, plat::gfx::kAddressClamp},
+    };
+    savedStates_.clear();
+    savedStage0_.clear();
+    for (const auto& [state, value] : states) {
+        savedStates_.emplace_back(state, dev->GetRenderState(state));
+        dev->SetRenderState(state, value);
+    }
+    for (const auto& [state, value] : stage0) {
+        savedStage0_.emplace_back(state, dev->GetStageState(0, state));
+        dev->SetStageState(0, state, value);
+    }
+    savedStage1Color_ = dev->GetStageState(1, SS::ColorOp);
+    savedStage1Alpha_ = dev->GetStageState(1, SS::AlphaOp);
+    dev->SetStageState(1, SS::ColorOp, plat::gfx::kTexOpDisable);
+    dev->SetStageState(1, SS::AlphaOp, plat::gfx::kTexOpDisable);
+    dev->SetVertexShader(0);
+    dev->SetVertexLayout(kSpriteLayout);
+    begun_ = true;
+}
+
+bool SpriteBatch::Draw(uint32_t texture, int w, int h, float x, float y, float sx, float sy, uint32_t colour) {
+    if (!begun_ || w <= 0 || h <= 0) return false;
+    if (!BindDeviceTexture(device_, 0, texture)) return false;
+    const float x1 = x + static_cast<float>(w) * sx, y1 = y + static_cast<float>(h) * sy;
+    const SpriteVertex quad[4] = {
+        {x, y, 0.0f, 1.0f, colour, 0.0f, 0.0f},
+        {x1, y, 0.0f, 1.0f, colour, 1.0f, 0.0f},
+        {x, y1, 0.0f, 1.0f, colour, 0.0f, 1.0f},
+        {x1, y1, 0.0f, 1.0f, colour, 1.0f, 1.0f},
+    };
+    const bool ok = device_->device->DrawPrimitiveUP(plat::gfx::Primitive::TriangleStrip, 2, quad,
+                                                     sizeof(SpriteVertex)) == plat::gfx::Result::Ok;
+    if (ok) {
+        device_->framePrimitives += 2;
+        device_->frameVertices += 4;
+    }
+    return ok;
+}
+
+void SpriteBatch::End() {
+    if (!begun_) return;
+    begun_ = false;
+    plat::gfx::Device* dev = device_->device.get();
+    dev->SetTexture(0, 0);
+    for (const auto& [state, value] : savedStates_) dev->SetRenderState(state, value);
+    for (const auto& [state, value] : savedStage0_) dev->SetStageState(0, state, value);
+    dev->SetStageState(1, SS::ColorOp, savedStage1Color_);
+    dev->SetStageState(1, SS::AlphaOp, savedStage1Alpha_);
+}

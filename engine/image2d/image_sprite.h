@@ -1,0 +1,36 @@
+// Screen-space sprites: textured quads in back-buffer pixels, modulated by a
+// colour (its alpha is the opacity), blended over what is drawn already.
+// Keyed texels (alpha 0) are never drawn. Begin keeps the device states it
+// changes and End puts them back, so the 3-D renderer's state caches stay
+// true.
+#pragma once
+
+#include <platform/gfx.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct RenderDevice;
+
+class SpriteBatch {
+public:
+    explicit SpriteBatch(RenderDevice* device) : device_(device) {}
+    ~SpriteBatch() { End(); }
+    SpriteBatch(const SpriteBatch&) = delete;
+    SpriteBatch& operator=(const SpriteBatch&) = delete;
+
+    void Begin();
+    // Draws a device texture (renderer index) of w × h texels with its
+    // top-left corner at (x, y), scaled by (sx, sy). False when the texture
+    // cannot be bound.
+    bool Draw(uint32_t texture, int w, int h, float x, float y, float sx, float sy, uint32_t colour);
+    void End();
+
+private:
+    RenderDevice* device_;
+    bool begun_ = false;
+    std::vector<std::pair<plat::gfx::RenderState, uint32_t>> savedStates_;
+    std::vector<std::pair<plat::gfx::StageState, uint32_t>> savedStage0_;
+    uint32_t savedStage1Color_ = 0, savedStage1Alpha_ = 0;
+};

@@ -1,0 +1,76 @@
+// Text drawn into the pixels of 2-D images. Every layer owns a LayerFont; a
+// call may name a face for that call only. Text is Big5 bytes; each character
+// is rendered as a 1-bit glyph bitmap and blitted into a locked page in one
+// solid colour, over the pixels already there. Fonts are opened at a height
+// of 32 and every glyph is scaled to the requested cell size, so one font
+// serves all sizes. Main thread only.
+#pragma once
+
+#include <platform/text.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr int kFontHeight = 32;
+constexpr size_t kFaceFieldSize = 128;  // at most 127 bytes of name
+
+// "新細明體" in Big5.
+extern const char kDefaultFace[];
+
+// The program-wide font backend (FreeType, else box glyphs), made on first use.
+plat::TextSystem& TextFonts();
+// Tests: use this backend instead (null restores the chain). Not owned.
+void SetTextFontsOverride(plat::TextSystem* system);
+
+class LayerFont {
+public:
+    LayerFont();
+    ~LayerFont();
+    LayerFont(const LayerFont&) = delete;
+    LayerFont& operator=(const LayerFont&) = delete;
+
+    // 1, or 0 for a null or over-long face (nothing changes) or a face that
+    // cannot be opened (the layer font is then without a font).
+    int SetFace(const char* face);
+    void Release();
+    plat::TextFont* Font() const { return font_.get(); }
+    const char* Face() const { return face_; }
+
+private:
+    std::unique_ptr<plat::TextFont> font_;
+    char face_[kFaceFieldSize] = {};
+};
+
+// Width in pixels: with a layer font its font (0 when it has none), else a
+// font opened from `face` for this call. Each character counts
+// min(cell advance, cellX) + 2, the gap after the last one included; without
+// a font every character counts cellX + 2.
+int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY);
+
+// A rendered glyph with the metrics the blitter needs.
+struct GlyphBitmap {
+    plat::GlyphMetrics metrics;
+    std::vector<uint8_t> bits;  // stride × black-box height, most significant bit first
+};
+// False when the font has no glyph for the code.
+bool RenderGlyph(plat::TextFont* font, uint32_t code, int cellX, int cellY, GlyphBitmap* out);
+
+// Target of the blitter: a locked page.
+struct GlyphTarget {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int bytesPerPixel = 4;  // 1, 2 or 4
+    int clipWidth = 0, clipHeight = 0;
+};
+
+// Writes `colour` where a bit of the glyph is set, inside the clip; rows
+// outside it are skipped, the bitmap advancing by its stride either way.
+void BlitGlyph(const GlyphTarget& target, const GlyphBitmap& glyph, int x, int y, uint32_t colour);
+// The baseline offset of a cell: truncate(cellY × 0.9) as the engine always
+// computed it (0.9 in single precision, the product in double).
+int GlyphBaseline(int cellY);
+// One line of text at (x, y) (the line's baseline area ends at y).
+void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text, uint32_t colour,
+                   int cellX, int cellY);
