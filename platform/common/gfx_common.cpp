@@ -514,6 +514,7 @@ Result DeviceBase::SetTexture(int stage, TextureId texture) {
     if (stage < 0 || stage >= 8) return Result::InvalidCall;
     TextureRecord* t = texture ? FindTexture(texture) : nullptr;
     if (texture && (!t || !t->defaultPool)) return Result::InvalidCall;
+    if (boundTextures_[stage] == texture) return Result::Ok;
     boundTextures_[stage] = texture;
     NativeBindTexture(stage, t);
     return Result::Ok;
@@ -615,8 +616,7 @@ Result DeviceBase::DrawPrimitive(Primitive type, int startVertex, int primitives
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
-    NativeDraw(type, it->second.bytes.data() + static_cast<size_t>(startVertex) * static_cast<size_t>(streamStride_),
-               streamStride_, count, nullptr, 0, primitives);
+    NativeDraw(type, it->second.bytes.data(), streamStride_, startVertex, count, nullptr, 0);
     return Result::Ok;
 }
 
@@ -640,8 +640,8 @@ Result DeviceBase::DrawIndexedPrimitive(Primitive type, int minIndex, int vertex
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
-    NativeDraw(type, vb->second.bytes.data() + static_cast<ptrdiff_t>(baseVertex_) * streamStride_, streamStride_,
-               static_cast<int>(vertices) - baseVertex_, idx, count, primitives);
+    NativeDraw(type, vb->second.bytes.data() + static_cast<ptrdiff_t>(baseVertex_) * streamStride_, streamStride_, 0,
+               static_cast<int>(vertices) - baseVertex_, idx, count);
     return Result::Ok;
 }
 
@@ -651,7 +651,7 @@ Result DeviceBase::DrawPrimitiveUP(Primitive type, int primitives, const void* v
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
-    NativeDraw(type, static_cast<const uint8_t*>(vertices), stride, count, nullptr, 0, primitives);
+    NativeDraw(type, static_cast<const uint8_t*>(vertices), stride, 0, count, nullptr, 0);
     return Result::Ok;
 }
 

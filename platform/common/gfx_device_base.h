@@ -120,8 +120,10 @@ protected:
     virtual void NativeLighting() {}
     virtual void NativeBindTexture(int, TextureRecord*) {}
     virtual bool NativeRenderTarget(TextureRecord*) { return true; }
-    // Vertices in the current layout (or shader inputs), indices may be null.
-    virtual void NativeDraw(Primitive, const uint8_t*, int, int, const uint16_t*, int, int) {}
+    // Vertices in the current layout (or shader inputs) from `base`, drawing
+    // `count` of them from vertex `first`, or by the indices when given.
+    virtual void NativeDraw(Primitive, const uint8_t* /*base*/, int /*stride*/, int /*first*/, int /*count*/,
+                            const uint16_t* /*indices*/, int /*indexCount*/) {}
     virtual bool NativeCreateShader(ShaderRecord&, std::string*) { return true; }
     virtual void NativeDeleteShader(ShaderRecord&) {}
     virtual void NativeGamma() {}

@@ -338,6 +338,12 @@ protected:
     }
 
     void NativeViewport() override {
+        if (screenSpace_) {
+            // Leaving screen space: the 3-D matrices and lighting come back at the next draw.
+            screenSpace_ = false;
+            transformsDirty_ = true;
+            if (renderStates_[static_cast<size_t>(RenderState::Lighting)]) glEnable(GL_LIGHTING);
+        }
         glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
         glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
         glDepthRange(viewport_.minZ, viewport_.maxZ);
@@ -468,15 +474,25 @@ protected:
         return true;
     }
 
-    void NativeDraw(Primitive type, const uint8_t* vertices, int stride, int count, const uint16_t* indices,
-                    int indexCount, int) override {
+    void NativeDraw(Primitive type, const uint8_t* vertices, int stride, int first, int count,
+                    const uint16_t* indices, int indexCount) override {
         ApplyStages();
         const bool pretransformed = !shader_ && (layout_ & kVertexXyzRhw);
         ApplyTransforms(pretransformed);
         if (shader_) {
-            DrawShader(type, vertices, stride, count, indices, indexCount);
+            arraysBase_ = nullptr;
+            DrawShader(type, vertices + static_cast<ptrdiff_t>(first) * stride, stride, count, indices, indexCount);
             return;
         }
+        if (vertices == arraysBase_ && stride == arraysStride_ && layout_ == arraysLayout_ &&
+            renderStates_[static_cast<size_t>(RenderState::ColorVertex)] == arraysColorVertex_) {
+            Issue(type, first, count, indices, indexCount);
+            return;
+        }
+        arraysBase_ = vertices;
+        arraysStride_ = stride;
+        arraysLayout_ = layout_;
+        arraysColorVertex_ = renderStates_[static_cast<size_t>(RenderState::ColorVertex)];
         int offset = 0;
         glEnableClientState(GL_VERTEX_ARRAY);
         if (layout_ & kVertexXyz) {
@@ -526,10 +542,14 @@ protected:
             }
         }
         glClientActiveTexture(GL_TEXTURE0);
+        Issue(type, first, count, indices, indexCount);
+    }
+
+    static void Issue(Primitive type, int first, int count, const uint16_t* indices, int indexCount) {
         if (indices)
             glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
         else
-            glDrawArrays(PrimitiveMode(type), 0, count);
+            glDrawArrays(PrimitiveMode(type), first, count);
     }
 
     bool NativeCreateShader(ShaderRecord& s, std::string* errors) override {
@@ -684,7 +704,9 @@ private:
     }
 
     void ApplyTransforms(bool pretransformed) {
+        if (pretransformed && screenSpace_ && screenTarget_ == renderTarget_) return;
         if (pretransformed) {
+            screenTarget_ = renderTarget_;
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
             // Screen pixels, top row first in storage; z 0..1.
@@ -699,12 +721,7 @@ private:
             screenSpace_ = true;
             return;
         }
-        if (screenSpace_) {
-            screenSpace_ = false;
-            NativeViewport();
-            if (renderStates_[static_cast<size_t>(RenderState::Lighting)]) glEnable(GL_LIGHTING);
-            transformsDirty_ = true;
-        }
+        if (screenSpace_) NativeViewport();
         if (!transformsDirty_) return;
         transformsDirty_ = false;
         static const float kClipFix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
@@ -745,7 +762,12 @@ private:
     bool stagesDirty_ = true;
     bool transformsDirty_ = true;
     bool screenSpace_ = false;
+    TextureId screenTarget_ = 0;
     bool arbLoaded_ = false;
+    const uint8_t* arraysBase_ = nullptr;
+    int arraysStride_ = 0;
+    uint32_t arraysLayout_ = 0;
+    uint32_t arraysColorVertex_ = 0;
 };
 
 // Keeps the GL driver's libraries loaded for the life of the process. Drivers
@@ -842,6 +864,69 @@ private:
 
 }  // namespace
 
+double MeasurePlainGl(int quads, int frames, bool callPerQuad) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return 0;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        SDL_DestroyWindow(window);
+        return 0;
+    }
+    SDL_GL_SetSwapInterval(0);
+    std::vector<uint32_t> texels(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i) texels[static_cast<size_t>(i)] = ((i / 64 + i % 64) & 8) ? 0xFFFFFFFFu : 0xFF2040C0u;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    glEnable(GL_TEXTURE_2D);
+    struct V {
+        float x, y, z, w;
+        uint32_t c;
+        float u, v;
+    };
+    std::vector<V> vertices;
+    for (int q = 0; q < quads; ++q) {
+        const float x = static_cast<float>((q * 37) % 624), y = static_cast<float>((q * 53) % 464);
+        const V a{x, y, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, b{x + 16, y, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+            c{x, y + 16, 0.5f, 1, 0xFFFFFFFFu, 0, 1}, d{x + 16, y + 16, 0.5f, 1, 0xFFFFFFFFu, 1, 1};
+        vertices.insert(vertices.end(), {a, b, c, b, d, c});
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, 0, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(V), &vertices[0].x);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(V), &vertices[0].c);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(V), &vertices[0].u);
+    const uint64_t start = SDL_GetPerformanceCounter();
+    for (int f = 0; f < frames; ++f) {
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (callPerQuad)
+            for (int q = 0; q < quads; ++q) glDrawArrays(GL_TRIANGLES, q * 6, 6);
+        else
+            glDrawArrays(GL_TRIANGLES, 0, quads * 6);
+        SDL_GL_SwapWindow(window);
+    }
+    glFinish();
+    const double seconds =
+        static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    glDeleteTextures(1, &texture);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    PinDriverLibraries();
+    return seconds > 0 ? frames / seconds : 0;
+}
+
 std::unique_ptr<System> MakeGlSystem(std::string* reason) {
     if (std::strcmp(WindowBackendName(), "sdl") != 0) {
         *reason = "the window backend is not SDL";
@@ -851,4 +936,9 @@ std::unique_ptr<System> MakeGlSystem(std::string* reason) {
 }
 
 }  // namespace detail
+
+double MeasurePlainGlQuads(int quads, int frames, bool callPerQuad) {
+    return quads > 0 && frames > 0 ? detail::MeasurePlainGl(quads, frames, callPerQuad) : 0;
+}
+
 }  // namespace plat::gfx

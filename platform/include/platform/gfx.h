@@ -428,4 +428,10 @@ struct ShaderInstruction {
 };
 bool AssembleVertexShader(const std::string& source, std::vector<ShaderInstruction>* out, std::string* error);
 
+// Benchmarks: the same work as `quads` screen quads of 16 x 16 pixels with one
+// 64 x 64 texture, drawn with plain OpenGL calls (client arrays, one draw call
+// per frame, or one per quad) into a hidden 640 x 480 window for `frames`
+// frames. Frames per second, or 0 when OpenGL cannot be used here.
+double MeasurePlainGlQuads(int quads, int frames, bool callPerQuad);
+
 }  // namespace plat::gfx
