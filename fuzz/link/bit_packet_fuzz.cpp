@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "link/bit_packet.h"
+#include "characters/actor_stats.h"
 #include "link/game_info.h"
+#include "link/player_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -27,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    // The same bytes as a game-information record text.
+    // The same bytes as a player profile.
+    auto profile = gamelink::BitPacket::FromBytes(data + 1, size - 1);
+    ActorStats stats;
+    gamelink::ReadPlayerProfile(*profile, &stats);
+    // And as a game-information record text.
     char record[300];
     const size_t n = size - 1 < sizeof record - 1 ? size - 1 : sizeof record - 1;
     std::memcpy(record, data + 1, n);
