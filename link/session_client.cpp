@@ -28,7 +28,9 @@ bool SessionClient::OpenSocket() {
         return false;
     }
     channel_.SetSocket(&socket_);
-    if (!socket_.GetLocalAddressWithHostName(&localAddress_)) localAddress_.Clear();
+    // Only the bound port matters to the link; the host's name is not looked
+    // up, so opening a socket never waits on a resolver.
+    if (!socket_.GetLocalAddress(&localAddress_)) localAddress_.Clear();
     return true;
 }
 

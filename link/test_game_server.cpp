@@ -31,7 +31,7 @@ bool TestGameServer::Open(uint16_t port) {
     }
     lastCheckTime_ = 0;
     if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
-        !socket_.Bind(NetAddress(0, port)) || !socket_.GetLocalAddressWithHostName(&localAddress_)) {
+        !socket_.Bind(NetAddress(0, port)) || !socket_.GetLocalAddress(&localAddress_)) {
         plat::DebugPrintf("Error: TestGameServer::Open(), cannot open UDP port %u (errno %d)\n", port,
                           socket_.LastError());
         Close();

@@ -241,13 +241,13 @@ TEST(ReliableChannel, SequenceWrapsAt60000WithoutLoss) {
     Pair p;
     uint32_t delivered = 0;
     bool inOrder = true;
-    for (uint32_t i = 0; i < 60010; ++i) {
-        SendText(p.a, p.ba, i, true);
+    for (uint32_t i = 0; i < 60010;) {
+        for (int k = 0; k < 50 && i < 60010; ++k) SendText(p.a, p.ba, i++, true);
         for (uint32_t v : Drain(p.b)) {
             inOrder = inOrder && v == delivered;
             ++delivered;
         }
-        SendText(p.b, p.aa, 0, false);
+        SendText(p.b, p.aa, 0, false);  // carries the acknowledgement
         Drain(p.a);
     }
     EXPECT_TRUE(inOrder);
