@@ -47,16 +47,24 @@ bool ParseUnderscored(const char* text, int count, int* out) {
 
 }  // namespace
 
-void SetRulesDatabase(const GameDatabase* db) { g_rulesDatabase.store(db); }
-const GameDatabase* RulesDatabase() { return g_rulesDatabase.load(); }
+void SetRulesDatabase(const GameDatabase* db) {
+    g_rulesDatabase.store(db);
+}
+const GameDatabase* RulesDatabase() {
+    return g_rulesDatabase.load();
+}
 
 ActorStats::ActorStats() = default;
 
 // ---------------------------------------------------------------- words
 
-float ActorStats::WordFloat(int id) const { return std::bit_cast<float>(Word(id)); }
+float ActorStats::WordFloat(int id) const {
+    return std::bit_cast<float>(Word(id));
+}
 
-void ActorStats::SetWordFloat(int id, float v) { Set(id, std::bit_cast<int32_t>(v)); }
+void ActorStats::SetWordFloat(int id, float v) {
+    Set(id, std::bit_cast<int32_t>(v));
+}
 
 std::string_view ActorStats::Text(int id) const {
     const char* p = reinterpret_cast<const char*>(&words_[static_cast<size_t>(id - stats_id::kFirst)]);
@@ -129,7 +137,8 @@ void ActorStats::SetInventory(int slot, const ItemSlot& s) {
 }
 
 void ActorStats::SetEquipment(int set, int slot, const ItemSlot& s) {
-    if (set >= 0 && set < kEquipmentSets && slot >= 0 && slot < kEquipmentSlots) SetSlotAt(EquipmentId(set, slot), s);
+    if (set >= 0 && set < kEquipmentSets && slot >= 0 && slot < kEquipmentSlots)
+        SetSlotAt(EquipmentId(set, slot), s);
 }
 
 TimedModifier ActorStats::ModifierIn(int table, int i) const {
@@ -156,7 +165,9 @@ void ActorStats::SetModifierIn(int table, int i, const TimedModifier& m) {
     SetWordFloat(id + 6, m.tick);
 }
 
-bool ActorStats::IsLocalPlayerRecord() const { return owner_ != nullptr && owner_->OwnerKind() == 0; }
+bool ActorStats::IsLocalPlayerRecord() const {
+    return owner_ != nullptr && owner_->OwnerKind() == 0;
+}
 
 // ---------------------------------------------------------------- bookkeeping
 
@@ -223,8 +234,8 @@ void ActorStats::UpdateHud() {
     char name[32] = {};
     std::string_view n = Name();
     std::memcpy(name, n.data(), n.size());
-    fe.UpdatePartyMember(Word(kHudSlot), name, Word(kLevel), fraction(kHealth, kMaxHealth), fraction(kMana, kMaxMana),
-                         fraction(kEnergy, kMaxEnergy));
+    fe.UpdatePartyMember(Word(kHudSlot), name, Word(kLevel), fraction(kHealth, kMaxHealth),
+                         fraction(kMana, kMaxMana), fraction(kEnergy, kMaxEnergy));
 }
 
 void ActorStats::SetIdentity(const char* name, const char* filename, int head, int body) {
@@ -305,9 +316,13 @@ int ActorStats::ChangeAttr(int id, int op, int value) {
     return 1;
 }
 
-int ActorStats::GetAttr(int id) const { return IsPlainAttrId(id) ? Word(id) : 0; }
+int ActorStats::GetAttr(int id) const {
+    return IsPlainAttrId(id) ? Word(id) : 0;
+}
 
-void ActorStats::ChangeMoney(int op, int value) { ChangeAttr(stats_id::kMoney, op, value); }
+void ActorStats::ChangeMoney(int op, int value) {
+    ChangeAttr(stats_id::kMoney, op, value);
+}
 
 int ActorStats::SetTableEntry(int a, int b, int c, int value) {
     if (a < 0 || a > 2 || b < 0 || b > 5 || c < 0 || c > 4) {
@@ -342,14 +357,26 @@ void ActorStats::SetScoreA(int v) {
 
 int ActorStats::TallyAttrForType(int t) {
     switch (t) {
-        case 1: case 2: return 328;
-        case 3: case 4: return 330;
-        case 5: return 332;
-        case 6: return 334;
-        case 7: case 8: return 336;
-        case 9: return 338;
-        case 10: case 11: return 340;
-        default: return 0;
+        case 1:
+        case 2:
+            return 328;
+        case 3:
+        case 4:
+            return 330;
+        case 5:
+            return 332;
+        case 6:
+            return 334;
+        case 7:
+        case 8:
+            return 336;
+        case 9:
+            return 338;
+        case 10:
+        case 11:
+            return 340;
+        default:
+            return 0;
     }
 }
 
@@ -494,7 +521,8 @@ void ActorStats::ClearEquipment(bool withIcons) {
     for (int set = 0; set < kEquipmentSets; ++set) {
         for (int slot = 0; slot < kEquipmentSlots; ++slot) {
             int w = EquipmentId(set, slot);
-            if (withIcons && clientSide_ && Word(w + 1) != 0) GetFrontEndHooks().ClearEquipmentSlot(set, slot);
+            if (withIcons && clientSide_ && Word(w + 1) != 0)
+                GetFrontEndHooks().ClearEquipmentSlot(set, slot);
             EmptySlotAt(w);
             Set(w + 6, 0);
             Set(w + 7, 0);
@@ -576,8 +604,8 @@ void ActorStats::ApplyEquipmentSet(int from, int to) {
                 int base = kItemRowBase + kRowStride * k;
                 int attr = item.Num(base);
                 // Bonuses act on the attribute words only (301..399).
-                if (item.Num(base + 2) != kEffectBonus || attr < 301 || attr > 399 || attr == stats_id::kMana ||
-                    item.Num(base + 1) != 0) {
+                if (item.Num(base + 2) != kEffectBonus || attr < 301 || attr > 399 ||
+                    attr == stats_id::kMana || item.Num(base + 1) != 0) {
                     continue;
                 }
                 Add(attr, sign * item.Num(base + 4));

@@ -91,7 +91,7 @@ constexpr int kTimedModifiers = 1703;
 }  // namespace stats_id
 
 class ActorStats {
-public:
+  public:
     static constexpr int kWordCount = stats_id::kLast - stats_id::kFirst + 1;  // 1813 words, 7252 bytes
     static constexpr int kInventorySlots = 48;
     static constexpr int kEquipmentSets = 3;
@@ -169,7 +169,9 @@ public:
     bool CanPayWeaponCost() const;
 
     // ---- record access
-    int32_t Word(int id) const { return InRecord(id) ? words_[static_cast<size_t>(id - stats_id::kFirst)] : 0; }
+    int32_t Word(int id) const {
+        return InRecord(id) ? words_[static_cast<size_t>(id - stats_id::kFirst)] : 0;
+    }
     void Set(int id, int32_t v) {
         if (InRecord(id) && id != stats_id::kOwner) words_[static_cast<size_t>(id - stats_id::kFirst)] = v;
     }
@@ -212,11 +214,13 @@ public:
     bool IsClientSide() const { return clientSide_; }
     bool IsLocalPlayerRecord() const;
 
-private:
+  private:
     std::string_view Text(int id) const;
     void SetText(int id, std::string_view s);
     static int InventoryId(int slot) { return stats_id::kInventory + 8 * slot; }
-    static int EquipmentId(int set, int slot) { return stats_id::kEquipment + 8 * (kEquipmentSlots * set + slot); }
+    static int EquipmentId(int set, int slot) {
+        return stats_id::kEquipment + 8 * (kEquipmentSlots * set + slot);
+    }
     ItemSlot SlotAt(int id) const;
     void SetSlotAt(int id, const ItemSlot& s);
     void EmptySlotAt(int id);

@@ -3,6 +3,6 @@
 #pragma once
 
 class ActorTemplateCache {
-public:
+  public:
     void Clear() {}
 };

@@ -6,12 +6,12 @@
 #include <mutex>
 
 class CharDefStore {
-public:
+  public:
     int Count() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return 0;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
 };

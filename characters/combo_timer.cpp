@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-ComboTimer::ComboTimer() { Configure(1, 1, 22); }
+ComboTimer::ComboTimer() {
+    Configure(1, 1, 22);
+}
 
 void ComboTimer::Configure(uint8_t chain, uint8_t charge, int code) {
     chainConfigured_ = chain;

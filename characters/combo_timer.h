@@ -8,7 +8,7 @@
 #include "game/world/game_database.h"
 
 class ComboTimer {
-public:
+  public:
     struct Stage {
         int32_t windowStart = 0;
         int32_t windowEnd = 0;
@@ -39,7 +39,7 @@ public:
     int AdvanceStep() const { return advanceStep_; }
     bool ChainMode() const { return chain_ != 0; }
 
-private:
+  private:
     void StartChain();
 
     uint8_t chainConfigured_ = 1, chain_ = 1;

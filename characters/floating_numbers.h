@@ -6,7 +6,7 @@
 #include <memory>
 
 class FloatingNumbers {
-public:
+  public:
     static FloatingNumbers* Get() {
         if (!pool_) pool_ = std::make_unique<FloatingNumbers>();
         return pool_.get();
@@ -15,6 +15,6 @@ public:
     static void Destroy() { pool_.reset(); }
     static bool Exists() { return pool_ != nullptr; }
 
-private:
+  private:
     static inline std::unique_ptr<FloatingNumbers> pool_;
 };

@@ -20,7 +20,7 @@ constexpr int kResistBase = 67;  // 67, 69, ... 75 for status kinds 4..8
 }  // namespace npc_word
 
 class NpcStats {
-public:
+  public:
     static constexpr int kWords = 97;
     static constexpr int kModifiers = 30;
 
@@ -43,7 +43,7 @@ public:
     // The resistance to status kind 4..8, 0 for other kinds.
     int32_t Resistance(int statusKind) const;
 
-private:
+  private:
     int Reward(int base, int attackers, float share) const;
     bool AnyStatusModifierActive() const;
     bool ModifierActiveOnWord(int word) const;

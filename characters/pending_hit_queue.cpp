@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-PendingHit PendingHit::FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq, int damage,
-                                    uint8_t health, uint8_t effectParam) {
+PendingHit PendingHit::FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq,
+                                    int damage, uint8_t health, uint8_t effectParam) {
     PendingHit h;
     h.play = play;
     h.source = source;
@@ -73,6 +73,7 @@ bool PendingHitQueue::AllConsumed() const {
 }
 
 void PendingHitQueue::DropSource(const Actor* source) {
-    hits_.erase(std::remove_if(hits_.begin(), hits_.end(), [source](const PendingHit& h) { return h.source == source; }),
+    hits_.erase(std::remove_if(hits_.begin(), hits_.end(),
+                               [source](const PendingHit& h) { return h.source == source; }),
                 hits_.end());
 }

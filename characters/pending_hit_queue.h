@@ -22,13 +22,13 @@ struct PendingHit {
     float elapsed = 0;
     uint8_t consumed = 0;
 
-    static PendingHit FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq, int damage,
-                                   uint8_t health, uint8_t effectParam);
+    static PendingHit FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq,
+                                   int damage, uint8_t health, uint8_t effectParam);
     static PendingHit Make(uint32_t kind, float delay, int damage, uint8_t health);
 };
 
 class PendingHitQueue {
-public:
+  public:
     static constexpr float kKeepTime = 200.0f;
 
     PendingHitQueue() { hits_.reserve(16); }
@@ -45,6 +45,6 @@ public:
     size_t Size() const { return hits_.size(); }
     const PendingHit& At(size_t i) const { return hits_[i]; }
 
-private:
+  private:
     std::vector<PendingHit> hits_;
 };

@@ -4,7 +4,7 @@
 #pragma once
 
 class PlayerRecord {
-public:
+  public:
     void Update(float /*steps*/) {}
     int tradeOpen = 0;  // non-zero while a shop or trade window is open
 };

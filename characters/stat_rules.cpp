@@ -29,10 +29,16 @@ EffectRow ReadRow(const DbRecord& rec, int base) {
             rec.Num(base + 4), rec.Num(base + 6), rec.Num(base + 8), rec.Num(base + 9)};
 }
 
-int Roll() { return plat::Rand() % 100; }
+int Roll() {
+    return plat::Rand() % 100;
+}
 
-bool IsStatusKind(int k) { return k >= 4 && k <= 8; }
-bool IsCureKind(int k) { return k >= 11 && k <= 15; }
+bool IsStatusKind(int k) {
+    return k >= 4 && k <= 8;
+}
+bool IsCureKind(int k) {
+    return k >= 11 && k <= 15;
+}
 
 int32_t Trunc(double v) {
     if (!(v == v)) return 0;
@@ -49,12 +55,15 @@ struct AttackTarget {
     void* self;
 };
 
-double AtLeastOneWhenNegative(double v) { return v < 0 ? 1.0 : v; }
+double AtLeastOneWhenNegative(double v) {
+    return v < 0 ? 1.0 : v;
+}
 
 // Steps shared by the attack on a player and on a non-player character. The
 // returned damage has not been taken off the target yet.
 AttackResult ResolvePlayerAttack(ActorStats& attacker, const AttackTarget& target, int itemType, int itemId,
-                                 int comboCount, int reduced, int damage, int allowExtended, bool usePractice) {
+                                 int comboCount, int reduced, int damage, int allowExtended,
+                                 bool usePractice) {
     AttackResult result;
     double dmg = 0;
     int critChance = 0;  // no critical without a damage row
@@ -70,7 +79,7 @@ AttackResult ResolvePlayerAttack(ActorStats& attacker, const AttackTarget& targe
             EffectRow first = ReadRow(item, kItemRowBase);
             if (first.attr == kDamageRowAttr) {
                 int hit = AttackHitChance(attacker.Word(stats_id::kHitLevel), target.hitLevel, target.weight,
-                                    attacker.Word(stats_id::kMaxHealth));
+                                          attacker.Word(stats_id::kMaxHealth));
                 if (Roll() > hit) result.evaded = 1;
                 critChance = AttackCriticalChance(attacker.Word(stats_id::kCriticalFactor), target.hitLevel);
                 if (Roll() > first.chance) result.missed = 1;
@@ -80,7 +89,8 @@ AttackResult ResolvePlayerAttack(ActorStats& attacker, const AttackTarget& targe
                     int64_t practice = practiceId != 0 ? attacker.Word(practiceId) : 0;
                     base *= 1.0 + static_cast<double>(practice + 1) * 0.00001;
                 }
-                dmg = AtLeastOneWhenNegative(static_cast<double>(attack) - base - static_cast<double>(target.defence));
+                dmg = AtLeastOneWhenNegative(static_cast<double>(attack) - base -
+                                             static_cast<double>(target.defence));
             } else {
                 // A weapon whose first row deals no damage hits with attack power alone.
                 dmg = AtLeastOneWhenNegative(static_cast<double>(attack - target.defence));
@@ -131,7 +141,9 @@ void AddPlayerTargetModifier(void* target, const EffectRow& row, int kind) {
     static_cast<ActorStats*>(target)->AddTimedModifier(m);
 }
 
-int NpcResistance(const void* target, int kind) { return static_cast<const NpcStats*>(target)->Resistance(kind); }
+int NpcResistance(const void* target, int kind) {
+    return static_cast<const NpcStats*>(target)->Resistance(kind);
+}
 
 void AddNpcTargetModifier(void* target, const EffectRow& row, int kind) {
     TimedModifier m;
@@ -144,7 +156,9 @@ void AddNpcTargetModifier(void* target, const EffectRow& row, int kind) {
 }
 
 // The player attribute a modifier changes: only the attribute words 300..399.
-bool IsModifierAttr(int attr) { return attr >= 0 && attr <= 99; }
+bool IsModifierAttr(int attr) {
+    return attr >= 0 && attr <= 99;
+}
 
 }  // namespace
 
@@ -176,11 +190,13 @@ int DrawAttackRowValue(int minimum, int maximum) {
 
 // ---------------------------------------------------------------- attacks
 
-AttackResult ActorStats::ResolveAttack(ActorStats& target, int /*ignored*/, int itemType, int itemId, int comboCount,
-                                       int reduced, int damage, int allowExtended) {
+AttackResult ActorStats::ResolveAttack(ActorStats& target, int /*ignored*/, int itemType, int itemId,
+                                       int comboCount, int reduced, int damage, int allowExtended) {
     AttackTarget t{target.Word(stats_id::kHitLevel), target.Word(stats_id::kMaxHealth),
-                   target.Word(stats_id::kDefence), PlayerResistance, AddPlayerTargetModifier, &target};
-    AttackResult r = ResolvePlayerAttack(*this, t, itemType, itemId, comboCount, reduced, damage, allowExtended, true);
+                   target.Word(stats_id::kDefence),  PlayerResistance,
+                   AddPlayerTargetModifier,          &target};
+    AttackResult r =
+        ResolvePlayerAttack(*this, t, itemType, itemId, comboCount, reduced, damage, allowExtended, true);
     target.Add(stats_id::kHealth, -static_cast<int64_t>(r.damage));
     if (target.Word(stats_id::kHealth) < 0) target.Set(stats_id::kHealth, 0);
     target.MarkDirty();
@@ -189,9 +205,14 @@ AttackResult ActorStats::ResolveAttack(ActorStats& target, int /*ignored*/, int 
 
 AttackResult ActorStats::ResolveAttackOnNpc(NpcStats& target, int /*ignored*/, int itemType, int itemId,
                                             int comboCount, int reduced, int damage, int allowExtended) {
-    AttackTarget t{target.Word(npc_word::kHitLevel), target.Word(npc_word::kMaxHealth), target.Word(npc_word::kDefence),
-                   NpcResistance, AddNpcTargetModifier, &target};
-    AttackResult r = ResolvePlayerAttack(*this, t, itemType, itemId, comboCount, reduced, damage, allowExtended, false);
+    AttackTarget t{target.Word(npc_word::kHitLevel),
+                   target.Word(npc_word::kMaxHealth),
+                   target.Word(npc_word::kDefence),
+                   NpcResistance,
+                   AddNpcTargetModifier,
+                   &target};
+    AttackResult r =
+        ResolvePlayerAttack(*this, t, itemType, itemId, comboCount, reduced, damage, allowExtended, false);
     int64_t health = static_cast<int64_t>(target.Word(npc_word::kHealth)) - r.damage;
     target.SetWord(npc_word::kHealth, static_cast<int32_t>(std::clamp<int64_t>(health, 0, INT32_MAX)));
     return r;
@@ -207,8 +228,8 @@ AttackResult ActorStats::ResolveSkill(NpcStats& attacker, int kongFuRow) {
     double dmg;
     EffectRow first = ReadRow(skill, kKongFuRowBase);
     if (first.attr == kSkillDamageAttr) {
-        int hit = AttackHitChance(attacker.Word(npc_word::kHitLevel), Word(stats_id::kHitLevel), Word(stats_id::kMaxHealth),
-                            attacker.Word(npc_word::kMaxHealth));
+        int hit = AttackHitChance(attacker.Word(npc_word::kHitLevel), Word(stats_id::kHitLevel),
+                                  Word(stats_id::kMaxHealth), attacker.Word(npc_word::kMaxHealth));
         if (Roll() > hit) result.evaded = 1;
         if (Roll() > first.chance) result.missed = 1;
         double drawn = DrawAttackRowValue(first.minimum, first.maximum);
@@ -257,8 +278,8 @@ int ActorStats::ApplyItemEffects(int itemType, int itemId) {
         }
         if (row.attr <= 300 || row.attr > 399) continue;
         int v = DrawItemRowValue(row.minimum, row.maximum);
-        int maxId = row.attr == stats_id::kHealth  ? stats_id::kMaxHealth
-                    : row.attr == stats_id::kMana  ? stats_id::kMaxMana
+        int maxId = row.attr == stats_id::kHealth   ? stats_id::kMaxHealth
+                    : row.attr == stats_id::kMana   ? stats_id::kMaxMana
                     : row.attr == stats_id::kEnergy ? stats_id::kMaxEnergy
                                                     : 0;
         if (maxId != 0) {
@@ -444,7 +465,9 @@ int NpcStats::ExperienceReward(int attackers, float share) const {
     return Reward(Word(npc_word::kExperienceBase), attackers, share);
 }
 
-int NpcStats::MoneyReward(int attackers, float share) const { return Reward(Word(npc_word::kMoneyBase), attackers, share); }
+int NpcStats::MoneyReward(int attackers, float share) const {
+    return Reward(Word(npc_word::kMoneyBase), attackers, share);
+}
 
 int32_t NpcStats::Resistance(int statusKind) const {
     if (!IsStatusKind(statusKind)) return 0;
@@ -467,14 +490,16 @@ bool NpcStats::ModifierActiveOnWord(int word) const {
 
 void NpcStats::AddTimedModifier(const TimedModifier& m) {
     if (m.kind == 0) {
-        if (m.attr > 0 && m.attr < kWords) SetWord(m.attr, static_cast<int32_t>(static_cast<int64_t>(Word(m.attr)) + m.amount));
+        if (m.attr > 0 && m.attr < kWords)
+            SetWord(m.attr, static_cast<int32_t>(static_cast<int64_t>(Word(m.attr)) + m.amount));
         return;
     }
     if (AnyStatusModifierActive()) return;
     if (m.attr < 0 || m.attr >= kWords) return;
     for (TimedModifier& entry : modifiers_) {
         if (entry.kind != 0) continue;
-        if (m.kind == 1 || m.kind == 4) SetWord(m.attr, static_cast<int32_t>(static_cast<int64_t>(Word(m.attr)) + m.amount));
+        if (m.kind == 1 || m.kind == 4)
+            SetWord(m.attr, static_cast<int32_t>(static_cast<int64_t>(Word(m.attr)) + m.amount));
         entry = m;
         entry.elapsed = 0;
         entry.tick = 0;

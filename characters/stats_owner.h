@@ -6,7 +6,7 @@
 class ActorStats;
 
 class StatsOwner {
-public:
+  public:
     virtual ~StatsOwner() = default;
     // 0 local player, 1 remote player, 2 trigger prop, 3 non-player character.
     virtual int OwnerKind() const = 0;

@@ -6,7 +6,7 @@
 #include <atomic>
 
 class LinkHooks {
-public:
+  public:
     virtual ~LinkHooks() = default;
     // Queues an item use (type, id) for the next update message.
     virtual void PushItemUse(int /*type*/, int /*id*/) {}
@@ -17,10 +17,12 @@ public:
 namespace link_detail {
 inline LinkHooks g_defaultLinkHooks;
 inline std::atomic<LinkHooks*> g_linkHooks{nullptr};
-}  // namespace gamelink_detail
+}  // namespace link_detail
 
 // Installed on the main thread; null restores the do-nothing default.
-inline void SetLinkHooks(LinkHooks* hooks) { link_detail::g_linkHooks.store(hooks); }
+inline void SetLinkHooks(LinkHooks* hooks) {
+    link_detail::g_linkHooks.store(hooks);
+}
 inline LinkHooks& GetLinkHooks() {
     LinkHooks* h = link_detail::g_linkHooks.load();
     return h ? *h : link_detail::g_defaultLinkHooks;

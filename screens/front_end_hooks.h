@@ -8,7 +8,7 @@
 #include <atomic>
 
 class FrontEndHooks {
-public:
+  public:
     virtual ~FrontEndHooks() = default;
     // Icon id, or -1 when the icon cannot be made; fills the grid cell.
     virtual int CreateItemIcon(int /*type*/, int /*id*/, int* /*ix*/, int* /*iy*/) { return 0; }
@@ -27,7 +27,9 @@ inline FrontEndHooks g_defaultFrontEndHooks;
 inline std::atomic<FrontEndHooks*> g_frontEndHooks{nullptr};
 }  // namespace front_end_detail
 
-inline void SetFrontEndHooks(FrontEndHooks* hooks) { front_end_detail::g_frontEndHooks.store(hooks); }
+inline void SetFrontEndHooks(FrontEndHooks* hooks) {
+    front_end_detail::g_frontEndHooks.store(hooks);
+}
 inline FrontEndHooks& GetFrontEndHooks() {
     FrontEndHooks* h = front_end_detail::g_frontEndHooks.load();
     return h ? *h : front_end_detail::g_defaultFrontEndHooks;

@@ -7,7 +7,7 @@
 #include <atomic>
 
 class ItemDropHooks {
-public:
+  public:
     virtual ~ItemDropHooks() = default;
     virtual void ShowNotice(const char* /*text*/) {}
     // Drops one item at the local player's position.
@@ -19,7 +19,9 @@ inline ItemDropHooks g_defaultItemDropHooks;
 inline std::atomic<ItemDropHooks*> g_itemDropHooks{nullptr};
 }  // namespace item_drop_detail
 
-inline void SetItemDropHooks(ItemDropHooks* hooks) { item_drop_detail::g_itemDropHooks.store(hooks); }
+inline void SetItemDropHooks(ItemDropHooks* hooks) {
+    item_drop_detail::g_itemDropHooks.store(hooks);
+}
 inline ItemDropHooks& GetItemDropHooks() {
     ItemDropHooks* h = item_drop_detail::g_itemDropHooks.load();
     return h ? *h : item_drop_detail::g_defaultItemDropHooks;

@@ -8,7 +8,7 @@
 class ActorStats;
 
 class StageHooks {
-public:
+  public:
     virtual ~StageHooks() = default;
     // Each remote player of the stage whose id is `ownerId` re-applies its
     // weapons from `stats`.
@@ -20,7 +20,9 @@ inline StageHooks g_defaultStageHooks;
 inline std::atomic<StageHooks*> g_stageHooks{nullptr};
 }  // namespace stage_detail
 
-inline void SetStageHooks(StageHooks* hooks) { stage_detail::g_stageHooks.store(hooks); }
+inline void SetStageHooks(StageHooks* hooks) {
+    stage_detail::g_stageHooks.store(hooks);
+}
 inline StageHooks& GetStageHooks() {
     StageHooks* h = stage_detail::g_stageHooks.load();
     return h ? *h : stage_detail::g_defaultStageHooks;

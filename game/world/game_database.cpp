@@ -21,7 +21,7 @@ constexpr char kDatabaseFolder[] = "..\\Data\\Database\\";
 // read: at most `limit` characters a line. An overlong line is cut at the
 // limit and the rest of it dropped (with one log line per file).
 class LineReader {
-public:
+  public:
     LineReader(const uint8_t* data, size_t size, size_t limit, const char* fileName)
         : data_(data), size_(size), limit_(limit), fileName_(fileName) {}
 
@@ -59,7 +59,7 @@ public:
     size_t Position() const { return pos_; }
     bool AtEnd() const { return pos_ >= size_; }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t limit_;
@@ -87,7 +87,9 @@ std::string_view TrimRight(std::string_view s) {
 
 // The files end with "Endoffile " and no line end; trailing blanks are not
 // significant.
-bool IsEndLine(std::string_view line) { return EqualsNoCase(TrimRight(line), "Endoffile"); }
+bool IsEndLine(std::string_view line) {
+    return EqualsNoCase(TrimRight(line), "Endoffile");
+}
 
 // The decimal value of a field as the C runtime reads it: leading blanks,
 // an optional sign, digits; anything else ends the number. Clamped to 32 bits.
@@ -226,7 +228,8 @@ void DatabaseTable::Setup(int rows, int columns, const std::vector<int>& textCol
     for (int r = 0; r < rows; ++r) {
         for (int c : textColumns) {
             if (c < 0 || c >= columns) continue;
-            DatabaseCell& cell = cells_[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
+            DatabaseCell& cell =
+                cells_[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
             cell.kind = 1;
             cell.text = next;
             next += kTextSize;
@@ -361,7 +364,8 @@ int ReadStringText(const uint8_t* data, size_t size, const char* fileName, std::
         size_t start = line.find_first_not_of(" \t\r\n");
         if (start == std::string_view::npos) continue;
         size_t stop = line.find_first_of(" \t\r\n", start);
-        std::string_view token = line.substr(start, stop == std::string_view::npos ? line.npos : stop - start);
+        std::string_view token =
+            line.substr(start, stop == std::string_view::npos ? line.npos : stop - start);
         if (EqualsNoCase(token, "Endoffile")) break;
         bool numeric = token.find_first_not_of("0123456789") == std::string_view::npos;
         int index = numeric && token.size() <= 4 ? ParseNumber(token) : -1;
@@ -398,12 +402,17 @@ bool PackDatabaseSource::ReadFile(const char* path, std::vector<uint8_t>* out) {
 
 // ---------------------------------------------------------------- database
 
-GameDatabase::GameDatabase() { ClearItemCache(); }
+GameDatabase::GameDatabase() {
+    ClearItemCache();
+}
 
-GameDatabase::~GameDatabase() { Unload(); }
+GameDatabase::~GameDatabase() {
+    Unload();
+}
 
 int GameDatabase::SkillLevelRow(int group, int skill, int level) {
-    if (group < 0 || group >= kSkillGroups || skill < 0 || skill >= 16 || level < 0 || level >= kSkillLevels) {
+    if (group < 0 || group >= kSkillGroups || skill < 0 || skill >= 16 || level < 0 ||
+        level >= kSkillLevels) {
         return -1;
     }
     return level + (group * 16 + skill) * kSkillLevels;
@@ -503,7 +512,8 @@ int GameDatabase::Reload(DatabaseFileSource& source) {
 }
 
 void GameDatabase::Unload() {
-    for (DatabaseTable* t : {&item_, &kongFu_, &npc_, &playerLevel_, &skillLevel_, &spawn_, &ai_, &hitFrame_, &shop_}) {
+    for (DatabaseTable* t :
+         {&item_, &kongFu_, &npc_, &playerLevel_, &skillLevel_, &spawn_, &ai_, &hitFrame_, &shop_}) {
         t->Clear();
     }
     sounds_.clear();
@@ -602,7 +612,8 @@ const char* GameDatabase::SoundName(int i) const {
 }
 
 const char* GameDatabase::GetString(int i) const {
-    if (i < 0 || i >= static_cast<int>(strings_.size()) || !stringPresent_[static_cast<size_t>(i)]) return nullptr;
+    if (i < 0 || i >= static_cast<int>(strings_.size()) || !stringPresent_[static_cast<size_t>(i)])
+        return nullptr;
     return strings_[static_cast<size_t>(i)].c_str();
 }
 
@@ -676,4 +687,6 @@ NpcRecord FindNpcRecord(const GameDatabase* db, int number) {
     return NpcRecord();
 }
 
-void QueueItemUse(int type, int id) { GetLinkHooks().PushItemUse(type, id); }
+void QueueItemUse(int type, int id) {
+    GetLinkHooks().PushItemUse(type, id);
+}

@@ -22,7 +22,7 @@ struct DatabaseCell {
 
 // A read-only view of one table row. Cells past the row read as 0 / "".
 class DbRecord {
-public:
+  public:
     DbRecord() = default;
     DbRecord(const DatabaseCell* cells, int count) : cells_(cells), count_(count) {}
 
@@ -43,7 +43,7 @@ public:
 
     bool operator==(const DbRecord& o) const { return cells_ == o.cells_; }
 
-private:
+  private:
     const DatabaseCell* cells_ = nullptr;
     int count_ = 0;
 };
@@ -56,7 +56,7 @@ using HitFrameRecord = DbRecord;
 
 // A fixed grid of cells; text columns get their buffers at setup.
 class DatabaseTable {
-public:
+  public:
     static constexpr int kTextSize = 32;
 
     DatabaseTable() = default;
@@ -74,7 +74,7 @@ public:
     int32_t Num(int r, int c) const { return Row(r).Num(c); }
     const char* Text(int r, int c) const { return Row(r).Text(c); }
 
-private:
+  private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<DatabaseCell> cells_;
@@ -84,7 +84,7 @@ private:
 // Where a table file comes from. Paths are the game's own
 // ("..\Data\Database\Item_Attr.txt"); false when the file does not exist.
 class DatabaseFileSource {
-public:
+  public:
     virtual ~DatabaseFileSource() = default;
     virtual bool ReadFile(const char* path, std::vector<uint8_t>* out) = 0;
 };
@@ -94,11 +94,11 @@ class DataPack;
 // Reads the files out of the "dat" pack: the key is the lower-case file name
 // (the folder is not part of it).
 class PackDatabaseSource : public DatabaseFileSource {
-public:
+  public:
     explicit PackDatabaseSource(DataPack* pack) : pack_(pack) {}
     bool ReadFile(const char* path, std::vector<uint8_t>* out) override;
 
-private:
+  private:
     DataPack* pack_;
 };
 
@@ -127,7 +127,7 @@ int ReadStringText(const uint8_t* data, size_t size, const char* fileName, std::
                    std::vector<uint8_t>& present);
 
 class GameDatabase {
-public:
+  public:
     static constexpr int kItemRows = 3000, kItemColumns = 162;
     static constexpr int kKongFuRows = 500, kKongFuColumns = 115;
     static constexpr int kNpcRows = 999, kNpcColumns = 97;
@@ -200,7 +200,7 @@ public:
     const char* VersionText() const { return versionText_; }
     int BuildNumber() const { return buildNumber_; }
 
-private:
+  private:
     bool ReadInto(DatabaseFileSource& source, const TableFileSpec& spec, DatabaseTable& table);
     bool ReadSounds(DatabaseFileSource& source);
     bool ReadStrings(DatabaseFileSource& source);

@@ -61,7 +61,7 @@ struct FakeOwner : StatsOwner {
 };
 
 class ActorStatsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db_ = fixture::Shared();
         SetRulesDatabase(db_);
@@ -132,9 +132,9 @@ TEST_F(ActorStatsTest, AttributeIdsFromOutsideAreWhitelisted) {
         bool accepted;
     };
     const Case cases[] = {
-        {101, true},   {119, true},   {120, false},  {121, false}, {123, false}, {124, false}, {147, false},
-        {148, true},   {311, true},   {1072, true},  {1077, true}, {1078, false}, {1079, false}, {1910, true}, {1912, false},
-        {1911, false}, {99, false},   {1913, false}, {-5, false},
+        {101, true},   {119, true},   {120, false}, {121, false},  {123, false},  {124, false},  {147, false},
+        {148, true},   {311, true},   {1072, true}, {1077, true},  {1078, false}, {1079, false}, {1910, true},
+        {1912, false}, {1911, false}, {99, false},  {1913, false}, {-5, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.ChangeAttr(c.id, 0, 1234), c.accepted ? 1 : 0) << c.id;
@@ -162,7 +162,8 @@ TEST_F(ActorStatsTest, MissionTableAddressing) {
         EXPECT_EQ(s.SetTableEntry(a, b, c, 1), 0);
     }
     EXPECT_EQ(s.Word(240), 0);  // nothing past the table was written
-    for (const char* bad : {"", "1_2", "a_b_c", "3_0_0", "1_2_3x"}) EXPECT_EQ(s.GetTableEntryByName(bad), 0) << bad;
+    for (const char* bad : {"", "1_2", "a_b_c", "3_0_0", "1_2_3x"})
+        EXPECT_EQ(s.GetTableEntryByName(bad), 0) << bad;
 }
 
 TEST_F(ActorStatsTest, LevelsAndExperience) {
@@ -304,7 +305,8 @@ TEST_F(ActorStatsTest, PointsScoresTalliesAndHud) {
     EXPECT_EQ(s.Word(stats_id::kPoints), 18);
     EXPECT_EQ(s.Word(stats_id::kScoreA), 8);
     EXPECT_EQ(s.Word(stats_id::kScoreB), 3);
-    const int tallies[][2] = {{1, 328}, {2, 328}, {4, 330}, {5, 332}, {6, 334}, {8, 336}, {9, 338}, {11, 340}};
+    const int tallies[][2] = {{1, 328}, {2, 328}, {4, 330}, {5, 332},
+                              {6, 334}, {8, 336}, {9, 338}, {11, 340}};
     for (auto [kind, id] : tallies) {
         int before = s.Word(id);
         s.CountEvent(kind);

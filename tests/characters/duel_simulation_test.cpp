@@ -47,29 +47,31 @@ std::string RunDuel(const GameDatabase& db, uint32_t seed) {
     bandit.LoadFromNpcTable(FindNpcRecord(&db, 7));
     const int skill = FindKongFuIndex(&db, 700);
 
-    std::string out = Format("seed %u: %.*s level %d health %d attack %d defence %d vs bandit health %d\n", seed,
-                             static_cast<int>(player.Name().size()), player.Name().data(),
-                             player.Word(stats_id::kLevel), player.Word(stats_id::kHealth),
-                             player.Word(stats_id::kAttack), player.Word(stats_id::kDefence),
-                             bandit.Word(npc_word::kHealth));
+    std::string out =
+        Format("seed %u: %.*s level %d health %d attack %d defence %d vs bandit health %d\n", seed,
+               static_cast<int>(player.Name().size()), player.Name().data(), player.Word(stats_id::kLevel),
+               player.Word(stats_id::kHealth), player.Word(stats_id::kAttack),
+               player.Word(stats_id::kDefence), bandit.Word(npc_word::kHealth));
     int stored = 0;  // the combo damage of the first stage, as the server keeps it
     for (int round = 1; round <= 60; ++round) {
         int combo = (round - 1) % 3;
         AttackResult hit = player.ResolveAttackOnNpc(bandit, 0, 1, 5, combo, 0, stored, 0);
         if (combo == 0) stored = hit.damage;
         if (combo == 2) stored = 0;
-        out += Format("%2d player stage %d deals %d%s; bandit %d\n", round, combo, hit.damage, Flags(hit).c_str(),
-                      bandit.Word(npc_word::kHealth));
+        out += Format("%2d player stage %d deals %d%s; bandit %d\n", round, combo, hit.damage,
+                      Flags(hit).c_str(), bandit.Word(npc_word::kHealth));
         if (bandit.Word(npc_word::kHealth) <= 0) {
             int levels = player.AddExperience(bandit.ExperienceReward(1, 1.0f));
             player.ChangeMoney(1, bandit.MoneyReward(1, 1.0f));
-            out += Format("bandit down; player gains %d level(s): level %d experience %d money %d\n", levels,
-                          player.Word(stats_id::kLevel), player.Word(stats_id::kExperience), player.GetMoney());
+            out +=
+                Format("bandit down; player gains %d level(s): level %d experience %d money %d\n", levels,
+                       player.Word(stats_id::kLevel), player.Word(stats_id::kExperience), player.GetMoney());
             return out;
         }
         AttackResult answer = player.ResolveSkill(bandit, skill);
-        out += Format("%2d bandit skill deals %d%s; player %d%s\n", round, answer.damage, Flags(answer).c_str(),
-                      player.Word(stats_id::kHealth), player.Modifier(0).kind == 4 ? " (poisoned)" : "");
+        out +=
+            Format("%2d bandit skill deals %d%s; player %d%s\n", round, answer.damage, Flags(answer).c_str(),
+                   player.Word(stats_id::kHealth), player.Modifier(0).kind == 4 ? " (poisoned)" : "");
         if (player.Word(stats_id::kHealth) <= 0) {
             out += "player down\n";
             return out;

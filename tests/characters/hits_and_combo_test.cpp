@@ -8,7 +8,9 @@
 
 namespace {
 
-Actor* Attacker(int n) { return reinterpret_cast<Actor*>(static_cast<uintptr_t>(0x1000 * n)); }
+Actor* Attacker(int n) {
+    return reinterpret_cast<Actor*>(static_cast<uintptr_t>(0x1000 * n));
+}
 
 TEST(PendingHit, KindFollowsTheReaction) {
     struct Case {
@@ -120,12 +122,18 @@ TEST(ComboTimer, ChainTraces) {
     // Stages: (10, 25, 35) each; charge mode off.
     const Case cases[] = {
         {"press, press in the window: next stage",
-         {{1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}}, 1, "0 -1 1 -1 2"},
+         {{1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}},
+         1,
+         "0 -1 1 -1 2"},
         {"advance step 0 repeats the stage", {{1, 0}, {0, 12}, {1, 0}}, 0, "0 -1 0"},
         {"a stage that runs out ends the chain", {{1, 0}, {0, 40}, {0, 0}, {1, 0}}, 1, "0 -1 3 0"},
         {"early press misses; only a press after the window restarts",
-         {{1, 0}, {0, 5}, {1, 0}, {0, 10}, {1, 0}, {0, 12}, {1, 0}}, 1, "0 -1 -1 -1 -1 -1 0"},
-        {"the wrap after stage 2", {{1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}}, 1,
+         {{1, 0}, {0, 5}, {1, 0}, {0, 10}, {1, 0}, {0, 12}, {1, 0}},
+         1,
+         "0 -1 -1 -1 -1 -1 0"},
+        {"the wrap after stage 2",
+         {{1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}, {0, 12}, {1, 0}},
+         1,
          "0 -1 1 -1 2 -1 0"},
     };
     for (const Case& c : cases) {

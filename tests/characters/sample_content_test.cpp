@@ -13,7 +13,7 @@
 namespace {
 
 class SampleDatabase : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const std::string dir = ::testing::TempDir() + "/sample_database";
         ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
@@ -41,7 +41,8 @@ protected:
 
 TEST_F(SampleDatabase, EveryTableIsThere) {
     EXPECT_EQ(loadedAll_, 1);  // no file missing
-    for (auto [type, id] : {std::pair{1, 2}, {3, 3}, {12, 10}, {13, 11}, {20, 2}, {20, 3}, {20, 4}, {26, 2}}) {
+    for (auto [type, id] :
+         {std::pair{1, 2}, {3, 3}, {12, 10}, {13, 11}, {20, 2}, {20, 3}, {20, 4}, {26, 2}}) {
         EXPECT_TRUE(GetItemRecord(db_, type, id)) << type << "_" << id;
     }
     EXPECT_EQ(GetItemRecord(db_, 1, 2).Num(23), 251);  // weapons begin with a damage row

@@ -8,7 +8,7 @@
 namespace {
 
 class StatRulesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db_ = fixture::Shared();
         SetRulesDatabase(db_);
@@ -43,10 +43,10 @@ TEST(StatFormulas, HitAndCriticalChance) {
         int attacker, target, targetWeight, attackerWeight, chance;
     };
     const Hit hits[] = {
-        {10, 10, 100, 100, 80},  // equal levels and weights
-        {30, 10, 100, 100, 90},  {11, 10, 100, 100, 80},  // half the difference, truncated
-        {0, 10, 100, 100, 80},   // a lower level never lowers it below 80 - w
-        {10, 10, 500, 100, 76},  {0, 10, 500, 100, 76},   {10, 10, 100, 350, 82},
+        {10, 10, 100, 100, 80},                          // equal levels and weights
+        {30, 10, 100, 100, 90}, {11, 10, 100, 100, 80},  // half the difference, truncated
+        {0, 10, 100, 100, 80},                           // a lower level never lowers it below 80 - w
+        {10, 10, 500, 100, 76}, {0, 10, 500, 100, 76},  {10, 10, 100, 350, 82},
     };
     for (const Hit& h : hits) {
         EXPECT_EQ(AttackHitChance(h.attacker, h.target, h.targetWeight, h.attackerWeight), h.chance)
@@ -192,7 +192,7 @@ TEST_F(StatRulesTest, TimedModifiers) {
     for (int step = 0; step < 4; ++step) s.UpdateTimedModifiers(11);  // 44 frames
     EXPECT_EQ(s.Word(320), 2 * 3 + 7);
     EXPECT_EQ(s.Word(stats_id::kHealth), 100 - 3 * 3);  // level 9: 3 per interval
-    EXPECT_EQ(s.Word(stats_id::kStatusFlags), 0);         // the poison has ended
+    EXPECT_EQ(s.Word(stats_id::kStatusFlags), 0);       // the poison has ended
     EXPECT_EQ(s.Word(stats_id::kAttack), 55);
     s.UpdateTimedModifiers(20);
     EXPECT_EQ(s.Word(stats_id::kAttack), 50);  // the bonus is taken back
@@ -225,7 +225,7 @@ TEST_F(StatRulesTest, NpcModifiersAndRewards) {
 
     EXPECT_EQ(n.ExperienceReward(1, 1.0f), 40);
     EXPECT_EQ(n.ExperienceReward(3, 0.5f), 30);  // (2 x 0.2 + 1.1) x 40 x 0.5
-    EXPECT_EQ(n.MoneyReward(2, 0.5f), 16);        // 1.3 x 25 x 0.5, truncated
+    EXPECT_EQ(n.MoneyReward(2, 0.5f), 16);       // 1.3 x 25 x 0.5, truncated
 }
 
 TEST_F(StatRulesTest, ItemEffectsAndRegeneration) {

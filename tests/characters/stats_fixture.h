@@ -12,7 +12,7 @@
 namespace fixture {
 
 class MapSource : public DatabaseFileSource {
-public:
+  public:
     std::map<std::string, std::string> files;
     bool ReadFile(const char* path, std::vector<uint8_t>* out) override {
         std::string p(path);
@@ -54,9 +54,9 @@ inline void PutRow(std::map<int, std::string>& cells, int base, int k, const Row
 
 inline std::string Item(int type, int id, const char* name, int price, int energyCost,
                         const std::vector<Row>& rows) {
-    std::map<int, std::string> c = {{1, std::to_string(type)}, {2, std::to_string(id)}, {3, name}, {4, "-"},
-                                    {5, "icon"}, {6, std::to_string(price)}, {16, std::to_string(energyCost)},
-                                    {113, "0"}, {116, "0"}, {117, "0"}};
+    std::map<int, std::string> c = {
+        {1, std::to_string(type)},  {2, std::to_string(id)},          {3, name},  {4, "-"},   {5, "icon"},
+        {6, std::to_string(price)}, {16, std::to_string(energyCost)}, {113, "0"}, {116, "0"}, {117, "0"}};
     for (size_t k = 0; k < rows.size(); ++k) PutRow(c, 23, static_cast<int>(k), rows[k]);
     return Line(1, 117, c);
 }
@@ -66,9 +66,9 @@ inline MapSource Source() {
     std::string items = Header(5);
     // Sword: a damage row, an attack bonus, a mana cost and a poison row.
     items += Item(1, 5, "Sword", 100, 10,
-                  {Row{251, 0, 0, 90, -20, -30, 0, 0},
-                   Row{317, 0, 200, 100, 5, 5, 0, 0}, Row{314, 0, 200, 100, -4, -4, 0, 0},
-                   Row{300, 1, 4, 100, 5, 5, 90, 30}, Row{320, 0, 1, 100, 3, 3, 60, 0}});
+                  {Row{251, 0, 0, 90, -20, -30, 0, 0}, Row{317, 0, 200, 100, 5, 5, 0, 0},
+                   Row{314, 0, 200, 100, -4, -4, 0, 0}, Row{300, 1, 4, 100, 5, 5, 90, 30},
+                   Row{320, 0, 1, 100, 3, 3, 60, 0}});
     // Spear: type 7 (its practice is the tally of id 336).
     items += Item(7, 3, "Spear", 120, 12, {Row{251, 0, 0, 100, -10, -10, 0, 0}});
     // Staff: first row is no damage row.
@@ -81,17 +81,33 @@ inline MapSource Source() {
     src.files["Item_Attr.txt"] = items;
 
     // Player levels of kind 1: cells 1..52 in the C file, 61..82 in the other.
-    std::string lvC = Header(4) + Line(1, 52, {}) , lv = Header(4) + Line(61, 82, {});
+    std::string lvC = Header(4) + Line(1, 52, {}), lv = Header(4) + Line(61, 82, {});
     for (int level = 1; level <= 50; ++level) {
         std::string L = std::to_string(level);
-        lvC += Line(1, 52, {{3, "1"}, {4, "Rank" + L}, {5, "-"}, {7, "-"}, {8, L},
-                            {11, std::to_string(100 + 10 * level)}, {12, "2"}, {13, "30"},
-                            {14, std::to_string(40 + 4 * level)}, {15, "1"}, {16, "30"},
-                            {17, std::to_string(20 + 2 * level)}, {18, std::to_string(5 + level)},
-                            {19, std::to_string(10 + level)}, {21, std::to_string(60 + 2 * level)},
-                            {22, "3"}, {23, "15"}, {26, "6999"}});
-        lv += Line(61, 82, {{61, std::to_string(100 * level)}, {62, std::to_string(100 + 10 * level)},
-                            {63, std::to_string(40 + 4 * level)}, {64, std::to_string(60 + 2 * level)}});
+        lvC += Line(1, 52,
+                    {{3, "1"},
+                     {4, "Rank" + L},
+                     {5, "-"},
+                     {7, "-"},
+                     {8, L},
+                     {11, std::to_string(100 + 10 * level)},
+                     {12, "2"},
+                     {13, "30"},
+                     {14, std::to_string(40 + 4 * level)},
+                     {15, "1"},
+                     {16, "30"},
+                     {17, std::to_string(20 + 2 * level)},
+                     {18, std::to_string(5 + level)},
+                     {19, std::to_string(10 + level)},
+                     {21, std::to_string(60 + 2 * level)},
+                     {22, "3"},
+                     {23, "15"},
+                     {26, "6999"}});
+        lv += Line(61, 82,
+                   {{61, std::to_string(100 * level)},
+                    {62, std::to_string(100 + 10 * level)},
+                    {63, std::to_string(40 + 4 * level)},
+                    {64, std::to_string(60 + 2 * level)}});
     }
     src.files["Player_LV_C.txt"] = lvC + "Endoffile ";
     src.files["Player_LV.txt"] = lv + "Endoffile ";
@@ -99,7 +115,8 @@ inline MapSource Source() {
     // The bandit: words 10 exp, 12 max health, 16 money, 51 health, 57 attack,
     // 58 defence, 59 hit level, 67 poison resistance.
     src.files["NPC_Enemy_Attr.txt"] =
-        Header(4) + Line(1, 48, {{2, "b7"}, {4, "Bandit"}, {5, "-"}, {7, "b"}, {10, "40"}, {12, "150"}, {16, "25"}}) +
+        Header(4) +
+        Line(1, 48, {{2, "b7"}, {4, "Bandit"}, {5, "-"}, {7, "b"}, {10, "40"}, {12, "150"}, {16, "25"}}) +
         "Endoffile ";
     src.files["NPC_Enemy_Attr_C.txt"] =
         Header(4) + Line(51, 96, {{51, "150"}, {57, "38"}, {58, "6"}, {59, "12"}, {67, "3"}}) + "Endoffile ";

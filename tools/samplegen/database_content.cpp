@@ -12,20 +12,20 @@ namespace {
 
 // Big5 texts of the sample world.
 namespace big5 {
-const char kSword[] = "\xA4\xEC" "\xBC\x43";
-const char kStaff[] = "\xA6\xCB" "\xA7\xFA";
-const char kRobe[] = "\xA5\xAC" "\xA6\xE7";
-const char kShoes[] = "\xAF\xF3" "\xBE\x63";
-const char kPotion[] = "\xAA\xF7" "\xB3\xD0" "\xC3\xC4";
-const char kElixir[] = "\xA4\x6A" "\xA4\x4F" "\xA4\x59";
-const char kAntidote[] = "\xB8\xD1" "\xAC\x72" "\xB4\xB2";
-const char kMoney[] = "\xBB\xC8" "\xA8\xE2";
-const char kBandit[] = "\xA4\x73" "\xB8\xE9";
-const char kVillager[] = "\xA7\xF8" "\xA5\xC1";
-const char kMoneyBox[] = "\xBF\xFA" "\xBD\x63";
-const char kSlash[] = "\xBC\x41" "\xAC\xE5";
-const char kWhirlKick[] = "\xB1\xDB" "\xAD\xB7" "\xBB\x4C";
-const char kApprentice[] = "\xBE\xC7" "\xAE\x7B";
+const char kSword[] = "\xA4\xEC\xBC\x43";
+const char kStaff[] = "\xA6\xCB\xA7\xFA";
+const char kRobe[] = "\xA5\xAC\xA6\xE7";
+const char kShoes[] = "\xAF\xF3\xBE\x63";
+const char kPotion[] = "\xAA\xF7\xB3\xD0\xC3\xC4";
+const char kElixir[] = "\xA4\x6A\xA4\x4F\xA4\x59";
+const char kAntidote[] = "\xB8\xD1\xAC\x72\xB4\xB2";
+const char kMoney[] = "\xBB\xC8\xA8\xE2";
+const char kBandit[] = "\xA4\x73\xB8\xE9";
+const char kVillager[] = "\xA7\xF8\xA5\xC1";
+const char kMoneyBox[] = "\xBF\xFA\xBD\x63";
+const char kSlash[] = "\xBC\x41\xAC\xE5";
+const char kWhirlKick[] = "\xB1\xDB\xAD\xB7\xBB\x4C";
+const char kApprentice[] = "\xBE\xC7\xAE\x7B";
 const char kFist[] = "\xAE\xB1";
 const char kBlade[] = "\xA4\x4D";
 const char kSpear[] = "\xBA\x6A";
@@ -34,15 +34,15 @@ const char kSwordJob[] = "\xBC\x43";
 const char kBow[] = "\xA4\x7D";
 const char kFan[] = "\xAE\xB0";
 const char kWhip[] = "\xC3\x40";
-const char kChapter1[] = "\xB2\xC4" "\xA4\x40" "\xB3\xB9" " " "\xAE\x78" "\xB0\x7C";
-const char kChapter2[] = "\xB2\xC4" "\xA4\x47" "\xB3\xB9";
-const char kChapter3[] = "\xB2\xC4" "\xA4\x54" "\xB3\xB9";
-const char kChapter4[] = "\xB2\xC4" "\xA5\x7C" "\xB3\xB9";
-const char kDemo[] = "\xBA\x74" "\xA5\xDC";
-const char kArena[] = "\xBE\xDD" "\xA5\x78";
-const char kBagFull[] = "\xAD\x49" "\xA5\x5D" "\xA4\x77" "\xBA\xA1";
-const char kNoRoom[] = "\xAD\x49" "\xA5\x5D" "\xA8\x53" "\xA6\xB3" "\xAA\xC5" "\xA6\xEC";
-const char kSaved[] = "\xA4\x77" "\xC0\x78" "\xA6\x73";
+const char kChapter1[] = "\xB2\xC4\xA4\x40\xB3\xB9 \xAE\x78\xB0\x7C";
+const char kChapter2[] = "\xB2\xC4\xA4\x47\xB3\xB9";
+const char kChapter3[] = "\xB2\xC4\xA4\x54\xB3\xB9";
+const char kChapter4[] = "\xB2\xC4\xA5\x7C\xB3\xB9";
+const char kDemo[] = "\xBA\x74\xA5\xDC";
+const char kArena[] = "\xBE\xDD\xA5\x78";
+const char kBagFull[] = "\xAD\x49\xA5\x5D\xA4\x77\xBA\xA1";
+const char kNoRoom[] = "\xAD\x49\xA5\x5D\xA8\x53\xA6\xB3\xAA\xC5\xA6\xEC";
+const char kSaved[] = "\xA4\x77\xC0\x78\xA6\x73";
 }  // namespace big5
 
 constexpr char kEnd[] = "Endoffile ";
@@ -122,10 +122,28 @@ std::string ItemLine(const Item& item) {
 // bonus rows of kind 200; potions carry instant rows.
 std::vector<Item> Items() {
     return {
-        {1, 2, big5::kSword, "i_sword.bmp", 120, 5, 300, 8, 1, 3,
+        {1,
+         2,
+         big5::kSword,
+         "i_sword.bmp",
+         120,
+         5,
+         300,
+         8,
+         1,
+         3,
          {{251, 0, 0, 90, -14, -22, 0, 0}, {317, 0, 200, 100, 4, 4, 0, 0}, {314, 0, 200, 100, -2, -2, 0, 0}},
          "0"},
-        {3, 3, big5::kStaff, "i_staff.bmp", 150, 6, 200, 12, 1, 4,
+        {3,
+         3,
+         big5::kStaff,
+         "i_staff.bmp",
+         150,
+         6,
+         200,
+         12,
+         1,
+         4,
          {{251, 0, 0, 85, -18, -28, 0, 0}, {319, 0, 200, 100, 3, 3, 0, 0}, {300, 1, 5, 15, 6, 6, 45, 0}},
          "0"},
         {12, 10, big5::kRobe, "i_robe.bmp", 80, 1, 400, 0, 2, 3, {{318, 0, 200, 100, 6, 6, 0, 0}}, "0"},
@@ -162,9 +180,15 @@ void WriteKongFu(SampleContext& ctx) {
         {701, big5::kWhirlKick, 35, 90, {{311, 1, 0, 75, -12, -20, 0, 0}, {300, 1, 5, 10, 3, 3, 45, 0}}, 16},
     };
     for (const Skill& k : skills) {
-        Cells c = {{2, std::to_string(k.id)}, {3, k.name},          {5, std::to_string(k.energy)},
-                   {6, std::to_string(k.range)}, {7, "90"},          {8, "-40"},
-                   {9, "160"},                {91, std::to_string(k.hitFrame)}, {113, "0"},
+        Cells c = {{2, std::to_string(k.id)},
+                   {3, k.name},
+                   {5, std::to_string(k.energy)},
+                   {6, std::to_string(k.range)},
+                   {7, "90"},
+                   {8, "-40"},
+                   {9, "160"},
+                   {91, std::to_string(k.hitFrame)},
+                   {113, "0"},
                    {114, "0"}};
         for (size_t r = 0; r < k.rows.size(); ++r) PutRow(c, 11, static_cast<int>(r), k.rows[r]);
         s += Line(1, 114, c);
@@ -192,15 +216,34 @@ void WriteNpcs(SampleContext& ctx) {
     std::string a = Header("NPC_Enemy_Attr", 4), c = Header("NPC_Enemy_Attr_C", 4);
     for (const Npc& n : npcs) {
         a += Line(1, 48,
-                  {{1, "1"}, {2, n.key}, {4, n.name}, {5, "-"}, {7, n.fileLetter},
-                   {10, std::to_string(n.exp)}, {12, std::to_string(n.maxHealth)},
-                   {14, std::to_string(n.energyCap)}, {16, std::to_string(n.money)}, {36, std::to_string(n.ai)},
-                   {38, std::to_string(n.dropType)}, {39, std::to_string(n.dropId)},
-                   {46, std::to_string(n.skill1)}, {47, std::to_string(n.skill2)}});
+                  {{1, "1"},
+                   {2, n.key},
+                   {4, n.name},
+                   {5, "-"},
+                   {7, n.fileLetter},
+                   {10, std::to_string(n.exp)},
+                   {12, std::to_string(n.maxHealth)},
+                   {14, std::to_string(n.energyCap)},
+                   {16, std::to_string(n.money)},
+                   {36, std::to_string(n.ai)},
+                   {38, std::to_string(n.dropType)},
+                   {39, std::to_string(n.dropId)},
+                   {46, std::to_string(n.skill1)},
+                   {47, std::to_string(n.skill2)}});
         c += Line(51, 96,
-                  {{51, std::to_string(n.health)}, {57, std::to_string(n.attack)}, {58, std::to_string(n.defence)},
-                   {59, std::to_string(n.hitLevel)}, {61, "0"}, {62, "10"}, {64, std::to_string(n.walk)},
-                   {65, std::to_string(n.run)}, {67, "2"}, {69, "2"}, {71, "2"}, {73, "2"}, {75, "2"}});
+                  {{51, std::to_string(n.health)},
+                   {57, std::to_string(n.attack)},
+                   {58, std::to_string(n.defence)},
+                   {59, std::to_string(n.hitLevel)},
+                   {61, "0"},
+                   {62, "10"},
+                   {64, std::to_string(n.walk)},
+                   {65, std::to_string(n.run)},
+                   {67, "2"},
+                   {69, "2"},
+                   {71, "2"},
+                   {73, "2"},
+                   {75, "2"}});
     }
     ctx.AddPackText("dat001", "npc_enemy_attr.txt", a + kEnd);
     ctx.AddPackText("dat001", "npc_enemy_attr_c.txt", c + kEnd);
@@ -212,21 +255,40 @@ void WriteNpcs(SampleContext& ctx) {
 // the next level and the three maxima).
 void WritePlayerLevels(SampleContext& ctx) {
     std::string c = Header("Player_LV_C", 4), m = Header("Player_LV", 4);
-    c += "Job\tKind\tTitle\tNote\tFlag\tMark\tLevel\tExp\tHP\tHPRegen\tHPTime\tMP\tMPRegen\tMPTime\tATK\tDEF\tHIT\t-"
+    c += "Job\tKind\tTitle\tNote\tFlag\tMark\tLevel\tExp\tHP\tHPRegen\tHPTime\tMP\tMPRegen\tMPTime\tATK\tDEF"
+         "\tHIT\t-"
          "\tEN\tENRegen\tENTime\tWalk\tJump\tCRI\tMoney\r\n";
     m += "NextExp\tMaxHP\tMaxMP\tMaxEN\r\n";
     for (int kind = 1; kind <= 4; ++kind) {
         for (int level = 1; level <= 50; ++level) {
             const int hp = 100 + 12 * level + 5 * kind, mp = 40 + 5 * level, en = 60 + 3 * level;
             c += Line(1, 52,
-                      {{3, std::to_string(kind)}, {4, big5::kApprentice}, {5, "-"}, {7, "-"},
-                       {8, std::to_string(level)}, {11, std::to_string(hp)}, {12, "2"}, {13, "30"},
-                       {14, std::to_string(mp)}, {15, "1"}, {16, "30"}, {17, std::to_string(18 + 3 * level + kind)},
-                       {18, std::to_string(4 + 2 * level)}, {19, std::to_string(10 + level)},
-                       {21, std::to_string(en)}, {22, "3"}, {23, "15"}, {24, "20"}, {25, "40"},
-                       {26, std::to_string(1000 * level)}, {52, "37"}});
-            m += Line(61, 82, {{61, std::to_string(60 * level * level)}, {62, std::to_string(hp)},
-                               {63, std::to_string(mp)}, {64, std::to_string(en)}});
+                      {{3, std::to_string(kind)},
+                       {4, big5::kApprentice},
+                       {5, "-"},
+                       {7, "-"},
+                       {8, std::to_string(level)},
+                       {11, std::to_string(hp)},
+                       {12, "2"},
+                       {13, "30"},
+                       {14, std::to_string(mp)},
+                       {15, "1"},
+                       {16, "30"},
+                       {17, std::to_string(18 + 3 * level + kind)},
+                       {18, std::to_string(4 + 2 * level)},
+                       {19, std::to_string(10 + level)},
+                       {21, std::to_string(en)},
+                       {22, "3"},
+                       {23, "15"},
+                       {24, "20"},
+                       {25, "40"},
+                       {26, std::to_string(1000 * level)},
+                       {52, "37"}});
+            m += Line(61, 82,
+                      {{61, std::to_string(60 * level * level)},
+                       {62, std::to_string(hp)},
+                       {63, std::to_string(mp)},
+                       {64, std::to_string(en)}});
         }
     }
     ctx.AddPackText("dat001", "player_lv_c.txt", c + kEnd);
@@ -240,8 +302,12 @@ void WriteSkillLevels(SampleContext& ctx) {
     const char* names[] = {big5::kSlash, big5::kWhirlKick};
     for (int skill = 0; skill < 2; ++skill) {
         for (int level = 0; level < 20; ++level) {
-            s += Line(1, 114, {{1, std::to_string(700 + skill)}, {2, std::to_string(level + 1)}, {3, names[skill]},
-                               {4, std::to_string(20 + 2 * level)}, {5, std::to_string(10 + level)}});
+            s += Line(1, 114,
+                      {{1, std::to_string(700 + skill)},
+                       {2, std::to_string(level + 1)},
+                       {3, names[skill]},
+                       {4, std::to_string(20 + 2 * level)},
+                       {5, std::to_string(10 + level)}});
         }
         s += "# -\r\n# -\r\n";
     }
@@ -251,8 +317,8 @@ void WriteSkillLevels(SampleContext& ctx) {
 void WriteSounds(SampleContext& ctx) {
     std::string s = Header("Sound", 3);
     const std::pair<int, const char*> sounds[] = {
-        {1, "menu.wav"}, {2, "chapter1.wav"}, {3, "arena.wav"}, {10, "swing.wav"}, {11, "hit.wav"},
-        {12, "guard.wav"}, {20, "click.wav"}, {100, "pickup.wav"}, {101, "coin.wav"},
+        {1, "menu.wav"},   {2, "chapter1.wav"}, {3, "arena.wav"},    {10, "swing.wav"}, {11, "hit.wav"},
+        {12, "guard.wav"}, {20, "click.wav"},   {100, "pickup.wav"}, {101, "coin.wav"},
     };
     for (auto [index, name] : sounds) s += std::to_string(index) + "\t" + name + "\r\n";
     ctx.AddPackText("dat001", "sound.txt", s + kEnd);
@@ -262,10 +328,30 @@ void WriteSounds(SampleContext& ctx) {
 // potions; the arena block is disabled.
 void WriteSpawns(SampleContext& ctx) {
     std::string s = Header("Spawn", 4);
-    s += Line(1, 11, {{1, "COURTYARD"}, {2, "1"}, {3, "0"}, {4, "1"}, {5, "3"}, {6, "20"}, {7, "2"}, {8, "E101"},
-                      {9, "-"}, {10, "-"}, {11, "-"}});
-    s += Line(1, 11, {{1, "GATE"}, {2, "1"}, {3, "0"}, {4, "14"}, {5, "2"}, {6, "26"}, {7, "2"}, {8, "E101"},
-                      {9, "E101"}, {10, "-"}, {11, "-"}});
+    s += Line(1, 11,
+              {{1, "COURTYARD"},
+               {2, "1"},
+               {3, "0"},
+               {4, "1"},
+               {5, "3"},
+               {6, "20"},
+               {7, "2"},
+               {8, "E101"},
+               {9, "-"},
+               {10, "-"},
+               {11, "-"}});
+    s += Line(1, 11,
+              {{1, "GATE"},
+               {2, "1"},
+               {3, "0"},
+               {4, "14"},
+               {5, "2"},
+               {6, "26"},
+               {7, "2"},
+               {8, "E101"},
+               {9, "E101"},
+               {10, "-"},
+               {11, "-"}});
     s += Line(1, 11, {{1, "ARENA"}, {2, "0"}, {8, "-"}, {9, "-"}, {10, "-"}, {11, "-"}});
     ctx.AddPackText("dat001", "spawn.txt", s + kEnd);
 }
@@ -284,24 +370,66 @@ void WriteAi(SampleContext& ctx) {
 void WriteHitFrames(SampleContext& ctx) {
     std::string s = Header("PC_Hit_Frame", 4);
     for (const char* code : {"m011w01", "m011w02", "m011w03", "m012w01", "m012w02", "m012w03"}) {
-        s += Line(1, 25, {{1, code}, {2, "8"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "14"}, {7, "24"},
-                          {10, "9"}, {11, "0"}, {12, "0"}, {13, "0"}, {14, "14"}, {15, "24"},
-                          {18, "11"}, {19, "18"}, {20, "0"}, {21, "0"}});
+        s += Line(1, 25,
+                  {{1, code},
+                   {2, "8"},
+                   {3, "0"},
+                   {4, "0"},
+                   {5, "0"},
+                   {6, "14"},
+                   {7, "24"},
+                   {10, "9"},
+                   {11, "0"},
+                   {12, "0"},
+                   {13, "0"},
+                   {14, "14"},
+                   {15, "24"},
+                   {18, "11"},
+                   {19, "18"},
+                   {20, "0"},
+                   {21, "0"}});
     }
     ctx.AddPackText("dat001", "pc_hit_frame.txt", s + kEnd);
 }
 
 void WriteStrings(SampleContext& ctx) {
     const std::pair<int, std::string> strings[] = {
-        {0, big5::kFist},      {1, big5::kBlade},     {2, big5::kSwordJob},  {3, big5::kSpear},
-        {4, big5::kCudgel},    {5, big5::kBow},       {6, big5::kFan},       {7, big5::kWhip},
-        {8, "AR PL UMing TW"}, {33, big5::kChapter1}, {34, big5::kChapter2}, {35, big5::kChapter3},
-        {36, big5::kChapter4}, {37, big5::kDemo},     {38, big5::kArena},    {39, big5::kArena},
-        {40, big5::kArena},    {41, big5::kArena},    {42, big5::kArena},    {43, big5::kArena},
-        {44, big5::kArena},    {45, big5::kArena},    {46, big5::kArena},    {47, "Connecting..."},
-        {48, "Connection lost"}, {49, "Server full"}, {50, "Wrong password"}, {51, "Wrong version"},
-        {52, "Waiting for players"}, {55, "Host"},    {56, "Join"},          {57, "Ready"},
-        {58, "Leave"},         {67, big5::kSaved},    {74, big5::kBagFull},  {202, big5::kNoRoom},
+        {0, big5::kFist},
+        {1, big5::kBlade},
+        {2, big5::kSwordJob},
+        {3, big5::kSpear},
+        {4, big5::kCudgel},
+        {5, big5::kBow},
+        {6, big5::kFan},
+        {7, big5::kWhip},
+        {8, "AR PL UMing TW"},
+        {33, big5::kChapter1},
+        {34, big5::kChapter2},
+        {35, big5::kChapter3},
+        {36, big5::kChapter4},
+        {37, big5::kDemo},
+        {38, big5::kArena},
+        {39, big5::kArena},
+        {40, big5::kArena},
+        {41, big5::kArena},
+        {42, big5::kArena},
+        {43, big5::kArena},
+        {44, big5::kArena},
+        {45, big5::kArena},
+        {46, big5::kArena},
+        {47, "Connecting..."},
+        {48, "Connection lost"},
+        {49, "Server full"},
+        {50, "Wrong password"},
+        {51, "Wrong version"},
+        {52, "Waiting for players"},
+        {55, "Host"},
+        {56, "Join"},
+        {57, "Ready"},
+        {58, "Leave"},
+        {67, big5::kSaved},
+        {74, big5::kBagFull},
+        {202, big5::kNoRoom},
     };
     std::string s;
     for (const auto& [index, text] : strings) s += std::to_string(index) + "\t" + text + "\r\n";
@@ -311,8 +439,17 @@ void WriteStrings(SampleContext& ctx) {
 // Shops: each row lists ten (type, id) pairs in cells 1..20.
 void WriteShops(SampleContext& ctx) {
     std::string s = Header("Shop", 4);
-    s += Line(1, 22, {{1, "20"}, {2, "2"}, {3, "20"}, {4, "3"}, {5, "20"}, {6, "4"}, {7, "12"}, {8, "10"},
-                      {9, "13"}, {10, "11"}});
+    s += Line(1, 22,
+              {{1, "20"},
+               {2, "2"},
+               {3, "20"},
+               {4, "3"},
+               {5, "20"},
+               {6, "4"},
+               {7, "12"},
+               {8, "10"},
+               {9, "13"},
+               {10, "11"}});
     s += Line(1, 22, {{1, "1"}, {2, "2"}, {3, "3"}, {4, "3"}});
     ctx.AddPackText("dat001", "shop.txt", s + kEnd);
 }

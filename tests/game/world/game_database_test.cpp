@@ -12,7 +12,7 @@
 namespace {
 
 class MapSource : public DatabaseFileSource {
-public:
+  public:
     std::map<std::string, std::string> files;  // by file name
     std::vector<std::string> asked;
 
@@ -76,9 +76,9 @@ TEST(GameDatabaseReader, FieldsTextsAndTheLastColumn) {
     EXPECT_EQ(std::string(t.Text(0, 2)), std::string(31, 'q'));  // cut to 31 characters
     EXPECT_EQ(t.Num(0, 3), 42);
     EXPECT_STREQ(t.Text(0, 4), "last\twith\ttabs");  // the last column takes the rest
-    EXPECT_EQ(t.Num(0, 5), 0);                         // outside the file's range
-    EXPECT_EQ(t.Num(1, 3), 77);                        // missing field: unchanged
-    EXPECT_EQ(t.Num(0, 0), 0);                         // column 0 is never read
+    EXPECT_EQ(t.Num(0, 5), 0);                       // outside the file's range
+    EXPECT_EQ(t.Num(1, 3), 77);                      // missing field: unchanged
+    EXPECT_EQ(t.Num(0, 0), 0);                       // column 0 is never read
     // Outside the table reads as nothing.
     EXPECT_FALSE(t.Row(2));
     EXPECT_EQ(t.Num(0, 99), 0);
@@ -90,9 +90,9 @@ TEST(GameDatabaseReader, HostileBytesStayInBounds) {
     DatabaseTable t;
     t.Setup(4, 4, {2});
     const std::string cases[] = {
-        "",                                    // nothing, not even the header
-        "h",                                   // header without line end
-        std::string("h\n1\t\0\0\0\t3\n", 10),  // embedded NULs
+        "",                                                // nothing, not even the header
+        "h",                                               // header without line end
+        std::string("h\n1\t\0\0\0\t3\n", 10),              // embedded NULs
         "h\n" + std::string(5000, '7') + "\t\n1\tb\t2\n",  // overlong line is cut
     };
     for (const std::string& c : cases) ReadTable(c, spec, t);
@@ -162,9 +162,12 @@ TEST(GameDatabaseReader, SoundsAndStrings) {
 
     std::vector<std::string> strings(300);
     std::vector<uint8_t> present(300, 0);
-    std::string t = "0\tFirst\r\n\r\n299 Last one\t\r\nword not a number\r\n300\tbeyond\r\n8\r\nendoffile\r\n7\tafter\r\n";
-    EXPECT_EQ(ReadStringText(reinterpret_cast<const uint8_t*>(t.data()), t.size(), "String.txt", strings, present),
-              3);
+    std::string t =
+        "0\tFirst\r\n\r\n299 Last one\t\r\nword not a "
+        "number\r\n300\tbeyond\r\n8\r\nendoffile\r\n7\tafter\r\n";
+    EXPECT_EQ(
+        ReadStringText(reinterpret_cast<const uint8_t*>(t.data()), t.size(), "String.txt", strings, present),
+        3);
     EXPECT_EQ(strings[0], "First");
     EXPECT_EQ(strings[299], "Last one\t");
     EXPECT_TRUE(present[8]);
@@ -183,7 +186,8 @@ MapSource SmallDatabase() {
     src.files["Item_Attr.txt"] = items;
     src.files["Item_Attr_C.txt"] = Header(5) + "11\t12\r\n21\t22\r\nEndoffile ";
     src.files["KongFu.txt"] = Header(5) + "1\t700\tPalm\r\nEndoffile ";
-    src.files["NPC_Enemy_Attr.txt"] = Header(4) + "1\tb7\t0\tBandit\r\n1\tb07\t0\tOther\r\n1\tv12\t0\tVillager\r\nEndoffile ";
+    src.files["NPC_Enemy_Attr.txt"] =
+        Header(4) + "1\tb7\t0\tBandit\r\n1\tb07\t0\tOther\r\n1\tv12\t0\tVillager\r\nEndoffile ";
     src.files["PC_Hit_Frame.txt"] = Header(4) + "m011w01x\t1\r\nm011w01y\t2\r\nEndoffile ";
     src.files["AI.txt"] = Header(4) + "3\t1\t2\r\nEndoffile ";
     src.files["String.txt"] = "0\tFist\r\n4\tSpear\r\n8\tuming\r\n33\tCourtyard\r\n38\tArena\r\nEndoffile";
@@ -297,7 +301,7 @@ TEST(GameDatabase, ReloadReplacesGivenStringsAndIsRefusedWhileShared) {
     EXPECT_EQ(db.Reload(src), 1);
     EXPECT_STREQ(db.GetString(4), "Halberd");
     EXPECT_STREQ(db.GetString(0), "Fist");  // not in the new file: kept
-    EXPECT_EQ(db.FindItem(1, 5), -1);        // the cached row is forgotten
+    EXPECT_EQ(db.FindItem(1, 5), -1);       // the cached row is forgotten
     EXPECT_EQ(db.FindItem(1, 6), 0);
 }
 
