@@ -113,6 +113,8 @@ bool ValidRegister(const std::string& operand, bool destination) {
         if (destination) return false;
         r.erase(0, 1);
     }
+    if (r.compare(0, 2, "c[") == 0)  // relative: c[a0.x + n]
+        return !destination && r.back() == ']' && r.find("a0.x") == 2;
     const size_t dot = r.find('.');
     if (dot != std::string::npos) {
         const std::string swz = r.substr(dot + 1);
@@ -155,6 +157,16 @@ bool AssembleVertexShader(const std::string& source, std::vector<ShaderInstructi
             const size_t p = line.find(c);
             if (p != std::string::npos) line.erase(p);
         }
+        // Relative addresses ("c[a0.x + 5]") are one operand: drop blanks inside brackets.
+        std::string packed;
+        int depth = 0;
+        for (char c : line) {
+            if (c == '[') ++depth;
+            if (c == ']') --depth;
+            if (depth > 0 && (c == ' ' || c == '\t')) continue;
+            packed += c;
+        }
+        line = packed;
         for (char& c : line)
             if (c == ',' || c == '\t' || c == '\r') c = ' ';
         std::istringstream words(line);

@@ -1,0 +1,249 @@
+// The graphics layer: the null device's bookkeeping, the shader assembler,
+// and the OpenGL device on the offscreen driver.
+#include <gtest/gtest.h>
+#include <platform/gfx.h>
+#include <platform/window.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace gfx = plat::gfx;
+
+namespace {
+
+gfx::PresentParams Params(int w, int h) {
+    gfx::PresentParams p;
+    p.backBufferWidth = w;
+    p.backBufferHeight = h;
+    p.backBufferFormat = gfx::Format::X8R8G8B8;
+    return p;
+}
+
+TEST(NullDevice, RefusesUseAfterReleaseAndCountsDraws) {
+    auto sys = gfx::MakeNullSystem(gfx::NullSystemConfig{});
+    auto dev = sys->CreateDevice(0, gfx::DeviceType::Hal, nullptr, 0, Params(64, 64), nullptr);
+    ASSERT_NE(dev, nullptr);
+    gfx::TextureId sysTex = 0, vidTex = 0;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 0, 0, gfx::Format::A8R8G8B8, false, &sysTex), gfx::Result::Ok);
+    EXPECT_EQ(dev->LevelCount(sysTex), 5);
+    ASSERT_EQ(dev->CreateTexture(16, 16, 0, 0, gfx::Format::A8R8G8B8, true, &vidTex), gfx::Result::Ok);
+    gfx::LockedRect lock;
+    EXPECT_EQ(dev->LockRect(vidTex, 0, &lock, 0), gfx::Result::InvalidCall);  // drawable copies do not lock
+    ASSERT_EQ(dev->LockRect(sysTex, 0, &lock, 0), gfx::Result::Ok);
+    EXPECT_EQ(dev->LockRect(sysTex, 0, &lock, 0), gfx::Result::InvalidCall);  // twice
+    std::memset(lock.bits, 0x7F, static_cast<size_t>(lock.pitch) * 16);
+    dev->UnlockRect(sysTex, 0);
+    ASSERT_EQ(dev->FilterTexture(sysTex), gfx::Result::Ok);
+    ASSERT_EQ(dev->LockRect(sysTex, 4, &lock, 0), gfx::Result::Ok);
+    EXPECT_EQ(static_cast<uint8_t*>(lock.bits)[0], 0x7F);
+    dev->UnlockRect(sysTex, 4);
+    EXPECT_EQ(dev->UpdateTexture(sysTex, vidTex), gfx::Result::Ok);
+    EXPECT_EQ(dev->Stats().liveTextures, 2);
+    ASSERT_EQ(dev->ReleaseTexture(sysTex), gfx::Result::Ok);
+    EXPECT_EQ(dev->ReleaseTexture(sysTex), gfx::Result::InvalidCall);
+    EXPECT_EQ(dev->LockRect(sysTex, 0, &lock, 0), gfx::Result::InvalidCall);
+    EXPECT_EQ(dev->SetTexture(0, sysTex), gfx::Result::InvalidCall);
+
+    const float tri[3][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}};
+    dev->SetVertexLayout(gfx::kVertexXyzRhw);
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, tri, 16), gfx::Result::InvalidCall);  // no scene
+    dev->BeginScene();
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, tri, 16), gfx::Result::Ok);
+    gfx::BufferId vb = 0, ib = 0;
+    ASSERT_EQ(dev->CreateVertexBuffer(3 * 16, gfx::kVertexXyzRhw, &vb), gfx::Result::Ok);
+    dev->SetStreamSource(vb, 16);
+    EXPECT_EQ(dev->DrawPrimitive(gfx::Primitive::TriangleList, 1, 1), gfx::Result::InvalidCall);  // past the end
+    ASSERT_EQ(dev->CreateIndexBuffer(6, &ib), gfx::Result::Ok);
+    void* data = nullptr;
+    dev->LockBuffer(ib, 0, 0, &data, 0);
+    const uint16_t idx[3] = {0, 1, 9};
+    std::memcpy(data, idx, 6);
+    dev->UnlockBuffer(ib);
+    dev->SetIndices(ib, 0);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 0, 3, 0, 1), gfx::Result::InvalidCall);
+    dev->EndScene();
+    EXPECT_EQ(dev->Stats().drawCalls, 1u);
+    EXPECT_EQ(dev->Stats().primitives, 1u);
+    dev->ReleaseBuffer(vb);
+    EXPECT_EQ(dev->SetStreamSource(vb, 16), gfx::Result::InvalidCall);
+}
+
+TEST(NullDevice, LossRefusesResetUntilDrawableCopiesAreGone) {
+    auto sys = gfx::MakeNullSystem(gfx::NullSystemConfig{});
+    auto dev = sys->CreateDevice(0, gfx::DeviceType::Hal, nullptr, 0, Params(64, 64), nullptr);
+    gfx::TextureId vid = 0;
+    dev->CreateTexture(8, 8, 1, 0, gfx::Format::A8R8G8B8, true, &vid);
+    dev->ForceDeviceLoss();
+    EXPECT_EQ(dev->Present(), gfx::Result::DeviceLost);
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::Result::DeviceLost);
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::Result::DeviceNotReset);
+    EXPECT_EQ(dev->Reset(Params(64, 64)), gfx::Result::InvalidCall);
+    dev->ReleaseTexture(vid);
+    EXPECT_EQ(dev->Reset(Params(64, 64)), gfx::Result::Ok);
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::Result::Ok);
+    EXPECT_EQ(dev->Present(), gfx::Result::Ok);
+}
+
+TEST(ShaderAssembler, AcceptsVs11AndNamesTheBadLine) {
+    std::vector<gfx::ShaderInstruction> code;
+    std::string error;
+    ASSERT_TRUE(gfx::AssembleVertexShader("vs.1.1 ; header\nm4x4 oPos, v0, c0\nmov oT0.xy, v7\nmul r0, -v3, c4.x\n"
+                                          "rsq r1.w, r0.w\nmov oD0, c[a0.x + 5]\n",
+                                          &code, &error))
+        << error;
+    EXPECT_EQ(code.size(), 5u);
+    EXPECT_EQ(code[0].op, "m4x4");
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"m4x4 oPos, v0, c0\n", "line 1: missing vs.1.1 header"},
+        {"vs.1.1\nfoo r0, v0\n", "line 2: unknown instruction 'foo'"},
+        {"vs.1.1\nmov r0\n", "line 2: 'mov' takes 2 operands"},
+        {"vs.1.1\nmov v0, r0\n", "line 2: bad register 'v0'"},
+        {"vs.1.1\nmov r0, c96\n", "line 2: bad register 'c96'"},
+        {"vs.1.1\nmov r0.q, v0\n", "line 2: bad register 'r0.q'"},
+        {"", "line 0: missing vs.1.1 header"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(gfx::AssembleVertexShader(b.text, &code, &error)) << b.text;
+        EXPECT_EQ(error, b.error);
+    }
+}
+
+// ------------------------------------------------------------------ OpenGL
+
+plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ResetWindowBackend();
+        plat::WindowDesc desc;
+        desc.proc = Proc;
+        desc.width = 64;
+        desc.height = 64;
+        desc.visible = false;
+        window_ = plat::CreateAppWindow(desc);
+        ASSERT_NE(window_, nullptr);
+        gfx::System* sys = gfx::GetSystem();
+        ASSERT_STREQ(sys->BackendName(), "gl") << "no OpenGL: is SDL_VIDEODRIVER=offscreen set?";
+        gfx::PresentParams p = Params(64, 64);
+        p.window = window_;
+        dev_ = sys->CreateDevice(0, gfx::DeviceType::Hal, window_, 0, p, nullptr);
+        ASSERT_NE(dev_, nullptr);
+    }
+    void TearDown() override {
+        dev_.reset();
+        plat::ResetWindowBackend();
+    }
+    uint32_t At(int x, int y) {
+        std::vector<uint32_t> px;
+        EXPECT_EQ(dev_->ReadPixels(x, y, 1, 1, &px), gfx::Result::Ok);
+        return px.empty() ? 0 : px[0] & 0xFFFFFF;
+    }
+    plat::WindowHandle window_ = nullptr;
+    std::unique_ptr<gfx::Device> dev_;
+};
+
+struct LitVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+TEST_F(GlDeviceTest, ThreeDimensionalDrawsFollowTheMatricesAndCulling) {
+    // A right-handed view of the unit square through an orthographic
+    // projection mapping x, y in -1..1 to the viewport, z 0..1.
+    gfx::Matrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    dev_->SetTransform(gfx::TransformKind::Projection, identity);
+    dev_->SetTransform(gfx::TransformKind::World, identity);
+    dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    dev_->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCcw);
+    dev_->SetVertexLayout(gfx::kVertexXyz | gfx::kVertexDiffuse);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    // Clockwise on screen (y up in clip space): top-left, top-right, bottom-left -> drawn.
+    const V cw[3] = {{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}};
+    // The same triangle counter-clockwise -> culled.
+    const V ccw[3] = {{1, -1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF00FF00u}};
+    dev_->BeginScene();
+    dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, cw, sizeof(V));
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, ccw, sizeof(V));
+    dev_->EndScene();
+    EXPECT_EQ(At(4, 4), 0xFF0000u);     // top left: the clockwise triangle
+    EXPECT_EQ(At(60, 60), 0x000000u);   // bottom right: culled
+}
+
+TEST_F(GlDeviceTest, VertexShadersRunAndRenderTargetsReadBack) {
+    gfx::ShaderId shader = 0;
+    std::string errors;
+    ASSERT_EQ(dev_->CreateVertexShader("vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\nmov oT0, v7\n", 0, &shader, &errors),
+              gfx::Result::Ok)
+        << errors;
+    gfx::TextureId target = 0;
+    ASSERT_EQ(dev_->CreateTexture(32, 32, 1, gfx::kUsageRenderTarget, gfx::Format::X8R8G8B8, true, &target),
+              gfx::Result::Ok);
+    ASSERT_EQ(dev_->SetRenderTarget(target), gfx::Result::Ok);
+    // Columns of c0..c3 transposed as the shader's dot products expect: identity.
+    float constants[5][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}};
+    dev_->SetVertexShaderConstant(0, &constants[0][0], 5);
+    dev_->SetVertexShader(shader);
+    dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    dev_->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
+    // The left half of clip space.
+    const LitVertex quad[4] = {{-1, -1, 0.5f, 0, 0, 1, 0, 0}, {0, -1, 0.5f, 0, 0, 1, 1, 0},
+                               {-1, 1, 0.5f, 0, 0, 1, 0, 1}, {0, 1, 0.5f, 0, 0, 1, 1, 1}};
+    dev_->BeginScene();
+    dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(LitVertex)), gfx::Result::Ok);
+    dev_->EndScene();
+    EXPECT_EQ(At(4, 16), 0x0000FFu);
+    EXPECT_EQ(At(28, 16), 0x000000u);
+    dev_->SetRenderTarget(0);
+    EXPECT_EQ(dev_->DeleteVertexShader(shader), gfx::Result::Ok);
+    EXPECT_EQ(dev_->SetVertexShader(shader), gfx::Result::InvalidCall);
+}
+
+TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
+    struct Case {
+        gfx::Format format;
+        uint16_t texel;
+        uint32_t rgb;
+    };
+    const Case cases[] = {{gfx::Format::R5G6B5, 0xF800, 0xFF0000u},
+                          {gfx::Format::A4R4G4B4, 0xF0F0, 0x00FF00u},
+                          {gfx::Format::A1R5G5B5, 0x801F, 0x0000FFu}};
+    for (const Case& c : cases) {
+        gfx::TextureId src = 0, dst = 0;
+        ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, c.format, false, &src), gfx::Result::Ok);
+        ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, c.format, true, &dst), gfx::Result::Ok);
+        gfx::LockedRect lock;
+        dev_->LockRect(src, 0, &lock, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * 2, &c.texel, 2);
+        dev_->UnlockRect(src, 0);
+        ASSERT_EQ(dev_->UpdateTexture(src, dst), gfx::Result::Ok);
+        dev_->SetTexture(0, dst);
+        dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+        dev_->SetStageState(0, gfx::StageState::ColorArg1, gfx::kTexArgTexture);
+        dev_->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexTex1);
+        struct V {
+            float x, y, z, w, u, v;
+        };
+        const V quad[4] = {{0, 0, 0, 1, 0, 0}, {64, 0, 0, 1, 1, 0}, {0, 64, 0, 1, 0, 1}, {64, 64, 0, 1, 1, 1}};
+        dev_->BeginScene();
+        dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+        dev_->EndScene();
+        EXPECT_EQ(At(32, 32), c.rgb) << gfx::FormatName(c.format);
+        dev_->SetTexture(0, 0);
+        dev_->ReleaseTexture(src);
+        dev_->ReleaseTexture(dst);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The window message queue over the in-memory backend.
+#include <gtest/gtest.h>
+#include <platform/window.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> g_seen;
+void* g_createParam = nullptr;
+
+plat::LResult Recorder(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    g_seen.push_back(m);
+    if (m == plat::kMsgNcCreate) g_createParam = reinterpret_cast<plat::CreateInfo*>(lp)->createParam;
+    if (m == plat::kMsgUser + 1) return static_cast<plat::LResult>(wp * 2);
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+class WindowQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VH_WINDOW", "null", 1);
+        plat::ResetWindowBackend();
+        g_seen.clear();
+        int token = 0;
+        plat::WindowDesc desc;
+        desc.proc = Recorder;
+        desc.createParam = &token;
+        desc.width = 320;
+        desc.height = 200;
+        window_ = plat::CreateAppWindow(desc);
+        ASSERT_NE(window_, nullptr);
+        EXPECT_EQ(g_createParam, &token);
+    }
+    void TearDown() override {
+        plat::ResetWindowBackend();
+        unsetenv("VH_WINDOW");
+    }
+    std::vector<plat::Message> Drain() {
+        std::vector<plat::Message> out;
+        plat::Message m;
+        while (plat::PeekMessage(&m)) out.push_back(m);
+        return out;
+    }
+    plat::WindowHandle window_ = nullptr;
+};
+
+TEST_F(WindowQueueTest, CreationSendsNcCreateThenCreate) {
+    EXPECT_STREQ(plat::WindowBackendName(), "null");
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0], plat::kMsgNcCreate);
+    EXPECT_EQ(g_seen[1], plat::kMsgCreate);
+    int w = 0, h = 0;
+    EXPECT_TRUE(plat::GetClientSize(window_, &w, &h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+}
+
+TEST_F(WindowQueueTest, PostedMessagesComeInOrderWithQuitAfterThem) {
+    plat::PostMessage(window_, plat::kMsgKeyDown, 'A', 1);
+    plat::PostQuitMessage(7);
+    plat::PostMessage(window_, plat::kMsgMediaEvent, 0, 0);
+    const auto all = Drain();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].message, plat::kMsgKeyDown);
+    EXPECT_EQ(all[0].wParam, static_cast<plat::WParam>('A'));
+    EXPECT_EQ(all[1].message, plat::kMsgQuit);
+    EXPECT_EQ(all[1].wParam, 7u);
+    EXPECT_EQ(all[2].message, plat::kMsgMediaEvent);
+    g_seen.clear();
+    plat::DispatchMessage(all[2]);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0], plat::kMsgMediaEvent);
+}
+
+TEST_F(WindowQueueTest, PaintIsQueuedOnceUntilTaken) {
+    plat::InvalidateWindow(window_);
+    plat::InvalidateWindow(window_);
+    plat::PostMessage(window_, plat::kMsgPaint, 0, 0);
+    EXPECT_EQ(Drain().size(), 1u);
+    plat::InvalidateWindow(window_);
+    EXPECT_EQ(Drain().size(), 1u);
+}
+
+TEST_F(WindowQueueTest, SendCallsAtOnceAndDeadWindowsGetNothing) {
+    EXPECT_EQ(plat::SendMessage(window_, plat::kMsgUser + 1, 21, 0), 42);
+    plat::PostMessage(window_, plat::kMsgUser, 0, 0);
+    // A close goes to the default handling, which destroys the window and
+    // drops what was still queued for it.
+    plat::SendMessage(window_, plat::kMsgClose, 0, 0);
+    EXPECT_FALSE(plat::IsWindowAlive(window_));
+    EXPECT_EQ(g_seen.back(), plat::kMsgDestroy);
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_FALSE(plat::PostMessage(window_, plat::kMsgUser, 0, 0));
+    EXPECT_EQ(plat::SendMessage(window_, plat::kMsgUser + 1, 1, 0), 0);
+    EXPECT_EQ(plat::GetWindowUserData(window_), nullptr);
+    EXPECT_FALSE(plat::DestroyAppWindow(window_));
+}
+
+TEST_F(WindowQueueTest, ParametersKeepTheirWordsAndCursorCounts) {
+    const plat::LParam lp = plat::MakeLParam(640, 480);
+    EXPECT_EQ(plat::LowWord(lp), 640);
+    EXPECT_EQ(plat::HighWord(lp), 480);
+    EXPECT_EQ(plat::ShowCursor(false), -1);
+    EXPECT_EQ(plat::ShowCursor(true), 0);
+    int data = 0;
+    plat::SetWindowUserData(window_, &data);
+    EXPECT_EQ(plat::GetWindowUserData(window_), &data);
+}
+
+}  // namespace
