@@ -37,6 +37,10 @@ public:
     char mediaFolder[128] = {};
 };
 
+// While on, typed characters reaching the screens are limited to digits and
+// Backspace (a number field has the focus).
+inline int g_digitsOnlyInput = 0;
+
 // The settings screen's three sliders. Setting them applies the values
 // through the world (gamma ramp, volumes, settings file).
 class MenuSettingsScreen {

@@ -490,8 +490,8 @@ void GameWorld::PollInput() {
 void GameWorld::Frame() {
     if (!opened_) return;
     if (returnToMenuPending) {
+        ReturnToMenu();
         returnToMenuPending = 0;
-        state = kStateMenu;
         return;
     }
     const double frameStart = GetEngineTime();
@@ -522,24 +522,86 @@ void GameWorld::Frame() {
             break;
     }
     if (state == kStateMovie || steps < 1.0f) return;
-    if (frameRateOverlay) {
-        static float sum = 0.0f;
-        static int count = 0;
-        static float shown = 0.0f;
-        const double dt = GetEngineTime() - frameStart;
-        if (dt > 0.0) {
-            sum += static_cast<float>(1.0 / dt);
-            if (++count >= 10) {
-                shown = sum * 0.1f;
-                sum = 0.0f;
-                count = 0;
-            }
-        }
-        char line[200];
-        std::snprintf(line, sizeof line, "fps %.2f p %d syscall %s", static_cast<double>(shown), 0, debugText);
+    frameStart_ = frameStart;
+    DrawOverlays();
+    world_engine::Present(rootHandle);
+}
+
+void GameWorld::DrawOverlays() {
+    char line[200];
+    if (buildNumberOverlay) {
+        std::snprintf(line, sizeof line, "%d", 999);
         DrawDebugLine(0, line);
     }
-    world_engine::Present(rootHandle);
+    if (frameRateOverlay) {
+        const double dt = GetEngineTime() - frameStart_;
+        if (dt > 0.0) {
+            fpsSum_ += static_cast<float>(1.0 / dt);
+            if (++fpsCount_ >= 10) {
+                fpsShown_ = fpsSum_ * 0.1f;
+                fpsSum_ = 0.0f;
+                fpsCount_ = 0;
+            }
+        }
+        std::snprintf(line, sizeof line, "fps %.2f p %u syscall %s", static_cast<double>(fpsShown_),
+                      world_engine::GetPrimitiveCount(rootHandle), debugText);
+        DrawDebugLine(0, line);
+    }
+    // The overlay shows the local player's record, which exists only in a level.
+    if (debugOverlay && talkSession && stage && localStats) {
+        int y = 14;
+        for (const DebugLine& l : BuildDebugOverlayLines(*localStats)) {
+            world_engine::DrawTextLine(rootHandle, 2, y, l.text.c_str(), l.r, l.g, l.b);
+            y += 14;
+        }
+    }
+}
+
+std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
+    std::vector<DebugLine> lines;
+    char cell[48];
+    lines.push_back({"FLAG", 0, 255, 255});
+    for (int row = 0; row < 5; ++row) {
+        std::string text;
+        for (int group = 0; group < 6; ++group) {
+            text += " ( ";
+            for (int i = 0; i < 5; ++i) {
+                std::snprintf(cell, sizeof cell, "%d ", stats.Word(stats_id::kMissionTable + row * 30 + group * 5 + i));
+                text += cell;
+            }
+            text += " ) ";
+        }
+        lines.push_back({text, 0, 255, 255});
+    }
+    auto slots = [&](const char* title, int count, int perLine, bool equipment, uint8_t r, uint8_t g, uint8_t b) {
+        lines.push_back({title, r, g, b});
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const ItemSlot s = equipment ? stats.Equipment(i / ActorStats::kEquipmentSlots, i % ActorStats::kEquipmentSlots)
+                                         : stats.Inventory(i);
+            std::snprintf(cell, sizeof cell, " ( %d %d ) ", s.type, s.id);
+            text += cell;
+            if ((i + 1) % perLine == 0 || i + 1 == count) {
+                lines.push_back({text, r, g, b});
+                text.clear();
+            }
+        }
+    };
+    slots("ITEM", ActorStats::kInventorySlots, 5, false, 255, 255, 128);
+    slots("EQUIP", ActorStats::kEquipmentSets * ActorStats::kEquipmentSlots, 12, true, 255, 255, 0);
+    lines.push_back({"ATTR", 255, 255, 255});
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        std::snprintf(cell, sizeof cell, "%d  ", stats.Word(300 + i));
+        text += cell;
+        if ((i + 1) % 10 == 0) {
+            lines.push_back({text, 255, 255, 255});
+            text.clear();
+        }
+    }
+    std::snprintf(cell, sizeof cell, "MONEY %d", stats.GetMoney());
+    lines.push_back({cell, 255, 0, 0});
+    return lines;
 }
 
 void GameWorld::FrameMenu() {
@@ -661,6 +723,77 @@ void GameWorld::FadeBlackScreen() {
         blackScreenShown = 0;
         world_engine::SetImageVisible(screenImage, 0);
     }
+}
+
+// ---------------------------------------------------------------- levels
+
+void GameWorld::ShowLoadingFrame() {
+    notice_.clear();
+    loadingScreenShown = 1;
+    loadingFade = 1.0f;
+    world_engine::SetImageVisible(screenImage, 1);
+    world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::Present(rootHandle);
+}
+
+void GameWorld::EnterLevel(int n) {
+    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
+    if (entry == nullptr || entry->file[0] == '\0') {
+        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d is not in the level list\n", n);
+        return;
+    }
+    ShowLoadingFrame();
+    if (frontEnd_) {
+        frontEnd_->CloseMenu();
+        frontEnd_->CreateGameScreens();
+    }
+    if (stage) {
+        stage->Exit();
+    } else {
+        stage = std::make_unique<Stage>();
+    }
+    if (talkSession) {
+        talkSession->Stop();
+    } else {
+        talkSession = std::make_unique<TalkSession>();
+    }
+    const std::string path = std::string(folders[3]) + entry->file;
+    stage->Init(rootHandle, path.c_str(), entry->file);
+    stage->RegisterBlockers();
+    playerRecord = std::make_unique<PlayerRecord>();
+    levelNumber = n;
+}
+
+void GameWorld::LeaveLevel() {
+    mouseLook = 0;
+    world_engine::SetImageVisible(cursorImage, 1);
+    HideTimeBar();
+    localStats = nullptr;  // the record went with the local actor
+    TextBalloonManager::Shutdown();
+    GetWorldLinkHooks().ShutdownLocalServer();
+    if (mediaPlayer_) mediaPlayer_->StopMusic();
+    state = kStateMenu;
+    if (frontEnd_) frontEnd_->DestroyGameScreens();
+    if (stage) stage->Exit();
+    stage.reset();
+    playerRecord.reset();
+    if (talkSession) talkSession->Stop();
+    talkSession.reset();
+}
+
+void GameWorld::ReturnToMenu() {
+    if (gameMode && versusGame) {
+        versusGame = 0;
+        gameMode->End();
+    }
+    ShowLoadingFrame();
+    LeaveLevel();
+    if (frontEnd_) frontEnd_->OpenMenu(rootHandle, "..\\Data\\Database\\menu.rsd");
+}
+
+void GameWorld::CreateGameMode(int mode) {
+    gameMode = std::make_unique<GameMode>();
+    gameMode->Start(mode);
 }
 
 void GameWorld::DrawDebugLine(int row, const char* text) {

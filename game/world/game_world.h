@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/interval_timer.h"
 #include "game/app/settings_file.h"
@@ -102,6 +103,14 @@ public:
     void FadeBlackScreen();
     void DrawDebugLine(int row, const char* text);
 
+    // ---- levels
+    void EnterLevel(int n);
+    void LeaveLevel();
+    void ReturnToMenu();
+    void CreateGameMode(int mode);
+    // Deletes the notice, shows the loading screen and presents one frame.
+    void ShowLoadingFrame();
+
     // PackEntrySource: pack index -> the world's packs.
     bool OpenPackEntry(const char* name, int packIndex) override;
     size_t ReadPackEntry(int packIndex, void* buffer, size_t count) override;
@@ -143,7 +152,8 @@ public:
     int32_t quit = 0;
     int32_t fogOn = 0;
     int32_t chatTyping = 0, menuTyping = 0, alwaysForwardToIme = 0;
-    int32_t frameRateOverlay = 0, debugOverlay = 0, netStatsMode = 0;
+    int32_t frameRateOverlay = 0, debugOverlay = 0, netStatsMode = 0, buildNumberOverlay = 0;
+    int32_t mouseLook = 0;
     char typedLine[100] = {};
     char debugText[100] = {};
     uint32_t pointedImage = 0;
@@ -169,6 +179,7 @@ private:
     void PollInput();
     void RenderInGame(bool trace);
     void Trace(char letter);
+    void DrawOverlays();
 
     int32_t opened_ = 0;
     std::string openError_;
@@ -185,8 +196,20 @@ private:
     std::unique_ptr<ImeTextInput> input_;
     std::string notice_;
     int timeBarWidth_ = 0;
-    std::FILE* trace_ = nullptr;  // "test.txt", only with VH_FRAME_TRACE set
+    std::FILE* trace_ = nullptr;
+    double frameStart_ = 0.0;
+    float fpsSum_ = 0.0f;  // frame-rate overlay: ten samples make one shown value
+    int fpsCount_ = 0;
+    float fpsShown_ = 0.0f;  // "test.txt", only with VH_FRAME_TRACE set
 };
+
+// The debug overlay's text lines for a statistics record: the flag table, the
+// inventory, the equipment, the attributes and the money, in their colours.
+struct DebugLine {
+    std::string text;
+    uint8_t r, g, b;
+};
+std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats);
 
 // The one world, null before GameApp::Init and after GameApp::Cleanup.
 // Main thread only.

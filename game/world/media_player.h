@@ -13,7 +13,10 @@ public:
     explicit MediaPlayer(uint32_t root) : root_(root) {}
     // Enters the movie state; 1.
     int PlayMovie(const char* file, int mode);
-    void StopMovie() { moviePlaying = 0; }
+    void StopMovie() {
+        movie = 0;
+        moviePlaying = 0;
+    }
     void StopMusic() { music = 0; }
     bool HasMusic() const { return music != 0; }
     bool IsMoviePlaying() const { return moviePlaying != 0; }
@@ -21,7 +24,8 @@ public:
         if (music != 0) musicVolume = v;
     }
 
-    uint32_t music = 0;
+    uint32_t music = 0;  // the music stream's movie handle, 0 when none
+    uint32_t movie = 0;  // the movie's handle, 0 when none
     int moviePlaying = 0;
     float musicVolume = 0.0f;
 

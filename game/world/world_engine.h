@@ -21,6 +21,8 @@ void SetFogEnable(uint32_t view, int on);
 int SetGammaRamp(uint32_t root, const uint16_t ramp[256]);
 void Present(uint32_t root);
 void DrawLayer(uint32_t view, uint32_t layer);
+// The first of the root's two per-frame drawing counters.
+uint32_t GetPrimitiveCount(uint32_t root);
 void DrawTextLine(uint32_t root, int x, int y, const char* text, int r, int g, int b);
 
 // An image of `frames` frames of w x h loaded from `file` on `layer`, at

@@ -1,6 +1,7 @@
 // The game world's frame, timers and saved games.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
+#include "game/stage/stage.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +201,99 @@ TEST_F(WorldFixture, FramePacingAndTheMovieEndingInTheMenu) {
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
     EXPECT_FLOAT_EQ(world_->steps, 1.5f);
+}
+
+TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
+    ScratchGameDir dir;
+    OpenWorld();
+    world_->EnterLevel(1);
+    ASSERT_TRUE(world_->stage);
+    Stage* stage = world_->stage.get();
+    TalkSession* talk = world_->talkSession.get();
+    EXPECT_EQ(stage->file, "chapter1.lvl");
+    EXPECT_EQ(stage->path, "..\\Data\\Database\\chapter1.lvl");
+    EXPECT_EQ(world_->Front()->gameScreens, 1);
+
+    world_->EnterLevel(2);
+    EXPECT_EQ(world_->stage.get(), stage) << "the stage object is reused";
+    EXPECT_EQ(world_->talkSession.get(), talk) << "the talk session object is reused";
+    EXPECT_EQ(world_->levelNumber, 2);
+    EXPECT_EQ(stage->file, "chapter2.lvl");
+
+    world_->EnterLevel(7);  // an empty entry of the level list
+    EXPECT_EQ(world_->levelNumber, 2);
+
+    world_->state = kStatePlay;
+    world_->returnToMenuPending = 1;
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_FALSE(world_->stage);
+    EXPECT_FALSE(world_->talkSession);
+    EXPECT_EQ(world_->returnToMenuPending, 0);
+}
+
+TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
+    ScratchGameDir dir;
+    setenv("VH_FRAME_TRACE", "1", 1);
+    world_ = std::make_unique<GameWorld>();
+    unsetenv("VH_FRAME_TRACE");
+    g_world = world_.get();
+    OpenWorld();
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    clock_.AdvanceSeconds(0.04);
+    world_->Frame();
+    clock_.AdvanceSeconds(0.01);
+    world_->Frame();  // not due: no letters
+
+    ActorStats stats;
+    world_->localStats = &stats;
+    stats.Set(stats_id::kHealth, 0);
+    world_->state = kStateDown;
+    clock_.AdvanceSeconds(0.04);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStateDown);
+    stats.Set(stats_id::kHealth, 5);
+    clock_.AdvanceSeconds(0.04);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStatePlay);
+    world_->localStats = nullptr;
+
+    world_.reset();  // closes the trace
+    g_world = nullptr;
+    std::vector<uint8_t> trace;
+    ASSERT_TRUE(plat::ReadWholeFile("test.txt", &trace));
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), "abcdef") << "only in-game frames that ran write letters";
+}
+
+TEST_F(WorldFixture, SlideShowEndsInTheMenuWithoutALevel) {
+    ScratchGameDir dir;
+    OpenWorld();
+    world_->state = kStateSlideShow;
+    clock_.AdvanceSeconds(0.04);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStateMenu);
+    world_->EnterLevel(1);
+    world_->state = kStateSlideShow;
+    clock_.AdvanceSeconds(0.04);
+    world_->Frame();
+    EXPECT_EQ(world_->state, kStatePlay);
+}
+
+TEST(DebugOverlay, LinesOfTheLocalRecord) {
+    ActorStats r;
+    r.Set(stats_id::kMissionTable, 9);
+    r.Set(300, 42);
+    r.ChangeMoney(0, 1234);
+    const std::vector<DebugLine> lines = BuildDebugOverlayLines(r);
+    // FLAG + 5, ITEM + 10, EQUIP + 3, ATTR + 10, MONEY
+    ASSERT_EQ(lines.size(), 6u + 11u + 4u + 11u + 1u);
+    EXPECT_EQ(lines[1].text.rfind(" ( 9 0 0 0 0  ) ", 0), 0u) << lines[1].text;
+    EXPECT_EQ(lines[7].text, std::string(" ( 0 0 ) ") + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) ");
+    EXPECT_EQ(lines[22].text.rfind("42  0  ", 0), 0u) << lines[22].text;
+    EXPECT_EQ(lines.back().text, "MONEY 1234");
+    EXPECT_EQ(lines.back().r, 255);
+    EXPECT_EQ(lines.back().g, 0);
 }
 
 TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {

@@ -1,0 +1,211 @@
+#include "game/app/game_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <platform/sys.h>
+
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "game/world/game_world.h"
+#include "game/world/media_player.h"
+#include "game/world/program_managers.h"
+#include "game/world/world_engine.h"
+#include "link/net_game_world.h"
+#include "link/world_link_hooks.h"
+#include "screens/front_end.h"
+#include "talk/talk_session.h"
+#include "ui/ime_text_input.h"
+#include "ui/ui_input.h"
+
+DisplaySettings g_displaySettings;
+
+namespace {
+
+// The world is a single heap object behind the program-wide pointer.
+std::unique_ptr<NetGameWorld> g_worldObject;
+
+void LogDeleted(const char* name) { plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", name); }
+
+}  // namespace
+
+bool DisplaySizeForCode(int code, int* w, int* h) {
+    switch (code) {
+        case 1: *w = 1024, *h = 768; return true;
+        case 2: *w = 800, *h = 600; return true;
+        case 3: *w = 640, *h = 480; return true;
+        default: return false;
+    }
+}
+
+GameApp::GameApp() {
+    const char* close = std::getenv("VH_CLOSE_AFTER_MENU_FRAMES");
+    if (close != nullptr) closeAfterMenuFrames = std::atoi(close);
+}
+
+GameApp::~GameApp() { ShutdownGame(); }
+
+int GameApp::OnInit() {
+    CreateProgramManagers();
+    g_worldObject = std::make_unique<NetGameWorld>();
+    g_world = g_worldObject.get();
+    g_world->moduleInstance = instance;
+    g_world->width = width;
+    g_world->height = height;
+    g_world->resolutionCode = g_displaySettings.resolutionCode;
+    g_world->Open(root);
+    if (const char* error = g_world->OpenError()) {
+        // Running on without content would show an empty, silent window.
+        std::snprintf(startupError_, sizeof startupError_, "%s", error);
+        plat::DebugPrintf("Fatal: GameApp::Init(): the game world cannot run: %s\n", error);
+        ReleaseAll();
+        return -1;
+    }
+    GetWorldLinkHooks().SetNetClientDefaults(g_world, root);
+    plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
+    return 0;
+}
+
+int GameApp::OnFrame() {
+    GetWorldLinkHooks().UpdateNetwork();
+    if (g_world == nullptr) return -1;
+    g_world->Frame();
+    if (g_world->state == kStateMenu && g_world->menuFrames > 0 && !menuReported_) {
+        menuReported_ = 1;
+        plat::DebugPrintf("GameWorld: menu state reached\n");
+    }
+    if (closeAfterMenuFrames > 0 && !closeRequested_ && g_world->menuFrames >= closeAfterMenuFrames && window) {
+        closeRequested_ = 1;
+        plat::PostMessage(window, plat::kMsgClose, 0, 0);
+    }
+    if (g_world->quit) return ShutdownGame();
+    return 0;
+}
+
+void GameApp::ReleaseAll() {
+    GetWorldLinkHooks().ShutdownLocalServer();
+    DestroyProgramManagers(&LogDeleted);
+    if (g_world != nullptr) {
+        g_world->Close();
+        g_world = nullptr;
+        g_worldObject.reset();
+        LogDeleted("GameWorld");
+    }
+}
+
+int GameApp::ShutdownGame() {
+    if (!ready) return 0;
+    ReleaseAll();
+    if (root != 0) {
+        DestroyEngineRoot(root);
+        root = 0;
+        LogDeleted("EngineRoot");
+    }
+    ready = 0;
+    quit = 1;
+    return 0;
+}
+
+void GameApp::ToggleChatTyping() {
+    GameWorld& w = *g_world;
+    w.chatTyping = !w.chatTyping;
+    UiInputHooks& ui = GetUiInputHooks();
+    if (!w.chatTyping) {
+        ui.ImeClearComposition();
+        ui.ImeMakeTransparent();
+    }
+    if (ImeTextInput* input = w.Input()) input->typing = w.chatTyping;
+    ui.ImeSetVisible(w.chatTyping != 0);
+    if (!w.chatTyping) w.typedLine[99] = '\0';
+}
+
+plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+    if (g_world == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
+    GameWorld& w = *g_world;
+    const int32_t state = w.state;
+    const bool frontEnd = w.Front() != nullptr;
+    switch (message) {
+        case plat::kMsgMouseMove:
+            w.mouseX = static_cast<int16_t>(plat::LowWord(lParam));
+            w.mouseY = static_cast<int16_t>(plat::HighWord(lParam));
+            break;
+        case plat::kMsgLButtonDown:
+            if (state != kStateMovie && state != kStateDown) {
+                w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
+                w.leftHeld = 1;
+                w.leftClickPending = 1;
+            }
+            break;
+        case plat::kMsgLButtonUp:
+            if (state != kStateMovie) {
+                if (frontEnd) UiInjectLButtonUp(w.mouseX, w.mouseY);
+                w.leftHeld = 0;
+                w.pointedImage = 0;
+            }
+            break;
+        case plat::kMsgRButtonDown:
+            if (state != kStateMovie) {
+                w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
+                UiInjectRButtonDown(w.mouseX, w.mouseY);
+                w.rightHeld = 1;
+            }
+            break;
+        case plat::kMsgRButtonUp:
+            w.pointedImage = 0;
+            w.rightHeld = 0;
+            break;
+        case plat::kMsgKeyDown: {
+            const size_t len = std::strlen(w.typedLine);
+            if (wParam == 8) {
+                if (state == kStateMenu && w.menuTyping && len > 0) w.typedLine[len - 1] = '\0';
+            } else if (wParam == 13) {
+                if (state == kStatePlay || state == kStateTalk || state == kStateDown) ToggleChatTyping();
+            } else if (wParam == 27) {
+                if (state == kStateMovie && w.Media()) w.Media()->StopMovie();
+            } else if (state == kStateMenu && w.menuTyping && len < 99) {
+                w.typedLine[len] = static_cast<char>(wParam);
+                w.typedLine[len + 1] = '\0';
+            }
+            break;
+        }
+        case plat::kMsgKeyUp:
+            if (state != kStateMovie && frontEnd) UiInjectKeyUp(static_cast<int>(wParam));
+            break;
+        case plat::kMsgChar:
+            if (state != kStateMovie && frontEnd && wParam != 9) {
+                const bool digit = wParam >= '0' && wParam <= '9';
+                if (!g_digitsOnlyInput || digit || wParam == 8) UiInjectChar(static_cast<int>(wParam));
+            }
+            break;
+        case plat::kMsgDestroy:
+        case plat::kMsgClose:
+        case plat::kMsgQuit:
+            w.quit = 1;
+            ShutdownGame();
+            break;
+        case plat::kMsgMediaEvent:
+            if (MediaPlayer* media = w.Media()) {
+                MovieHandle stream;
+                stream.Set(media->music);
+                if (media->music != 0 && (stream.Update(), stream.GetState() == 1)) media->StopMusic();
+                stream.Set(media->movie);
+                if (media->movie != 0 && (stream.Update(), stream.GetState() == 1)) media->StopMovie();
+            }
+            break;
+        default:
+            break;
+    }
+    if (g_world != nullptr) {
+        if (ImeTextInput* input = g_world->Input()) {
+            if (g_world->chatTyping) {
+                const intptr_t r = input->HandleWindowMessage(message, wParam, lParam);
+                if (r >= 0) return r;
+            } else if (g_world->alwaysForwardToIme || message == 0x51) {
+                input->HandleWindowMessage(message, wParam, lParam);
+            }
+        }
+    }
+    return EngineApp::WndProc(win, message, wParam, lParam);
+}

@@ -1,0 +1,54 @@
+// The client's application object: it builds the program-wide managers and
+// the one game world when the engine has made its window and root, runs the
+// world once per pass of the message loop, turns window messages into world
+// state and UI input, and shuts everything down in order.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/app/engine_app.h"
+#include "game/app/settings_file.h"
+
+// The four display keys, read before the window exists.
+extern DisplaySettings g_displaySettings;
+
+// The client always runs full screen; BeFullScreen is still carried by the
+// settings file and the settings tool.
+constexpr bool kForceFullScreen = true;
+
+// Width and height of a display resolution code (1 1024x768, 2 800x600,
+// 3 640x480); false for other codes.
+bool DisplaySizeForCode(int code, int* width, int* height);
+
+class GameApp : public EngineApp {
+public:
+    GameApp();
+    ~GameApp() override;
+
+    // Managers, the world and its open. Negative when the world cannot run
+    // (the reason is logged and kept in StartupError()).
+    int OnInit() override;
+    // 0, or negative when no world exists (the loop then closes the window).
+    int OnFrame() override;
+    plat::LResult WndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                          plat::LParam lParam) override;
+
+    // Stops the local server, deletes the managers, closes and deletes the
+    // world and releases the engine root. Only while ready. (The engine's
+    // own clean-up, which runs after it on a close, is left as it is.)
+    int ShutdownGame();
+
+    const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
+    // Set by VH_CLOSE_AFTER_MENU_FRAMES: once the world has run that many menu
+    // frames, the window is sent a close request through its message queue
+    // (how tests close the client without a desktop).
+    int closeAfterMenuFrames = 0;
+
+private:
+    void ToggleChatTyping();
+    void ReleaseAll();
+
+    char startupError_[256] = {};
+    int closeRequested_ = 0;
+    int menuReported_ = 0;
+};

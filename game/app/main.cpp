@@ -1,0 +1,32 @@
+// The client's entry. No command line is read: the display comes from
+// "vhconfig.ini", backends from the environment.
+#include <cstdio>
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include "game/app/game_app.h"
+
+int main() {
+    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+    int result = 0;
+    {
+        GameApp app;
+        app.windowed = g_displaySettings.fullScreen == 0 ? 1 : 0;
+        if (kForceFullScreen) app.windowed = 0;
+        app.hardwareDevice = g_displaySettings.hardwareDevice;
+        app.colourDepth = g_displaySettings.colorDepth;
+        int w = 0, h = 0;
+        if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {
+            app.width = w;
+            app.height = h;
+        }
+        if (app.Create(plat::ModuleInstance()) < 0) {
+            const char* why = app.StartupError() ? app.StartupError() : "no window or no engine root";
+            std::fprintf(stderr, "varnholt: cannot start: %s\n", why);
+            return 1;
+        }
+        result = app.Run();
+    }
+    return result;
+}

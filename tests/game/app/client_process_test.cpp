@@ -1,0 +1,118 @@
+// The client program end to end: it starts with the sample content, reaches
+// the menu, and shuts down in order when its window is closed. Needs the
+// sample content of the build (scripts/make-sample.sh).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string log;
+};
+
+// Runs the client in `binDir` with `env` added to the environment; stderr is
+// captured. A client that does not finish within a minute is killed.
+RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env) {
+    RunResult result;
+    const fs::path client = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
+    const fs::path logPath = fs::temp_directory_path() / ("vh_client_" + std::to_string(::getpid()) + ".log");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(binDir.c_str()) != 0) ::_exit(126);
+        const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) ::_exit(126);
+        ::dup2(fd, 2);
+        ::dup2(fd, 1);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        ::execl(client.c_str(), "varnholt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 60000; waited += 20) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        ::usleep(20000);
+    }
+    if (result.exitCode < 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::ifstream in(logPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    result.log = ss.str();
+    fs::remove(logPath);
+    return result;
+}
+
+bool SampleContentPresent() {
+    return fs::exists(fs::path(VH_GAME_DIR) / "bin" / "varnholt") &&
+           fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo");
+}
+
+// The shutdown lines in the order the managers must go.
+void ExpectOrderedShutdown(const std::string& log) {
+    const char* order[] = {"menu state reached",  "deleted ActorTemplateCache", "deleted MarkerEffects",
+                           "deleted CharacterEffectList", "deleted ProjectileList", "deleted CharDefStore",
+                           "deleted ComboTimer",  "deleted EffectManager",      "deleted FloatingNumbers",
+                           "deleted GameWorld",   "deleted EngineRoot"};
+    size_t at = 0;
+    for (const char* line : order) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found;
+    }
+}
+
+TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnTheOffscreenDriver) {
+    ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
+    // The GL driver is unloaded at exit together with what it allocated, so
+    // its leaks cannot be told apart here; the null-driver run below checks ours.
+    const RunResult r = RunClient(fs::path(VH_GAME_DIR) / "bin",
+                                  {"SDL_VIDEODRIVER=offscreen", "VH_CLOSE_AFTER_MENU_FRAMES=3",
+                                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_NE(r.log.find("gfx: using the gl backend"), std::string::npos) << r.log;
+    ExpectOrderedShutdown(r.log);
+}
+
+TEST(ClientProcess, ClosesWithoutLeaksOnTheNullDriver) {
+    ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
+    const RunResult r = RunClient(fs::path(VH_GAME_DIR) / "bin",
+                                  {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2",
+                                   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    ExpectOrderedShutdown(r.log);
+}
+
+TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {
+    ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
+    const fs::path scratch = fs::temp_directory_path() / ("vh_nocontent_" + std::to_string(::getpid()));
+    fs::create_directories(scratch / "bin");
+    const RunResult r = RunClient(scratch / "bin", {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2"});
+    fs::remove_all(scratch);
+    EXPECT_EQ(r.exitCode, 1) << r.log;
+    EXPECT_NE(r.log.find("Fatal: GameWorld::Open(): cannot open the data pack ..\\Data\\dat001.dfo"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("varnholt: cannot start:"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("menu state reached"), std::string::npos) << r.log;
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The game application's window procedure: what each message does to the
+// world in each state.
+#include "game/app/game_app.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "game/world/game_world.h"
+#include "game/world/media_player.h"
+#include "link/net_game_world.h"
+#include "screens/front_end.h"
+#include "ui/ui_input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingUi : public UiInputHooks {
+public:
+    std::vector<int> chars;
+    int keyUps = 0;
+    void Char(int c) override { chars.push_back(c); }
+    void KeyUp(int) override { ++keyUps; }
+};
+
+class GameAppMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VH_WINDOW", "null", 1);
+        dir_ = fs::temp_directory_path() / ("vh_app_" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "bin");
+        old_ = fs::current_path();
+        fs::current_path(dir_ / "bin");
+        world_ = std::make_unique<NetGameWorld>();
+        g_world = world_.get();
+        world_->Open(0);  // no engine: only the world's own state matters here
+        SetUiInputHooks(&ui_);
+    }
+    void TearDown() override {
+        SetUiInputHooks(nullptr);
+        g_digitsOnlyInput = 0;
+        g_world = nullptr;
+        world_.reset();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        unsetenv("VH_WINDOW");
+    }
+    void Send(uint32_t message, plat::WParam w, plat::LParam l = 0) { app_.WndProc(nullptr, message, w, l); }
+
+    fs::path dir_, old_;
+    std::unique_ptr<NetGameWorld> world_;
+    RecordingUi ui_;
+    GameApp app_;
+};
+
+TEST_F(GameAppMessages, MenuTypingAndBackspace) {
+    world_->state = kStateMenu;
+    world_->menuTyping = 1;
+    Send(plat::kMsgKeyDown, 8);
+    EXPECT_STREQ(world_->typedLine, "") << "Backspace on an empty line changes nothing";
+    Send(plat::kMsgKeyDown, 'A');
+    Send(plat::kMsgKeyDown, 'B');
+    Send(plat::kMsgKeyDown, 8);
+    EXPECT_STREQ(world_->typedLine, "A");
+    for (int i = 0; i < 120; ++i) Send(plat::kMsgKeyDown, 'Z');
+    EXPECT_EQ(std::string(world_->typedLine).size(), 99u) << "at most 99 characters";
+}
+
+TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
+    struct Case {
+        int32_t state;
+        int chat;
+    };
+    for (const Case& c : {Case{kStateMenu, 0}, Case{kStateMovie, 0}, Case{kStateSlideShow, 0}, Case{kStatePlay, 1},
+                          Case{kStateTalk, 1}, Case{kStateDown, 1}}) {
+        world_->chatTyping = 0;
+        world_->state = c.state;
+        Send(plat::kMsgKeyDown, 13);
+        EXPECT_EQ(world_->chatTyping, c.chat) << "state " << c.state;
+    }
+}
+
+TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {
+    world_->Media()->moviePlaying = 1;
+    world_->state = kStateMenu;
+    Send(plat::kMsgKeyDown, 27);
+    EXPECT_EQ(world_->Media()->moviePlaying, 1);
+    world_->state = kStateMovie;
+    Send(plat::kMsgKeyDown, 27);
+    EXPECT_EQ(world_->Media()->moviePlaying, 0);
+}
+
+TEST_F(GameAppMessages, CharactersReachingTheScreens) {
+    world_->state = kStateMenu;
+    for (int c : {int{'a'}, 9, int{'7'}}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
+    g_digitsOnlyInput = 1;
+    for (int c : {int{'b'}, int{'3'}, 8}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
+    world_->state = kStateMovie;
+    Send(plat::kMsgChar, '5');
+    Send(plat::kMsgKeyUp, 'X');
+    EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', '3', 8})) << "Tab never, letters not while digits-only";
+    EXPECT_EQ(ui_.keyUps, 0) << "nothing reaches the screens during a movie";
+}
+
+TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {
+    Send(plat::kMsgMouseMove, 0, plat::MakeLParam(-5, 300));
+    EXPECT_EQ(world_->mouseX, -5);
+    EXPECT_EQ(world_->mouseY, 300);
+    world_->state = kStateMovie;
+    Send(plat::kMsgLButtonDown, 0);
+    EXPECT_EQ(world_->leftClickPending, 0) << "no clicks during a movie";
+    world_->state = kStateMenu;
+    Send(plat::kMsgLButtonDown, 0);
+    EXPECT_EQ(world_->leftClickPending, 1);
+    EXPECT_EQ(world_->leftHeld, 1);
+    Send(plat::kMsgLButtonUp, 0);
+    EXPECT_EQ(world_->leftHeld, 0);
+}
+
+TEST(DisplaySize, ResolutionCodes) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(DisplaySizeForCode(1, &w, &h));
+    EXPECT_EQ(w, 1024);
+    ASSERT_TRUE(DisplaySizeForCode(3, &w, &h));
+    EXPECT_EQ(h, 480);
+    EXPECT_FALSE(DisplaySizeForCode(7, &w, &h));
+}
+
+}  // namespace
