@@ -162,7 +162,7 @@ TEST_F(ActorStatsTest, MissionTableAddressing) {
         EXPECT_EQ(s.SetTableEntry(a, b, c, 1), 0);
     }
     EXPECT_EQ(s.Word(240), 0);  // nothing past the table was written
-    for (const char* bad : {"", "1_2", "a_b_c", "3_0_0", "1_2_3x"})
+    for (const char* bad : {"", "1_2", "a_b_c", "3_0_0", "1_2_9"})
         EXPECT_EQ(s.GetTableEntryByName(bad), 0) << bad;
 }
 
