@@ -26,9 +26,7 @@ RenderView::~RenderView() {
 int RenderView::Render(uint32_t camera, int, int) {
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;
-    // Drawing the camera's scene comes with the scene renderer; the view
-    // already knows how to clear itself.
-    return 0;
+    return RootHooks().renderScene ? RootHooks().renderScene(this, node) : 0;
 }
 
 int RenderView::RenderToTexture(uint32_t camera, int, int, int, int) {
@@ -36,10 +34,12 @@ int RenderView::RenderToTexture(uint32_t camera, int, int, int, int) {
     return 0;
 }
 
-int RenderView::DrawLayer(uint32_t layer, int option) {
+int RenderView::DrawLayer(uint32_t layer, int) {
     Layer2D* l = LookupLayer2D(layer);
     if (!deviceView || !l) return 0;
-    return RootHooks().drawLayer ? RootHooks().drawLayer(this, l, option) : 0;
+    // Layers draw over what the view holds; the option never clears it (the
+    // loading bar draws with 1 over the last frame).
+    return RootHooks().drawLayer ? RootHooks().drawLayer(this, l, 0) : 0;
 }
 
 int RenderView::SetClearColor(float r, float g, float b) {
@@ -64,7 +64,8 @@ int RenderView::GetRect(int* outX, int* outY, int* outW, int* outH) const {
     return 1;
 }
 
-int RenderView::ProjectPoint(uint32_t camera, const float*, float*, int, int) {
-    if (!LookupSceneNode(camera)) return 0;
-    return 0;
+int RenderView::ProjectPoint(uint32_t camera, const float* point, float* position, int mode, int wantDepth) {
+    SceneNode* node = LookupSceneNode(camera);
+    if (!node) return 0;
+    return RootHooks().projectPoint ? RootHooks().projectPoint(this, node, point, position, mode, wantDepth) : 0;
 }

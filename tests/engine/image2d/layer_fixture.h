@@ -103,7 +103,7 @@ protected:
     // Clears the back buffer to black and draws the main layer.
     void DrawFrame(float clearR = 0, float clearG = 0, float clearB = 0) {
         view_->SetClearColor(clearR, clearG, clearB);
-        ASSERT_EQ(view_->DrawLayer(layer_.Get(), 1), 1);
+        ASSERT_EQ(DrawLayerIntoView(view_, LookupLayer2D(layer_.Get()), 1), 1);
     }
 
     uint32_t Pixel(int x, int y) {

@@ -1,0 +1,217 @@
+// The loading screen and bar on the OpenGL backend (offscreen driver): the
+// bar's widths and places at the three display sizes, its percent limits,
+// and the shared screen image of the loading and black screens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
+#include "engine/image2d/image2d.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "game/world/game_world.h"
+#include "game/world/loading_bar.h"
+#include "game/world/loading_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+constexpr uint32_t kBack = 0x404040, kFill = 0xF0A000;
+
+class LoadingTest : public ::testing::Test {
+protected:
+    void TearDown() override { Stop(); }
+
+    void Start(int width, int height) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        dir_ = fs::temp_directory_path() / ("vh_loading_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        plat::ResetWindowBackend();
+        ResetRenderGlobals();
+        InstallImage2DHooks();
+        plat::WindowDesc desc;
+        desc.proc = TestProc;
+        desc.width = width;
+        desc.height = height;
+        desc.visible = false;
+        window_ = plat::CreateAppWindow(desc);
+        ASSERT_NE(window_, nullptr);
+        rootHandle_ = CreateEngineRoot(window_, 0, 0, width, height, 32, 0, 1, 1);
+        ASSERT_NE(rootHandle_, 0u);
+        EngineRoot* root = LookupEngineRoot(rootHandle_);
+        device_ = LookupRenderDevice(root->Device());
+        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        root->SetImageFolder(dir_.string().c_str());
+        world_.rootHandle = rootHandle_;
+        world_.mainView = root->GetMainView();
+        world_.overlayLayer = root->CreateLayer();
+        world_.width = width;
+        world_.height = height;
+        bar_.Bind(LoadingTarget{rootHandle_, world_.mainView, world_.overlayLayer, width, height});
+        // The bar's pictures: blue key in the corners, as in the sample content.
+        RgbaImage back(322, 40), fill(322, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 322; ++x) {
+                const bool corner = (x < 2 || x > 319) && (y < 2 || y > 37);
+                back.Set(x, y, corner ? 0 : 0x40, corner ? 0 : 0x40, corner ? 255 : 0x40);
+                fill.Set(x, y, corner ? 0 : 0xF0, corner ? 0 : 0xA0, corner ? 255 : 0);
+            }
+        Write("loadingbar00.bmp", back);
+        Write("loadingbar01.bmp", fill);
+    }
+
+    void Stop() {
+        bar_.Hide();
+        world_.screenImage = 0;
+        if (rootHandle_) DestroyEngineRoot(rootHandle_);
+        rootHandle_ = 0;
+        if (window_) plat::DestroyAppWindow(window_);
+        window_ = nullptr;
+        plat::ResetWindowBackend();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    void Write(const std::string& name, const RgbaImage& image) {
+        const std::vector<uint8_t> bytes = EncodeBmp24(image);
+        ASSERT_TRUE(plat::WriteFileAtomic((dir_ / name).string(), bytes.data(), bytes.size()));
+    }
+
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> out;
+        device_->device->ReadPixels(x, y, 1, 1, &out);
+        return out.empty() ? 0 : out[0] & 0xFFFFFF;
+    }
+
+    fs::path dir_;
+    plat::WindowHandle window_ = nullptr;
+    uint32_t rootHandle_ = 0;
+    RenderDevice* device_ = nullptr;
+    GameWorld world_;
+    LoadingBar bar_;
+};
+
+struct DisplayCase {
+    int width, height, barX, barY, drawnWidth;
+};
+
+TEST_F(LoadingTest, BarAt33PercentShows106DesignPixelsScaledAtEachDisplaySize) {
+    // The bar sits where the world puts it for each size; 106 of its 322
+    // design pixels show, scaled with the display.
+    const DisplayCase cases[] = {
+        {640, 480, 430, 450, 66},   // 106 × 0.625
+        {800, 600, 540, 562, 82},   // 106 × 0.78125
+        {1024, 768, 690, 720, 106},
+    };
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Start(c.width, c.height);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(bar_.Show(kLoadingBarFillFile, kLoadingBarBackFile, c.barX, c.barY, 322, 40), 0);
+        bar_.Advance(33);
+        EXPECT_EQ(bar_.percent, 33);
+        EXPECT_EQ(bar_.ShownWidth(), 106);
+        Image2D* fill = LookupImage2D(bar_.fillImage);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->sourceWidth, 106);
+        EXPECT_EQ(fill->screen.left, c.barX);
+        EXPECT_EQ(fill->screen.right - fill->screen.left, c.drawnWidth);
+        Image2D* back = LookupImage2D(bar_.backImage);
+        EXPECT_EQ(back->screen.right, c.barX + static_cast<int>(322 * DesignScaleX(c.width)));
+        const int midY = c.barY + 10;
+        EXPECT_EQ(Pixel(c.barX + 4, midY), kFill);
+        EXPECT_EQ(Pixel(c.barX + c.drawnWidth - 2, midY), kFill);
+        EXPECT_EQ(Pixel(c.barX + c.drawnWidth + 2, midY), kBack);
+        // The keyed corner shows what was there before (black).
+        EXPECT_EQ(Pixel(c.barX, c.barY), 0u);
+        Stop();
+    }
+}
+
+TEST_F(LoadingTest, PercentStaysWithinItsLimitsAndAHiddenBarDrawsNothing) {
+    Start(800, 600);
+    if (HasFatalFailure()) return;
+    const uint64_t presents = device_->device->Stats().presents;
+    bar_.Advance(50);
+    EXPECT_EQ(device_->device->Stats().presents, presents);
+    EXPECT_EQ(bar_.percent, 0);
+
+    bar_.Show(kLoadingBarFillFile, kLoadingBarBackFile, 540, 562, 322, 40);
+    EXPECT_EQ(LookupImage2D(bar_.fillImage)->sourceWidth, 0);
+    bar_.Advance(-5);
+    EXPECT_EQ(bar_.percent, 0);
+    bar_.Advance(40);
+    bar_.Advance(100);
+    EXPECT_EQ(bar_.percent, 100);
+    EXPECT_EQ(LookupImage2D(bar_.fillImage)->sourceWidth, 322);
+    EXPECT_EQ(device_->device->Stats().presents, presents + 3);
+    // Shown again, it starts over at 0 %.
+    bar_.Show(kLoadingBarFillFile, kLoadingBarBackFile, 540, 562, 322, 40);
+    EXPECT_EQ(bar_.percent, 0);
+    EXPECT_EQ(bar_.Hide(), 1);
+    EXPECT_EQ(bar_.fillImage, 0u);
+    EXPECT_EQ(bar_.backImage, 0u);
+}
+
+TEST_F(LoadingTest, LoadingAndBlackScreensShareOneScaledImage) {
+    Start(800, 600);
+    if (HasFatalFailure()) return;
+    plat::SRand(7);
+    const int picture = plat::Rand() % 11;
+    char name[32];
+    std::snprintf(name, sizeof name, "loading%02d.bmp", picture);
+    RgbaImage screen(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) screen.Set(x, y, 0, 200, 0);
+    Write(name, screen);
+    plat::SRand(7);
+
+    ShowLoadingScreen(world_);
+    EXPECT_EQ(world_.loadingScreenShown, 1);
+    EXPECT_FLOAT_EQ(world_.loadingFade, 1.0f);
+    const uint32_t first = world_.screenImage;
+    Image2D* image = LookupImage2D(first);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->surfaceCount, 1);
+    EXPECT_FLOAT_EQ(image->scaleX, 0.78125f);
+    EXPECT_NEAR(image->scaleY, 0.78125f, 1e-6);
+    EXPECT_EQ(image->orderDepth, kScreenImageDepth);
+
+    // The bar draws over the picture.
+    bar_.Show(kLoadingBarFillFile, kLoadingBarBackFile, 540, 562, 322, 40);
+    bar_.Advance(100);
+    EXPECT_EQ(Pixel(100, 100), 0x00C800u);
+    EXPECT_EQ(Pixel(560, 570), kFill);
+
+    world_.loadingFade = 0.4f;
+    ShowLoadingScreen(world_);
+    EXPECT_EQ(world_.screenImage, first);
+    EXPECT_FLOAT_EQ(world_.loadingFade, 0.4f);
+
+    ShowBlackScreen(world_);
+    EXPECT_NE(world_.screenImage, first);
+    EXPECT_EQ(LookupImage2D(first), nullptr);
+    EXPECT_EQ(world_.loadingScreenShown, 1);
+    EXPECT_EQ(world_.blackScreenShown, 1);
+    EXPECT_FLOAT_EQ(world_.blackFade, 1.0f);
+    HideLoadingScreen(world_);
+    EXPECT_EQ(world_.screenImage, 0u);
+    EXPECT_EQ(world_.loadingScreenShown, 0);
+    EXPECT_EQ(world_.blackScreenShown, 1);
+    HideBlackScreen(world_);
+    EXPECT_EQ(world_.blackScreenShown, 0);
+}
+
+}  // namespace
