@@ -204,6 +204,48 @@ std::string TranslateShader(const std::vector<ShaderInstruction>& code) {
     return s.str();
 }
 
+// The debug text font: 5 x 7 cells per character, '#' set; lower case
+// letters use the capitals, anything missing shows as a box.
+struct DebugGlyph {
+    char c;
+    const char* rows;
+};
+constexpr DebugGlyph kDebugFont[] = {
+    {'A', ".###.#...##...#######...##...##...#"}, {'B', "####.#...#####.#...##...##...#####."},
+    {'C', ".###.#...##....#....#....#...#.###."}, {'D', "####.#...##...##...##...##...#####."},
+    {'E', "######....####.#....#....#....#####"}, {'F', "######....####.#....#....#....#...."},
+    {'G', ".###.#...##....#.####...##...#.####"}, {'H', "#...##...#######...##...##...##...#"},
+    {'I', ".###...#....#....#....#....#...###."}, {'J', "..###...#....#....#.#..#.#..#..##.."},
+    {'K', "#...##..#.#.#..##...#.#..#..#.#...#"}, {'L', "#....#....#....#....#....#....#####"},
+    {'M', "#...###.###.#.##...##...##...##...#"}, {'N', "#...###..##.#.##..###...##...##...#"},
+    {'O', ".###.#...##...##...##...##...#.###."}, {'P', "####.#...##...#####.#....#....#...."},
+    {'Q', ".###.#...##...##...##.#.##..#..##.#"}, {'R', "####.#...##...#####.#.#..#..#.#...#"},
+    {'S', ".####.....#.....###.....#....#####."}, {'T', "#####..#....#....#....#....#....#.."},
+    {'U', "#...##...##...##...##...##...#.###."}, {'V', "#...##...##...##...##...#.#.#...#.."},
+    {'W', "#...##...##...##.#.##.#.###.###...#"}, {'X', "#...##...#.#.#...#...#.#.#...##...#"},
+    {'Y', "#...##...#.#.#...#....#....#....#.."}, {'Z', "#####....#...#...#...#...#....#####"},
+    {'0', ".###.#...##..###.#.###..##...#.###."}, {'1', "..#...##....#....#....#....#...###."},
+    {'2', ".###.#...#....#...#...#...#...#####"}, {'3', "#####...#...#.....#.....##...#.###."},
+    {'4', "...#...##..#.#.#..#.#####...#....#."}, {'5', "######....####.....#....##...#.###."},
+    {'6', "..##..#...#....####.#...##...#.###."}, {'7', "#####....#...#...#...#....#....#..."},
+    {'8', ".###.#...##...#.###.#...##...#.###."}, {'9', ".###.#...##...#.####....#...#..##.."},
+    {'.', "..............................##..."}, {',', ".........................##...#..#."},
+    {':', ".......##...##.......##...##......."}, {'-', "...............###................."},
+    {'_', "..............................#####"}, {'/', "....#...#...#...#...#.............."},
+    {'%', "##...##..#...#...#...#...#..##...##"}, {'(', "...#...#...#....#....#.....#.....#."},
+    {')', ".#.....#.....#....#....#...#...#..."}, {'=', "..........#####.....#####.........."},
+    {'+', ".......#....#..#####..#....#......."}, {'!', "..#....#....#....#....#.........#.."},
+    {'?', ".###.#...#....#...#...#.........#.."}, {' ', "..................................."},
+};
+constexpr const char* kBoxGlyph = "######...##...##...##...##...######";
+
+const char* DebugGlyphRows(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const DebugGlyph& g : kDebugFont)
+        if (g.c == c) return g.rows;
+    return kBoxGlyph;
+}
+
 class GlDevice final : public DeviceBase {
 public:
     GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& p, const Caps& caps)
@@ -238,6 +280,65 @@ public:
     }
 
     const char* BackendName() const override { return "gl"; }
+
+    // One line of text in the 5 x 7 debug font, 8 pixels a character, inside
+    // a 12-pixel line; drawn over everything, touching no cached state.
+    Result DrawText(int x, int y, const char* text, uint32_t color) override {
+        if (!text) return Result::InvalidCall;
+        if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
+        std::vector<float> cells;
+        for (int i = 0; text[i]; ++i) {
+            const char* rows = DebugGlyphRows(text[i]);
+            for (int r = 0; r < 7; ++r)
+                for (int c = 0; c < 5; ++c)
+                    if (rows[r * 5 + c] == '#') {
+                        const float px = static_cast<float>(x + i * 8 + 1 + c), py = static_cast<float>(y + 2 + r);
+                        cells.insert(cells.end(), {px, py, px + 1, py, px + 1, py + 1, px, py + 1});
+                    }
+        }
+        if (cells.empty()) return Result::Ok;
+        const int w = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
+        const int h = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        for (int u = 0; u < caps_.maxSimultaneousTextures; ++u) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glDisable(GL_TEXTURE_2D);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_FOG);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, w, 0, h, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        float c[4];
+        ColorFloats(color, c);
+        glColor4f(c[0], c[1], c[2], 1.0f);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, cells.data());
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(cells.size() / 2));
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopClientAttrib();
+        glPopAttrib();
+        arraysBase_ = nullptr;
+        return Result::Ok;
+    }
 
     Result ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>* out) override {
         const int tw = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;

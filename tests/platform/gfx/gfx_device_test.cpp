@@ -247,3 +247,19 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, DebugTextDrawsItsGlyphsAndLeavesStatesAlone) {
+    dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    dev_->BeginScene();
+    dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+    ASSERT_EQ(dev_->DrawText(0, 0, "I", 0xFFFFFFFFu), gfx::Result::Ok);
+    dev_->EndScene();
+    // "I": the middle column of rows 1..5 is set, the cell's first column never.
+    EXPECT_EQ(At(1 + 2, 2 + 3), 0xFFFFFFu);
+    EXPECT_EQ(At(1, 2 + 3), 0x000000u);
+    EXPECT_EQ(dev_->GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u);
+}
+
+}  // namespace
