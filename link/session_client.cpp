@@ -116,7 +116,10 @@ void SessionClient::SendHello(uint32_t now) {
         std::string text = name_;
         if (hasSecret_) text += HelloSecretText(challengeKey_, secret_);
         outgoing_.AppendText(text.c_str());
-        outgoing_.Scramble(challengeKey_);
+        // The echoed key stays readable: XOR-ing it with itself would send
+        // zeros for most keys and prove nothing. Only the name is scrambled.
+        LinkPacket::XorWithKey(outgoing_.Payload() + 4, outgoing_.PayloadLength() - 4u, challengeKey_);
+        outgoing_.flags |= kFlagScrambled;
     }
     SendRaw(outgoing_);
 }

@@ -233,9 +233,13 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
             }
             const NetAddress header(0, packet.senderPort);
             const uint32_t key = keys_[AddressSlot(sender, header)];
-            if (packet.flags & kFlagScrambled) packet.Unscramble(key);
+            // The key must arrive as sent in our challenge, which only the
+            // holder of the sender's address has seen.
             uint32_t echoed = 0;
             if (packet.ReadU32(&echoed) && echoed == key) {
+                if (packet.flags & kFlagScrambled) {
+                    LinkPacket::XorWithKey(packet.Payload() + 4, packet.PayloadLength() - 4u, key);
+                }
                 const char* name = packet.ReadText();
                 OnConnectRequest(sender, header, name);
                 return;

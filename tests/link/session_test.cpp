@@ -403,10 +403,11 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     c.Update();  // the keyed hello goes now, not 250 ms later
     ASSERT_EQ(readHellos(&last, &from), 1);
     EXPECT_TRUE(last.flags & kFlagScrambled);
-    last.Unscramble(0x12345678);
     uint32_t key = 0;
     ASSERT_TRUE(last.ReadU32(&key));
-    EXPECT_EQ(key, 0x12345678u);
+    EXPECT_EQ(key, 0x12345678u) << "the key is echoed as the challenge sent it";
+    EXPECT_EQ(std::memchr(last.Payload() + 4, '0', 1), nullptr) << "the name is scrambled";
+    LinkPacket::XorWithKey(last.Payload() + 4, last.PayloadLength() - 4u, 0x12345678);
     EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
 
     // No accept within twice the time-out: reason 3.
@@ -441,4 +442,86 @@ TEST(SessionClient, RefusesUnusableServerAddresses) {
     EXPECT_EQ(c.Connect(NetAddress(NetAddress::kBroadcast, 2222), "0105"), 0);
     EXPECT_EQ(c.Connect(NetAddress(0, 2222), "0105"), 0);
     EXPECT_EQ(c.GetState(), kSessionIdle);
+}
+
+TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
+    NetSocket raw;
+    NetAddress rawAt;
+    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
+    ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(raw.GetLocalAddress(&rawAt));
+    ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    auto hello = [&](uint32_t key) {
+        LinkPacket p;
+        p.type = kPacketHello;
+        p.senderPort = rawAt.port;
+        p.AppendU32(key);
+        if (key) {
+            p.AppendText("0105");
+            LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
+            p.flags |= kFlagScrambled;
+        }
+        raw.SendTo(p.Datagram(), p.Size(), serverAddress);
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        EXPECT_TRUE(r > 0 && in.ParseReceived(static_cast<size_t>(r)));
+        return in;
+    };
+    LinkPacket first = hello(0);
+    ASSERT_EQ(first.type, kPacketChallenge);
+    uint32_t key = 0;
+    ASSERT_TRUE(first.ReadU32(&key));
+    EXPECT_NE(key, 0u);
+    LinkPacket stale = hello(key ^ 0x5A5A5A5A);
+    EXPECT_EQ(stale.type, kPacketChallenge) << "a wrong key is challenged again, not refused";
+    // A hello that never saw the challenge: any key, scrambled with itself as
+    // a whole, must not pass for the server's key.
+    {
+        LinkPacket forged;
+        forged.type = kPacketHello;
+        forged.senderPort = rawAt.port;
+        forged.AppendU32(0x11223344);
+        forged.AppendText("0105");
+        forged.Scramble(0x11223344);
+        raw.SendTo(forged.Datagram(), forged.Size(), serverAddress);
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        ASSERT_TRUE(r > 0 && in.ParseReceived(static_cast<size_t>(r)));
+        EXPECT_EQ(in.type, kPacketChallenge);
+    }
+    EXPECT_EQ(server.GetClientCount(), 0);
+    LinkPacket accept = hello(key);
+    EXPECT_EQ(accept.type, kPacketAccept);
+    EXPECT_EQ(server.GetClientCount(), 1);
+}
+
+TEST(SessionClient, RepeatedAnswersAverageTheirRoundTrip) {
+    linkrig::VirtualClock clock;
+    RecordingClient c;
+    c.SetSearchBroadcastAddress(NetAddress::kLoopback);
+    c.BroadcastQuery(9, kLanQuery);  // nobody listens on port 9 of the loopback
+    ASSERT_EQ(c.GetState(), kSessionBroadcastSearch);
+    NetSocket fake;
+    ASSERT_TRUE(fake.Create(NetSocket::kUdp));
+    ASSERT_TRUE(fake.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
+    auto answer = [&](uint32_t age, uint32_t late) {
+        LinkPacket p;
+        p.type = kPacketInfoReply;
+        p.AppendU32(plat::Milliseconds() - age);
+        p.AppendText("record");
+        fake.SendTo(p.Datagram(), p.Size(), clientAt);
+        plat::SleepMs(5);
+        clock.AdvanceMs(late);
+        c.Update();
+    };
+    answer(100, 0);
+    answer(50, 0);
+    answer(3500, 0);  // too slow: ignored
+    ASSERT_EQ(c.GetFoundGameCount(), 1);
+    uint32_t rtt = 0;
+    ASSERT_TRUE(c.GetFoundGame(0, nullptr, &rtt, nullptr));
+    EXPECT_EQ(rtt, 75u);
 }
