@@ -14,6 +14,8 @@
 class DialogueHost {
 public:
     virtual ~DialogueHost() = default;
+    // The player's confirm input at a position.
+    virtual void Advance(int /*x*/, int /*y*/) {}
     int32_t balloon = -1;
 };
 

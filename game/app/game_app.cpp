@@ -136,6 +136,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
                 w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
                 w.leftHeld = 1;
                 w.leftClickPending = 1;
+                if (w.talkSession && w.talkSession->host != nullptr) w.talkSession->host->Advance(w.mouseX, w.mouseY);
             }
             break;
         case plat::kMsgLButtonUp:

@@ -214,6 +214,11 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats);
 // The one world, null before GameApp::Init and after GameApp::Cleanup.
 // Main thread only.
 extern GameWorld* g_world;
+// The root, main view and overlay layer the world opened with, for the other
+// subsystems; 0 while no world is open.
+extern uint32_t g_rootHandle;
+extern uint32_t g_mainViewHandle;
+extern uint32_t g_overlayLayerHandle;
 
 // The pack files in world pack order (dat, cha, tgr, rsd, ptk, lvl, adj, dhe,
 // eff, stg, slv) and the pack index each one answers to.

@@ -125,6 +125,31 @@ TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {
     EXPECT_EQ(world_->leftHeld, 0);
 }
 
+// The whole application in this process on the null window backend, with
+// the build's sample content: closed while the opening movie still plays.
+TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
+    const fs::path bin = fs::path(VH_GAME_DIR) / "bin";
+    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) << "run scripts/make-sample.sh first";
+    setenv("VH_WINDOW", "null", 1);
+    const fs::path old = fs::current_path();
+    fs::current_path(bin);
+    {
+        GameApp app;
+        app.windowed = 0;
+        app.width = 800;
+        app.height = 600;
+        ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk) << (app.StartupError() ? app.StartupError() : "");
+        ASSERT_NE(g_world, nullptr);
+        EXPECT_EQ(g_world->state, kStateMovie);
+        plat::SendMessage(app.window, plat::kMsgClose, 0, 0);
+        EXPECT_EQ(g_world, nullptr) << "the world goes with the close";
+        EXPECT_EQ(app.root, 0u);
+        EXPECT_EQ(app.Run(), 0);
+    }
+    fs::current_path(old);
+    unsetenv("VH_WINDOW");
+}
+
 TEST(DisplaySize, ResolutionCodes) {
     int w = 0, h = 0;
     ASSERT_TRUE(DisplaySizeForCode(1, &w, &h));
