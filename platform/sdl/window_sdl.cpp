@@ -112,6 +112,8 @@ public:
             DebugPrintf("window: SDL_CreateWindow failed: %s\n", SDL_GetError());
             return false;
         }
+        // The smallest tracking size the engine allows a window.
+        if (!desc.fullScreen) SDL_SetWindowMinimumSize(native, 100, 100);
         window->native = native;
         return true;
     }

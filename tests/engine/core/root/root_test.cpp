@@ -120,6 +120,10 @@ TEST_F(RootTest, InitMakesMainViewSceneAndLayerAndDefaults) {
     EXPECT_FLOAT_EQ(root_->AmbientLight()[0], 0.3f);
     EXPECT_STREQ(root_->SoundFolder(), ".");
     EXPECT_STREQ(root_->ImageFolder(), ".");
+    // Folder names longer than their 128-byte fields are cut, not overrun.
+    const std::string longFolder(300, 'f');
+    root_->SetImageFolder(longFolder.c_str());
+    EXPECT_EQ(std::string(root_->ImageFolder()), longFolder.substr(0, 127));
     RenderDevice* d = LookupRenderDevice(root_->Device());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->device->GetRenderState(gfx::RenderState::Ambient), 0x004C4C4Cu);
