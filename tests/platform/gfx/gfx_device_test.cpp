@@ -263,3 +263,6 @@ TEST_F(GlDeviceTest, DebugTextDrawsItsGlyphsAndLeavesStatesAlone) {
 }
 
 }  // namespace
+
+// Under X11 the desktop's session bus library keeps one buffer to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

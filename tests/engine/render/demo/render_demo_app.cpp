@@ -153,3 +153,6 @@ std::vector<uint32_t> RenderDemoApp::DeviceTextures() const {
     for (int m : materials) out.push_back(GetMaterialTexture(m, 0));
     return out;
 }
+
+// Under X11 the desktop's session bus library keeps one buffer to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

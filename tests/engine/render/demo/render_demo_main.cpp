@@ -26,6 +26,3 @@ int main(int argc, char** argv) {
     std::printf("render_demo: %d passed, %d failed\n", 9 - failed, failed);
     return failed == 0 ? 0 : 1;
 }
-
-// The desktop's session bus library keeps one buffer to the end under X11.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
