@@ -442,11 +442,13 @@ const void* SceneNode::GetMeshPartInfo(int field) const {
 void SceneNode::ComputeVertexNormals(NodePart* part, int mode) {
     if (part == nullptr) return;
     if (LodMesh* l = part->Lod()) {
-        l->ComputeNormals();
+        if (l->vertexKind == kVertexPlain) l->ComputeNormals();
         return;
     }
     MeshData* m = part->Mesh();
-    if (m == nullptr || m->faceCount == 0) return;
+    // Pre-lit and pre-transformed vertices carry colours where normals would
+    // go; only plain vertices get computed normals.
+    if (m == nullptr || m->faceCount == 0 || m->vertexKind != kVertexPlain) return;
     if (m->faceNormals.size() != static_cast<size_t>(m->faceCount) * 3) m->ComputeFaceNormals();
     const int stride = m->floatsPerVertex;
     const int n = m->vertexCount;

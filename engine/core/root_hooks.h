@@ -9,6 +9,7 @@ class SceneGraph;
 class Layer2D;
 class SoundEmitter;
 class RenderView;
+class SceneNode;
 
 struct RootObjectHooks {
     SceneGraph* (*createScene)(EngineRoot* root, int groups) = nullptr;
@@ -21,6 +22,11 @@ struct RootObjectHooks {
     void (*releaseImagePages)(EngineRoot* root) = nullptr;
     // Draws a layer's images into a view, clearing the view first when asked; 1 drawn.
     int (*drawLayer)(RenderView* view, Layer2D* layer, int clear) = nullptr;
+    // Draws the scene of a camera node into a view; 1 drawn. Installed by the scene renderer.
+    int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
+    // Projects a point through a camera node into view coordinates; 1 when visible.
+    int (*projectPoint)(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
+                        int wantDepth) = nullptr;
 };
 
 RootObjectHooks& RootHooks();

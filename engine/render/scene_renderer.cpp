@@ -1,0 +1,576 @@
+#include "engine/render/scene_renderer.h"
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/core/root_hooks.h"
+#include "engine/render/batch_list.h"
+#include "engine/render/device_resources.h"
+#include "engine/render/render_device.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using RS = gfx::RenderState;
+using SS = gfx::StageState;
+
+SceneRenderStats g_stats;
+std::vector<uint8_t> g_scratch;  // expanded vertices of one draw
+
+// Render states through the device's cache, so cache and device agree.
+void CachedState(RenderDevice* d, int* cached, RS state, int value) {
+    if (*cached == value) return;
+    *cached = value;
+    d->device->SetRenderState(state, static_cast<uint32_t>(value));
+}
+void SetLighting(RenderDevice* d, int on) { CachedState(d, &d->states.lighting, RS::Lighting, on); }
+void SetDepthTest(RenderDevice* d, int on) { CachedState(d, &d->states.depthTest, RS::ZEnable, on); }
+void SetDepthWrite(RenderDevice* d, int on) { CachedState(d, &d->states.depthWrite, RS::ZWriteEnable, on); }
+void SetSpecular(RenderDevice* d, int on) { CachedState(d, &d->states.specular, RS::SpecularEnable, on); }
+void SetClipping(RenderDevice* d, int on) { CachedState(d, &d->states.clipping, RS::Clipping, on); }
+void SetAlphaRef(RenderDevice* d, uint32_t v) {
+    if (d->states.alphaRef == v) return;
+    d->states.alphaRef = v;
+    d->device->SetRenderState(RS::AlphaRef, v);
+}
+void SetBlend(RenderDevice* d, uint32_t src, uint32_t dst) {
+    if (d->states.srcBlend != src) {
+        d->states.srcBlend = src;
+        d->device->SetRenderState(RS::SrcBlend, src);
+    }
+    if (d->states.destBlend != dst) {
+        d->states.destBlend = dst;
+        d->device->SetRenderState(RS::DestBlend, dst);
+    }
+}
+
+// Blend factors by their numbers in the node's options.
+uint32_t BlendFactor(int option) {
+    return option >= 1 && option <= 10 ? static_cast<uint32_t>(option) : gfx::kBlendOne;
+}
+
+gfx::Matrix ToGfx(const Matrix44& m) {
+    gfx::Matrix g;
+    std::memcpy(g.m, m.m, sizeof g.m);
+    return g;
+}
+
+// Inverse of an affine row-vector matrix.
+Matrix44 AffineInverse(const Matrix44& m) {
+    const double a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const double d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const double g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    Matrix44 r;
+    Matrix44Identity(&r);
+    if (std::fabs(det) < 1e-12) return r;
+    const double k = 1.0 / det;
+    const double inv[3][3] = {{(e * i - f * h) * k, (c * h - b * i) * k, (b * f - c * e) * k},
+                              {(f * g - d * i) * k, (a * i - c * g) * k, (c * d - a * f) * k},
+                              {(d * h - e * g) * k, (b * g - a * h) * k, (a * e - b * d) * k}};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) r.m[row][col] = static_cast<float>(inv[row][col]);
+    for (int col = 0; col < 3; ++col) {
+        double t = 0;
+        for (int row = 0; row < 3; ++row) t += m.m[3][row] * inv[row][col];
+        r.m[3][col] = static_cast<float>(-t);
+    }
+    return r;
+}
+
+Matrix44 WorldOf(SceneNode* n) {
+    Matrix44 w;
+    std::memcpy(&w, n->GetWorldMatrix(), sizeof w);
+    return w;
+}
+
+void SetDeviceLight(RenderDevice* d, int index, LightNode* light, const Matrix44& view) {
+    if (index >= static_cast<int>(d->lights.size())) d->lights.resize(static_cast<size_t>(index) + 16);
+    Matrix44 lw;
+    Matrix44MultiplyAffine(&lw, WorldOf(light), view);
+    light->viewMatrix = lw;
+    gfx::LightDesc l;
+    l.type = light->lightType == 2 ? gfx::kLightDirectional : light->lightType == 3 ? gfx::kLightSpot : gfx::kLightPoint;
+    const float r = light->color[0] * light->intensity, g = light->color[1] * light->intensity,
+                b = light->color[2] * light->intensity;
+    l.diffuse = gfx::ColorValue{r, g, b, 0};
+    l.specular = l.diffuse;
+    l.ambient = gfx::ColorValue{r * 0.2f, g * 0.2f, b * 0.2f, 0};
+    l.position[0] = lw.m[3][0];
+    l.position[1] = lw.m[3][1];
+    l.position[2] = lw.m[3][2];
+    Vec3 dir{-lw.m[2][0], -lw.m[2][1], -lw.m[2][2]};
+    Vec3Normalize(&dir);
+    l.direction[0] = dir.x;
+    l.direction[1] = dir.y;
+    l.direction[2] = dir.z;
+    l.range = light->range;
+    l.attenuation0 = 1.0f;
+    l.attenuation1 = 0.0f;
+    // A zero range would divide by zero: such a light has no falloff.
+    l.attenuation2 = light->range > 0.0f ? 1.0f / (light->range * light->range) : 0.0f;
+    if (light->lightType == 3) {
+        l.theta = light->innerCone * 0.0174533f;
+        l.phi = light->outerCone * 0.0174533f;
+        l.falloff = light->falloff;
+    }
+    d->device->SetLight(index, l);
+    d->device->EnableLight(index, true);
+    d->lights[static_cast<size_t>(index)].inUse = true;
+    d->lights[static_cast<size_t>(index)].light = l;
+}
+
+void SwitchOffLights(RenderDevice* d, int from) {
+    for (int i = from; i < d->activeLights; ++i) {
+        d->device->EnableLight(i, false);
+        if (i < static_cast<int>(d->lights.size())) d->lights[static_cast<size_t>(i)].inUse = false;
+    }
+    d->activeLights = from;
+}
+
+uint32_t FogColour(float r, float g, float b) {
+    return static_cast<uint32_t>(r * 255) << 16 | static_cast<uint32_t>(g * 255) << 8 | static_cast<uint32_t>(b * 255);
+}
+
+uint32_t FloatWord(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+void ApplyViewFog(RenderView* view, RenderDevice* d, DeviceView* dv) {
+    constexpr float kTol = 1e-5f;
+    gfx::Device* g = d->device.get();
+    if (!view->fogEnable) {
+        if (d->fog.on) {
+            g->SetRenderState(RS::FogEnable, 0);
+            d->fog.on = 0;
+            dv->clearColour = ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF);
+        }
+        return;
+    }
+    if (!d->fog.on) {
+        d->fog.on = 1;
+        g->SetRenderState(RS::FogEnable, 1);
+        dv->clearColour = ColourToArgb(view->fogColor[0], view->fogColor[1], view->fogColor[2], 0xFF);
+    }
+    if (std::fabs(view->fogColor[0] - d->fog.r) > kTol || std::fabs(view->fogColor[1] - d->fog.g) > kTol ||
+        std::fabs(view->fogColor[2] - d->fog.b) > kTol) {
+        dv->clearColour = ColourToArgb(view->fogColor[0], view->fogColor[1], view->fogColor[2], 0xFF);
+        d->fog.r = view->fogColor[0];
+        d->fog.g = view->fogColor[1];
+        d->fog.b = view->fogColor[2];
+        g->SetRenderState(RS::FogColor, FogColour(d->fog.r, d->fog.g, d->fog.b));
+    }
+    if (view->fogMode != d->fog.mode) {
+        d->fog.mode = view->fogMode;
+        g->SetRenderState(RS::FogTableMode, view->fogMode == 2 ? gfx::kFogExp : view->fogMode == 3 ? gfx::kFogExp2
+                                                                                                  : gfx::kFogLinear);
+    }
+    if (std::fabs(view->fogStart - d->fog.start) > kTol || std::fabs(view->fogEnd - d->fog.end) > kTol) {
+        d->fog.start = view->fogStart;
+        d->fog.end = view->fogEnd;
+        g->SetRenderState(RS::FogStart, FloatWord(view->fogStart));
+        g->SetRenderState(RS::FogEnd, FloatWord(view->fogEnd));
+    }
+    if (std::fabs(view->fogDensity - d->fog.density) > kTol) {
+        d->fog.density = view->fogDensity;
+        g->SetRenderState(RS::FogDensity, FloatWord(view->fogDensity));
+    }
+}
+
+void ApplyNodeRenderStates(RenderDevice* d, SceneNode* n) {
+    if (d->fog.on) d->device->SetRenderState(RS::FogEnable, n->RenderOption(5) != 0 ? 1 : 0);
+    SetCachedAlphaBlend(d, n->opacityByte < 255 ? 1 : 0);
+    SetBlend(d, BlendFactor(n->RenderOption(11)), BlendFactor(n->RenderOption(12)));
+    const int linear = n->RenderOption(4) != 0 ? 1 : 0;
+    if (linear != d->states.linearFilter) {
+        d->states.linearFilter = linear;
+        for (int s = 0; s < TextureStageCount() && s < 8; ++s) {
+            SetCachedStageState(d, s, SS::MinFilter, linear ? gfx::kFilterLinear : gfx::kFilterPoint);
+            SetCachedStageState(d, s, SS::MagFilter, linear ? gfx::kFilterLinear : gfx::kFilterPoint);
+        }
+    }
+    SetSpecular(d, n->RenderOption(8) != 0 ? 1 : 0);
+    SetDepthTest(d, n->RenderOption(1) != 0 ? 1 : 0);
+    SetDepthWrite(d, n->RenderOption(2) != 0 ? 1 : 0);
+    const int address = n->RenderOption(9) == 2 ? 2 : 1;
+    if (address != d->states.addressMode) {
+        d->states.addressMode = address;
+        const uint32_t mode = address == 2 ? gfx::kAddressClamp : gfx::kAddressWrap;
+        SetCachedStageState(d, 0, SS::AddressU, mode);
+        SetCachedStageState(d, 0, SS::AddressV, mode);
+    }
+}
+
+const gfx::MaterialDesc* DefaultMaterial(RenderDevice* d) {
+    DeviceMaterial* m = LookupDeviceMaterial(d->defaultMaterial);
+    return m != nullptr ? &m->material : nullptr;
+}
+
+// One pass of a batch's Material; returns the textures still to draw.
+int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaining) {
+    gfx::Device* g = d->device.get();
+    if (b == nullptr || b->material < 0 || LookupMaterial(b->material) == nullptr) {
+        if (const gfx::MaterialDesc* m = DefaultMaterial(d)) g->SetMaterial(*m);
+        g->SetTexture(0, 0);
+        if (b != nullptr) {
+            SetDepthWrite(d, n->RenderOption(2) != 0 ? 1 : 0);
+            SetAlphaRef(d, 0);
+        }
+        return 0;
+    }
+    const int total = GetMaterialTextureCount(b->material);
+    const int first = total - remaining;
+    const int stages = std::min(remaining, std::max(1, TextureStageCount()));
+    bool keyed = false, blended = false;
+    int set = 0;
+    for (int s = 0; s < stages; ++s) {
+        const uint32_t tex = GetMaterialTexture(b->material, first + s);
+        DeviceTexture* dt = LookupDeviceTexture(tex);
+        if (tex == 0 || b->lit == 0 || dt == nullptr) {
+            g->SetTexture(s, 0);
+            remaining = 0;
+            break;
+        }
+        if (dt->image.keyed || dt->image.blended) {
+            SetCachedStageState(d, s, SS::AlphaOp, gfx::kTexOpModulate);
+            keyed = keyed || dt->image.keyed;
+            blended = blended || dt->image.blended;
+        } else if (!keyed && !blended) {
+            SetCachedStageState(d, s, SS::AlphaOp, b->opacity < 0.999f ? gfx::kTexOpModulate : gfx::kTexOpSelectArg2);
+        }
+        const int mapType = GetMaterialTextureMapType(b->material, first + s);
+        if (s == 0 && first > 0) {
+            // A later pass blends onto what the earlier ones drew.
+            SetCachedAlphaBlend(d, 1);
+            SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpSelectArg1);
+            if (mapType == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
+            else SetBlend(d, gfx::kBlendOne, gfx::kBlendOne);
+        } else if (s > 0) {
+            uint32_t op = gfx::kTexOpModulate;
+            uint32_t arg2 = gfx::kTexArgCurrent;
+            if (mapType == 5 || mapType == 6) op = gfx::kTexOpAdd;
+            else if (mapType != 2 && mapType != 3) arg2 = gfx::kTexArgDiffuse;
+            SetCachedStageState(d, s, SS::ColorOp, op);
+            SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
+            SetCachedStageState(d, s, SS::ColorArg2, arg2);
+        } else {
+            SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpModulate);
+        }
+        BindDeviceTexture(d, s, tex);
+        ++set;
+        --remaining;
+    }
+    if (set < 8 && set < TextureStageCount()) {
+        g->SetTexture(set, 0);
+        if (set > 0) SetCachedStageState(d, set, SS::ColorOp, gfx::kTexOpDisable);
+    }
+    if (blended) {
+        SetCachedAlphaBlend(d, 1);
+        SetDepthWrite(d, 0);
+        SetAlphaRef(d, 0);
+    } else if (keyed) {
+        if (b->opacity < 0.99f) {
+            SetCachedAlphaBlend(d, 1);
+            SetDepthWrite(d, 0);
+            SetAlphaRef(d, b->opacity > 0.5f ? 0x7F : b->opacity > 0.25f ? 0x3F : 0);
+        } else {
+            SetCachedAlphaBlend(d, 0);
+            SetDepthWrite(d, 1);
+            SetAlphaRef(d, 0xBF);
+        }
+    } else {
+        SetDepthWrite(d, n->RenderOption(2) != 0 ? 1 : 0);
+        SetAlphaRef(d, 0);
+    }
+    DeviceMaterial* dm = LookupDeviceMaterial(static_cast<uint32_t>(GetMaterialDeviceId(b->material)));
+    if (dm == nullptr) {
+        if (const gfx::MaterialDesc* m = DefaultMaterial(d)) g->SetMaterial(*m);
+    } else {
+        if (dm->alphaByte != b->alpha) {
+            dm->alphaByte = b->alpha;
+            dm->alpha = b->opacity;
+            dm->material.diffuse.a = dm->material.ambient.a = dm->material.specular.a = dm->material.emissive.a =
+                b->opacity;
+        }
+        g->SetMaterial(dm->material);
+    }
+    return remaining;
+}
+
+uint32_t LayoutOf(const RenderBatch& b) {
+    switch (b.vertexType) {
+    case kBatchPreLit: return gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
+    case kBatchTransformed: return gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
+    default: return gfx::kVertexXyz | gfx::kVertexNormal | gfx::kVertexTex1;
+    }
+}
+
+gfx::Primitive PrimitiveOf(int p) {
+    return p == kPrimLineList ? gfx::Primitive::LineList : p == kPrimLineStrip ? gfx::Primitive::LineStrip
+                                                                              : gfx::Primitive::TriangleList;
+}
+
+// Draws the batch's indexed primitives from its own vertex array.
+void DrawIndexed(RenderDevice* d, const RenderBatch& b) {
+    if (b.primitiveCount <= 0 || b.indices.empty()) return;
+    const gfx::Primitive prim = PrimitiveOf(b.primitive);
+    const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
+    const size_t size = static_cast<size_t>(b.vertexSize);
+    g_scratch.resize(static_cast<size_t>(count) * size);
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(b.vertexData.data());
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = b.indices[static_cast<size_t>(i)];
+        if (v >= b.vertexCount) return;
+        std::memcpy(&g_scratch[static_cast<size_t>(i) * size], src + v * size, size);
+    }
+    d->framePrimitives += static_cast<uint32_t>(b.primitiveCount);
+    d->frameVertices += static_cast<uint32_t>(b.vertexCount);
+    d->device->SetVertexShader(0);
+    d->device->SetVertexLayout(LayoutOf(b));
+    d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
+}
+
+// Returns 1 when the world matrix was replaced.
+int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) {
+    int passes = useMaterials ? GetMaterialTextureCount(b->material) : 0;
+    int changedWorld = 0;
+    gfx::Matrix identity;
+    Matrix44 id;
+    Matrix44Identity(&id);
+    identity = ToGfx(id);
+    do {
+        if (useMaterials) passes = ApplyMaterialPass(d, n, b, passes);
+        switch (b->vertexType) {
+        case kBatchMesh: DrawIndexed(d, *b); break;
+        case kBatchPreLit:
+            SetLighting(d, 0);
+            DrawIndexed(d, *b);
+            break;
+        case kBatchTransformed:
+            SetLighting(d, 0);
+            d->device->SetTransform(gfx::TransformKind::World, identity);
+            DrawIndexed(d, *b);
+            changedWorld = 1;
+            break;
+        case kBatchLines: DrawIndexed(d, *b); break;
+        case kBatchSprite:
+        case kBatchSpriteOutline:
+            if (b->sprite != nullptr && b->vertexCount == 4) {
+                d->device->SetTransform(gfx::TransformKind::World, identity);
+                const Vec3 c = TransformPoint(n->viewMatrix, b->sprite->centre);
+                const float hw = b->sprite->halfWidth, hh = b->sprite->halfHeight;
+                const float corners[4][2] = {{hw, hh}, {-hw, hh}, {-hw, -hh}, {hw, -hh}};
+                for (int i = 0; i < 4; ++i) {
+                    const float p[3] = {c.x + corners[i][0], c.y + corners[i][1], c.z};
+                    std::memcpy(b->Vertex(i), p, sizeof p);
+                }
+                DrawIndexed(d, *b);
+                changedWorld = 1;
+            }
+            break;
+        default: break;
+        }
+    } while (passes > 0);
+    return changedWorld;
+}
+
+void DrawNodeBounds(RenderDevice* d, SceneNode* n) {
+    ApplyMaterialPass(d, n, nullptr, 0);
+    const Box& b = n->bounds;
+    const float c[8][3] = {{b.maxX, b.maxY, b.minZ}, {b.minX, b.maxY, b.minZ}, {b.minX, b.maxY, b.maxZ},
+                           {b.maxX, b.maxY, b.maxZ}, {b.maxX, b.minY, b.minZ}, {b.minX, b.minY, b.minZ},
+                           {b.minX, b.minY, b.maxZ}, {b.maxX, b.minY, b.maxZ}};
+    static const int kLines[24] = {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7};
+    float v[24][3];
+    for (int i = 0; i < 24; ++i) std::memcpy(v[i], c[kLines[i]], sizeof v[i]);
+    d->device->SetVertexShader(0);
+    d->device->SetVertexLayout(gfx::kVertexXyz);
+    d->device->DrawPrimitiveUP(gfx::Primitive::LineList, 12, v, 12);
+}
+
+// Sorts the translucent tail of a drawn list far to near, after writing
+// every node's world-view matrix and view depth.
+void OrderTranslucent(ObjectList& list, const Matrix44& view) {
+    int count = 0;
+    ObjectListEntry* firstTranslucent = nullptr;
+    for (ObjectListEntry* e = list.last; e != nullptr; e = e->previous) {
+        auto* n = static_cast<SceneNode*>(e->object);
+        Matrix44MultiplyAffine(&n->viewMatrix, WorldOf(n), view);
+        n->viewDepth = TransformPoint(n->viewMatrix, n->centre).z;
+        if (n->opacityByte < 255) {
+            ++count;
+            firstTranslucent = e;
+        }
+    }
+    if (count < 2) return;
+    for (int passes = count - 1; passes > 0; --passes) {
+        bool moved = false;
+        ObjectListEntry* e = firstTranslucent;
+        // The first translucent place may move; start from the first
+        // translucent entry in list order each pass.
+        for (ObjectListEntry* f = list.first; f != nullptr; f = f->next) {
+            if (static_cast<SceneNode*>(f->object)->opacityByte < 255) {
+                e = f;
+                break;
+            }
+        }
+        for (int step = 0; step < passes && e != nullptr && e->next != nullptr; ++step) {
+            auto* a = static_cast<SceneNode*>(e->object);
+            auto* b = static_cast<SceneNode*>(e->next->object);
+            if (b->viewDepth < a->viewDepth) {
+                list.SwapWithNext(e);
+                moved = true;
+            } else {
+                e = e->next;
+            }
+        }
+        if (!moved) break;
+    }
+}
+
+RenderDevice* DeviceOf(RenderView* view, DeviceView** dvOut) {
+    DeviceView* dv = view != nullptr ? LookupDeviceView(view->deviceView) : nullptr;
+    if (dvOut != nullptr) *dvOut = dv;
+    return dv != nullptr ? dv->device : nullptr;
+}
+
+}  // namespace
+
+const SceneRenderStats& LastSceneRenderStats() {
+    return g_stats;
+}
+
+int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth) {
+    DeviceView* dv = nullptr;
+    RenderDevice* d = DeviceOf(view, &dv);
+    g_stats = SceneRenderStats();
+    if (d == nullptr || d->device == nullptr) return 0;
+    gfx::Device* g = d->device.get();
+    if (camera != nullptr) ApplyViewFog(view, d, dv);  // a fogged view clears with its fog colour
+    g->SetViewport(dv->viewport);
+    SetLighting(d, 0);
+    if (clearTarget || clearDepth) {
+        g->Clear((clearTarget ? gfx::kClearTarget : 0u) | (clearDepth ? gfx::kClearZBuffer : 0u), dv->clearColour, 1.0f);
+    }
+    if (camera == nullptr) return 1;
+    SceneGraph* scene = camera->scene;
+    const Matrix44 viewMatrix = AffineInverse(WorldOf(camera));
+    g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
+    Matrix44 id;
+    Matrix44Identity(&id);
+    g->SetTransform(gfx::TransformKind::View, ToGfx(id));
+    int lightIndex = 0;
+    for (ObjectListEntry* e = scene->Lights().first; e != nullptr; e = e->next)
+        SetDeviceLight(d, lightIndex++, static_cast<LightNode*>(e->object), viewMatrix);
+    d->activeLights = lightIndex;
+    for (int group = 0; group < scene->GroupCount(); ++group) OrderTranslucent(*scene->GetDrawnList(group), viewMatrix);
+    AgeDeviceTextures(d);
+    d->framePrimitives = 0;
+    d->frameVertices = 0;
+    if (g->BeginScene() == gfx::Result::Ok) {
+        for (SceneNode* n = scene->NextNode(1); n != nullptr; n = scene->NextNode(0)) {
+            if (n->PartCount() == 0) continue;
+            if (n->culling) {
+                Matrix44 wvp;
+                Matrix44MultiplyProjection(&wvp, n->viewMatrix, camera->projection);
+                const int where = BoxInFrustum(n->bounds, false, wvp);
+                if (where == kBoxOutside) {
+                    ++g_stats.culled;
+                    continue;
+                }
+                SetClipping(d, where == kBoxInside ? 0 : 1);
+            } else {
+                SetClipping(d, 1);
+            }
+            if (n->autoDetail) n->AutoDetailFromDistance(n->viewDepth);
+            if (n->UpdateRenderGeometry() == 0) continue;
+            ApplyNodeRenderStates(d, n);
+            const gfx::Matrix worldView = ToGfx(n->viewMatrix);
+            g->SetTransform(gfx::TransformKind::World, worldView);
+            const int activeBefore = d->activeLights;
+            if (n->RenderOption(10) == 0) {
+                SetLighting(d, 0);
+            } else {
+                SetLighting(d, 1);
+                for (LightNode* l : n->lights) SetDeviceLight(d, d->activeLights++, l, viewMatrix);
+            }
+            BatchList* list = LookupBatchList(n->GetRenderGeometry());
+            if (list != nullptr) {
+                for (auto it = list->slots.rbegin(); it != list->slots.rend(); ++it) {
+                    if (*it == nullptr) continue;
+                    ++g_stats.batches;
+                    // Pre-lit and screen-space batches switch lighting off for themselves.
+                    SetLighting(d, n->RenderOption(10) != 0 ? 1 : 0);
+                    if (DrawBatch(d, n, it->get(), true)) g->SetTransform(gfx::TransformKind::World, worldView);
+                }
+            }
+            if (n->showBounds) {
+                if (n->RenderOption(10) != 0 && d->states.lighting) SetLighting(d, 0);
+                DrawNodeBounds(d, n);
+            }
+            SwitchOffLights(d, activeBefore);
+            ++g_stats.nodes;
+        }
+        g->EndScene();
+    }
+    SwitchOffLights(d, 0);
+    return 1;
+}
+
+int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* p, float* out, int mode, int wantDepth) {
+    if (camera == nullptr || p == nullptr || out == nullptr) return 0;
+    Matrix44 m;
+    Matrix44Multiply(&m, AffineInverse(WorldOf(camera)), camera->projection);
+    const double w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+    if (w <= 0) return 0;
+    double c[3];
+    for (int k = 0; k < 3; ++k) c[k] = (p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k]) / w;
+    float wx, wy, ww, wh;
+    camera->GetWindow(&wx, &wy, &ww, &wh);
+    bool visible = false;
+    if (mode == 1) {
+        out[0] = static_cast<float>((c[0] + 1) * ww / 2 + wx);
+        out[1] = static_cast<float>((c[1] + 1) * wh / 2 + wy);
+        visible = c[2] > 0 && c[2] < 1 && out[0] > wx && out[0] < wx + ww && out[1] > wy && out[1] < wy + wh;
+    } else if (mode == 2) {
+        const float W = view != nullptr ? static_cast<float>(view->width) : 0.0f;
+        const float H = view != nullptr ? static_cast<float>(view->height) : 0.0f;
+        out[0] = static_cast<float>((c[0] + 1) / 2 * W);
+        out[1] = static_cast<float>((1 - (c[1] + 1) / 2) * H);
+        visible = out[0] > 0 && out[0] < W && out[1] > 0 && out[1] < H;
+    } else {
+        return 0;
+    }
+    if (visible && wantDepth) out[2] = static_cast<float>(c[2]);
+    return visible ? 1 : 0;
+}
+
+namespace {
+
+int RenderHook(RenderView* view, SceneNode* camera) {
+    if (camera == nullptr || camera->kind != kNodeCamera) return 0;
+    const int drawn = RenderViewScene(view, static_cast<CameraNode*>(camera), 1, 1);
+    if (drawn) camera->scene->currentCamera = camera->Handle();
+    return drawn;
+}
+
+int ProjectHook(RenderView* view, SceneNode* camera, const float* point, float* out, int mode, int wantDepth) {
+    if (camera == nullptr || camera->kind != kNodeCamera) return 0;
+    return ProjectScenePoint(view, static_cast<CameraNode*>(camera), point, out, mode, wantDepth);
+}
+
+}  // namespace
+
+void InstallSceneRenderer() {
+    InstallBatchLists();
+    RootHooks().renderScene = RenderHook;
+    RootHooks().projectPoint = ProjectHook;
+}

@@ -1,0 +1,32 @@
+// Drawing a scene graph through a camera into a render view: viewport and
+// clear, lights, fog, the back-to-front order of translucent nodes, per-node
+// render states, per-batch Material passes and the bounds lines; and the
+// projection of a point through a camera into view coordinates.
+#pragma once
+
+#include <cstdint>
+
+class RenderView;
+class CameraNode;
+class SceneNode;
+
+// Clears the view (when asked) and draws the camera's scene into it; with a
+// null camera the view is only cleared. 1 when drawn, 0 without a device view.
+int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth);
+
+// Mode 1: the camera's window units; mode 2: pixels of the view, y downward.
+// 1 when the point is visible; out[0..1] written after the eye test, out[2]
+// the depth when visible and asked for.
+int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, float* out, int mode, int wantDepth);
+
+// Installs batch lists as the scenes' render geometry and lets render views
+// draw scenes. Call once at start-up, after the root's scene hooks.
+void InstallSceneRenderer();
+
+// Counters of the last RenderViewScene: nodes drawn and batches drawn.
+struct SceneRenderStats {
+    int nodes = 0;
+    int batches = 0;
+    int culled = 0;
+};
+const SceneRenderStats& LastSceneRenderStats();

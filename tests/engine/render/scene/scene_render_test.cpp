@@ -1,0 +1,230 @@
+// Scenes drawn on the OpenGL backend (the offscreen driver when no display
+// is set), checked by reading the frame back.
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+#include "tests/scene/assets/model_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <platform/window.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+class SceneRenderTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 320, kHeight = 240;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        plat::ResetWindowBackend();
+        ResetRenderGlobals();
+        InstallSceneHooks();
+        InstallSceneRenderer();
+        plat::WindowDesc desc;
+        desc.title = "scene test";
+        desc.className = "scene test";
+        desc.proc = TestProc;
+        desc.width = kWidth;
+        desc.height = kHeight;
+        desc.visible = false;
+        window_ = plat::CreateAppWindow(desc);
+        ASSERT_NE(window_, nullptr);
+        rootHandle_ = CreateEngineRoot(window_, 0, 0, kWidth, kHeight, 32, 0, 1, 3);
+        ASSERT_NE(rootHandle_, 0u);
+        root_ = LookupEngineRoot(rootHandle_);
+        device_ = LookupRenderDevice(root_->Device());
+        ASSERT_NE(device_, nullptr);
+        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        view_ = LookupRenderView(root_->GetMainView());
+        scene_.Set(root_->GetMainScene());
+        ASSERT_NE(LookupSceneGraph(scene_.Get()), nullptr);
+        scene_.SelectGroup(0);
+        camera_.Set(scene_.CreateCamera(0));
+        camera_.SetAspect(float(kWidth) / kHeight);
+        scene_.SelectGroup(1);
+    }
+    void TearDown() override {
+        if (rootHandle_) DestroyEngineRoot(rootHandle_);
+        if (window_) plat::DestroyAppWindow(window_);
+        plat::ResetWindowBackend();
+    }
+    // Camera at (0, -distance, 0) looking along +Y, Z up.
+    void LookAlongY(float distance) {
+        camera_.Rotate(0, 90, 0);
+        camera_.Translate(0, -distance, 0, 2);
+    }
+    int Material(float r, float g, float b) {
+        const float ambient[3] = {r, g, b}, diffuse[3] = {r, g, b}, zero[3] = {0, 0, 0};
+        return root_->CreateMaterial(nullptr, 0, ambient, diffuse, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
+                                     nullptr, 0, 0);
+    }
+    SceneNodeHandle Add(const ModelObject& o, int material, int vertexKind = 0) {
+        SceneNodeHandle n(scene_.CreateModel(nullptr, -1));
+        std::vector<MeshFace> faces = o.faces;
+        for (MeshFace& f : faces) f.material = material;
+        EXPECT_EQ(n.AddMeshPart(o.vertices.data(), o.vertexCount, 1, faces.data(), static_cast<int>(faces.size()), 1,
+                                vertexKind),
+                  1);
+        return n;
+    }
+    std::vector<uint32_t> Frame() {
+        EXPECT_EQ(view_->Render(camera_.Get(), 0, 0), 1);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device_->device->ReadPixels(0, 0, kWidth, kHeight, &px), plat::gfx::Result::Ok);
+        return px;
+    }
+    RenderViewHandle MainView() {
+        RenderViewHandle h;
+        h.Set(root_->GetMainView());
+        return h;
+    }
+    static int Brightness(uint32_t argb) { return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF); }
+
+    plat::WindowHandle window_ = nullptr;
+    uint32_t rootHandle_ = 0;
+    EngineRoot* root_ = nullptr;
+    RenderDevice* device_ = nullptr;
+    RenderView* view_ = nullptr;
+    SceneGraphHandle scene_;
+    SceneNodeHandle camera_;
+};
+
+}  // namespace
+
+TEST_F(SceneRenderTest, ANullCameraOnlyClears) {
+    view_->SetClearColor(0, 0, 1);
+    ASSERT_EQ(RenderViewScene(view_, nullptr, 1, 1), 1);
+    std::vector<uint32_t> px;
+    device_->device->ReadPixels(0, 0, kWidth, kHeight, &px);
+    EXPECT_EQ(px[kWidth * kHeight / 2] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(view_->Render(0, 0, 0), 0);
+}
+
+TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSide) {
+    LookAlongY(200);
+    SceneNodeHandle box = Add(FixtureBox(40, 40, 40, nullptr), Material(1, 1, 1));
+    box.Translate(0, 0, -20, 0);
+    box.Rotate(2, 45, 2);
+    SceneNodeHandle light(scene_.CreateLight(0));
+    light.SetLightType(2);
+    light.Rotate(1, -90, 0);  // shining along +X onto the box's -X side
+    root_->SetAmbientLight(0.1f, 0.1f, 0.1f);
+    view_->SetClearColor(0, 0, 0);
+    const std::vector<uint32_t> px = Frame();
+    // The box's outline on screen: the projection of its widest corners.
+    const float left[3] = {-28.28f, 0, 0}, right[3] = {28.28f, 0, 0}, top[3] = {0, -28.28f, 20},
+                bottom[3] = {0, -28.28f, -20};
+    float l[3], r[3], t[3], b[3];
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), left, l, 2, 0), 1);
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), right, r, 2, 0), 1);
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), top, t, 2, 0), 1);
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), bottom, b, 2, 0), 1);
+    const int cy = kHeight / 2;
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * kWidth + x]; };
+    EXPECT_GT(Brightness(at(int(l[0]) + 4, cy)), 30);
+    EXPECT_GT(Brightness(at(int(r[0]) - 4, cy)), 0);
+    EXPECT_EQ(Brightness(at(int(l[0]) - 4, cy)), 0);
+    EXPECT_EQ(Brightness(at(int(r[0]) + 4, cy)), 0);
+    EXPECT_EQ(Brightness(at(kWidth / 2, int(t[1]) - 6)), 0);
+    EXPECT_EQ(Brightness(at(kWidth / 2, int(b[1]) + 6)), 0);
+    EXPECT_GT(Brightness(at(kWidth / 2, cy)), 0);
+    // The side facing the light (screen left) is brighter than the other.
+    EXPECT_GT(Brightness(at(int(l[0]) + 6, cy)), Brightness(at(int(r[0]) - 6, cy)) + 60);
+    EXPECT_GE(LastSceneRenderStats().nodes, 1);
+}
+
+TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
+    // The camera looks along -Z from the origin; panes at depths 10, 20, 30.
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float depths[3] = {-20, -10, -30};
+    std::vector<SceneNode*> panes;
+    for (int i = 0; i < 3; ++i) {
+        ModelObject quad;
+        quad.vertexCount = 4;
+        const float s = 20;
+        const float v[4][8] = {{-s, -s, 0, colours[i][0], colours[i][1], colours[i][2], 0, 0},
+                               {s, -s, 0, colours[i][0], colours[i][1], colours[i][2], 1, 0},
+                               {s, s, 0, colours[i][0], colours[i][1], colours[i][2], 1, 1},
+                               {-s, s, 0, colours[i][0], colours[i][1], colours[i][2], 0, 1}};
+        for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+        quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+        SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
+        n.Translate(0, 0, depths[i], 0);
+        n.SetAlpha(0.6f);
+        panes.push_back(LookupSceneNode(n.Get()));
+    }
+    SceneNodeHandle opaque(scene_.CreateGroupNode(0));
+    const std::vector<uint32_t> px = Frame();
+    std::vector<float> order;
+    for (ObjectListEntry* e = LookupSceneGraph(scene_.Get())->GetDrawnList(1)->first; e != nullptr; e = e->next) {
+        auto* n = static_cast<SceneNode*>(e->object);
+        if (n->opacityByte < 255) order.push_back(n->viewDepth);
+    }
+    EXPECT_EQ(order, (std::vector<float>{-30, -20, -10}));
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->GetDrawnList(1)->first->object, LookupSceneNode(opaque.Get()));
+    // The nearest pane (green) was drawn last and dominates the centre.
+    const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_GT((c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    EXPECT_GT((c >> 8) & 0xFF, c & 0xFF);
+}
+
+TEST_F(SceneRenderTest, FogDarkensAFarObject) {
+    LookAlongY(0);
+    const int white = Material(1, 1, 1);
+    SceneNodeHandle nearBox = Add(FixtureBox(10, 10, 10, nullptr), white);
+    nearBox.Translate(-8, 60, -5, 0);
+    SceneNodeHandle farBox = Add(FixtureBox(60, 60, 60, nullptr), white);
+    farBox.Translate(30, 420, -30, 0);
+    for (SceneNodeHandle n : {nearBox, farBox}) n.SetRenderOption(10, 0);  // unlit: only fog changes them
+    MainView().SetFogEnable(1);
+    MainView().SetFogRange(0, 500);
+    MainView().SetFogColor(0, 0, 0);
+    const std::vector<uint32_t> px = Frame();
+    float nearCentre[3] = {-8, 60, 0}, farCentre[3] = {30, 420, 0}, a[3], b[3];
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), nearCentre, a, 2, 0), 1);
+    ASSERT_EQ(view_->ProjectPoint(camera_.Get(), farCentre, b, 2, 0), 1);
+    const int nearLevel = Brightness(px[static_cast<size_t>(a[1]) * kWidth + int(a[0])]);
+    const int farLevel = Brightness(px[static_cast<size_t>(b[1]) * kWidth + int(b[0])]);
+    EXPECT_GT(nearLevel, 300);
+    EXPECT_GT(farLevel, 0);
+    EXPECT_LT(farLevel, nearLevel - 200);
+}
+
+TEST_F(SceneRenderTest, LevelOfDetailFollowsTheViewDistance) {
+    LookAlongY(0);
+    ModelObject disc = FixtureProgressive(101, 3);
+    SceneNodeHandle n(scene_.CreateModel(nullptr, -1));
+    SceneNode* node = LookupSceneNode(n.Get());
+    ASSERT_NE(node->AddLodMeshPart(disc.vertices.data(), 101, 1, disc.faces.data(), 99, disc.collapse.data(), 3, 0, 1, 0),
+              nullptr);
+    n.SetAutoDetail(1, 0);
+    n.Rotate(0, 90, 0);  // face the camera
+    const struct {
+        float distance;
+        int vertices;
+    } cases[] = {{40, 101},
+                 {100, 3 + int(98 * 0.9f)},
+                 {250, 3 + int(98 * 0.9f)},  // 0.85 is within 0.05 of 0.9: no change
+                 {1000, 3 + int(98 * 0.255f)},
+                 {30, 3 + int(98 * 0.255f)}};  // nearer than 50: the level stays
+    camera_.SetFarPlane(2000);
+    for (const auto& c : cases) {
+        n.Translate(0, c.distance, 0, 2);
+        Frame();
+        EXPECT_EQ(node->FirstPart()->Lod()->levelVertexCount, c.vertices) << c.distance;
+        n.Translate(0, -c.distance, 0, 2);
+    }
+}
