@@ -267,7 +267,9 @@ public:
         caps_.maxSimultaneousTextures = std::clamp(static_cast<int>(units), 1, 8);
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        caps_.maxTextureSize = maxSize;
+        // Textures beyond 4096 texels a side are refused, as on the hardware
+        // the content was made for; it also bounds what a broken image header can ask for.
+        caps_.maxTextureSize = std::min(static_cast<int>(maxSize), 4096);
         arbLoaded_ = arb.Load();
         if (!CreateBackBuffer()) return false;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
