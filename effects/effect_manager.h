@@ -6,35 +6,33 @@
 #include <memory>
 
 class EffectManager {
-public:
+  public:
     static EffectManager* Instance() {
         if (!instance_) instance_ = std::make_unique<EffectManager>();
         return instance_.get();
     }
-    static void DestroyInstance() {
-        instance_.reset();
-    }
+    static void DestroyInstance() { instance_.reset(); }
     static bool Exists() { return instance_ != nullptr; }
     void StopAll() {}
     void Update(float /*dt*/) {}
 
-private:
+  private:
     static inline std::unique_ptr<EffectManager> instance_;
 };
 
 class MarkerEffects {
-public:
+  public:
     void Clear() {}
 };
 
 class CharacterEffectList {
-public:
+  public:
     void Update(float /*dt*/) {}
     void Clear() {}
 };
 
 class ProjectileList {
-public:
+  public:
     void Update(float /*dt*/) {}
     void Clear() {}
 };

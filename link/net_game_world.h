@@ -6,7 +6,7 @@
 #include "game/world/game_world.h"
 
 class NetGameWorld : public GameWorld {
-public:
+  public:
     NetGameWorld() = default;
     ~NetGameWorld() override = default;
 };

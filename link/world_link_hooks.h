@@ -12,7 +12,7 @@ class ActorStats;
 class GameWorld;
 
 class WorldLinkHooks {
-public:
+  public:
     virtual ~WorldLinkHooks() = default;
     // The game link and, in online mode, the lobby client; once a frame.
     virtual void UpdateNetwork() {}
@@ -33,7 +33,9 @@ inline std::atomic<WorldLinkHooks*> g_worldLinkHooks{nullptr};
 }  // namespace world_link_detail
 
 // Installed on the main thread; null restores the do-nothing default.
-inline void SetWorldLinkHooks(WorldLinkHooks* hooks) { world_link_detail::g_worldLinkHooks.store(hooks); }
+inline void SetWorldLinkHooks(WorldLinkHooks* hooks) {
+    world_link_detail::g_worldLinkHooks.store(hooks);
+}
 inline WorldLinkHooks& GetWorldLinkHooks() {
     WorldLinkHooks* h = world_link_detail::g_worldLinkHooks.load();
     return h ? *h : world_link_detail::g_defaultWorldLinkHooks;

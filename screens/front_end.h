@@ -9,7 +9,7 @@
 #include "game/world/game_world.h"
 
 class FrontEnd {
-public:
+  public:
     void Init(uint32_t mainLayer) { layer = mainLayer; }
     int OpenMenu(uint32_t /*root*/, const char* /*sceneFile*/) {
         menuOpen = 1;
@@ -44,7 +44,7 @@ inline int g_digitsOnlyInput = 0;
 // The settings screen's three sliders. Setting them applies the values
 // through the world (gamma ramp, volumes, settings file).
 class MenuSettingsScreen {
-public:
+  public:
     static void SetSliders(int gamma, int music, int sound) {
         if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
     }

@@ -12,7 +12,7 @@
 
 // The dialogue box of a talk session; -1 when it has no balloon.
 class DialogueHost {
-public:
+  public:
     virtual ~DialogueHost() = default;
     // The player's confirm input at a position.
     virtual void Advance(int /*x*/, int /*y*/) {}
@@ -20,7 +20,7 @@ public:
 };
 
 class TalkSession {
-public:
+  public:
     int Start(uint32_t /*root*/, const char* /*talkFile*/, int /*width*/, int /*height*/) {
         running = 1;
         return 1;

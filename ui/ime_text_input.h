@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class ImeTextInput {
-public:
+  public:
     void SetInputDevices(uint32_t devices) { inputDevices = devices; }
     void SetLayer(uint32_t mainLayer) { layer = mainLayer; }
     int Init() { return 1; }
@@ -18,7 +18,9 @@ public:
     void Shutdown() { inputDevices = 0; }
     void PollInput() {}
     // >= 0 when the message was consumed.
-    intptr_t HandleWindowMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) { return -1; }
+    intptr_t HandleWindowMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+        return -1;
+    }
 
     uint32_t inputDevices = 0;
     uint32_t layer = 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 class TextBalloonManager {
-public:
+  public:
     static TextBalloonManager& Instance() {
         static TextBalloonManager manager;
         return manager;

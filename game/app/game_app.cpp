@@ -1,11 +1,11 @@
 #include "game/app/game_app.h"
 
+#include <platform/sys.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <platform/sys.h>
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
@@ -27,16 +27,25 @@ namespace {
 // The world is a single heap object behind the program-wide pointer.
 std::unique_ptr<NetGameWorld> g_worldObject;
 
-void LogDeleted(const char* name) { plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", name); }
+void LogDeleted(const char* name) {
+    plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", name);
+}
 
 }  // namespace
 
 bool DisplaySizeForCode(int code, int* w, int* h) {
     switch (code) {
-        case 1: *w = 1024, *h = 768; return true;
-        case 2: *w = 800, *h = 600; return true;
-        case 3: *w = 640, *h = 480; return true;
-        default: return false;
+        case 1:
+            *w = 1024, *h = 768;
+            return true;
+        case 2:
+            *w = 800, *h = 600;
+            return true;
+        case 3:
+            *w = 640, *h = 480;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -45,7 +54,9 @@ GameApp::GameApp() {
     if (close != nullptr) closeAfterMenuFrames = std::atoi(close);
 }
 
-GameApp::~GameApp() { ShutdownGame(); }
+GameApp::~GameApp() {
+    ShutdownGame();
+}
 
 int GameApp::OnInit() {
     CreateProgramManagers();
@@ -76,7 +87,8 @@ int GameApp::OnFrame() {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
     }
-    if (closeAfterMenuFrames > 0 && !closeRequested_ && g_world->menuFrames >= closeAfterMenuFrames && window) {
+    if (closeAfterMenuFrames > 0 && !closeRequested_ && g_world->menuFrames >= closeAfterMenuFrames &&
+        window) {
         closeRequested_ = 1;
         plat::PostMessage(window, plat::kMsgClose, 0, 0);
     }
@@ -121,7 +133,8 @@ void GameApp::ToggleChatTyping() {
     if (!w.chatTyping) w.typedLine[99] = '\0';
 }
 
-plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,
+                               plat::LParam lParam) {
     if (g_world == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
     GameWorld& w = *g_world;
     const int32_t state = w.state;
@@ -136,7 +149,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
                 w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
                 w.leftHeld = 1;
                 w.leftClickPending = 1;
-                if (w.talkSession && w.talkSession->host != nullptr) w.talkSession->host->Advance(w.mouseX, w.mouseY);
+                if (w.talkSession && w.talkSession->host != nullptr)
+                    w.talkSession->host->Advance(w.mouseX, w.mouseY);
             }
             break;
         case plat::kMsgLButtonUp:

@@ -21,7 +21,7 @@ constexpr bool kForceFullScreen = true;
 bool DisplaySizeForCode(int code, int* width, int* height);
 
 class GameApp : public EngineApp {
-public:
+  public:
     GameApp();
     ~GameApp() override;
 
@@ -44,7 +44,7 @@ public:
     // (how tests close the client without a desktop).
     int closeAfterMenuFrames = 0;
 
-private:
+  private:
     void ToggleChatTyping();
     void ReleaseAll();
 

@@ -1,9 +1,9 @@
 // The client's entry. No command line is read: the display comes from
 // "vhconfig.ini", backends from the environment.
-#include <cstdio>
-
 #include <platform/sys.h>
 #include <platform/window.h>
+
+#include <cstdio>
 
 #include "game/app/game_app.h"
 

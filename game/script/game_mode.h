@@ -3,7 +3,7 @@
 #pragma once
 
 class GameMode {
-public:
+  public:
     void Start(int mode) {
         number = mode;
         running = 1;

@@ -8,7 +8,7 @@
 #include <string>
 
 class Stage {
-public:
+  public:
     int Init(uint32_t /*root*/, const char* levelPath, const char* levelFile) {
         path = levelPath != nullptr ? levelPath : "";
         file = levelFile != nullptr ? levelFile : "";

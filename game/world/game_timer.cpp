@@ -40,11 +40,17 @@ int GameTimer::CheckExpired() {
     return 1;
 }
 
-int GameTimer::HasTicked() { return running ? ticker.IsDue() : 0; }
+int GameTimer::HasTicked() {
+    return running ? ticker.IsDue() : 0;
+}
 
-double GameTimer::Elapsed() const { return running ? GetEngineTime() - start : 0.0; }
+double GameTimer::Elapsed() const {
+    return running ? GetEngineTime() - start : 0.0;
+}
 
-double GameTimer::Remaining() const { return running ? static_cast<double>(duration) - Elapsed() : 0.0; }
+double GameTimer::Remaining() const {
+    return running ? static_cast<double>(duration) - Elapsed() : 0.0;
+}
 
 int TimeBarFillWidth(double duration, double elapsed) {
     if (!(duration > 0.0)) return 0;
@@ -56,9 +62,16 @@ int TimeBarFillWidth(double duration, double elapsed) {
 
 bool TimeBarLayoutFor(int resolutionCode, TimeBarLayout* out) {
     switch (resolutionCode) {
-        case 1: *out = {426, 148, 430, 152}; return true;
-        case 2: *out = {308, 110, 312, 114}; return true;
-        case 3: *out = {230, 88, 234, 92}; return true;
-        default: return false;
+        case 1:
+            *out = {426, 148, 430, 152};
+            return true;
+        case 2:
+            *out = {308, 110, 312, 114};
+            return true;
+        case 3:
+            *out = {230, 88, 234, 92};
+            return true;
+        default:
+            return false;
     }
 }

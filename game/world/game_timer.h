@@ -7,7 +7,7 @@
 #include "engine/app/interval_timer.h"
 
 class GameTimer {
-public:
+  public:
     static constexpr int kLabelSize = 32;
 
     GameTimer();

@@ -1,9 +1,9 @@
 #include "game/world/game_world.h"
 
+#include <platform/sys.h>
+
 #include <cstdlib>
 #include <cstring>
-
-#include <platform/sys.h>
 
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
@@ -114,9 +114,9 @@ int GameWorld::Open(uint32_t root) {
     g_mainViewHandle = mainView;
 
     static const char* const kFolders[9] = {
-        "..\\Data\\Texture\\", "..\\Data\\Database\\", "..\\Data\\Database\\",
-        "..\\Data\\Database\\", "..\\Data\\Image\\",   "..\\Data\\Model\\",
-        "..\\Data\\Media\\",    "..\\Data\\Media\\",   "..\\Save\\",
+        "..\\Data\\Texture\\",  "..\\Data\\Database\\", "..\\Data\\Database\\",
+        "..\\Data\\Database\\", "..\\Data\\Image\\",    "..\\Data\\Model\\",
+        "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
     for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
 
@@ -178,10 +178,18 @@ int GameWorld::Open(uint32_t root) {
     MenuSettingsScreen::SetSliders(gamma, music, sound);
 
     switch (width) {
-        case 640: loadingBarX = 430, loadingBarY = 450; break;
-        case 800: loadingBarX = 540, loadingBarY = 562; break;
-        case 1024: loadingBarX = 690, loadingBarY = 720; break;
-        default: loadingBarX = loadingBarY = 0; break;
+        case 640:
+            loadingBarX = 430, loadingBarY = 450;
+            break;
+        case 800:
+            loadingBarX = 540, loadingBarY = 562;
+            break;
+        case 1024:
+            loadingBarX = 690, loadingBarY = 720;
+            break;
+        default:
+            loadingBarX = loadingBarY = 0;
+            break;
     }
     loadingBar_->x = loadingBarX;
     loadingBar_->y = loadingBarY;
@@ -203,7 +211,8 @@ void GameWorld::OpenEnginePacks() {
     world_engine::SetTextureFolder(rootHandle, folders[0]);
     if (rootHandle == 0) return;  // already reported; a zero root opens nothing
     const char* textures = settings_.textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
-    if (!world_engine::OpenPack(rootHandle, textures, 2)) ReportOpenFailure("Texture omni-file load failed!", true);
+    if (!world_engine::OpenPack(rootHandle, textures, 2))
+        ReportOpenFailure("Texture omni-file load failed!", true);
     if (!world_engine::OpenPack(rootHandle, "..\\Data\\mdl001.dfo", 1)) {
         ReportOpenFailure("model omni-file load failed!", true);
     }
@@ -306,11 +315,14 @@ int GameWorld::ClosePackEntry(int packIndex) {
 
 // ---------------------------------------------------------------- settings
 
-void GameWorld::LoadSettings(const char* fileName) { LoadSettingsFile(fileName, &settings_); }
+void GameWorld::LoadSettings(const char* fileName) {
+    LoadSettingsFile(fileName, &settings_);
+}
 
 void GameWorld::SaveSettings(const char* fileName) {
     if (!SaveSettingsFile(fileName, settings_)) {
-        plat::DebugPrintf("Error: GameWorld::SaveSettings(): cannot write %s; the old file is kept\n", fileName);
+        plat::DebugPrintf("Error: GameWorld::SaveSettings(): cannot write %s; the old file is kept\n",
+                          fileName);
     }
 }
 
@@ -566,19 +578,22 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
         for (int group = 0; group < 6; ++group) {
             text += " ( ";
             for (int i = 0; i < 5; ++i) {
-                std::snprintf(cell, sizeof cell, "%d ", stats.Word(stats_id::kMissionTable + row * 30 + group * 5 + i));
+                std::snprintf(cell, sizeof cell, "%d ",
+                              stats.Word(stats_id::kMissionTable + row * 30 + group * 5 + i));
                 text += cell;
             }
             text += " ) ";
         }
         lines.push_back({text, 0, 255, 255});
     }
-    auto slots = [&](const char* title, int count, int perLine, bool equipment, uint8_t r, uint8_t g, uint8_t b) {
+    auto slots = [&](const char* title, int count, int perLine, bool equipment, uint8_t r, uint8_t g,
+                     uint8_t b) {
         lines.push_back({title, r, g, b});
         std::string text;
         for (int i = 0; i < count; ++i) {
-            const ItemSlot s = equipment ? stats.Equipment(i / ActorStats::kEquipmentSlots, i % ActorStats::kEquipmentSlots)
-                                         : stats.Inventory(i);
+            const ItemSlot s =
+                equipment ? stats.Equipment(i / ActorStats::kEquipmentSlots, i % ActorStats::kEquipmentSlots)
+                          : stats.Inventory(i);
             std::snprintf(cell, sizeof cell, " ( %d %d ) ", s.type, s.id);
             text += cell;
             if ((i + 1) % perLine == 0 || i + 1 == count) {

@@ -41,7 +41,7 @@ enum GameState : int32_t {
 };
 
 class GameWorld : public PackEntrySource {
-public:
+  public:
     static constexpr int kTimerCount = 40;
     static constexpr float kFramePeriod = 1.0f / 30.0f;
 
@@ -171,7 +171,7 @@ public:
     // How many frames each state handler ran (read by tests and the start-up check).
     int menuFrames = 0;
 
-private:
+  private:
     void ReportOpenFailure(const char* text, bool fatal);
     void OpenGamePacks();
     void OpenEnginePacks();

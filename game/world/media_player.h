@@ -9,7 +9,7 @@
 class GameWorld;
 
 class MediaPlayer {
-public:
+  public:
     explicit MediaPlayer(uint32_t root) : root_(root) {}
     // Enters the movie state; 1.
     int PlayMovie(const char* file, int mode);
@@ -29,12 +29,12 @@ public:
     int moviePlaying = 0;
     float musicVolume = 0.0f;
 
-private:
+  private:
     uint32_t root_;
 };
 
 class SoundPlayer {
-public:
+  public:
     void Init(GameWorld* /*world*/) { enabled = 1; }
     void SetVolume(float v) { volume = v; }
 

@@ -1,10 +1,10 @@
 #include "game/world/save_game.h"
 
+#include <platform/sys.h>
+
 #include <cstring>
 #include <string_view>
 #include <vector>
-
-#include <platform/sys.h>
 
 #include "characters/actor_stats.h"
 
@@ -52,8 +52,8 @@ std::string_view FieldText(const uint8_t* p) {
 }
 
 bool IsAsciiNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == ' ';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ' ';
 }
 
 }  // namespace
@@ -112,7 +112,8 @@ bool IsSafeSaveName(const char* name) {
 
 bool SaveFilePath(const char* folder, const char* name, std::string* out) {
     if (!IsSafeSaveName(name)) return false;
-    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, std::string(name) + ".sav", out);
+    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, std::string(name) + ".sav",
+                                     out);
 }
 
 int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder) {

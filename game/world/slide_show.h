@@ -3,7 +3,7 @@
 #pragma once
 
 class SlideShow {
-public:
+  public:
     void Step(float /*steps*/) {}
     bool IsRunning() const { return false; }
     void HideAndRelease() {}

@@ -1,9 +1,8 @@
 // The client program end to end: it starts with the sample content, reaches
 // the menu, and shuts down in order when its window is closed. Needs the
 // sample content of the build (scripts/make-sample.sh).
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,10 +67,11 @@ bool SampleContentPresent() {
 
 // The shutdown lines in the order the managers must go.
 void ExpectOrderedShutdown(const std::string& log) {
-    const char* order[] = {"menu state reached",  "deleted ActorTemplateCache", "deleted MarkerEffects",
-                           "deleted CharacterEffectList", "deleted ProjectileList", "deleted CharDefStore",
-                           "deleted ComboTimer",  "deleted EffectManager",      "deleted FloatingNumbers",
-                           "deleted GameWorld",   "deleted EngineRoot"};
+    const char* order[] = {
+        "menu state reached",          "deleted ActorTemplateCache", "deleted MarkerEffects",
+        "deleted CharacterEffectList", "deleted ProjectileList",     "deleted CharDefStore",
+        "deleted ComboTimer",          "deleted EffectManager",      "deleted FloatingNumbers",
+        "deleted GameWorld",           "deleted EngineRoot"};
     size_t at = 0;
     for (const char* line : order) {
         const size_t found = log.find(line, at);
@@ -84,9 +84,9 @@ TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     // The GL driver is unloaded at exit together with what it allocated, so
     // its leaks cannot be told apart here; the null-driver run below checks ours.
-    const RunResult r = RunClient(fs::path(VH_GAME_DIR) / "bin",
-                                  {"SDL_VIDEODRIVER=offscreen", "VH_CLOSE_AFTER_MENU_FRAMES=3",
-                                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const RunResult r =
+        RunClient(fs::path(VH_GAME_DIR) / "bin", {"SDL_VIDEODRIVER=offscreen", "VH_CLOSE_AFTER_MENU_FRAMES=3",
+                                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     EXPECT_NE(r.log.find("gfx: using the gl backend"), std::string::npos) << r.log;
     ExpectOrderedShutdown(r.log);
@@ -94,9 +94,9 @@ TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnTheOffscreenDriver) {
 
 TEST(ClientProcess, ClosesWithoutLeaksOnTheNullDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    const RunResult r = RunClient(fs::path(VH_GAME_DIR) / "bin",
-                                  {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2",
-                                   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
+    const RunResult r = RunClient(
+        fs::path(VH_GAME_DIR) / "bin",
+        {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
 }

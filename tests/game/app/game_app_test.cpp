@@ -3,15 +3,13 @@
 #include "game/app/game_app.h"
 
 #include <gtest/gtest.h>
-
+#include <platform/sys.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
 
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
@@ -24,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class RecordingUi : public UiInputHooks {
-public:
+  public:
     std::vector<int> chars;
     int keyUps = 0;
     void Char(int c) override { chars.push_back(c); }
@@ -32,7 +30,7 @@ public:
 };
 
 class GameAppMessages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("VH_WINDOW", "null", 1);
         dir_ = fs::temp_directory_path() / ("vh_app_" + std::to_string(::getpid()));
@@ -79,8 +77,8 @@ TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
         int32_t state;
         int chat;
     };
-    for (const Case& c : {Case{kStateMenu, 0}, Case{kStateMovie, 0}, Case{kStateSlideShow, 0}, Case{kStatePlay, 1},
-                          Case{kStateTalk, 1}, Case{kStateDown, 1}}) {
+    for (const Case& c : {Case{kStateMenu, 0}, Case{kStateMovie, 0}, Case{kStateSlideShow, 0},
+                          Case{kStatePlay, 1}, Case{kStateTalk, 1}, Case{kStateDown, 1}}) {
         world_->chatTyping = 0;
         world_->state = c.state;
         Send(plat::kMsgKeyDown, 13);
@@ -129,7 +127,8 @@ TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {
 // the build's sample content: closed while the opening movie still plays.
 TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
     const fs::path bin = fs::path(VH_GAME_DIR) / "bin";
-    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) << "run scripts/make-sample.sh first";
+    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo"))
+        << "run scripts/make-sample.sh first";
     setenv("VH_WINDOW", "null", 1);
     const fs::path old = fs::current_path();
     fs::current_path(bin);
@@ -138,7 +137,8 @@ TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
         app.windowed = 0;
         app.width = 800;
         app.height = 600;
-        ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk) << (app.StartupError() ? app.StartupError() : "");
+        ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk)
+            << (app.StartupError() ? app.StartupError() : "");
         ASSERT_NE(g_world, nullptr);
         EXPECT_EQ(g_world->state, kStateMovie);
         plat::SendMessage(app.window, plat::kMsgClose, 0, 0);

@@ -1,6 +1,6 @@
 // The game world's frame, timers and saved games.
 #include <gtest/gtest.h>
-
+#include <platform/sys.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,18 +9,17 @@
 #include <string>
 #include <vector>
 
-#include <platform/sys.h>
-
 #include "characters/actor_stats.h"
 #include "game/app/settings_file.h"
+#include "game/stage/stage.h"
 #include "game/world/game_database.h"
 #include "game/world/game_timer.h"
 #include "game/world/game_world.h"
+#include "game/world/media_player.h"
 #include "game/world/save_game.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
-#include "game/stage/stage.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +28,10 @@ namespace {
 // Tests run in a scratch game folder laid out like the real one: the world
 // opens "vhconfig.ini" from bin/ and its packs from ../Data.
 class ScratchGameDir {
-public:
+  public:
     ScratchGameDir() {
-        root_ = fs::temp_directory_path() / ("vh_world_" + std::to_string(::getpid()) + "_" +
-                                             std::to_string(counter_++));
+        root_ = fs::temp_directory_path() /
+                ("vh_world_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "Save");
         old_ = fs::current_path();
@@ -47,14 +46,14 @@ public:
     }
     fs::path Path(const char* rel) const { return root_ / rel; }
 
-private:
+  private:
     static inline int counter_ = 0;
     fs::path root_;
     fs::path old_;
 };
 
 class RecordingLink : public WorldLinkHooks {
-public:
+  public:
     std::vector<std::string> sent;
     void SendSetTimer(int n, float seconds, const char* label, int value) override {
         sent.push_back("set " + std::to_string(n) + " " + std::to_string(static_cast<int>(seconds)) + " " +
@@ -66,7 +65,7 @@ public:
 // A world (not opened through the engine) with a manual clock, its timers
 // made, installed as the program's world.
 class WorldFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
@@ -168,7 +167,8 @@ TEST(TimeBar, FillWidthAndLayout) {
         double duration, elapsed;
         int width;
     };
-    for (const Case& c : {Case{20, 15, 47}, Case{20, 0, 188}, Case{10, 11, 0}, Case{0, 0, 0}, Case{-1, 0, 0}}) {
+    for (const Case& c :
+         {Case{20, 15, 47}, Case{20, 0, 188}, Case{10, 11, 0}, Case{0, 0, 0}, Case{-1, 0, 0}}) {
         EXPECT_EQ(TimeBarFillWidth(c.duration, c.elapsed), c.width) << c.duration << " " << c.elapsed;
     }
     TimeBarLayout at{};
@@ -263,7 +263,8 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     g_world = nullptr;
     std::vector<uint8_t> trace;
     ASSERT_TRUE(plat::ReadWholeFile("test.txt", &trace));
-    EXPECT_EQ(std::string(trace.begin(), trace.end()), "abcdef") << "only in-game frames that ran write letters";
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), "abcdef")
+        << "only in-game frames that ran write letters";
 }
 
 TEST_F(WorldFixture, SlideShowEndsInTheMenuWithoutALevel) {
@@ -289,7 +290,8 @@ TEST(DebugOverlay, LinesOfTheLocalRecord) {
     // FLAG + 5, ITEM + 10, EQUIP + 3, ATTR + 10, MONEY
     ASSERT_EQ(lines.size(), 6u + 11u + 4u + 11u + 1u);
     EXPECT_EQ(lines[1].text.rfind(" ( 9 0 0 0 0  ) ", 0), 0u) << lines[1].text;
-    EXPECT_EQ(lines[7].text, std::string(" ( 0 0 ) ") + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) ");
+    EXPECT_EQ(lines[7].text,
+              std::string(" ( 0 0 ) ") + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) " + " ( 0 0 ) ");
     EXPECT_EQ(lines[22].text.rfind("42  0  ", 0), 0u) << lines[22].text;
     EXPECT_EQ(lines.back().text, "MONEY 1234");
     EXPECT_EQ(lines.back().r, 255);
@@ -321,6 +323,22 @@ TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
     EXPECT_EQ(world_->Settings().resolution, 1);
 }
 
+TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
+    ScratchGameDir dir;
+    OpenWorld();
+    world_->SetGammaAndVolumes(80, 30, 20);
+    EXPECT_FLOAT_EQ(world_->musicVolume, 1.0f) << "music 30 already plays at full volume";
+    EXPECT_FLOAT_EQ(world_->soundVolume, 0.2f);
+    EXPECT_FLOAT_EQ(world_->Sounds()->volume, 0.2f);
+    GameSettings read{};
+    ASSERT_EQ(LoadSettingsFile("vhconfig.ini", &read), 1);
+    EXPECT_EQ(read.gamma, 80);
+    EXPECT_EQ(read.bgm, 30);
+    EXPECT_EQ(read.sound, 20);
+    world_->SetGammaAndVolumes(50, 0, 50);
+    EXPECT_FLOAT_EQ(world_->musicVolume, 0.7f) << "music 0 still plays at 70 %";
+}
+
 // ---------------------------------------------------------------- saved games
 
 // A record with a distinct value in every saved field.
@@ -338,7 +356,8 @@ ActorStats DistinctRecord() {
 }
 
 int32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 TEST(SaveGame, LayoutIsExactly3660BytesAtTheFieldOffsets) {
@@ -369,7 +388,8 @@ TEST(SaveGame, RoundTripKeepsUnsavedWordsOfTheTarget) {
     ASSERT_EQ(ReadSaveFile(&loaded, "Hero"), 1);
     EXPECT_EQ(loaded.Name(), "Hero");
     EXPECT_EQ(loaded.Filename(), "m011.cha");
-    for (int id : {148, 149, 300, 308, 399, 150, 274, 400, 1071}) EXPECT_EQ(loaded.Word(id), saved.Word(id)) << id;
+    for (int id : {148, 149, 300, 308, 399, 150, 274, 400, 1071})
+        EXPECT_EQ(loaded.Word(id), saved.Word(id)) << id;
     EXPECT_EQ(loaded.Word(stats_id::kPoints), 77);
 }
 
@@ -388,7 +408,13 @@ TEST(SaveGame, BrokenFilesLeaveTheRecordAlone) {
     };
     const Case cases[] = {
         {"one byte short", std::vector<uint8_t>(good, good + kSaveFileSize - 1), 0},
-        {"one byte long", [&] { auto v = std::vector<uint8_t>(good, good + kSaveFileSize); v.push_back(0); return v; }(), 0},
+        {"one byte long",
+         [&] {
+             auto v = std::vector<uint8_t>(good, good + kSaveFileSize);
+             v.push_back(0);
+             return v;
+         }(),
+         0},
         {"level out of range", badLevel, 0},
         {"name without its zero", unterminated, 1},
     };
@@ -410,15 +436,17 @@ TEST(SaveGame, BrokenFilesLeaveTheRecordAlone) {
 }
 
 TEST(SaveGame, ProfileNamesNeverLeaveTheSaveFolder) {
-    const char* refused[] = {"", "..\\Hero", "../Hero", "a/b", "a\\b", "/etc/x", "C:x", ".hidden", " lead",
-                             "trail ", "a.b", "\xB3\x5C", "\xA4", "1234567890123456789012345678901x"};
+    const char* refused[] = {
+        "",        "..\\Hero", "../Hero", "a/b", "a\\b",     "/etc/x", "C:x",
+        ".hidden", " lead",    "trail ",  "a.b", "\xB3\x5C", "\xA4",   "1234567890123456789012345678901x"};
     for (const char* name : refused) {
         EXPECT_FALSE(IsSafeSaveName(name)) << name;
         std::string path;
         EXPECT_FALSE(SaveFilePath(kSaveFolder, name, &path)) << name;
         EXPECT_EQ(WriteSaveFile(ActorStats(), name), 0) << name;
     }
-    for (const char* name : {"Hero", "Hero_2-b", "Old Wang", "\xA4\xA4\xA4\xE5", "123456789012345678901234567890x"}) {
+    for (const char* name :
+         {"Hero", "Hero_2-b", "Old Wang", "\xA4\xA4\xA4\xE5", "123456789012345678901234567890x"}) {
         EXPECT_TRUE(IsSafeSaveName(name)) << name;
     }
 }
@@ -432,26 +460,25 @@ TEST(SaveGame, ChapterProgressRules) {
         bool stageSet, chapterSet;
     };
     const Case cases[] = {
-        {1, 196, 1, {156, 157}, 158, 151, true, true},
-        {1, 196, 2, {}, 158, 151, true, false},
-        {1, 196, 0, {156, 157}, 158, 151, false, false},
-        {2, 226, 1, {161, 162}, 163, 152, true, true},
+        {1, 196, 1, {156, 157}, 158, 151, true, true},   {1, 196, 2, {}, 158, 151, true, false},
+        {1, 196, 0, {156, 157}, 158, 151, false, false}, {2, 226, 1, {161, 162}, 163, 152, true, true},
         {3, 255, 1, {166, 167}, 168, 153, false, false},  // chapter 3 needs exactly 2
-        {3, 255, 2, {166, 167}, 168, 153, true, true},
-        {4, 196, 2, {156, 157}, 158, 151, false, false},
+        {3, 255, 2, {166, 167}, 168, 153, true, true},   {4, 196, 2, {156, 157}, 158, 151, false, false},
     };
     for (const Case& c : cases) {
         ActorStats r;
         r.Set(c.deciding, c.decidingValue);
         for (int id : c.alreadyDone) r.Set(id, 2);
         ApplyChapterProgress(&r, c.level);
-        EXPECT_EQ(r.Word(c.stageWord) == 2, c.stageSet) << "level " << c.level << " decider " << c.decidingValue;
-        EXPECT_EQ(r.Word(c.chapterWord) == 2, c.chapterSet) << "level " << c.level << " decider " << c.decidingValue;
+        EXPECT_EQ(r.Word(c.stageWord) == 2, c.stageSet)
+            << "level " << c.level << " decider " << c.decidingValue;
+        EXPECT_EQ(r.Word(c.chapterWord) == 2, c.chapterSet)
+            << "level " << c.level << " decider " << c.decidingValue;
     }
 }
 
 class StringSource : public DatabaseFileSource {
-public:
+  public:
     bool ReadFile(const char* path, std::vector<uint8_t>* out) override {
         if (std::string(path).find("String.txt") == std::string::npos) return false;
         const std::string text = "67 saved\r\n103 versus\r\n129 trading\r\n130 demo\r\nEndoffile";
