@@ -107,8 +107,7 @@ void SessionClient::SendPacket(LinkPacket& packet) {
     if (channel_.Send(packet, serverAddress_) < 0) EndLink(kReasonSocketError);
 }
 
-void SessionClient::SendHello(uint32_t now) {
-    (void)now;
+void SessionClient::SendHello() {
     outgoing_.Reset();
     outgoing_.type = kPacketHello;
     outgoing_.AppendU32(challengeKey_);
@@ -129,7 +128,7 @@ int SessionClient::Update() {
     const uint32_t now = plat::Milliseconds();
     switch (state_) {
         case kSessionConnecting:
-            if (now - lastSendTime_ > kHelloIntervalMs) SendHello(now);
+            if (now - lastSendTime_ > kHelloIntervalMs) SendHello();
             if (now - connectStart_ > 2 * GetLinkTimeout()) EndLink(kReasonSilence);
             if (ended_) {
                 const int reason = reason_;

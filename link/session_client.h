@@ -101,7 +101,7 @@ private:
     // 1 delivered, 2 consumed without delivery (keep reading), 0 nothing
     // pending, -1 rejected (stop reading for this step).
     int ReceivePacket();
-    void SendHello(uint32_t now);
+    void SendHello();
     void SearchStep(uint32_t now);
     void AddFoundGame(LinkPacket& packet, const NetAddress& from, uint32_t now);
     void SendQuery(const NetAddress& to, uint32_t now);

@@ -525,3 +525,12 @@ TEST(SessionClient, RepeatedAnswersAverageTheirRoundTrip) {
     ASSERT_TRUE(c.GetFoundGame(0, nullptr, &rtt, nullptr));
     EXPECT_EQ(rtt, 75u);
 }
+
+TEST(TestGameServer, DrawingKeysLeavesTheGamesGeneratorAlone) {
+    plat::SRand(5);
+    const int a = plat::Rand();
+    plat::SRand(5);
+    TestGameServer s;
+    ASSERT_TRUE(s.Open(0));
+    EXPECT_EQ(plat::Rand(), a);
+}
