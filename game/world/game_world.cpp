@@ -13,6 +13,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_database.h"
 #include "game/world/loading_bar.h"
+#include "game/world/loading_screen.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/save_game.h"
@@ -51,6 +52,9 @@ constexpr int kSlotOfIndex[kWorldPackCount] = {
     10,  // 9 slv
     9,   // 10 stg
 };
+
+// The pointer stays above the loading screen and bar on the overlay layer.
+constexpr int kCursorDepth = 30000;
 
 // Without these the database has no items and no texts: the client cannot run.
 constexpr const char* kCoreTables[] = {"item_attr.txt", "string.txt"};
@@ -172,7 +176,8 @@ int GameWorld::Open(uint32_t root) {
     if (root != 0) quit = 0;
 
     overlayLayer = world_engine::CreateLayer(root);
-    cursorImage = world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, 0, 0, 0);
+    cursorImage =
+        world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, kCursorDepth, 0, 0);
     g_overlayLayerHandle = overlayLayer;
 
     MenuSettingsScreen::SetSliders(gamma, music, sound);
@@ -279,6 +284,8 @@ void GameWorld::Close() {
     database_.reset();
     if (input_) input_->Shutdown();
     input_.reset();
+    if (loadingScreenShown) HideLoadingScreen(*this);
+    if (blackScreenShown) HideBlackScreen(*this);
     if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);
     cursorImage = 0;
     if (g_rootHandle == rootHandle) {
@@ -725,28 +732,20 @@ void GameWorld::FrameNoLocalControl() {
 void GameWorld::FadeLoadingScreen() {
     world_engine::SetImageOpacity(screenImage, loadingFade);
     loadingFade -= steps * 0.02f;
-    if (loadingFade <= 0.0f) {
-        loadingScreenShown = 0;
-        world_engine::SetImageVisible(screenImage, 0);
-    }
+    if (loadingFade <= 0.0f) HideLoadingScreen(*this);
 }
 
 void GameWorld::FadeBlackScreen() {
     world_engine::SetImageOpacity(screenImage, blackFade);
     blackFade -= steps * 0.02f;
-    if (blackFade <= 0.0f) {
-        blackScreenShown = 0;
-        world_engine::SetImageVisible(screenImage, 0);
-    }
+    if (blackFade <= 0.0f) HideBlackScreen(*this);
 }
 
 // ---------------------------------------------------------------- levels
 
 void GameWorld::ShowLoadingFrame() {
     notice_.clear();
-    loadingScreenShown = 1;
-    loadingFade = 1.0f;
-    world_engine::SetImageVisible(screenImage, 1);
+    ShowLoadingScreen(*this);
     world_engine::DrawLayer(mainView, overlayLayer);
     world_engine::Present(rootHandle);
 }

@@ -1,6 +1,9 @@
 #include "game/world/world_engine.h"
 
+#include <platform/sys.h>
+
 #include "engine/core/engine_facade.h"
+#include "engine/image2d/image2d_facade.h"
 
 namespace world_engine {
 
@@ -12,6 +15,11 @@ EngineRootHandle Root(uint32_t value) {
 }
 RenderViewHandle View(uint32_t value) {
     RenderViewHandle h;
+    h.Set(value);
+    return h;
+}
+Image2DHandle Image(uint32_t value) {
+    Image2DHandle h;
     h.Set(value);
     return h;
 }
@@ -64,18 +72,47 @@ void DrawTextLine(uint32_t root, int x, int y, const char* text, int r, int g, i
                             static_cast<uint8_t>(b));
 }
 
-// The 2-D images come with the layers; until then these act as calls on a
-// stale handle: nothing happens and 0 comes back.
-uint32_t CreateImage(uint32_t, const char*, int, int, int, bool, int, int, int, int, int) {
-    return 0;
+uint32_t CreateImage(uint32_t layer, const char* file, int frames, int w, int h, bool blueKey, int order1,
+                     int order2, int order3, int x, int y) {
+    Layer2DHandle l;
+    l.Set(layer);
+    const uint32_t handle = l.CreateImage(0);
+    if (handle == 0) return 0;
+    Image2DHandle image;
+    image.Set(handle);
+    if (image.Load(file, frames, w, h, 0) != 1) {
+        plat::DebugPrintf("Warning: world image %s did not load\n", file);
+    }
+    if (blueKey) image.SetColorKey(0, 0, 255, 1);
+    image.SetDrawOrder(order1, order2, order3);
+    image.SetPosition(x, y);
+    return handle;
 }
-void DestroyImage(uint32_t, uint32_t) {}
-void SetImagePosition(uint32_t, int, int) {}
-void SetImageSourceRect(uint32_t, int, int, int, int) {}
-void SetImageVisible(uint32_t, int) {}
-void SetImageOpacity(uint32_t, float) {}
-uint32_t HitTest(uint32_t, int, int) {
-    return 0;
+
+void DestroyImage(uint32_t layer, uint32_t image) {
+    Layer2DHandle l;
+    l.Set(layer);
+    l.DestroyImage(image);
+}
+
+void SetImagePosition(uint32_t image, int x, int y) {
+    Image(image).SetPosition(x, y);
+}
+void SetImageSourceRect(uint32_t image, int left, int top, int right, int bottom) {
+    Image(image).SetSourceRect(left, top, right - left, bottom - top);
+}
+void SetImageVisible(uint32_t image, int on) {
+    Image(image).SetVisible(on);
+}
+void SetImageOpacity(uint32_t image, float opacity) {
+    Image(image).SetOpacity(opacity);
+}
+
+uint32_t HitTest(uint32_t layer, int x, int y) {
+    Layer2DHandle l;
+    l.Set(layer);
+    uint32_t found = 0;
+    return l.HitTest(nullptr, 0, x, y, &found, 1, 0) ? found : 0;
 }
 
 }  // namespace world_engine
