@@ -14,6 +14,16 @@ if(VH_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer build: only the tests labelled "threads" (code shared by the
+# main thread and the game server thread) are built, through `threads_tests`.
+if(VH_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(NOT TARGET threads_tests)
+  add_custom_target(threads_tests)
+endif()
+
 if(VH_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VH_FUZZ needs clang (libFuzzer)")
@@ -57,6 +67,9 @@ function(vh_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS "${A_LABELS}")
+  if("threads" IN_LIST A_LABELS)
+    add_dependencies(threads_tests ${name})
+  endif()
 endfunction()
 
 # vh_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir] [RUNS n]): a libFuzzer target,

@@ -20,3 +20,17 @@ export SDL_AUDIODRIVER=dummy
 export ALSOFT_DRIVERS=null
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+
+# Code the main thread shares with the game server thread also runs under
+# ThreadSanitizer: only the tests labelled "threads" are built and run.
+if [ "${VH_SKIP_TSAN:-0}" != 1 ]; then
+  tsan="$root/build-tests-tsan"
+  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DVH_TSAN=ON -DVH_FUZZ=OFF -DVH_TESTS=ON -DVH_BENCH=OFF
+  cmake --build "$tsan" -j "$jobs" --target threads_tests
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  cd "$tsan"
+  ctest --output-on-failure -j "$jobs" --timeout 600 -L threads
+fi
