@@ -65,6 +65,33 @@ bool SampleContentPresent() {
            fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo");
 }
 
+// A game folder of the test's own: copies of the configuration files in
+// bin/, the sample data linked in, an empty Save/. Tests running at once
+// never write into each other's (or the build's) folders.
+class GameCopy {
+  public:
+    GameCopy() {
+        root_ = fs::temp_directory_path() /
+                ("vh_game_" + std::to_string(::getpid()) + "_" + std::to_string(next_++));
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "Save");
+        for (const char* f : {"vhconfig.ini", "netcfg.ini"}) {
+            const fs::path from = fs::path(VH_GAME_DIR) / "bin" / f;
+            if (fs::exists(from)) fs::copy_file(from, root_ / "bin" / f);
+        }
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root_ / "Data");
+    }
+    ~GameCopy() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path Bin() const { return root_ / "bin"; }
+
+  private:
+    static inline int next_ = 0;
+    fs::path root_;
+};
+
 // The shutdown lines in the order the managers must go.
 void ExpectOrderedShutdown(const std::string& log) {
     const char* order[] = {

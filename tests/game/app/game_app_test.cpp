@@ -126,12 +126,15 @@ TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {
 // The whole application in this process on the null window backend, with
 // the build's sample content: closed while the opening movie still plays.
 TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
-    const fs::path bin = fs::path(VH_GAME_DIR) / "bin";
     ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo"))
         << "run scripts/make-sample.sh first";
+    // A game folder of its own: the sample data linked in, a fresh bin/.
+    const fs::path game = fs::temp_directory_path() / ("vh_lifecycle_" + std::to_string(::getpid()));
+    fs::create_directories(game / "bin");
+    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", game / "Data");
     setenv("VH_WINDOW", "null", 1);
     const fs::path old = fs::current_path();
-    fs::current_path(bin);
+    fs::current_path(game / "bin");
     {
         GameApp app;
         app.windowed = 0;
@@ -147,6 +150,7 @@ TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
         EXPECT_EQ(app.Run(), 0);
     }
     fs::current_path(old);
+    fs::remove_all(game);
     unsetenv("VH_WINDOW");
 }
 
