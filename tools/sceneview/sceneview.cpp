@@ -1,0 +1,129 @@
+// sceneview [GAME_DIR [FRAMES [SCREENSHOT.bmp]]]: shows the sample models of
+// the model pack lit and textured, turning slowly; with a screenshot name it
+// writes the last frame as a BMP and ends. GAME_DIR holds Data/ (default
+// "..", as for the programs in bin/).
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+bool g_quit = false;
+
+plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    if (m == 0x10) {  // close
+        g_quit = true;
+        return 0;
+    }
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+SceneNodeHandle Place(SceneGraphHandle& scene, const char* file, float x, float y, float z, float turn) {
+    SceneNodeHandle n(scene.CreateModel(file, -1));
+    if (LookupSceneNode(n.Get()) == nullptr || LookupSceneNode(n.Get())->PartCount() == 0)
+        std::fprintf(stderr, "sceneview: %s did not load\n", file);
+    n.Rotate(2, turn, 0);
+    n.Translate(x, y, z, 2);
+    return n;
+}
+
+bool SaveScreenshot(RenderDevice* device, const std::string& path) {
+    std::vector<uint32_t> px;
+    if (device->device->ReadPixels(0, 0, kWidth, kHeight, &px) != plat::gfx::Result::Ok) return false;
+    RgbaImage img(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * kWidth + x];
+            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string game = argc > 1 ? argv[1] : "..";
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const std::string shot = argc > 3 ? argv[3] : "";
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    plat::WindowDesc desc;
+    desc.title = "sceneview";
+    desc.className = "sceneview";
+    desc.proc = Proc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.visible = true;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    const uint32_t rootHandle = window != nullptr ? CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 3) : 0;
+    EngineRoot* root = LookupEngineRoot(rootHandle);
+    if (root == nullptr) {
+        std::fprintf(stderr, "sceneview: no window or render device\n");
+        return 1;
+    }
+    if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
+        !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2)) {
+        std::fprintf(stderr, "sceneview: the model and texture packs are missing under %s/Data\n", game.c_str());
+        DestroyEngineRoot(rootHandle);
+        return 1;
+    }
+    root->SetAmbientLight(0.35f, 0.35f, 0.35f);
+    RenderView* view = LookupRenderView(root->GetMainView());
+    view->SetClearColor(0.45f, 0.6f, 0.8f);
+    SceneGraphHandle scene;
+    scene.Set(root->GetMainScene());
+    scene.SelectGroup(0);
+    SceneNodeHandle camera(scene.CreateCamera(0));
+    static_cast<CameraNode*>(LookupSceneNode(camera.Get()))->SetAspect(float(kWidth) / kHeight);
+    camera.SetFieldOfView(50);
+    camera.Rotate(0, 72, 0);
+    camera.Translate(0, -420, 170, 2);
+    SceneNodeHandle sun(scene.CreateLight(0));
+    sun.SetLightType(2);
+    sun.SetLightColor(1.0f, 0.95f, 0.85f);
+    sun.Rotate(1, -50, 0);
+    sun.Rotate(2, 30, 2);
+    scene.SelectGroup(1);
+    Place(scene, "ground.qv3", 0, 0, -4, 0);
+    SceneNodeHandle box = Place(scene, "box.lb3", -110, -20, 0, 20);
+    Place(scene, "box.qvp", -150, 90, 0, 50);
+    Place(scene, "pillar.qv3", 110, 40, 0, 0);
+    Place(scene, "pillar.lb3", 160, 120, 0, 0);
+    SceneNodeHandle dome = Place(scene, "dome.qvp", 0, 140, 0, 0);
+    dome.SetAutoDetail(1, 0);
+    Place(scene, "dome.qv3", -40, 40, 40, 0);
+    Place(scene, "pane.lb3", 10, -120, 0, 10);
+    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+        plat::Message msg;
+        while (plat::PeekMessage(&msg)) {
+            plat::TranslateMessage(msg);
+            plat::DispatchMessage(msg);
+        }
+        box.Rotate(2, 0.5f, 1);
+        view->Render(camera.Get(), 0, 0);
+        if (!shot.empty() && frame == frames - 1) {
+            RenderDevice* device = LookupRenderDevice(root->Device());
+            if (device == nullptr || !SaveScreenshot(device, shot)) std::fprintf(stderr, "sceneview: no screenshot\n");
+        }
+        root->Present();
+    }
+    DestroyEngineRoot(rootHandle);
+    plat::DestroyAppWindow(window);
+    return 0;
+}
