@@ -20,7 +20,9 @@ float BitsFloat(uint32_t u) {
     return f;
 }
 
-uint32_t LowMask(int n) { return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u); }
+uint32_t LowMask(int n) {
+    return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
+}
 
 // Buffers are at most 64 KB of bits so every bit index fits a u32 with room.
 constexpr size_t kMaxBytes = 1u << 16;
@@ -29,9 +31,13 @@ constexpr size_t kMaxBytes = 1u << 16;
 
 // ---------------------------------------------------------------- BitBuffer
 
-BitBuffer::BitBuffer(const uint8_t* data, size_t count) { AttachRead(data, count); }
+BitBuffer::BitBuffer(const uint8_t* data, size_t count) {
+    AttachRead(data, count);
+}
 
-BitBuffer::BitBuffer(size_t byteCount) { Allocate(byteCount); }
+BitBuffer::BitBuffer(size_t byteCount) {
+    Allocate(byteCount);
+}
 
 void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
     owned_.reset();
@@ -90,7 +96,9 @@ bool BitBuffer::WriteBits(uint32_t value, int n) {
     return true;
 }
 
-bool BitBuffer::WriteFloatBits(float value, int n) { return BitBuffer::WriteBits(FloatBits(value) & LowMask(n), n); }
+bool BitBuffer::WriteFloatBits(float value, int n) {
+    return BitBuffer::WriteBits(FloatBits(value) & LowMask(n), n);
+}
 
 bool BitBuffer::ReadBits(uint32_t* out, int n) {
     if (n < 0 || n > 32 || !rdata_ || cursor_ + static_cast<uint32_t>(n) > readLimit_) {
@@ -145,7 +153,9 @@ int32_t BitBuffer::AlignToByte() {
 
 BitPacket::BitPacket(size_t capacityBytes) : BitBuffer(capacityBytes) {}
 
-BitPacket::BitPacket(const uint8_t* data, size_t count) : BitBuffer(data, count) { SetReceived(count); }
+BitPacket::BitPacket(const uint8_t* data, size_t count) : BitBuffer(data, count) {
+    SetReceived(count);
+}
 
 std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t count) {
     return std::unique_ptr<BitPacket>(new BitPacket(data, count));
@@ -201,7 +211,9 @@ bool BitPacket::WriteBits(uint32_t value, int n) {
     return ok;
 }
 
-bool BitPacket::WriteFloatBits(float value, int n) { return WriteBits(FloatBits(value) & LowMask(n), n); }
+bool BitPacket::WriteFloatBits(float value, int n) {
+    return WriteBits(FloatBits(value) & LowMask(n), n);
+}
 
 bool BitPacket::Finish() {
     if (finished_) return !bad_ && bitLength_ >= 0;

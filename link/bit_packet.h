@@ -16,7 +16,7 @@
 namespace gamelink {
 
 class BitStream {
-public:
+  public:
     virtual ~BitStream() = default;
     // Cursor and length back to 0.
     virtual void Reset() = 0;
@@ -29,7 +29,7 @@ public:
 };
 
 class BitBuffer : public BitStream {
-public:
+  public:
     // A reader over the caller's bytes; nothing is owned or copied and writes
     // are refused.
     BitBuffer(const uint8_t* data, size_t count);
@@ -65,7 +65,7 @@ public:
     // Sticky: set by any refused write or read until Reset.
     bool IsBad() const { return bad_; }
 
-protected:
+  protected:
     // Turns this buffer into a reader over the caller's bytes.
     void AttachRead(const uint8_t* data, size_t count);
 
@@ -73,7 +73,7 @@ protected:
     uint32_t readLimit_ = 0;
     bool bad_ = false;
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> owned_;
     uint8_t* wdata_ = nullptr;
     const uint8_t* rdata_ = nullptr;
@@ -83,7 +83,7 @@ private:
 };
 
 class BitPacket : public BitBuffer {
-public:
+  public:
     // An empty packet for sending with a zeroed buffer of its own.
     explicit BitPacket(size_t capacityBytes);
     // A reader over one received message (closing byte included). A message
@@ -128,7 +128,7 @@ public:
     // The quantised value WriteDirection writes for (x, y).
     static uint32_t QuantiseDirection(float x, float y, int n);
 
-private:
+  private:
     BitPacket(const uint8_t* data, size_t count);
     void SetReceived(size_t count);
     void TrackWrite(bool ok);

@@ -66,7 +66,8 @@ size_t WriteGameInfoRecord(int playerCount, const std::vector<GameInfoPlayer>* p
     playerCount &= 7;
     int listed = 0;
     if (players) {
-        listed = playerCount < static_cast<int>(players->size()) ? playerCount : static_cast<int>(players->size());
+        listed =
+            playerCount < static_cast<int>(players->size()) ? playerCount : static_cast<int>(players->size());
     }
     const size_t limit = capacity - 1 < kMaxRecordText ? capacity - 1 : kMaxRecordText;
     // Leave out trailing players until the escaped text fits.
@@ -107,8 +108,8 @@ bool ReadGameInfoRecord(const char* text, uint32_t* gameNumber, int* playerCount
         if (pos <= 4 || pos >= n) return false;
         buf[pos] = 0;
     }
-    uint32_t game = 0, level = 0, count = 0, pw = 0, first = 0, flagD = 0, flagB = 0, maxp = 0, tl = 0, oa = 0,
-             oc = 0;
+    uint32_t game = 0, level = 0, count = 0, pw = 0, first = 0, flagD = 0, flagB = 0, maxp = 0, tl = 0,
+             oa = 0, oc = 0;
     char name[33];
     std::vector<uint8_t> padded(buf + 5, buf + n);
     padded.push_back(0);  // closing byte 0: every byte of the body is data

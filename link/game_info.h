@@ -36,12 +36,12 @@ struct GameInfoDescription {
     std::string gameName;      // str(5)
     bool password = false;
     bool firstOption = false;
-    bool flagD = false;        // the option of codes 61031/61032
-    bool flagB = false;        // the option of codes 61024/61025
-    uint32_t maxPlayers = 0;   // 2..4 for a listed game
-    uint32_t timeLimit = 0;    // 1..5
-    uint32_t optionA = 0;      // 1..5, codes 61019..61023
-    uint32_t optionC = 0;      // 1..5, codes 61026..61030
+    bool flagD = false;       // the option of codes 61031/61032
+    bool flagB = false;       // the option of codes 61024/61025
+    uint32_t maxPlayers = 0;  // 2..4 for a listed game
+    uint32_t timeLimit = 0;   // 1..5
+    uint32_t optionA = 0;     // 1..5, codes 61019..61023
+    uint32_t optionC = 0;     // 1..5, codes 61026..61030
 };
 
 // One player of the record: the stats record's name and its attributes 308
@@ -96,7 +96,7 @@ struct FoundGameRow {
 // What a found-game row needs from the game: the level list, the string
 // table and the lobby screen's list. The protocol client provides it.
 class GameListView {
-public:
+  public:
     virtual ~GameListView() = default;
     virtual std::string LevelName(uint32_t levelNumber) = 0;
     // String-table entry by number (51 and 52 are the yes and no marks).

@@ -16,7 +16,9 @@ constexpr uint32_t kRound[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+uint32_t Rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 void Block(uint32_t h[8], const uint8_t* p) {
     uint32_t w[64];
@@ -31,7 +33,8 @@ void Block(uint32_t h[8], const uint8_t* p) {
     }
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
     for (int i = 0; i < 64; ++i) {
-        const uint32_t t1 = k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const uint32_t t1 =
+            k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
         const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         k = g;
         g = f;
@@ -48,7 +51,8 @@ void Block(uint32_t h[8], const uint8_t* p) {
 }  // namespace
 
 void Sha256(const void* data, size_t length, uint8_t out[32]) {
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t left = length;
     while (left >= 64) {
@@ -94,7 +98,8 @@ std::string HelloSecretText(uint32_t challengeKey, std::string_view secret) {
     // Keyed with the challenge, over a fixed label and the secret, so the same
     // password gives a different text for every key.
     const uint8_t key[4] = {static_cast<uint8_t>(challengeKey), static_cast<uint8_t>(challengeKey >> 8),
-                            static_cast<uint8_t>(challengeKey >> 16), static_cast<uint8_t>(challengeKey >> 24)};
+                            static_cast<uint8_t>(challengeKey >> 16),
+                            static_cast<uint8_t>(challengeKey >> 24)};
     std::string message = "varnholt-room-password:";
     message.append(secret);
     uint8_t mac[32];

@@ -14,7 +14,9 @@ void PutU16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -71,8 +73,8 @@ bool LinkPacket::Append(const void* data, size_t n) {
 }
 
 bool LinkPacket::AppendU32(uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     return Append(b, 4);
 }
 
@@ -91,8 +93,8 @@ bool LinkPacket::Read(void* out, size_t n) {
 bool LinkPacket::ReadU32(uint32_t* out) {
     uint8_t b[4];
     if (!Read(b, 4)) return false;
-    *out = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    *out = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
     return true;
 }
 
@@ -143,12 +145,15 @@ uint32_t LinkPacket::ChecksumOf(const uint8_t* data, size_t n) {
     uint32_t sum = kChecksumSeed;
     for (size_t i = 0; i < n; ++i) {
         const int32_t b = static_cast<int8_t>(data[i]);
-        sum += static_cast<uint32_t>(b + kChecksumAddend) * static_cast<uint32_t>(i + 1) + static_cast<uint32_t>(i);
+        sum += static_cast<uint32_t>(b + kChecksumAddend) * static_cast<uint32_t>(i + 1) +
+               static_cast<uint32_t>(i);
     }
     return sum;
 }
 
-uint32_t LinkPacket::Checksum() const { return ChecksumOf(Payload(), payloadLength_); }
+uint32_t LinkPacket::Checksum() const {
+    return ChecksumOf(Payload(), payloadLength_);
+}
 
 bool LinkPacket::AppendChecksum() {
     if (payloadLength_ + 4 > kMaxPayload) return false;

@@ -38,7 +38,7 @@ enum SendOption : uint32_t {
 };
 
 class LinkPacket {
-public:
+  public:
     static constexpr size_t kHeaderSize = 10;
     static constexpr size_t kMaxPayload = 1400;
     static constexpr size_t kMaxDatagram = kHeaderSize + kMaxPayload;
@@ -105,7 +105,7 @@ public:
     static void XorWithKey(uint8_t* data, size_t n, uint32_t key);
     static uint32_t ChecksumOf(const uint8_t* data, size_t n);
 
-private:
+  private:
     uint16_t payloadLength_ = 0;
     size_t readCursor_ = 0;
     uint8_t bytes_[kMaxDatagram] = {};

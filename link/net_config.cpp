@@ -11,7 +11,9 @@ namespace {
 
 std::atomic<int> g_gameServerPort{kDefaultGameServerPort};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -29,7 +31,8 @@ void ApplyLine(std::string_view line) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size() || line[i] == ';') return;
     size_t keyEnd = i;
-    while (keyEnd < line.size() && line[keyEnd] != ' ' && line[keyEnd] != '\t' && line[keyEnd] != '=') ++keyEnd;
+    while (keyEnd < line.size() && line[keyEnd] != ' ' && line[keyEnd] != '\t' && line[keyEnd] != '=')
+        ++keyEnd;
     const std::string_view key = line.substr(i, keyEnd - i);
     if (!EqualsNoCase(key, "GAMESERVERPORT")) return;
     size_t v = keyEnd;
@@ -58,10 +61,16 @@ void ApplyLine(std::string_view line) {
 
 }  // namespace
 
-int GetGameServerPort() { return g_gameServerPort.load(); }
-void SetGameServerPort(int port) { g_gameServerPort.store(port); }
+int GetGameServerPort() {
+    return g_gameServerPort.load();
+}
+void SetGameServerPort(int port) {
+    g_gameServerPort.store(port);
+}
 
-NetConfig::NetConfig(const char* fileName) { Load(fileName); }
+NetConfig::NetConfig(const char* fileName) {
+    Load(fileName);
+}
 
 void NetConfig::Load(const char* fileName) {
     std::vector<uint8_t> bytes;

@@ -15,7 +15,7 @@ int GetGameServerPort();
 void SetGameServerPort(int port);
 
 class NetConfig {
-public:
+  public:
     // Reads `fileName` ("netcfg.ini" when null).
     explicit NetConfig(const char* fileName = nullptr);
     virtual ~NetConfig() = default;

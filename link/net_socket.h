@@ -18,6 +18,8 @@ uint32_t GetLinkTimeout();
 
 // True when at least `ms` milliseconds lie between `since` and `now` on the
 // wrapping millisecond clock.
-inline bool ElapsedAtLeast(uint32_t now, uint32_t since, uint32_t ms) { return now - since >= ms; }
+inline bool ElapsedAtLeast(uint32_t now, uint32_t since, uint32_t ms) {
+    return now - since >= ms;
+}
 
 }  // namespace gamelink

@@ -38,7 +38,9 @@ void SetSlotOf(ActorStats& s, int i, const ItemSlot& slot) {
     }
 }
 
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+uint32_t U(int32_t v) {
+    return static_cast<uint32_t>(v);
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 namespace gamelink {
 
 class ReliableChannel {
-public:
+  public:
     static constexpr uint16_t kMaxSequence = 60000;
     // Unacknowledged reliable packets kept at most; a peer that lets more pile
     // up is not taking our traffic, and Send fails so the owner ends the link.
@@ -77,7 +77,7 @@ public:
     bool ResendRequested() const { return resendRequest_; }
     uint16_t LastReliableReceived() const { return lastReliableReceived_; }
 
-private:
+  private:
     struct Entry {
         uint16_t sequence = 0;
         NetAddress to;

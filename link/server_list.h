@@ -8,7 +8,7 @@
 namespace gamelink {
 
 class StreamSessionClient {
-public:
+  public:
     int GetServerCount() const { return static_cast<int>(servers_.size()); }
     // Copies entry `index`; false and `out` unchanged outside the list.
     bool GetServerAddress(int index, NetAddress* out) const;
@@ -16,7 +16,7 @@ public:
     void ClearServerList() { servers_.clear(); }
     const std::vector<NetAddress>& Servers() const { return servers_; }
 
-private:
+  private:
     std::vector<NetAddress> servers_;
 };
 

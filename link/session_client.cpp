@@ -16,7 +16,9 @@ constexpr uint32_t kMaxRoundTripMs = 3000;
 
 SessionClient::SessionClient() = default;
 
-SessionClient::~SessionClient() { Disconnect(); }
+SessionClient::~SessionClient() {
+    Disconnect();
+}
 
 bool SessionClient::OpenSocket() {
     socket_.Close();
@@ -341,7 +343,8 @@ void SessionClient::AddFoundGame(LinkPacket& packet, const NetAddress& from, uin
     foundGameNotice_ = true;
 }
 
-bool SessionClient::GetFoundGame(int index, NetAddress* address, uint32_t* roundTrip, std::string* record) const {
+bool SessionClient::GetFoundGame(int index, NetAddress* address, uint32_t* roundTrip,
+                                 std::string* record) const {
     if (index < 0 || index >= static_cast<int>(foundGames_.size())) return false;
     const FoundGame& g = foundGames_[static_cast<size_t>(index)];
     if (address) *address = g.address;

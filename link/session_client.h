@@ -38,7 +38,7 @@ inline constexpr const char* kLanQuery = "Q7GameServer00 Dev.";
 inline constexpr const char* kOnlineQuery = "Q7GameServer01 Dev.";
 
 class SessionClient {
-public:
+  public:
     struct FoundGame {
         NetAddress address;
         uint32_t roundTrip = 0;
@@ -82,7 +82,7 @@ public:
     // the game; tests point it at the loopback address.
     void SetSearchBroadcastAddress(uint32_t address) { searchBroadcast_ = address; }
 
-protected:
+  protected:
     virtual void OnTaggedData(uint16_t tag, const uint8_t* data, size_t length);
     virtual void OnReceive(const uint8_t* data, size_t length);
     virtual void OnConnected(int clientId);
@@ -97,7 +97,7 @@ protected:
     void EndLink(int reason);
     NetSocket& Socket() { return socket_; }
 
-private:
+  private:
     // 1 delivered, 2 consumed without delivery (keep reading), 0 nothing
     // pending, -1 rejected (stop reading for this step).
     int ReceivePacket();

@@ -17,7 +17,9 @@ constexpr int kMaxReadsPerStep = 512;
 
 TestGameServer::TestGameServer() = default;
 
-TestGameServer::~TestGameServer() { Close(); }
+TestGameServer::~TestGameServer() {
+    Close();
+}
 
 bool TestGameServer::Open(uint16_t port) {
     if (running_) Close();
@@ -281,7 +283,8 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
             if (packet.flags & kFlagTagged) {
                 if (packet.PayloadLength() < 2) return;
                 const uint8_t* p = packet.Payload();
-                OnTaggedData(rec->id, static_cast<uint16_t>(p[0] | (p[1] << 8)), p + 2, packet.PayloadLength() - 2u);
+                OnTaggedData(rec->id, static_cast<uint16_t>(p[0] | (p[1] << 8)), p + 2,
+                             packet.PayloadLength() - 2u);
             } else {
                 OnMessage(rec->id, packet.Payload(), packet.PayloadLength());
             }

@@ -30,7 +30,7 @@ struct ServerClientRecord {
 };
 
 class TestGameServer {
-public:
+  public:
     static constexpr int kKeyCount = 50;
     static constexpr int kMaxClients = 256;
 
@@ -63,10 +63,10 @@ public:
 
     // The password check of a keyed hello: whether `presented` is the digest a
     // client that knows `secret` sends under the key of this sender.
-    bool CheckConnectSecret(const NetAddress& sender, const NetAddress& headerAddress, std::string_view presented,
-                            std::string_view secret) const;
+    bool CheckConnectSecret(const NetAddress& sender, const NetAddress& headerAddress,
+                            std::string_view presented, std::string_view secret) const;
 
-protected:
+  protected:
     virtual void OnClientAdded(int clientId);
     virtual void OnClientLeft(int clientId, int reason);
     // Decides on a keyed hello; the default admits through AddClient.
@@ -79,7 +79,7 @@ protected:
     void SendRaw(LinkPacket& packet, const NetAddress& to);
     int AddressSlot(const NetAddress& sender, const NetAddress& headerAddress) const;
 
-private:
+  private:
     // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1
     // a socket error.
     int Receive(NetAddress* sender, int* clientId);

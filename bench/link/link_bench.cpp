@@ -90,22 +90,25 @@ void BM_MemcpySameBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.counters["bits_per_second"] = benchmark::Counter(
-        static_cast<double>(src.size() * 8) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bits_per_second"] =
+        benchmark::Counter(static_cast<double>(src.size() * 8) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
 }
 BENCHMARK(BM_MemcpySameBytes);
 
 class EchoServer : public TestGameServer {
-protected:
-    void OnMessage(int id, const uint8_t* data, size_t length) override { SendTo(id, data, length, kSendReliable); }
+  protected:
+    void OnMessage(int id, const uint8_t* data, size_t length) override {
+        SendTo(id, data, length, kSendReliable);
+    }
 };
 
 class CountingClient : public SessionClient {
-public:
+  public:
     uint64_t replies = 0;
 
-protected:
+  protected:
     void OnReceive(const uint8_t*, size_t) override { ++replies; }
 };
 

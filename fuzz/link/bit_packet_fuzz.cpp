@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "link/bit_packet.h"
 #include "characters/actor_stats.h"
+#include "link/bit_packet.h"
 #include "link/game_info.h"
 #include "link/player_profile.h"
 
@@ -19,9 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t bytes[16];
     for (int step = 0; step < 64 && !p->IsBad(); ++step) {
         switch ((program >> (step % 4 * 2)) & 3) {
-            case 0: p->ReadBits(&v, 1 + step % 32); break;
-            case 1: p->ReadString(text, sizeof text, step % 2 ? 5 : 6); break;
-            case 2: p->ReadFloats(f, 1 + step % 4); break;
+            case 0:
+                p->ReadBits(&v, 1 + step % 32);
+                break;
+            case 1:
+                p->ReadString(text, sizeof text, step % 2 ? 5 : 6);
+                break;
+            case 2:
+                p->ReadFloats(f, 1 + step % 4);
+                break;
             default: {
                 float x, y;
                 p->ReadDirection(&x, &y, 8 + step % 8);

@@ -1,11 +1,10 @@
 // IPv4 UDP and TCP sockets on POSIX.
-#include <platform/net.h>
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <platform/net.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -32,7 +31,9 @@ NetAddress FromSockaddr(const sockaddr_in& sa) {
     return NetAddress(ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port));
 }
 
-bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+bool WouldBlock(int err) {
+    return err == EAGAIN || err == EWOULDBLOCK;
+}
 
 // Host names are letters, digits, '-', '_' and '.'; anything else is refused
 // before it can reach a resolver.
@@ -40,8 +41,8 @@ bool PlausibleHostName(const char* text) {
     if (!*text) return false;
     for (const char* p = text; *p; ++p) {
         const char c = *p;
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return std::strlen(text) < 254;
@@ -63,7 +64,9 @@ bool PollOne(int fd, short events, uint32_t waitMs, short* revents) {
 
 }  // namespace
 
-int NetLastError() { return t_lastError; }
+int NetLastError() {
+    return t_lastError;
+}
 
 // ---------------------------------------------------------------- NetAddress
 
@@ -107,14 +110,18 @@ std::string NetAddress::ToText() const {
 
 // ---------------------------------------------------------------- NetSocket
 
-NetSocket::NetSocket() { g_liveSockets.fetch_add(1); }
+NetSocket::NetSocket() {
+    g_liveSockets.fetch_add(1);
+}
 
 NetSocket::~NetSocket() {
     Close();
     g_liveSockets.fetch_sub(1);
 }
 
-int NetSocket::LiveCount() { return g_liveSockets.load(); }
+int NetSocket::LiveCount() {
+    return g_liveSockets.load();
+}
 
 int NetSocket::Fail() {
     lastError_ = errno;

@@ -12,7 +12,9 @@ using gamelink::BitPacket;
 
 namespace {
 
-std::vector<uint8_t> Sent(const BitPacket& p) { return std::vector<uint8_t>(p.Data(), p.Data() + p.SendSize()); }
+std::vector<uint8_t> Sent(const BitPacket& p) {
+    return std::vector<uint8_t>(p.Data(), p.Data() + p.SendSize());
+}
 
 }  // namespace
 
@@ -193,13 +195,11 @@ TEST(BitPacket, DirectionsQuantiseToTheGoldenValues) {
         uint32_t q;
     };
     const Case cases[] = {
-        {1.0f, 0.0f, 8, 0},
-        {1.5f, 0.0f, 8, 0},
-        {-1.0f, 0.0f, 8, 127},           // trunc(255 / 2)
-        {-1.0f, 0.0f, 10, 511},          // trunc(1023 / 2)
-        {0.0f, -1.0f, 8, 191},           // trunc(0.75 * 255)
-        {0.0f, -1.0f, 12, 3071},         // trunc(0.75 * 4095)
-        {0.0f, 1.0f, 8, 63},             // trunc(0.25 * 255)
+        {1.0f, 0.0f, 8, 0},      {1.5f, 0.0f, 8, 0}, {-1.0f, 0.0f, 8, 127},  // trunc(255 / 2)
+        {-1.0f, 0.0f, 10, 511},                                              // trunc(1023 / 2)
+        {0.0f, -1.0f, 8, 191},                                               // trunc(0.75 * 255)
+        {0.0f, -1.0f, 12, 3071},                                             // trunc(0.75 * 4095)
+        {0.0f, 1.0f, 8, 63},                                                 // trunc(0.25 * 255)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BitPacket::QuantiseDirection(c.x, c.y, c.n), c.q) << c.x << "," << c.y << " n=" << c.n;

@@ -111,8 +111,8 @@ TEST(GameInfoRecord, InvalidRecordsAreRefused) {
     odd.timeLimit = 7;
     GameChoices ch;
     ch.codes[3] = 424242;
-    ASSERT_TRUE(ReadGameInfoRecord(WriteGameInfoRecord(0, nullptr, odd, true).c_str(), nullptr, nullptr, nullptr, &ch,
-                                   nullptr));
+    ASSERT_TRUE(ReadGameInfoRecord(WriteGameInfoRecord(0, nullptr, odd, true).c_str(), nullptr, nullptr,
+                                   nullptr, &ch, nullptr));
     EXPECT_EQ(ch.codes[3], 424242u);
 }
 
@@ -147,8 +147,8 @@ TEST(GameInfoRecord, VersionTextsAndRows) {
         void AddGameRow(const FoundGameRow& row) override { rows.push_back(row); }
     } view;
     GameChoices ch;
-    ASSERT_TRUE(ReadGameInfoRecord(WriteGameInfoRecord(1, nullptr, SampleGame(), true).c_str(), nullptr, nullptr,
-                                   nullptr, &ch, nullptr));
+    ASSERT_TRUE(ReadGameInfoRecord(WriteGameInfoRecord(1, nullptr, SampleGame(), true).c_str(), nullptr,
+                                   nullptr, nullptr, &ch, nullptr));
     AddFoundGameRow(view, 4, 12, 1234, ch, 1, 33);
     ASSERT_EQ(view.rows.size(), 1u);
     const FoundGameRow& r = view.rows[0];
@@ -179,12 +179,12 @@ namespace {
 
 // Answers only the query text it is hosted for, with its record.
 class InfoServer : public TestGameServer {
-public:
+  public:
     std::string query = kLanQuery;
     std::string record;
     std::atomic<int> answered{0};
 
-protected:
+  protected:
     void OnInfoQuery(const NetAddress& sender, uint32_t stamp, const char* text) override {
         if (query != text) return;
         ++answered;
@@ -193,10 +193,10 @@ protected:
 };
 
 class SearchClient : public SessionClient {
-public:
+  public:
     int notices = 0;
 
-protected:
+  protected:
     void OnGameInfo() override { ++notices; }
 };
 
@@ -240,8 +240,10 @@ TEST(Discovery, LanSearchListsTheLocalServerOnce) {
     c.BroadcastQuery(lan.GetLocalAddress().port, kLanQuery);
     ASSERT_EQ(c.GetState(), kSessionBroadcastSearch);
     // Several query rounds: still one entry.
-    ASSERT_TRUE(rig.Pump(c, [&] { return lan.answered.load() >= 3; }, 5000));
-    rig.Pump(c, [] { return false; }, 50);
+    ASSERT_TRUE(rig.Pump(
+        c, [&] { return lan.answered.load() >= 3; }, 5000));
+    rig.Pump(
+        c, [] { return false; }, 50);
     ASSERT_EQ(c.GetFoundGameCount(), 1);
     NetAddress at;
     uint32_t rtt = 99999;
@@ -267,13 +269,13 @@ TEST(Discovery, DirectQueriesReachEveryListedServer) {
     ASSERT_TRUE(dead.Create(NetSocket::kUdp));
     ASSERT_TRUE(dead.Bind(NetAddress(NetAddress::kLoopback, 0)));
     ASSERT_TRUE(dead.GetLocalAddress(&deadAt));
-    const std::vector<NetAddress> list = {
-        NetAddress(NetAddress::kLoopback, a.GetLocalAddress().port), deadAt,
-        NetAddress(NetAddress::kLoopback, b.GetLocalAddress().port),
-        NetAddress(NetAddress::kLoopback, lanOnly.GetLocalAddress().port)};
+    const std::vector<NetAddress> list = {NetAddress(NetAddress::kLoopback, a.GetLocalAddress().port), deadAt,
+                                          NetAddress(NetAddress::kLoopback, b.GetLocalAddress().port),
+                                          NetAddress(NetAddress::kLoopback, lanOnly.GetLocalAddress().port)};
     SearchClient c;
     c.QueryServers(&list, kOnlineQuery);
-    ASSERT_TRUE(rig.Pump(c, [&] { return c.GetFoundGameCount() == 2; }, 3000));
+    ASSERT_TRUE(rig.Pump(
+        c, [&] { return c.GetFoundGameCount() == 2; }, 3000));
     std::vector<std::string> records;
     for (int i = 0; i < c.GetFoundGameCount(); ++i) {
         std::string r;
@@ -288,7 +290,8 @@ TEST(Discovery, DirectQueriesReachEveryListedServer) {
     const std::vector<NetAddress> none;
     SearchClient idle;
     idle.QueryServers(&none, kOnlineQuery);
-    rig.Pump(idle, [] { return false; }, 1200);
+    rig.Pump(
+        idle, [] { return false; }, 1200);
     EXPECT_EQ(idle.GetFoundGameCount(), 0);
     EXPECT_EQ(idle.notices, 0);
 }

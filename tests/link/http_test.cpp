@@ -1,12 +1,12 @@
 // The news fetch against a small HTTP server thread on loopback.
-#include "link/http_get.h"
-
 #include <gtest/gtest.h>
 #include <platform/net.h>
 #include <platform/sys.h>
 
 #include <atomic>
 #include <string>
+
+#include "link/http_get.h"
 
 using plat::NetAddress;
 using plat::NetSocket;
@@ -16,7 +16,7 @@ namespace {
 // Accepts one connection, reads the request, answers `response` (unless
 // silent) and closes.
 class OneShotServer {
-public:
+  public:
     explicit OneShotServer(std::string response, bool silent = false)
         : response_(std::move(response)), silent_(silent) {
         listener_.Create(NetSocket::kTcp);
@@ -37,14 +37,15 @@ public:
         return request_;
     }
 
-private:
+  private:
     void Serve() {
         if (!listener_.CanRead(3000)) return;
         NetSocket conn;
         if (!listener_.Accept(&conn, nullptr)) return;
         conn.SetReceiveTimeout(2000);
         char c;
-        while (request_.find("\r\n\r\n") == std::string::npos && conn.Receive(&c, 1) == 1) request_.push_back(c);
+        while (request_.find("\r\n\r\n") == std::string::npos && conn.Receive(&c, 1) == 1)
+            request_.push_back(c);
         if (silent_) {
             while (!stop_.load()) plat::SleepMs(5);
             return;
@@ -61,7 +62,9 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-std::string Body(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Body(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 }  // namespace
 

@@ -39,8 +39,8 @@ TEST(LinkPacket, ReceivedSizeMustMatchTheHeader) {
         size_t declared, actual;
         bool ok;
     };
-    const Case cases[] = {{0, 10, true}, {4, 14, true}, {4, 13, false}, {4, 15, false},
-                          {1400, 1410, true}, {1401, 1411, false}, {0, 9, false}, {0, 0, false}};
+    const Case cases[] = {{0, 10, true},      {4, 14, true},       {4, 13, false}, {4, 15, false},
+                          {1400, 1410, true}, {1401, 1411, false}, {0, 9, false},  {0, 0, false}};
     for (const Case& c : cases) {
         LinkPacket p;
         uint8_t* b = p.ReceiveBuffer();

@@ -23,7 +23,7 @@ namespace linkrig {
 // A process-wide clock in microseconds that tests step by hand; safe to read
 // from the server thread while the test thread moves it.
 class VirtualClock : public plat::ClockSource {
-public:
+  public:
     VirtualClock() { plat::SetClockSource(this); }
     ~VirtualClock() override { plat::SetClockSource(nullptr); }
     bool Counter(int64_t* ticks) override {
@@ -36,7 +36,7 @@ public:
     }
     void AdvanceMs(uint32_t ms) { now_.fetch_add(static_cast<int64_t>(ms) * 1000); }
 
-private:
+  private:
     std::atomic<int64_t> now_{5'000'000};
 };
 
@@ -52,7 +52,7 @@ struct FilterSchedule {
 // each client gets its own upstream socket, so the server sees one address
 // per client and its answers go back through the same filter.
 class FilterProxy {
-public:
+  public:
     FilterProxy(const plat::NetAddress& server, const FilterSchedule& schedule)
         : server_(server), schedule_(schedule), rng_(schedule.seed) {
         front_.Create(plat::NetSocket::kUdp);
@@ -96,7 +96,7 @@ public:
     uint64_t Delayed() const { return delayed_; }
     uint64_t Forwarded() const { return forwarded_; }
 
-private:
+  private:
     struct Upstream {
         plat::NetAddress client;
         std::unique_ptr<plat::NetSocket> socket;
@@ -123,7 +123,8 @@ private:
 
     bool Roll(int percent) { return percent > 0 && static_cast<int>(rng_() % 100) < percent; }
 
-    void Schedule(uint32_t now, plat::NetSocket* via, const plat::NetAddress& to, const uint8_t* data, size_t n) {
+    void Schedule(uint32_t now, plat::NetSocket* via, const plat::NetAddress& to, const uint8_t* data,
+                  size_t n) {
         if (Roll(schedule_.dropPercent)) {
             ++dropped_;
             return;
@@ -158,7 +159,7 @@ private:
 // Runs server.Update() on its own thread until stopped; work posted with
 // Post runs on that thread between updates.
 class ServerThread {
-public:
+  public:
     explicit ServerThread(gamelink::TestGameServer& server) : server_(server) {}
     ~ServerThread() { Stop(); }
 
@@ -191,7 +192,7 @@ public:
         while (!done.load()) plat::SleepMs(1);
     }
 
-private:
+  private:
     void RunPosted() {
         std::vector<std::function<void()>> work;
         {

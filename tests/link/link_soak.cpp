@@ -41,7 +41,7 @@ struct StreamCheck {
 };
 
 class SoakServer : public TestGameServer {
-public:
+  public:
     StreamCheck fromClient;
     uint64_t sent = 0;
     int client = -1;
@@ -49,7 +49,7 @@ public:
     bool left = false;
     uint64_t clientSent = 0;
 
-protected:
+  protected:
     void OnClientAdded(int id) override { client = id; }
     void OnClientLeft(int, int) override { left = true; }
     void OnMessage(int id, const uint8_t* data, size_t length) override {
@@ -71,12 +71,12 @@ protected:
 };
 
 class SoakClient : public SessionClient {
-public:
+  public:
     StreamCheck fromServer;
     bool haveReport = false;
     unsigned long long srvReceived = 0, srvLost = 0, srvRepeated = 0, srvSawSent = 0, srvSent = 0;
 
-protected:
+  protected:
     void OnReceive(const uint8_t* data, size_t length) override {
         const std::string m(reinterpret_cast<const char*>(data), length);
         if (m.rfind("S ", 0) == 0) {
@@ -201,8 +201,9 @@ int main(int argc, char** argv) {
         plat::SleepMs(1);
     }
     const ReliableChannel::Stats st = client.GetChannel().GetStats();
-    std::printf("link_soak: client channel: %u resends, %u reliable refused out of order, %u unreliable lost\n",
-                st.resends, st.reliableOutOfOrder, st.unreliableLost);
+    std::printf(
+        "link_soak: client channel: %u resends, %u reliable refused out of order, %u unreliable lost\n",
+        st.resends, st.reliableOutOfOrder, st.unreliableLost);
     client.Disconnect();
     for (int i = 0; i < 200; ++i) {  // carry the leave packets to the server
         proxy.Pump();
@@ -212,17 +213,20 @@ int main(int argc, char** argv) {
     waitpid(child, &childStatus, 0);
 
     const auto& fs = client.fromServer;
-    std::printf("link_soak: %u s, relay dropped %llu, duplicated %llu, delayed %llu of %llu datagrams\n", seconds,
-                static_cast<unsigned long long>(proxy.Dropped()), static_cast<unsigned long long>(proxy.Duplicated()),
-                static_cast<unsigned long long>(proxy.Delayed()), static_cast<unsigned long long>(proxy.Forwarded()));
+    std::printf(
+        "link_soak: %u s, relay dropped %llu, duplicated %llu, delayed %llu of %llu datagrams\n", seconds,
+        static_cast<unsigned long long>(proxy.Dropped()), static_cast<unsigned long long>(proxy.Duplicated()),
+        static_cast<unsigned long long>(proxy.Delayed()), static_cast<unsigned long long>(proxy.Forwarded()));
     std::printf("link_soak: client -> server: sent %llu, received %llu, lost %llu, repeated %llu\n",
-                static_cast<unsigned long long>(sent), client.srvReceived, client.srvLost, client.srvRepeated);
-    std::printf("link_soak: server -> client: sent %llu, received %llu, lost %llu, repeated %llu\n", client.srvSent,
-                static_cast<unsigned long long>(fs.received), static_cast<unsigned long long>(fs.lost),
-                static_cast<unsigned long long>(fs.repeated));
-    const bool clean = status == 0 && client.haveReport && client.srvReceived == sent && client.srvSawSent == sent &&
-                       client.srvLost == 0 && client.srvRepeated == 0 && fs.lost == 0 && fs.repeated == 0 &&
-                       fs.received == client.srvSent && sent > 0 && childStatus == 0;
+                static_cast<unsigned long long>(sent), client.srvReceived, client.srvLost,
+                client.srvRepeated);
+    std::printf("link_soak: server -> client: sent %llu, received %llu, lost %llu, repeated %llu\n",
+                client.srvSent, static_cast<unsigned long long>(fs.received),
+                static_cast<unsigned long long>(fs.lost), static_cast<unsigned long long>(fs.repeated));
+    const bool clean = status == 0 && client.haveReport && client.srvReceived == sent &&
+                       client.srvSawSent == sent && client.srvLost == 0 && client.srvRepeated == 0 &&
+                       fs.lost == 0 && fs.repeated == 0 && fs.received == client.srvSent && sent > 0 &&
+                       childStatus == 0;
     std::printf("link_soak: %s\n", clean ? "no lost or repeated reliable message" : "FAILED");
     return clean ? 0 : 1;
 }

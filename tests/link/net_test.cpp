@@ -1,7 +1,6 @@
 // The platform sockets as the link uses them: loopback only.
-#include <platform/net.h>
-
 #include <gtest/gtest.h>
+#include <platform/net.h>
 
 #include <cstring>
 

@@ -20,7 +20,7 @@ using namespace gamelink;
 namespace {
 
 class RecordingClient : public SessionClient {
-public:
+  public:
     std::vector<std::string> received;
     int connectedId = -1;
     int linkState = -1;
@@ -29,7 +29,7 @@ public:
     using SessionClient::HandlePacket;
     using SessionClient::Socket;
 
-protected:
+  protected:
     void OnReceive(const uint8_t* data, size_t length) override {
         received.emplace_back(reinterpret_cast<const char*>(data), length);
     }
@@ -41,7 +41,7 @@ protected:
 // Admits like the game server does: four digits of the game number, then the
 // keyed digest of the room password; refuses full games.
 class RigServer : public TestGameServer {
-public:
+  public:
     int gameNumber = 105;
     std::string password;
     int maxPlayers = 8;
@@ -60,7 +60,7 @@ public:
         return messages_;
     }
 
-protected:
+  protected:
     int OnConnectRequest(const NetAddress& sender, const NetAddress& header, const char* name) override {
         {
             std::lock_guard lock(m_);
@@ -93,7 +93,7 @@ protected:
         left_.emplace_back(id, reason);
     }
 
-private:
+  private:
     std::mutex m_;
     std::vector<std::string> names_;
     std::vector<std::pair<int, int>> left_;
@@ -101,7 +101,7 @@ private:
 };
 
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetLinkTimeout(10000);
         ASSERT_TRUE(server.Open(0));
@@ -225,7 +225,8 @@ TEST_F(SessionTest, ReliableTrafficSurvivesALossyFilterBothWays) {
     linkrig::FilterProxy proxy(serverAddress, sched);
     RecordingClient c;
     ASSERT_TRUE(c.Connect(proxy.FrontAddress(), "0105"));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &proxy));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &proxy));
     constexpr int kCount = 80;
     int sent = 0;
     ASSERT_TRUE(PumpUntil(
@@ -238,7 +239,8 @@ TEST_F(SessionTest, ReliableTrafficSurvivesALossyFilterBothWays) {
             return c.received.size() >= static_cast<size_t>(kCount);
         },
         60000, &proxy));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return server.Messages().size() >= kCount; }, 5000, &proxy));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return server.Messages().size() >= kCount; }, 5000, &proxy));
     const auto atServer = server.Messages();
     ASSERT_EQ(atServer.size(), static_cast<size_t>(kCount));
     ASSERT_EQ(c.received.size(), static_cast<size_t>(kCount));
@@ -283,18 +285,22 @@ TEST_F(SessionTest, SilenceEndsTheLinkOnBothEnds) {
     ASSERT_TRUE(ConnectClient(c));
     // The server stops answering (its thread halts): the client times out.
     thread->Stop();
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 4000));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.disconnected >= 0; }, 4000));
     EXPECT_EQ(c.disconnected, kReasonSilence);
 
     // A client that goes quiet is removed with reason 3.
     thread->Start();
     RecordingClient quiet;
     ASSERT_TRUE(ConnectClient(quiet));
-    ASSERT_TRUE(PumpUntil({}, [&] {
-        for (auto& l : server.Left())
-            if (l.second == kReasonSilence) return true;
-        return false;
-    }, 4000));
+    ASSERT_TRUE(PumpUntil(
+        {},
+        [&] {
+            for (auto& l : server.Left())
+                if (l.second == kReasonSilence) return true;
+            return false;
+        },
+        4000));
 }
 
 TEST_F(SessionTest, ForeignDatagramsNeverTouchTheClientsChannel) {
@@ -318,7 +324,8 @@ TEST_F(SessionTest, ForeignDatagramsNeverTouchTheClientsChannel) {
     leave.type = kPacketLeave;
     leave.AppendU32(kReasonServerFull);
     stranger.SendTo(leave.Datagram(), leave.Size(), clientAt);
-    PumpUntil({&c}, [] { return false; }, 200);
+    PumpUntil(
+        {&c}, [] { return false; }, 200);
     EXPECT_TRUE(c.received.empty());
     EXPECT_EQ(c.GetChannel().LastReliableReceived(), 0);
     EXPECT_EQ(c.GetState(), kSessionConnected);
@@ -337,7 +344,8 @@ TEST_F(SessionTest, MalformedDatagramFromAClientDoesNotDropIt) {
     badSum.AppendU32(1);
     badSum.AppendU32(2);
     ASSERT_GT(c.Socket().SendTo(badSum.Datagram(), badSum.Size(), serverAddress), 0);
-    PumpUntil({&c}, [] { return false; }, 600);
+    PumpUntil(
+        {&c}, [] { return false; }, 600);
     EXPECT_EQ(server.GetClientCount(), 1);
     EXPECT_TRUE(server.Left().empty());
     ASSERT_TRUE(c.SendUserData("still here", 10, kSendReliable));
@@ -353,7 +361,8 @@ TEST_F(SessionTest, RepeatedHelloGetsTheSameAcceptAndNoSecondRecord) {
     hello.senderPort = c.GetLocalAddress().port;
     hello.AppendU32(0);
     ASSERT_GT(c.Socket().SendTo(hello.Datagram(), hello.Size(), serverAddress), 0);
-    PumpUntil({&c}, [] { return false; }, 300);
+    PumpUntil(
+        {&c}, [] { return false; }, 300);
     EXPECT_EQ(server.GetClientCount(), 1);
     EXPECT_EQ(c.GetState(), kSessionConnected);
 }

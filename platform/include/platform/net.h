@@ -25,7 +25,10 @@ struct NetAddress {
     NetAddress() = default;
     NetAddress(uint32_t a, uint16_t p) : address(a), port(p) {}
 
-    void Clear() { address = 0; port = 0; }
+    void Clear() {
+        address = 0;
+        port = 0;
+    }
     // Dotted text is taken as it stands ("255.255.255.255" is the broadcast
     // address, with no lookup); anything else is looked up as a host name and
     // the first IPv4 address found is taken. The port is not touched. A failed
@@ -46,7 +49,7 @@ int NetLastError();
 // One UDP or TCP socket. Every operation on a socket that is not open does
 // nothing and returns -1 or false. Belongs to one thread at a time.
 class NetSocket {
-public:
+  public:
     enum Kind { kUdp = 1, kTcp = 2 };
 
     NetSocket();
@@ -108,7 +111,7 @@ public:
     // Live NetSocket objects in the process (the library start/stop count).
     static int LiveCount();
 
-private:
+  private:
     int Fail();
     int fd_ = -1;
     bool nonBlocking_ = false;
