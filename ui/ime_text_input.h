@@ -22,6 +22,15 @@ class ImeTextInput {
         return -1;
     }
 
+    // The typed text of the chat line.
+    void ClearText() {
+        caret = 0;
+        selection = 0;
+        text[0] = '\0';
+    }
+
+    char text[512] = {};
+    int caret = 0, selection = 0;
     uint32_t inputDevices = 0;
     uint32_t layer = 0;
     int width = 0, height = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
+#include "game/script/chat_line.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
@@ -124,13 +125,20 @@ void GameApp::ToggleChatTyping() {
     GameWorld& w = *g_world;
     w.chatTyping = !w.chatTyping;
     UiInputHooks& ui = GetUiInputHooks();
-    if (!w.chatTyping) {
+    ImeTextInput* input = w.Input();
+    if (w.chatTyping) {
+        if (input) input->ClearText();
+    } else {
         ui.ImeClearComposition();
         ui.ImeMakeTransparent();
     }
-    if (ImeTextInput* input = w.Input()) input->typing = w.chatTyping;
+    if (input) input->typing = w.chatTyping;
     ui.ImeSetVisible(w.chatTyping != 0);
-    if (!w.chatTyping) w.typedLine[99] = '\0';
+    if (!w.chatTyping) {
+        // The chat line holds at most 99 characters.
+        std::snprintf(w.typedLine, sizeof w.typedLine, "%.99s", input ? input->text : "");
+        RunChatLine(w, w.typedLine);
+    }
 }
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,

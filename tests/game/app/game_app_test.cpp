@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "game/script/chat_line.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "link/net_game_world.h"
 #include "screens/front_end.h"
+#include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +86,22 @@ TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
         Send(plat::kMsgKeyDown, 13);
         EXPECT_EQ(world_->chatTyping, c.chat) << "state " << c.state;
     }
+}
+
+TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
+    world_->state = kStatePlay;
+    LastChatLine() = "old";
+    Send(plat::kMsgKeyDown, 13);
+    ASSERT_EQ(world_->chatTyping, 1);
+    EXPECT_STREQ(world_->Input()->text, "") << "opening the line clears it";
+    std::string typed(150, 'x');
+    std::snprintf(world_->Input()->text, sizeof world_->Input()->text, "%s", typed.c_str());
+    Send(plat::kMsgKeyDown, 13);
+    EXPECT_EQ(world_->chatTyping, 0);
+    EXPECT_EQ(LastChatLine(), std::string(99, 'x')) << "cut to 99 characters";
+    Send(plat::kMsgKeyDown, 13);
+    Send(plat::kMsgKeyDown, 13);
+    EXPECT_EQ(LastChatLine(), "") << "an empty line runs too";
 }
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {
