@@ -746,6 +746,8 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
     return 1;
 }
 
+int EmptyListCount() { return 0; }
+
 // ------------------------------------------------------------------ hooks
 
 namespace {

@@ -87,6 +87,9 @@ void DrawImage(Image2D* image, const int viewRect[4]);
 void DrawImageInto(Image2D* image, Image2D* target);
 int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear);
 
+// The count of a name list the effect code asks for; no such list is kept.
+int EmptyListCount();
+
 // Installs the root's layer, page-pool and layer-drawing hooks; call once at
 // start-up, before the first engine root is made.
 void InstallImage2DHooks();
