@@ -66,7 +66,7 @@ ModelObject Pane(float width, float height) {
     m.slot = 0;
     m.layered = true;
     m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.5f;
-    m.layers.push_back(ModelMaterialLayer{"mdl_glass.tga", 0, 1, 0, {0, 0, 0}, "mdl_glassa.bmp"});
+    m.layers.push_back(ModelMaterialLayer{"mdl_glass.bmp", 0, 1, 0, {0, 0, 0}, "mdl_glassa.bmp"});
     o.materials.push_back(m);
     return o;
 }
@@ -145,7 +145,9 @@ void WriteModelContent(SampleContext& ctx) {
             const uint8_t a = (x < 4 || y < 4 || x > 59 || y > 59) ? 255 : 110;
             glassAlpha.Set(x, y, a, a, a);
         }
-    texture("mdl_glass.tga", glass);
+    // Alpha maps go with BMP pictures only.
+    const std::vector<uint8_t> glassBytes = EncodeBmp24(glass);
+    for (const char* pack : {"teh001", "tel001"}) ctx.AddPackEntry(pack, "mdl_glass.bmp", glassBytes.data(), glassBytes.size());
     const std::vector<uint8_t> alpha = EncodeBmp24(glassAlpha);
     ctx.AddPackEntry("teh001", "mdl_glassa.bmp", alpha.data(), alpha.size());
     ctx.AddPackEntry("tel001", "mdl_glassa.bmp", alpha.data(), alpha.size());
