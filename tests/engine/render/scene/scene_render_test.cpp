@@ -3,6 +3,8 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
+#include "engine/files/pack_writer.h"
+#include "engine/image2d/image_encode.h"
 #include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
 #include "scene/scene_facade.h"
@@ -14,7 +16,11 @@
 #include <gtest/gtest.h>
 #include <platform/window.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -227,4 +233,36 @@ TEST_F(SceneRenderTest, LevelOfDetailFollowsTheViewDistance) {
         EXPECT_EQ(node->FirstPart()->Lod()->levelVertexCount, c.vertices) << c.distance;
         n.Translate(0, -c.distance, 0, 2);
     }
+}
+
+TEST_F(SceneRenderTest, ModelsFromTheRootsPacksGetRealMaterials) {
+    ModelFile box;
+    box.objects.push_back(FixtureBox(40, 40, 40, "crate.tga"));
+    RgbaImage crate(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) crate.Set(x, y, 250, 20, 20);
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_scene_render_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/mdl.dfo", {{"crate.lb3", WriteDb3Model(box)}}, false, &error)) << error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"crate.tga", EncodeTga(crate, 24)}}, false, &error)) << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/mdl.dfo").c_str(), 1), 1);
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    LookAlongY(200);
+    SceneNodeHandle n(scene_.CreateModel("crate", -1));
+    SceneNode* node = LookupSceneNode(n.Get());
+    ASSERT_EQ(node->PartCount(), 1);
+    const int m = node->FirstPart()->Mesh()->faces[0].material;
+    ASSERT_NE(LookupMaterial(m), nullptr);
+    EXPECT_EQ(GetMaterialTextureCount(m), 1);
+    EXPECT_EQ(LookupMaterial(m)->references, 12);  // creator + one per face
+    n.Translate(0, 0, -20, 0);
+    n.SetRenderOption(10, 0);
+    const std::vector<uint32_t> px = Frame();
+    const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_GT((c >> 16) & 0xFF, 200u);  // the texture's red
+    EXPECT_LT(c & 0xFF, 60u);
+    scene_.DestroyNode(n.Get());
+    EXPECT_EQ(LookupMaterial(m)->references, 0);
+    std::filesystem::remove_all(dir);
 }
