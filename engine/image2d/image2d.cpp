@@ -12,6 +12,22 @@ namespace {
 
 bool InRange(int value, int limit) { return value >= 0 && value < limit; }
 
+// truncate(pixels / scale), kept in range: a zero scale maps every screen
+// pixel onto the first source pixel instead of dividing by zero.
+int Unscale(int pixels, float scale) {
+    if (scale == 0.0f) return 0;
+    const float v = static_cast<float>(pixels) / scale;
+    if (!(v > -2.0e9f && v < 2.0e9f)) return v > 0 ? 2000000000 : -2000000000;
+    return static_cast<int>(v);
+}
+
+// truncate(origin + size × scale), kept in range.
+int ScaledEdge(int origin, int size, float scale) {
+    const float v = static_cast<float>(origin) + static_cast<float>(size) * scale;
+    if (!(v > -2.0e9f && v < 2.0e9f)) return v > 0 ? 2000000000 : -2000000000;
+    return static_cast<int>(v);
+}
+
 }  // namespace
 
 ObjectListEntry* FindImageEntry(Layer2D* layer, const Image2D* image, ObjectList** list) {
@@ -295,8 +311,8 @@ void Image2D::ComputeRects(bool sourceRect, bool screenRect) {
         GetScreenPosition(&sx, &sy);
         screen.left = sx + sourceX;
         screen.top = sy + sourceY;
-        screen.right = static_cast<int>(static_cast<float>(screen.left) + static_cast<float>(sourceWidth) * scaleX);
-        screen.bottom = static_cast<int>(static_cast<float>(screen.top) + static_cast<float>(sourceHeight) * scaleY);
+        screen.right = ScaledEdge(screen.left, sourceWidth, scaleX);
+        screen.bottom = ScaledEdge(screen.top, sourceHeight, scaleY);
         flags |= kImageClipPending;
     }
 }
@@ -308,20 +324,20 @@ void Image2D::ClipToRect(int left, int right, int top, int bottom) {
     }
     bool changed = false;
     if (screen.right > right) {
-        source.right = source.left + static_cast<int>(static_cast<float>(right - screen.left) / scaleX);
+        source.right = source.left + Unscale(right - screen.left, scaleX);
         screen.right = right;
         changed = true;
     } else if (screen.left < left) {
-        source.left += static_cast<int>(static_cast<float>(left - screen.left) / scaleX);
+        source.left += Unscale(left - screen.left, scaleX);
         screen.left = left;
         changed = true;
     }
     if (screen.bottom > bottom) {
-        source.bottom = source.top + static_cast<int>(static_cast<float>(bottom - screen.top) / scaleY);
+        source.bottom = source.top + Unscale(bottom - screen.top, scaleY);
         screen.bottom = bottom;
         changed = true;
     } else if (screen.top < top) {
-        source.top += static_cast<int>(static_cast<float>(top - screen.top) / scaleY);
+        source.top += Unscale(top - screen.top, scaleY);
         screen.top = top;
         changed = true;
     }
@@ -423,8 +439,8 @@ int Layer2D::HitTest(const uint32_t* handles, int count, int px, int py, uint32_
         }
         if (image->CompareOrder(*result) <= 0) continue;
         if ((image->flags & kImageColorKeyOn) && alphaTest) {
-            const int pageX = image->source.left + static_cast<int>(static_cast<float>(px - r.left) / image->scaleX);
-            const int pageY = image->source.top + static_cast<int>(static_cast<float>(py - r.top) / image->scaleY);
+            const int pageX = image->source.left + Unscale(px - r.left, image->scaleX);
+            const int pageY = image->source.top + Unscale(py - r.top, image->scaleY);
             if (IsTransparentPixel(image, pageX, pageY)) continue;
         }
         result = image;

@@ -692,11 +692,16 @@ void DrawImageInto(Image2D* image, Image2D* target) {
     const float o = std::clamp(image->opacity, 0.0f, 1.0f);
     const ImageRect& s = image->source;
     const ImageRect& r = image->screen;
+    if (image->scaleX <= 0.0f || image->scaleY <= 0.0f) return;
     for (int dy = std::max(0, r.top); dy < std::min(r.bottom, dst.page->height); ++dy) {
-        const int sy = s.top + static_cast<int>(static_cast<float>(dy - r.top) / image->scaleY);
+        const float fy = static_cast<float>(dy - r.top) / image->scaleY;
+        if (fy >= static_cast<float>(s.bottom - s.top)) continue;
+        const int sy = s.top + static_cast<int>(fy);
         if (sy < s.top || sy >= s.bottom || sy < 0 || sy >= src.page->height) continue;
         for (int dx = std::max(0, r.left); dx < std::min(r.right, dst.page->width); ++dx) {
-            const int sx = s.left + static_cast<int>(static_cast<float>(dx - r.left) / image->scaleX);
+            const float fx = static_cast<float>(dx - r.left) / image->scaleX;
+            if (fx >= static_cast<float>(s.right - s.left)) continue;
+            const int sx = s.left + static_cast<int>(fx);
             if (sx < s.left || sx >= s.right || sx < 0 || sx >= src.page->width) continue;
             const uint32_t sp = ExpandPixel(f, ReadPixel(src.Row(sy) + sx * bytes, bytes));
             const float a = static_cast<float>(sp >> 24) / 255.0f * o;

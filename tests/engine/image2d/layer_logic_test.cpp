@@ -151,6 +151,18 @@ TEST_F(LayerLogicTest, HitTestEdgesAreInclusiveAndArraysIncludeHiddenImages) {
     EXPECT_EQ(hit, hb);
 }
 
+TEST_F(LayerLogicTest, ZeroAndHugeScalesClipAndHitTestWithoutOverflow) {
+    Image2D* img = New();
+    Shape(img, -10, -10, 40, 40);
+    for (float scale : {0.0f, 1e-30f, 1e30f}) {
+        img->SetScale(scale, scale);
+        img->ClipToRect(0, 640, 0, 480);
+        uint32_t hit = 0;
+        layer_->HitTest(nullptr, 0, 0, 0, &hit, 1, 0);
+        EXPECT_LE(img->screen.right, 640);
+    }
+}
+
 TEST_F(LayerLogicTest, StaleHandlesDoNothing) {
     uint32_t h = 0;
     New(0, &h);
