@@ -183,6 +183,11 @@ SceneNode::~SceneNode() {
                 n->groundPart = nullptr;
                 n->groundFace = -1;
             }
+            // No ground keeps this node as a neighbour once it is gone.
+            if (n->kind == kNodeModel) {
+                auto& grounds = static_cast<ModelNode*>(n)->adjacentGrounds;
+                grounds.erase(std::remove(grounds.begin(), grounds.end(), this), grounds.end());
+            }
         });
     }
     if (groupEntry != nullptr && scene != nullptr) {

@@ -92,4 +92,7 @@ TEST_F(SceneKindsTest, ModelAdjacencyBuildsLoadsAndRefusesBadFiles) {
     auto* copy = static_cast<ModelNode*>(Node(h.Clone()));
     EXPECT_EQ(copy->adjacentGrounds.size(), 1u);
     EXPECT_EQ(copy->FirstPart()->data, model->FirstPart()->data);
+    graph.DestroyNode(ground);  // no model keeps a neighbour that is gone
+    EXPECT_TRUE(model->adjacentGrounds.empty());
+    EXPECT_TRUE(copy->adjacentGrounds.empty());
 }

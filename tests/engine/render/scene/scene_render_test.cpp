@@ -119,6 +119,27 @@ TEST_F(SceneRenderTest, ANullCameraOnlyClears) {
     EXPECT_EQ(view_->Render(0, 0, 0), 0);
 }
 
+TEST_F(SceneRenderTest, FogClearsWithItsColourUntilSwitchedOffAndPointsBehindTheEyeAreNotProjected) {
+    view_->SetClearColor(0, 0, 1);
+    MainView().SetFogColor(1, 0, 0);
+    MainView().SetFogEnable(1);
+    std::vector<uint32_t> px = Frame();
+    EXPECT_EQ(px[100] & 0xFFFFFF, 0xFF0000u);
+    MainView().SetFogEnable(0);
+    px = Frame();
+    EXPECT_EQ(px[100] & 0xFFFFFF, 0x0000FFu);
+    // The camera looks along -Z from the origin.
+    const float behind[3] = {0, 0, 10}, ahead[3] = {0, 0, -10};
+    float out[3] = {-7, -7, -7};
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), behind, out, 2, 1), 0);
+    EXPECT_FLOAT_EQ(out[0], -7.0f);
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 2, 1), 1);
+    EXPECT_NEAR(out[0], kWidth / 2.0f, 0.5f);
+    EXPECT_NEAR(out[1], kHeight / 2.0f, 0.5f);
+    EXPECT_GT(out[2], 0.0f);
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 3, 1), 0);
+}
+
 TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSide) {
     LookAlongY(200);
     SceneNodeHandle box = Add(FixtureBox(40, 40, 40, nullptr), Material(1, 1, 1));
