@@ -58,12 +58,17 @@ void SpriteBatch::Begin() {
     dev->SetStageState(1, SS::AlphaOp, plat::gfx::kTexOpDisable);
     dev->SetVertexShader(0);
     dev->SetVertexLayout(kSpriteLayout);
+    bound_ = 0;
     begun_ = true;
 }
 
 bool SpriteBatch::Draw(uint32_t texture, int w, int h, float x, float y, float sx, float sy, uint32_t colour) {
     if (!begun_ || w <= 0 || h <= 0) return false;
-    if (!BindDeviceTexture(device_, 0, texture)) return false;
+    if (texture != bound_) {
+        bound_ = 0;
+        if (!BindDeviceTexture(device_, 0, texture)) return false;
+        bound_ = texture;
+    }
     const float x1 = x + static_cast<float>(w) * sx, y1 = y + static_cast<float>(h) * sy;
     const SpriteVertex quad[4] = {
         {x, y, 0.0f, 1.0f, colour, 0.0f, 0.0f},
@@ -83,6 +88,7 @@ bool SpriteBatch::Draw(uint32_t texture, int w, int h, float x, float y, float s
 void SpriteBatch::End() {
     if (!begun_) return;
     begun_ = false;
+    bound_ = 0;
     plat::gfx::Device* dev = device_->device.get();
     dev->SetTexture(0, 0);
     for (const auto& [state, value] : savedStates_) dev->SetRenderState(state, value);

@@ -30,6 +30,7 @@ public:
 private:
     RenderDevice* device_;
     bool begun_ = false;
+    uint32_t bound_ = 0;  // the texture stage 0 holds, so repeats skip the bind
     std::vector<std::pair<plat::gfx::RenderState, uint32_t>> savedStates_;
     std::vector<std::pair<plat::gfx::StageState, uint32_t>> savedStage0_;
     uint32_t savedStage1Color_ = 0, savedStage1Alpha_ = 0;
