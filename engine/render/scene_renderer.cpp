@@ -525,6 +525,59 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     return 1;
 }
 
+int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, const uint32_t* nodes, int count,
+                         int clear) {
+    DeviceView* dv = nullptr;
+    RenderDevice* d = DeviceOf(view, &dv);
+    if (d == nullptr || d->device == nullptr || camera == nullptr || GetMaterialTextureCount(material) < 1) return 0;
+    DeviceTexture* target = LookupDeviceTexture(GetMaterialTexture(material, 0));
+    if (target == nullptr || target->image.videoCopy == 0) return 0;
+    gfx::Device* g = d->device.get();
+    const gfx::Viewport saved = g->GetViewport();
+    if (g->SetRenderTarget(target->image.videoCopy) != gfx::Result::Ok) return 0;
+    DeviceMaterial* dm = LookupDeviceMaterial(static_cast<uint32_t>(GetMaterialDeviceId(material)));
+    if (dm != nullptr) g->SetMaterial(dm->material);
+    g->SetTexture(0, 0);
+    gfx::Viewport vp;
+    vp.width = target->image.width;
+    vp.height = target->image.height;
+    g->SetViewport(vp);
+    if (clear) g->Clear(gfx::kClearTarget, 0, 1.0f);
+    const Matrix44 viewMatrix = AffineInverse(WorldOf(camera));
+    g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
+    const int depthTest = d->states.depthTest;
+    const int blend = d->states.alphaBlend;
+    if (g->BeginScene() == gfx::Result::Ok) {
+        if (d->depthBuffer) SetDepthTest(d, 0);
+        // Blending off for the device only; the cache keeps its value and
+        // the device is set back from it afterwards.
+        if (blend) g->SetRenderState(RS::AlphaBlendEnable, 0);
+        SetLighting(d, 0);
+        SetClipping(d, 0);
+        for (int i = 0; i < count && nodes != nullptr; ++i) {
+            SceneNode* n = LookupSceneNode(nodes[i]);
+            if (n == nullptr || n->PartCount() == 0 || n->UpdateRenderGeometry() == 0) continue;
+            Matrix44MultiplyAffine(&n->viewMatrix, WorldOf(n), viewMatrix);
+            const gfx::Matrix worldView = ToGfx(n->viewMatrix);
+            g->SetTransform(gfx::TransformKind::World, worldView);
+            BatchList* list = LookupBatchList(n->GetRenderGeometry());
+            if (list == nullptr) continue;
+            for (auto it = list->slots.rbegin(); it != list->slots.rend(); ++it) {
+                if (*it != nullptr && DrawBatch(d, n, it->get(), false))
+                    g->SetTransform(gfx::TransformKind::World, worldView);
+            }
+        }
+        g->EndScene();
+    }
+    g->SetRenderTarget(0);
+    g->SetViewport(saved);
+    g->SetRenderState(RS::ShadeMode, gfx::kShadeGouraud);
+    // Back through the cache, so cache and device agree.
+    SetDepthTest(d, depthTest);
+    if (blend) g->SetRenderState(RS::AlphaBlendEnable, 1);
+    return 1;
+}
+
 int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* p, float* out, int mode, int wantDepth) {
     if (camera == nullptr || p == nullptr || out == nullptr) return 0;
     Matrix44 m;

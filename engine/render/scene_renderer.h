@@ -14,6 +14,13 @@ class SceneNode;
 // null camera the view is only cleared. 1 when drawn, 0 without a device view.
 int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth);
 
+// Draws the listed nodes (handles; stale ones are skipped) through the camera
+// into the render texture of `material`'s first frame, without Materials and
+// unlit; the view's render target, viewport and states are restored. 1 when
+// drawn, 0 without a device view, a Material with a frame, or a render texture.
+int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, const uint32_t* nodes, int count,
+                         int clear);
+
 // Mode 1: the camera's window units; mode 2: pixels of the view, y downward.
 // 1 when the point is visible; out[0..1] written after the eye test, out[2]
 // the depth when visible and asked for.

@@ -5,6 +5,7 @@
 #include "engine/core/render_view.h"
 #include "engine/files/pack_writer.h"
 #include "engine/image2d/image_encode.h"
+#include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
 #include "scene/scene_facade.h"
@@ -286,4 +287,36 @@ TEST_F(SceneRenderTest, ModelsFromTheRootsPacksGetRealMaterials) {
     scene_.DestroyNode(n.Get());
     EXPECT_EQ(LookupMaterial(m)->references, 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneRenderTest, ChosenNodesRenderIntoARenderTexture) {
+    const float grey[3] = {0.5f, 0.5f, 0.5f}, zero[3] = {0, 0, 0};
+    const int target = root_->CreateRenderTargetMaterial("shadow", 64, 64, grey, grey, zero, 1, zero);
+    ASSERT_EQ(GetMaterialTextureCount(target), 1);
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 1, 1, 0, 0}, {5, -5, 0, 1, 1, 1, 1, 0}, {5, 5, 0, 1, 1, 1, 1, 1},
+                           {-5, 5, 0, 1, 1, 1, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    SceneNodeHandle caster = Add(quad, -1, kVertexPreLit);
+    caster.Translate(0, 0, -30, 0);
+    SceneNodeHandle other = Add(quad, -1, kVertexPreLit);
+    other.Translate(20, 0, -30, 0);
+    const uint32_t nodes[2] = {caster.Get(), 0xDEAD};
+    const int depthTest = device_->states.depthTest;
+    ASSERT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), target, nodes, 2, 1),
+              1);
+    EXPECT_EQ(device_->states.depthTest, depthTest);
+    EXPECT_EQ(device_->device->GetRenderState(plat::gfx::RenderState::ZEnable), static_cast<uint32_t>(depthTest));
+    DeviceTexture* t = LookupDeviceTexture(GetMaterialTexture(target, 0));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(device_->device->SetRenderTarget(t->image.videoCopy), plat::gfx::Result::Ok);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device_->device->ReadPixels(0, 0, 64, 64, &px), plat::gfx::Result::Ok);
+    device_->device->SetRenderTarget(0);
+    EXPECT_EQ(px[32 * 64 + 32] & 0xFFFFFF, 0xFFFFFFu);  // the caster, white
+    EXPECT_EQ(px[32 * 64 + 2] & 0xFFFFFF, 0u);          // the other node was not asked for
+    EXPECT_EQ(RenderNodesToTexture(view_, nullptr, target, nodes, 2, 1), 0);
+    EXPECT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), -1, nodes, 2, 1), 0);
 }
