@@ -60,6 +60,12 @@ class RecordingLink : public WorldLinkHooks {
                        (label ? label : "") + " " + std::to_string(value));
     }
     void SendStopTimer(int n) override { sent.push_back("stop " + std::to_string(n)); }
+    int lobbyStores = 0;
+    int lobbyAccepts = 0;
+    int SaveGameToLobby(const ActorStats&) override {
+        ++lobbyStores;
+        return lobbyAccepts;
+    }
 };
 
 // A world (not opened through the engine) with a manual clock, its timers
@@ -512,6 +518,16 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(world_->NoticeText(), "saved");
     EXPECT_EQ(fs::file_size(dir.Path("Save/Hero.sav")), 3660u);
     EXPECT_EQ(live.Word(stats_id::kEquipSet), 2) << "the live character keeps its set";
+
+    // Online the record goes to the lobby; a refusal there is no "saved" either.
+    world_->playMode = 2;
+    world_->ShowNoticeString(-1);
+    world_->SaveProgress(1);
+    EXPECT_EQ(link_.lobbyStores, 1);
+    EXPECT_EQ(world_->NoticeText(), "");
+    link_.lobbyAccepts = 1;
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "saved");
 
     world_->versusGame = 1;
     world_->SaveProgress(1);
