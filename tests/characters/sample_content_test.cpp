@@ -2,6 +2,9 @@
 // "dat" pack and read back through the pack: the rows the rules read are
 // there and a level-1 character can fight the bandit with them.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 #include <platform/sys.h>
 
 #include "characters/actor_stats.h"
@@ -15,7 +18,8 @@ namespace {
 class SampleDatabase : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string dir = ::testing::TempDir() + "/sample_database";
+        // One folder per process: CTest runs the cases of this suite side by side.
+        const std::string dir = ::testing::TempDir() + "/sample_database_" + std::to_string(::getpid());
         ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);

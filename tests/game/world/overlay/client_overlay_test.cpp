@@ -7,6 +7,10 @@
 
 #include <platform/sys.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "tests/game/world/overlay/client_overlay.h"
 #include "tools/samplegen/sample.h"
 
@@ -16,7 +20,8 @@ class ClientOverlayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        dir_ = ::testing::TempDir() + "/overlay_sample";
+        // One folder per process: CTest runs the cases of this suite side by side.
+        dir_ = ::testing::TempDir() + "/overlay_sample_" + std::to_string(::getpid());
         ASSERT_TRUE(plat::MakeDirectories(dir_ + "/Data"));
         samplegen::SampleContext ctx(dir_);
         samplegen::WriteImageContent(ctx);
