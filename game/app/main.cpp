@@ -5,9 +5,12 @@
 
 #include <cstdio>
 
+#include "engine/image2d/image_pages.h"
 #include "game/app/game_app.h"
 
 int main() {
+    // The engine root makes its 2-D layers through these hooks.
+    InstallImage2DHooks();
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     int result = 0;
     {

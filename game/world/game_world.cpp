@@ -198,6 +198,8 @@ int GameWorld::Open(uint32_t root) {
     }
     loadingBar_->x = loadingBarX;
     loadingBar_->y = loadingBarY;
+    // The bar draws on the overlay layer into the main view at this display size.
+    loadingBar_->Bind(LoadingTarget{root, mainView, overlayLayer, width, height});
 
     return mediaPlayer_->PlayMovie("opening.mpeg", 1);
 }

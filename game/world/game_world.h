@@ -119,6 +119,8 @@ class GameWorld : public PackEntrySource {
     GameDatabase* Database() const { return database_.get(); }
     FrontEnd* Front() const { return frontEnd_.get(); }
     MediaPlayer* Media() const { return mediaPlayer_.get(); }
+    // The loading bar the scene and region loaders show and advance.
+    LoadingBar* Bar() const { return loadingBar_.get(); }
     SoundPlayer* Sounds() const { return soundPlayer_.get(); }
     ImeTextInput* Input() const { return input_.get(); }
 
