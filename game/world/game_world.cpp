@@ -83,14 +83,14 @@ GameWorld::~GameWorld() {
 
 void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
     plat::DebugPrintf("%s: GameWorld::Open(): %s\n", fatal ? "Fatal" : "Error", text);
-    if (fatal && openError_.empty()) openError_ = text;
+    if (fatal) openErrors_.emplace_back(text);
 }
 
 // ---------------------------------------------------------------- open / close
 
 int GameWorld::Open(uint32_t root) {
     if (opened_) return 0;
-    openError_.clear();
+    openErrors_.clear();
     if (root == 0) {
         ReportOpenFailure("Open Gameworld Failed! (no engine root)", true);
         RequestQuit();

@@ -57,7 +57,8 @@ class GameWorld : public PackEntrySource {
     void Close();
     bool IsOpen() const { return opened_ != 0; }
     // Why the client cannot run, or null when it can.
-    const char* OpenError() const { return openError_.empty() ? nullptr : openError_.c_str(); }
+    const char* OpenError() const { return openErrors_.empty() ? nullptr : openErrors_.front().c_str(); }
+    const std::vector<std::string>& OpenErrors() const { return openErrors_; }
     void Frame();
     void RequestQuit() { quit = 1; }
 
@@ -184,7 +185,7 @@ class GameWorld : public PackEntrySource {
     void DrawOverlays();
 
     int32_t opened_ = 0;
-    std::string openError_;
+    std::vector<std::string> openErrors_;
     GameSettings settings_{};
     IntervalTimer frameTimer_{kFramePeriod};
     std::unique_ptr<GameTimer> timers_[kTimerCount];

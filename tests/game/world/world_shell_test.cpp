@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "engine/files/pack_writer.h"
 #include "game/app/settings_file.h"
 #include "game/stage/stage.h"
 #include "game/world/game_database.h"
@@ -302,6 +304,59 @@ TEST(DebugOverlay, LinesOfTheLocalRecord) {
     EXPECT_EQ(lines.back().text, "MONEY 1234");
     EXPECT_EQ(lines.back().r, 255);
     EXPECT_EQ(lines.back().g, 0);
+}
+
+// Every game pack with one entry of its own; the "dat" pack with the tables
+// given.
+void WriteGamePacks(const ScratchGameDir& dir, const std::vector<std::string>& tables) {
+    fs::create_directories(dir.Path("Data"));
+    for (int i = 0; i < kWorldPackCount; ++i) {
+        std::string file = kWorldPackFiles[i];
+        file = file.substr(file.find_last_of('\\') + 1);
+        const std::string stem = file.substr(0, 3);
+        std::vector<PackSource> entries = {{stem + "_probe.txt", {}}};
+        entries[0].data.assign(stem.begin(), stem.end());
+        if (stem == "dat") {
+            for (const std::string& t : tables) entries.push_back({t, {'1'}});
+        }
+        std::string error;
+        ASSERT_TRUE(WritePack(dir.Path("Data").string() + "/" + file, entries, true, &error)) << error;
+    }
+    plat::FlushPathCache();
+}
+
+TEST_F(WorldFixture, PackEntriesByPackIndex) {
+    ScratchGameDir dir;
+    WriteGamePacks(dir, {"item_attr.txt", "string.txt"});
+    OpenWorld();
+    EXPECT_EQ(world_->OpenErrors(), std::vector<std::string>{"Open Gameworld Failed! (no engine root)"})
+        << "with every pack and the core tables, only the missing root is reported";
+    struct Case {
+        int index;
+        const char* stem;
+    };
+    for (const Case& c :
+         {Case{0, "cha"}, Case{1, "tgr"}, Case{2, "dat"}, Case{3, "lvl"}, Case{4, "ptk"}, Case{5, "rsd"},
+          Case{6, "adj"}, Case{7, "dhe"}, Case{8, "eff"}, Case{9, "slv"}, Case{10, "stg"}}) {
+        const std::string name = std::string("..\\Data\\Some\\") + c.stem + "_PROBE.TXT";
+        ASSERT_TRUE(world_->OpenPackEntry(name.c_str(), c.index)) << c.index;
+        char buf[8] = {};
+        EXPECT_EQ(world_->ReadPackEntry(c.index, buf, sizeof buf), 3u);
+        EXPECT_STREQ(buf, c.stem) << "pack index " << c.index;
+        EXPECT_EQ(world_->ClosePackEntry(c.index), 1);
+    }
+    EXPECT_FALSE(world_->OpenPackEntry("dat_probe.txt", 11));
+    EXPECT_FALSE(world_->OpenPackEntry("dat_probe.txt", -1));
+    EXPECT_FALSE(world_->OpenPackEntry("missing.txt", 2));
+}
+
+TEST_F(WorldFixture, MissingCoreTablesStopTheClient) {
+    ScratchGameDir dir;
+    WriteGamePacks(dir, {"item_attr.txt"});
+    OpenWorld();
+    const std::vector<std::string>& errors = world_->OpenErrors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "the database table string.txt is missing"),
+              errors.end());
 }
 
 TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {
