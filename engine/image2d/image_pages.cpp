@@ -58,9 +58,89 @@ int TakeFreeSlot() {
     return first;
 }
 
+uint32_t CreateTileTexture(RenderDevice* d, int w, int h, gfx::Format format);
+
+// Atlas textures shared by small tiles.
+struct Atlas {
+    RenderDevice* device = nullptr;
+    uint32_t texture = 0;
+    gfx::Format format = gfx::Format::Unknown;
+    std::vector<bool> used;
+    int usedCount = 0;
+    bool dirty = false;  // the system copy changed since the drawable copy was made
+};
+constexpr int kAtlasColumns = kAtlasSize / kAtlasCell;
+constexpr int kAtlasCells = kAtlasColumns * kAtlasColumns;
+
+std::vector<Atlas>& Atlases() {
+    static std::vector<Atlas> atlases;
+    return atlases;
+}
+
+bool PlaceInAtlas(RenderDevice* d, ImageTile& tile) {
+    const gfx::Format format = ImageFormat();
+    std::vector<Atlas>& atlases = Atlases();
+    Atlas* atlas = nullptr;
+    for (Atlas& a : atlases)
+        if (a.device == d && a.format == format && a.usedCount < kAtlasCells && LookupDeviceTexture(a.texture)) {
+            atlas = &a;
+            break;
+        }
+    if (!atlas) {
+        Atlas a;
+        a.device = d;
+        a.format = format;
+        a.texture = CreateTileTexture(d, kAtlasSize, kAtlasSize, format);
+        if (!a.texture) return false;
+        a.used.assign(kAtlasCells, false);
+        atlases.push_back(std::move(a));
+        atlas = &atlases.back();
+    }
+    for (int c = 0; c < kAtlasCells; ++c) {
+        if (atlas->used[static_cast<size_t>(c)]) continue;
+        atlas->used[static_cast<size_t>(c)] = true;
+        ++atlas->usedCount;
+        tile.texture = atlas->texture;
+        tile.atlasX = (c % kAtlasColumns) * kAtlasCell + 1;
+        tile.atlasY = (c / kAtlasColumns) * kAtlasCell + 1;
+        return true;
+    }
+    return false;
+}
+
+void FreeAtlasCell(ImageTile& tile) {
+    std::vector<Atlas>& atlases = Atlases();
+    for (size_t i = 0; i < atlases.size(); ++i) {
+        Atlas& a = atlases[i];
+        if (a.texture != tile.texture) continue;
+        const int c = (tile.atlasY - 1) / kAtlasCell * kAtlasColumns + (tile.atlasX - 1) / kAtlasCell;
+        if (c >= 0 && c < kAtlasCells && a.used[static_cast<size_t>(c)]) {
+            a.used[static_cast<size_t>(c)] = false;
+            --a.usedCount;
+        }
+        if (a.usedCount == 0) {
+            if (a.device) DeleteDeviceTexture(a.device->index, a.texture);
+            atlases.erase(atlases.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        break;
+    }
+}
+
+// A texture for the tile: a cell of an atlas when it is small, else its own.
+void CreateTile(RenderDevice* d, ImageTile& tile) {
+    tile.atlasX = tile.atlasY = -1;
+    const int w = tile.textureRect[2], h = tile.textureRect[3];
+    if (w <= kAtlasTileMax && h <= kAtlasTileMax && PlaceInAtlas(d, tile)) return;
+    tile.texture = CreateTileTexture(d, w, h, ImageFormat());
+}
+
 void ReleaseTileTexture(RenderDevice* device, ImageTile& tile) {
-    if (tile.texture && device) DeleteDeviceTexture(device->index, tile.texture);
+    if (tile.texture && tile.atlasX >= 0)
+        FreeAtlasCell(tile);
+    else if (tile.texture && device)
+        DeleteDeviceTexture(device->index, tile.texture);
     tile.texture = 0;
+    tile.atlasX = tile.atlasY = -1;
 }
 
 void ClearTiles(int slot) {
@@ -255,8 +335,37 @@ void FillTile(const ImageTile& tile, const ImagePage& page, int offsetX, int off
     r.right = std::min(page.width, r.right);
     r.bottom = std::min(page.height, r.bottom);
     if (r.right <= r.left || r.bottom <= r.top) return;
-    dev->CopyRect(page.surface, 0, r, t->image.systemCopy, 0, dx, dy);
-    if (t->image.videoCopy) dev->UpdateTexture(t->image.systemCopy, t->image.videoCopy);
+    const gfx::TextureId sys = t->image.systemCopy;
+    if (tile.atlasX < 0) {
+        dev->CopyRect(page.surface, 0, r, sys, 0, dx, dy);
+        if (t->image.videoCopy) dev->UpdateTexture(sys, t->image.videoCopy);
+        return;
+    }
+    const int x = tile.atlasX, y = tile.atlasY, w = tile.textureRect[2], h = tile.textureRect[3];
+    dev->CopyRect(page.surface, 0, r, sys, 0, x + dx, y + dy);
+    // The border repeats the edge texels: columns first, then whole rows,
+    // which fills the corners too.
+    dev->CopyRect(sys, 0, gfx::Rect{x, y, x + 1, y + h}, sys, 0, x - 1, y);
+    dev->CopyRect(sys, 0, gfx::Rect{x + w - 1, y, x + w, y + h}, sys, 0, x + w, y);
+    dev->CopyRect(sys, 0, gfx::Rect{x - 1, y, x + w + 1, y + 1}, sys, 0, x - 1, y - 1);
+    dev->CopyRect(sys, 0, gfx::Rect{x - 1, y + h - 1, x + w + 1, y + h}, sys, 0, x - 1, y + h);
+    // The drawable copy is brought up to date once, before the atlas is next
+    // drawn, however many of its cells changed.
+    for (Atlas& a : Atlases())
+        if (a.texture == tile.texture) a.dirty = true;
+}
+
+// Uploads a changed atlas before it is drawn; sprites waiting for the old
+// contents go first.
+void UpdateAtlas(uint32_t texture, SpriteBatch* sprite) {
+    for (Atlas& a : Atlases()) {
+        if (a.texture != texture || !a.dirty) continue;
+        if (sprite) sprite->Flush();
+        a.dirty = false;
+        DeviceTexture* t = LookupDeviceTexture(texture);
+        if (t && t->image.videoCopy && a.device && a.device->device)
+            a.device->device->UpdateTexture(t->image.systemCopy, t->image.videoCopy);
+    }
 }
 
 }  // namespace
@@ -605,7 +714,7 @@ void BuildImageTiles(Image2D* image) {
             tile.regionRect[1] = r * kImageTileSize;
             tile.regionRect[2] = tile.regionRect[0] + tw;
             tile.regionRect[3] = tile.regionRect[1] + th;
-            tile.texture = CreateTileTexture(page->device, tw, th, ImageFormat());
+            CreateTile(page->device, tile);
             if (tile.texture && current) FillTile(tile, *current, image->source.left, image->source.top);
             list.push_back(tile);
         }
@@ -619,7 +728,7 @@ void RefreshImageTiles(Image2D* image) {
     if (!page || !current) return;
     if (image->source.right <= image->source.left || image->source.bottom <= image->source.top) return;
     for (ImageTile& tile : Pool().tiles[static_cast<size_t>(first)]) {
-        if (!tile.texture) tile.texture = CreateTileTexture(page->device, tile.textureRect[2], tile.textureRect[3], ImageFormat());
+        if (!tile.texture) CreateTile(page->device, tile);
         if (tile.texture) FillTile(tile, *current, image->source.left, image->source.top);
     }
 }
@@ -669,7 +778,11 @@ void DrawImage(Image2D* image, const int view[4]) {
     const float stepX = kImageTileSize * image->scaleX, stepY = kImageTileSize * image->scaleY;
     for (const ImageTile& tile : *tiles) {
         if (!tile.texture) continue;
-        g_sprite->Draw(tile.texture, tile.textureRect[2], tile.textureRect[3],
+        if (tile.atlasX >= 0) UpdateAtlas(tile.texture, g_sprite);
+        const int u = std::max(0, tile.atlasX), v = std::max(0, tile.atlasY);
+        const int size = tile.atlasX >= 0 ? kAtlasSize : 0;
+        g_sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u, v,
+                       tile.textureRect[2], tile.textureRect[3],
                        static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
                        static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY, image->scaleX,
                        image->scaleY, colour);
@@ -752,6 +865,8 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
 }
 
 int EmptyListCount() { return 0; }
+
+int AtlasCount() { return static_cast<int>(Atlases().size()); }
 
 // ------------------------------------------------------------------ hooks
 

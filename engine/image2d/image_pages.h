@@ -22,11 +22,21 @@ struct RenderDevice;
 
 constexpr int kImageTileSize = 256;
 constexpr int kPagePoolStep = 128;
+// Tiles up to this size share atlas textures of kAtlasSize pixels, one
+// kAtlasCell cell each with a one-pixel border copied from the tile's edges
+// (so filtering at the edges never reads a neighbour).
+constexpr int kAtlasSize = 512;
+constexpr int kAtlasCell = 64;
+constexpr int kAtlasTileMax = kAtlasCell - 2;
+int AtlasCount();
 
 // One texture of an image's shown region.
 struct ImageTile {
     int row = 0, column = 0;
     uint32_t texture = 0;  // renderer index of a device texture; 0 after a failed creation
+    // Small tiles share atlas textures: the tile's top-left corner there, or
+    // -1 when the tile has a texture of its own.
+    int atlasX = -1, atlasY = -1;
     int textureRect[4] = {};  // 0, 0, tile width, tile height
     int regionRect[4] = {};   // the tile's place in the shown region
 };

@@ -8,11 +8,6 @@ namespace {
 using RS = plat::gfx::RenderState;
 using SS = plat::gfx::StageState;
 
-struct SpriteVertex {
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
 constexpr uint32_t kSpriteLayout = plat::gfx::kVertexXyzRhw | plat::gfx::kVertexDiffuse | plat::gfx::kVertexTex1;
 
 }  // namespace
@@ -62,31 +57,40 @@ void SpriteBatch::Begin() {
     begun_ = true;
 }
 
-bool SpriteBatch::Draw(uint32_t texture, int w, int h, float x, float y, float sx, float sy, uint32_t colour) {
-    if (!begun_ || w <= 0 || h <= 0) return false;
+bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y,
+                       float sx, float sy, uint32_t colour) {
+    if (!begun_ || w <= 0 || h <= 0 || textureW <= 0 || textureH <= 0) return false;
     if (texture != bound_) {
+        Flush();
         bound_ = 0;
         if (!BindDeviceTexture(device_, 0, texture)) return false;
         bound_ = texture;
     }
     const float x1 = x + static_cast<float>(w) * sx, y1 = y + static_cast<float>(h) * sy;
-    const SpriteVertex quad[4] = {
-        {x, y, 0.0f, 1.0f, colour, 0.0f, 0.0f},
-        {x1, y, 0.0f, 1.0f, colour, 1.0f, 0.0f},
-        {x, y1, 0.0f, 1.0f, colour, 0.0f, 1.0f},
-        {x1, y1, 0.0f, 1.0f, colour, 1.0f, 1.0f},
-    };
-    const bool ok = device_->device->DrawPrimitiveUP(plat::gfx::Primitive::TriangleStrip, 2, quad,
-                                                     sizeof(SpriteVertex)) == plat::gfx::Result::Ok;
-    if (ok) {
-        device_->framePrimitives += 2;
-        device_->frameVertices += 4;
+    const float u0 = static_cast<float>(u) / static_cast<float>(textureW);
+    const float v0 = static_cast<float>(v) / static_cast<float>(textureH);
+    const float u1 = static_cast<float>(u + w) / static_cast<float>(textureW);
+    const float v1 = static_cast<float>(v + h) / static_cast<float>(textureH);
+    const Vertex a{x, y, 0.0f, 1.0f, colour, u0, v0}, b{x1, y, 0.0f, 1.0f, colour, u1, v0},
+        c{x, y1, 0.0f, 1.0f, colour, u0, v1}, d{x1, y1, 0.0f, 1.0f, colour, u1, v1};
+    pending_.insert(pending_.end(), {a, b, c, b, d, c});
+    return true;
+}
+
+void SpriteBatch::Flush() {
+    if (pending_.empty() || !device_ || !device_->device) return;
+    const int triangles = static_cast<int>(pending_.size() / 3);
+    if (device_->device->DrawPrimitiveUP(plat::gfx::Primitive::TriangleList, triangles, pending_.data(),
+                                         sizeof(Vertex)) == plat::gfx::Result::Ok) {
+        device_->framePrimitives += static_cast<uint32_t>(triangles);
+        device_->frameVertices += static_cast<uint32_t>(pending_.size());
     }
-    return ok;
+    pending_.clear();
 }
 
 void SpriteBatch::End() {
     if (!begun_) return;
+    Flush();
     begun_ = false;
     bound_ = 0;
     plat::gfx::Device* dev = device_->device.get();

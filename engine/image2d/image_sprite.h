@@ -21,16 +21,26 @@ public:
     SpriteBatch& operator=(const SpriteBatch&) = delete;
 
     void Begin();
-    // Draws a device texture (renderer index) of w × h texels with its
-    // top-left corner at (x, y), scaled by (sx, sy). False when the texture
-    // cannot be bound.
-    bool Draw(uint32_t texture, int w, int h, float x, float y, float sx, float sy, uint32_t colour);
+    // Draws the w × h texels at (u, v) of a device texture (renderer index)
+    // of textureW × textureH texels with their top-left corner at (x, y),
+    // scaled by (sx, sy). Sprites of one texture in a row go to the device as
+    // one draw. False when the texture cannot be bound.
+    bool Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y, float sx,
+              float sy, uint32_t colour);
+    // Sends the sprites waiting for their texture.
+    void Flush();
     void End();
 
 private:
     RenderDevice* device_;
     bool begun_ = false;
     uint32_t bound_ = 0;  // the texture stage 0 holds, so repeats skip the bind
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    std::vector<Vertex> pending_;  // triangles of sprites of the bound texture
     std::vector<std::pair<plat::gfx::RenderState, uint32_t>> savedStates_;
     std::vector<std::pair<plat::gfx::StageState, uint32_t>> savedStage0_;
     uint32_t savedStage1Color_ = 0, savedStage1Alpha_ = 0;

@@ -101,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedImageTest,
                                            KeyCase{"Black", kBlack}, KeyCase{"Red", kRed}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+TEST_F(GlLayerTest, SmallImagesShareAnAtlasWithoutBleedingIntoEachOther) {
+    // Side by side in one atlas texture, scaled up so filtering reaches the
+    // cell edges: every edge keeps its own colour.
+    Image2DHandle a = FilledImage(20, 20, kRed, 100, 100);
+    Image2DHandle b = FilledImage(20, 20, kBlue, 200, 100);
+    a.SetScale(4.0f, 4.0f);
+    b.SetScale(4.0f, 4.0f);
+    DrawFrame();
+    EXPECT_EQ(AtlasCount(), 1);
+    const ImageTile& ta = (*PageTiles(LookupImage2D(a.Get())->surfaces[0]))[0];
+    const ImageTile& tb = (*PageTiles(LookupImage2D(b.Get())->surfaces[0]))[0];
+    EXPECT_EQ(ta.texture, tb.texture);
+    EXPECT_GE(ta.atlasX, 0);
+    for (int d : {0, 40, 79}) {
+        EXPECT_EQ(Pixel(100 + d, 100), Argb(kRed)) << d;
+        EXPECT_EQ(Pixel(100 + 79, 100 + d), Argb(kRed)) << d;
+        EXPECT_EQ(Pixel(200 + d, 179), Argb(kBlue)) << d;
+        EXPECT_EQ(Pixel(200, 100 + d), Argb(kBlue)) << d;
+    }
+    layer_.DestroyImage(a.Get());
+    layer_.DestroyImage(b.Get());
+    EXPECT_EQ(AtlasCount(), 0);
+}
+
 TEST_F(GlLayerTest, FourFrameAnimationAdvancesThroughItsFiles) {
     const Rgb colours[4] = {kRed, kGreen, kBlue, kWhite};
     for (int i = 0; i < 4; ++i) WriteBmp("anim0" + std::to_string(i) + ".bmp", Solid(32, 32, colours[i]));
