@@ -2,8 +2,11 @@
 // the OpenGL backend (offscreen driver): the cursor shows its arrow and lets
 // the picture through its blue key, the bar shows half its fill over its back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <platform/sys.h>
 
@@ -28,6 +31,7 @@ protected:
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
     static std::string dir_;
 };
 std::string ClientOverlayTest::dir_;
