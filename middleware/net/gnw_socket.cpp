@@ -2,7 +2,6 @@
 
 #include <platform/net.h>
 #include <platform/net_errors.h>
-#include <platform/net_tcp.h>
 
 #include <atomic>
 #include <cstdio>
@@ -120,12 +119,11 @@ int GNwSocket::LibraryStarts() {
 }
 
 GNwSocket::GNwSocket(bool stream, bool plainCalls, bool reuseAddress)
-    : handle_(std::make_unique<plat::TcpSocket>()),
+    : handle_(std::make_unique<plat::NetSocket>()),
       flags_((stream ? GNW_SOCK_STREAM : 0u) | (plainCalls ? GNW_SOCK_PLAIN_CALLS : 0u) |
              (reuseAddress ? GNW_SOCK_REUSE : 0u)),
       type_(stream ? 1u : 2u) {
     CountIn();
-    if (!stream) dgram_ = std::make_unique<plat::NetSocket>();
     if (!CreateHandle()) {
         L().WriteText("GNwSocket: Create socket error !\n");
         return;
@@ -133,7 +131,7 @@ GNwSocket::GNwSocket(bool stream, bool plainCalls, bool reuseAddress)
     if (reuseAddress) EnableReuseAddress();
 }
 
-GNwSocket::GNwSocket(AcceptedTag, std::unique_ptr<plat::TcpSocket> handle, uint32_t flags)
+GNwSocket::GNwSocket(AcceptedTag, std::unique_ptr<plat::NetSocket> handle, uint32_t flags)
     : handle_(std::move(handle)),
       flags_(flags & ~static_cast<uint32_t>(GNW_SOCK_REUSE)),
       type_(1),
@@ -152,27 +150,29 @@ GNwSocket::~GNwSocket() {
 // Packets are written whole by the send pass; holding back a short tail for
 // the peer's delayed acknowledgement would only add latency.
 bool GNwSocket::CreateHandle() {
-    if (dgram_) return dgram_->Create(plat::NetSocket::kUdp);
-    return handle_->Create() && (handle_->SetNoDelay(true), true);
+    if (!handle_->Create(IsStream() ? plat::NetSocket::kTcp : plat::NetSocket::kUdp)) return false;
+    if (IsStream()) handle_->SetNoDelay(true);
+    return true;
 }
 bool GNwSocket::IsValid() const {
-    return dgram_ ? dgram_->IsOpen() : handle_ && handle_->IsOpen();
+    return handle_->IsOpen();
 }
 int GNwSocket::LastError() const {
-    if (dgram_) return plat::LegacyNetErrorFromErrno(dgram_->LastError());
-    return handle_ ? handle_->LastError() : plat::kNetErrNotSocket;
+    return plat::LegacyNetErrorFromErrno(handle_->LastError());
+}
+int GNwSocket::Ready(bool write) const {
+    if (!handle_->IsOpen()) return -1;
+    return (write ? handle_->CanWrite(0) : handle_->CanRead(0)) ? 1 : 0;
 }
 
 void GNwSocket::Close() {
     if (state_ == GNW_STATE_CLOSED) return;
     handle_->Close();
-    if (dgram_) dgram_->Close();
     state_ = GNW_STATE_CLOSED;
 }
 
 void GNwSocket::Reset() {
     handle_->Close();
-    if (dgram_) dgram_->Close();
     state_ = GNW_STATE_CREATED;
     if (!CreateHandle()) {
         L().WriteText("GNwSocket::Reset error!\n");
@@ -184,20 +184,19 @@ void GNwSocket::Reset() {
 
 // Datagram sockets of this system bind fresh ports; only streams reuse.
 void GNwSocket::EnableReuseAddress() {
-    if (!dgram_) handle_->SetReuseAddress(true);
+    if (IsStream()) handle_->SetReuseAddress(true);
 }
 
 bool GNwSocket::SetSendBufferSize(int bytes) {
-    return handle_->SetSendBufferSize(bytes);
+    return IsStream() && handle_->SetSendBufferSize(bytes);
 }
 
 int GNwSocket::Bind(const GNwSockAddr& address) {
-    const bool ok = dgram_ ? dgram_->Bind(plat::NetAddress(address.address, address.port))
-                           : handle_->Bind(address.address, address.port);
-    if (!ok) {
+    const plat::NetAddress at(address.address, address.port);
+    if (!handle_->Bind(at)) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket::Bind error!\n")
-            .WriteText(plat::IPv4ToText(address.address).c_str())
+            .WriteText(at.ToText().c_str())
             .WriteText(":")
             .WriteInt(address.port)
             .WriteText(": ");
@@ -210,14 +209,14 @@ int GNwSocket::Bind(const GNwSockAddr& address) {
 }
 
 int GNwSocket::Listen(int backlog) {
-    if (type_ != 1 || !handle_->Listen(backlog)) return -1;
+    if (!IsStream() || !handle_->Listen(backlog)) return -1;
     return 0;
 }
 
 std::unique_ptr<GNwSocket> GNwSocket::Accept() {
-    if (type_ != 1) return nullptr;
+    if (!IsStream()) return nullptr;
     if (!(flags_ & GNW_SOCK_PLAIN_CALLS)) {
-        const int ready = handle_->PollRead();
+        const int ready = Ready(false);
         if (ready < 0) {
             auto line = L().LockLine();
             L().WriteText("GNwSocket: select error !\n");
@@ -226,22 +225,25 @@ std::unique_ptr<GNwSocket> GNwSocket::Accept() {
         }
         if (ready == 0) return nullptr;
     }
-    auto accepted = std::make_unique<plat::TcpSocket>();
-    uint32_t addr = 0;
-    uint16_t port = 0;
-    if (!handle_->Accept(accepted.get(), &addr, &port)) return nullptr;
+    // Like a connected stream, the accepted one sends and receives without waiting.
+    auto accepted = std::make_unique<plat::NetSocket>();
+    plat::NetAddress from;
+    if (!handle_->Accept(accepted.get(), &from) || !accepted->SetNonBlocking(true)) return nullptr;
     std::unique_ptr<GNwSocket> out(new GNwSocket(AcceptedTag{}, std::move(accepted), flags_));
     auto line = L().LockLine();
     L().WriteText("NwSocket: Accept socket ")
-        .WriteText(plat::IPv4ToText(addr).c_str())
+        .WriteText(from.ToText().c_str())
         .WriteText(":")
-        .WriteInt(port)
+        .WriteInt(from.port)
         .WriteText("\n");
     return out;
 }
 
+// The connect itself waits; once connected the stream never blocks.
 int GNwSocket::Connect(const GNwSockAddr& address) {
-    if (!handle_->Connect(address.address, address.port)) {
+    if (!IsStream()) return -1;
+    if (!handle_->Connect(plat::NetAddress(address.address, address.port)) ||
+        !handle_->SetNonBlocking(true)) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket: Connect error!\n");
         LogErrorText(LastError());
@@ -254,8 +256,9 @@ int GNwSocket::Connect(const GNwSockAddr& address) {
 }
 
 int GNwSocket::Send(const uint8_t* bytes, int count) {
+    if (!IsStream()) return -1;
     if (!(flags_ & GNW_SOCK_PLAIN_CALLS)) {
-        const int ready = handle_->PollWrite();
+        const int ready = Ready(true);
         if (ready < 0) {
             auto line = L().LockLine();
             L().WriteText("GNwSocket: Send: Select error !\n");
@@ -277,8 +280,9 @@ int GNwSocket::Send(const uint8_t* bytes, int count) {
 
 int GNwSocket::Receive(uint8_t* bytes, int count) {
     if (count <= 0) return 0;
+    if (!IsStream()) return -1;
     if (!(flags_ & GNW_SOCK_PLAIN_CALLS)) {
-        const int ready = handle_->PollRead();
+        const int ready = Ready(false);
         if (ready < 0) {
             auto line = L().LockLine();
             L().WriteText("GNwSocket: Receive: Select error !\n");
@@ -306,17 +310,18 @@ int GNwSocket::Receive(uint8_t* bytes, int count) {
 }
 
 int GNwSocket::SendTo(const uint8_t* bytes, int count, const GNwSockAddr& to) {
-    if (!dgram_) return -1;
-    if (!(flags_ & GNW_SOCK_PLAIN_CALLS) && !dgram_->CanWrite(0)) {
-        if (!dgram_->IsOpen()) {
+    if (IsStream()) return -1;
+    if (!(flags_ & GNW_SOCK_PLAIN_CALLS)) {
+        const int ready = Ready(true);
+        if (ready < 0) {
             auto line = L().LockLine();
             L().WriteText("GNwSocket: SendTo: Select error !\n");
             return LogCodeText(LastError());
         }
-        return -1;
+        if (ready == 0) return -1;
     }
-    const int n = dgram_->SendTo(bytes, count > 0 ? static_cast<size_t>(count) : 0,
-                                 plat::NetAddress(to.address, to.port));
+    const int n = handle_->SendTo(bytes, count > 0 ? static_cast<size_t>(count) : 0,
+                                  plat::NetAddress(to.address, to.port));
     if (n < 0) {
         state_ = GNW_STATE_FAILED;
         auto line = L().LockLine();
@@ -329,17 +334,19 @@ int GNwSocket::SendTo(const uint8_t* bytes, int count, const GNwSockAddr& to) {
 }
 
 int GNwSocket::ReceiveFrom(uint8_t* bytes, int count, GNwSockAddr* from) {
-    if (!dgram_ || count <= 0) return dgram_ ? 0 : -1;
-    if (!(flags_ & GNW_SOCK_PLAIN_CALLS) && !dgram_->CanRead(0)) {
-        if (!dgram_->IsOpen()) {
+    if (IsStream()) return -1;
+    if (count <= 0) return 0;
+    if (!(flags_ & GNW_SOCK_PLAIN_CALLS)) {
+        const int ready = Ready(false);
+        if (ready < 0) {
             auto line = L().LockLine();
             L().WriteText("GNwSocket: ReceiveFrom: Select error !\n");
             return LogCodeText(LastError());
         }
-        return 0;
+        if (ready == 0) return 0;
     }
     plat::NetAddress src;
-    const int n = dgram_->ReceiveFrom(bytes, static_cast<size_t>(count), &src);
+    const int n = handle_->ReceiveFrom(bytes, static_cast<size_t>(count), &src);
     if (n < 0) {
         state_ = GNW_STATE_FAILED;
         auto line = L().LockLine();
@@ -356,37 +363,27 @@ int GNwSocket::ReceiveFrom(uint8_t* bytes, int count, GNwSockAddr* from) {
 }
 
 void GNwSocket::_GetSockName() {
-    uint32_t a = 0;
-    uint16_t p = 0;
-    if (dgram_) {
-        plat::NetAddress local;
-        if (dgram_->GetLocalAddress(&local)) {
-            local_.address = local.address;
-            local_.port = local.port;
-        }
-        return;
-    }
-    if (!handle_->LocalAddress(&a, &p)) {
+    plat::NetAddress local;
+    if (!handle_->GetLocalAddress(&local)) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket::_GetSockName error!\n");
         LogErrorText(LastError());
         return;
     }
-    local_.address = a;
-    local_.port = p;
+    local_.address = local.address;
+    local_.port = local.port;
 }
 
 void GNwSocket::_GetPeerName() {
-    uint32_t a = 0;
-    uint16_t p = 0;
-    if (!handle_->PeerAddress(&a, &p)) {
+    plat::NetAddress peer;
+    if (!handle_->GetPeerAddress(&peer)) {
         auto line = L().LockLine();
         L().WriteText("GNwSocket::_GetPeerName error!\n");
         LogErrorText(LastError());
         return;
     }
-    peerAddr_.address = a;
-    peerAddr_.port = p;
+    peerAddr_.address = peer.address;
+    peerAddr_.port = peer.port;
 }
 
 _GNwSocketBase::_GNwSocketBase()

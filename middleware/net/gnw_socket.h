@@ -11,7 +11,6 @@
 #include "middleware/util/gut_timer.h"
 
 namespace plat {
-class TcpSocket;
 class NetSocket;
 }  // namespace plat
 
@@ -82,12 +81,14 @@ class GNwSocket : public GNwByteSource {
 
   private:
     struct AcceptedTag {};
-    GNwSocket(AcceptedTag, std::unique_ptr<plat::TcpSocket> handle, uint32_t flags);
+    GNwSocket(AcceptedTag, std::unique_ptr<plat::NetSocket> handle, uint32_t flags);
+    bool IsStream() const { return type_ == 1; }
     bool CreateHandle();
+    // 1 ready, 0 not yet, -1 when the handle is closed; never waits.
+    int Ready(bool write) const;
     int LastError() const;
 
-    std::unique_ptr<plat::TcpSocket> handle_;
-    std::unique_ptr<plat::NetSocket> dgram_;
+    std::unique_ptr<plat::NetSocket> handle_;
     uint32_t flags_;
     uint32_t type_;
     uint32_t state_ = GNW_STATE_CREATED;

@@ -1,6 +1,6 @@
 #include "middleware/net/gnw_tcp_socket.h"
 
-#include <platform/net_tcp.h>
+#include <platform/net.h>
 #include <platform/sys.h>
 
 #include <algorithm>
@@ -24,6 +24,15 @@ void LogAtLevel(int level, const char* text) {
     L().SetMessageLevel(level);
     L().WriteText(text);
     L().SetMessageLevel(L().TraceThreshold());
+}
+
+// A dotted address or host name (none: any address) and a port.
+bool ToSockAddr(const char* host, int port, GNwSockAddr* out) {
+    plat::NetAddress at(0, static_cast<uint16_t>(port));
+    if (host && !at.SetHost(host)) return false;
+    out->address = at.address;
+    out->port = at.port;
+    return true;
 }
 }  // namespace
 
@@ -163,10 +172,7 @@ void GNwTCPSocket::End() {
 bool GNwTCPSocket::Bind(const char* host, int port) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     GNwSockAddr a;
-    a.port = static_cast<uint16_t>(port);
-    a.address = 0;
-    if (host && !plat::ResolveIPv4(host, &a.address)) return false;
-    return socket_->Bind(a) == 0;
+    return ToSockAddr(host, port, &a) && socket_->Bind(a) == 0;
 }
 
 int GNwTCPSocket::Listen() {
@@ -221,8 +227,7 @@ int GNwTCPSocket::ConnectStep() {
     if (connState_ != GNW_TCP_CONNECTING) return -1;
     if (connectRetry_.Elapsed() > 1.0) {
         GNwSockAddr a;
-        a.port = static_cast<uint16_t>(port_);
-        if (plat::ResolveIPv4(host_.CStr(), &a.address) && socket_->Connect(a) == 0) {
+        if (ToSockAddr(host_.CStr(), port_, &a) && socket_->Connect(a) == 0) {
             connState_ = GNW_TCP_CONNECTED;
             framer_.Reset();
             return 0;

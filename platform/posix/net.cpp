@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <platform/net.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -123,9 +124,14 @@ int NetSocket::LiveCount() {
     return g_liveSockets.load();
 }
 
-int NetSocket::Fail() {
+int NetSocket::Fail() const {
     lastError_ = errno;
     t_lastError = lastError_;
+    return -1;
+}
+
+int NetSocket::NotOpen() const {
+    lastError_ = t_lastError = EBADF;
     return -1;
 }
 
@@ -157,14 +163,14 @@ void NetSocket::Close() {
 }
 
 bool NetSocket::Bind(const NetAddress& address) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     const sockaddr_in sa = ToSockaddr(address);
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return Fail(), false;
     return true;
 }
 
 bool NetSocket::Connect(const NetAddress& address) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     const sockaddr_in sa = ToSockaddr(address);
     int r;
     do {
@@ -177,13 +183,14 @@ bool NetSocket::Connect(const NetAddress& address) {
 }
 
 bool NetSocket::Listen(int backlog) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     if (::listen(fd_, backlog) != 0) return Fail(), false;
     return true;
 }
 
 bool NetSocket::Accept(NetSocket* client, NetAddress* from) {
-    if (fd_ < 0 || !client) return false;
+    if (fd_ < 0) return NotOpen(), false;
+    if (!client) return false;
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     int fd;
@@ -203,7 +210,7 @@ bool NetSocket::Accept(NetSocket* client, NetAddress* from) {
 }
 
 int NetSocket::SendTo(const void* data, size_t length, const NetAddress& to) {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return NotOpen();
     const sockaddr_in sa = ToSockaddr(to);
     ssize_t r;
     do {
@@ -215,7 +222,7 @@ int NetSocket::SendTo(const void* data, size_t length, const NetAddress& to) {
 }
 
 int NetSocket::ReceiveFrom(void* buffer, size_t capacity, NetAddress* from) {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return NotOpen();
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     ssize_t r;
@@ -229,7 +236,7 @@ int NetSocket::ReceiveFrom(void* buffer, size_t capacity, NetAddress* from) {
 }
 
 int NetSocket::Send(const void* data, size_t length) {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return NotOpen();
     ssize_t r;
     do {
         r = ::send(fd_, data, length, MSG_NOSIGNAL);
@@ -240,7 +247,7 @@ int NetSocket::Send(const void* data, size_t length) {
 }
 
 int NetSocket::Receive(void* buffer, size_t capacity) {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return NotOpen();
     ssize_t r;
     do {
         r = ::recv(fd_, buffer, capacity, 0);
@@ -251,15 +258,30 @@ int NetSocket::Receive(void* buffer, size_t capacity) {
     return Fail();
 }
 
-bool NetSocket::SetBroadcast(bool on) {
-    if (fd_ < 0) return false;
-    const int v = on ? 1 : 0;
-    if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &v, sizeof v) != 0) return Fail(), false;
+bool NetSocket::SetIntOption(int level, int option, int value) {
+    if (fd_ < 0) return NotOpen(), false;
+    if (::setsockopt(fd_, level, option, &value, sizeof value) != 0) return Fail(), false;
     return true;
 }
 
+bool NetSocket::SetBroadcast(bool on) {
+    return SetIntOption(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0);
+}
+
+bool NetSocket::SetReuseAddress(bool on) {
+    return SetIntOption(SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
+}
+
+bool NetSocket::SetNoDelay(bool on) {
+    return SetIntOption(IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0);
+}
+
+bool NetSocket::SetSendBufferSize(int bytes) {
+    return SetIntOption(SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
 bool NetSocket::SetNonBlocking(bool on) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     const int flags = ::fcntl(fd_, F_GETFL, 0);
     if (flags < 0) return Fail(), false;
     if (::fcntl(fd_, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) != 0) return Fail(), false;
@@ -275,25 +297,33 @@ static bool SetTimeoutOption(int fd, int option, uint32_t ms) {
 }
 
 bool NetSocket::SetReceiveTimeout(uint32_t milliseconds) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     if (!SetTimeoutOption(fd_, SO_RCVTIMEO, milliseconds)) return Fail(), false;
     return true;
 }
 
 bool NetSocket::SetSendTimeout(uint32_t milliseconds) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return NotOpen(), false;
     if (!SetTimeoutOption(fd_, SO_SNDTIMEO, milliseconds)) return Fail(), false;
     return true;
 }
 
 bool NetSocket::GetLocalAddress(NetAddress* out) const {
-    if (fd_ < 0 || !out) return false;
+    if (fd_ < 0) return NotOpen(), false;
+    if (!out) return false;
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        t_lastError = errno;
-        return false;
-    }
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(), false;
+    *out = FromSockaddr(sa);
+    return true;
+}
+
+bool NetSocket::GetPeerAddress(NetAddress* out) const {
+    if (fd_ < 0) return NotOpen(), false;
+    if (!out) return false;
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(), false;
     *out = FromSockaddr(sa);
     return true;
 }

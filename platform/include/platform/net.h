@@ -1,6 +1,7 @@
 // Sockets: IPv4 addresses and UDP/TCP sockets with the few operations the game
-// link, the news fetch and the lobby client need. No OS type appears here; the
-// POSIX backend lives in platform/posix/net.cpp.
+// link, the news fetch and the lobby middleware need. No OS type appears here;
+// the POSIX backend lives in platform/posix/net.cpp. The lobby's numbering of
+// socket errors is in <platform/net_errors.h>.
 //
 // Result convention of every transfer call: bytes moved (> 0); 0 when a
 // non-blocking socket cannot do anything now (never an error); -1 on an error,
@@ -47,7 +48,8 @@ struct NetAddress {
 int NetLastError();
 
 // One UDP or TCP socket. Every operation on a socket that is not open does
-// nothing and returns -1 or false. Belongs to one thread at a time.
+// nothing and returns -1 or false; but for the readiness and error polls it
+// records the OS's bad-handle number as its error. Belongs to one thread at a time.
 class NetSocket {
   public:
     enum Kind { kUdp = 1, kTcp = 2 };
@@ -85,6 +87,12 @@ class NetSocket {
     bool PeerClosed() const { return peerClosed_; }
 
     bool SetBroadcast(bool on);
+    // Lets a listener bind a port whose old connections are still closing.
+    bool SetReuseAddress(bool on);
+    // Streams: sends each write at once instead of coalescing small segments.
+    bool SetNoDelay(bool on);
+    // The system's send buffer in bytes (a small one forces partial sends).
+    bool SetSendBufferSize(int bytes);
     bool SetNonBlocking(bool on);
     bool IsNonBlocking() const { return nonBlocking_; }
     // Limits for blocking calls (0 = wait forever). A blocking call that runs
@@ -94,6 +102,8 @@ class NetSocket {
 
     // The bound address and port.
     bool GetLocalAddress(NetAddress* out) const;
+    // The connected peer's address and port.
+    bool GetPeerAddress(NetAddress* out) const;
     // The bound port with the address of this host's name.
     bool GetLocalAddressWithHostName(NetAddress* out) const;
     // This host's name; empty text and false on failure.
@@ -112,11 +122,14 @@ class NetSocket {
     static int LiveCount();
 
   private:
-    int Fail();
+    // Record errno (or, for NotOpen, the bad-handle number) and return -1.
+    int Fail() const;
+    int NotOpen() const;
+    bool SetIntOption(int level, int option, int value);
     int fd_ = -1;
     bool nonBlocking_ = false;
     bool peerClosed_ = false;
-    int lastError_ = 0;
+    mutable int lastError_ = 0;
 };
 
 }  // namespace plat

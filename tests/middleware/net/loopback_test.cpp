@@ -1,6 +1,6 @@
 // Two connections on 127.0.0.1 exchanging packets through every channel.
 #include <gtest/gtest.h>
-#include <platform/net_tcp.h>
+#include <platform/net.h>
 #include <platform/sys.h>
 
 #include <atomic>
@@ -197,12 +197,12 @@ TEST_F(LoopbackTest, PeerDisconnectTakesTheConnectionBackToIdle) {
 }
 
 TEST_F(LoopbackTest, ConnectingToNobodyFailsAfterTheTimeOut) {
-    plat::TcpSocket probe;  // find a port nobody listens on
-    ASSERT_TRUE(probe.Create());
-    ASSERT_TRUE(probe.Bind(0x7F000001u, 0));
-    uint32_t a = 0;
-    uint16_t freePort = 0;
-    ASSERT_TRUE(probe.LocalAddress(&a, &freePort));
+    plat::NetSocket probe;  // find a port nobody listens on
+    ASSERT_TRUE(probe.Create(plat::NetSocket::kTcp));
+    ASSERT_TRUE(probe.Bind(plat::NetAddress(plat::NetAddress::kLoopback, 0)));
+    plat::NetAddress bound;
+    ASSERT_TRUE(probe.GetLocalAddress(&bound));
+    const uint16_t freePort = bound.port;
     probe.Close();
 
     mwtest::StartCapture();
@@ -253,9 +253,9 @@ TEST_F(LoopbackTest, MalformedPacketsFromThePeerDropTheConnection) {
     };
     for (const Case& c : cases) {
         mwtest::StartCapture();
-        plat::TcpSocket raw;
-        ASSERT_TRUE(raw.Create());
-        ASSERT_TRUE(raw.Connect(0x7F000001u, port_));
+        plat::NetSocket raw;
+        ASSERT_TRUE(raw.Create(plat::NetSocket::kTcp));
+        ASSERT_TRUE(raw.Connect(plat::NetAddress(plat::NetAddress::kLoopback, port_)));
         server_.reset();
         for (int i = 0; i < 1000 && !server_; ++i) {
             server_.reset(listener_->Accept());

@@ -114,6 +114,29 @@ TEST(GNwSocketTest, FullSendBufferSendsNothingAndLogsNothing) {
     mwtest::StopCapture();
 }
 
+// Without readiness polls the calls go straight to the system: a connected
+// stream must still never wait, and a closed one reports "not a socket".
+TEST(GNwSocketTest, PlainCallsNeverWaitAndClosedSocketsSayNotASocket) {
+    GNwSocket listener(true, true, true), client(true, true, false);
+    ASSERT_EQ(listener.Bind(Loopback(0)), 0);
+    ASSERT_EQ(listener.Listen(3), 0);
+    ASSERT_EQ(client.Connect(Loopback(listener.LocalAddress().port)), 0);
+    std::unique_ptr<GNwSocket> server = listener.Accept();  // the connection already waits
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->PeerAddress().address, 0x7F000001u);
+    EXPECT_EQ(server->PeerAddress().port, client.LocalAddress().port);
+    uint8_t got[8] = {};
+    EXPECT_EQ(server->Receive(got, 8), 0);
+    EXPECT_EQ(client.Receive(got, 8), 0);
+
+    mwtest::StartCapture();
+    client.Close();
+    EXPECT_EQ(client.Send(got, 1), -1);
+    EXPECT_NE(mwtest::Captured().find("GNwSocket::Send error!\nGNwSocket: Error(10038)"), std::string::npos)
+        << mwtest::Captured();
+    mwtest::StopCapture();
+}
+
 TEST(GNwSocketTest, BindFailureIsLoggedWithTheAddress) {
     Pair p;
     GNwSocket again(true, false, false);
