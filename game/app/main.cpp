@@ -6,11 +6,16 @@
 #include <cstdio>
 
 #include "engine/image2d/image_pages.h"
+#include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
+#include "scene/scene_root.h"
 
 int main() {
-    // The engine root makes its 2-D layers through these hooks.
+    // The engine root makes its 2-D layers and scene graphs, and draws its
+    // scenes, through these hooks.
     InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     int result = 0;
     {
