@@ -63,6 +63,16 @@ bool PollOne(int fd, short events, uint32_t waitMs, short* revents) {
     return true;
 }
 
+// The bound (or, with `peer`, the connected) address of a socket.
+bool AddressOf(int fd, bool peer, NetAddress* out) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    auto* name = reinterpret_cast<sockaddr*>(&sa);
+    if ((peer ? ::getpeername(fd, name, &len) : ::getsockname(fd, name, &len)) != 0) return false;
+    *out = FromSockaddr(sa);
+    return true;
+}
+
 }  // namespace
 
 int NetLastError() {
@@ -311,21 +321,13 @@ bool NetSocket::SetSendTimeout(uint32_t milliseconds) {
 bool NetSocket::GetLocalAddress(NetAddress* out) const {
     if (fd_ < 0) return NotOpen(), false;
     if (!out) return false;
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(), false;
-    *out = FromSockaddr(sa);
-    return true;
+    return AddressOf(fd_, false, out) || (Fail(), false);
 }
 
 bool NetSocket::GetPeerAddress(NetAddress* out) const {
     if (fd_ < 0) return NotOpen(), false;
     if (!out) return false;
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(), false;
-    *out = FromSockaddr(sa);
-    return true;
+    return AddressOf(fd_, true, out) || (Fail(), false);
 }
 
 bool NetSocket::GetLocalAddressWithHostName(NetAddress* out) const {
