@@ -88,9 +88,9 @@ int RenderViewHandle::GetRect(int* x, int* y, int* width, int* height) {
     VIEW_OR(0);
     return view->GetRect(x, y, width, height);
 }
-int RenderViewHandle::RenderToTexture(uint32_t camera, int material, int option1, int option2, int option3) {
+int RenderViewHandle::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear) {
     VIEW_OR(0);
-    return view->RenderToTexture(camera, material, option1, option2, option3);
+    return view->RenderToTexture(camera, material, nodes, count, clear);
 }
 int RenderViewHandle::Render(uint32_t camera, int option1, int option2) {
     VIEW_OR(0);

@@ -50,7 +50,7 @@ public:
 class RenderViewHandle : public EngineHandle {
 public:
     int GetRect(int* x, int* y, int* width, int* height);
-    int RenderToTexture(uint32_t camera, int material, int option1, int option2, int option3);
+    int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);
     int Render(uint32_t camera, int option1, int option2);
     int DrawLayer(uint32_t layer, int option);
     int SetClearColor(float r, float g, float b);

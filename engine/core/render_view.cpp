@@ -29,9 +29,12 @@ int RenderView::Render(uint32_t camera, int, int) {
     return RootHooks().renderScene ? RootHooks().renderScene(this, node) : 0;
 }
 
-int RenderView::RenderToTexture(uint32_t camera, int, int, int, int) {
-    if (!deviceView || !LookupSceneNode(camera)) return 0;
-    return 0;
+int RenderView::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear) {
+    SceneNode* node = LookupSceneNode(camera);
+    if (!deviceView || !node) return 0;
+    if (!RootHooks().renderNodesToTexture) return 0;
+    return RootHooks().renderNodesToTexture(this, node, material, reinterpret_cast<const uint32_t*>(nodes), count,
+                                            clear);
 }
 
 int RenderView::DrawLayer(uint32_t layer, int) {

@@ -15,7 +15,9 @@ public:
     RenderView& operator=(const RenderView&) = delete;
 
     int Render(uint32_t camera, int option1, int option2);
-    int RenderToTexture(uint32_t camera, int material, int option1, int option2, int option3);
+    // `nodes` points at `count` node handles (a pointer-sized word, as callers
+    // pass the list through the option slot); `clear` clears the texture first.
+    int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);
     int DrawLayer(uint32_t layer, int option);
     int SetClearColor(float r, float g, float b);
     int GetClearColor(float* r, float* g, float* b) const;

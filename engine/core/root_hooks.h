@@ -4,6 +4,8 @@
 // that kind (its create call returns 0) but keeps every other service.
 #pragma once
 
+#include <cstdint>
+
 class EngineRoot;
 class SceneGraph;
 class Layer2D;
@@ -24,6 +26,10 @@ struct RootObjectHooks {
     int (*drawLayer)(RenderView* view, Layer2D* layer, int clear) = nullptr;
     // Draws the scene of a camera node into a view; 1 drawn. Installed by the scene renderer.
     int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
+    // Draws the listed nodes (handles) through a camera node into the render
+    // texture of a Material; 1 drawn. Installed by the scene renderer.
+    int (*renderNodesToTexture)(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes, int count,
+                                int clear) = nullptr;
     // Projects a point through a camera node into view coordinates; 1 when visible.
     int (*projectPoint)(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
                         int wantDepth) = nullptr;

@@ -620,10 +620,17 @@ int ProjectHook(RenderView* view, SceneNode* camera, const float* point, float* 
     return ProjectScenePoint(view, static_cast<CameraNode*>(camera), point, out, mode, wantDepth);
 }
 
+int RenderToTextureHook(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes, int count,
+                        int clear) {
+    if (camera == nullptr || camera->kind != kNodeCamera) return 0;
+    return RenderNodesToTexture(view, static_cast<CameraNode*>(camera), material, nodes, count, clear);
+}
+
 }  // namespace
 
 void InstallSceneRenderer() {
     InstallBatchLists();
     RootHooks().renderScene = RenderHook;
     RootHooks().projectPoint = ProjectHook;
+    RootHooks().renderNodesToTexture = RenderToTextureHook;
 }

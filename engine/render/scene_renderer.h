@@ -27,7 +27,8 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
 int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, float* out, int mode, int wantDepth);
 
 // Installs batch lists as the scenes' render geometry and lets render views
-// draw scenes. Call once at start-up, after the root's scene hooks.
+// draw scenes and render chosen nodes into textures. Call once at start-up,
+// after the root's scene hooks.
 void InstallSceneRenderer();
 
 // Counters of the last RenderViewScene: nodes drawn and batches drawn.
