@@ -15,17 +15,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void ApplyLine(std::string_view line) {
     size_t i = 0;
     while (i < line.size() && IsBlank(line[i])) ++i;
@@ -34,7 +23,7 @@ void ApplyLine(std::string_view line) {
     while (keyEnd < line.size() && line[keyEnd] != ' ' && line[keyEnd] != '\t' && line[keyEnd] != '=')
         ++keyEnd;
     const std::string_view key = line.substr(i, keyEnd - i);
-    if (!EqualsNoCase(key, "GAMESERVERPORT")) return;
+    if (!plat::EqualsIgnoringCase(key, "GAMESERVERPORT")) return;
     size_t v = keyEnd;
     while (v < line.size() && (IsBlank(line[v]) || line[v] == '=')) ++v;
     size_t vEnd = v;

@@ -64,17 +64,6 @@ const KeyInfo kKeys[kSettingsKeyCount] = {
     {"TextureQ", Field<&GameSettings::textureQ>, 1},
 };
 
-bool EqualIgnoringCase(const char* a, size_t aLength, const char* b) {
-    size_t i = 0;
-    for (; i < aLength && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return i == aLength && b[i] == '\0';
-}
-
 // Decimal conversion of the leading digits, as the runtime's atoi: "x" is 0.
 int32_t ToInt(const char* token, size_t length) {
     char buf[32];
@@ -135,7 +124,7 @@ void ParseSettingsText(const char* text, size_t size, GameSettings* settings) {
     ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
         if (tokens.empty()) return;
         for (const KeyInfo& key : kKeys) {
-            if (!EqualIgnoringCase(tokens[0].text, tokens[0].length, key.name)) continue;
+            if (!plat::EqualsIgnoringCase({tokens[0].text, tokens[0].length}, key.name)) continue;
             // A key without all of its values leaves the setting unchanged.
             if (tokens.size() < static_cast<size_t>(1 + key.count)) return;
             int32_t* field = key.field(*settings);
@@ -186,15 +175,16 @@ int ReadDisplaySettings(const char* path, DisplaySettings* display) {
     ForEachLine(reinterpret_cast<const char*>(bytes.data()), bytes.size(), [&](const std::vector<Token>& t) {
         if (t.size() < 2) return;
         const int32_t v = ToInt(t[1].text, t[1].length);
-        if (EqualIgnoringCase(t[0].text, t[0].length, "BeFullScreen")) {
+        const std::string_view key(t[0].text, t[0].length);
+        if (plat::EqualsIgnoringCase(key, "BeFullScreen")) {
             display->fullScreen = v;
-        } else if (EqualIgnoringCase(t[0].text, t[0].length, "BeHAL")) {
+        } else if (plat::EqualsIgnoringCase(key, "BeHAL")) {
             display->hardwareDevice = v;
-        } else if (EqualIgnoringCase(t[0].text, t[0].length, "Resolution")) {
+        } else if (plat::EqualsIgnoringCase(key, "Resolution")) {
             if (v == 0) display->resolutionCode = 3;
             if (v == 1) display->resolutionCode = 2;
             if (v == 2) display->resolutionCode = 1;
-        } else if (EqualIgnoringCase(t[0].text, t[0].length, "ColorDepth")) {
+        } else if (plat::EqualsIgnoringCase(key, "ColorDepth")) {
             display->colorDepth = v == 1 ? 32 : 16;
         }
     });

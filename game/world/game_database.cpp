@@ -69,17 +69,6 @@ class LineReader {
     bool warnedLong_ = false;
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
@@ -88,7 +77,7 @@ std::string_view TrimRight(std::string_view s) {
 // The files end with "Endoffile " and no line end; trailing blanks are not
 // significant.
 bool IsEndLine(std::string_view line) {
-    return EqualsNoCase(TrimRight(line), "Endoffile");
+    return plat::EqualsIgnoringCase(TrimRight(line), "Endoffile");
 }
 
 // The decimal value of a field as the C runtime reads it: leading blanks,
@@ -366,7 +355,7 @@ int ReadStringText(const uint8_t* data, size_t size, const char* fileName, std::
         size_t stop = line.find_first_of(" \t\r\n", start);
         std::string_view token =
             line.substr(start, stop == std::string_view::npos ? line.npos : stop - start);
-        if (EqualsNoCase(token, "Endoffile")) break;
+        if (plat::EqualsIgnoringCase(token, "Endoffile")) break;
         bool numeric = token.find_first_not_of("0123456789") == std::string_view::npos;
         int index = numeric && token.size() <= 4 ? ParseNumber(token) : -1;
         if (index < 0 || index >= static_cast<int>(strings.size())) {

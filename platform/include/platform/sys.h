@@ -91,6 +91,12 @@ void DebugOutput(const char* text);
 // printf-style form of DebugOutput.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ---------------------------------------------------------------- text
+
+// Keys and keywords of the game's text files compare without regard to case:
+// ASCII letters only, every other byte (Big5 included) as it stands.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // ---------------------------------------------------------------- paths
 
 // Turns a Windows-style path ("..\Data\stg001.dfo") into a host path: '\'
