@@ -160,6 +160,49 @@ bool IsModifierAttr(int attr) {
     return attr >= 0 && attr <= 99;
 }
 
+// Advances one timed modifier by dt, for players and NPCs alike: kind 1 takes
+// its amount back when it runs out, 2 adds its amount every interval, 4 is
+// poison (one `poison()` tick every interval), 3 gives its amount when it runs
+// out, and status kinds simply end. `add(attr, delta)` changes the modified word.
+template <typename Add, typename Poison>
+void StepTimedModifier(TimedModifier& m, float dt, Add add, Poison poison) {
+    m.elapsed += dt;
+    const bool over = m.elapsed > static_cast<float>(m.duration);
+    switch (m.kind) {
+        case 1:
+            if (over) {
+                add(m.attr, -static_cast<int64_t>(m.amount));
+                m.kind = 0;
+            }
+            break;
+        case 2:
+        case 4:
+            if (m.elapsed < static_cast<float>(m.duration)) {
+                m.tick += dt;
+                if (m.tick > static_cast<float>(m.interval)) {
+                    if (m.kind == 2) {
+                        add(m.attr, m.amount);
+                    } else {
+                        poison();
+                    }
+                    m.tick = 0;
+                }
+            } else {
+                m.kind = 0;
+            }
+            break;
+        case 3:
+            if (over) {
+                add(m.attr, m.amount);
+                m.kind = 0;
+            }
+            break;
+        default:
+            if (over) m.kind = 0;
+            break;
+    }
+}
+
 }  // namespace
 
 // Hit chance in percent from the two hit levels and the two maximum-health
@@ -350,43 +393,9 @@ void ActorStats::UpdateTimedModifiers(float dt) {
     for (int i = 0; i < kModifiers; ++i) {
         TimedModifier m = Modifier(i);
         if (m.kind == 0) continue;
-        m.elapsed += dt;
-        const bool over = m.elapsed > static_cast<float>(m.duration);
-        const int id = 300 + m.attr;
-        switch (m.kind) {
-            case 1:
-                if (over) {
-                    Add(id, -static_cast<int64_t>(m.amount));
-                    m.kind = 0;
-                }
-                break;
-            case 2:
-            case 4:
-                if (m.elapsed < static_cast<float>(m.duration)) {
-                    m.tick += dt;
-                    if (m.tick > static_cast<float>(m.interval)) {
-                        if (m.kind == 2) {
-                            Add(id, m.amount);
-                        } else {
-                            Add(stats_id::kHealth, -static_cast<int64_t>(Word(stats_id::kLevel) / 3));
-                        }
-                        m.tick = 0;
-                    }
-                } else {
-                    m.kind = 0;
-                }
-                break;
-            case 3:
-                if (over) {
-                    Add(id, m.amount);
-                    m.kind = 0;
-                }
-                break;
-            default:
-                // Status effects (and any other kind) end with their duration.
-                if (over) m.kind = 0;
-                break;
-        }
+        StepTimedModifier(
+            m, dt, [this](int attr, int64_t v) { Add(300 + attr, v); },
+            [this] { Add(stats_id::kHealth, -static_cast<int64_t>(Word(stats_id::kLevel) / 3)); });
         if (IsStatusKind(m.kind)) Set(stats_id::kStatusFlags + m.kind - 4, 1);
         SetModifier(i, m);
     }
@@ -515,44 +524,11 @@ void NpcStats::RemoveModifiersOfKind(int kind) {
 
 void NpcStats::UpdateTimedModifiers(float dt) {
     status_.fill(0);
-    auto add = [this](int word, int64_t v) { SetWord(word, static_cast<int32_t>(Word(word) + v)); };
     for (TimedModifier& m : modifiers_) {
         if (m.kind == 0) continue;
-        m.elapsed += dt;
-        const bool over = m.elapsed > static_cast<float>(m.duration);
-        switch (m.kind) {
-            case 1:
-                if (over) {
-                    add(m.attr, -static_cast<int64_t>(m.amount));
-                    m.kind = 0;
-                }
-                break;
-            case 2:
-            case 4:
-                if (m.elapsed < static_cast<float>(m.duration)) {
-                    m.tick += dt;
-                    if (m.tick > static_cast<float>(m.interval)) {
-                        if (m.kind == 2) {
-                            add(m.attr, m.amount);
-                        } else {
-                            SetWord(npc_word::kHealth, Trunc(Word(npc_word::kHealth) * 0.98));
-                        }
-                        m.tick = 0;
-                    }
-                } else {
-                    m.kind = 0;
-                }
-                break;
-            case 3:
-                if (over) {
-                    add(m.attr, m.amount);
-                    m.kind = 0;
-                }
-                break;
-            default:
-                if (over) m.kind = 0;
-                break;
-        }
+        StepTimedModifier(
+            m, dt, [this](int word, int64_t v) { SetWord(word, static_cast<int32_t>(Word(word) + v)); },
+            [this] { SetWord(npc_word::kHealth, Trunc(Word(npc_word::kHealth) * 0.98)); });
         if (IsStatusKind(m.kind)) status_[static_cast<size_t>(m.kind - 4)] = 1;
     }
 }
