@@ -1,5 +1,7 @@
 #include "engine/core/engine_handle.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -123,24 +125,57 @@ Material* MaterialTable::Lookup(int index) const {
 
 // ---------------------------------------------------------------- the program-wide tables
 
+namespace {
+
+// exit() may be called while engine objects still exist (the window system's
+// fatal-error path does it from inside the message pump). Static destructors
+// then run while the objects are alive, and some of them (made before the
+// tables) reach engine objects through handles. So the tables are never
+// destroyed, and they close when the process exits: from then on lookups find
+// nothing and registrations are refused, so those late destructors do nothing
+// instead of reaching half-torn-down engine state.
+std::atomic<bool> g_tablesClosed{false};
+
+void CloseTablesAtExit() {
+    g_tablesClosed.store(true, std::memory_order_relaxed);
+}
+
+// Runs before the first table is made, so the closing comes before the
+// destructors of every static object made before the tables.
+void ArmTableClosing() {
+    static const bool armed = std::atexit(CloseTablesAtExit) == 0;
+    (void)armed;
+}
+
+bool TablesClosed() {
+    return g_tablesClosed.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool EngineTablesOpen() {
+    return !TablesClosed();
+}
+
 // Each table is built on first use, so registrations made while other
 // program-wide objects are constructed find it ready.
-#define VH_HANDLE_TABLE(Type, first, growth)                                                    \
-    HandleTable<Type>& Type##Table() {                                                          \
-        static HandleTable<Type> table(static_cast<uint32_t>(HandleKind::Type), first, growth); \
-        return table;                                                                           \
-    }                                                                                           \
-    uint32_t Register##Type(Type* object) {                                                     \
-        return Type##Table().Register(object);                                                  \
-    }                                                                                           \
-    int Unregister##Type(const Type* object) {                                                  \
-        return Type##Table().Unregister(object);                                                \
-    }                                                                                           \
-    Type* Lookup##Type(uint32_t handle) {                                                       \
-        return Type##Table().Lookup(handle);                                                    \
-    }                                                                                           \
-    uint32_t Find##Type##Handle(const Type* object) {                                           \
-        return Type##Table().FindHandle(object);                                                \
+#define VH_HANDLE_TABLE(Type, first, growth)                                                                 \
+    HandleTable<Type>& Type##Table() {                                                                       \
+        static HandleTable<Type>* const table =                                                              \
+            (ArmTableClosing(), new HandleTable<Type>(static_cast<uint32_t>(HandleKind::Type), first, growth)); \
+        return *table;                                                                                       \
+    }                                                                                                        \
+    uint32_t Register##Type(Type* object) {                                                                  \
+        return TablesClosed() ? 0 : Type##Table().Register(object);                                          \
+    }                                                                                                        \
+    int Unregister##Type(const Type* object) {                                                               \
+        return TablesClosed() ? -1 : Type##Table().Unregister(object);                                       \
+    }                                                                                                        \
+    Type* Lookup##Type(uint32_t handle) {                                                                    \
+        return TablesClosed() ? nullptr : Type##Table().Lookup(handle);                                      \
+    }                                                                                                        \
+    uint32_t Find##Type##Handle(const Type* object) {                                                        \
+        return TablesClosed() ? 0 : Type##Table().FindHandle(object);                                        \
     }
 
 VH_HANDLE_TABLE(EngineRoot, 8, 0)
@@ -165,18 +200,18 @@ int UnregisterReservedObject(const void*) {
 }
 
 MaterialTable& MaterialRegistry() {
-    static MaterialTable table;
-    return table;
+    static MaterialTable* const table = (ArmTableClosing(), new MaterialTable);
+    return *table;
 }
 int RegisterMaterial(Material* material) {
-    return MaterialRegistry().Register(material);
+    return TablesClosed() ? -1 : MaterialRegistry().Register(material);
 }
 int UnregisterMaterial(const Material* material) {
-    return MaterialRegistry().Unregister(material);
+    return TablesClosed() ? -1 : MaterialRegistry().Unregister(material);
 }
 Material* LookupMaterial(int index) {
-    return MaterialRegistry().Lookup(index);
+    return TablesClosed() ? nullptr : MaterialRegistry().Lookup(index);
 }
 int FindMaterialIndex(const Material* material) {
-    return MaterialRegistry().FindIndex(material);
+    return TablesClosed() ? -1 : MaterialRegistry().FindIndex(material);
 }

@@ -141,6 +141,12 @@ class SoundEmitter;
 class Movie;
 class Material;
 
+// The program-wide tables are never destroyed; they close when the process
+// exits (normal return or exit() from anywhere): from then on lookups are
+// null, registrations refused and removals find nothing, so static objects
+// destroyed at exit leave engine objects alone.
+bool EngineTablesOpen();
+
 // The program-wide tables, for callers that need counts and capacities.
 HandleTable<EngineRoot>& EngineRootTable();
 HandleTable<RenderView>& RenderViewTable();

@@ -15,8 +15,9 @@
 namespace {
 
 RendererTable& BatchTable() {
-    static RendererTable table(kTagBatchList, 1024, 512);
-    return table;
+    // Never destroyed, like the other renderer tables.
+    static RendererTable* const table = new RendererTable(kTagBatchList, 1024, 512);
+    return *table;
 }
 
 uint32_t FloatBits(float f) {

@@ -42,21 +42,24 @@ void* RendererTable::Lookup(uint32_t index) const {
     return slot < capacity_ ? slots_[slot] : nullptr;
 }
 
+// Never destroyed: exit() may come while device records exist, and the
+// records must stay reachable (and the tables usable) while static objects
+// are destroyed.
 RendererTable& RenderDeviceTable() {
-    static RendererTable t(kTagRenderDevice, 16, 16);
-    return t;
+    static RendererTable* const t = new RendererTable(kTagRenderDevice, 16, 16);
+    return *t;
 }
 RendererTable& DeviceViewTable() {
-    static RendererTable t(kTagDeviceView, 24, 16);
-    return t;
+    static RendererTable* const t = new RendererTable(kTagDeviceView, 24, 16);
+    return *t;
 }
 RendererTable& DeviceMaterialTable() {
-    static RendererTable t(kTagDeviceMaterial, 64, 16);
-    return t;
+    static RendererTable* const t = new RendererTable(kTagDeviceMaterial, 64, 16);
+    return *t;
 }
 RendererTable& DeviceTextureTable() {
-    static RendererTable t(kTagDeviceTexture, 256, 128);
-    return t;
+    static RendererTable* const t = new RendererTable(kTagDeviceTexture, 256, 128);
+    return *t;
 }
 
 RenderDevice* LookupRenderDevice(uint32_t index) { return static_cast<RenderDevice*>(RenderDeviceTable().Lookup(index)); }
