@@ -111,9 +111,9 @@ int ApplyModelFile(SceneNode& node, ModelFile& model) {
         } else {
             part = obj.weighted ? node.AddWeightedMeshPart(obj.vertices.data(), obj.weights.data(), perFrame,
                                                            obj.morphFrames, obj.faces.data(), faceCount, 0,
-                                                           obj.vertexKind)
+                                                           obj.vertexKind, obj.smoothing)
                                 : node.AddMeshPart(obj.vertices.data(), perFrame, obj.morphFrames, obj.faces.data(),
-                                                   faceCount, 0, obj.vertexKind);
+                                                   faceCount, 0, obj.vertexKind, obj.smoothing);
             if (part != nullptr && obj.extraSetCount > 0) {
                 int sizes[kMaxExtraCoordSets];
                 std::fill(std::begin(sizes), std::end(sizes), 2);

@@ -324,13 +324,13 @@ int SceneNode::AddSpritePart(const float* c, float width, float height, const ch
     return material;
 }
 
-NodePart* SceneNode::FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBounds) {
+NodePart* SceneNode::FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBounds, int smoothing) {
     MeshData* m = mesh.get();
     m->current = m->allVertices.data();
     m->ComputeFaceNormals();
     NodePart* part = NewPart(kPartMesh, mesh.release());
     AppendPart(part);
-    if (m->faceCount > 0) ComputeVertexNormals(part, 2);
+    if (smoothing && m->faceCount > 0) ComputeVertexNormals(part, 2);
     for (int f = 0; f < m->frameCount; ++f)
         part->subBounds.push_back(ComputeSubBounds(m->Frame(f), m->vertexCount, m->floatsPerVertex));
     if (updateBounds) UpdateBounds(0);
@@ -342,14 +342,14 @@ NodePart* SceneNode::FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBo
 }
 
 NodePart* SceneNode::AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
-                                 int faceCount, int updateBounds, int vertexKind) {
+                                 int faceCount, int updateBounds, int vertexKind, int smoothing) {
     return AddWeightedMeshPart(vertices, nullptr, vertexCount, frameCount, faces, faceCount, updateBounds,
-                               vertexKind);
+                               vertexKind, smoothing);
 }
 
 NodePart* SceneNode::AddWeightedMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
                                          int frameCount, const MeshFace* faces, int faceCount, int updateBounds,
-                                         int vertexKind) {
+                                         int vertexKind, int smoothing) {
     if (vertexCount < 0 || faceCount < 0 || frameCount < 1 || vertexKind < 0 || vertexKind > 2 ||
         (vertexCount > 0 && vertices == nullptr) || (faceCount > 0 && faces == nullptr) ||
         !FacesInRange(faces, faceCount, vertexCount))
@@ -368,7 +368,7 @@ NodePart* SceneNode::AddWeightedMeshPart(const float* vertices, const VertexWeig
         mesh->weights.assign(weights, weights + static_cast<size_t>(vertexCount) * frameCount);
         mesh->skinOutput.assign(static_cast<size_t>(vertexCount) * mesh->floatsPerVertex, 0.0f);
     }
-    return FinishMeshPart(std::move(mesh), updateBounds);
+    return FinishMeshPart(std::move(mesh), updateBounds, smoothing);
 }
 
 NodePart* SceneNode::FinishLodPart(std::unique_ptr<LodMesh> lod, int smoothing, int updateBounds) {

@@ -184,11 +184,13 @@ public:
     void AddLabelPart(int id);
     int AddSpritePart(const float* centre, float width, float height, const char* texture, int frames,
                       int option1, int option2, int option3, int option4, int updateBounds);
+    // `smoothing` 0 keeps the normals the vertices carry (a model file that
+    // gives its own normals); otherwise they are computed from the faces.
     NodePart* AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
-                          int faceCount, int updateBounds, int vertexKind);
+                          int faceCount, int updateBounds, int vertexKind, int smoothing = 1);
     NodePart* AddWeightedMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
                                   int frameCount, const MeshFace* faces, int faceCount, int updateBounds,
-                                  int vertexKind);
+                                  int vertexKind, int smoothing = 1);
     NodePart* AddLodMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
                              int faceCount, const uint32_t* collapse, int minVertexCount, int smoothing,
                              int updateBounds, int vertexKind);
@@ -278,7 +280,7 @@ private:
     void ReleasePartData(NodePart* part);
     void ReinsertInGroup();
     void ComputeVertexNormals(NodePart* part, int mode);
-    NodePart* FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBounds);
+    NodePart* FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBounds, int smoothing);
     NodePart* FinishLodPart(std::unique_ptr<LodMesh> lod, int smoothing, int updateBounds);
     void MergeBounds(bool fromStored, int frame, bool recompute);
     void MarkPartsForRebuild(NodePart* part);

@@ -119,3 +119,31 @@ TEST_F(ModelLoaderTest, MissingOrBrokenFilesLeaveTheNodeAsItWas) {
     EXPECT_EQ(env_.materials.size(), materials);
     EXPECT_EQ(SceneNodeHandle(0).LoadModel("quad"), 0);
 }
+
+TEST_F(ModelLoaderTest, SmoothingOffKeepsTheFileNormalsOfMeshParts) {
+    // Two faces meeting at an edge, each with its own vertices and normals:
+    // "vn" switches smoothing off, so the edge stays sharp. The second object
+    // asks for smoothing and gets computed normals, merged along the edge.
+    const char* corner =
+        "v 0 0 0 vn 0 0 1\nv 1 0 0 vn 0 0 1\nv 0 1 0 vn 0 0 1\n"
+        "v 0 0 0 vn 0 -1 0\nv 0 0 1 vn 0 -1 0\nv 1 0 0 vn 0 -1 0\n"
+        "f 3 -1 0 1 2\nf 3 -1 3 4 5\n";
+    Write("corner.qv3", std::string("BeginObject 1 sharp\n") + corner + "EndObject\n" +
+                            "BeginObject 2 smooth\n" + corner + "Normal_Smooth TRUE\nEndObject\n");
+    SceneNodeHandle h(graph.CreateModel("corner", -1));
+    SceneNode* n = Node(h.Get());
+    ASSERT_EQ(n->PartCount(), 2);
+    const MeshData* sharp = n->FirstPart()->Mesh();
+    const MeshData* smooth = n->FirstPart()->next->Mesh();
+    ASSERT_NE(sharp, nullptr);
+    ASSERT_NE(smooth, nullptr);
+    auto normal = [](const MeshData* m, int v) {
+        const float* p = m->allVertices.data() + static_cast<size_t>(v) * m->floatsPerVertex + 3;
+        return std::vector<float>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(normal(sharp, 0), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ(normal(sharp, 3), (std::vector<float>{0, -1, 0}));
+    // Smoothed: both copies of the shared corner carry one mean normal.
+    EXPECT_EQ(normal(smooth, 0), normal(smooth, 3));
+    EXPECT_NE(normal(smooth, 0), (std::vector<float>{0, 0, 1}));
+}
