@@ -1,0 +1,14 @@
+// Q7Config: edits the client's settings file and starts the client.
+#include <QApplication>
+#include <QFile>
+
+#include "settings_tool/config_dialog.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    q7config::ConfigDialogOptions options;
+    options.toolFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    q7config::ConfigDialog dialog(options);
+    dialog.exec();
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "settings_tool/config_model.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace q7config;
+
+namespace {
+
+// Every list and the settings value it edits, written out here on its own so a
+// crossed wire in the tool's table shows.
+struct Row {
+    int id;
+    int32_t* (*field)(GameSettings&);
+};
+#define F(expr) +[](GameSettings& s) -> int32_t* { return &s.expr; }
+const Row kRows[] = {
+    {1000, F(resolution)},
+    {1012, F(camRotDir)},
+    {1008, F(up)},
+    {1011, F(down)},
+    {1014, F(left)},
+    {1017, F(right)},
+    {1023, F(jump.keyboard)},
+    {1024, F(jump.controller)},
+    {1025, F(jump.mouse)},
+    {1020, F(action.keyboard)},
+    {1021, F(action.controller)},
+    {1022, F(action.mouse)},
+    {1038, F(camRot.keyboard)},
+    {1039, F(camRot.controller)},
+    {1040, F(camRot.mouse)},
+    {1029, F(heal.keyboard)},
+    {1030, F(heal.controller)},
+    {1031, F(heal.mouse)},
+    {1032, F(mana.keyboard)},
+    {1033, F(mana.controller)},
+    {1034, F(mana.mouse)},
+    {1035, F(eng.keyboard)},
+    {1036, F(eng.controller)},
+    {1037, F(eng.mouse)},
+    {1041, F(changeEquip.keyboard)},
+    {1042, F(changeEquip.controller)},
+    {1043, F(changeEquip.mouse)},
+    {1026, F(cameraReset.keyboard)},
+    {1027, F(cameraReset.controller)},
+    {1028, F(cameraReset.mouse)},
+    {1048, F(uiOk.keyboard)},
+    {1049, F(uiOk.controller)},
+    {1051, F(uiCancel.keyboard)},
+    {1052, F(uiCancel.controller)},
+    {1050, F(camLeft)},
+    {1053, F(camRight)},
+    {1054, F(camZoomOut)},
+    {1055, F(camZoomIn)},
+};
+#undef F
+
+std::map<int, int> AllSelections(const ConfigModel& m) {
+    std::map<int, int> out;
+    for (const ListInfo& l : Lists()) out[l.id] = m.Selection(l.id);
+    return out;
+}
+
+class TempFolder {
+  public:
+    TempFolder() : dir_(fs::temp_directory_path() / ("q7config_" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TempFolder() { fs::remove_all(dir_); }
+    std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  private:
+    fs::path dir_;
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST(ConfigModel, ListTableCoversEveryColumnAndEntryList) {
+    ASSERT_EQ(Lists().size(), 38u);
+    EXPECT_EQ(ListEntries(ListKind::PictureQuality).size(), 3u);
+    EXPECT_EQ(ListEntries(ListKind::CameraDirection).size(), 2u);
+    const auto keys = ListEntries(ListKind::Keyboard);
+    ASSERT_EQ(keys.size(), 54u);
+    EXPECT_STREQ(keys[0], "无");
+    EXPECT_STREQ(keys[5], "A");
+    EXPECT_STREQ(keys[30], "Z");
+    EXPECT_STREQ(keys[31], "1");
+    EXPECT_STREQ(keys[40], "0");
+    EXPECT_STREQ(keys[41], "ENTER");
+    EXPECT_STREQ(keys[53], "NUMPAD9");
+    EXPECT_STREQ(ListEntries(ListKind::Joystick)[10], "Button10");
+    EXPECT_STREQ(ListEntries(ListKind::Mouse)[3], "中键");
+
+    // Each column's checking order holds exactly the lists of that column.
+    for (ListKind column : {ListKind::Keyboard, ListKind::Joystick, ListKind::Mouse}) {
+        std::multiset<int> ordered(DuplicateCheckOrder(column).begin(), DuplicateCheckOrder(column).end());
+        std::multiset<int> lists;
+        for (const ListInfo& l : Lists()) {
+            if (l.kind == column) lists.insert(l.id);
+        }
+        EXPECT_EQ(ordered, lists);
+    }
+    EXPECT_EQ(DuplicateCheckOrder(ListKind::Keyboard).size(), 18u);
+    EXPECT_EQ(DuplicateCheckOrder(ListKind::Joystick).size(), 10u);
+    EXPECT_EQ(DuplicateCheckOrder(ListKind::Mouse).size(), 8u);
+}
+
+TEST(ConfigModel, EveryListShowsAndWritesItsOwnSettingsValue) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.id);
+        ConfigModel m;
+        for (const Row& r : kRows) *r.field(m.Settings()) = 0;
+        *row.field(m.Settings()) = 1;
+        m.SettingsToCombos();
+        for (const ListInfo& l : Lists()) EXPECT_EQ(m.Selection(l.id), l.id == row.id ? 1 : 0) << l.id;
+
+        for (const ListInfo& l : Lists()) m.Select(l.id, 0);
+        m.Select(row.id, 1);
+        m.CombosToSettings();
+        for (const Row& r : kRows) {
+            // Picture quality 0 is legal and leaves resolution 0, so every
+            // field but this row's must read 0.
+            EXPECT_EQ(*r.field(m.Settings()), r.id == row.id ? 1 : 0) << r.id;
+        }
+    }
+}
+
+TEST(ConfigModel, PictureQualityWritesItsTable) {
+    struct Case {
+        int32_t resolutionRead;
+        int32_t resolution, characterQuality, farPlane, shadow, textureQ;
+    } cases[] = {
+        {0, 0, 1, 0, 1, 0},
+        {1, 1, 2, 1, 2, 0},
+        {2, 2, 3, 2, 3, 1},
+        // Not a listed quality: no selection, and the four quality keys (9s
+        // here) and the value itself stay as they were read.
+        {7, 7, 9, 9, 9, 9},
+        {-1, -1, 9, 9, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolutionRead);
+        ConfigModel m;
+        GameSettings& s = m.Settings();
+        s.resolution = c.resolutionRead;
+        s.characterQuality = s.farPlane = s.shadow = s.textureQ = 9;
+        s.colorDepth = s.fsAntiAlias = s.dynamicLight = 1;
+        m.SettingsToCombos();
+        EXPECT_EQ(m.Selection(kPictureQualityList),
+                  c.resolutionRead >= 0 && c.resolutionRead <= 2 ? c.resolutionRead : -1);
+        m.CombosToSettings();
+        EXPECT_EQ(s.resolution, c.resolution);
+        EXPECT_EQ(s.characterQuality, c.characterQuality);
+        EXPECT_EQ(s.farPlane, c.farPlane);
+        EXPECT_EQ(s.shadow, c.shadow);
+        EXPECT_EQ(s.textureQ, c.textureQ);
+        EXPECT_EQ(s.colorDepth, 0);
+        EXPECT_EQ(s.fsAntiAlias, 0);
+        EXPECT_EQ(s.dynamicLight, 0);
+    }
+}
+
+TEST(ConfigModel, ValuesTheListsDoNotOfferSurviveAWriteBack) {
+    ConfigModel m;
+    m.Settings().up = 99;               // past the 54 keys
+    m.Settings().jump.controller = -3;  // negative
+    m.Settings().heal.mouse = 4;        // one past the 4 mouse entries
+    m.Settings().camRotDir = 2;
+    m.SettingsToCombos();
+    EXPECT_EQ(m.Selection(1008), -1);
+    EXPECT_EQ(m.Selection(1024), -1);
+    EXPECT_EQ(m.Selection(1031), -1);
+    EXPECT_EQ(m.Selection(1012), -1);
+    m.CombosToSettings();
+    EXPECT_EQ(m.Settings().up, 99);
+    EXPECT_EQ(m.Settings().jump.controller, -3);
+    EXPECT_EQ(m.Settings().heal.mouse, 4);
+    EXPECT_EQ(m.Settings().camRotDir, 2);
+}
+
+TEST(ConfigModel, ChoosingABindingClearsItsDuplicatesInThatColumnOnly) {
+    struct Case {
+        const char* what;
+        std::map<int, int> before;  // selections set over the defaults
+        int id, index;
+        std::map<int, int> changed;  // every selection that differs afterwards
+    } cases[] = {
+        {"backward W while forward shows W", {}, 1011, 27, {{1011, 27}, {1008, 0}}},
+        {"right onto jump's key J", {}, 1017, 14, {{1017, 14}, {1023, 0}}},
+        {"equipment joystick onto action's Button1", {}, 1042, 1, {{1042, 1}, {1021, 0}}},
+        {"camera-reset mouse onto the left button", {}, 1028, 1, {{1028, 1}, {1022, 0}}},
+        {"every earlier duplicate cleared",
+         {{1054, 30}, {1055, 30}},
+         1050,
+         30,
+         {{1050, 30}, {1054, 0}, {1055, 0}, {1035, 0}}},
+        {"none may be shared", {{1008, 0}}, 1011, 0, {{1011, 0}}},
+        {"other columns keep the same index", {{1021, 3}, {1022, 3}}, 1014, 3, {{1014, 3}, {1050, 0}}},
+        {"picture quality clears nothing", {}, 1000, 2, {{1000, 2}}},
+        {"camera direction clears nothing", {{1012, 0}}, 1012, 1, {{1012, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigModel m;
+        for (auto [id, index] : c.before) m.Select(id, index);
+        std::map<int, int> expected = AllSelections(m);
+        for (auto [id, index] : c.changed) expected[id] = index;
+        m.Choose(c.id, c.index);
+        EXPECT_EQ(AllSelections(m), expected);
+    }
+}
+
+TEST(ConfigModel, ReaderShowsDefaultsWithMiddleQuality) {
+    TempFolder tmp;
+    ConfigModel m;
+    EXPECT_EQ(m.LoadSettings(tmp.File("missing.ini").c_str()), 0);
+    EXPECT_EQ(m.Settings().resolution, 1);
+    EXPECT_EQ(m.Selection(kPictureQualityList), 1);
+    const std::pair<int, int> shown[] = {
+        {1008, 27}, {1011, 23}, {1014, 5}, {1017, 8},  // W S A D
+        {1023, 14}, {1020, 16},                        // J, L
+        {1021, 1},  {1022, 1},                         // Button1, left button
+        {1012, 0},
+    };
+    for (auto [id, index] : shown) EXPECT_EQ(m.Selection(id), index) << id;
+
+    // A file's own Resolution wins; a file without one still gets 1.
+    WriteText(tmp.File("a.ini"), "Resolution 2\r\nUp 5\r\n");
+    EXPECT_EQ(m.LoadSettings(tmp.File("a.ini").c_str()), 1);
+    EXPECT_EQ(m.Selection(kPictureQualityList), 2);
+    EXPECT_EQ(m.Selection(1008), 5);
+    WriteText(tmp.File("b.ini"), "Up 6\n");
+    m.LoadSettings(tmp.File("b.ini").c_str());
+    EXPECT_EQ(m.Settings().resolution, 1);
+
+    // The defaults button brings the same back, reading nothing.
+    m.LoadDefaults();
+    EXPECT_EQ(m.Selection(1008), 27);
+    EXPECT_EQ(m.Selection(kPictureQualityList), 1);
+}
+
+TEST(ConfigModel, SaveWritesSelectionsAndKeepsKeysWithoutAList) {
+    TempFolder tmp;
+    const std::string path = tmp.File("vhconfig.ini");
+    WriteText(path,
+              "BeFullScreen 0\nBeHAL 0\nGamma 71\nBGM 12\nSound 13\nSystem 9 8 7\n"
+              "Message 6 5 4\nMouseMove 3\nUiok 2 3 44\nUicancel 4 6 45\nResolution 0\n");
+    ConfigModel m;
+    ASSERT_EQ(m.LoadSettings(path.c_str()), 1);
+    m.Choose(kPictureQualityList, 2);
+    m.Choose(1054, 40);
+    ASSERT_EQ(m.SaveSettings(path.c_str()), 1);
+
+    const std::string text = ReadText(path);
+    for (const char* line :
+         {"BeFullScreen 0\r\n", "BeHAL 0\r\n", "Gamma 71\r\n", "BGM 12\r\n", "Sound 13\r\n",
+          "System 9 8 7\r\n", "Message 6 5 4\r\n", "MouseMove 3\r\n", "Uiok 2 3 44\r\n",
+          "Uicancel 4 6 45\r\n", "Resolution 2\r\n", "CharacterQuality 3\r\n", "TextureQ 1\r\n",
+          "ColorDepth 0\r\n", "CamZoomout 40\r\n", "CamZoomin 2\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(ConfigModel, FailedSaveReportsFailureAndKeepsTheOldFile) {
+    TempFolder tmp;
+    EXPECT_EQ(ConfigModel().SaveSettings(tmp.File("no/such/folder/vhconfig.ini").c_str()), 0);
+    // A folder standing where the file should go cannot be replaced.
+    fs::create_directories(tmp.File("taken"));
+    EXPECT_EQ(ConfigModel().SaveSettings(tmp.File("taken").c_str()), 0);
+    EXPECT_TRUE(fs::is_directory(tmp.File("taken")));
+}
+
+TEST(ConfigModel, ClientProgramLiesInTheToolsFolder) {
+    struct Case {
+        const char* toolPath;
+        const char* folder;
+        const char* client;
+    } cases[] = {
+        {"/opt/game/bin/Q7Config", "/opt/game/bin", "/opt/game/bin/varnholt"},
+        {"/home/p/my games/bin/Q7Config", "/home/p/my games/bin", "/home/p/my games/bin/varnholt"},
+        {"/Q7Config", "/", "/varnholt"},
+        {"Q7Config", ".", "./varnholt"},
+        {"bin/Q7Config", "bin", "bin/varnholt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderOfPath(c.toolPath), c.folder) << c.toolPath;
+        EXPECT_EQ(ClientProgramPath(FolderOfPath(c.toolPath)), c.client) << c.toolPath;
+    }
+    // A long path is kept whole.
+    const std::string deep = "/" + std::string(300, 'd');
+    EXPECT_EQ(ClientProgramPath(FolderOfPath(deep + "/Q7Config")), deep + "/varnholt");
+}
