@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "characters/actor_stats.h"
 
@@ -137,14 +136,21 @@ int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder
         plat::DebugPrintf("Error: ReadSaveFile(): refused the profile name as a file name\n");
         return 0;
     }
-    std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, &bytes)) return 0;  // no save yet: the record keeps what it held
-    if (bytes.size() != kSaveFileSize) {
-        plat::DebugPrintf("Error: ReadSaveFile(): %s holds %zu bytes, not %zu\n", path.c_str(), bytes.size(),
-                          kSaveFileSize);
+    plat::File file;
+    if (!file.Open(path, plat::File::kRead)) return 0;  // no save yet: the record keeps what it held
+    // The size is checked before reading, so a file of any size costs one record.
+    const int64_t size = file.Size();
+    if (size != static_cast<int64_t>(kSaveFileSize)) {
+        plat::DebugPrintf("Error: ReadSaveFile(): %s holds %lld bytes, not %zu\n", path.c_str(),
+                          static_cast<long long>(size), kSaveFileSize);
         return 0;
     }
-    if (!DecodeSaveRecord(bytes.data(), bytes.size(), record)) {
+    uint8_t bytes[kSaveFileSize];
+    if (!file.ReadAt(0, bytes, sizeof bytes)) {
+        plat::DebugPrintf("Error: ReadSaveFile(): cannot read %s\n", path.c_str());
+        return 0;
+    }
+    if (!DecodeSaveRecord(bytes, sizeof bytes, record)) {
         plat::DebugPrintf("Error: ReadSaveFile(): %s: level at offset %d out of range\n", path.c_str(),
                           72 + 4 * (stats_id::kLevel - 300));
         return 0;

@@ -492,6 +492,10 @@ TEST(SaveGame, BrokenFilesLeaveTheRecordAlone) {
             EXPECT_EQ(r.Name(), std::string(31, 'A')) << c.name;
         }
     }
+    // A vast (sparse) file is refused by its size, not read into memory.
+    std::filesystem::resize_file(dir.Path("Save/P.sav"), uint64_t{1} << 40);
+    ActorStats huge;
+    EXPECT_EQ(ReadSaveFile(&huge, "P"), 0);
     ActorStats r;
     EXPECT_EQ(ReadSaveFile(&r, "Nobody"), 0);
 }
