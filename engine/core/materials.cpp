@@ -1,6 +1,7 @@
 // Materials, their frames, textures and shaders.
 #include <platform/sys.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "engine/render/device_resources.h"
 
 namespace {
+
+// Numbered texture sets run "name00" .. "name99".
+constexpr int kMaxNumberedFrames = 100;
 
 bool IsNullName(const char* name) { return !name || !*name || StrEqual(name, "NULL", 1); }
 
@@ -252,6 +256,13 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
             m->frames.push_back(frame);
         }
     } else if (frameCount > 0) {
+        // Numbered sets are named with two digits; a larger count from a
+        // broken model file would only spin through names that cannot exist.
+        if (frameCount > kMaxNumberedFrames) {
+            plat::DebugPrintf("Warning: EngineRoot::BuildFrames(), \"%s\": %d frames cut to %d\n", textureName,
+                              frameCount, kMaxNumberedFrames);
+            frameCount = kMaxNumberedFrames;
+        }
         for (int i = 0; i < frameCount; ++i) {
             char numbered[160];
             std::snprintf(numbered, sizeof numbered, "%s%02d", textureName, i);
@@ -270,7 +281,7 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
             m->frames.push_back(frame);
         }
     } else {
-        m->frameCount = -frameCount;
+        m->frameCount = frameCount == INT_MIN ? INT_MAX : -frameCount;
         m->currentFrame = -1;
         return;
     }

@@ -1,6 +1,8 @@
 // The engine root over the null graphics system: objects it owns, packs,
 // movies, materials and textures, views and the handle facade.
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <unistd.h>
 
 #include <filesystem>
@@ -244,6 +246,11 @@ TEST_F(RootTest, NumberedFramesSkipMissingFilesAndImageListsLoadEachLine) {
     EXPECT_EQ(Mat(negative)->frameCount, 4);
     EXPECT_TRUE(Mat(negative)->frames.empty());
     EXPECT_EQ(Mat(MakeMat("nothing", 2))->frameCount, 0);
+
+    // A frame count from a broken model file never spins through billions of
+    // names, and the most negative count does not overflow.
+    EXPECT_EQ(Mat(MakeMat("fire", 2000000000))->frameCount, 2);
+    EXPECT_EQ(Mat(MakeMat("fire", INT_MIN))->frameCount, INT_MAX);
 }
 
 TEST_F(RootTest, StepFramePlaysOnceOrLoops) {
