@@ -1,14 +1,23 @@
-// layer_bench [FRAMES]: a 640 x 480 frame of 2,000 16 x 16 sprites on a 2-D
-// layer, then the same with 200 lines of Big5 text rasterised into images
-// every frame, against the same 2,000 quads drawn with plain OpenGL calls
-// (one draw call per quad, as the layer draws one per tile). Prints frames
-// per second of each and the ratio layer / plain (1.0 = no cost of the layer).
+// layer_bench [FRAMES] [sprites|text]: a 640 x 480 frame of 2,000 16 x 16
+// sprites on a 2-D layer, then the same with 200 lines of Big5 text drawn
+// again into their images every frame, each against a plain OpenGL loop of
+// the same work: the same quads in the same order from the same number of
+// textures, with the sprites' blending, into an off-screen back buffer that
+// is blitted to the window, the text lines' textures uploaded every frame.
+// Each pair runs a few rounds, alternating, and the best of each counts (the
+// machines this runs on are shared). Prints frames per second, draw calls and
+// texture uploads per frame, and the ratio layer / plain (1.0 = the layer
+// costs nothing over hand-written OpenGL).
 #include <platform/gfx.h>
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "engine/core/engine_handle.h"
@@ -24,6 +33,7 @@ namespace {
 constexpr int kSprites = 2000;
 constexpr int kTextLines = 200;
 constexpr int kWidth = 640, kHeight = 480;
+constexpr int kRounds = 3;
 
 plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
     return plat::DefWindowProc(w, m, wp, lp);
@@ -36,8 +46,51 @@ double Seconds() {
     return static_cast<double>(t) / static_cast<double>(f);
 }
 
-// Frames per second of the layer, with or without the text lines.
-double MeasureLayer(int frames, bool withText) {
+struct LayerRun {
+    double framesPerSecond = 0;
+    double threadSeconds = 0;  // main-thread processor time per frame
+    double drawsPerFrame = 0;
+    double uploadsPerFrame = 0;
+    plat::gfx::PlainQuadsWork work;  // the same quads for the plain loop
+};
+
+// What the layer drew, as plain quads: every tile of every visible image in
+// draw order, with its texture and its texels there.
+plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::set<Image2D*>& refreshed) {
+    plat::gfx::PlainQuadsWork work;
+    work.width = kWidth;
+    work.height = kHeight;
+    std::map<uint32_t, int> textureIndex;
+    for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
+        auto* image = static_cast<Image2D*>(e->object);
+        const std::vector<ImageTile>* tiles = image->surfaceCount > 0 ? PageTiles(image->surfaces[0]) : nullptr;
+        if (!tiles) continue;
+        for (const ImageTile& tile : *tiles) {
+            if (!tile.texture) continue;
+            auto [it, added] = textureIndex.emplace(tile.texture, static_cast<int>(work.textures.size()));
+            if (added) {
+                plat::gfx::PlainTexture t;
+                t.width = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[2];
+                t.height = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[3];
+                t.refresh = refreshed.count(image) != 0;
+                work.textures.push_back(t);
+            }
+            plat::gfx::PlainQuad q;
+            q.x = static_cast<float>(image->screen.left + tile.column * kImageTileSize);
+            q.y = static_cast<float>(image->screen.top + tile.row * kImageTileSize);
+            q.width = static_cast<float>(tile.textureRect[2]);
+            q.height = static_cast<float>(tile.textureRect[3]);
+            q.texture = it->second;
+            q.u = std::max(0, tile.atlasX);
+            q.v = std::max(0, tile.atlasY);
+            work.quads.push_back(q);
+        }
+    }
+    return work;
+}
+
+LayerRun MeasureLayer(int frames, bool withText) {
+    LayerRun run;
     plat::WindowDesc desc;
     desc.title = "layer";
     desc.proc = Proc;
@@ -45,15 +98,16 @@ double MeasureLayer(int frames, bool withText) {
     desc.height = kHeight;
     desc.visible = false;
     plat::WindowHandle window = plat::CreateAppWindow(desc);
-    if (!window) return 0;
+    if (!window) return run;
     InstallImage2DHooks();
     const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 1);
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (!root) {
         plat::DestroyAppWindow(window);
-        return 0;
+        return run;
     }
     RenderView* view = LookupRenderView(root->GetMainView());
+    RenderDevice* device = LookupRenderDevice(root->Device());
     Layer2DHandle layer;
     layer.Set(root->GetMainLayer());
     for (int i = 0; i < kSprites; ++i) {
@@ -64,6 +118,7 @@ double MeasureLayer(int frames, bool withText) {
         img.SetPosition((i * 37) % (kWidth - 16), i * (kHeight - 16) / kSprites);
     }
     std::vector<Image2DHandle> lines;
+    std::set<Image2D*> lineImages;
     if (withText) {
         for (int i = 0; i < kTextLines; ++i) {
             Image2DHandle img;
@@ -73,13 +128,21 @@ double MeasureLayer(int frames, bool withText) {
             img.SetPosition((i % 2) * 320, (i / 2) % 30 * 16);
             img.SetDrawOrder(0, 0, 1);
             lines.push_back(img);
+            lineImages.insert(LookupImage2D(img.Get()));
         }
     }
     char text[64];
     double start = Seconds();
+    plat::gfx::DeviceStats before;
+    double cpuStart = 0;
     // Frame -1 builds every tile and is not timed.
     for (int f = -1; f < frames; ++f) {
-        if (f == 0) start = Seconds();
+        if (f == 0) {
+            run.work = DescribeWork(LookupLayer2D(layer.Get()), lineImages);
+            before = device->device->Stats();
+            cpuStart = plat::gfx::ThreadSeconds();
+            start = Seconds();
+        }
         for (size_t i = 0; i < lines.size(); ++i) {
             // "中文測試" and a counter, drawn again each frame.
             std::snprintf(text, sizeof text, "\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5 %d-%zu", f, i);
@@ -91,24 +154,49 @@ double MeasureLayer(int frames, bool withText) {
         root->Present();
     }
     const double seconds = Seconds() - start;
+    run.threadSeconds = (plat::gfx::ThreadSeconds() - cpuStart) / frames;
+    const plat::gfx::DeviceStats& after = device->device->Stats();
+    run.framesPerSecond = seconds > 0 ? frames / seconds : 0;
+    run.drawsPerFrame = static_cast<double>(after.drawCalls - before.drawCalls) / frames;
+    run.uploadsPerFrame = static_cast<double>(after.textureUploads - before.textureUploads) / frames;
     DestroyEngineRoot(rootHandle);
     plat::DestroyAppWindow(window);
-    return seconds > 0 ? frames / seconds : 0;
+    return run;
+}
+
+// Layer and plain loop of one workload, alternating for a few rounds; true
+// when both ran.
+bool Compare(const char* name, int frames, bool withText) {
+    LayerRun best;
+    double plainBest = 0, layerCpu = 1e9, plainCpu = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        LayerRun run = MeasureLayer(frames, withText);
+        if (run.framesPerSecond <= 0) return false;
+        double cpu = 0;
+        const double plain = plat::gfx::MeasurePlainGlWork(run.work, frames, &cpu);
+        if (plain <= 0) return false;
+        plainBest = std::max(plainBest, plain);
+        plainCpu = std::min(plainCpu, cpu);
+        layerCpu = std::min(layerCpu, run.threadSeconds);
+        if (run.framesPerSecond > best.framesPerSecond) best = std::move(run);
+    }
+    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures\n", name, best.drawsPerFrame,
+                best.uploadsPerFrame, best.work.textures.size());
+    std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", best.framesPerSecond,
+                layerCpu * 1e3);
+    std::printf("  plain OpenGL %8.1f frames/s  %7.3f ms\n", plainBest, plainCpu * 1e3);
+    std::printf("  ratio layer / plain: frames/s %.3f, processor time %.3f\n", best.framesPerSecond / plainBest,
+                plainCpu / layerCpu);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const double sprites = MeasureLayer(frames, false);
-    const double withText = MeasureLayer(frames, true);
-    const double plain = plat::gfx::MeasurePlainGlQuads(kSprites, frames, true);
-    std::printf("layer: %d sprites              %8.1f frames/s\n", kSprites, sprites);
-    std::printf("layer: %d sprites + %d lines  %8.1f frames/s\n", kSprites, kTextLines, withText);
-    std::printf("plain OpenGL: %d quads          %8.1f frames/s\n", kSprites, plain);
-    if (plain > 0) {
-        std::printf("ratio sprites / plain           %8.3f\n", sprites / plain);
-        std::printf("ratio sprites+text / plain      %8.3f\n", withText / plain);
-    }
-    return sprites > 0 && plain > 0 ? 0 : 1;
+    const char* only = argc > 2 ? argv[2] : "";
+    bool ok = true;
+    if (!*only || !std::strcmp(only, "sprites")) ok = Compare("2000 sprites", frames, false) && ok;
+    if (!*only || !std::strcmp(only, "text")) ok = Compare("2000 sprites + 200 text lines", frames, true) && ok;
+    return ok ? 0 : 1;
 }
