@@ -53,7 +53,10 @@ int LayerFont::SetFace(const char* face) {
     return 1;
 }
 
-void LayerFont::Release() { font_.reset(); }
+void LayerFont::Release() {
+    font_.reset();
+    glyphs_.Clear();
+}
 
 // ------------------------------------------------------------------ glyphs
 
@@ -66,6 +69,32 @@ bool RenderGlyph(plat::TextFont* font, uint32_t code, int cellX, int cellY, Glyp
     out->bits.assign(static_cast<size_t>(need), 0);
     if (need > 0) font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &out->metrics, out->bits.data(), out->bits.size());
     return true;
+}
+
+namespace {
+
+constexpr size_t kGlyphCacheEntries = 4096;
+constexpr size_t kGlyphCacheBytes = 4u << 20;
+
+}  // namespace
+
+const GlyphBitmap* GlyphCache::Find(plat::TextFont* font, uint32_t code, int cellX, int cellY) {
+    if (!font) return nullptr;
+    const Key key{code, cellX, cellY};
+    auto it = glyphs_.find(key);
+    if (it == glyphs_.end()) {
+        if (glyphs_.size() >= kGlyphCacheEntries || bytes_ >= kGlyphCacheBytes) Clear();
+        Entry entry;
+        entry.present = RenderGlyph(font, code, cellX, cellY, &entry.glyph);
+        bytes_ += entry.glyph.bits.size() + sizeof(Entry);
+        it = glyphs_.emplace(key, std::move(entry)).first;
+    }
+    return it->second.present ? &it->second.glyph : nullptr;
+}
+
+void GlyphCache::Clear() {
+    glyphs_.clear();
+    bytes_ = 0;
 }
 
 int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY) {
@@ -85,8 +114,11 @@ int MeasureText(LayerFont* layerFont, const char* text, const char* face, int ce
     while (const uint32_t code = plat::NextTextChar(&cursor)) {
         int cell = cellX;
         plat::GlyphMetrics metrics;
-        if (font && font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &metrics, nullptr, 0) >= 0)
+        if (layerFont) {
+            if (const GlyphBitmap* g = layerFont->Glyphs()->Find(font, code, cellX, cellY)) cell = g->metrics.cellIncX;
+        } else if (font && font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &metrics, nullptr, 0) >= 0) {
             cell = metrics.cellIncX;
+        }
         width += std::min(cell, cellX) + 2;
     }
     return width;
@@ -122,18 +154,23 @@ void BlitGlyph(const GlyphTarget& t, const GlyphBitmap& g, int x, int y, uint32_
 }
 
 void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text, uint32_t colour,
-                   int cellX, int cellY) {
+                   int cellX, int cellY, GlyphCache* cache) {
     if (!font || !text) return;
     const int baseline = GlyphBaseline(cellY);
     const int top = y - cellY - 1;
     const char* cursor = text;
-    GlyphBitmap glyph;
+    GlyphBitmap rendered;
     while (const uint32_t code = plat::NextTextChar(&cursor)) {
         int advance = cellX;
-        if (RenderGlyph(font, code, cellX, cellY, &glyph)) {
-            advance = std::min(glyph.metrics.cellIncX, cellX);
-            BlitGlyph(target, glyph, x + (advance - glyph.metrics.blackBoxWidth) / 2,
-                      top - glyph.metrics.originY + baseline, colour);
+        const GlyphBitmap* glyph = nullptr;
+        if (cache)
+            glyph = cache->Find(font, code, cellX, cellY);
+        else if (RenderGlyph(font, code, cellX, cellY, &rendered))
+            glyph = &rendered;
+        if (glyph) {
+            advance = std::min(glyph->metrics.cellIncX, cellX);
+            BlitGlyph(target, *glyph, x + (advance - glyph->metrics.blackBoxWidth) / 2,
+                      top - glyph->metrics.originY + baseline, colour);
         }
         x += advance + 2;
     }
@@ -146,11 +183,13 @@ void Image2D::DrawText(int surface, int px, int py, const char* text, uint8_t r,
     if (surface < 0 || surface >= surfaceCount || !text) return;
     std::unique_ptr<plat::TextFont> temporary;
     plat::TextFont* font = nullptr;
+    GlyphCache* cache = nullptr;
     if (face) {
         temporary = OpenFace(face);
         font = temporary.get();
     } else if (layer && layer->font) {
         font = layer->font->Font();
+        cache = layer->font->Glyphs();
     }
     if (!font) return;
     int pageWidth = 0, pageHeight = 0, pitch = 0, format = 0;
@@ -164,7 +203,7 @@ void Image2D::DrawText(int surface, int px, int py, const char* text, uint8_t r,
     // Cut at the frame size (frame strips share one wide page), and never past the page.
     target.clipWidth = std::min(width, pageWidth);
     target.clipHeight = std::min(height, pageHeight);
-    DrawGlyphLine(font, target, px, py, text, PackImageColor(fmt, r, g, b), cellWidth, cellHeight);
+    DrawGlyphLine(font, target, px, py, text, PackImageColor(fmt, r, g, b), cellWidth, cellHeight, cache);
     UnlockImageSurface(this, surface);
     flags |= kImageRefreshTiles;
 }

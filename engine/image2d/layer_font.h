@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 constexpr int kFontHeight = 32;
@@ -23,6 +24,43 @@ extern const char kDefaultFace[];
 plat::TextSystem& TextFonts();
 // Tests: use this backend instead (null restores the chain). Not owned.
 void SetTextFontsOverride(plat::TextSystem* system);
+
+// A rendered glyph with the metrics the blitter needs.
+struct GlyphBitmap {
+    plat::GlyphMetrics metrics;
+    std::vector<uint8_t> bits;  // stride × black-box height, most significant bit first
+};
+
+// Glyphs of one font already rendered, by code and cell size, so text drawn
+// again every frame renders each glyph once. Bounded: past its limits it
+// starts over.
+class GlyphCache {
+public:
+    // The glyph, rendered on first use; null when the font has none.
+    const GlyphBitmap* Find(plat::TextFont* font, uint32_t code, int cellX, int cellY);
+    void Clear();
+    size_t Size() const { return glyphs_.size(); }
+
+private:
+    struct Key {
+        uint32_t code;
+        int cellX, cellY;
+        bool operator==(const Key& o) const { return code == o.code && cellX == o.cellX && cellY == o.cellY; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<uint64_t>()(static_cast<uint64_t>(k.code) << 32 ^
+                                         static_cast<uint64_t>(static_cast<uint32_t>(k.cellX)) << 16 ^
+                                         static_cast<uint32_t>(k.cellY));
+        }
+    };
+    struct Entry {
+        bool present = false;
+        GlyphBitmap glyph;
+    };
+    std::unordered_map<Key, Entry, KeyHash> glyphs_;
+    size_t bytes_ = 0;
+};
 
 class LayerFont {
 public:
@@ -37,9 +75,11 @@ public:
     void Release();
     plat::TextFont* Font() const { return font_.get(); }
     const char* Face() const { return face_; }
+    GlyphCache* Glyphs() { return &glyphs_; }
 
 private:
     std::unique_ptr<plat::TextFont> font_;
+    GlyphCache glyphs_;
     char face_[kFaceFieldSize] = {};
 };
 
@@ -49,11 +89,6 @@ private:
 // a font every character counts cellX + 2.
 int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY);
 
-// A rendered glyph with the metrics the blitter needs.
-struct GlyphBitmap {
-    plat::GlyphMetrics metrics;
-    std::vector<uint8_t> bits;  // stride × black-box height, most significant bit first
-};
 // False when the font has no glyph for the code.
 bool RenderGlyph(plat::TextFont* font, uint32_t code, int cellX, int cellY, GlyphBitmap* out);
 
@@ -71,6 +106,7 @@ void BlitGlyph(const GlyphTarget& target, const GlyphBitmap& glyph, int x, int y
 // The baseline offset of a cell: truncate(cellY × 0.9) as the engine always
 // computed it (0.9 in single precision, the product in double).
 int GlyphBaseline(int cellY);
-// One line of text at (x, y) (the line's baseline area ends at y).
+// One line of text at (x, y) (the line's baseline area ends at y); glyphs
+// come from `cache` (the font's own) when one is given.
 void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text, uint32_t colour,
-                   int cellX, int cellY);
+                   int cellX, int cellY, GlyphCache* cache = nullptr);

@@ -2,9 +2,11 @@
 // hit tests; then pages and text on a 16-bit null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
@@ -242,6 +244,66 @@ TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
     EXPECT_EQ(font.SetFace(longFace.c_str()), 0);
     EXPECT_NE(font.Font(), nullptr);
     EXPECT_STREQ(font.Face(), "wide");
+    SetTextFontsOverride(nullptr);
+}
+
+// Counts the glyphs it renders (buffer filled) and the metric queries.
+class CountingFont : public WideFont {
+public:
+    int RenderGlyph(uint32_t code, const plat::GlyphTransform& m, plat::GlyphFormat f, plat::GlyphMetrics* metrics,
+                    uint8_t* buffer, size_t size) override {
+        ++calls;
+        if (buffer && size >= 4) std::memset(buffer, 0xFF, 4);
+        return WideFont::RenderGlyph(code, m, f, metrics, buffer, size);
+    }
+    int calls = 0;
+};
+
+TEST(GlyphLayout, CachedGlyphsDrawTheSamePixelsAndRenderOncePerCodeAndCell) {
+    std::unique_ptr<plat::TextSystem> boxes = plat::CreateNullTextSystem();
+    std::unique_ptr<plat::TextFont> font = boxes->OpenFont("box", 32);
+    ASSERT_NE(font, nullptr);
+    // Big5, Latin, a lead byte at the end: cached and fresh glyphs blit alike.
+    const char* texts[] = {"\xA4\xA4\xA4\xE5 Ag-9", "WWW", "a\xA4"};
+    GlyphCache cache;
+    for (const char* text : texts)
+        for (int cell : {8, 14, 40}) {
+            std::vector<uint32_t> fresh(96 * 48, 0), cached(96 * 48, 0);
+            GlyphTarget t{reinterpret_cast<uint8_t*>(fresh.data()), 96 * 4, 4, 96, 48};
+            DrawGlyphLine(font.get(), t, 1, 44, text, 0xFFFFFFFFu, cell, cell);
+            for (int pass = 0; pass < 2; ++pass) {
+                std::fill(cached.begin(), cached.end(), 0u);
+                t.pixels = reinterpret_cast<uint8_t*>(cached.data());
+                DrawGlyphLine(font.get(), t, 1, 44, text, 0xFFFFFFFFu, cell, cell, &cache);
+                EXPECT_EQ(cached, fresh) << text << " cell " << cell << " pass " << pass;
+            }
+        }
+
+    CountingFont counting;
+    GlyphCache counted;
+    std::vector<uint32_t> px(64 * 32, 0);
+    const GlyphTarget t{reinterpret_cast<uint8_t*>(px.data()), 64 * 4, 4, 64, 32};
+    for (int i = 0; i < 3; ++i) DrawGlyphLine(&counting, t, 0, 30, "abab\x7F", 0xFFFFFFFFu, 14, 14, &counted);
+    // a, b and the missing 0x7F once each (size query and render), however often drawn.
+    EXPECT_EQ(counting.calls, 2 + 2 + 1);
+    DrawGlyphLine(&counting, t, 0, 30, "a", 0xFFFFFFFFu, 15, 14, &counted);
+    EXPECT_EQ(counting.calls, 7) << "another cell size is another glyph";
+    EXPECT_EQ(counted.Size(), 4u);
+    counted.Clear();
+    DrawGlyphLine(&counting, t, 0, 30, "a", 0xFFFFFFFFu, 14, 14, &counted);
+    EXPECT_EQ(counting.calls, 9);
+}
+
+TEST(GlyphLayout, ALayerFontForgetsItsGlyphsWhenTheFaceChanges) {
+    WideFonts fonts;
+    SetTextFontsOverride(&fonts);
+    LayerFont font;
+    ASSERT_NE(font.Glyphs()->Find(font.Font(), 'a', 14, 14), nullptr);
+    EXPECT_EQ(font.Glyphs()->Size(), 1u);
+    ASSERT_EQ(font.SetFace("other"), 1);
+    EXPECT_EQ(font.Glyphs()->Size(), 0u);
+    font.Release();
+    EXPECT_EQ(font.Glyphs()->Find(font.Font(), 'a', 14, 14), nullptr);
     SetTextFontsOverride(nullptr);
 }
 
