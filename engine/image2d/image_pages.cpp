@@ -68,7 +68,9 @@ struct Atlas {
     std::vector<bool> used;
     int usedCount = 0;
     bool dirty = false;  // the system copy changed since the drawable copy was made
+    gfx::Rect dirtyRect;  // the part that changed
 };
+int g_dirtyAtlases = 0;
 constexpr int kAtlasColumns = kAtlasSize / kAtlasCell;
 constexpr int kAtlasCells = kAtlasColumns * kAtlasColumns;
 
@@ -119,6 +121,7 @@ void FreeAtlasCell(ImageTile& tile) {
             --a.usedCount;
         }
         if (a.usedCount == 0) {
+            if (a.dirty) --g_dirtyAtlases;
             if (a.device) DeleteDeviceTexture(a.device->index, a.texture);
             atlases.erase(atlases.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -129,6 +132,7 @@ void FreeAtlasCell(ImageTile& tile) {
 // A texture for the tile: a cell of an atlas when it is small, else its own.
 void CreateTile(RenderDevice* d, ImageTile& tile) {
     tile.atlasX = tile.atlasY = -1;
+    tile.filled = false;
     const int w = tile.textureRect[2], h = tile.textureRect[3];
     if (w <= kAtlasTileMax && h <= kAtlasTileMax && PlaceInAtlas(d, tile)) return;
     tile.texture = CreateTileTexture(d, w, h, ImageFormat());
@@ -141,6 +145,7 @@ void ReleaseTileTexture(RenderDevice* device, ImageTile& tile) {
         DeleteDeviceTexture(device->index, tile.texture);
     tile.texture = 0;
     tile.atlasX = tile.atlasY = -1;
+    tile.filled = false;
 }
 
 void ClearTiles(int slot) {
@@ -321,8 +326,50 @@ uint32_t CreateTileTexture(RenderDevice* d, int w, int h, gfx::Format format) {
     return index;
 }
 
-// Copies the tile's region (offset by the source's top-left) from a page.
-void FillTile(const ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) {
+// True when the rectangle of a system texture at (x, y) holds the same bytes
+// as rectangle r of another.
+bool SameTexels(gfx::Device* dev, gfx::TextureId a, const gfx::Rect& r, gfx::TextureId b, int x, int y) {
+    gfx::LockedRect la, lb;
+    if (dev->LockRect(a, 0, &la, gfx::kLockReadOnly) != gfx::Result::Ok) return false;
+    if (dev->LockRect(b, 0, &lb, gfx::kLockReadOnly) != gfx::Result::Ok) {
+        dev->UnlockRect(a, 0);
+        return false;
+    }
+    const int bytes = PixelBytes(ImageFormat());
+    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(bytes);
+    bool same = true;
+    for (int row = 0; same && row < r.bottom - r.top; ++row) {
+        const auto* pa = static_cast<const uint8_t*>(la.bits) + static_cast<ptrdiff_t>(r.top + row) * la.pitch +
+                         static_cast<ptrdiff_t>(r.left) * bytes;
+        const auto* pb = static_cast<const uint8_t*>(lb.bits) + static_cast<ptrdiff_t>(y + row) * lb.pitch +
+                         static_cast<ptrdiff_t>(x) * bytes;
+        same = std::memcmp(pa, pb, rowBytes) == 0;
+    }
+    dev->UnlockRect(b, 0);
+    dev->UnlockRect(a, 0);
+    return same;
+}
+
+void MarkAtlasDirty(uint32_t texture, const gfx::Rect& r) {
+    for (Atlas& a : Atlases()) {
+        if (a.texture != texture) continue;
+        if (!a.dirty) {
+            a.dirty = true;
+            a.dirtyRect = r;
+            ++g_dirtyAtlases;
+        } else {
+            a.dirtyRect.left = std::min(a.dirtyRect.left, r.left);
+            a.dirtyRect.top = std::min(a.dirtyRect.top, r.top);
+            a.dirtyRect.right = std::max(a.dirtyRect.right, r.right);
+            a.dirtyRect.bottom = std::max(a.dirtyRect.bottom, r.bottom);
+        }
+    }
+}
+
+// Copies the tile's region (offset by the source's top-left) from a page. A
+// tile filled before whose texels did not change is left alone, so its
+// texture is not uploaded again.
+void FillTile(ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) {
     DeviceTexture* t = LookupDeviceTexture(tile.texture);
     if (!t || !page.surface || !page.device || !page.device->device) return;
     gfx::Device* dev = page.device->device.get();
@@ -336,12 +383,16 @@ void FillTile(const ImageTile& tile, const ImagePage& page, int offsetX, int off
     r.bottom = std::min(page.height, r.bottom);
     if (r.right <= r.left || r.bottom <= r.top) return;
     const gfx::TextureId sys = t->image.systemCopy;
-    if (tile.atlasX < 0) {
+    const bool atlas = tile.atlasX >= 0;
+    const int x = atlas ? tile.atlasX : 0, y = atlas ? tile.atlasY : 0;
+    if (tile.filled && SameTexels(dev, page.surface, r, sys, x + dx, y + dy)) return;
+    tile.filled = true;
+    if (!atlas) {
         dev->CopyRect(page.surface, 0, r, sys, 0, dx, dy);
         if (t->image.videoCopy) dev->UpdateTexture(sys, t->image.videoCopy);
         return;
     }
-    const int x = tile.atlasX, y = tile.atlasY, w = tile.textureRect[2], h = tile.textureRect[3];
+    const int w = tile.textureRect[2], h = tile.textureRect[3];
     dev->CopyRect(page.surface, 0, r, sys, 0, x + dx, y + dy);
     // The border repeats the edge texels: columns first, then whole rows,
     // which fills the corners too.
@@ -350,22 +401,30 @@ void FillTile(const ImageTile& tile, const ImagePage& page, int offsetX, int off
     dev->CopyRect(sys, 0, gfx::Rect{x - 1, y, x + w + 1, y + 1}, sys, 0, x - 1, y - 1);
     dev->CopyRect(sys, 0, gfx::Rect{x - 1, y + h - 1, x + w + 1, y + h}, sys, 0, x - 1, y + h);
     // The drawable copy is brought up to date once, before the atlas is next
-    // drawn, however many of its cells changed.
-    for (Atlas& a : Atlases())
-        if (a.texture == tile.texture) a.dirty = true;
+    // drawn, however many of its cells changed: only the part they cover.
+    MarkAtlasDirty(tile.texture, gfx::Rect{x - 1, y - 1, x + w + 1, y + h + 1});
 }
 
 // Uploads a changed atlas before it is drawn; sprites waiting for the old
 // contents go first.
 void UpdateAtlas(uint32_t texture, SpriteBatch* sprite) {
+    if (g_dirtyAtlases == 0) return;
     for (Atlas& a : Atlases()) {
         if (a.texture != texture || !a.dirty) continue;
         if (sprite) sprite->Flush();
         a.dirty = false;
+        --g_dirtyAtlases;
         DeviceTexture* t = LookupDeviceTexture(texture);
         if (t && t->image.videoCopy && a.device && a.device->device)
-            a.device->device->UpdateTexture(t->image.systemCopy, t->image.videoCopy);
+            a.device->device->UpdateTextureRect(t->image.systemCopy, t->image.videoCopy, a.dirtyRect);
     }
+}
+
+// Every changed atlas of the device, uploaded before a layer is drawn.
+void UpdateDirtyAtlases(RenderDevice* d) {
+    if (g_dirtyAtlases == 0) return;
+    for (Atlas& a : Atlases())
+        if (a.dirty && a.device == d) UpdateAtlas(a.texture, nullptr);
 }
 
 }  // namespace
@@ -848,6 +907,15 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
         dev->SetRenderState(gfx::RenderState::AlphaRef, 0);
         d->states.alphaRef = 0;
     }
+    // Every image's tiles first, then each changed atlas uploaded once, so
+    // no texture changes while the frame is being drawn.
+    for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
+        auto* image = static_cast<Image2D*>(e->object);
+        if (image->drawTarget || image->surfaceCount <= 0) continue;
+        if (image->flags & kImageClipPending) image->ClipToRect(rect[0], rect[2], rect[1], rect[3]);
+        PrepareTiles(image);
+    }
+    UpdateDirtyAtlases(d);
     const bool inScene = dev->BeginScene() == gfx::Result::Ok;
     {
         SpriteBatch sprite(d);

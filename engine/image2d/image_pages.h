@@ -39,6 +39,7 @@ struct ImageTile {
     int atlasX = -1, atlasY = -1;
     int textureRect[4] = {};  // 0, 0, tile width, tile height
     int regionRect[4] = {};   // the tile's place in the shown region
+    bool filled = false;      // its texels were copied from a page at least once
 };
 
 struct ImagePage {

@@ -343,6 +343,41 @@ public:
         return Result::Ok;
     }
 
+    // Uploads only the rectangle: a changed cell of a large texture costs its own texels.
+    Result UpdateTextureRect(TextureId source, TextureId destination, const Rect& rect) override {
+        TextureRecord* s = FindTexture(source);
+        TextureRecord* d = FindTexture(destination);
+        GlFormat f;
+        if (!s || !d || s->defaultPool || !d->defaultPool || s->levels.size() != 1 || d->levels.size() != 1 ||
+            s->format != d->format || (d->usage & kUsageRenderTarget) || d->contentsLost || !d->native ||
+            s->levels[0].width != d->levels[0].width || s->levels[0].height != d->levels[0].height ||
+            !MapFormat(d->format, &f))
+            return UpdateTexture(source, destination);
+        if (lostState_ != 0) return Result::DeviceLost;
+        const TextureLevel& from = s->levels[0];
+        TextureLevel& to = d->levels[0];
+        const int left = std::max(0, rect.left), top = std::max(0, rect.top);
+        const int right = std::min(to.width, rect.right), bottom = std::min(to.height, rect.bottom);
+        if (right <= left || bottom <= top) return Result::Ok;
+        ++stats_.textureUploads;
+        const int texel = FormatBytes(d->format);
+        for (int row = top; row < bottom; ++row) {
+            const size_t at = static_cast<size_t>(row) * static_cast<size_t>(to.pitch) + static_cast<size_t>(left * texel);
+            std::memcpy(&to.bytes[at], &from.bytes[at], static_cast<size_t>((right - left) * texel));
+        }
+        glBindTexture(GL_TEXTURE_2D, d->native);
+        // Rows are padded to 4 bytes, which the unpack alignment of 4 already expects.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, to.width);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, left);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, top);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, f.format, f.type, to.bytes.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        RebindStages();
+        return Result::Ok;
+    }
+
     Result ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>* out) override {
         const int tw = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
         const int th = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;

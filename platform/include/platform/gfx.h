@@ -326,6 +326,12 @@ public:
     virtual Result AddDirtyRect(TextureId texture) = 0;
     // Copies every level of a system-pool texture into a default-pool one of the same size and format.
     virtual Result UpdateTexture(TextureId source, TextureId destination) = 0;
+    // The same for one rectangle of level 0 of textures of one level; a
+    // backend without a cheaper way copies the whole texture.
+    virtual Result UpdateTextureRect(TextureId source, TextureId destination, const Rect& rect) {
+        (void)rect;
+        return UpdateTexture(source, destination);
+    }
     // Copies a rectangle of a system-pool level into another texture's level (either pool).
     virtual Result CopyRect(TextureId source, int sourceLevel, const Rect& rect, TextureId destination,
                             int destinationLevel, int x, int y) = 0;

@@ -125,6 +125,36 @@ TEST_F(GlLayerTest, SmallImagesShareAnAtlasWithoutBleedingIntoEachOther) {
     EXPECT_EQ(AtlasCount(), 0);
 }
 
+// Tiles are copied and uploaded again only when their texels change; a
+// changed atlas cell shows at once and its neighbour keeps its colour.
+TEST_F(GlLayerTest, ChangedTilesShowAndUnchangedOnesAreNotUploadedAgain) {
+    Image2DHandle small = FilledImage(20, 20, kRed, 10, 10);
+    FilledImage(20, 20, kGreen, 40, 10);  // shares the atlas
+    Image2DHandle large = FilledImage(100, 30, kRed, 10, 50);
+    DrawFrame();
+    DrawFrame();
+    const uint64_t settled = device_->device->Stats().textureUploads;
+    for (Image2DHandle* img : {&small, &large}) img->FillFrame(0, 255, 0, 0);  // the same texels again
+    DrawFrame();
+    EXPECT_EQ(device_->device->Stats().textureUploads, settled);
+
+    for (Image2DHandle* img : {&small, &large}) img->FillFrame(0, 0, 0, 255);
+    DrawFrame();
+    EXPECT_EQ(device_->device->Stats().textureUploads, settled + 2) << "one atlas rectangle and one tile";
+    EXPECT_EQ(Pixel(15, 15), Argb(kBlue));
+    EXPECT_EQ(Pixel(29, 29), Argb(kBlue));
+    EXPECT_EQ(Pixel(45, 15), Argb(kGreen));
+    EXPECT_EQ(Pixel(60, 60), Argb(kBlue));
+    // Text drawn into an atlas cell after the first draw shows too.
+    small.DrawText(0, 0, 18, "\xA4\xA4", 255, 255, 255, nullptr, 16, 16);
+    DrawFrame();
+    bool white = false;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) white = white || Pixel(x, y) == Argb(kWhite);
+    EXPECT_TRUE(white);
+    EXPECT_EQ(Pixel(45, 15), Argb(kGreen));
+}
+
 TEST_F(GlLayerTest, FourFrameAnimationAdvancesThroughItsFiles) {
     const Rgb colours[4] = {kRed, kGreen, kBlue, kWhite};
     for (int i = 0; i < 4; ++i) WriteBmp("anim0" + std::to_string(i) + ".bmp", Solid(32, 32, colours[i]));

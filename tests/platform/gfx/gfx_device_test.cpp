@@ -246,6 +246,64 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
     }
 }
 
+// Only the rectangle reaches the drawable copy, also for rows padded to 4
+// bytes (5 texels of 2 bytes) and a rectangle reaching past the edge.
+TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
+    struct Case {
+        gfx::Format format;
+        uint32_t before, after;  // texel values
+        uint32_t beforeRgb, afterRgb;
+        gfx::Rect rect;
+    };
+    const Case cases[] = {
+        {gfx::Format::A8R8G8B8, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000u, 0x0000FFu, {1, 1, 3, 3}},
+        {gfx::Format::R5G6B5, 0xF800u, 0x07E0u, 0xFF0000u, 0x00FF00u, {3, 2, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        const int texel = gfx::FormatBytes(c.format);
+        gfx::TextureId src = 0, dst = 0;
+        ASSERT_EQ(dev_->CreateTexture(5, 4, 1, 0, c.format, false, &src), gfx::Result::Ok);
+        ASSERT_EQ(dev_->CreateTexture(5, 4, 1, 0, c.format, true, &dst), gfx::Result::Ok);
+        auto fill = [&](uint32_t v) {
+            gfx::LockedRect lock;
+            ASSERT_EQ(dev_->LockRect(src, 0, &lock, 0), gfx::Result::Ok);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 5; ++x)
+                    std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * texel, &v, static_cast<size_t>(texel));
+            dev_->UnlockRect(src, 0);
+        };
+        fill(c.before);
+        ASSERT_EQ(dev_->UpdateTexture(src, dst), gfx::Result::Ok);
+        fill(c.after);
+        const uint64_t uploads = dev_->Stats().textureUploads;
+        ASSERT_EQ(dev_->UpdateTextureRect(src, dst, c.rect), gfx::Result::Ok);
+        EXPECT_EQ(dev_->Stats().textureUploads, uploads + 1);
+        EXPECT_EQ(dev_->UpdateTextureRect(src, dst, gfx::Rect{7, 0, 9, 4}), gfx::Result::Ok) << "outside: nothing";
+        EXPECT_EQ(dev_->Stats().textureUploads, uploads + 1);
+        dev_->SetTexture(0, dst);
+        dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+        dev_->SetStageState(0, gfx::StageState::ColorArg1, gfx::kTexArgTexture);
+        dev_->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexTex1);
+        struct V {
+            float x, y, z, w, u, v;
+        };
+        // One texel is 10 x 10 pixels.
+        const V quad[4] = {{0, 0, 0, 1, 0, 0}, {50, 0, 0, 1, 1, 0}, {0, 40, 0, 1, 0, 1}, {50, 40, 0, 1, 1, 1}};
+        dev_->BeginScene();
+        dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+        dev_->EndScene();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                EXPECT_EQ(At(x * 10 + 5, y * 10 + 5), inside ? c.afterRgb : c.beforeRgb)
+                    << gfx::FormatName(c.format) << " texel " << x << "," << y;
+            }
+        dev_->SetTexture(0, 0);
+        dev_->ReleaseTexture(src);
+        dev_->ReleaseTexture(dst);
+    }
+}
+
 }  // namespace
 
 namespace {
