@@ -675,23 +675,36 @@ void FillPage(int slot, uint8_t r, uint8_t g, uint8_t b) {
     if (f != gfx::Format::A1R5G5B5 && f != gfx::Format::A4R4G4B4 && f != gfx::Format::A8R8G8B8) return;
     const int bytes = PixelBytes(f);
     const uint32_t v = PackImageColor(f, r, g, b);
-    for (int y = 0; y < lock.page->height; ++y) {
-        uint8_t* row = lock.Row(y);
-        for (int x = 0; x < lock.page->width; ++x) WritePixel(row + x * bytes, bytes, v);
-    }
+    // The first row pixel by pixel, the others copied from it.
+    uint8_t* first = lock.Row(0);
+    for (int x = 0; x < lock.page->width; ++x) WritePixel(first + x * bytes, bytes, v);
+    const size_t rowBytes = static_cast<size_t>(lock.page->width) * static_cast<size_t>(bytes);
+    for (int y = 1; y < lock.page->height; ++y) std::memcpy(lock.Row(y), first, rowBytes);
 }
 
 void ApplyColorKey(Image2D* image, uint32_t key) {
     if (!image || key == 0) return;  // key 0 copies plainly: nothing changes
     const gfx::Format f = ImageFormat();
     const int bytes = PixelBytes(f);
+    // Widening is one to one, so at most one stored value shows as the key:
+    // compare stored values with it.
+    const uint32_t stored = NarrowPixel(f, key);
+    if (ExpandPixel(f, stored) != key) return;
     for (int slot : image->surfaces) {
         LockedPage lock(slot);
         if (!lock.page) continue;
         for (int y = 0; y < lock.page->height; ++y) {
             uint8_t* row = lock.Row(y);
-            for (int x = 0; x < lock.page->width; ++x)
-                if (ExpandPixel(f, ReadPixel(row + x * bytes, bytes)) == key) WritePixel(row + x * bytes, bytes, 0);
+            if (bytes == 4) {
+                for (int x = 0; x < lock.page->width; ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, row + x * 4, 4);
+                    if (v == stored) std::memset(row + x * 4, 0, 4);
+                }
+            } else {
+                for (int x = 0; x < lock.page->width; ++x)
+                    if (ReadPixel(row + x * bytes, bytes) == stored) WritePixel(row + x * bytes, bytes, 0);
+            }
         }
     }
 }
