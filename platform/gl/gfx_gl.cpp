@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 #include <ctime>
 
 #include "platform/common/gfx_device_base.h"
@@ -427,6 +428,7 @@ protected:
     }
 
     void NativeReleaseTexture(TextureRecord& t) override {
+        if (t.native) samplers_.erase(t.native);
         if (t.nativeFbo) glDeleteFramebuffers(1, &t.nativeFbo);
         if (t.native) glDeleteTextures(1, &t.native);
         t.native = t.nativeFbo = 0;
@@ -539,6 +541,7 @@ protected:
             case RenderState::FogDensity: glFogf(GL_FOG_DENSITY, AsFloat(v)); break;
             case RenderState::Lighting: toggle(GL_LIGHTING, v != 0); break;
             case RenderState::NormalizeNormals: toggle(GL_NORMALIZE, v != 0); break;
+            case RenderState::TextureFactor: stagesDirty_ = true; break;
             case RenderState::Ambient: {
                 float c[4];
                 ColorFloats(v, c);
@@ -551,7 +554,9 @@ protected:
     }
 
     void NativeStageState(int, StageState, uint32_t) override { stagesDirty_ = true; }
-    void NativeBindTexture(int, TextureRecord*) override { stagesDirty_ = true; }
+    // A new texture on a stage whose states stay the same needs only the
+    // bind (and the texture's own filtering when it differs).
+    void NativeBindTexture(int stage, TextureRecord*) override { texturesDirty_ |= 1u << stage; }
 
     void NativeTransform(TransformKind) override { transformsDirty_ = true; }
 
@@ -765,7 +770,8 @@ private:
         backFbo_ = backColor_ = backDepth_ = 0;
     }
 
-    void RebindStages() { stagesDirty_ = true; }
+    // A texture was bound for an upload on unit 0, which the stages leave active.
+    void RebindStages() { texturesDirty_ |= 1u; }
 
     static GLenum Source(uint32_t arg, int stage) {
         switch (arg & 0xF) {
@@ -776,9 +782,60 @@ private:
         }
     }
 
+    // Filtering and wrapping are state of the GL texture object: set them
+    // when the stage asks for other values than the texture last had.
+    void ApplySampler(int stage, const TextureRecord& t) {
+        const uint32_t* st = stageStates_[stage];
+        const uint32_t mipf = st[static_cast<int>(StageState::MipFilter)];
+        const bool mips = t.levels.size() > 1 && mipf != kFilterNone;
+        const bool minLinear = st[static_cast<int>(StageState::MinFilter)] == kFilterLinear;
+        GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (mips)
+            minFilter = minLinear ? (mipf == kFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                  : (mipf == kFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+        auto wrap = [](uint32_t v) {
+            return v == kAddressClamp ? GL_CLAMP_TO_EDGE : v == kAddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+        };
+        const Sampler want{minFilter, st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST,
+                           wrap(st[static_cast<int>(StageState::AddressU)]), wrap(st[static_cast<int>(StageState::AddressV)])};
+        auto [it, added] = samplers_.emplace(t.native, want);
+        if (!added && it->second == want) return;
+        it->second = want;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want.minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.wrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, want.wrapT);
+    }
+
+    // Usable by a stage: a drawable texture with its contents.
+    static bool Drawn(const TextureRecord* t) { return t && t->native && !t->contentsLost; }
+
     void ApplyStages() {
+        if (!stagesDirty_ && texturesDirty_) {
+            // Only bindings changed: rebind the stages that keep drawing a
+            // texture; anything else (a stage turning on or off) takes the full path.
+            bool quick = true;
+            for (int stage = 0; quick && stage < caps_.maxSimultaneousTextures; ++stage)
+                if (texturesDirty_ & (1u << stage))
+                    quick = stageDrawn_[stage] &&
+                            Drawn(boundTextures_[stage] ? FindTexture(boundTextures_[stage]) : nullptr);
+            if (quick) {
+                for (int stage = 0; stage < caps_.maxSimultaneousTextures; ++stage) {
+                    if (!(texturesDirty_ & (1u << stage))) continue;
+                    const TextureRecord* t = FindTexture(boundTextures_[stage]);
+                    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+                    glBindTexture(GL_TEXTURE_2D, t->native);
+                    ApplySampler(stage, *t);
+                }
+                glActiveTexture(GL_TEXTURE0);
+                texturesDirty_ = 0;
+                return;
+            }
+            stagesDirty_ = true;
+        }
         if (!stagesDirty_) return;
         stagesDirty_ = false;
+        texturesDirty_ = 0;
         bool disabled = false;
         for (int stage = 0; stage < caps_.maxSimultaneousTextures; ++stage) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
@@ -786,29 +843,17 @@ private:
             TextureRecord* t = boundTextures_[stage] ? FindTexture(boundTextures_[stage]) : nullptr;
             const uint32_t colorOp = st[static_cast<int>(StageState::ColorOp)];
             if (disabled || colorOp == kTexOpDisable || colorOp == 0) disabled = true;
-            if (disabled || !t || !t->native || t->contentsLost) {
+            stageDrawn_[stage] = false;
+            if (disabled || !Drawn(t)) {
                 // No drawable texture: this stage and the ones after it pass the colour through.
                 glDisable(GL_TEXTURE_2D);
                 disabled = true;
                 continue;
             }
+            stageDrawn_[stage] = true;
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, t->native);
-            const uint32_t mipf = st[static_cast<int>(StageState::MipFilter)];
-            const bool mips = t->levels.size() > 1 && mipf != kFilterNone;
-            const bool minLinear = st[static_cast<int>(StageState::MinFilter)] == kFilterLinear;
-            GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-            if (mips)
-                minFilter = minLinear ? (mipf == kFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                      : (mipf == kFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                            st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST);
-            auto wrap = [](uint32_t v) {
-                return v == kAddressClamp ? GL_CLAMP_TO_EDGE : v == kAddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
-            };
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(st[static_cast<int>(StageState::AddressU)]));
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(st[static_cast<int>(StageState::AddressV)]));
+            ApplySampler(stage, *t);
             glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, AsFloat(st[static_cast<int>(StageState::MipMapLodBias)]));
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             float factor[4];
@@ -899,6 +944,15 @@ private:
     GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0;
     GLuint currentTargetFbo_ = 0;
     bool stagesDirty_ = true;
+    uint32_t texturesDirty_ = 0;  // stages whose binding changed since the stages were applied
+    bool stageDrawn_[8] = {};     // stages the last full apply left drawing a texture
+    struct Sampler {
+        GLint minFilter, magFilter, wrapS, wrapT;
+        bool operator==(const Sampler& o) const {
+            return minFilter == o.minFilter && magFilter == o.magFilter && wrapS == o.wrapS && wrapT == o.wrapT;
+        }
+    };
+    std::unordered_map<GLuint, Sampler> samplers_;  // what each GL texture's filtering was last set to
     bool transformsDirty_ = true;
     bool screenSpace_ = false;
     TextureId screenTarget_ = 0;

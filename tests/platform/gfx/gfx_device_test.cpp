@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace gfx = plat::gfx;
 
@@ -302,6 +303,69 @@ TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
         dev_->ReleaseTexture(src);
         dev_->ReleaseTexture(dst);
     }
+}
+
+// Textures swapped on a stage keep the stage's filtering, and an upload to
+// another texture between draws leaves the stage's texture bound.
+TEST_F(GlDeviceTest, RebindingAndUploadsKeepTheStageTextureAndItsFiltering) {
+    // 2 x 1 texels, left and right colour; drawn over 64 pixels each texel is 32 wide.
+    auto make = [&](uint32_t left, uint32_t right) {
+        gfx::TextureId src = 0, dst = 0;
+        EXPECT_EQ(dev_->CreateTexture(2, 1, 1, 0, gfx::Format::A8R8G8B8, false, &src), gfx::Result::Ok);
+        EXPECT_EQ(dev_->CreateTexture(2, 1, 1, 0, gfx::Format::A8R8G8B8, true, &dst), gfx::Result::Ok);
+        gfx::LockedRect lock;
+        dev_->LockRect(src, 0, &lock, 0);
+        const uint32_t texels[2] = {left, right};
+        std::memcpy(lock.bits, texels, 8);
+        dev_->UnlockRect(src, 0);
+        dev_->UpdateTexture(src, dst);
+        return std::pair{src, dst};
+    };
+    const auto [aSrc, a] = make(0xFFFF0000u, 0xFF0000FFu);
+    const auto [bSrc, b] = make(0xFF00FF00u, 0xFFFF0000u);
+    dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+    dev_->SetStageState(0, gfx::StageState::ColorArg1, gfx::kTexArgTexture);
+    dev_->SetStageState(0, gfx::StageState::AddressU, gfx::kAddressClamp);
+    dev_->SetStageState(0, gfx::StageState::AddressV, gfx::kAddressClamp);
+    dev_->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexTex1);
+    struct V {
+        float x, y, z, w, u, v;
+    };
+    const V quad[4] = {{0, 0, 0, 1, 0, 0}, {64, 0, 0, 1, 1, 0}, {0, 64, 0, 1, 0, 1}, {64, 64, 0, 1, 1, 1}};
+    auto draw = [&](gfx::TextureId t) {
+        if (t) dev_->SetTexture(0, t);
+        dev_->BeginScene();
+        dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+        dev_->EndScene();
+    };
+    auto blended = [&](int x) {
+        const uint32_t p = At(x, 10);
+        return p != 0xFF0000u && p != 0x0000FFu && p != 0x00FF00u;
+    };
+    dev_->SetStageState(0, gfx::StageState::MagFilter, gfx::kFilterPoint);
+    draw(a);
+    EXPECT_EQ(At(30, 10), 0xFF0000u);
+    draw(b);
+    EXPECT_EQ(At(30, 10), 0x00FF00u);
+    EXPECT_FALSE(blended(34));
+    dev_->SetStageState(0, gfx::StageState::MagFilter, gfx::kFilterLinear);
+    draw(a);
+    EXPECT_TRUE(blended(34)) << "a linear stage filters";
+    draw(b);
+    EXPECT_TRUE(blended(34)) << "a texture bound later filters as the stage says";
+    dev_->SetStageState(0, gfx::StageState::MagFilter, gfx::kFilterPoint);
+    draw(a);
+    draw(b);
+    EXPECT_FALSE(blended(34));
+    EXPECT_EQ(At(30, 10), 0x00FF00u);
+    // An upload to a between draws: b stays on the stage.
+    dev_->UpdateTexture(aSrc, a);
+    dev_->UpdateTextureRect(aSrc, a, gfx::Rect{0, 0, 1, 1});
+    draw(0);
+    EXPECT_EQ(At(30, 10), 0x00FF00u);
+    EXPECT_EQ(At(40, 10), 0xFF0000u);
+    dev_->SetTexture(0, 0);
+    for (gfx::TextureId t : {aSrc, a, bSrc, b}) dev_->ReleaseTexture(t);
 }
 
 }  // namespace
