@@ -144,7 +144,7 @@ int Image2D::Load(const char* file, int frameCount, int w, int h, int flag) {
     sourceX = sourceY = 0;
     sourceWidth = std::max(0, w);
     sourceHeight = std::max(0, h);
-    flags = (flags & ~kImageLoadFlag) | (flag ? kImageLoadFlag : 0);
+    flags = (flags & ~kImageLoadFlag) | (flag ? static_cast<uint32_t>(kImageLoadFlag) : 0u);
     frameSurface = frameColumn = frameRow = 0;
     int result;
     if (w <= 0 || h <= 0) {

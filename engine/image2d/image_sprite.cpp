@@ -1,5 +1,7 @@
 #include "engine/image2d/image_sprite.h"
 
+#include <iterator>
+
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
 
@@ -11,6 +13,21 @@ using SS = plat::gfx::StageState;
 constexpr uint32_t kSpriteLayout = plat::gfx::kVertexXyzRhw | plat::gfx::kVertexDiffuse | plat::gfx::kVertexTex1;
 
 }  // namespace
+
+// The vertex buffer of the last batch, kept for the next so drawing a frame
+// allocates nothing once the buffer has grown (main thread only).
+std::vector<SpriteBatch::Vertex>& SpriteBatch::Spare() {
+    static std::vector<Vertex> spare;
+    return spare;
+}
+
+SpriteBatch::SpriteBatch(RenderDevice* device) : device_(device) { pending_.swap(Spare()); }
+
+SpriteBatch::~SpriteBatch() {
+    End();
+    pending_.clear();
+    if (Spare().capacity() < pending_.capacity()) Spare().swap(pending_);
+}
 
 void SpriteBatch::Begin() {
     if (begun_ || !device_ || !device_->device) return;
@@ -37,15 +54,15 @@ void SpriteBatch::Begin() {
         {SS::MipFilter, plat::gfx::kFilterNone},    {SS::AddressU, plat::gfx::kAddressClamp},
         {SS::AddressV, plat::gfx::kAddressClamp},
     };
-    savedStates_.clear();
-    savedStage0_.clear();
-    for (const auto& [state, value] : states) {
-        savedStates_.emplace_back(state, dev->GetRenderState(state));
-        dev->SetRenderState(state, value);
+    static_assert(sizeof states / sizeof states[0] == sizeof savedStates_ / sizeof savedStates_[0] &&
+                  sizeof stage0 / sizeof stage0[0] == sizeof savedStage0_ / sizeof savedStage0_[0]);
+    for (size_t i = 0; i < std::size(states); ++i) {
+        savedStates_[i] = {states[i].first, dev->GetRenderState(states[i].first)};
+        dev->SetRenderState(states[i].first, states[i].second);
     }
-    for (const auto& [state, value] : stage0) {
-        savedStage0_.emplace_back(state, dev->GetStageState(0, state));
-        dev->SetStageState(0, state, value);
+    for (size_t i = 0; i < std::size(stage0); ++i) {
+        savedStage0_[i] = {stage0[i].first, dev->GetStageState(0, stage0[i].first)};
+        dev->SetStageState(0, stage0[i].first, stage0[i].second);
     }
     savedStage1Color_ = dev->GetStageState(1, SS::ColorOp);
     savedStage1Alpha_ = dev->GetStageState(1, SS::AlphaOp);

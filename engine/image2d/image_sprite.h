@@ -15,8 +15,8 @@ struct RenderDevice;
 
 class SpriteBatch {
 public:
-    explicit SpriteBatch(RenderDevice* device) : device_(device) {}
-    ~SpriteBatch() { End(); }
+    explicit SpriteBatch(RenderDevice* device);
+    ~SpriteBatch();
     SpriteBatch(const SpriteBatch&) = delete;
     SpriteBatch& operator=(const SpriteBatch&) = delete;
 
@@ -40,8 +40,9 @@ private:
         uint32_t colour;
         float u, v;
     };
+    static std::vector<Vertex>& Spare();
     std::vector<Vertex> pending_;  // triangles of sprites of the bound texture
-    std::vector<std::pair<plat::gfx::RenderState, uint32_t>> savedStates_;
-    std::vector<std::pair<plat::gfx::StageState, uint32_t>> savedStage0_;
+    std::pair<plat::gfx::RenderState, uint32_t> savedStates_[12];
+    std::pair<plat::gfx::StageState, uint32_t> savedStage0_[11];
     uint32_t savedStage1Color_ = 0, savedStage1Alpha_ = 0;
 };

@@ -798,7 +798,7 @@ private:
         };
         const Sampler want{minFilter, st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST,
                            wrap(st[static_cast<int>(StageState::AddressU)]), wrap(st[static_cast<int>(StageState::AddressV)])};
-        auto [it, added] = samplers_.emplace(t.native, want);
+        auto [it, added] = samplers_.try_emplace(t.native, want);
         if (!added && it->second == want) return;
         it->second = want;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want.minFilter);
