@@ -48,6 +48,7 @@ double Seconds() {
 
 struct LayerRun {
     double framesPerSecond = 0;
+    double firstFrameSeconds = 0;  // the untimed frame that builds every tile
     double threadSeconds = 0;  // main-thread processor time per frame
     double drawsPerFrame = 0;
     double uploadsPerFrame = 0;
@@ -133,11 +134,13 @@ LayerRun MeasureLayer(int frames, bool withText) {
     }
     char text[64];
     double start = Seconds();
+    const double buildStart = start;
     plat::gfx::DeviceStats before;
     double cpuStart = 0;
     // Frame -1 builds every tile and is not timed.
     for (int f = -1; f < frames; ++f) {
         if (f == 0) {
+            run.firstFrameSeconds = Seconds() - buildStart;
             run.work = DescribeWork(LookupLayer2D(layer.Get()), lineImages);
             before = device->device->Stats();
             cpuStart = plat::gfx::ThreadSeconds();
@@ -168,7 +171,7 @@ LayerRun MeasureLayer(int frames, bool withText) {
 // when both ran.
 bool Compare(const char* name, int frames, bool withText) {
     LayerRun best;
-    double plainBest = 0, layerCpu = 1e9, plainCpu = 1e9;
+    double plainBest = 0, layerCpu = 1e9, plainCpu = 1e9, firstFrame = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         LayerRun run = MeasureLayer(frames, withText);
         if (run.framesPerSecond <= 0) return false;
@@ -178,10 +181,11 @@ bool Compare(const char* name, int frames, bool withText) {
         plainBest = std::max(plainBest, plain);
         plainCpu = std::min(plainCpu, cpu);
         layerCpu = std::min(layerCpu, run.threadSeconds);
+        firstFrame = std::min(firstFrame, run.firstFrameSeconds);
         if (run.framesPerSecond > best.framesPerSecond) best = std::move(run);
     }
-    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures\n", name, best.drawsPerFrame,
-                best.uploadsPerFrame, best.work.textures.size());
+    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures; first frame %.1f ms\n", name,
+                best.drawsPerFrame, best.uploadsPerFrame, best.work.textures.size(), firstFrame * 1e3);
     std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", best.framesPerSecond,
                 layerCpu * 1e3);
     std::printf("  plain OpenGL %8.1f frames/s  %7.3f ms\n", plainBest, plainCpu * 1e3);
