@@ -155,6 +155,19 @@ TEST_F(GlLayerTest, ChangedTilesShowAndUnchangedOnesAreNotUploadedAgain) {
     EXPECT_EQ(Pixel(45, 15), Argb(kGreen));
 }
 
+// However many small images a frame builds, each atlas goes to the device
+// once, and the images all show.
+TEST_F(GlLayerTest, AFrameOfNewSmallImagesUploadsEachAtlasOnce) {
+    for (int i = 0; i < 100; ++i) FilledImage(16, 16, i % 2 ? kRed : kBlue, i % 30 * 20, i / 30 * 20);
+    const uint64_t before = device_->device->Stats().textureUploads;
+    DrawFrame();
+    EXPECT_EQ(AtlasCount(), 2);
+    EXPECT_EQ(device_->device->Stats().textureUploads - before, 2u);
+    EXPECT_EQ(Pixel(8, 8), Argb(kBlue));
+    EXPECT_EQ(Pixel(28, 8), Argb(kRed));
+    EXPECT_EQ(Pixel(9 * 20 + 8, 3 * 20 + 8), Argb(kRed));  // the 100th image, in the second atlas
+}
+
 TEST_F(GlLayerTest, FourFrameAnimationAdvancesThroughItsFiles) {
     const Rgb colours[4] = {kRed, kGreen, kBlue, kWhite};
     for (int i = 0; i < 4; ++i) WriteBmp("anim0" + std::to_string(i) + ".bmp", Solid(32, 32, colours[i]));
