@@ -48,21 +48,21 @@ bool FindModelBytes(SceneEnvironment* env, const char* fileName, std::vector<uin
 }
 
 int CreateModelMaterial(SceneEnvironment* env, const ModelMaterial& m) {
-    MaterialSpec spec;
-    std::memcpy(spec.ambient, m.ambient, sizeof spec.ambient);
-    std::memcpy(spec.diffuse, m.diffuse, sizeof spec.diffuse);
-    std::memcpy(spec.specular, m.specular, sizeof spec.specular);
-    std::memcpy(spec.emissive, m.emissive, sizeof spec.emissive);
-    spec.power = m.power;
+    MaterialDesc desc;
+    std::memcpy(desc.ambient, m.ambient, sizeof desc.ambient);
+    std::memcpy(desc.diffuse, m.diffuse, sizeof desc.diffuse);
+    std::memcpy(desc.specular, m.specular, sizeof desc.specular);
+    std::memcpy(desc.emissive, m.emissive, sizeof desc.emissive);
+    desc.power = m.power;
     if (!m.layered) {
-        spec.texture = m.texture.empty() ? nullptr : m.texture.c_str();
-        spec.frames = m.frames;
-        spec.keyFlag = m.keyFlag;
-        std::memcpy(spec.key, m.key, sizeof spec.key);
-        return env->CreateMaterial(spec);
+        desc.texture = m.texture.empty() ? nullptr : m.texture.c_str();
+        desc.frames = m.frames;
+        desc.keyFlag = m.keyFlag;
+        std::memcpy(desc.key, m.key, sizeof desc.key);
+        return env->CreateMaterial(desc);
     }
-    spec.frames = 1;
-    const int index = env->CreateMaterial(spec);
+    desc.frames = 1;
+    const int index = env->CreateMaterial(desc);
     if (index < 0) return index;
     for (const ModelMaterialLayer& l : m.layers) {
         env->AddMaterialTextures(index, l.file.c_str(), l.frames, l.mapType, l.keyFlag, l.key,

@@ -289,23 +289,23 @@ void SceneNode::AddLabelPart(int id) {
 int SceneNode::AddSpritePart(const float* c, float width, float height, const char* texture, int frames, int option1,
                              int option2, int option3, int option4, int updateBounds) {
     SceneEnvironment* env = EnvOf(scene);
-    MaterialSpec spec;
-    spec.texture = texture;
-    spec.frames = frames;
+    MaterialDesc desc;
+    desc.texture = texture;
+    desc.frames = frames;
     for (int i = 0; i < 3; ++i) {
-        spec.ambient[i] = 1.0f;
-        spec.diffuse[i] = 1.0f;
-        spec.specular[i] = 0.0f;
-        spec.emissive[i] = 1.0f;
+        desc.ambient[i] = 1.0f;
+        desc.diffuse[i] = 1.0f;
+        desc.specular[i] = 0.0f;
+        desc.emissive[i] = 1.0f;
     }
-    spec.power = 20.0f;
-    spec.keyFlag = option1;
-    spec.key[0] = static_cast<uint8_t>(option2 >> 16);
-    spec.key[1] = static_cast<uint8_t>(option2 >> 8);
-    spec.key[2] = static_cast<uint8_t>(option2);
-    spec.option1 = option3;
-    spec.option2 = option4;
-    const int material = env != nullptr ? env->CreateMaterial(spec) : -1;
+    desc.power = 20.0f;
+    desc.keyFlag = option1;
+    desc.key[0] = static_cast<uint8_t>(option2 >> 16);
+    desc.key[1] = static_cast<uint8_t>(option2 >> 8);
+    desc.key[2] = static_cast<uint8_t>(option2);
+    desc.option1 = option3;
+    desc.option2 = option4;
+    const int material = env != nullptr ? env->CreateMaterial(desc) : -1;
     if (material >= 0) env->AddMaterialRefs(material, 1);
     auto* data = new SpriteData;
     if (c != nullptr) std::memcpy(data->centre, c, sizeof data->centre);

@@ -9,7 +9,7 @@ class DataPack;
 
 // Arguments of a Material made from one texture (or none): a null or "NULL"
 // texture gives an untextured Material; frames > 0 asks for a numbered set.
-struct MaterialSpec {
+struct MaterialDesc {
     const char* texture = nullptr;
     int frames = 0;
     float ambient[3] = {0.7f, 0.7f, 0.7f};
@@ -35,7 +35,7 @@ public:
 
     // Material index, or -1 when the Material cannot be made. A new Material
     // has one user (its reference count 0).
-    virtual int CreateMaterial(const MaterialSpec& spec) = 0;
+    virtual int CreateMaterial(const MaterialDesc& desc) = 0;
     // Adds one texture layer; 1/0.
     virtual int AddMaterialTextures(int material, const char* texture, int frames, int mapType, int keyFlag,
                                     const uint8_t key[3], const char* alphaMap) = 0;

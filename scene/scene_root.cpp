@@ -10,7 +10,7 @@ DataPack* RootSceneEnvironment::GetPack(int slot) {
     return root_->GetPack(slot);
 }
 
-int RootSceneEnvironment::CreateMaterial(const MaterialSpec& s) {
+int RootSceneEnvironment::CreateMaterial(const MaterialDesc& s) {
     return root_->CreateMaterial(s.texture, s.frames, s.ambient, s.diffuse, s.specular, s.power, s.emissive,
                                  s.keyFlag, s.key[0], s.key[1], s.key[2], s.alphaMap, nullptr, 0, nullptr, s.option1,
                                  s.option2);

@@ -12,7 +12,7 @@ public:
 
     DataPack* GetPack(int slot) override;
     const char* ModelFolder() const override { return "."; }
-    int CreateMaterial(const MaterialSpec& spec) override;
+    int CreateMaterial(const MaterialDesc& desc) override;
     int AddMaterialTextures(int material, const char* texture, int frames, int mapType, int keyFlag,
                             const uint8_t key[3], const char* alphaMap) override;
     int CloneMaterial(int material) override;

@@ -108,12 +108,12 @@ void CopyText(char* out, size_t size, std::string_view s) {
 
 // Fills columns first..last of `row` from the tab-separated line; the last
 // column takes the rest of the line, tabs included.
-void FillRow(DatabaseTable& table, int row, std::string_view line, const TableFileSpec& spec) {
+void FillRow(DatabaseTable& table, int row, std::string_view line, const TableFileFormat& format) {
     size_t pos = 0;
-    for (int col = spec.firstColumn; col <= spec.lastColumn; ++col) {
+    for (int col = format.firstColumn; col <= format.lastColumn; ++col) {
         if (pos > line.size()) break;  // missing field: cell unchanged
         std::string_view field;
-        if (col == spec.lastColumn) {
+        if (col == format.lastColumn) {
             field = line.substr(pos);
             pos = line.size() + 1;
         } else {
@@ -130,7 +130,7 @@ void FillRow(DatabaseTable& table, int row, std::string_view line, const TableFi
         if (cell == nullptr) continue;
         if (cell->kind == 1) {
             CopyText(cell->text, DatabaseTable::kTextSize, field);
-            if (spec.layout == TableLayout::kNpc && col == 2) {
+            if (format.layout == TableLayout::kNpc && col == 2) {
                 for (char* p = cell->text; *p; ++p) {
                     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
                 }
@@ -141,13 +141,13 @@ void FillRow(DatabaseTable& table, int row, std::string_view line, const TableFi
     }
 }
 
-void ReadTitles(std::string_view line, const TableFileSpec& spec, std::vector<ColumnTitle>* titles) {
+void ReadTitles(std::string_view line, const TableFileFormat& format, std::vector<ColumnTitle>* titles) {
     if (titles == nullptr) return;
     size_t pos = 0;
-    for (int col = spec.firstColumn; col <= spec.lastColumn && pos <= line.size(); ++col) {
+    for (int col = format.firstColumn; col <= format.lastColumn && pos <= line.size(); ++col) {
         std::string_view token;
         size_t tab = line.find('\t', pos);
-        if (col == spec.lastColumn || tab == std::string_view::npos) {
+        if (col == format.lastColumn || tab == std::string_view::npos) {
             token = line.substr(pos);
             pos = line.size() + 1;
         } else {
@@ -167,18 +167,18 @@ constexpr int kSkillLevels = 20;
 constexpr int kSkillsPerFileGroup = 15;
 constexpr int kSkillGroups = 6;
 
-const TableFileSpec kItemFile = {"Item_Attr.txt", 5, 1, 117, TableLayout::kPlain};
-const TableFileSpec kItemCFile = {"Item_Attr_C.txt", 5, 151, 161, TableLayout::kPlain};
-const TableFileSpec kKongFuFile = {"KongFu.txt", 5, 1, 114, TableLayout::kPlain};
-const TableFileSpec kNpcFile = {"NPC_Enemy_Attr.txt", 4, 1, 48, TableLayout::kNpc};
-const TableFileSpec kNpcCFile = {"NPC_Enemy_Attr_C.txt", 4, 51, 96, TableLayout::kNpc};
-const TableFileSpec kPlayerLevelFile = {"Player_LV.txt", 4, 61, 82, TableLayout::kPlayerLevel};
-const TableFileSpec kPlayerLevelCFile = {"Player_LV_C.txt", 4, 1, 52, TableLayout::kPlayerLevel};
-const TableFileSpec kSkillLevelFile = {"Skill_LV.txt", 5, 1, 114, TableLayout::kSkillLevel};
-const TableFileSpec kSpawnFile = {"Spawn.txt", 4, 1, 11, TableLayout::kPlain};
-const TableFileSpec kAiFile = {"AI.txt", 4, 1, 7, TableLayout::kPlain};
-const TableFileSpec kHitFrameFile = {"PC_Hit_Frame.txt", 4, 1, 25, TableLayout::kPlain};
-const TableFileSpec kShopFile = {"Shop.txt", 4, 1, 22, TableLayout::kPlain};
+const TableFileFormat kItemFile = {"Item_Attr.txt", 5, 1, 117, TableLayout::kPlain};
+const TableFileFormat kItemCFile = {"Item_Attr_C.txt", 5, 151, 161, TableLayout::kPlain};
+const TableFileFormat kKongFuFile = {"KongFu.txt", 5, 1, 114, TableLayout::kPlain};
+const TableFileFormat kNpcFile = {"NPC_Enemy_Attr.txt", 4, 1, 48, TableLayout::kNpc};
+const TableFileFormat kNpcCFile = {"NPC_Enemy_Attr_C.txt", 4, 51, 96, TableLayout::kNpc};
+const TableFileFormat kPlayerLevelFile = {"Player_LV.txt", 4, 61, 82, TableLayout::kPlayerLevel};
+const TableFileFormat kPlayerLevelCFile = {"Player_LV_C.txt", 4, 1, 52, TableLayout::kPlayerLevel};
+const TableFileFormat kSkillLevelFile = {"Skill_LV.txt", 5, 1, 114, TableLayout::kSkillLevel};
+const TableFileFormat kSpawnFile = {"Spawn.txt", 4, 1, 11, TableLayout::kPlain};
+const TableFileFormat kAiFile = {"AI.txt", 4, 1, 7, TableLayout::kPlain};
+const TableFileFormat kHitFrameFile = {"PC_Hit_Frame.txt", 4, 1, 25, TableLayout::kPlain};
+const TableFileFormat kShopFile = {"Shop.txt", 4, 1, 22, TableLayout::kPlain};
 
 // Packs the item cache entry: valid bit, type, id, row (16 bits each).
 uint64_t PackCacheEntry(int type, int id, int row) {
@@ -247,15 +247,15 @@ DatabaseCell* DatabaseTable::MutableCell(int r, int c) {
 
 // ---------------------------------------------------------------- readers
 
-int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, DatabaseTable& table,
+int ReadTableText(const uint8_t* data, size_t size, const TableFileFormat& format, DatabaseTable& table,
                   std::vector<ColumnTitle>* titles) {
-    LineReader reader(data, size, 1023, spec.fileName);
+    LineReader reader(data, size, 1023, format.fileName);
     std::string_view line;
-    if (spec.layout == TableLayout::kPlayerLevel) {
-        if (!reader.Skip(spec.headerLines)) return 0;
+    if (format.layout == TableLayout::kPlayerLevel) {
+        if (!reader.Skip(format.headerLines)) return 0;
         if (!reader.Next(&line)) return 0;
-        ReadTitles(line, spec, titles);
-    } else if (!reader.Skip(spec.headerLines)) {
+        ReadTitles(line, format, titles);
+    } else if (!reader.Skip(format.headerLines)) {
         return 0;
     }
 
@@ -277,10 +277,10 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, D
             }
             return true;
         };
-        if (spec.layout == TableLayout::kPlayerLevel && sequence > 0 && sequence % 200 == 0) {
+        if (format.layout == TableLayout::kPlayerLevel && sequence > 0 && sequence % 200 == 0) {
             if (!skip(5)) break;
         }
-        if (spec.layout == TableLayout::kSkillLevel) {
+        if (format.layout == TableLayout::kSkillLevel) {
             int skillInFile = sequence / kSkillLevels;
             int level = sequence % kSkillLevels;
             int group = skillInFile / kSkillsPerFileGroup;
@@ -303,7 +303,7 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, D
             shortLine = true;
             break;
         }
-        FillRow(table, row, line, spec);
+        FillRow(table, row, line, format);
         ++filled;
         ++sequence;
     }
@@ -311,11 +311,11 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, D
         size_t offset = reader.Position();
         std::string_view rest;
         if (reader.Next(&rest) && !IsEndLine(rest)) {
-            plat::DebugPrintf("%s: table full at offset %zu; the remaining rows are ignored\n", spec.fileName,
+            plat::DebugPrintf("%s: table full at offset %zu; the remaining rows are ignored\n", format.fileName,
                               offset);
         }
     } else if (!sawEnd && !shortLine) {
-        plat::DebugPrintf("%s: no end line before the end of the file (offset %zu)\n", spec.fileName, size);
+        plat::DebugPrintf("%s: no end line before the end of the file (offset %zu)\n", format.fileName, size);
     }
     return filled;
 }
@@ -407,15 +407,15 @@ int GameDatabase::SkillLevelRow(int group, int skill, int level) {
     return level + (group * 16 + skill) * kSkillLevels;
 }
 
-bool GameDatabase::ReadInto(DatabaseFileSource& source, const TableFileSpec& spec, DatabaseTable& table) {
-    std::string path = std::string(kDatabaseFolder) + spec.fileName;
+bool GameDatabase::ReadInto(DatabaseFileSource& source, const TableFileFormat& format, DatabaseTable& table) {
+    std::string path = std::string(kDatabaseFolder) + format.fileName;
     std::vector<uint8_t> bytes;
     if (!source.ReadFile(path.c_str(), &bytes)) {
-        plat::DebugPrintf("GameDatabase: %s not found; its table keeps its initial values\n", spec.fileName);
+        plat::DebugPrintf("GameDatabase: %s not found; its table keeps its initial values\n", format.fileName);
         return false;
     }
-    ReadTableText(bytes.data(), bytes.size(), spec, table,
-                  spec.layout == TableLayout::kPlayerLevel ? &titles_ : nullptr);
+    ReadTableText(bytes.data(), bytes.size(), format, table,
+                  format.layout == TableLayout::kPlayerLevel ? &titles_ : nullptr);
     return true;
 }
 

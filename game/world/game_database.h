@@ -105,7 +105,7 @@ class PackDatabaseSource : public DatabaseFileSource {
 // How one table file maps onto its table.
 enum class TableLayout { kPlain, kPlayerLevel, kSkillLevel, kNpc };
 
-struct TableFileSpec {
+struct TableFileFormat {
     const char* fileName;
     int headerLines;
     int firstColumn;
@@ -119,7 +119,7 @@ using ColumnTitle = std::array<char, 128>;
 // Readers of the three text formats. They take the file's bytes and its name
 // (for log lines); every problem is logged with the file and byte offset and
 // never read past `size`. They return the number of rows filled.
-int ReadTableText(const uint8_t* data, size_t size, const TableFileSpec& spec, DatabaseTable& table,
+int ReadTableText(const uint8_t* data, size_t size, const TableFileFormat& format, DatabaseTable& table,
                   std::vector<ColumnTitle>* titles);
 int ReadSoundText(const uint8_t* data, size_t size, const char* fileName, std::vector<std::string>& names);
 // Strings: slots that the file names are replaced; `present` marks them.
@@ -201,7 +201,7 @@ class GameDatabase {
     int BuildNumber() const { return buildNumber_; }
 
   private:
-    bool ReadInto(DatabaseFileSource& source, const TableFileSpec& spec, DatabaseTable& table);
+    bool ReadInto(DatabaseFileSource& source, const TableFileFormat& format, DatabaseTable& table);
     bool ReadSounds(DatabaseFileSource& source);
     bool ReadStrings(DatabaseFileSource& source);
     void FillDerived();

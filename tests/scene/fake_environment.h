@@ -23,11 +23,11 @@ public:
     DataPack* GetPack(int slot) override { return slot == 1 ? modelPack : slot == 5 ? characterPack : nullptr; }
     const char* ModelFolder() const override { return folder.c_str(); }
 
-    int CreateMaterial(const MaterialSpec& spec) override {
+    int CreateMaterial(const MaterialDesc& desc) override {
         Record r;
-        r.texture = spec.texture != nullptr ? spec.texture : "";
-        r.frames = spec.frames;
-        r.translucent = spec.keyFlag != 0 || spec.alphaMap != nullptr;
+        r.texture = desc.texture != nullptr ? desc.texture : "";
+        r.frames = desc.frames;
+        r.translucent = desc.keyFlag != 0 || desc.alphaMap != nullptr;
         materials.push_back(r);
         return static_cast<int>(materials.size()) - 1;
     }

@@ -27,8 +27,8 @@ TEST_F(NodePartsTest, SelectAndDeleteParts) {
 }
 
 TEST_F(NodePartsTest, ReplaceEveryMaterialReleasesOncePerFace) {
-    const int a = env_.CreateMaterial(MaterialSpec());
-    const int b = env_.CreateMaterial(MaterialSpec());
+    const int a = env_.CreateMaterial(MaterialDesc());
+    const int b = env_.CreateMaterial(MaterialDesc());
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(0, 0, 0, 1, 1, 1, a, &v, &f);
@@ -36,7 +36,7 @@ TEST_F(NodePartsTest, ReplaceEveryMaterialReleasesOncePerFace) {
     SceneNode* n = Node(graph.CreateGroupNode(0));
     n->AddMeshPart(v.data(), 8, 1, f.data(), 12, 1, 0);
     EXPECT_EQ(n->CountPartMaterials(), 2);
-    const int c = env_.CreateMaterial(MaterialSpec());
+    const int c = env_.CreateMaterial(MaterialDesc());
     const int releasesBefore = env_.releases;
     EXPECT_EQ(n->ReplacePartMaterial(-2, c, 1), 1);
     EXPECT_EQ(env_.releases - releasesBefore, 12);

@@ -101,7 +101,7 @@ TEST_F(SceneNodeTest, RenderOptionOneAlsoSetsTwoAndUnknownNumbersAreIgnored) {
 }
 
 TEST_F(SceneNodeTest, CloneSharesPartsAndTurnsTranslucentMaterialsTranslucent) {
-    MaterialSpec keyed;
+    MaterialDesc keyed;
     keyed.keyFlag = 1;
     const int m = env_.CreateMaterial(keyed);
     std::vector<float> v;
@@ -125,7 +125,7 @@ TEST_F(SceneNodeTest, CloneSharesPartsAndTurnsTranslucentMaterialsTranslucent) {
 }
 
 TEST_F(SceneNodeTest, DeepCopyOwnsItsDataAndMaterialsButNotTheChildren) {
-    const int m = env_.CreateMaterial(MaterialSpec());
+    const int m = env_.CreateMaterial(MaterialDesc());
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(0, 0, 0, 1, 1, 1, m, &v, &f);

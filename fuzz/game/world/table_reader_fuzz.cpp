@@ -25,22 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: {
-            static const TableFileSpec kSpecs[] = {
+            static const TableFileFormat kFormats[] = {
                 {"Plain.txt", 4, 1, 11, TableLayout::kPlain},
                 {"Player_LV.txt", 4, 1, 6, TableLayout::kPlayerLevel},
                 {"Skill_LV.txt", 5, 1, 4, TableLayout::kSkillLevel},
                 {"NPC.txt", 4, 1, 8, TableLayout::kNpc},
             };
-            const TableFileSpec& spec = kSpecs[mode];
+            const TableFileFormat& format = kFormats[mode];
             DatabaseTable table;
             // Player-level and skill-level layouts need their full row counts
             // to reach their block and group skips.
-            int rows = spec.layout == TableLayout::kSkillLevel    ? GameDatabase::kSkillLevelRows
-                       : spec.layout == TableLayout::kPlayerLevel ? 420
+            int rows = format.layout == TableLayout::kSkillLevel    ? GameDatabase::kSkillLevelRows
+                       : format.layout == TableLayout::kPlayerLevel ? 420
                                                                   : 16;
-            table.Setup(rows, spec.lastColumn + 2, {2, 4});
-            std::vector<ColumnTitle> titles(static_cast<size_t>(spec.lastColumn + 2));
-            ReadTableText(data, size, spec, table, &titles);
+            table.Setup(rows, format.lastColumn + 2, {2, 4});
+            std::vector<ColumnTitle> titles(static_cast<size_t>(format.lastColumn + 2));
+            ReadTableText(data, size, format, table, &titles);
             break;
         }
     }

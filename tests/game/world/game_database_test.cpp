@@ -38,12 +38,12 @@ std::string ItemRow(int type, int id, const std::string& rest) {
     return std::to_string(type) + "\t" + std::to_string(id) + "\t" + rest + "\r\n";
 }
 
-int ReadTable(const std::string& text, const TableFileSpec& spec, DatabaseTable& table) {
-    return ReadTableText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), spec, table, nullptr);
+int ReadTable(const std::string& text, const TableFileFormat& format, DatabaseTable& table) {
+    return ReadTableText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), format, table, nullptr);
 }
 
 TEST(GameDatabaseReader, RowsColumnsAndEndMarkers) {
-    const TableFileSpec spec = {"T.txt", 2, 1, 4, TableLayout::kPlain};
+    const TableFileFormat format = {"T.txt", 2, 1, 4, TableLayout::kPlain};
     struct Case {
         const char* name;
         std::string body;
@@ -60,18 +60,18 @@ TEST(GameDatabaseReader, RowsColumnsAndEndMarkers) {
     for (const Case& c : cases) {
         DatabaseTable t;
         t.Setup(3, 5, {2});
-        EXPECT_EQ(ReadTable(Header(2) + c.body, spec, t), c.rows) << c.name;
+        EXPECT_EQ(ReadTable(Header(2) + c.body, format, t), c.rows) << c.name;
         EXPECT_EQ(t.Num(c.rows - 1, 1), c.lastNumber) << c.name;
     }
 }
 
 TEST(GameDatabaseReader, FieldsTextsAndTheLastColumn) {
-    const TableFileSpec spec = {"T.txt", 0, 1, 4, TableLayout::kPlain};
+    const TableFileFormat format = {"T.txt", 0, 1, 4, TableLayout::kPlain};
     DatabaseTable t;
     t.Setup(2, 6, {2, 4});
     t.MutableCell(1, 3)->number = 77;
     std::string longText(40, 'q');
-    ReadTable("-12\t" + longText + "\t 42xyz\tlast\twith\ttabs\r\n5\tb\r\n", spec, t);
+    ReadTable("-12\t" + longText + "\t 42xyz\tlast\twith\ttabs\r\n5\tb\r\n", format, t);
     EXPECT_EQ(t.Num(0, 1), -12);
     EXPECT_EQ(std::string(t.Text(0, 2)), std::string(31, 'q'));  // cut to 31 characters
     EXPECT_EQ(t.Num(0, 3), 42);
@@ -86,7 +86,7 @@ TEST(GameDatabaseReader, FieldsTextsAndTheLastColumn) {
 }
 
 TEST(GameDatabaseReader, HostileBytesStayInBounds) {
-    const TableFileSpec spec = {"T.txt", 1, 1, 3, TableLayout::kPlain};
+    const TableFileFormat format = {"T.txt", 1, 1, 3, TableLayout::kPlain};
     DatabaseTable t;
     t.Setup(4, 4, {2});
     const std::string cases[] = {
@@ -95,23 +95,23 @@ TEST(GameDatabaseReader, HostileBytesStayInBounds) {
         std::string("h\n1\t\0\0\0\t3\n", 10),              // embedded NULs
         "h\n" + std::string(5000, '7') + "\t\n1\tb\t2\n",  // overlong line is cut
     };
-    for (const std::string& c : cases) ReadTable(c, spec, t);
+    for (const std::string& c : cases) ReadTable(c, format, t);
     // The overlong line was cut and its rest dropped; the next line is row 1.
     EXPECT_EQ(t.Num(0, 1), INT32_MAX);
     EXPECT_EQ(t.Num(1, 1), 1);
 }
 
 TEST(GameDatabaseReader, NumbersClampAtThirtyTwoBits) {
-    const TableFileSpec spec = {"T.txt", 0, 1, 2, TableLayout::kPlain};
+    const TableFileFormat format = {"T.txt", 0, 1, 2, TableLayout::kPlain};
     DatabaseTable t;
     t.Setup(1, 3, {});
-    ReadTable("99999999999999\t-99999999999\n", spec, t);
+    ReadTable("99999999999999\t-99999999999\n", format, t);
     EXPECT_EQ(t.Num(0, 1), INT32_MAX);
     EXPECT_EQ(t.Num(0, 2), INT32_MIN);
 }
 
 TEST(GameDatabaseReader, PlayerLevelBlocksAndTitles) {
-    const TableFileSpec spec = {"Player_LV_C.txt", 4, 1, 3, TableLayout::kPlayerLevel};
+    const TableFileFormat format = {"Player_LV_C.txt", 4, 1, 3, TableLayout::kPlayerLevel};
     std::string text = Header(4) + "Kind\tTitle\tLevel and more\r\n";
     for (int r = 0; r < 201; ++r) {
         if (r == 200) text += Header(5);  // each block of 200 rows has its own header
@@ -121,7 +121,7 @@ TEST(GameDatabaseReader, PlayerLevelBlocksAndTitles) {
     DatabaseTable t;
     t.Setup(1000, 83, {4, 5, 7});
     std::vector<ColumnTitle> titles(83);
-    int rows = ReadTableText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), spec, t, &titles);
+    int rows = ReadTableText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), format, t, &titles);
     EXPECT_EQ(rows, 201);
     EXPECT_EQ(t.Num(199, 3), 200);
     EXPECT_EQ(t.Num(200, 3), 201);
@@ -139,10 +139,10 @@ TEST(GameDatabaseReader, SkillLevelGroupsDoNotOverlap) {
         text += (s == 14) ? "-\r\n-\r\n-\r\ngroup 2\r\n" : "-\r\n-\r\n";
     }
     text += "Endoffile ";
-    const TableFileSpec spec = {"Skill_LV.txt", 5, 1, 2, TableLayout::kSkillLevel};
+    const TableFileFormat format = {"Skill_LV.txt", 5, 1, 2, TableLayout::kSkillLevel};
     DatabaseTable t;
     t.Setup(GameDatabase::kSkillLevelRows, 4, {3});
-    EXPECT_EQ(ReadTable(text, spec, t), 16 * 20);
+    EXPECT_EQ(ReadTable(text, format, t), 16 * 20);
     EXPECT_EQ(t.Num(GameDatabase::SkillLevelRow(0, 1, 0), 2), 100);
     EXPECT_EQ(t.Num(GameDatabase::SkillLevelRow(0, 14, 19), 2), 1419);
     // The 16th skill of the file is the first of group 1, not skill 1 of group 0 again.
