@@ -17,7 +17,26 @@ namespace {
 // Numbered texture sets run "name00" .. "name99".
 constexpr int kMaxNumberedFrames = 100;
 
-bool IsNullName(const char* name) { return !name || !*name || StrEqual(name, "NULL", 1); }
+// Shared records count their extra users: a release at 0 unlinks the record
+// from its root list, lets `destroy` free its device side, then frees it.
+template <typename Record, typename Destroy>
+void ReleaseSharedRecord(ObjectList& list, Record* record, Destroy destroy) {
+    if (!record) return;
+    if (record->references > 0) {
+        --record->references;
+        return;
+    }
+    if (ObjectListEntry* e = list.Find(record)) {
+        list.Unlink(e);
+        delete e;
+    }
+    destroy(record);
+    delete record;
+}
+
+bool IsNullName(const char* name) {
+    return !name || !*name || StrEqual(name, "NULL", 1);
+}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -39,27 +58,30 @@ const float kZero[3] = {0, 0, 0};
 
 // Finds a texture-like file in the packs of slots 5 and 2, then on disk in
 // the first media folder and the texture folder. `where` names the place.
-bool EngineRoot::ReadTextureBytes(const char* folder, const char* name, const char* extension, const char* ext1,
-                                  const char* ext2, const char* ext3, int diskFirstExt, std::vector<uint8_t>* bytes,
-                                  std::string* where) {
+bool EngineRoot::ReadTextureBytes(const char* folder, const char* name, const char* extension,
+                                  const char* ext1, const char* ext2, const char* ext3, int diskFirstExt,
+                                  std::vector<uint8_t>* bytes, std::string* where) {
     char key[256], lname[128], lext[16];
     std::snprintf(lname, sizeof lname, "%s", name);
     std::snprintf(lext, sizeof lext, "%s", extension ? extension : "");
-    if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, lname, lext, GetPack(5), GetPack(2), ext1, ext2, ext3)) {
+    if (DataPack* pack =
+            OpenFileInPacks(key, sizeof key, folder, lname, lext, GetPack(5), GetPack(2), ext1, ext2, ext3)) {
         *where = "pack:" + std::string(pack->Path()) + ":" + key;
         return ReadCurrentEntry(pack, bytes);
     }
     char path[512];
     const char* d1 = diskFirstExt ? ext3 : ext1;
     const char* d3 = diskFirstExt ? ext1 : ext3;
-    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, ext2, d3))
+    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, ext2,
+                  d3))
         return false;
     *where = "file:" + Lower(path);
     return plat::ReadWholeFile(path, bytes);
 }
 
-TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int keyFlag, uint8_t keyRed, uint8_t keyGreen,
-                                           uint8_t keyBlue, const char* alphaName, int share, int option1, int option2) {
+TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int keyFlag, uint8_t keyRed,
+                                           uint8_t keyGreen, uint8_t keyBlue, const char* alphaName,
+                                           int share, int option1, int option2) {
     (void)option1;
     if (!initialised_ || !file) return nullptr;
     char folder[128], name[128], ext[16];
@@ -99,8 +121,8 @@ TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int ke
     if (!ReadImagePixelsFromMemory(bytes.data(), bytes.size(), info, &pixels)) return nullptr;
     const uint32_t texture = CreateDeviceTexture(
         device_, pixels.palette.empty() ? nullptr : pixels.palette.data(), pixels.pixels.data(),
-        alpha.empty() ? nullptr : alpha.data(), info.width, info.height, pixels.paletteCount, info.flags, keyFlag,
-        keyRed, keyGreen, keyBlue, option2);
+        alpha.empty() ? nullptr : alpha.data(), info.width, info.height, pixels.paletteCount, info.flags,
+        keyFlag, keyRed, keyGreen, keyBlue, option2);
     if (!texture) return nullptr;
     auto* t = new TextureRecord;
     t->mapType = mapType == 0 ? 1 : mapType;
@@ -180,37 +202,22 @@ VertexShaderRecord* EngineRoot::LoadVertexShader(const char* file, uint32_t decl
 }
 
 void EngineRoot::ReleaseVertexShader(VertexShaderRecord* s) {
-    if (!s) return;
-    if (s->references > 0) {
-        --s->references;
-        return;
-    }
-    if (ObjectListEntry* e = vertexShaders_.Find(s)) {
-        vertexShaders_.Unlink(e);
-        delete e;
-    }
-    DeleteVertexShader(device_, s->deviceShader);
-    delete s;
+    ReleaseSharedRecord(vertexShaders_, s,
+                        [this](VertexShaderRecord* r) { DeleteVertexShader(device_, r->deviceShader); });
 }
 
-PixelShaderRecord* EngineRoot::LoadPixelShader(const char*) { return nullptr; }
+PixelShaderRecord* EngineRoot::LoadPixelShader(const char*) {
+    return nullptr;
+}
 
 void EngineRoot::ReleasePixelShader(PixelShaderRecord* s) {
-    if (!s) return;
-    if (s->references > 0) {
-        --s->references;
-        return;
-    }
-    if (ObjectListEntry* e = pixelShaders_.Find(s)) {
-        pixelShaders_.Unlink(e);
-        delete e;
-    }
-    DeletePixelShader(device_, s->deviceShader);
-    delete s;
+    ReleaseSharedRecord(pixelShaders_, s,
+                        [this](PixelShaderRecord* r) { DeletePixelShader(device_, r->deviceShader); });
 }
 
 void EngineRoot::LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType,
-                               int keyFlag, uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option) {
+                               int keyFlag, uint8_t r, uint8_t g, uint8_t b, const char* alphaName,
+                               int option) {
     std::vector<uint8_t> bytes;
     std::string where;
     if (!ReadTextureBytes(folder, name, "ifl", "ifl", nullptr, nullptr, 0, &bytes, &where)) return;
@@ -240,15 +247,16 @@ void EngineRoot::LoadImageList(Material* m, const char* folder, const char* name
     }
 }
 
-void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType,
-                             int keyFlag, uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option1,
-                             int option2) {
+void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCount, int mapType,
+                             int setMapType, int keyFlag, uint8_t r, uint8_t g, uint8_t b,
+                             const char* alphaName, int option1, int option2) {
     char folder[128], name[128], ext[16];
     ParseFileName(textureName, folder, name, ext);
     if (!name[0] || StrEqual(ext, "ifl", 1)) {
         LoadImageList(m, folder, name, mapType, setMapType, keyFlag, r, g, b, alphaName, option2);
     } else if (frameCount == 0) {
-        if (TextureRecord* t = LoadTextureFile(textureName, mapType, keyFlag, r, g, b, alphaName, 1, option1, option2)) {
+        if (TextureRecord* t =
+                LoadTextureFile(textureName, mapType, keyFlag, r, g, b, alphaName, 1, option1, option2)) {
             if (setMapType) t->mapType = mapType;
             auto* frame = new MaterialFrame;
             frame->textureCount = 1;
@@ -259,8 +267,8 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
         // Numbered sets are named with two digits; a larger count from a
         // broken model file would only spin through names that cannot exist.
         if (frameCount > kMaxNumberedFrames) {
-            plat::DebugPrintf("Warning: EngineRoot::BuildFrames(), \"%s\": %d frames cut to %d\n", textureName,
-                              frameCount, kMaxNumberedFrames);
+            plat::DebugPrintf("Warning: EngineRoot::BuildFrames(), \"%s\": %d frames cut to %d\n",
+                              textureName, frameCount, kMaxNumberedFrames);
             frameCount = kMaxNumberedFrames;
         }
         for (int i = 0; i < frameCount; ++i) {
@@ -269,10 +277,12 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
             // "%s%02d" goes after the base name, before any extension.
             if (ext[0]) {
                 char base[280];
-                std::snprintf(base, sizeof base, "%s%s%s%02d.%s", folder, folder[0] ? "\\" : "", name, i, ext);
+                std::snprintf(base, sizeof base, "%s%s%s%02d.%s", folder, folder[0] ? "\\" : "", name, i,
+                              ext);
                 std::snprintf(numbered, sizeof numbered, "%s", base);
             }
-            TextureRecord* t = LoadTextureFile(numbered, mapType, keyFlag, r, g, b, alphaName, 1, option2, option2);
+            TextureRecord* t =
+                LoadTextureFile(numbered, mapType, keyFlag, r, g, b, alphaName, 1, option2, option2);
             if (!t) continue;
             if (setMapType) t->mapType = mapType;
             auto* frame = new MaterialFrame;
@@ -291,9 +301,10 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
     m->currentFrame = m->frames.empty() ? -1 : 0;
 }
 
-int EngineRoot::CreateMaterial(const char* textureName, int frameCount, const float* ambient, const float* diffuse,
-                               const float* specular, float power, const float* emissive, int keyFlag, uint8_t keyRed,
-                               uint8_t keyGreen, uint8_t keyBlue, const char* alphaName, const char* vertexShaderFile,
+int EngineRoot::CreateMaterial(const char* textureName, int frameCount, const float* ambient,
+                               const float* diffuse, const float* specular, float power,
+                               const float* emissive, int keyFlag, uint8_t keyRed, uint8_t keyGreen,
+                               uint8_t keyBlue, const char* alphaName, const char* vertexShaderFile,
                                uint32_t declaration, const char* pixelShaderFile, int option1, int option2) {
     if (!initialised_) return -1;
     auto* m = new Material;
@@ -304,14 +315,28 @@ int EngineRoot::CreateMaterial(const char* textureName, int frameCount, const fl
     std::memcpy(m->emissive, emissive ? emissive : kZero, sizeof m->emissive);
     m->power = power;
     m->keyed = (keyFlag || !IsNullName(alphaName)) ? 1 : 0;
-    if (vertexShaderFile && *vertexShaderFile) m->vertexShader = LoadVertexShader(vertexShaderFile, declaration);
+    if (vertexShaderFile && *vertexShaderFile)
+        m->vertexShader = LoadVertexShader(vertexShaderFile, declaration);
     if (pixelShaderFile && *pixelShaderFile) m->pixelShader = LoadPixelShader(pixelShaderFile);
-    const float block[15] = {0,           0,           m->ambient[0],  m->ambient[1],  m->ambient[2],
-                             m->diffuse[0], m->diffuse[1], m->diffuse[2], m->specular[0], m->specular[1],
-                             m->specular[2], m->emissive[0], m->emissive[1], m->emissive[2], power};
+    const float block[15] = {0,
+                             0,
+                             m->ambient[0],
+                             m->ambient[1],
+                             m->ambient[2],
+                             m->diffuse[0],
+                             m->diffuse[1],
+                             m->diffuse[2],
+                             m->specular[0],
+                             m->specular[1],
+                             m->specular[2],
+                             m->emissive[0],
+                             m->emissive[1],
+                             m->emissive[2],
+                             power};
     m->deviceMaterial = CreateDeviceMaterial(device_, block);
     if (!IsNullName(textureName))
-        BuildFrames(m, textureName, frameCount, 1, 0, keyFlag, keyRed, keyGreen, keyBlue, alphaName, option1, option2);
+        BuildFrames(m, textureName, frameCount, 1, 0, keyFlag, keyRed, keyGreen, keyBlue, alphaName, option1,
+                    option2);
     const int index = RegisterMaterial(m);
     m->index = index;
     if (index < 0) {
@@ -321,16 +346,16 @@ int EngineRoot::CreateMaterial(const char* textureName, int frameCount, const fl
     return index;
 }
 
-int EngineRoot::AddMaterialTextures(int material, const char* textureName, int frameCount, int mapType, int keyFlag,
-                                    uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue, const char* alphaName,
-                                    int option1, int option2) {
+int EngineRoot::AddMaterialTextures(int material, const char* textureName, int frameCount, int mapType,
+                                    int keyFlag, uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue,
+                                    const char* alphaName, int option1, int option2) {
     Material* m = LookupMaterial(material);
     if (!initialised_ || IsNullName(textureName) || !m) return 0;
     if (keyFlag || !IsNullName(alphaName)) m->keyed = 1;
     if (m->frames.empty()) {
         if (m->frameCount < 0) m->frameCount = 0;
-        BuildFrames(m, textureName, frameCount, mapType, 1, keyFlag, keyRed, keyGreen, keyBlue, alphaName, option1,
-                    option2);
+        BuildFrames(m, textureName, frameCount, mapType, 1, keyFlag, keyRed, keyGreen, keyBlue, alphaName,
+                    option1, option2);
         return 1;
     }
     char folder[128], name[128], ext[16];
@@ -343,7 +368,8 @@ int EngineRoot::AddMaterialTextures(int material, const char* textureName, int f
     };
     auto append = [&](MaterialFrame* frame, const char* file) {
         if (frame->textureCount >= 8) return;
-        TextureRecord* t = LoadTextureFile(file, mapType, keyFlag, keyRed, keyGreen, keyBlue, alphaName, 1, option1, option2);
+        TextureRecord* t = LoadTextureFile(file, mapType, keyFlag, keyRed, keyGreen, keyBlue, alphaName, 1,
+                                           option1, option2);
         if (!t) return;
         t->mapType = mapType;
         t->sharingGuard = 0;
@@ -382,9 +408,21 @@ int EngineRoot::CloneMaterial(int material) {
     m->pixelShader = src->pixelShader;
     if (m->vertexShader) ++m->vertexShader->references;
     if (m->pixelShader) ++m->pixelShader->references;
-    const float block[15] = {0,           0,           m->ambient[0],  m->ambient[1],  m->ambient[2],
-                             m->diffuse[0], m->diffuse[1], m->diffuse[2], m->specular[0], m->specular[1],
-                             m->specular[2], m->emissive[0], m->emissive[1], m->emissive[2], m->power};
+    const float block[15] = {0,
+                             0,
+                             m->ambient[0],
+                             m->ambient[1],
+                             m->ambient[2],
+                             m->diffuse[0],
+                             m->diffuse[1],
+                             m->diffuse[2],
+                             m->specular[0],
+                             m->specular[1],
+                             m->specular[2],
+                             m->emissive[0],
+                             m->emissive[1],
+                             m->emissive[2],
+                             m->power};
     m->deviceMaterial = CreateDeviceMaterial(device_, block);
     // The shared frames carry one more user each; their textures are held by
     // the frames, so the last frame release returns them.
@@ -403,8 +441,8 @@ int EngineRoot::CloneMaterial(int material) {
 int EngineRoot::CreateRenderTargetMaterial(const char* name, int width, int height, const float* ambient,
                                            const float* diffuse, const float* specular, float power,
                                            const float* emissive) {
-    const int index = CreateMaterial(nullptr, 0, ambient, diffuse, specular, power, emissive, 0, 0, 0, 0, nullptr,
-                                     nullptr, 0, nullptr, 0, 0);
+    const int index = CreateMaterial(nullptr, 0, ambient, diffuse, specular, power, emissive, 0, 0, 0, 0,
+                                     nullptr, nullptr, 0, nullptr, 0, 0);
     Material* m = LookupMaterial(index);
     if (!m || IsNullName(name)) return index;
     if (TextureRecord* t = CreateRenderTexture(name, width, height)) {
