@@ -34,6 +34,15 @@ void ReleaseSharedRecord(ObjectList& list, Record* record, Destroy destroy) {
     delete record;
 }
 
+// The device side of a material: its colours and power in the block the
+// render device takes.
+uint32_t CreateDeviceMaterialFor(uint32_t device, const Material& m) {
+    const float block[15] = {0, 0, m.ambient[0], m.ambient[1], m.ambient[2], m.diffuse[0], m.diffuse[1], m.diffuse[2],
+                             m.specular[0], m.specular[1], m.specular[2], m.emissive[0], m.emissive[1], m.emissive[2],
+                             m.power};
+    return CreateDeviceMaterial(device, block);
+}
+
 bool IsNullName(const char* name) {
     return !name || !*name || StrEqual(name, "NULL", 1);
 }
@@ -318,22 +327,7 @@ int EngineRoot::CreateMaterial(const char* textureName, int frameCount, const fl
     if (vertexShaderFile && *vertexShaderFile)
         m->vertexShader = LoadVertexShader(vertexShaderFile, declaration);
     if (pixelShaderFile && *pixelShaderFile) m->pixelShader = LoadPixelShader(pixelShaderFile);
-    const float block[15] = {0,
-                             0,
-                             m->ambient[0],
-                             m->ambient[1],
-                             m->ambient[2],
-                             m->diffuse[0],
-                             m->diffuse[1],
-                             m->diffuse[2],
-                             m->specular[0],
-                             m->specular[1],
-                             m->specular[2],
-                             m->emissive[0],
-                             m->emissive[1],
-                             m->emissive[2],
-                             power};
-    m->deviceMaterial = CreateDeviceMaterial(device_, block);
+    m->deviceMaterial = CreateDeviceMaterialFor(device_, *m);
     if (!IsNullName(textureName))
         BuildFrames(m, textureName, frameCount, 1, 0, keyFlag, keyRed, keyGreen, keyBlue, alphaName, option1,
                     option2);
@@ -408,22 +402,7 @@ int EngineRoot::CloneMaterial(int material) {
     m->pixelShader = src->pixelShader;
     if (m->vertexShader) ++m->vertexShader->references;
     if (m->pixelShader) ++m->pixelShader->references;
-    const float block[15] = {0,
-                             0,
-                             m->ambient[0],
-                             m->ambient[1],
-                             m->ambient[2],
-                             m->diffuse[0],
-                             m->diffuse[1],
-                             m->diffuse[2],
-                             m->specular[0],
-                             m->specular[1],
-                             m->specular[2],
-                             m->emissive[0],
-                             m->emissive[1],
-                             m->emissive[2],
-                             m->power};
-    m->deviceMaterial = CreateDeviceMaterial(device_, block);
+    m->deviceMaterial = CreateDeviceMaterialFor(device_, *m);
     // The shared frames carry one more user each; their textures are held by
     // the frames, so the last frame release returns them.
     m->frames = src->frames;

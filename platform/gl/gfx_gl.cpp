@@ -215,6 +215,22 @@ const char* DebugGlyphRows(char c) {
     return rows ? rows : kBoxGlyph;
 }
 
+// A framebuffer with an RGBA colour and a 24-bit depth renderbuffer, left
+// bound; true when it is complete.
+bool CreateColourDepthFramebuffer(int width, int height, GLuint* fbo, GLuint* colour, GLuint* depth) {
+    glGenFramebuffers(1, fbo);
+    glGenRenderbuffers(1, colour);
+    glGenRenderbuffers(1, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 class GlDevice final : public DeviceBase {
 public:
     GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& p, const Caps& caps)
@@ -716,17 +732,8 @@ private:
     GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : backFbo_; }
 
     bool CreateBackBuffer() {
-        glGenFramebuffers(1, &backFbo_);
-        glGenRenderbuffers(1, &backColor_);
-        glGenRenderbuffers(1, &backDepth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, params_.backBufferWidth, params_.backBufferHeight);
-        glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, params_.backBufferWidth, params_.backBufferHeight);
-        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        return CreateColourDepthFramebuffer(params_.backBufferWidth, params_.backBufferHeight, &backFbo_, &backColor_,
+                                            &backDepth_);
     }
 
     void DestroyBackBuffer() {
@@ -1119,16 +1126,7 @@ double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* thread
     }
     GLuint fbo = 0, colour = 0, depth = 0;
     if (work.offscreen) {
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colour);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, work.width, work.height);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, work.width, work.height);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        CreateColourDepthFramebuffer(work.width, work.height, &fbo, &colour, &depth);
     }
     struct V {
         float x, y, z, w;
