@@ -13,6 +13,8 @@
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include "tests/support/offscreen_root.h"
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
@@ -24,9 +26,6 @@
 
 namespace image2d_test {
 
-inline plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 struct Rgb {
     uint8_t r, g, b;
@@ -50,21 +49,11 @@ protected:
         plat::ResetWindowBackend();
         ResetRenderGlobals();
         InstallImage2DHooks();
-        plat::WindowDesc desc;
-        desc.title = "layer test";
-        desc.className = "layer test";
-        desc.proc = TestProc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        desc.visible = false;
-        window_ = plat::CreateAppWindow(desc);
-        ASSERT_NE(window_, nullptr);
-        rootHandle_ = CreateEngineRoot(window_, 0, 0, kWidth, kHeight, 32, 0, 1, 1);
-        ASSERT_NE(rootHandle_, 0u);
-        root_ = LookupEngineRoot(rootHandle_);
-        device_ = LookupRenderDevice(root_->Device());
-        ASSERT_NE(device_, nullptr);
-        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("layer test", kWidth, kHeight, 1));
+        window_ = offscreen_.window;
+        rootHandle_ = offscreen_.handle;
+        root_ = offscreen_.root;
+        device_ = offscreen_.device;
         root_->SetImageFolder(dir_.string().c_str());
         layer_.Set(root_->GetMainLayer());
         ASSERT_NE(LookupLayer2D(layer_.Get()), nullptr);
@@ -73,9 +62,7 @@ protected:
     }
 
     void TearDown() override {
-        if (rootHandle_) DestroyEngineRoot(rootHandle_);
-        if (window_) plat::DestroyAppWindow(window_);
-        plat::ResetWindowBackend();
+        offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }
 
@@ -114,6 +101,7 @@ protected:
 
     std::filesystem::path dir_;
     plat::WindowHandle window_ = nullptr;
+    test_support::OffscreenRoot offscreen_;
     uint32_t rootHandle_ = 0;
     EngineRoot* root_ = nullptr;
     RenderDevice* device_ = nullptr;

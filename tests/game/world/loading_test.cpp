@@ -11,6 +11,8 @@
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include "tests/support/offscreen_root.h"
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
@@ -25,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 constexpr uint32_t kBack = 0x404040, kFill = 0xF0A000;
 
@@ -42,18 +41,11 @@ protected:
         plat::ResetWindowBackend();
         ResetRenderGlobals();
         InstallImage2DHooks();
-        plat::WindowDesc desc;
-        desc.proc = TestProc;
-        desc.width = width;
-        desc.height = height;
-        desc.visible = false;
-        window_ = plat::CreateAppWindow(desc);
-        ASSERT_NE(window_, nullptr);
-        rootHandle_ = CreateEngineRoot(window_, 0, 0, width, height, 32, 0, 1, 1);
-        ASSERT_NE(rootHandle_, 0u);
-        EngineRoot* root = LookupEngineRoot(rootHandle_);
-        device_ = LookupRenderDevice(root->Device());
-        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("loading test", width, height, 1));
+        window_ = offscreen_.window;
+        rootHandle_ = offscreen_.handle;
+        device_ = offscreen_.device;
+        EngineRoot* root = offscreen_.root;
         root->SetImageFolder(dir_.string().c_str());
         world_.rootHandle = rootHandle_;
         world_.mainView = root->GetMainView();
@@ -76,11 +68,9 @@ protected:
     void Stop() {
         bar_.Hide();
         world_.screenImage = 0;
-        if (rootHandle_) DestroyEngineRoot(rootHandle_);
+        offscreen_.Close();
         rootHandle_ = 0;
-        if (window_) plat::DestroyAppWindow(window_);
         window_ = nullptr;
-        plat::ResetWindowBackend();
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
@@ -97,6 +87,7 @@ protected:
 
     fs::path dir_;
     plat::WindowHandle window_ = nullptr;
+    test_support::OffscreenRoot offscreen_;
     uint32_t rootHandle_ = 0;
     RenderDevice* device_ = nullptr;
     GameWorld world_;

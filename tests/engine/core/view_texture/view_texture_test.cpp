@@ -11,15 +11,14 @@
 #include <gtest/gtest.h>
 #include <platform/window.h>
 
+#include "tests/support/offscreen_root.h"
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
-plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 constexpr int kSize = 64;
 
@@ -31,19 +30,9 @@ protected:
         ResetRenderGlobals();
         InstallSceneHooks();
         InstallSceneRenderer();
-        plat::WindowDesc desc;
-        desc.title = desc.className = "view texture test";
-        desc.proc = TestProc;
-        desc.width = 160;
-        desc.height = 120;
-        desc.visible = false;
-        window_ = plat::CreateAppWindow(desc);
-        ASSERT_NE(window_, nullptr);
-        root_.Set(CreateEngineRoot(window_, 0, 0, 160, 120, 32, 0, 1, 3));
-        ASSERT_NE(root_.Get(), 0u);
-        device_ = LookupRenderDevice(LookupEngineRoot(root_.Get())->Device());
-        ASSERT_NE(device_, nullptr);
-        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("view texture test", 160, 120, 3));
+        root_.Set(offscreen_.handle);
+        device_ = offscreen_.device;
         view_.Set(root_.GetMainView());
         scene_.Set(root_.GetMainScene());
         scene_.SelectGroup(0);
@@ -54,9 +43,7 @@ protected:
         ASSERT_GE(target_, 0);
     }
     void TearDown() override {
-        if (root_.Get()) DestroyEngineRoot(root_.Get());
-        if (window_) plat::DestroyAppWindow(window_);
-        plat::ResetWindowBackend();
+        offscreen_.Close();
     }
     // A white pre-lit 4 x 4 quad facing the camera at depth 40, offset by x and y.
     SceneNodeHandle Quad(float x, float y = 0) {
@@ -80,7 +67,7 @@ protected:
         return px.empty() ? 0xDEADBEEF : px[static_cast<size_t>(y) * kSize + x] & 0xFFFFFF;
     }
 
-    plat::WindowHandle window_ = nullptr;
+    test_support::OffscreenRoot offscreen_;
     EngineRootHandle root_;
     RenderDevice* device_ = nullptr;
     RenderViewHandle view_;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <platform/window.h>
 
+#include "tests/support/offscreen_root.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,9 +28,6 @@
 
 namespace {
 
-plat::LResult TestProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 class SceneRenderTest : public ::testing::Test {
 protected:
@@ -40,21 +39,11 @@ protected:
         ResetRenderGlobals();
         InstallSceneHooks();
         InstallSceneRenderer();
-        plat::WindowDesc desc;
-        desc.title = "scene test";
-        desc.className = "scene test";
-        desc.proc = TestProc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        desc.visible = false;
-        window_ = plat::CreateAppWindow(desc);
-        ASSERT_NE(window_, nullptr);
-        rootHandle_ = CreateEngineRoot(window_, 0, 0, kWidth, kHeight, 32, 0, 1, 3);
-        ASSERT_NE(rootHandle_, 0u);
-        root_ = LookupEngineRoot(rootHandle_);
-        device_ = LookupRenderDevice(root_->Device());
-        ASSERT_NE(device_, nullptr);
-        ASSERT_STREQ(device_->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("scene test", kWidth, kHeight, 3));
+        window_ = offscreen_.window;
+        rootHandle_ = offscreen_.handle;
+        root_ = offscreen_.root;
+        device_ = offscreen_.device;
         view_ = LookupRenderView(root_->GetMainView());
         scene_.Set(root_->GetMainScene());
         ASSERT_NE(LookupSceneGraph(scene_.Get()), nullptr);
@@ -64,9 +53,7 @@ protected:
         scene_.SelectGroup(1);
     }
     void TearDown() override {
-        if (rootHandle_) DestroyEngineRoot(rootHandle_);
-        if (window_) plat::DestroyAppWindow(window_);
-        plat::ResetWindowBackend();
+        offscreen_.Close();
     }
     // Camera at (0, -distance, 0) looking along +Y, Z up.
     void LookAlongY(float distance) {
@@ -101,6 +88,7 @@ protected:
     static int Brightness(uint32_t argb) { return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF); }
 
     plat::WindowHandle window_ = nullptr;
+    test_support::OffscreenRoot offscreen_;
     uint32_t rootHandle_ = 0;
     EngineRoot* root_ = nullptr;
     RenderDevice* device_ = nullptr;
