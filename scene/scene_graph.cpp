@@ -1,6 +1,7 @@
 #include "scene/scene_graph.h"
 
 #include "engine/core/engine_handle.h"
+#include "scene/character_model.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_node.h"
@@ -17,6 +18,7 @@ SceneGraph::SceneGraph(EngineRoot* root, SceneEnvironment* env, int groupCount) 
 }
 
 SceneGraph::~SceneGraph() {
+    while (characters_.last != nullptr) delete static_cast<CharacterModel*>(characters_.last->object);
     destroying_ = true;
     lights_.Clear();
     emitters_.Clear();
@@ -129,7 +131,10 @@ uint32_t SceneGraph::CreateModel(const char* file, int adjacency) {
 void SceneGraph::DetachNode(SceneNode* node, int detachFromCharacters) {
     if (node == nullptr) return;
     if (detachFromCharacters) {
-        // No character models are built in scenes yet; the hierarchy links go.
+        // No character keeps a pointer to a node that leaves the scene.
+        for (ObjectListEntry* e = characters_.first; e != nullptr; e = e->next) {
+            static_cast<CharacterModel*>(e->object)->ForgetNode(node);
+        }
         node->Unlink(1, 1);
     }
     for (ObjectList* list : {&lights_, &emitters_, &forces_, &soundNodes_}) {
@@ -156,6 +161,24 @@ void SceneGraph::DetachNode(SceneNode* node, int detachFromCharacters) {
         delete node->groupEntry;
         node->groupEntry = nullptr;
     }
+}
+
+void SceneGraph::AddCharacter(CharacterModel* character) {
+    auto* entry = new ObjectListEntry(character);
+    characters_.PushBack(entry);
+    character->sceneEntry = entry;
+}
+
+void SceneGraph::RemoveCharacter(CharacterModel* character) {
+    if (character->sceneEntry == nullptr) return;
+    characters_.Unlink(character->sceneEntry);
+    delete character->sceneEntry;
+    character->sceneEntry = nullptr;
+}
+
+void SceneGraph::DestroyCharacter(uint32_t handle) {
+    CharacterModel* character = LookupCharacterModel(handle);
+    if (character != nullptr && character->Scene() == this) delete character;
 }
 
 void SceneGraph::DestroyNode(uint32_t handle) {

@@ -16,6 +16,7 @@ class EngineRoot;
 class SceneEnvironment;
 class SceneNode;
 class CameraNode;
+class CharacterModel;
 
 struct NodeGroup {
     int32_t number = 0;
@@ -55,6 +56,14 @@ public:
     // again. One walk at a time; nodes must not be destroyed during a walk.
     SceneNode* NextNode(int restart);
     SceneNode* NextHiddenNode(int restart);
+
+    // Character models hang in the scene's chain; the scene deletes them
+    // (and their nodes) before its own nodes.
+    void AddCharacter(CharacterModel* character);
+    void RemoveCharacter(CharacterModel* character);
+    // Deletes a character of this scene by handle, with its nodes.
+    void DestroyCharacter(uint32_t handle);
+    ObjectList& Characters() { return characters_; }
 
     ObjectList& Lights() { return lights_; }
     ObjectList& Emitters() { return emitters_; }
@@ -97,6 +106,7 @@ private:
     ObjectList emitters_;
     ObjectList forces_;
     ObjectList soundNodes_;
+    ObjectList characters_;
     NodeGroup* cursorGroup_ = nullptr;
     ObjectListEntry* cursorEntry_ = nullptr;
     size_t cursorIndex_ = 0;

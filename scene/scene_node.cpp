@@ -168,6 +168,7 @@ SceneNode::SceneNode(SceneGraph* s) : scene(s) {
     Identity43(&local);
     Matrix44Identity(&world);
     Matrix44Identity(&viewMatrix);
+    Matrix44Identity(&skinMatrix);
     ++g_liveNodes;
 }
 
@@ -176,6 +177,7 @@ int SceneNode::LiveCount() {
 }
 
 SceneNode::~SceneNode() {
+    SetMotionData(0);
     if (scene != nullptr && !scene->Destroying()) {
         scene->ForEachNode([this](SceneNode* n) {
             if (n->groundNode == this) {
@@ -516,6 +518,7 @@ void SceneNode::CopyContent(const SceneNode& src) {
     } else {
         keyTrack.reset();
     }
+    SetMotionData(src.motionData);
     std::memcpy(pivotOffset, src.pivotOffset, sizeof pivotOffset);
     bounds = src.bounds;
     radius = src.radius;
@@ -598,6 +601,7 @@ uint32_t SceneNode::DeepCopy() {
         copy->keyTrack = std::make_unique<KeyTrack>(0, 0, false);
         copy->keyTrack->Share(*keyTrack);
     }
+    copy->SetMotionData(motionData);
     std::memcpy(copy->pivotOffset, pivotOffset, sizeof pivotOffset);
     copy->bounds = bounds;
     copy->radius = radius;

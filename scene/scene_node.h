@@ -215,6 +215,27 @@ public:
     // Finds the model file by name and loads its objects as parts; 1/0.
     int LoadModel(const char* fileName);
 
+    // Key playback (node_motion.cpp). SetMotionData(0) drops the reference
+    // held; a valid handle takes one (dropping the previous one); a stale
+    // handle changes nothing.
+    void SetMotionData(uint32_t handle);
+    uint32_t MotionDataHandle() const { return motionData; }
+    // Makes the track, or grows the present one by `count` keys.
+    void CreateKeyTrack(uint32_t type, int count, int zero);
+    void FreeKeyTrack();
+    void SetKey(int index, const float* values);
+    // The track type; copies the key whole (its float count into *count).
+    uint32_t GetKey(int index, float* out, int* count) const;
+    // Values of -2 (integers) or below -1.0 (floats) keep the present one.
+    void SetKeyClips(int clip, int nextClip, int modeA, int modeB);
+    void SetKeyTimes(float frame, float timeB, float timeC);
+    void SetKeyFrame(float frame);
+    void SetClipFrame(int clip, int offset);
+    uint32_t SampleKey(float time, float* out) const;
+    uint32_t SampleKeyPair(int frameA, int frameB, float t, float* out) const;
+    void SampleBlend(Matrix43* out, float frameA, float frameB, float t) const;
+    void PoseBlend(float frameA, float frameB, float t);
+
     int PartCount() const { return partCount; }
     NodePart* FirstPart() const { return firstPart; }
     NodePart* CurrentPart() const { return currentPart; }
@@ -247,6 +268,17 @@ public:
     int32_t boundsFrame = -1;
     std::unique_ptr<KeyTrack> keyTrack;
     float pivotOffset[3] = {0, 0, 0};
+    // Motion state: two mode words, current and next clip, current frame and
+    // two further times, the MotionData reference held.
+    int16_t keyModeA = 0;
+    int16_t keyModeB = 0;
+    int32_t keyClip = -1;
+    int32_t keyNextClip = -1;
+    float keyFrame = 0.0f;
+    float keyTimeB = 0.0f;
+    float keyTimeC = 0.0f;
+    uint32_t motionData = 0;
+    Matrix44 skinMatrix;  // written by the character's skinning step
     int32_t preTransformed = 0;
     int32_t geometryChanged = 0;
     uint32_t renderGeometry = 0;

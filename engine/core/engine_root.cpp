@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/audio/sound_device.h"
+#include "engine/core/motion_data.h"
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
 #include "engine/files/data_pack.h"
@@ -123,6 +124,7 @@ int EngineRoot::Init(plat::WindowHandle window, int x, int y, int width, int hei
 }
 
 void EngineRoot::Shutdown() {
+    ReleaseOwnedMotionData(this);
     // Materials of this root drop one reference each.
     MaterialTable& materials = MaterialRegistry();
     for (uint32_t i = 0; i < materials.Count(); ++i) {
