@@ -54,6 +54,7 @@ public:
     void ClearMotion();
     int FrameCount() const { return frameCount_; }
     float FramesPerSecond() const { return fps_; }
+    void SetFramesPerSecond(float fps) { fps_ = fps; }
     // Finds the file in the character packs, the model packs or on disk
     // (".lmt" text or "lss" binary) and reads it; 1/0.
     int LoadMotion(const char* fileName, int append);

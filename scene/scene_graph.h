@@ -61,6 +61,9 @@ public:
     // (and their nodes) before its own nodes.
     void AddCharacter(CharacterModel* character);
     void RemoveCharacter(CharacterModel* character);
+    // Makes a character from a skin (".lsk", "lss") or character file
+    // (".qvc", "lbc"); its handle, 0 when the file is missing or refused.
+    uint32_t LoadCharacter(const char* fileName);
     // Deletes a character of this scene by handle, with its nodes.
     void DestroyCharacter(uint32_t handle);
     ObjectList& Characters() { return characters_; }

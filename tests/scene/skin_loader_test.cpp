@@ -1,0 +1,134 @@
+#include "engine/core/motion_data.h"
+#include "scene/assets/motion_file.h"
+#include "scene/assets/skin_file.h"
+#include "scene/character_model.h"
+#include "tests/scene/assets/motion_fixtures.h"
+#include "tests/scene/scene_fixture.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class SkinTest : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("vhskin_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        env_.folder = dir_.string();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        SceneFixture::TearDown();
+        EXPECT_EQ(LiveMotionDataCount(), 0);
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    CharacterModel* Load(const char* name) { return LookupCharacterModel(scene_->LoadCharacter(name)); }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SkinTest, TextSkinBuildsTheSkeleton) {
+    Write("body.lsk", "# two bones\nUpDirection Y\nRoot hip\nParent NULL\nPivot 0 0 0\n"
+                      "Segment leg\nParent hip\nPivot 1 2 3\nSegment foot\nParent leg\nPivot 0 0 -1\n");
+    CharacterModel* ch = Load("body");
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->Name(), "body");
+    SceneNode* hip = ch->Segment(0);
+    SceneNode* leg = ch->Segment(1);
+    SceneNode* foot = ch->Segment(2);
+    EXPECT_EQ(hip->Parent(), ch->Root());
+    EXPECT_EQ(leg->Parent(), hip);
+    EXPECT_EQ(foot->Parent(), leg);
+    EXPECT_EQ(ch->SegmentPositionFlag(0), 1);
+    EXPECT_EQ(ch->SegmentPositionFlag(1), 0);
+    EXPECT_EQ(hip->visible, 0);
+    // Y-up pivot (1, 2, 3) is kept as (1, -3, 2).
+    EXPECT_FLOAT_EQ(leg->pivotOffset[1], -3.0f);
+    EXPECT_FLOAT_EQ(leg->pivotOffset[2], 2.0f);
+    // The parent's line points at the child's pivot; a leaf's is 0.2 of the longest pivot.
+    const PointListData* line = hip->FirstPart()->PointList();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->points[1], -3.0f);
+    const PointListData* leaf = foot->FirstPart()->PointList();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_NEAR(leaf->points[0], 0.2f * std::sqrt(14.0f), 1e-5);
+}
+
+TEST_F(SkinTest, TextSkinLoadsItsMotionAndRefusesPathNames) {
+    const MotionFile m = SmallMotion();
+    Write("walk.lmt", WriteMotionText(m, TwoSegmentWidths()));
+    Write("body.lsk", "Root hip\nParent NULL\nSegment arm\nParent hip\nPivot 0 0 1\n"
+                      "UseMotion walk\nApplySkin ..\\..\\secret\nApplySkin /etc/passwd\n");
+    CharacterModel* ch = Load("body.lsk");
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->FrameCount(), 3);
+    EXPECT_EQ(ch->CurrentClip(), 0);
+    EXPECT_EQ(ch->AttachedCount(), 0);  // both mesh names leave the folder
+    // A motion that is missing leaves the skeleton loaded without motion.
+    Write("lone.lsk", "Root hip\nUseMotion nowhere\n");
+    CharacterModel* lone = Load("lone");
+    ASSERT_NE(lone, nullptr);
+    EXPECT_EQ(lone->FrameCount(), 0);
+}
+
+TEST_F(SkinTest, BinarySkinCarriesItsMotion) {
+    SkinFile skin;
+    skin.segments = {{"hip", "NULL", {0, 0, 0}, true}, {"arm", "hip", {0, 0, 1}, false}};
+    Write("body.lss", WriteSkinContainer({WriteSkinChunks(skin), WriteMotionChunk(SmallMotion(), TwoSegmentWidths())}));
+    Write("body.lsk", "Segment other\n");
+    // Without an extension the binary skin comes first.
+    CharacterModel* ch = Load("body");
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->SegmentCount(), 2);
+    EXPECT_EQ(ch->FrameCount(), 3);
+    EXPECT_EQ(ch->Segment(1)->Parent(), ch->Segment(0));
+    EXPECT_EQ(LookupMotionData(ch->MotionDataHandle())->ClipCount(), 2);
+}
+
+TEST_F(SkinTest, BrokenOrMissingFilesLeaveNoCharacter) {
+    Write("bad.lss", std::string("LSS \1\0\0\0\xff\0\0\0\0\0\0\0", 16));
+    Write("early.lsk", "Pivot 1 2 3\n");
+    EXPECT_EQ(scene_->LoadCharacter("bad"), 0u);
+    EXPECT_EQ(scene_->LoadCharacter("early"), 0u);
+    EXPECT_EQ(scene_->LoadCharacter("absent"), 0u);
+    EXPECT_EQ(scene_->Characters().first, nullptr);
+}
+
+TEST(SkinFile, PlainNames) {
+    EXPECT_TRUE(IsPlainAssetName("sword"));
+    EXPECT_TRUE(IsPlainAssetName("\xa5\\\xa4"));  // a Big5 pair whose second byte is '\'
+    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:x", "..\\x"}) EXPECT_FALSE(IsPlainAssetName(bad)) << bad;
+}
+
+TEST(SkinFile, BinaryBoundaries) {
+    SkinFile skin;
+    skin.segments = {{"hip", "NULL", {0, 0, 0}, true}};
+    skin.meshes = {"body"};
+    std::vector<uint8_t> b = WriteSkinContainer({WriteSkinChunks(skin)});
+    SkinFile out;
+    std::string error;
+    ASSERT_TRUE(ReadSkinBinary(b.data(), b.size(), &out, &error));
+    EXPECT_EQ(out.segments.size(), 1u);
+    EXPECT_EQ(out.meshes.size(), 1u);
+    std::vector<uint8_t> cut(b.begin(), b.end() - 1);
+    EXPECT_FALSE(ReadSkinBinary(cut.data(), cut.size(), &out, &error));
+    EXPECT_NE(error.find("offset"), std::string::npos);
+    // A segment name filling its whole field is cut at the field's end.
+    skin.segments[0].name = std::string(40, 'x');
+    b = WriteSkinContainer({WriteSkinChunks(skin)});
+    for (size_t i = 24; i < 24 + 32; ++i) b[i] = 'x';
+    ASSERT_TRUE(ReadSkinBinary(b.data(), b.size(), &out, &error));
+    EXPECT_EQ(out.segments[0].name.size(), 32u);
+}
+
+}  // namespace
