@@ -53,6 +53,8 @@ public:
     uint32_t MotionDataHandle() const { return motion_; }
     void ClearMotion();
     int FrameCount() const { return frameCount_; }
+    // For the character file builder, which makes the tracks itself.
+    void SetFrameCount(int frames) { frameCount_ = frames; }
     float FramesPerSecond() const { return fps_; }
     void SetFramesPerSecond(float fps) { fps_ = fps; }
     // Finds the file in the character packs, the model packs or on disk

@@ -1,4 +1,5 @@
 #include "engine/core/motion_data.h"
+#include "scene/assets/character_file.h"
 #include "scene/assets/motion_file.h"
 #include "scene/assets/skin_file.h"
 #include "scene/character_model.h"
@@ -6,6 +7,7 @@
 #include "tests/scene/scene_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +131,99 @@ TEST(SkinFile, BinaryBoundaries) {
     for (size_t i = 24; i < 24 + 32; ++i) b[i] = 'x';
     ASSERT_TRUE(ReadSkinBinary(b.data(), b.size(), &out, &error));
     EXPECT_EQ(out.segments[0].name.size(), 32u);
+}
+
+}  // namespace
+
+namespace {
+
+void SceneFixture_Cube(std::vector<float>* v, std::vector<MeshFace>* f) {
+    struct Access : SceneFixture {
+        using SceneFixture::Cube;
+        void TestBody() override {}
+    };
+    Access::Cube(-0.5f, -0.5f, 0, 0.5f, 0.5f, 1, -1, v, f);
+}
+
+// Two segments: "body" (a cube, under the base) and "head" under it; two frames.
+CharacterFile RigidCharacter() {
+    CharacterFile c;
+    c.hasBase = true;
+    CharacterSegmentDef body;
+    body.name = "body";
+    body.hasMesh = true;
+    std::vector<float> v;
+    std::vector<MeshFace> f;
+    SceneFixture_Cube(&v, &f);
+    body.mesh.vertices = v;
+    body.mesh.vertexCount = 8;
+    body.mesh.faces = f;
+    body.framesGiven = true;
+    body.keysWithPosition = true;
+    body.keys = {0, 0, 0, 1, 0, 0, 0, 90, 0, 0, 1, 0, 0, 2};
+    CharacterSegmentDef head;
+    head.name = "head";
+    head.pivot[2] = 1;
+    head.framesGiven = true;
+    head.keys = {0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    c.segments = {body, head};
+    c.relations = {{1, 0}, {2, 1}};
+    c.frames = 2;
+    c.moves = {0, 0, 0, 0, -1, 0};
+    return c;
+}
+
+TEST_F(SkinTest, CharacterFilesTextAndBinary) {
+    const CharacterFile source = RigidCharacter();
+    Write("rigid.qvc", WriteCharacterText(source));
+    Write("rigid.lbc", WriteCharacterBinary(source));
+    for (const char* name : {"rigid", "rigid.lbc"}) {
+        CharacterModel* ch = Load(name);
+        ASSERT_NE(ch, nullptr) << name;
+        ASSERT_EQ(ch->SegmentCount(), 2);
+        EXPECT_EQ(ch->Segment(0)->Parent(), ch->Root());
+        EXPECT_EQ(ch->Segment(1)->Parent(), ch->Segment(0));
+        EXPECT_EQ(ch->SegmentPositionFlag(0), 1);
+        EXPECT_EQ(ch->SegmentPositionFlag(1), 0);
+        EXPECT_EQ(ch->Segment(0)->PartCount(), 1);
+        EXPECT_FLOAT_EQ(ch->Segment(1)->pivotOffset[2], 1.0f);
+        // No clips given: clip 0 over both frames, transition 0.
+        const MotionClip* c = LookupMotionData(ch->MotionDataHandle())->Clip(0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->last, 1);
+        EXPECT_EQ(c->transition, 0);
+        // Frame 1 turns the body 90 degrees about Z and lifts it by 2.
+        ch->SetPose(0, 1, 0);
+        const float* m = ch->Segment(0)->GetLocalMatrix();
+        EXPECT_NEAR(m[11], 2.0f, 1e-5);
+        EXPECT_NEAR(std::fabs(m[1]), 1.0f, 1e-5);
+        float key[7];
+        ch->Root()->GetKey(1, key, nullptr);
+        EXPECT_FLOAT_EQ(key[5], -1.0f);
+    }
+}
+
+TEST_F(SkinTest, BrokenCharacterFilesAreRefused) {
+    CharacterFile bad = RigidCharacter();
+    bad.relations.push_back({5, 0});
+    Write("badrel.qvc", WriteCharacterText(bad));
+    Write("badrel.lbc", WriteCharacterBinary(bad));
+    EXPECT_EQ(scene_->LoadCharacter("badrel.qvc"), 0u);
+    EXPECT_EQ(scene_->LoadCharacter("badrel.lbc"), 0u);
+    std::vector<uint8_t> cut = WriteCharacterBinary(RigidCharacter());
+    // A frame block that claims more frames than it holds.
+    for (size_t i = 0; i + 8 < cut.size(); ++i) {
+        if (std::memcmp(&cut[i], "FRM ", 4) == 0) {
+            cut[i + 8] = 0xFF;
+            cut[i + 9] = 0xFF;
+            break;
+        }
+    }
+    Write("short.lbc", cut);
+    EXPECT_EQ(scene_->LoadCharacter("short.lbc"), 0u);
+    Write("cut.qvc", "NumFrame 3\nBeginObject 1 a\nEndObject\nBeginFrame 1 0 0 0\nk 0 0 0 0 1\n");
+    EXPECT_EQ(scene_->LoadCharacter("cut.qvc"), 0u);
+    EXPECT_EQ(scene_->Characters().first, nullptr);
 }
 
 }  // namespace
