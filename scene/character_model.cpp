@@ -3,6 +3,7 @@
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "engine/files/file_lookup.h"
+#include "scene/collision.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 
@@ -709,35 +710,77 @@ void CharacterModel::SetAlpha(float opacity) {
     }
 }
 
-int CharacterModel::MoveAlong(const Vec3& direction, float distance, int collision) {
+template <class Move>
+int CharacterModel::MoveRoot(const Vec3& sweep, int collision, Move move) {
     if (root_ == nullptr) return -3;
-    (void)collision;  // collision pairs arrive with the movement rules
-    root_->Translate(direction.x * distance, direction.y * distance, direction.z * distance, 1);
-    moveResult_ = 0;
-    return 0;
-}
-
-int CharacterModel::MoveForward(float distance, int, float, int, int collision) {
-    float f[3] = {0, -1, 0};
-    if (root_) AxisVector(root_->frontAxis, f, 3);
-    return MoveAlong(Vec3{f[0], f[1], f[2]}, distance, collision);
-}
-
-int CharacterModel::MoveSideways(float distance, int, float, int, int collision) {
-    float f[3] = {0, -1, 0}, u[3] = {0, 0, 1};
-    if (root_) {
-        AxisVector(root_->frontAxis, f, 3);
-        AxisVector(root_->upAxis, u, 3);
+    auto each = [this](auto&& f) {
+        for (Attached& a : attached_) {
+            if (a.node != nullptr && a.node->visible && f(a.node)) return true;
+        }
+        for (SegmentSlot& s : segments_) {
+            if (s.node != nullptr && s.node->visible && f(s.node)) return true;
+        }
+        return false;
+    };
+    if (collision && each([&](SceneNode* n) { return n->ProbeBlocked(sweep) != 0; })) {
+        moveResult_ = -2;
+        return -2;
     }
-    Vec3 side;
-    Vec3Cross(&side, Vec3{f[0], f[1], f[2]}, Vec3{u[0], u[1], u[2]});
-    return MoveAlong(side, distance, collision);
+    const Matrix43 saved = root_->local;
+    const int result = move();
+    if (collision && each([](SceneNode* n) { return n->CollidesWithScene() != 0; })) {
+        root_->local = saved;
+        root_->dirty = 1;
+        MarkSubtreeDirty(root_);
+        moveResult_ = -2;
+        return -2;
+    }
+    moveResult_ = result;
+    return result;
+}
+
+int CharacterModel::MoveForward(float distance, int follow, float offset, int align, int collision) {
+    Vec3 front{0, -1, 0};
+    if (root_) root_->GetWorldPose(nullptr, &front, nullptr);
+    return MoveRoot(Scale(front, distance), collision,
+                    [&] { return root_->MoveForward(distance, follow, offset, align, 0); });
+}
+
+int CharacterModel::MoveSideways(float distance, int follow, float offset, int align, int collision) {
+    Vec3 front{0, -1, 0}, up{0, 0, 1};
+    if (root_) root_->GetWorldPose(nullptr, &front, &up);
+    return MoveRoot(Scale(Cross(front, up), distance), collision,
+                    [&] { return root_->MoveSideways(distance, follow, offset, align, 0); });
 }
 
 int CharacterModel::MoveUp(float distance, int collision) {
-    float u[3] = {0, 0, 1};
-    if (root_) AxisVector(root_->upAxis, u, 3);
-    return MoveAlong(Vec3{u[0], u[1], u[2]}, distance, collision);
+    Vec3 up{0, 0, 1};
+    if (root_) root_->GetWorldPose(nullptr, nullptr, &up);
+    return MoveRoot(Scale(up, distance), collision, [&] { return root_->MoveUp(distance, 0); });
+}
+
+int CharacterModel::SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe, int otherProbe) {
+    if (LookupSceneNode(node) == nullptr) return 0;
+    int ok = 1;
+    for (Attached& a : attached_) {
+        if (a.node && !a.node->SetCollisionPair(node, ownShape, otherShape, ownProbe, otherProbe)) ok = 0;
+    }
+    for (SegmentSlot& s : segments_) {
+        if (s.node && !s.node->SetCollisionPair(node, ownShape, otherShape, ownProbe, otherProbe)) ok = 0;
+    }
+    return ok;
+}
+
+int CharacterModel::RemoveCollisionPair(uint32_t node) {
+    if (LookupSceneNode(node) == nullptr) return 0;
+    int ok = 1;
+    for (Attached& a : attached_) {
+        if (a.node && !a.node->RemoveCollisionPair(node)) ok = 0;
+    }
+    for (SegmentSlot& s : segments_) {
+        if (s.node && !s.node->RemoveCollisionPair(node)) ok = 0;
+    }
+    return ok;
 }
 
 uint32_t CharacterModel::Clone() {

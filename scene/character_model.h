@@ -109,6 +109,9 @@ public:
     int MoveForward(float distance, int followGround, float heightOffset, int alignToGround, int collision);
     int MoveSideways(float distance, int followGround, float heightOffset, int alignToGround, int collision);
     int MoveUp(float distance, int collision);
+    // Pairs between every attached node and segment and `node`; 1/0.
+    int SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe, int otherProbe);
+    int RemoveCollisionPair(uint32_t node);
 
     ObjectListEntry* sceneEntry = nullptr;  // this character's entry in its scene's chain
 
@@ -135,7 +138,8 @@ private:
     void ApplyRootMotion(const float* key, float s, float forwardScale, float upScale, float sideScale, int o1, float o2,
                          int o3, int collision);
     bool SampleRoot(float frame, float* key) const;
-    int MoveAlong(const Vec3& direction, float distance, int collision);
+    template <class Move>
+    int MoveRoot(const Vec3& sweep, int collision, Move move);
 
     SceneGraph* scene_;
     std::string name_;

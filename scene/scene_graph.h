@@ -68,6 +68,11 @@ public:
     void DestroyCharacter(uint32_t handle);
     ObjectList& Characters() { return characters_; }
 
+    // Nearest hit of a ray on the listed nodes (an unknown handle ends the
+    // list), or on every shown node when `handles` is null; 1 on a hit.
+    int RayCast(const uint32_t* handles, int count, const float* origin, const float* direction, uint32_t* outNode,
+                float* outPoint);
+
     ObjectList& Lights() { return lights_; }
     ObjectList& Emitters() { return emitters_; }
     ObjectList& Forces() { return forces_; }

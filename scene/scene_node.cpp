@@ -178,6 +178,7 @@ int SceneNode::LiveCount() {
 
 SceneNode::~SceneNode() {
     SetMotionData(0);
+    RemoveAllCollisionPairs();
     if (scene != nullptr && !scene->Destroying()) {
         scene->ForEachNode([this](SceneNode* n) {
             if (n->groundNode == this) {

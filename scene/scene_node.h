@@ -19,6 +19,7 @@
 class SceneGraph;
 struct ObjectListEntry;
 class LightNode;
+class SceneNode;
 
 enum SceneNodeKind : int32_t {
     kNodeGroup = 1,
@@ -67,6 +68,15 @@ struct PointListData : PartData {
     int32_t count = 0;
     std::vector<float> points;
     int32_t material = -1;
+};
+
+// One side of a collision pair: shapes 0 (the oriented box) or 1 (the mesh
+// triangles); probe nonzero lets the partner's box block this node's sweep.
+struct CollisionPair {
+    SceneNode* other = nullptr;
+    int32_t ownShape = 0;
+    int32_t otherShape = 0;
+    int32_t probe = 0;
 };
 
 struct NodePart {
@@ -236,6 +246,31 @@ public:
     void SampleBlend(Matrix43* out, float frameA, float frameB, float t) const;
     void PoseBlend(float frameA, float frameB, float t);
 
+    // Movement (node_movement.cpp). Results: 0 moved, -1 refused, -2 blocked.
+    void GetWorldPose(Vec3* position, Vec3* front, Vec3* up);
+    // Each may be null; front and up are normalised in place.
+    void SetWorldPose(const float* position, float* front, float* up);
+    void MoveAlongAxis(int axisCode, float distance);
+    void RotateAboutAxis(int axisCode, float degrees);
+    void SetGroundProbe(float distance, float tilt);
+    int MoveForward(float distance, int followGround, float heightOffset, int alignToGround, int collision);
+    int MoveSideways(float distance, int followGround, float heightOffset, int alignToGround, int collision);
+    int MoveUp(float distance, int collision);
+    int Turn(float degrees, int collision);
+    int Pitch(float degrees, int collision);
+    int Roll(float degrees, int collision);
+    int DropOnto(uint32_t ground, float heightOffset);
+    int MoveOnGround(const Vec3& direction, float distance, float heightOffset, int alignToGround, int collision);
+    int SideAxis() const;
+
+    // Collision (node_collision.cpp).
+    int SetCollisionPair(uint32_t other, int ownShape, int otherShape, int ownProbe, int otherProbe);
+    int RemoveCollisionPair(uint32_t other);
+    void RemoveAllCollisionPairs();
+    int CollidesWithScene();
+    int ProbeBlocked(const Vec3& move);
+    const std::vector<CollisionPair>& CollisionPairs() const { return collisionPairs; }
+
     int PartCount() const { return partCount; }
     NodePart* FirstPart() const { return firstPart; }
     NodePart* CurrentPart() const { return currentPart; }
@@ -279,6 +314,7 @@ public:
     float keyTimeC = 0.0f;
     uint32_t motionData = 0;
     Matrix44 skinMatrix;  // written by the character's skinning step
+    std::vector<CollisionPair> collisionPairs;
     int32_t preTransformed = 0;
     int32_t geometryChanged = 0;
     uint32_t renderGeometry = 0;
@@ -327,6 +363,14 @@ private:
     NodePart* lastPart = nullptr;
     NodePart* currentPart = nullptr;
 };
+
+// Turns `node` so that direction `from` becomes `to` (world directions) and
+// keeps its world position at `point`.
+void TurnUpTo(SceneNode* node, const Vec3& point, const Vec3& from, const Vec3& to);
+void TurnFrontTo(SceneNode* node, const Vec3& point, const Vec3& from, const Vec3& to);
+// Faces around `face` reached through the face adjacency in `depth` rounds;
+// at most `maximum` written; the number written.
+int CollectNeighbourFaces(const NodePart* part, int face, int* out, int maximum, int depth);
 
 // Sets the dirty flag of every descendant of `node` (not of the node itself).
 void MarkSubtreeDirty(SceneNode* node);
