@@ -2,6 +2,7 @@
 
 #include "engine/core/engine_handle.h"
 #include "scene/character_model.h"
+#include "scene/particle_nodes.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_node.h"
@@ -119,6 +120,14 @@ uint32_t SceneGraph::CreateCamera(uint32_t parent) {
 
 uint32_t SceneGraph::CreateLight(uint32_t parent) {
     return Adopt(std::make_unique<LightNode>(this), parent, true);
+}
+
+uint32_t SceneGraph::CreateParticleEmitter(uint32_t parent) {
+    return Adopt(std::make_unique<ParticleEmitterNode>(this), parent, false);
+}
+
+uint32_t SceneGraph::CreateParticleForce(uint32_t parent) {
+    return Adopt(std::make_unique<ParticleForceNode>(this), parent, true);
 }
 
 uint32_t SceneGraph::CreateModel(const char* file, int adjacency) {

@@ -48,6 +48,8 @@ public:
     // not load leaves the node empty) and builds face adjacency of that depth
     // when `adjacency` >= 0.
     uint32_t CreateModel(const char* file, int adjacency);
+    uint32_t CreateParticleEmitter(uint32_t parent);
+    uint32_t CreateParticleForce(uint32_t parent);
     void DestroyNode(uint32_t handle);
     // Takes the node out of every list of the scene without deleting it.
     void DetachNode(SceneNode* node, int detachFromCharacters);
