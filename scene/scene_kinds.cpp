@@ -261,22 +261,7 @@ void ModelNode::BuildAdjacency(int depth) {
     for (NodePart* p = FirstPart(); p != nullptr; p = p->next) {
         MeshData* m = p->Mesh();
         if (m == nullptr || m->faceCount == 0) continue;
-        const int edges = m->faceCount * 3;
-        m->adjacency.assign(static_cast<size_t>(edges) * 2, -1);
-        for (int e = 0; e < edges; ++e) m->adjacency[e * 2] = m->faces[e / 3].v[e % 3];
-        auto endOf = [m](int e) { return m->faces[e / 3].v[(e % 3 + 1) % 3]; };
-        for (int e = 0; e < edges; ++e) {
-            if (m->adjacency[e * 2 + 1] != -1) continue;
-            const int a = m->adjacency[e * 2], b = endOf(e);
-            for (int o = 0; o < edges; ++o) {
-                if (o == e || m->adjacency[o * 2 + 1] != -1) continue;
-                if (m->adjacency[o * 2] == b && endOf(o) == a) {
-                    m->adjacency[e * 2 + 1] = o;
-                    m->adjacency[o * 2 + 1] = e;
-                    break;
-                }
-            }
-        }
+        m->adjacency = BuildFaceAdjacency(m->faces);
     }
 }
 

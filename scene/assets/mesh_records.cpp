@@ -209,3 +209,32 @@ int LodMesh::SetLevel(float fraction, int useMinimum) {
     levelFaceCount = kept;
     return 1;
 }
+
+std::vector<int32_t> BuildFaceAdjacency(const std::vector<MeshFace>& faces) {
+    const int edges = static_cast<int>(faces.size()) * 3;
+    std::vector<int32_t> adjacency(static_cast<size_t>(edges) * 2, -1);
+    for (int e = 0; e < edges; ++e) adjacency[static_cast<size_t>(e) * 2] = faces[static_cast<size_t>(e / 3)].v[e % 3];
+    auto endOf = [&faces](int e) { return faces[static_cast<size_t>(e / 3)].v[(e % 3 + 1) % 3]; };
+    for (int e = 0; e < edges; ++e) {
+        if (adjacency[static_cast<size_t>(e) * 2 + 1] != -1) continue;
+        const int a = adjacency[static_cast<size_t>(e) * 2], b = endOf(e);
+        for (int o = 0; o < edges; ++o) {
+            if (o == e || adjacency[static_cast<size_t>(o) * 2 + 1] != -1) continue;
+            if (adjacency[static_cast<size_t>(o) * 2] == b && endOf(o) == a) {
+                adjacency[static_cast<size_t>(e) * 2 + 1] = o;
+                adjacency[static_cast<size_t>(o) * 2 + 1] = e;
+                break;
+            }
+        }
+    }
+    return adjacency;
+}
+
+std::vector<uint8_t> WriteAdjacencyBytes(const std::vector<int32_t>& adjacency) {
+    std::vector<uint8_t> out;
+    out.reserve(adjacency.size() * 4);
+    for (int32_t v : adjacency) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    }
+    return out;
+}

@@ -124,6 +124,12 @@ public:
     std::vector<VertexWeight> weights;
 };
 
+// Face adjacency: per face three {start vertex, partner edge} pairs (edge
+// e = face * 3 + corner; partner -1 when no face shares the edge reversed).
+std::vector<int32_t> BuildFaceAdjacency(const std::vector<MeshFace>& faces);
+// The ground adjacency file: the pairs above, little-endian, 24 bytes a face.
+std::vector<uint8_t> WriteAdjacencyBytes(const std::vector<int32_t>& adjacency);
+
 // A collapse map is usable when every vertex from index 3 on (lower ones are
 // never removed) maps to a lower index.
 bool CollapseMapValid(const uint32_t* collapse, int vertexCount);
