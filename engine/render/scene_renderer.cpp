@@ -7,6 +7,7 @@
 #include "engine/render/batch_list.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
+#include "scene/character_model.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 
@@ -463,6 +464,11 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     if (camera == nullptr) return 1;
     SceneGraph* scene = camera->scene;
     const Matrix44 viewMatrix = AffineInverse(WorldOf(camera));
+    // Characters skin what this view can see.
+    Matrix44 viewProjection;
+    Matrix44Multiply(&viewProjection, viewMatrix, camera->projection);
+    for (ObjectListEntry* e = scene->Characters().first; e != nullptr; e = e->next)
+        static_cast<CharacterModel*>(e->object)->UpdateSkin(1, &viewProjection);
     g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
     Matrix44 id;
     Matrix44Identity(&id);
