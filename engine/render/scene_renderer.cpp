@@ -23,6 +23,7 @@ using SS = gfx::StageState;
 
 SceneRenderStats g_stats;
 std::vector<uint8_t> g_scratch;  // expanded vertices of one draw
+Matrix44 g_projection;           // the camera's, for vertex shader constants
 
 // Render states through the device's cache, so cache and device agree.
 void CachedState(RenderDevice* d, int* cached, RS state, int value) {
@@ -319,8 +320,9 @@ gfx::Primitive PrimitiveOf(int p) {
                                                                               : gfx::Primitive::TriangleList;
 }
 
-// Draws the batch's indexed primitives from its own vertex array.
-void DrawIndexed(RenderDevice* d, const RenderBatch& b) {
+// Draws the batch's indexed primitives from its own vertex array, through
+// `shader` (0: the fixed pipeline).
+void DrawIndexed(RenderDevice* d, const RenderBatch& b, uint32_t shader = 0) {
     if (b.primitiveCount <= 0 || b.indices.empty()) return;
     const gfx::Primitive prim = PrimitiveOf(b.primitive);
     const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
@@ -334,14 +336,41 @@ void DrawIndexed(RenderDevice* d, const RenderBatch& b) {
     }
     d->framePrimitives += static_cast<uint32_t>(b.primitiveCount);
     d->frameVertices += static_cast<uint32_t>(b.vertexCount);
-    d->device->SetVertexShader(0);
+    // The layout call stands for the fixed pipeline; a shader goes in after it.
     d->device->SetVertexLayout(LayoutOf(b));
+    if (shader != 0) d->device->SetVertexShader(shader);
     d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
+    if (shader != 0) d->device->SetVertexShader(0);
+}
+
+// The Material's vertex shader with its constants set, or 0 without one.
+uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
+    const ::Material* m = LookupMaterial(b.material);
+    const VertexShaderRecord* vs = m != nullptr ? m->vertexShader : nullptr;
+    if (vs == nullptr || vs->reserved != 0 || vs->deviceShader == 0xFFFFFFFFu || vs->deviceShader == 0) return 0;
+    gfx::Device* g = d->device.get();
+    auto rows = [g](int reg, const Matrix44& mat) { g->SetVertexShaderConstant(reg, &mat.m[0][0], 4); };
+    Matrix44 wvp, t;
+    Matrix44Multiply(&wvp, n->viewMatrix, g_projection);
+    Matrix44Transpose(wvp, &t);
+    rows(0, t);
+    rows(18, n->viewMatrix);
+    rows(8, AffineInverse(n->viewMatrix));
+    const float c12[4] = {0, 0, 200, 0}, c13[4] = {0, 0, 1, 0}, c16[4] = {0.5f, 0, 0, 1}, c17[4] = {1, 0, 0, 0};
+    const float specular[4] = {m->specular[0], m->specular[1], m->specular[2], 1};
+    g->SetVertexShaderConstant(12, c12, 1);
+    g->SetVertexShaderConstant(13, c13, 1);
+    g->SetVertexShaderConstant(14, specular, 1);
+    g->SetVertexShaderConstant(15, specular, 1);
+    g->SetVertexShaderConstant(16, c16, 1);
+    g->SetVertexShaderConstant(17, c17, 1);
+    return vs->deviceShader;
 }
 
 // Returns 1 when the world matrix was replaced.
 int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) {
     int passes = useMaterials ? GetMaterialTextureCount(b->material) : 0;
+    const uint32_t shader = useMaterials ? MaterialShader(d, n, *b) : 0;
     int changedWorld = 0;
     gfx::Matrix identity;
     Matrix44 id;
@@ -350,10 +379,10 @@ int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) 
     do {
         if (useMaterials) passes = ApplyMaterialPass(d, n, b, passes);
         switch (b->vertexType) {
-        case kBatchMesh: DrawIndexed(d, *b); break;
+        case kBatchMesh: DrawIndexed(d, *b, shader); break;
         case kBatchPreLit:
             SetLighting(d, 0);
-            DrawIndexed(d, *b);
+            DrawIndexed(d, *b, shader);
             break;
         case kBatchTransformed:
             SetLighting(d, 0);
@@ -470,6 +499,7 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     for (ObjectListEntry* e = scene->Characters().first; e != nullptr; e = e->next)
         static_cast<CharacterModel*>(e->object)->UpdateSkin(1, &viewProjection);
     g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
+    g_projection = camera->projection;
     Matrix44 id;
     Matrix44Identity(&id);
     g->SetTransform(gfx::TransformKind::View, ToGfx(id));

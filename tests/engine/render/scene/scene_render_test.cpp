@@ -15,6 +15,7 @@
 #include "tests/scene/assets/model_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <platform/window.h>
 
 #include "tests/support/offscreen_root.h"
@@ -307,4 +308,28 @@ TEST_F(SceneRenderTest, ChosenNodesRenderIntoARenderTexture) {
     EXPECT_EQ(px[32 * 64 + 2] & 0xFFFFFF, 0u);          // the other node was not asked for
     EXPECT_EQ(RenderNodesToTexture(view_, nullptr, target, nodes, 2, 1), 0);
     EXPECT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), -1, nodes, 2, 1), 0);
+}
+
+TEST_F(SceneRenderTest, AMaterialVertexShaderDrawsWithItsConstants) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_vs_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/c16.vsh";
+    const std::string text = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c16\n";
+    ASSERT_TRUE(plat::WriteFileAtomic(file, text.data(), text.size()));
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int m = root_->CreateMaterial(nullptr, 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, file.c_str(), 0,
+                                        nullptr, 0, 0);
+    ASSERT_GE(m, 0);
+    ASSERT_NE(LookupMaterial(m)->vertexShader, nullptr);
+    LookAlongY(200);
+    SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
+    n.Translate(0, 0, -20, 0);
+    n.SetRenderOption(10, 0);
+    const std::vector<uint32_t> px = Frame();
+    const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+    // c16 = (0.5, 0, 0, 1): half red, not the Material's white.
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 128, 3);
+    EXPECT_LT((c >> 8) & 0xFF, 8u);
+    EXPECT_LT(c & 0xFF, 8u);
+    std::filesystem::remove_all(dir);
 }
