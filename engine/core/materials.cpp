@@ -66,7 +66,8 @@ const float kZero[3] = {0, 0, 0};
 }  // namespace
 
 // Finds a texture-like file in the packs of slots 5 and 2, then on disk in
-// the first media folder and the texture folder. `where` names the place.
+// the first media folder and the texture folder. `where` names the place;
+// without `bytes` the file is only found, not read.
 bool EngineRoot::ReadTextureBytes(const char* folder, const char* name, const char* extension,
                                   const char* ext1, const char* ext2, const char* ext3, int diskFirstExt,
                                   std::vector<uint8_t>* bytes, std::string* where) {
@@ -76,16 +77,21 @@ bool EngineRoot::ReadTextureBytes(const char* folder, const char* name, const ch
     if (DataPack* pack =
             OpenFileInPacks(key, sizeof key, folder, lname, lext, GetPack(5), GetPack(2), ext1, ext2, ext3)) {
         *where = "pack:" + std::string(pack->Path()) + ":" + key;
+        if (bytes == nullptr) {
+            pack->CloseEntry();
+            return true;
+        }
         return ReadCurrentEntry(pack, bytes);
     }
     char path[512];
+    // On disk the last pack extension comes first: "lbt", "tga", "bmp".
     const char* d1 = diskFirstExt ? ext3 : ext1;
-    const char* d3 = diskFirstExt ? ext1 : ext3;
-    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, ext2,
-                  d3))
+    const char* d2 = diskFirstExt ? ext1 : ext2;
+    const char* d3 = diskFirstExt ? ext2 : ext3;
+    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, d2, d3))
         return false;
     *where = "file:" + Lower(path);
-    return plat::ReadWholeFile(path, bytes);
+    return bytes == nullptr || plat::ReadWholeFile(path, bytes);
 }
 
 TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int keyFlag, uint8_t keyRed,
@@ -99,7 +105,8 @@ TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int ke
     std::snprintf(baseName, sizeof baseName, "%s", name);
     std::vector<uint8_t> bytes;
     std::string where;
-    if (!ReadTextureBytes(folder, name, ext, "tga", "bmp", "lbt", 1, &bytes, &where)) return nullptr;
+    // Found first: a shared texture needs no second read of its file.
+    if (!ReadTextureBytes(folder, name, ext, "tga", "bmp", "lbt", 1, nullptr, &where)) return nullptr;
     char keyPart[64];
     std::snprintf(keyPart, sizeof keyPart, "|%d|%u,%u,%u|", keyFlag ? 1 : 0, keyFlag ? keyRed : 0u,
                   keyFlag ? keyGreen : 0u, keyFlag ? keyBlue : 0u);
@@ -113,6 +120,8 @@ TextureRecord* EngineRoot::LoadTextureFile(const char* file, int mapType, int ke
             }
         }
     }
+    std::string readFrom;
+    if (!ReadTextureBytes(folder, name, ext, "tga", "bmp", "lbt", 1, &bytes, &readFrom)) return nullptr;
     ImageInfo info;
     if (!ReadImageHeaderFromMemory(bytes.data(), bytes.size(), &info)) return nullptr;
     std::vector<uint8_t> alpha;

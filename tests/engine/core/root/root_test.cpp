@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
+#include "engine/core/motion_data.h"
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
 #include "engine/files/data_pack.h"
@@ -469,3 +470,30 @@ TEST(RootCreation, FailsWithoutADeviceAndAtTheEighthRoot) {
 }
 
 }  // namespace
+
+TEST_F(RootTest, TexturesOnDiskAreSearchedLbtTgaBmp) {
+    WriteBytes(dir_ / "wall.bmp", SolidBmp(1, 2, 3));
+    WriteBytes(dir_ / "wall.tga", EncodeTga(RgbaImage(4, 4), 24));
+    const int m = MakeMat("wall");
+    ASSERT_EQ(Mat(m)->frameCount, 1);
+    EXPECT_NE(Mat(m)->frames[0]->textures[0]->shareKey.find("wall.tga"), std::string::npos);
+}
+
+TEST_F(RootTest, ShutdownReleasesTheMotionDataOfItsRoot) {
+    const int before = LiveMotionDataCount();
+    const uint32_t owned = CreateMotionData(root_);
+    const uint32_t shared = CreateMotionData(root_);
+    AddMotionDataRef(shared);
+    const uint32_t other = CreateMotionData(nullptr);
+    EXPECT_EQ(LiveMotionDataCount(), before + 3);
+    DestroyEngineRoot(handle_);
+    // The root's own reference goes; a record with another user stays for it.
+    EXPECT_EQ(LookupMotionData(owned), nullptr);
+    EXPECT_NE(LookupMotionData(shared), nullptr);
+    ReleaseMotionData(shared);
+    EXPECT_EQ(LookupMotionData(shared), nullptr);
+    ReleaseMotionData(other);
+    EXPECT_EQ(LiveMotionDataCount(), before);
+    handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3);
+    root_ = LookupEngineRoot(handle_);
+}
