@@ -62,6 +62,8 @@ int CreateModelMaterial(SceneEnvironment* env, const ModelMaterial& m) {
         return env->CreateMaterial(desc);
     }
     desc.frames = 1;
+    desc.keyFlag = m.keyFlag;
+    std::memcpy(desc.key, m.key, sizeof desc.key);
     const int index = env->CreateMaterial(desc);
     if (index < 0) return index;
     for (const ModelMaterialLayer& l : m.layers) {

@@ -386,7 +386,9 @@ ModelMaterial ReadMaterialRecord(ByteReader& r, bool layered, bool layerMapTypes
     }
     m.layered = true;
     m.frames = 0;
-    m.keyFlag = 0;
+    // A binary model's layered material keeps its own colour key; the
+    // progressive model's has none.
+    if (layerMapTypes) m.keyFlag = 0;
     layerCount = std::clamp(layerCount, 0, 8);
     for (int i = 0; i < layerCount; ++i) {
         if (ids[i] < 0) continue;
@@ -719,8 +721,8 @@ void WriteMaterialRecord(ByteWriter& w, const ModelMaterial& m, int slot, const 
     for (int i = 0; i < 8; ++i) w.I32(i < layers ? m.layers[i].mapType : 0);
     w.I32(m.layered ? 0 : m.frames);
     w.Name(m.layered ? std::string() : m.texture, 32);
-    w.I32(m.layered ? 0 : m.keyFlag);
-    for (uint8_t c : m.key) w.bytes.push_back(m.layered ? 0 : c);
+    w.I32(m.keyFlag);
+    for (uint8_t c : m.key) w.bytes.push_back(c);
     w.Zeros(9);
 }
 

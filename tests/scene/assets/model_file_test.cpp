@@ -275,3 +275,21 @@ TEST(ProgressiveModelTest, RoundTripsBothVersionsAndBoundsFaceSlots) {
         EXPECT_FALSE(ReadQvpModel(many.data(), many.size(), &out, &error));
     }
 }
+
+TEST(Db3ModelTest, LayeredMaterialsKeepTheirColourKey) {
+    ModelFile src;
+    src.objects.push_back(FixtureBox(10, 10, 10, "crate.tga"));
+    ModelMaterial& m = src.objects[0].materials[0];
+    m.layered = true;
+    m.texture.clear();
+    m.keyFlag = 1;
+    m.key[2] = 255;
+    m.layers.push_back(ModelMaterialLayer{"crate.tga", 0, 1, 0, {0, 0, 0}, ""});
+    const std::vector<uint8_t> bytes = WriteDb3Model(src);
+    ModelFile out;
+    std::string error;
+    ASSERT_TRUE(ReadDb3Model(bytes.data(), bytes.size(), &out, &error)) << error;
+    ASSERT_TRUE(out.objects[0].materials[0].layered);
+    EXPECT_EQ(out.objects[0].materials[0].keyFlag, 1);
+    EXPECT_EQ(out.objects[0].materials[0].key[2], 255);
+}
