@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "link/game_messages.h"
+#include "link/named_state_list.h"
+#include "server/global_var_list.h"
+#include "server/scene_state_registry.h"
+
+using namespace gameserver;
+
+namespace {
+
+std::unique_ptr<gamelink::BitPacket> RoundTrip(gamelink::BitPacket& p, std::vector<uint8_t>* keep) {
+    EXPECT_TRUE(p.Finish());
+    keep->assign(p.Data(), p.Data() + p.SendSize());
+    return gamelink::BitPacket::FromBytes(keep->data(), keep->size());
+}
+
+}  // namespace
+
+TEST(GlobalVarList, TravelsAndIgnoresIndexesPastTheEnd) {
+    GlobalVarList g;
+    for (int v : {3, 7, 300}) g.Add(v);
+    EXPECT_FALSE(g.Set(3, 1));
+    EXPECT_EQ(g.Get(63), 0);
+    gamelink::BitPacket p(64);
+    ASSERT_TRUE(g.Write(p));
+    std::vector<uint8_t> bytes;
+    auto r = RoundTrip(p, &bytes);
+    ClientGlobalVarList c;
+    for (int i = 0; i < 5; ++i) c.Add(1);
+    ASSERT_TRUE(c.Read(*r));
+    ASSERT_EQ(c.Size(), 3u);
+    EXPECT_EQ(c.Get(2), 44) << "300 travels as its low 8 bits";
+    // A list that does not read whole leaves the copy alone.
+    const uint8_t cut[] = {0x05, 0x00};
+    auto bad = gamelink::BitPacket::FromBytes(cut, sizeof cut);
+    EXPECT_FALSE(c.Read(*bad));
+    EXPECT_EQ(c.Size(), 3u);
+}
+
+TEST(SceneStateRegistry, KeysByKindAndNameAndWritesRecords) {
+    SceneStateRegistry r;
+    r.Set(3, kStateObjectShown, "door1", 1);
+    r.Set(3, kStateObjectShown, "door1", 0);
+    EXPECT_EQ(r.Count(3), 1u);
+    r.Set(3, kStateNpcWeapon, "guard", 1);
+    r.Set(3, kStateObjectPose, "guard", 1);
+    EXPECT_EQ(r.Count(3), 3u) << "a pose never overwrites a weapon entry of the same name";
+    r.Set(3, kStateTrap, "pit", 1);
+    EXPECT_EQ(r.Count(4), 0u);
+    gamelink::BitPacket p(256);
+    ASSERT_TRUE(r.WriteRecords(3, p, 0, 4));
+    EXPECT_FALSE(r.WriteRecords(3, p, 2, 3));
+    std::vector<uint8_t> bytes;
+    auto in = RoundTrip(p, &bytes);
+    const gamelink::SceneStateRecord expected[] = {
+        {2, "door1", 0}, {1, "guard", 1}, {3, "guard", 1}, {4, "pit", 1}};
+    for (const auto& e : expected) {
+        gamelink::SceneStateRecord got;
+        ASSERT_TRUE(gamelink::ReadSceneStateRecord(*in, &got));
+        EXPECT_EQ(got, e);
+    }
+}
+
+TEST(NamedStateList, SetsGetsAndKeepsCase) {
+    gamelink::NamedStateList l;
+    l.SetState("A", 1);
+    l.SetState("B", 0);
+    l.SetState("A", 2);
+    l.SetState("a", 1);
+    int32_t s = -1;
+    EXPECT_EQ(l.Size(), 3u);
+    ASSERT_TRUE(l.GetState("A", &s));
+    EXPECT_EQ(s, 2);
+    EXPECT_FALSE(l.GetState("C", &s));
+    EXPECT_EQ(s, 2);
+}
