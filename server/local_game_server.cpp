@@ -49,6 +49,11 @@ std::pair<int, int> Pair(int a, int b) {
 
 }  // namespace
 
+float TimedItemDelay(uint32_t delaySeconds, int roundTripMs) {
+    const float d = static_cast<float>(delaySeconds) - static_cast<float>(std::max(roundTripMs, 0)) / 1000.0f;
+    return d > 0 ? d : 0.0f;
+}
+
 LocalGameServer::LocalGameServer(uint32_t gameNumber, GameDatabase* database)
     : database_(database), admissionNumber_(gameNumber), send_(gamelink::kServerPacketBytes) {
     SetSnapshotRate(5);
@@ -611,7 +616,22 @@ void LocalGameServer::UpdateWorld() {
                                            static_cast<uint32_t>(p.scene))) {
             continue;
         }
-        if (p.events.WriteEventBatch(send_) && p.requests.WriteAck(send_)) SendToClient(p.Id());
+        if (!p.events.WriteEventBatch(send_) || !p.requests.WriteAck(send_)) continue;
+        if (desc_.level > 10) {
+            // Each player counts its own versus snapshots, so every player
+            // gets the countdown on every eighth of its own.
+            if (p.versusCounter == 0 && countdown_ != -1.0f) {
+                send_.WriteBits(4, 4);
+                send_.WriteFloatBits(countdown_, 32);
+            }
+            send_.WriteBits(3, 4);
+            for (auto& q : players_) {
+                send_.WriteBits(q->Id(), 16);
+                for (int score : q->scores) send_.WriteBits(static_cast<uint32_t>(score) & 0x3FFu, 10);
+            }
+            p.versusCounter = (p.versusCounter + 1) % 8;
+        }
+        SendToClient(p.Id());
     }
     ++snapshotCount_;
 }
@@ -696,12 +716,9 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
 void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
     if (!p || !world_.SceneExists(p->scene)) return;
-    // The delay is in seconds and the round trip in milliseconds; half-way
-    // through a round trip the item is due sooner, never before now.
-    const int64_t delayMs = static_cast<int64_t>(m.U(0)) * 1000 - GetClientPing(clientId);
-    (void)std::max<int64_t>(0, delayMs / 1000);
     // Timed items are placed by the scene's item groups, which the
-    // simulation brings.
+    // simulation brings; the delay they will be given is already known.
+    p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
 }
 
 void LocalGameServer::OnPlayerTableQuery(int clientId) {

@@ -47,6 +47,10 @@ struct GameDescription {
     uint32_t option1 = 0, optionFlag = 0, option2 = 0, secondOptionFlag = 0;
 };
 
+// The delay of a timed item in seconds, less the sender's round trip
+// (milliseconds), never below zero.
+float TimedItemDelay(uint32_t delaySeconds, int roundTripMs);
+
 class LocalGameServer : public gamelink::TestGameServer, private gamelink::RequestHandler {
   public:
     static constexpr uint16_t kLanPort = 2222;
@@ -69,6 +73,9 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     // The address the hosting client connects from: its join alone sets the
     // game, and until it has, only clients from it are admitted.
     void SetHostAddress(uint32_t address) { hostAddress_ = address; }
+    // Load measurements only: admits up to `count` clients whatever the
+    // host's join said.
+    void SetAdmissionLimit(int count) { admissionLimit_ = count; }
 
     // Starts the server thread unless it runs.
     bool Start();
@@ -91,7 +98,7 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     float Countdown() const { return countdown_; }
     bool RaceRunning() const { return raceFlag_; }
     int ClientCount() const { return clientCount_; }
-    bool IsFull() const { return clientCount_ >= desc_.maxPlayers; }
+    bool IsFull() const { return clientCount_ >= (admissionLimit_ > 0 ? admissionLimit_ : desc_.maxPlayers); }
     bool InTrade(int a, int b) const;
     const std::string& GameInfoText() const { return gameInfo_; }
 
@@ -144,6 +151,7 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     bool lan_ = true;
     uint32_t hostAddress_ = gamelink::NetAddress::kLoopback;
     bool multiPlayer_ = false;
+    int admissionLimit_ = 0;
     float countdown_ = 0;
     float frameClock_ = 0;
     uint32_t lastClockMs_ = 0;

@@ -44,6 +44,11 @@ class ServerPlayer {
     uint32_t modeChoice = 0;
     int scores[3] = {0, 0, 0};
     float timeSinceUpdate = 0;
+    // Versus snapshots this player was sent, modulo 8: every eighth carries
+    // the match countdown.
+    int versusCounter = 0;
+    // The delay in seconds of the last timed item this player scheduled.
+    float pendingTimedDelay = -1;
 
     gamelink::ActionQueue events;
     gamelink::RequestReceiver requests;

@@ -351,3 +351,35 @@ TEST(LocalGameServerThread, StopEndsTheThreadAndTheServerIsDeletedAfterIt) {
     ASSERT_TRUE(server->Start());
     server.reset();
 }
+
+TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings(4, nullptr, 11)));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    auto countdowns = [](const BotClient& bot, int* snapshots) {
+        int n = 0;
+        *snapshots = 0;
+        for (const Received& r : bot.received) {
+            if (r.code != kMsgWorldSnapshot) continue;
+            ++*snapshots;
+            auto p = r.Reader();
+            uint32_t stamp = 0, scene = 0, bit = 0, tag = 0;
+            GameEventReceiver skip;
+            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
+            if (bit && !skip.Read(*p)) continue;
+            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&tag, 2))) continue;
+            if (p->ReadBits(&tag, 4) && tag == 4) ++n;
+        }
+        return n;
+    };
+    int sa = 0, sb = 0;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        countdowns(a, &sa);
+        countdowns(b, &sb);
+        return sa >= 17 && sb >= 17;
+    }, 10000));
+    EXPECT_GE(countdowns(a, &sa), 2);
+    EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
+}

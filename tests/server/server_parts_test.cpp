@@ -3,6 +3,7 @@
 #include "link/game_messages.h"
 #include "link/named_state_list.h"
 #include "server/global_var_list.h"
+#include "server/local_game_server.h"
 #include "server/scene_state_registry.h"
 
 using namespace gameserver;
@@ -74,4 +75,16 @@ TEST(NamedStateList, SetsGetsAndKeepsCase) {
     EXPECT_EQ(s, 2);
     EXPECT_FALSE(l.GetState("C", &s));
     EXPECT_EQ(s, 2);
+}
+
+TEST(TimedItemDelay, SubtractsTheRoundTripInSecondsAndNeverGoesBelowZero) {
+    struct Case {
+        uint32_t delay;
+        int pingMs;
+        float expected;
+    };
+    for (const Case& c : {Case{2, 90, 1.91f}, Case{2, 10, 1.99f}, Case{2, 0, 2.0f}, Case{0, 300, 0.0f},
+                          Case{1, 5000, 0.0f}, Case{63, -5, 63.0f}}) {
+        EXPECT_NEAR(TimedItemDelay(c.delay, c.pingMs), c.expected, 1e-4f) << c.delay << " " << c.pingMs;
+    }
 }
