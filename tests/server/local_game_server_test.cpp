@@ -383,3 +383,63 @@ TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
     EXPECT_GE(countdowns(a, &sa), 2);
     EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
 }
+
+TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Join(b));
+    b.SendEnter(1, "Bo");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) == 1; }));
+    BitPacket ready(kClientPacketBytes);
+    BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+    b.Send(ready);
+    PumpUntil({&a, &b}, [] { return false; }, 600);
+    EXPECT_EQ(b.Count(kMsgWorldSnapshot) + b.Count(kMsgGameEvents), 0) << "client 1 is not ready yet";
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgWorldSnapshot) > 0; }));
+
+    // Blocking queries get their answers.
+    b.SendFixed(Msg(kMsgQueryGlobal, {40}));
+    b.SendFixed(Text(kMsgQueryMonster, "wolves"));
+    b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
+    b.SendFixed(Msg(kMsgQueryObject, {7}));
+    a.SendFixed(Msg(kMsgQueryObject, {7}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 && b.Count(kMsgItemGroupState) == 1 &&
+               b.Count(kMsgObjectState) == 1 && a.Count(kMsgObjectState) == 1;
+    }));
+    EXPECT_EQ(b.Last(kMsgGlobalValue)->Fixed().U(0), 0u);
+    EXPECT_EQ(b.Last(kMsgMonsterState)->Fixed().U(0), 3u) << "an unknown group";
+    EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0) + a.Last(kMsgObjectState)->Fixed().U(0), 1u)
+        << "one object, one holder";
+    // Only the holder lets go.
+    const bool bHolds = b.Last(kMsgObjectState)->Fixed().U(0) == 1;
+    BotClient& other = bHolds ? a : b;
+    other.SendFixed(Msg(kMsgReleaseObject, {7}));
+    other.SendFixed(Msg(kMsgQueryObject, {7}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return other.Count(kMsgObjectState) == 2; }));
+    EXPECT_EQ(other.Last(kMsgObjectState)->Fixed().U(0), 0u);
+}
+
+TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
+    BotClient host(Loopback(0));
+    ASSERT_TRUE(Join(host, HostSettings(4)));
+    NetSocket raw;
+    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
+    ASSERT_TRUE(raw.Bind(NetAddress(Loopback(9), 0)));
+    ASSERT_TRUE(raw.SetReceiveTimeout(500));
+    auto ask = [&](const char* text) {
+        LinkPacket q;
+        q.type = kPacketInfoQuery;
+        q.AppendU32(plat::Milliseconds());
+        q.AppendText(text);
+        raw.SendTo(q.Datagram(), q.Size(), NetAddress(NetAddress::kLoopback, port));
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        return r > 0 && in.ParseReceived(static_cast<size_t>(r)) && in.type == kPacketInfoReply;
+    };
+    EXPECT_TRUE(ask(kLanQuery));
+    EXPECT_FALSE(ask(kOnlineQuery));
+    EXPECT_FALSE(ask("Q7GameServer99"));
+}
