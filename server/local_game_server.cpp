@@ -206,6 +206,7 @@ void LocalGameServer::HandleLeave(int clientId) {
     }
     std::erase_if(tradeRequests_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     std::erase_if(trades_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
+    RemoveOwnedGroundItems(clientId);
     auto it = std::find_if(players_.begin(), players_.end(), [clientId](const auto& p) { return p->Id() == clientId; });
     if (it != players_.end()) {
         world_.RemovePlayer(**it);
@@ -320,11 +321,8 @@ void LocalGameServer::Dispatch(int clientId, int code, BitPacket& packet) {
         case kMsgSetMoney:
         case kMsgChangeEquipSet: OnRecordChange(clientId, m); return;
         case kMsgTimeItem: OnTimeItem(clientId, m); return;
-        case kMsgPickUpItem:
-        case kMsgDropItem:
-            // Ground items arrive with the simulation; until then nothing lies
-            // on the ground to take, and a drop has nowhere to go.
-            return;
+        case kMsgPickUpItem: OnPickUpItem(clientId, m); return;
+        case kMsgDropItem: OnDropItem(clientId, m); return;
         case kMsgPlayerTableQuery: OnPlayerTableQuery(clientId); return;
         case kMsgTradeRequest:
         case kMsgTradeAccept:
@@ -541,22 +539,39 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     if (!gamelink::ReadCamera(packet, &cam)) return;
     p->camera = cam;
     p->lastSerial = h.serial;
-    // The tagged records that follow belong to channels the simulation
-    // brings (ground items, id lists, item references, held objects); the
-    // acknowledgements of damage and reward records are read and kept.
+    p->itemUse.ClearReceived();
+    // Tagged records until the end; a record that does not read whole ends
+    // the message (what came before it stands).
     while (gamelink::RemainingBits(packet) >= 4) {
         uint32_t tag = 0;
         packet.ReadBits(&tag, 4);
         uint32_t v = 0;
-        if (tag == gamelink::kUpdateTagDamageAck || tag == gamelink::kUpdateTagRewardAck) {
-            if (!packet.ReadBits(&v, 2)) return;
-        } else if (tag == gamelink::kUpdateTagEffectValue) {
-            if (!packet.ReadBits(&v, 8)) return;
-        } else if (tag == 3 || tag == 4 || tag == 7 || tag > 10) {
-            continue;
-        } else {
-            return;
+        bool ok = true;
+        switch (tag) {
+            case gamelink::kUpdateTagIdListAck: ok = p->idList.ReadAck(packet); break;
+            case gamelink::kUpdateTagGroundItemAck: ok = p->groundItems.ReadAck(packet); break;
+            case gamelink::kUpdateTagHeldObject: {
+                // A placed character the sender holds: read whole; the
+                // placed characters themselves come with the simulation.
+                gamelink::Vec3f pos;
+                uint32_t slot = 0, facing = 0, action = 0, clip = 0;
+                ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) && packet.ReadBits(&facing, 8) &&
+                     packet.ReadBits(&action, 6) && (action != 19 || packet.ReadBits(&clip, 7));
+                break;
+            }
+            case gamelink::kUpdateTagDamageAck:
+            case gamelink::kUpdateTagRewardAck: ok = packet.ReadBits(&v, 2); break;
+            case gamelink::kUpdateTagEffectValue: ok = packet.ReadBits(&v, 8); break;
+            case gamelink::kUpdateTagItemRef:
+                ok = p->itemUse.Read(packet);
+                if (ok && p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
+                    p->profile.ApplyItemEffects(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
+                }
+                break;
+            case gamelink::kUpdateTagItemRefAck: ok = p->itemRefs.ReadAck(packet); break;
+            default: break;  // 3, 4, 7 and above 10 carry nothing
         }
+        if (!ok) return;
     }
 }
 
@@ -616,7 +631,10 @@ void LocalGameServer::UpdateWorld() {
                                            static_cast<uint32_t>(p.scene))) {
             continue;
         }
-        if (!p.events.WriteEventBatch(send_) || !p.requests.WriteAck(send_)) continue;
+        if (!p.events.WriteEventBatch(send_) || !p.requests.WriteAck(send_) || !p.itemUse.WriteAck(send_) ||
+            !p.itemRefs.Write(send_) || !p.idList.Write(send_) || !p.groundItems.Write(send_)) {
+            continue;
+        }
         if (desc_.level > 10) {
             // Each player counts its own versus snapshots, so every player
             // gets the countdown on every eighth of its own.
@@ -719,6 +737,65 @@ void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     // Timed items are placed by the scene's item groups, which the
     // simulation brings; the delay they will be given is already known.
     p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
+}
+
+void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
+    ServerPlayer* p = FindPlayer(clientId);
+    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
+    GroundItem item;
+    if (!pool || !pool->TakeForPicker(clientId, m.U(0), &item)) return;
+    using namespace gamelink;
+    if (item.type != static_cast<int32_t>(kMoneyItemType)) {
+        p->profile.GiveItems(item.type, item.value, 1, false);
+        // Scope 0, the picker, the item, add, one.
+        GameMessage r{kMsgItemChanged, {}};
+        for (uint32_t u : {0u, static_cast<uint32_t>(clientId), static_cast<uint32_t>(item.type),
+                           static_cast<uint32_t>(item.value), 1u, 1u}) {
+            FieldValue f;
+            f.u = u;
+            r.values.push_back(f);
+        }
+        SendToOthers(clientId, r);
+    }
+    if (Begin(kMsgItemPickedUp)) {
+        send_.WriteBits(static_cast<uint32_t>(clientId), 16);
+        send_.WriteBits(static_cast<uint32_t>(item.id) & 0xFFFu, 12);
+        SendToAll();
+    }
+    for (auto& q : players_) {
+        if (q->Id() != clientId && q->scene == p->scene) q->groundItems.PushRemoval(static_cast<uint32_t>(item.id));
+    }
+}
+
+void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
+    ServerPlayer* p = FindPlayer(clientId);
+    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
+    if (!pool) return;
+    const gamelink::ItemRef ref = m.Item(0);
+    GroundItem* item = pool->Create();
+    if (!item) return;
+    // On a versus level a dropped item is anybody's.
+    item->Set(static_cast<int>(ref.type), static_cast<int>(ref.id), desc_.level > 10 ? -1 : clientId, -1.0f, 0.0f);
+    item->position = m.Pos(1);
+    if (ref.type == gamelink::kMoneyItemType) {
+        p->profile.ChangeMoney(2, static_cast<int>(ref.id));
+    } else {
+        p->profile.TakeOneItem(static_cast<int>(ref.type), static_cast<int>(ref.id));
+    }
+    for (auto& q : players_) {
+        if (q->scene == p->scene) q->groundItems.PushAppearance(item->Record());
+    }
+}
+
+void LocalGameServer::RemoveOwnedGroundItems(int clientId) {
+    for (const auto& [scene, pool] : world_.Pools()) {
+        std::vector<int32_t> ids;
+        pool->RemoveOwnedBy(clientId, &ids);
+        for (auto& q : players_) {
+            if (q->Id() == clientId || q->scene != scene) continue;
+            for (int32_t id : ids) q->groundItems.PushRemoval(static_cast<uint32_t>(id));
+        }
+    }
 }
 
 void LocalGameServer::OnPlayerTableQuery(int clientId) {

@@ -132,6 +132,9 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     void OnRelay(int clientId, const gamelink::GameMessage& m);
     void OnTrade(int clientId, const gamelink::GameMessage& m);
     void OnTimeItem(int clientId, const gamelink::GameMessage& m);
+    void OnPickUpItem(int clientId, const gamelink::GameMessage& m);
+    void OnDropItem(int clientId, const gamelink::GameMessage& m);
+    void RemoveOwnedGroundItems(int clientId);
     void OnPlayerTableQuery(int clientId);
 
     // Sending: the message in send_ goes to one client, to the others, or to all.

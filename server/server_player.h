@@ -10,6 +10,7 @@
 #include "characters/actor_stats.h"
 #include "link/event_batches.h"
 #include "link/game_messages.h"
+#include "link/sync_channels.h"
 
 namespace gameserver {
 
@@ -52,6 +53,10 @@ class ServerPlayer {
 
     gamelink::ActionQueue events;
     gamelink::RequestReceiver requests;
+    gamelink::IdListSender idList;
+    gamelink::GroundItemSync groundItems;
+    gamelink::ItemRefReceiver itemUse{true};
+    gamelink::ItemRefSender itemRefs{false};
 
   private:
     uint16_t id_;

@@ -8,6 +8,14 @@ void ServerWorld::SwitchScene(int level) {
     holders_.clear();
     monsters_.clear();
     itemGroups_.clear();
+    pools_.clear();
+}
+
+GroundItemPool* ServerWorld::Pool(int sceneNumber) {
+    if (!SceneExists(sceneNumber)) return nullptr;
+    auto& pool = pools_[sceneNumber];
+    if (!pool) pool = std::make_unique<GroundItemPool>(sceneNumber);
+    return pool.get();
 }
 
 void ServerWorld::RemovePlayer(ServerPlayer& player) {

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "server/global_var_list.h"
+#include "server/ground_items.h"
 #include "server/server_player.h"
 
 namespace gameserver {
@@ -44,6 +46,9 @@ class ServerWorld {
     void SetItemGroupState(const std::string& name, int state);
 
     GlobalVarList& Globals() { return globals_; }
+    // The ground items of a scene, created on first use.
+    GroundItemPool* Pool(int sceneNumber);
+    const std::map<int, std::unique_ptr<GroundItemPool>>& Pools() const { return pools_; }
 
   private:
     static constexpr size_t kMaxGroups = 1024;
@@ -53,6 +58,7 @@ class ServerWorld {
     std::map<int, std::array<int, kSceneObjects>> holders_;
     std::map<std::string, int> monsters_;
     std::map<std::string, int> itemGroups_;
+    std::map<int, std::unique_ptr<GroundItemPool>> pools_;
 };
 
 }  // namespace gameserver

@@ -443,3 +443,55 @@ TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
     EXPECT_FALSE(ask(kOnlineQuery));
     EXPECT_FALSE(ask("Q7GameServer99"));
 }
+
+TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    GameMessage drop{kMsgDropItem, {FieldValue{}, FieldValue{}}};
+    drop.values[0].item = {5, 12};
+    drop.values[1].pos = {1, 2, 3};
+    b.SendFixed(drop);
+    // The item appears in a's snapshots as a ground-item record.
+    GroundItemReceiver ground;
+    auto readGround = [&](const BotClient& bot) {
+        for (const Received& r : bot.received) {
+            if (r.code != kMsgWorldSnapshot) continue;
+            auto p = r.Reader();
+            uint32_t stamp = 0, scene = 0, bit = 0, v = 0;
+            GameEventReceiver skip;
+            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
+            if (bit && !skip.Read(*p)) continue;
+            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&v, 2))) continue;
+            while (RemainingBits(*p) >= 4) {
+                uint32_t tag = 0;
+                p->ReadBits(&tag, 4);
+                if (tag != kSyncGroundItems) break;
+                ground.BeginSnapshot();
+                ground.Read(*p);
+                if (!ground.NewAppearances().empty()) return ground.NewAppearances()[0];
+            }
+        }
+        return GroundItemRecord{9999, 0, 0, {}};
+    };
+    GroundItemRecord seen;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        seen = readGround(a);
+        return seen.id != 9999;
+    }));
+    EXPECT_EQ(seen.type, 5u);
+    EXPECT_EQ(seen.value, 12u);
+    EXPECT_EQ(seen.pos, (Vec3f{1, 2, 3}));
+    // On a story level the dropper owns it: a's pick-up gets no answer, b's does.
+    a.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    PumpUntil({&a, &b}, [] { return false; }, 300);
+    EXPECT_EQ(a.Count(kMsgItemPickedUp), 0);
+    b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1 && a.Count(kMsgItemChanged) == 1; }));
+    PumpUntil({&a, &b}, [] { return false; }, 300);
+    EXPECT_EQ(b.Count(kMsgItemPickedUp), 1) << "the second pick-up finds nothing";
+    EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);
+}

@@ -3,6 +3,7 @@
 #include "link/game_messages.h"
 #include "link/named_state_list.h"
 #include "server/global_var_list.h"
+#include "server/ground_items.h"
 #include "server/local_game_server.h"
 #include "server/scene_state_registry.h"
 
@@ -87,4 +88,26 @@ TEST(TimedItemDelay, SubtractsTheRoundTripInSecondsAndNeverGoesBelowZero) {
                           Case{1, 5000, 0.0f}, Case{63, -5, 63.0f}}) {
         EXPECT_NEAR(TimedItemDelay(c.delay, c.pingMs), c.expected, 1e-4f) << c.delay << " " << c.pingMs;
     }
+}
+
+TEST(GroundItemPool, BoundedIdsByLowBitsAndOwners) {
+    GroundItemPool pool(3);
+    for (int i = 0; i < 5001; ++i) {
+        GroundItem* item = pool.Create();
+        ASSERT_NE(item, nullptr);
+        item->Set(5, i, i == 5000 ? 2 : -1, i % 2 ? 18000.0f : -1.0f, 0);
+        if (pool.Count() == GroundItemPool::kMaxItems && i < 5000) pool.Remove(item->id - 299);
+    }
+    EXPECT_EQ(pool.Count(), GroundItemPool::kMaxItems);
+    EXPECT_EQ(pool.Create(), nullptr) << "300 live at most";
+    GroundItem out;
+    EXPECT_FALSE(pool.TakeForPicker(1, 904, &out)) << "item 5000 is reserved for player 2";
+    ASSERT_TRUE(pool.TakeForPicker(2, 904, &out)) << "5000 is found by its low 12 bits";
+    EXPECT_EQ(out.id, 5000);
+    std::vector<int32_t> ids;
+    pool.RemoveOwnedBy(2, &ids);
+    EXPECT_TRUE(ids.empty());
+    pool.PurgeTimed();
+    for (int v = 4701; v < 5000; v += 2) EXPECT_EQ(pool.FindByTypeValue(5, v), nullptr);
+    EXPECT_NE(pool.FindByTypeValue(5, 4702), nullptr);
 }
