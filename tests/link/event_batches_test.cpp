@@ -110,11 +110,15 @@ TEST(EventBatches, KindsRoundTripAndRepeatsApplyOnce) {
     for (int round = 0; round < 60 && sink.seen.size() < events.size(); ++round) {
         actions.WriteEventBatch(down.Start());
         BitPacket& in = down.Deliver();
-        if (Bit(in)) ASSERT_TRUE(receiver.Read(in));
+        if (Bit(in)) {
+            ASSERT_TRUE(receiver.Read(in));
+        }
         if (round % 3 == 2) continue;  // acknowledgement lost
         receiver.WriteAck(up.Start());
         BitPacket& ack = up.Deliver();
-        if (Bit(ack)) ASSERT_TRUE(actions.ReadEventAck(ack));
+        if (Bit(ack)) {
+            ASSERT_TRUE(actions.ReadEventAck(ack));
+        }
     }
     ASSERT_EQ(sink.seen.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i) {

@@ -68,7 +68,9 @@ void ExpectSameValue(const FieldSpec& f, const FieldValue& a, const FieldValue& 
         case FieldKind::kDir8:
         case FieldKind::kOptPos:
             EXPECT_EQ(a.u, b.u) << name;
-            if (f.kind == FieldKind::kOptPos && a.u) EXPECT_EQ(a.pos, b.pos) << name;
+            if (f.kind == FieldKind::kOptPos && a.u) {
+                EXPECT_EQ(a.pos, b.pos) << name;
+            }
             break;
         case FieldKind::kSigned: EXPECT_EQ(a.s, b.s) << name; break;
         case FieldKind::kFloat: EXPECT_EQ(a.f, b.f) << name; break;
@@ -266,7 +268,9 @@ TEST(GameMessages, JoinAndGameStartRecords) {
         int c = -1;
         GameStartRecord out;
         out.level = 99;
-        if (ReadMessageCode(*rs, &c)) EXPECT_FALSE(ReadGameStart(*rs, &out)) << cut;
+        if (ReadMessageCode(*rs, &c)) {
+            EXPECT_FALSE(ReadGameStart(*rs, &out)) << cut;
+        }
         EXPECT_EQ(out.level, 99u);
     }
 }

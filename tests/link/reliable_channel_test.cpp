@@ -45,7 +45,7 @@ int SendText(ReliableChannel& ch, const NetAddress& to, uint32_t n, bool reliabl
     LinkPacket p;
     p.type = gamelink::kPacketUserData;
     p.AppendU32(n);
-    p.SetSendOptions(reliable ? gamelink::kSendReliable : 0);
+    p.SetSendOptions(reliable ? static_cast<uint32_t>(gamelink::kSendReliable) : 0u);
     return ch.Send(p, to);
 }
 

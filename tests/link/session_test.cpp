@@ -179,7 +179,9 @@ TEST_F(SessionTest, RefusalsReachTheClientAsLinkState) {
             server.maxPlayers = 8;
         });
         RecordingClient first;
-        if (k.reason == kReasonServerFull) ASSERT_TRUE(ConnectClient(first));
+        if (k.reason == kReasonServerFull) {
+            ASSERT_TRUE(ConnectClient(first));
+        }
         thread->Call([&] {
             server.password = k.password;
             server.maxPlayers = k.maxPlayers;
@@ -203,7 +205,7 @@ TEST_F(SessionTest, UserDataAndPingsFlowBothWays) {
     ASSERT_TRUE(ConnectClient(c));
     for (int i = 0; i < 20; ++i) {
         const std::string msg = "m" + std::to_string(i);
-        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? kSendReliable : 0));
+        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? static_cast<uint32_t>(kSendReliable) : 0u));
     }
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.received.size() >= 20 && c.GetPing() > 0; }));
     EXPECT_EQ(c.received.front(), "m0");
