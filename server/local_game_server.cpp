@@ -497,6 +497,8 @@ void LocalGameServer::SendSceneStates(int clientId, int scene) {
             send_.SetCursor(0);
             send_.WriteBits(gamelink::kMsgSceneStateMore, gamelink::kMsgCodeBits);
             send_.SetCursor(length);
+            // An empty write at the end puts the packet's bit length back there.
+            send_.WriteBits(0, 0);
             SendToClient(clientId);
             if (!Begin(gamelink::kMsgSceneState)) return;
         }

@@ -325,9 +325,10 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
                 p->ReadBits(&n, 7);
             } else if (block == kSceneBlockStates) {
                 SceneStateRecord rec;
-                while (RemainingBits(*p) > 0 && ReadSceneStateRecord(*p, &rec)) ++records;
+                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i) ++records;
             }
         }
+        EXPECT_EQ(RemainingBits(*p), 0) << "every packet ends with its last record";
     }
     EXPECT_EQ(records, 46);
     EXPECT_EQ(a.Count(kMsgGlobalChanged), 0);
