@@ -156,7 +156,7 @@ uint32_t LinkPacket::Checksum() const {
 }
 
 bool LinkPacket::AppendChecksum() {
-    if (payloadLength_ + 4 > kMaxPayload) return false;
+    if (static_cast<size_t>(payloadLength_) + 4 > kMaxPayload) return false;
     const uint32_t c = Checksum();
     XorWithKey(Payload(), payloadLength_, c);
     return AppendU32(c);

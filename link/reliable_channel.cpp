@@ -106,8 +106,15 @@ int ReliableChannel::Send(LinkPacket& packet, const NetAddress& to) {
 
 int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from) {
     if (!socket_) return -1;
-    const int r = socket_->ReceiveFrom(packet.ReceiveBuffer(), LinkPacket::kMaxDatagram, from);
-    if (r < 1) return r;
+    // The socket fills the sender only when a datagram was read, so an empty
+    // datagram (which reads as 0 bytes) is told apart from nothing pending: it
+    // is dropped and the caller goes on reading.
+    NetAddress sender(0, 0);
+    const int r = socket_->ReceiveFrom(packet.ReceiveBuffer(), LinkPacket::kMaxDatagram, &sender);
+    if (r == 0 && sender == NetAddress(0, 0)) return 0;
+    if (from && (r >= 0 || sender != NetAddress(0, 0))) *from = sender;
+    if (r < 0) return r;
+    if (r == 0) return kRejected;
     if (!packet.ParseReceived(static_cast<size_t>(r))) return kRejected;
     if (!TransformIncoming(packet, key_)) return kRejected;
     return r;
@@ -130,9 +137,14 @@ bool ReliableChannel::CheckOrder(const LinkPacket& packet) {
         stats_.reliableOutOfOrder++;
         return false;
     }
-    if (packet.sequence == lastUnreliableReceived_) return false;
-    const int d = static_cast<int>(packet.sequence) - static_cast<int>(lastUnreliableReceived_);
-    if (d >= -29999 && d < 0) {
+    if (packet.sequence == lastUnreliableReceived_ || packet.sequence > kMaxSequence) return false;
+    // The first unreliable packet may carry any sequence; after that a packet
+    // may lead by a bounded window only, so one forged packet far ahead cannot
+    // make every genuine one look stale.
+    const int d = lastUnreliableReceived_ == 0
+                      ? 1
+                      : SequenceDistance(packet.sequence, lastUnreliableReceived_);
+    if (d <= 0 || d > kUnreliableWindow) {
         stats_.unreliableLost++;
         return false;
     }

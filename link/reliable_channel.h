@@ -20,6 +20,8 @@ class ReliableChannel {
     // Unacknowledged reliable packets kept at most; a peer that lets more pile
     // up is not taking our traffic, and Send fails so the owner ends the link.
     static constexpr size_t kMaxQueued = 2048;
+    // How far an unreliable packet may lead the last one received.
+    static constexpr int kUnreliableWindow = 1024;
 
     struct Stats {
         uint32_t unreliableSent = 0, unreliableSentBytes = 0;
@@ -49,8 +51,8 @@ class ReliableChannel {
     // full resend queue).
     int Send(LinkPacket& packet, const NetAddress& to);
     // One datagram: bytes read, 0 when nothing is pending, -1 on a socket
-    // error, kRejected for a datagram that was read but is malformed (wrong
-    // size, failed checksum). `*from` is the sender whenever one was read.
+    // error, kRejected for a datagram that was read but is malformed (empty,
+    // wrong size, failed checksum). `*from` is the sender whenever one was read.
     static constexpr int kRejected = -2;
     int ReceiveFrom(LinkPacket& packet, NetAddress* from);
     // Applies the received header's acknowledgement and resend request and

@@ -2,6 +2,8 @@
 
 #include <platform/sys.h>
 
+#include <algorithm>
+
 #include "link/hello_secret.h"
 
 namespace gamelink {
@@ -11,6 +13,12 @@ namespace {
 constexpr int kMaxReadsPerStep = 256;
 constexpr uint32_t kHelloIntervalMs = 250;
 constexpr uint32_t kMaxRoundTripMs = 3000;
+// Found games kept at most, and how long one stays without a new answer.
+constexpr size_t kMaxFoundGames = 64;
+constexpr uint32_t kFoundGameLifetimeMs = 10000;
+// Everything a connected client sends is scrambled and checksummed with the
+// challenge key, so the server can tell its packets from forged ones.
+constexpr uint8_t kKeyedFlags = kFlagScrambled | kFlagChecksummed;
 
 }  // namespace
 
@@ -23,7 +31,7 @@ SessionClient::~SessionClient() {
 bool SessionClient::OpenSocket() {
     socket_.Close();
     if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
-        !socket_.Bind(NetAddress(0, 0))) {
+        !socket_.Bind(NetAddress(bindAddress_, 0))) {
         plat::DebugPrintf("Error: SessionClient::OpenSocket(), cannot open a UDP socket (errno %d)\n",
                           socket_.LastError());
         Disconnect();
@@ -79,6 +87,8 @@ void SessionClient::Disconnect() {
         for (int i = 0; i < 3; ++i) {
             outgoing_.Reset();
             outgoing_.type = kPacketLeave;
+            outgoing_.flags = kKeyedFlags;
+            if (!ReliableChannel::TransformOutgoing(outgoing_, channel_.GetKey())) break;
             SendRaw(outgoing_);
             plat::SleepMs(20);
         }
@@ -104,6 +114,7 @@ void SessionClient::SendRaw(LinkPacket& packet) {
 
 void SessionClient::SendPacket(LinkPacket& packet) {
     if (state_ == kSessionIdle) return;
+    packet.flags |= kKeyedFlags;
     packet.senderPort = localAddress_.port;
     lastSendTime_ = plat::Milliseconds();
     if (channel_.Send(packet, serverAddress_) < 0) EndLink(kReasonSocketError);
@@ -195,12 +206,12 @@ int SessionClient::ReceivePacket() {
         if (scratch_.type == kPacketInfoReply) AddFoundGame(scratch_, from, now);
         return 2;
     }
-    // Only the server's datagrams may touch the channel: anything else could
-    // acknowledge our queue or move our sequences.
-    if (from.address != serverAddress_.address) return 2;
+    // Only the server's datagrams (its address and its port) may touch the
+    // channel: anything else could acknowledge our queue or move our
+    // sequences.
+    if (from != serverAddress_) return 2;
     lastReceiveTime_ = now;
     if (!channel_.CheckOrder(scratch_)) return 2;
-    serverAddress_.port = from.port;
     return 1;
 }
 
@@ -299,6 +310,10 @@ void SessionClient::SendQuery(const NetAddress& to, uint32_t now) {
 }
 
 void SessionClient::SearchStep(uint32_t now) {
+    // Games that stopped answering leave the list.
+    const size_t before = foundGames_.size();
+    std::erase_if(foundGames_, [now](const FoundGame& g) { return now - g.lastSeen > kFoundGameLifetimeMs; });
+    if (foundGames_.size() != before) foundGameNotice_ = true;
     if (state_ == kSessionBroadcastSearch) {
         if (now - lastSendTime_ < 1001) return;
         SendQuery(NetAddress(searchBroadcast_, searchPort_), now);
@@ -332,14 +347,21 @@ void SessionClient::AddFoundGame(LinkPacket& packet, const NetAddress& from, uin
     const char* text = packet.ReadText();
     const uint32_t rtt = now - stamp;
     if (rtt > kMaxRoundTripMs) return;
+    // A direct search takes answers only from the servers it asked.
+    if (state_ == kSessionDirectSearch &&
+        std::find(queryList_.begin(), queryList_.end(), from) == queryList_.end()) {
+        return;
+    }
     for (FoundGame& g : foundGames_) {
         if (g.address == from) {
             g.roundTrip = (g.roundTrip + rtt) / 2;
             g.record = text;
+            g.lastSeen = now;
             return;
         }
     }
-    foundGames_.push_back(FoundGame{from, rtt, text});
+    if (foundGames_.size() >= kMaxFoundGames) return;
+    foundGames_.push_back(FoundGame{from, rtt, text, now});
     foundGameNotice_ = true;
 }
 

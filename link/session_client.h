@@ -43,6 +43,7 @@ class SessionClient {
         NetAddress address;
         uint32_t roundTrip = 0;
         std::string record;
+        uint32_t lastSeen = 0;  // millisecond clock of the last answer
     };
 
     SessionClient();
@@ -81,6 +82,9 @@ class SessionClient {
     // Where the local-network search sends its queries: 255.255.255.255 in
     // the game; tests point it at the loopback address.
     void SetSearchBroadcastAddress(uint32_t address) { searchBroadcast_ = address; }
+    // The local address the next socket binds to (0, any, in the game; tests
+    // give each client its own loopback address).
+    void SetLocalBindAddress(uint32_t address) { bindAddress_ = address; }
 
   protected:
     virtual void OnTaggedData(uint16_t tag, const uint8_t* data, size_t length);
@@ -122,6 +126,7 @@ class SessionClient {
     std::string queryText_;
     uint16_t searchPort_ = 0;
     uint32_t searchBroadcast_ = NetAddress::kBroadcast;
+    uint32_t bindAddress_ = 0;
     std::vector<NetAddress> queryList_;
     size_t queryIndex_ = 0;
 

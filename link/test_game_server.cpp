@@ -2,8 +2,10 @@
 
 #include <platform/sys.h>
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <random>
 
 #include "link/hello_secret.h"
 #include "link/session_client.h"
@@ -23,14 +25,11 @@ TestGameServer::~TestGameServer() {
 
 bool TestGameServer::Open(uint16_t port) {
     if (running_) Close();
-    // Keys must not be guessable from the clock, and drawing them must not
-    // disturb the game's own generator.
-    std::random_device rd;
-    for (uint32_t& k : keys_) {
-        do {
-            k = (static_cast<uint32_t>(rd()) << 16) ^ static_cast<uint32_t>(rd());
-        } while (k == 0);
+    if (sodium_init() < 0) {
+        plat::DebugPrintf("Error: TestGameServer::Open(), the random source is not available\n");
+        return false;
     }
+    challenges_.clear();
     lastCheckTime_ = 0;
     if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
         !socket_.Bind(NetAddress(0, port)) || !socket_.GetLocalAddress(&localAddress_)) {
@@ -58,20 +57,31 @@ void TestGameServer::Close() {
         clients_.clear();
         clientCount_.store(0);
     }
+    challenges_.clear();
     socket_.Close();
     running_ = false;
 }
 
-int TestGameServer::AddressSlot(const NetAddress& sender, const NetAddress& headerAddress) const {
-    uint32_t h = sender.address * 2654435761u;
-    h ^= (static_cast<uint32_t>(sender.port) << 16 | headerAddress.port) * 2246822519u;
-    h ^= h >> 15;
-    return static_cast<int>(h % kKeyCount);
+uint32_t TestGameServer::NewChallengeKey() const {
+    // From the system's random source: not guessable from the clock, and the
+    // game's own generator is left alone.
+    uint32_t key = 0;
+    while (key == 0) randombytes_buf(&key, sizeof key);
+    return key;
 }
 
-bool TestGameServer::CheckConnectSecret(const NetAddress& sender, const NetAddress& headerAddress,
+TestGameServer::Challenge* TestGameServer::FindChallenge(const NetAddress& sender, uint32_t now) {
+    std::erase_if(challenges_, [now](const Challenge& c) { return now - c.issuedAt > kChallengeLifetimeMs; });
+    for (Challenge& c : challenges_) {
+        if (c.address == sender) return &c;
+    }
+    return nullptr;
+}
+
+bool TestGameServer::CheckConnectSecret(const NetAddress& sender, const NetAddress&,
                                         std::string_view presented, std::string_view secret) const {
-    return CheckHelloSecret(keys_[AddressSlot(sender, headerAddress)], presented, secret);
+    if (!deciding_ || sender != decidingAddress_) return false;
+    return CheckHelloSecret(decidingKey_, presented, secret);
 }
 
 void TestGameServer::SendRaw(LinkPacket& packet, const NetAddress& to) {
@@ -130,17 +140,32 @@ int TestGameServer::GetClientPing(int id) const {
     return it == clients_.end() ? 0 : it->second->ping;
 }
 
-ServerClientRecord* TestGameServer::FindByAddress(const NetAddress& sender, uint16_t headerPort) {
+ServerClientRecord* TestGameServer::FindByAddress(const NetAddress& sender) {
+    // The real source address and port: the sender-port field of the header
+    // is whatever the sender chose to write.
     for (auto& [id, rec] : clients_) {
-        if (!rec->dead && rec->address.address == sender.address && rec->headerAddress.port == headerPort) {
-            return rec.get();
-        }
+        if (!rec->dead && rec->address == sender) return rec.get();
     }
     return nullptr;
 }
 
 int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& headerAddress) {
-    if (static_cast<int>(clients_.size()) >= kMaxClients) return -1;
+    if (!deciding_ || sender != decidingAddress_) return -1;
+    if (static_cast<int>(clients_.size()) >= kMaxClients) {
+        Kick(sender, kReasonServerFull);
+        return -1;
+    }
+    if (ServerClientRecord* existing = FindByAddress(sender)) return existing->id;
+    if (maxPerAddress_ > 0) {
+        int fromAddress = 0;
+        for (const auto& [cid, rec] : clients_) fromAddress += (!rec->dead && rec->address.address == sender.address);
+        if (fromAddress >= maxPerAddress_) {
+            plat::DebugPrintf("TestGameServer: %s already holds %d clients, refused\n", sender.ToText().c_str(),
+                              fromAddress);
+            Kick(sender, kReasonServerFull);
+            return -1;
+        }
+    }
     int id = 1;
     for (const auto& entry : clients_) {
         if (entry.first != id) break;
@@ -152,7 +177,7 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     rec->id = id;
     rec->lastReceiveTime = plat::Milliseconds();
     rec->channel.SetSocket(&socket_);
-    rec->channel.SetKey(keys_[AddressSlot(sender, headerAddress)]);
+    rec->channel.SetKey(decidingKey_);
     rec->dead = false;
     {
         std::lock_guard lock(clientsMutex_);
@@ -205,18 +230,26 @@ void TestGameServer::Update() {
 
 int TestGameServer::Receive(NetAddress* sender, int* clientId) {
     scratch_.Reset();
+    // The sender is filled only when a datagram was read: an empty datagram
+    // reads as 0 bytes but is not "nothing pending".
+    *sender = NetAddress(0, 0);
     const int r = socket_.ReceiveFrom(scratch_.ReceiveBuffer(), LinkPacket::kMaxDatagram, sender);
-    if (r == 0) return 0;
+    if (r == 0 && *sender == NetAddress(0, 0)) return 0;
     if (r < 0) return -1;
     // A malformed datagram is dropped whoever it seems to come from: a forged
     // source address must not be able to remove a client.
-    if (!scratch_.ParseReceived(static_cast<size_t>(r))) return 2;
+    if (r == 0 || !scratch_.ParseReceived(static_cast<size_t>(r))) return 2;
     *clientId = -1;
-    ServerClientRecord* rec = FindByAddress(*sender, scratch_.senderPort);
+    ServerClientRecord* rec = FindByAddress(*sender);
     if (!rec) return 1;
+    // A connected client keys everything but a repeated hello; anything else
+    // from its address is not its own.
+    if (scratch_.type != kPacketHello &&
+        (scratch_.flags & (kFlagScrambled | kFlagChecksummed)) != (kFlagScrambled | kFlagChecksummed)) {
+        return 2;
+    }
     if (!ReliableChannel::TransformIncoming(scratch_, rec->channel.GetKey())) return 2;
     rec->lastReceiveTime = plat::Milliseconds();
-    rec->address = *sender;
     if (!rec->channel.CheckOrder(scratch_)) return 2;
     *clientId = rec->id;
     return 1;
@@ -225,7 +258,7 @@ int TestGameServer::Receive(NetAddress* sender, int* clientId) {
 void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId) {
     ServerClientRecord* rec = clientId >= 0 ? FindClient(clientId) : nullptr;
     switch (packet.type) {
-        case kPacketHello: {
+        case kPacketHello:
             if (rec) {
                 outgoing_.Reset();
                 outgoing_.type = kPacketAccept;
@@ -233,25 +266,8 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
                 SendRaw(outgoing_, sender);
                 return;
             }
-            const NetAddress header(0, packet.senderPort);
-            const uint32_t key = keys_[AddressSlot(sender, header)];
-            // The key must arrive as sent in our challenge, which only the
-            // holder of the sender's address has seen.
-            uint32_t echoed = 0;
-            if (packet.ReadU32(&echoed) && echoed == key) {
-                if (packet.flags & kFlagScrambled) {
-                    LinkPacket::XorWithKey(packet.Payload() + 4, packet.PayloadLength() - 4u, key);
-                }
-                const char* name = packet.ReadText();
-                OnConnectRequest(sender, header, name);
-                return;
-            }
-            outgoing_.Reset();
-            outgoing_.type = kPacketChallenge;
-            outgoing_.AppendU32(key);
-            SendRaw(outgoing_, sender);
+            HandleHello(packet, sender);
             return;
-        }
         case kPacketLeave:
             if (rec) {
                 rec->dead = true;
@@ -292,6 +308,43 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
         default:
             return;
     }
+}
+
+void TestGameServer::HandleHello(LinkPacket& packet, const NetAddress& sender) {
+    const uint32_t now = plat::Milliseconds();
+    Challenge* challenge = FindChallenge(sender, now);
+    // The key must come back as sent in the challenge to this very address and
+    // port; the challenge is spent by the answer, so a captured hello cannot
+    // be replayed from elsewhere or later.
+    uint32_t echoed = 0;
+    if (challenge && packet.ReadU32(&echoed) && sodium_memcmp(&echoed, &challenge->key, sizeof echoed) == 0) {
+        const uint32_t key = challenge->key;
+        challenges_.erase(challenges_.begin() + (challenge - challenges_.data()));
+        if (packet.flags & kFlagScrambled) {
+            LinkPacket::XorWithKey(packet.Payload() + 4, packet.PayloadLength() - 4u, key);
+        }
+        const char* name = packet.ReadText();
+        deciding_ = true;
+        decidingAddress_ = sender;
+        decidingKey_ = key;
+        OnConnectRequest(sender, NetAddress(0, packet.senderPort), name);
+        deciding_ = false;
+        decidingKey_ = 0;
+        return;
+    }
+    if (!challenge) {
+        size_t fromAddress = 0;
+        for (const Challenge& c : challenges_) fromAddress += c.address.address == sender.address;
+        if (fromAddress >= kMaxPendingPerAddress) return;
+        // A full table drops its oldest handshake rather than refusing all new ones.
+        if (challenges_.size() >= kMaxPendingChallenges) challenges_.erase(challenges_.begin());
+        challenges_.push_back(Challenge{sender, NewChallengeKey(), now});
+        challenge = &challenges_.back();
+    }
+    outgoing_.Reset();
+    outgoing_.type = kPacketChallenge;
+    outgoing_.AppendU32(challenge->key);
+    SendRaw(outgoing_, sender);
 }
 
 void TestGameServer::OnClientAdded(int) {}

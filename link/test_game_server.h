@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "link/link_packet.h"
 #include "link/net_socket.h"
@@ -19,8 +20,8 @@
 namespace gamelink {
 
 struct ServerClientRecord {
-    NetAddress address;        // where its datagrams come from (follows port changes)
-    NetAddress headerAddress;  // address 0, port from the sender-port field
+    NetAddress address;        // where its datagrams come from: address and port
+    NetAddress headerAddress;  // address 0, port from the sender-port field (informative only)
     int id = -1;
     int ping = 50;
     uint32_t lastReceiveTime = 0;
@@ -31,22 +32,33 @@ struct ServerClientRecord {
 
 class TestGameServer {
   public:
-    static constexpr int kKeyCount = 50;
     static constexpr int kMaxClients = 256;
+    // A challenge answers one hello from one address and port, once, within
+    // this time.
+    static constexpr uint32_t kChallengeLifetimeMs = 5000;
+    // Handshakes under way at most, in all and from one address.
+    static constexpr size_t kMaxPendingChallenges = 256;
+    static constexpr size_t kMaxPendingPerAddress = 8;
 
     TestGameServer();
     virtual ~TestGameServer();
     TestGameServer(const TestGameServer&) = delete;
     TestGameServer& operator=(const TestGameServer&) = delete;
 
-    // Opens the UDP port (0: any free port), drawing fresh challenge keys.
+    // Opens the UDP port (0: any free port).
     bool Open(uint16_t port);
     // Tells every live client (leave, reason 1), frees the records, closes.
     void Close();
     void Update();
     bool IsRunning() const { return running_; }
 
+    // Admits the sender of the keyed hello being decided (under the key its
+    // challenge carried). -1 when the server is full, the sender's address
+    // already holds its share of clients, or no hello from it is being decided.
     int AddClient(const NetAddress& sender, const NetAddress& headerAddress);
+    // Clients one IP address may hold at once (so one host cannot take every
+    // seat of a game); 0 lifts the limit.
+    void SetMaxClientsPerAddress(int count) { maxPerAddress_ = count; }
     void Kick(const NetAddress& address, uint32_t reason);
     bool SendTo(int clientId, const void* data, size_t length, uint32_t sendOptions);
     void Broadcast(const void* data, size_t length, uint32_t sendOptions);
@@ -61,8 +73,9 @@ class TestGameServer {
     NetSocket& GetSocket() { return socket_; }
     const NetAddress& GetLocalAddress() const { return localAddress_; }
 
-    // The password check of a keyed hello: whether `presented` is the digest a
-    // client that knows `secret` sends under the key of this sender.
+    // The password check of a keyed hello, while it is being decided: whether
+    // `presented` is the digest a client that knows `secret` sends under the
+    // key of the challenge this sender answered.
     bool CheckConnectSecret(const NetAddress& sender, const NetAddress& headerAddress,
                             std::string_view presented, std::string_view secret) const;
 
@@ -77,14 +90,22 @@ class TestGameServer {
     virtual void OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId);
 
     void SendRaw(LinkPacket& packet, const NetAddress& to);
-    int AddressSlot(const NetAddress& sender, const NetAddress& headerAddress) const;
 
   private:
     // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1
     // a socket error.
     int Receive(NetAddress* sender, int* clientId);
     void SendToClient(ServerClientRecord& record, LinkPacket& packet);
-    ServerClientRecord* FindByAddress(const NetAddress& sender, uint16_t headerPort);
+    ServerClientRecord* FindByAddress(const NetAddress& sender);
+    void HandleHello(LinkPacket& packet, const NetAddress& sender);
+    // The unexpired challenge of a sender, or null.
+    struct Challenge {
+        NetAddress address;
+        uint32_t key = 0;
+        uint32_t issuedAt = 0;
+    };
+    Challenge* FindChallenge(const NetAddress& sender, uint32_t now);
+    uint32_t NewChallengeKey() const;
 
     std::map<int, std::unique_ptr<ServerClientRecord>> clients_;
     // Guards changes of the map and of the pings against main-thread reads.
@@ -94,7 +115,12 @@ class TestGameServer {
     NetSocket socket_;
     NetAddress localAddress_;
     uint32_t lastCheckTime_ = 0;
-    uint32_t keys_[kKeyCount] = {};
+    std::vector<Challenge> challenges_;
+    // The keyed hello being decided in OnConnectRequest.
+    bool deciding_ = false;
+    NetAddress decidingAddress_;
+    uint32_t decidingKey_ = 0;
+    int maxPerAddress_ = 2;
     LinkPacket scratch_;
     LinkPacket outgoing_;
 };

@@ -45,7 +45,7 @@ int SendText(ReliableChannel& ch, const NetAddress& to, uint32_t n, bool reliabl
     LinkPacket p;
     p.type = gamelink::kPacketUserData;
     p.AppendU32(n);
-    p.SetSendOptions(reliable ? gamelink::kSendReliable : 0);
+    p.SetSendOptions(reliable ? static_cast<uint32_t>(gamelink::kSendReliable) : 0u);
     return ch.Send(p, to);
 }
 
@@ -93,11 +93,18 @@ TEST(ReliableChannel, OrderCheckDeliversInOrderAndRefusesTheRest) {
         uint16_t seq;
         bool delivered;
     };
-    // Unreliable: late ones refused, a wrap of the counter accepted.
-    const Step steps[] = {{10, true}, {5, false}, {10, false}, {12, true}, {60000, true}, {5, true}};
+    // Unreliable: late ones refused; a lead within the window accepted, a
+    // jump beyond it (a forged packet far ahead) refused.
+    const Step steps[] = {{10, true},    {5, false},    {10, false},  {12, true},
+                          {60000, false}, {1000, true}, {3000, false}, {1001, true}};
     ReliableChannel u;
     for (const Step& s : steps) EXPECT_EQ(u.CheckOrder(Incoming(s.seq, false)), s.delivered) << s.seq;
-    EXPECT_EQ(u.GetStats().unreliableLost, 9u + 1u + 1u + 59987u);
+    EXPECT_EQ(u.GetStats().unreliableLost, 1u + 1u + 1u + 987u + 1u);
+    // A wrap of the counter is a small step forward.
+    ReliableChannel w;
+    EXPECT_TRUE(w.CheckOrder(Incoming(59990, false)));
+    EXPECT_TRUE(w.CheckOrder(Incoming(5, false)));
+    EXPECT_FALSE(w.CheckOrder(Incoming(59995, false)));
 }
 
 TEST(ReliableChannel, AcknowledgementFreesOnlyWhatItCovers) {

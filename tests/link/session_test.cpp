@@ -179,7 +179,9 @@ TEST_F(SessionTest, RefusalsReachTheClientAsLinkState) {
             server.maxPlayers = 8;
         });
         RecordingClient first;
-        if (k.reason == kReasonServerFull) ASSERT_TRUE(ConnectClient(first));
+        if (k.reason == kReasonServerFull) {
+            ASSERT_TRUE(ConnectClient(first));
+        }
         thread->Call([&] {
             server.password = k.password;
             server.maxPlayers = k.maxPlayers;
@@ -203,7 +205,7 @@ TEST_F(SessionTest, UserDataAndPingsFlowBothWays) {
     ASSERT_TRUE(ConnectClient(c));
     for (int i = 0; i < 20; ++i) {
         const std::string msg = "m" + std::to_string(i);
-        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? kSendReliable : 0));
+        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? static_cast<uint32_t>(kSendReliable) : 0u));
     }
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.received.size() >= 20 && c.GetPing() > 0; }));
     EXPECT_EQ(c.received.front(), "m0");
@@ -269,6 +271,10 @@ TEST_F(SessionTest, LeavingWorksInBothDirections) {
 
 TEST_F(SessionTest, IdsAreReusedLowestFirst) {
     RecordingClient c1, c2, c3, c4;
+    // One address holds two clients at most: these come from their own.
+    c2.SetLocalBindAddress(NetAddress::kLoopback + 1);
+    c3.SetLocalBindAddress(NetAddress::kLoopback + 2);
+    c4.SetLocalBindAddress(NetAddress::kLoopback + 3);
     ASSERT_TRUE(ConnectClient(c1));
     ASSERT_TRUE(ConnectClient(c2));
     ASSERT_TRUE(ConnectClient(c3));
@@ -542,4 +548,230 @@ TEST(TestGameServer, DrawingKeysLeavesTheGamesGeneratorAlone) {
     TestGameServer s;
     ASSERT_TRUE(s.Open(0));
     EXPECT_EQ(plat::Rand(), a);
+}
+
+// ---- A hostile host on the same network ----
+
+namespace {
+
+class HostilePeer : public SessionTest {
+  protected:
+    // A socket of another program on this host.
+    static std::unique_ptr<NetSocket> RawSocket(uint32_t address = NetAddress::kLoopback) {
+        auto s = std::make_unique<NetSocket>();
+        EXPECT_TRUE(s->Create(NetSocket::kUdp));
+        EXPECT_TRUE(s->Bind(NetAddress(address, 0)));
+        EXPECT_TRUE(s->SetReceiveTimeout(2000));
+        return s;
+    }
+    static NetAddress LocalOf(const NetSocket& s) {
+        NetAddress a;
+        EXPECT_TRUE(s.GetLocalAddress(&a));
+        return a;
+    }
+    static LinkPacket HelloPacket(uint16_t senderPort, uint32_t key) {
+        LinkPacket p;
+        p.type = kPacketHello;
+        p.senderPort = senderPort;
+        p.AppendU32(key);
+        if (key) {
+            p.AppendText("0105");
+            LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
+            p.flags |= kFlagScrambled;
+        }
+        return p;
+    }
+    // Sends a datagram and reads the answer; type 0xFF when none came.
+    LinkPacket Exchange(NetSocket& s, const uint8_t* data, size_t size) {
+        s.SendTo(data, size, serverAddress);
+        LinkPacket in;
+        NetAddress from;
+        const int r = s.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        if (r <= 0 || !in.ParseReceived(static_cast<size_t>(r))) in.type = kPacketUntyped;
+        return in;
+    }
+    void KeepPlaying(RecordingClient& c, size_t* expected) {
+        const std::string text = "move " + std::to_string(*expected);
+        ASSERT_TRUE(c.SendUserData(text.data(), text.size(), kSendReliable));
+        ++*expected;
+    }
+};
+
+}  // namespace
+
+TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
+    auto a = RawSocket();
+    const NetAddress aAt = LocalOf(*a);
+    LinkPacket hello = HelloPacket(aAt.port, 0);
+    LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
+    ASSERT_EQ(challenge.type, kPacketChallenge);
+    uint32_t key = 0;
+    ASSERT_TRUE(challenge.ReadU32(&key));
+    // Repeated plain hellos get the same key back while it is fresh.
+    LinkPacket again = Exchange(*a, hello.Datagram(), hello.Size());
+    uint32_t key2 = 0;
+    ASSERT_TRUE(again.ReadU32(&key2));
+    EXPECT_EQ(key2, key);
+
+    LinkPacket keyed = HelloPacket(aAt.port, key);
+    const std::vector<uint8_t> captured(keyed.Datagram(), keyed.Datagram() + keyed.Size());
+    // The same bytes from another port and from another address first: the
+    // challenge belongs to a's address and port.
+    auto b = RawSocket();
+    auto c = RawSocket(NetAddress::kLoopback + 5);
+    EXPECT_EQ(Exchange(*b, captured.data(), captured.size()).type, kPacketChallenge);
+    EXPECT_EQ(Exchange(*c, captured.data(), captured.size()).type, kPacketChallenge);
+    EXPECT_EQ(server.GetClientCount(), 0);
+    // The owner is admitted.
+    EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketAccept);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    // Still refused elsewhere after the admission.
+    EXPECT_EQ(Exchange(*b, captured.data(), captured.size()).type, kPacketChallenge);
+
+    // a leaves (keyed, as a client does), then its hello is replayed: the
+    // challenge was spent.
+    LinkPacket leave;
+    leave.type = kPacketLeave;
+    leave.flags = kFlagScrambled | kFlagChecksummed;
+    leave.senderPort = aAt.port;
+    ASSERT_TRUE(ReliableChannel::TransformOutgoing(leave, key));
+    a->SendTo(leave.Datagram(), leave.Size(), serverAddress);
+    ASSERT_TRUE(PumpUntil({}, [&] { return server.GetClientCount() == 0; }));
+    EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketChallenge);
+    EXPECT_EQ(server.GetClientCount(), 0);
+}
+
+TEST_F(HostilePeer, ChallengeExpires) {
+    auto a = RawSocket();
+    const NetAddress aAt = LocalOf(*a);
+    LinkPacket hello = HelloPacket(aAt.port, 0);
+    LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
+    uint32_t key = 0;
+    ASSERT_TRUE(challenge.ReadU32(&key));
+    clock.AdvanceMs(TestGameServer::kChallengeLifetimeMs + 100);
+    LinkPacket keyed = HelloPacket(aAt.port, key);
+    LinkPacket answer = Exchange(*a, keyed.Datagram(), keyed.Size());
+    EXPECT_EQ(answer.type, kPacketChallenge);
+    uint32_t fresh = 0;
+    ASSERT_TRUE(answer.ReadU32(&fresh));
+    EXPECT_NE(fresh, key);
+    EXPECT_EQ(server.GetClientCount(), 0);
+}
+
+TEST_F(HostilePeer, EmptyDatagramsStarveNeitherEnd) {
+    thread->Call([&] { server.echo = true; });
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    auto flood = RawSocket();
+    const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil({&c}, [&] {
+        for (int i = 0; i < 40; ++i) {
+            flood->SendTo("", 0, serverAddress);
+            flood->SendTo("", 0, clientAt);
+        }
+        if (sent < 30) KeepPlaying(c, &sent);
+        return c.received.size() >= 30;
+    }));
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+    EXPECT_EQ(server.GetClientCount(), 1);
+}
+
+TEST(ReliableChannelHostile, EmptyDatagramIsDroppedNotNothingPending) {
+    NetSocket rx, tx;
+    ASSERT_TRUE(rx.Create(NetSocket::kUdp));
+    ASSERT_TRUE(rx.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(rx.SetNonBlocking(true));
+    ASSERT_TRUE(tx.Create(NetSocket::kUdp));
+    NetAddress at;
+    ASSERT_TRUE(rx.GetLocalAddress(&at));
+    ReliableChannel ch;
+    ch.SetSocket(&rx);
+    LinkPacket real;
+    real.type = kPacketUserData;
+    real.AppendText("after");
+    tx.SendTo("", 0, at);
+    tx.SendTo(real.Datagram(), real.Size(), at);
+    plat::SleepMs(20);
+    LinkPacket in;
+    NetAddress from;
+    EXPECT_EQ(ch.ReceiveFrom(in, &from), ReliableChannel::kRejected);
+    EXPECT_GT(ch.ReceiveFrom(in, &from), 0);
+    EXPECT_STREQ(in.ReadText(), "after");
+    EXPECT_EQ(ch.ReceiveFrom(in, &from), 0);
+}
+
+TEST_F(HostilePeer, ForgedServerDatagramsFromAnotherPortAreIgnored) {
+    thread->Call([&] { server.echo = true; });
+    RecordingClient c;
+    ASSERT_TRUE(ConnectClient(c));
+    auto forger = RawSocket();
+    const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
+    // From the server's address but its own port, an unreliable packet far
+    // ahead: it must neither move the client's server port nor its sequences.
+    LinkPacket p;
+    p.type = kPacketUserData;
+    p.sequence = 30000;
+    p.AppendText("forged");
+    forger->SendTo(p.Datagram(), p.Size(), clientAt);
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil({&c}, [&] {
+        if (sent < 10) KeepPlaying(c, &sent);
+        return c.received.size() >= 10;
+    }));
+    EXPECT_EQ(c.GetServerAddress(), serverAddress);
+    for (const std::string& r : c.received) EXPECT_NE(r.find("move"), std::string::npos);
+}
+
+TEST_F(HostilePeer, ForgedLeavesFromTheClientsAddressRemoveNobody) {
+    RecordingClient a, b;
+    b.SetLocalBindAddress(NetAddress::kLoopback + 1);
+    ASSERT_TRUE(ConnectClient(a));
+    ASSERT_TRUE(ConnectClient(b));
+    auto forger = RawSocket();
+    LinkPacket leave;
+    leave.type = kPacketLeave;
+    for (uint32_t port = 1; port <= 65535; ++port) {
+        leave.senderPort = static_cast<uint16_t>(port);
+        forger->SendTo(leave.Datagram(), leave.Size(), serverAddress);
+        if (port % 4096 == 0) PumpUntil({&a, &b}, [] { return false; }, 20);
+    }
+    PumpUntil({&a, &b}, [] { return false; }, 500);
+    EXPECT_EQ(server.GetClientCount(), 2);
+    EXPECT_TRUE(server.Left().empty());
+    EXPECT_EQ(a.GetState(), kSessionConnected);
+    EXPECT_EQ(b.GetState(), kSessionConnected);
+}
+
+TEST_F(HostilePeer, OneAddressCannotTakeEverySeat) {
+    thread->Call([&] { server.maxPlayers = 4; });
+    RecordingClient c1, c2, c3, other;
+    ASSERT_TRUE(ConnectClient(c1));
+    ASSERT_TRUE(ConnectClient(c2));
+    ASSERT_TRUE(ConnectClient(c3));
+    EXPECT_EQ(c3.linkState, kReasonServerFull);
+    other.SetLocalBindAddress(NetAddress::kLoopback + 7);
+    ASSERT_TRUE(ConnectClient(other));
+    EXPECT_EQ(other.GetState(), kSessionConnected);
+    EXPECT_EQ(server.GetClientCount(), 3);
+}
+
+TEST_F(HostilePeer, FoundGameListIsBoundedAndAgesOut) {
+    RecordingClient searcher;
+    searcher.SetSearchBroadcastAddress(NetAddress::kLoopback);
+    searcher.BroadcastQuery(1, kLanQuery);
+    const NetAddress searcherAt(NetAddress::kLoopback, searcher.GetLocalAddress().port);
+    std::vector<std::unique_ptr<NetSocket>> liars;
+    for (int i = 0; i < 100; ++i) {
+        liars.push_back(RawSocket());
+        LinkPacket reply;
+        reply.type = kPacketInfoReply;
+        reply.AppendU32(plat::Milliseconds());
+        reply.AppendText("a game");
+        liars.back()->SendTo(reply.Datagram(), reply.Size(), searcherAt);
+    }
+    PumpUntil({&searcher}, [] { return false; }, 100);
+    EXPECT_GT(searcher.GetFoundGameCount(), 0);
+    EXPECT_LE(searcher.GetFoundGameCount(), 64);
+    ASSERT_TRUE(PumpUntil({&searcher}, [&] { return searcher.GetFoundGameCount() == 0; }, 12000));
 }

@@ -1,0 +1,84 @@
+// The cost of one server tick with 64 connected bots, each sending its
+// periodic update 15 times a second over loopback UDP. The bots run on the
+// benchmark's thread between ticks; only the tick is timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "server/local_game_server.h"
+#include "tests/server/bot_client.h"
+
+using namespace botrig;
+
+namespace {
+
+constexpr int kBots = 64;
+
+void BM_ServerTick64Bots(benchmark::State& state) {
+    SetLinkTimeout(60000);
+    gameserver::LocalGameServer server(105);
+    server.SetMaxClientsPerAddress(0);
+    server.SetAdmissionLimit(kBots);
+    if (!server.Open(true, 0)) {
+        state.SkipWithError("cannot open the server");
+        return;
+    }
+    const uint16_t port = server.GetLocalAddress().port;
+    std::vector<std::unique_ptr<BotClient>> bots;
+    auto settle = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 4000 && !done(); ++i) {
+            server.Tick();
+            for (auto& b : bots) b->Update();
+        }
+        return done();
+    };
+    for (int i = 0; i < kBots; ++i) {
+        bots.push_back(std::make_unique<BotClient>());
+        BotClient& b = *bots.back();
+        b.ConnectTo(port, 105);
+        if (!settle([&] { return b.GetState() == kSessionConnected; })) {
+            state.SkipWithError("a bot could not connect");
+            return;
+        }
+        b.SendJoin(i == 0 ? HostSettings(4) : JoinSettings{});
+        b.SendEnter(1, "Bot");
+        if (!settle([&] { return b.Count(kMsgEntityList) > 0; })) {
+            state.SkipWithError("a bot could not enter");
+            return;
+        }
+    }
+    BitPacket ready(kClientPacketBytes);
+    BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+    bots[0]->Send(ready);
+    settle([&] { return server.IsRunningGame(); });
+
+    using Clock = std::chrono::steady_clock;
+    uint32_t lastUpdate = 0;
+    for (auto _ : state) {
+        // Ticks come every 50 ms, updates every 1/15 s: on average 0.75
+        // updates per bot per tick.
+        const uint32_t now = plat::Milliseconds();
+        if (now - lastUpdate >= 66) {
+            lastUpdate = now;
+            for (auto& b : bots) b->SendUpdate(1);
+        }
+        const auto t0 = Clock::now();
+        server.Tick();
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        for (auto& b : bots) {
+            b->Update();
+            b->received.clear();
+        }
+        plat::SleepMs(50);
+    }
+    state.counters["clients"] = static_cast<double>(server.GetClientCount());
+}
+
+BENCHMARK(BM_ServerTick64Bots)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();

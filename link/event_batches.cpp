@@ -1,0 +1,240 @@
+#include "link/event_batches.h"
+
+#include <algorithm>
+
+#include "link/game_messages.h"
+
+namespace gamelink {
+namespace {
+
+uint32_t Low(uint32_t v, int n) {
+    return v & ((1u << n) - 1u);
+}
+
+}  // namespace
+
+bool WriteRequestRecord(BitPacket& p, const NetRequest& r) {
+    if (!p.WriteBits(Low(r.kind, 4), 4)) return false;
+    switch (Low(r.kind, 4)) {
+        case kRequestObject:
+        case kRequestGlobal:
+            return p.WriteBits(Low(r.index, 6), 6);
+        case kRequestMonster: {
+            const size_t len = std::min<size_t>(r.name.size(), 31);
+            return p.WriteBits(static_cast<uint32_t>(len), 5) &&
+                   p.WriteBytes(reinterpret_cast<const uint8_t*>(r.name.data()), len);
+        }
+        default:
+            return true;
+    }
+}
+
+bool ReadRequestRecord(BitPacket& p, NetRequest* out) {
+    NetRequest r;
+    if (!p.ReadBits(&r.kind, 4)) return false;
+    switch (r.kind) {
+        case kRequestObject:
+        case kRequestGlobal:
+            if (!p.ReadBits(&r.index, 6)) return false;
+            break;
+        case kRequestMonster:
+            if (!ReadText(p, &r.name, 5)) return false;
+            break;
+        default:
+            break;
+    }
+    *out = std::move(r);
+    return true;
+}
+
+bool WriteGameEvent(BitPacket& p, const GameEvent& e) {
+    const uint32_t kind = Low(e.kind, 4);
+    if (!p.WriteBits(kind, 4)) return false;
+    switch (kind) {
+        case kEventObjectReply: return p.WriteBits(Low(e.a, 1), 1);
+        case kEventMonsterReply: return p.WriteBits(Low(e.a, 2), 2);
+        case kEventGlobalReply: return p.WriteBits(Low(e.a, 8), 8);
+        case kEventReward: return p.WriteBits(Low(e.a, 11), 11) && p.WriteBits(Low(e.b, 14), 14);
+        case kEventDamage: return p.WriteBits(Low(e.a, 12), 12) && p.WriteBits(Low(e.b, 7), 7);
+        case kEventTally: return p.WriteBits(Low(e.a, 5), 5) && p.WriteBits(Low(e.b, 5), 5);
+        case kEventItemEffect: {
+            // The count has 3 bits: a longer list is cut rather than sent wrong.
+            const size_t n = std::min<size_t>(e.ids.size(), 7);
+            bool ok = p.WriteBits(Low(e.a, 5), 5) && p.WriteBits(Low(e.b, 13), 13) &&
+                      p.WriteBits(static_cast<uint32_t>(n), 3);
+            for (size_t i = 0; i < n && ok; ++i) ok = p.WriteBits(e.ids[i], 16);
+            return ok;
+        }
+        case kEventSetAttr:
+            return p.WriteBits(Low(e.a, 6), 6) && p.WriteBits(Low(e.b, 4), 4) && p.WriteBits(Low(e.c, 14), 14);
+        default:
+            return true;
+    }
+}
+
+bool ReadGameEvent(BitPacket& p, GameEvent* out) {
+    GameEvent e;
+    if (!p.ReadBits(&e.kind, 4)) return false;
+    bool ok = true;
+    switch (e.kind) {
+        case kEventObjectReply: ok = p.ReadBits(&e.a, 1); break;
+        case kEventMonsterReply: ok = p.ReadBits(&e.a, 2); break;
+        case kEventGlobalReply: ok = p.ReadBits(&e.a, 8); break;
+        case kEventReward: ok = p.ReadBits(&e.a, 11) && p.ReadBits(&e.b, 14); break;
+        case kEventDamage: ok = p.ReadBits(&e.a, 12) && p.ReadBits(&e.b, 7); break;
+        case kEventTally: ok = p.ReadBits(&e.a, 5) && p.ReadBits(&e.b, 5); break;
+        case kEventItemEffect: {
+            uint32_t n = 0;
+            ok = p.ReadBits(&e.a, 5) && p.ReadBits(&e.b, 13) && p.ReadBits(&n, 3);
+            for (uint32_t i = 0; i < n && ok; ++i) {
+                uint32_t id = 0;
+                ok = p.ReadBits(&id, 16);
+                e.ids.push_back(static_cast<uint16_t>(id));
+            }
+            break;
+        }
+        case kEventSetAttr: ok = p.ReadBits(&e.a, 6) && p.ReadBits(&e.b, 4) && p.ReadBits(&e.c, 14); break;
+        default: break;
+    }
+    if (!ok) return false;
+    *out = std::move(e);
+    return true;
+}
+
+// ---- RequestQueue ----
+
+bool RequestQueue::Write(BitPacket& p) {
+    if (batch_.empty() && !pending_.empty()) {
+        batch_.push_back(std::move(pending_.front()));
+        pending_.pop_front();
+        sequence_ = (sequence_ + 1) & 3;
+        inFlight_ = true;
+    }
+    if (batch_.empty()) return p.WriteBits(0, 1);
+    bool ok = p.WriteBits(1, 1) && p.WriteBits(static_cast<uint32_t>(sequence_), 2) &&
+              p.WriteBits(static_cast<uint32_t>(batch_.size() - 1), 2);
+    for (const NetRequest& r : batch_) ok = ok && WriteRequestRecord(p, r);
+    return ok;
+}
+
+bool RequestQueue::ReadAck(BitPacket& p) {
+    uint32_t seq = 0;
+    if (!p.ReadBits(&seq, 2)) return false;
+    if (inFlight_ && static_cast<int>(seq) == sequence_) {
+        batch_.clear();
+        inFlight_ = false;
+    }
+    return true;
+}
+
+// ---- GameEventReceiver ----
+
+bool GameEventReceiver::Read(BitPacket& p) {
+    uint32_t seq = 0, count = 0;
+    if (!p.ReadBits(&seq, 2) || !p.ReadBits(&count, 2)) return false;
+    std::vector<std::pair<uint16_t, GameEvent>> events;
+    for (uint32_t i = 0; i <= count; ++i) {
+        uint32_t id = 0;
+        GameEvent e;
+        if (!p.ReadBits(&id, 16) || !ReadGameEvent(p, &e)) return false;
+        events.emplace_back(static_cast<uint16_t>(id), std::move(e));
+    }
+    received_ = true;
+    isNew_ = static_cast<int>(seq) != lastSequence_;
+    lastSequence_ = static_cast<int>(seq);
+    if (isNew_ && owner_) {
+        for (const auto& [id, e] : events) owner_->OnGameEvent(id, e);
+    }
+    return true;
+}
+
+bool GameEventReceiver::WriteAck(BitPacket& p) const {
+    if (!p.WriteBits(received_ ? 1 : 0, 1)) return false;
+    return !received_ || p.WriteBits(static_cast<uint32_t>(lastSequence_) & 3u, 2);
+}
+
+// ---- RequestReceiver ----
+
+bool RequestReceiver::Read(BitPacket& p) {
+    uint32_t seq = 0, count = 0;
+    if (!p.ReadBits(&seq, 2) || !p.ReadBits(&count, 2)) return false;
+    std::vector<NetRequest> requests(count + 1);
+    for (NetRequest& r : requests) {
+        if (!ReadRequestRecord(p, &r)) return false;
+    }
+    received_ = true;
+    const bool isNew = static_cast<int>(seq) != lastSequence_;
+    lastSequence_ = static_cast<int>(seq);
+    if (isNew && handler_) {
+        for (const NetRequest& r : requests) handler_->OnRequest(playerId_, r);
+    }
+    return true;
+}
+
+bool RequestReceiver::WriteAck(BitPacket& p) const {
+    if (!p.WriteBits(received_ ? 1 : 0, 1)) return false;
+    return !received_ || p.WriteBits(static_cast<uint32_t>(lastSequence_) & 3u, 2);
+}
+
+// ---- ActionQueue ----
+
+bool ActionQueue::Push(uint16_t playerId, GameEvent event) {
+    std::deque<GameEvent>* q = nullptr;
+    if (playerId == ownId_) {
+        q = &own_;
+    } else {
+        for (auto& [id, queue] : others_) {
+            if (id == playerId) q = &queue;
+        }
+        if (!q) q = &others_.emplace_back(playerId, std::deque<GameEvent>{}).second;
+    }
+    if (q->size() >= kMaxQueued) return false;
+    q->push_back(std::move(event));
+    return true;
+}
+
+bool ActionQueue::WriteEventBatch(BitPacket& p) {
+    if (!inFlight_) {
+        if (!own_.empty()) {
+            batch_.emplace_back(ownId_, std::move(own_.front()));
+            own_.pop_front();
+        }
+        for (auto& [id, queue] : others_) {
+            if (batch_.size() >= kMaxBatch) break;
+            if (queue.empty()) continue;
+            batch_.emplace_back(id, std::move(queue.front()));
+            queue.pop_front();
+        }
+        if (!batch_.empty()) {
+            sequence_ = (sequence_ + 1) & 3;
+            inFlight_ = true;
+        }
+    }
+    if (batch_.empty()) return p.WriteBits(0, 1);
+    bool ok = p.WriteBits(1, 1) && p.WriteBits(static_cast<uint32_t>(sequence_), 2) &&
+              p.WriteBits(static_cast<uint32_t>(batch_.size() - 1), 2);
+    for (const auto& [id, e] : batch_) ok = ok && p.WriteBits(id, 16) && WriteGameEvent(p, e);
+    return ok;
+}
+
+bool ActionQueue::ReadEventAck(BitPacket& p) {
+    uint32_t seq = 0;
+    if (!p.ReadBits(&seq, 2)) return false;
+    if (inFlight_ && static_cast<int>(seq) == sequence_) {
+        batch_.clear();
+        inFlight_ = false;
+    }
+    return true;
+}
+
+void ActionQueue::ForgetPlayer(uint16_t playerId) {
+    std::erase_if(others_, [playerId](const auto& entry) { return entry.first == playerId; });
+}
+
+size_t ActionQueue::QueuedCount() const {
+    size_t n = own_.size();
+    for (const auto& [id, queue] : others_) n += queue.size();
+    return n;
+}
+
+}  // namespace gamelink

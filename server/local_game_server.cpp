@@ -1,0 +1,1021 @@
+#include "server/local_game_server.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/world/game_database.h"
+#include "link/game_info.h"
+#include "link/player_profile.h"
+#include "link/session_client.h"
+
+namespace gameserver {
+
+using gamelink::BitPacket;
+using gamelink::GameMessage;
+using gamelink::MsgDirection;
+using gamelink::NetAddress;
+
+namespace {
+
+constexpr MsgDirection kFromClient = MsgDirection::kClientToServer;
+constexpr MsgDirection kToClient = MsgDirection::kServerToClient;
+// Scene-state records per packet of a transfer.
+constexpr size_t kStatesPerPacket = 20;
+
+float TimeLimitSeconds(int choice, float previous) {
+    switch (choice) {
+        case 1: return 180.0f;
+        case 2: return 300.0f;
+        case 3: return 600.0f;
+        case 4: return 1200.0f;
+        case 5: return -1.0f;
+        default: return previous;
+    }
+}
+
+// The character number: the decimal number the model file name forms from
+// its second character on ("m011" gives 11).
+uint32_t CharacterNumber(const ActorStats& stats) {
+    const std::string_view f = stats.Filename();
+    uint32_t n = 0;
+    for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(f[i] - '0');
+    return n & 0x3FFu;
+}
+
+std::pair<int, int> Pair(int a, int b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+}  // namespace
+
+float TimedItemDelay(uint32_t delaySeconds, int roundTripMs) {
+    const float d = static_cast<float>(delaySeconds) - static_cast<float>(std::max(roundTripMs, 0)) / 1000.0f;
+    return d > 0 ? d : 0.0f;
+}
+
+LocalGameServer::LocalGameServer(uint32_t gameNumber, GameDatabase* database)
+    : database_(database), admissionNumber_(gameNumber), send_(gamelink::kServerPacketBytes) {
+    SetSnapshotRate(5);
+    SetUpdateRate(15);
+}
+
+LocalGameServer::~LocalGameServer() {
+    Stop();
+    players_.clear();
+    Close();
+}
+
+bool LocalGameServer::Open(bool lan, uint16_t lanPort) {
+    lan_ = lan;
+    return TestGameServer::Open(lan ? lanPort : kOnlinePort);
+}
+
+void LocalGameServer::SetSnapshotRate(float perSecond) {
+    if (perSecond > 0) snapshotIntervalMs_ = static_cast<uint32_t>(1000.0f / perSecond);
+    lastSnapshotMs_ = plat::Milliseconds();
+}
+
+void LocalGameServer::SetUpdateRate(float perSecond) {
+    if (perSecond > 0) updateIntervalMs_ = static_cast<uint32_t>(1000.0f / perSecond);
+    lastUpdateMs_ = plat::Milliseconds();
+}
+
+// ---------------------------------------------------------------- thread
+
+bool LocalGameServer::Start() {
+    if (runFlag_.exchange(true)) return true;
+    if (database_) database_->SetSharedWithServer(true);
+    thread_ = std::make_unique<plat::Thread>();
+    threadRunning_.store(true);
+    if (!thread_->Start([this] { ThreadMain(); })) {
+        threadRunning_.store(false);
+        runFlag_.store(false);
+        thread_.reset();
+        if (database_) database_->SetSharedWithServer(false);
+        return false;
+    }
+    return true;
+}
+
+void LocalGameServer::ThreadMain() {
+    while (runFlag_.load()) {
+        Tick();
+        plat::SleepMs(kTickMs);
+    }
+    threadRunning_.store(false);
+}
+
+void LocalGameServer::Stop() {
+    runFlag_.store(false);
+    if (thread_) {
+        // The server must never be deleted under its thread: wait as long as
+        // it takes, saying so when it is slow.
+        if (!thread_->Join(kStopWaitMs)) {
+            plat::DebugPrintf("LocalGameServer: the server thread did not end within %u ms, still waiting\n",
+                              kStopWaitMs);
+            while (!thread_->Join(kStopWaitMs)) {
+            }
+        }
+        thread_.reset();
+    }
+    if (database_) database_->SetSharedWithServer(false);
+}
+
+void LocalGameServer::Tick() {
+    Update();
+    for (int id : pendingLeaves_) HandleLeave(id);
+    pendingLeaves_.clear();
+    if (!running_) {
+        if (runFlag_.load()) plat::SleepMs(kWaitingExtraMs);
+        return;
+    }
+    const uint32_t now = plat::Milliseconds();
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        lastClockMs_ = now;
+        lastUpdateMs_ = now;
+        lastSnapshotMs_ = now;
+    }
+    frameClock_ += static_cast<float>(now - lastClockMs_) * 30.0f / 1000.0f;
+    lastClockMs_ = now;
+    float steps = 0;
+    if (now - lastUpdateMs_ >= updateIntervalMs_) {
+        steps = std::min(6.0f, static_cast<float>(now - lastUpdateMs_) / static_cast<float>(updateIntervalMs_));
+        lastUpdateMs_ = now;
+    }
+    if (countdown_ != -1.0f) {
+        countdown_ -= steps * 0.06666667f;
+        if (countdown_ < 0) countdown_ = 0;
+    }
+    if (steps > 0) world_.Update(2 * steps);
+    if (now - lastSnapshotMs_ >= snapshotIntervalMs_) {
+        lastSnapshotMs_ = now;
+        UpdateWorld();
+    }
+}
+
+// ---------------------------------------------------------------- link
+
+int LocalGameServer::OnConnectRequest(const NetAddress& sender, const NetAddress& headerAddress,
+                                      const char* name) {
+    const std::string n = name ? name : "";
+    bool digits = n.size() >= 4;
+    for (size_t i = 0; i < 4 && digits; ++i) digits = n[i] >= '0' && n[i] <= '9';
+    if (!digits || static_cast<uint32_t>(std::atoi(n.substr(0, 4).c_str())) != admissionNumber_ % 10000) {
+        Kick(sender, gamelink::kReasonWrongVersion);
+        return -1;
+    }
+    // Until the host's join has set the game, only the host's own address is
+    // admitted: nobody else can slip in before the password exists.
+    if (!desc_.settingsTaken && sender.address != hostAddress_) {
+        Kick(sender, gamelink::kReasonServerFull);
+        return -1;
+    }
+    if (desc_.hasPassword && !CheckConnectSecret(sender, headerAddress, std::string_view(n).substr(4), desc_.password)) {
+        Kick(sender, gamelink::kReasonWrongPassword);
+        return -1;
+    }
+    if (clientCount_ > 0 && IsFull()) {
+        Kick(sender, gamelink::kReasonServerFull);
+        return -1;
+    }
+    if (AddClient(sender, headerAddress) < 0) return -1;
+    return ++clientCount_;
+}
+
+void LocalGameServer::OnInfoQuery(const NetAddress& sender, uint32_t stamp, const char* queryText) {
+    const std::string q = queryText ? queryText : "";
+    if ((q == gamelink::kLanQuery && lan_) || (q == gamelink::kOnlineQuery && !lan_)) {
+        SendInfoReply(sender, stamp, gameInfo_.c_str());
+    }
+}
+
+void LocalGameServer::OnClientLeft(int clientId, int) {
+    if (inHandler_) {
+        pendingLeaves_.push_back(clientId);
+        return;
+    }
+    HandleLeave(clientId);
+}
+
+void LocalGameServer::HandleLeave(int clientId) {
+    if (clientCount_ > 0) --clientCount_;
+    for (Seat& s : seats_) {
+        if (s.clientId == clientId) s = Seat{};
+    }
+    std::erase_if(tradeRequests_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
+    std::erase_if(trades_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
+    RemoveOwnedGroundItems(clientId);
+    auto it = std::find_if(players_.begin(), players_.end(), [clientId](const auto& p) { return p->Id() == clientId; });
+    if (it != players_.end()) {
+        world_.RemovePlayer(**it);
+        players_.erase(it);
+    }
+    // Events about the leaver must not land on a later client given its id.
+    for (auto& p : players_) p->events.ForgetPlayer(static_cast<uint16_t>(clientId));
+    if (Begin(gamelink::kMsgEntityLeave)) {
+        send_.WriteBits(static_cast<uint32_t>(clientId), 16);
+        SendToAll();
+    }
+    PublishGameInfo();
+}
+
+ServerPlayer* LocalGameServer::FindPlayer(int clientId) {
+    for (auto& p : players_) {
+        if (p->Id() == clientId) return p.get();
+    }
+    return nullptr;
+}
+
+bool LocalGameServer::InTrade(int a, int b) const {
+    return trades_.count(Pair(a, b)) != 0;
+}
+
+// ---------------------------------------------------------------- sending
+
+bool LocalGameServer::Begin(int code) {
+    return gamelink::BeginMessage(send_, kToClient, code);
+}
+
+void LocalGameServer::SendToClient(int clientId) {
+    if (!send_.Finish()) return;
+    SendTo(clientId, send_.Data(), send_.SendSize(), send_.SendOptions());
+}
+
+void LocalGameServer::SendToOthers(int exceptClientId) {
+    if (!send_.Finish()) return;
+    for (auto& p : players_) {
+        if (p->Id() != exceptClientId) SendTo(p->Id(), send_.Data(), send_.SendSize(), send_.SendOptions());
+    }
+}
+
+void LocalGameServer::SendToAll() {
+    if (!send_.Finish()) return;
+    Broadcast(send_.Data(), send_.SendSize(), send_.SendOptions());
+}
+
+void LocalGameServer::SendMessage(int clientId, const GameMessage& m) {
+    if (gamelink::WriteGameMessage(send_, kToClient, m)) SendToClient(clientId);
+}
+
+void LocalGameServer::SendToOthers(int exceptClientId, const GameMessage& m) {
+    if (gamelink::WriteGameMessage(send_, kToClient, m)) SendToOthers(exceptClientId);
+}
+
+void LocalGameServer::PublishGameInfo() {
+    if (!multiPlayer_) return;
+    gamelink::GameInfoDescription d;
+    d.gameNumber = desc_.gameNumber;
+    d.levelNumber = static_cast<uint32_t>(std::max(desc_.level, 0));
+    d.gameName = desc_.gameName;
+    d.password = desc_.hasPassword;
+    d.firstOption = desc_.firstGame != 0;
+    d.flagB = desc_.optionFlag != 0;
+    d.flagD = desc_.secondOptionFlag != 0;
+    d.maxPlayers = static_cast<uint32_t>(desc_.maxPlayers);
+    d.timeLimit = static_cast<uint32_t>(desc_.timeOption);
+    d.optionA = desc_.option1;
+    d.optionC = desc_.option2;
+    std::vector<gamelink::GameInfoPlayer> list;
+    for (auto& p : players_) {
+        list.push_back(gamelink::GameInfoPlayer{std::string(p->profile.Name()), 0, p->character,
+                                                static_cast<uint32_t>(p->profile.GetAttr(306))});
+    }
+    gameInfo_ = gamelink::WriteGameInfoRecord(static_cast<int>(players_.size()), players_.empty() ? nullptr : &list, d,
+                                              lan_);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void LocalGameServer::OnMessage(int clientId, const uint8_t* data, size_t length) {
+    auto packet = BitPacket::FromBytes(data, length);
+    int code = -1;
+    if (!packet || packet->IsBad() || !gamelink::ReadMessageCode(*packet, &code)) return;
+    if (!gamelink::FindMessageSpec(kFromClient, code)) return;
+    inHandler_ = true;
+    Dispatch(clientId, code, *packet);
+    inHandler_ = false;
+}
+
+void LocalGameServer::Dispatch(int clientId, int code, BitPacket& packet) {
+    using namespace gamelink;
+    switch (code) {
+        case kMsgJoinGame: OnJoinGame(clientId, packet); return;
+        case kMsgPlayerEnter: OnPlayerEnter(clientId, packet); return;
+        case kMsgPlayerUpdate: OnPlayerUpdate(clientId, packet); return;
+        case kMsgSyncRequests: OnSyncRequests(clientId, packet); return;
+        default: break;
+    }
+    // Every other message is a fixed list of fields: a message that does not
+    // read whole is dropped before any handler sees it.
+    GameMessage m;
+    if (!ReadGameMessageBody(packet, kFromClient, code, &m)) return;
+    switch (code) {
+        case kMsgClientReady: OnClientReady(clientId); return;
+        case kMsgSceneStateAck: OnSceneStateAck(clientId); return;
+        case kMsgSetAttr:
+        case kMsgSetFlag:
+        case kMsgSetItem:
+        case kMsgSetEquip:
+        case kMsgSetMoney:
+        case kMsgChangeEquipSet: OnRecordChange(clientId, m); return;
+        case kMsgTimeItem: OnTimeItem(clientId, m); return;
+        case kMsgPickUpItem: OnPickUpItem(clientId, m); return;
+        case kMsgDropItem: OnDropItem(clientId, m); return;
+        case kMsgPlayerTableQuery: OnPlayerTableQuery(clientId); return;
+        case kMsgTradeRequest:
+        case kMsgTradeAccept:
+        case kMsgTradeDecline:
+        case kMsgTradeReady:
+        case kMsgTradeCancel:
+        case kMsgTradeAddItem:
+        case kMsgTradeRemoveItem:
+        case kMsgTradeAddItemResult:
+        case kMsgTradeRemoveItemResult:
+        case kMsgTradeClose: OnTrade(clientId, m); return;
+        case kMsgSetRaceVar:
+        case kMsgStartRace:
+        case kMsgEndRace:
+        case kMsgSetTimer:
+        case kMsgStopTimer:
+        case kMsgChat:
+        case kMsgModeChoice: OnRelay(clientId, m); return;
+        default: OnSceneMessage(clientId, m); return;
+    }
+}
+
+// ---------------------------------------------------------------- joining
+
+void LocalGameServer::OnJoinGame(int clientId, BitPacket& packet) {
+    gamelink::JoinSettings join;
+    if (!gamelink::ReadJoinGame(packet, &join)) return;
+    // The game is set once, by the host's own join, before anyone entered.
+    const gamelink::ServerClientRecord* rec = FindClient(clientId);
+    const bool fromHost = rec && rec->address.address == hostAddress_;
+    if (join.present && fromHost && !desc_.settingsTaken && players_.empty()) {
+        desc_.settingsTaken = true;
+        desc_.gameNumber = join.gameNumber;
+        desc_.level = static_cast<int>(join.level);
+        desc_.gameName = join.gameName;
+        desc_.hasPassword = join.hasPassword;
+        desc_.password = join.hasPassword ? join.password : std::string();
+        desc_.firstGame = join.firstGame;
+        desc_.maxPlayers = static_cast<int>(join.maxPlayers);
+        desc_.timeOption = static_cast<int>(join.timeOption);
+        desc_.option1 = join.option1;
+        desc_.optionFlag = join.optionFlag;
+        desc_.option2 = join.option2;
+        desc_.secondOptionFlag = join.secondOptionFlag;
+        multiPlayer_ = desc_.maxPlayers > 1;
+        countdown_ = TimeLimitSeconds(desc_.timeOption, countdown_);
+        if (multiPlayer_) PublishGameInfo();
+        world_.SwitchScene(desc_.level);
+        sceneStates_.Clear();
+    }
+    // A client that joins again keeps the seat it has.
+    int seat = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (seats_[i].used && seats_[i].clientId == clientId) seat = i;
+    }
+    for (int i = 0; i < 4 && seat < 0; ++i) {
+        if (!seats_[i].used) {
+            seats_[i] = Seat{clientId, 1};
+            seat = i;
+        }
+    }
+    gamelink::GameStartRecord start;
+    start.seat = seat < 0 ? 3u : static_cast<uint32_t>(seat);
+    start.level = static_cast<uint32_t>(std::max(desc_.level, 0));
+    gamelink::JoinSettings current;
+    current.hasPassword = desc_.hasPassword;
+    current.firstGame = desc_.firstGame;
+    current.maxPlayers = static_cast<uint32_t>(desc_.maxPlayers);
+    current.timeOption = static_cast<uint32_t>(desc_.timeOption);
+    current.option1 = desc_.option1;
+    current.optionFlag = desc_.optionFlag;
+    current.option2 = desc_.option2;
+    current.secondOptionFlag = desc_.secondOptionFlag;
+    start.settings = gamelink::SettingsWords(current);
+    start.timeLimit = countdown_;
+    for (size_t i = 0; i < world_.Globals().Size() && i < GlobalVarList::kMaxWire; ++i) {
+        start.globals.push_back(static_cast<uint8_t>(world_.Globals().Get(i)));
+    }
+    if (gamelink::WriteGameStart(send_, start)) SendToClient(clientId);
+}
+
+void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
+    // One player per client: a repeated entry is ignored.
+    if (FindPlayer(clientId)) return;
+    gamelink::PlayerEnterRecord e;
+    if (!gamelink::ReadPlayerEnter(packet, &e)) return;
+    auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId), static_cast<gamelink::RequestHandler*>(this));
+    ServerPlayer& p = *player;
+    p.lobbyId = e.lobbyId;
+    p.pos = p.previousPos = e.pos;
+    p.facing = e.facing;
+    p.action = e.action;
+    p.actionTime = static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
+    p.weapon = e.weapon;
+    p.camera = gamelink::CameraRecord{e.cameraPos, e.cameraFront};
+    p.fieldOfView = e.fieldOfView;
+    p.farPlane = e.farPlane;
+    p.profile = *e.profile;
+    p.character = CharacterNumber(p.profile);
+    for (int i = 0; i < 4; ++i) {
+        if (seats_[i].used && seats_[i].clientId == clientId) p.seat = i;
+    }
+    world_.PlacePlayer(static_cast<int>(e.scene), p);
+
+    auto entity = [](const ServerPlayer& q) {
+        gamelink::EntityRecord r;
+        r.id = q.Id();
+        r.seat = q.seat < 0 ? 3u : static_cast<uint32_t>(q.seat);
+        r.character = q.character;
+        r.scene = static_cast<uint32_t>(q.scene) & 0xFFu;
+        r.pos = q.pos;
+        r.facing = q.facing;
+        r.profile = std::make_shared<ActorStats>(q.profile);
+        return r;
+    };
+    auto writeEnter = [&](const ServerPlayer& q) {
+        gamelink::EntityRecord r = entity(q);
+        return Begin(gamelink::kMsgEntityEnter) && gamelink::WriteEntityRecord(send_, r, 0xFFFF);
+    };
+    // Everyone present learns of the newcomer.
+    if (writeEnter(p)) SendToOthers(clientId);
+    // The newcomer learns of everyone present: the first in the list, the
+    // rest one message each.
+    if (Begin(gamelink::kMsgEntityList)) {
+        bool ok = true;
+        if (!players_.empty()) {
+            const ServerPlayer& first = *players_.front();
+            gamelink::EntityRecord r = entity(first);
+            ok = gamelink::WriteEntityRecord(send_, r, 0xFFFF);
+        }
+        if (ok) SendToClient(clientId);
+    }
+    for (size_t i = 1; i < players_.size(); ++i) {
+        if (writeEnter(*players_[i])) SendToClient(clientId);
+    }
+    players_.push_back(std::move(player));
+    PublishGameInfo();
+    SendSceneStates(clientId, p.scene);
+    p.statesAcked = false;
+}
+
+void LocalGameServer::OnClientReady(int clientId) {
+    ServerPlayer* p = FindPlayer(clientId);
+    if (!p) return;
+    p->ready = true;
+    if (clientId == 1) running_ = true;
+}
+
+void LocalGameServer::OnSceneStateAck(int clientId) {
+    ServerPlayer* p = FindPlayer(clientId);
+    if (!p) return;
+    p->inWorld = 1;
+    p->statesAcked = true;
+}
+
+void LocalGameServer::SendSceneStates(int clientId, int scene) {
+    // The scene's own object states come with the simulation: the block of
+    // scene objects says none.
+    if (!Begin(gamelink::kMsgSceneState)) return;
+    send_.WriteBits(gamelink::kSceneBlockObjects, 2);
+    send_.WriteBits(0, 7);
+    const size_t n = sceneStates_.Count(scene);
+    size_t offset = 0;
+    while (offset < n) {
+        const size_t k = std::min(n - offset, kStatesPerPacket);
+        send_.WriteBits(gamelink::kSceneBlockStates, 2);
+        if (!sceneStates_.WriteRecords(scene, send_, offset, k)) return;
+        offset += k;
+        if (offset < n) {
+            // This packet becomes a continuation: its code is rewritten in place.
+            const uint32_t length = send_.Cursor();
+            send_.SetCursor(0);
+            send_.WriteBits(gamelink::kMsgSceneStateMore, gamelink::kMsgCodeBits);
+            send_.SetCursor(length);
+            // An empty write at the end puts the packet's bit length back there.
+            send_.WriteBits(0, 0);
+            SendToClient(clientId);
+            if (!Begin(gamelink::kMsgSceneState)) return;
+        }
+    }
+    SendToClient(clientId);
+}
+
+void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
+    ServerPlayer* p = FindPlayer(clientId);
+    if (!p) return;
+    gamelink::PlayerUpdateHead h;
+    if (!gamelink::ReadPlayerUpdateFixed(packet, &h)) return;
+    p->timeSinceUpdate = 0;
+    p->pos = h.pos;
+    p->facing = h.facing;
+    p->actionTime = static_cast<float>(h.frame);
+    if (static_cast<int>(h.scene) != p->scene) {
+        world_.RemovePlayer(*p);
+        world_.PlacePlayer(static_cast<int>(h.scene), *p);
+        SendSceneStates(clientId, p->scene);
+        return;
+    }
+    p->weapon = h.weapon;
+    p->stance = h.stance;
+    p->previousPos = h.pos;
+    if (!gamelink::ReadPlayerUpdateAction(packet, &h)) return;
+    p->action = h.action;
+    if (h.action == 19) p->emote = h.clip;
+    if (h.action == 20) p->pendingEffect = h.effect;
+    uint32_t bit = 0;
+    if (!packet.ReadBits(&bit, 1)) return;
+    if (bit) {
+        if (!p->requests.Read(packet)) return;
+    } else {
+        p->requests.ClearReceived();
+    }
+    if (!packet.ReadBits(&bit, 1)) return;
+    if (bit && !p->events.ReadEventAck(packet)) return;
+    gamelink::CameraRecord cam;
+    if (!gamelink::ReadCamera(packet, &cam)) return;
+    p->camera = cam;
+    p->lastSerial = h.serial;
+    p->itemUse.ClearReceived();
+    // Tagged records until the end; a record that does not read whole ends
+    // the message (what came before it stands).
+    while (gamelink::RemainingBits(packet) >= 4) {
+        uint32_t tag = 0;
+        packet.ReadBits(&tag, 4);
+        uint32_t v = 0;
+        bool ok = true;
+        switch (tag) {
+            case gamelink::kUpdateTagIdListAck: ok = p->idList.ReadAck(packet); break;
+            case gamelink::kUpdateTagGroundItemAck: ok = p->groundItems.ReadAck(packet); break;
+            case gamelink::kUpdateTagHeldObject: {
+                // A placed character the sender holds: read whole; the
+                // placed characters themselves come with the simulation.
+                gamelink::Vec3f pos;
+                uint32_t slot = 0, facing = 0, action = 0, clip = 0;
+                ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) && packet.ReadBits(&facing, 8) &&
+                     packet.ReadBits(&action, 6) && (action != 19 || packet.ReadBits(&clip, 7));
+                break;
+            }
+            case gamelink::kUpdateTagDamageAck:
+            case gamelink::kUpdateTagRewardAck: ok = packet.ReadBits(&v, 2); break;
+            case gamelink::kUpdateTagEffectValue: ok = packet.ReadBits(&v, 8); break;
+            case gamelink::kUpdateTagItemRef:
+                ok = p->itemUse.Read(packet);
+                if (ok && p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
+                    p->profile.ApplyItemEffects(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
+                }
+                break;
+            case gamelink::kUpdateTagItemRefAck: ok = p->itemRefs.ReadAck(packet); break;
+            default: break;  // 3, 4, 7 and above 10 carry nothing
+        }
+        if (!ok) return;
+    }
+}
+
+void LocalGameServer::OnSyncRequests(int clientId, BitPacket& packet) {
+    ServerPlayer* p = FindPlayer(clientId);
+    if (!p) return;
+    uint32_t bit = 0;
+    if (!packet.ReadBits(&bit, 1)) return;
+    if (bit && !p->requests.Read(packet)) return;
+    if (!packet.ReadBits(&bit, 1)) return;
+    if (bit && !p->events.ReadEventAck(packet)) return;
+    if (!Begin(gamelink::kMsgSyncReply)) return;
+    if (p->events.WriteEventBatch(send_) && p->requests.WriteAck(send_)) SendToClient(clientId);
+}
+
+void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r) {
+    ServerPlayer* p = FindPlayer(playerId);
+    if (!p) return;
+    gamelink::GameEvent e;
+    switch (r.kind) {
+        case gamelink::kRequestObject:
+            e = {gamelink::kEventObjectReply, world_.ClaimObject(p->scene, static_cast<int>(r.index), playerId) ? 1u : 0u,
+                 0, 0, {}};
+            break;
+        case gamelink::kRequestMonster:
+            e = {gamelink::kEventMonsterReply, static_cast<uint32_t>(world_.MonsterState(r.name)) & 3u, 0, 0, {}};
+            break;
+        case gamelink::kRequestGlobal:
+            e = {gamelink::kEventGlobalReply, static_cast<uint32_t>(world_.Globals().Get(r.index)) & 0xFFu, 0, 0, {}};
+            break;
+        case gamelink::kRequestBarrier:
+            world_.RemovePlayer(*p);
+            p->statesAcked = false;
+            e = {gamelink::kEventBarrierReply, 0, 0, 0, {}};
+            break;
+        default:
+            return;
+    }
+    p->events.Push(playerId, std::move(e));
+}
+
+void LocalGameServer::SendGameEvents(ServerPlayer& player) {
+    if (!Begin(gamelink::kMsgGameEvents)) return;
+    if (player.events.WriteEventBatch(send_)) SendToClient(player.Id());
+}
+
+void LocalGameServer::UpdateWorld() {
+    for (auto& pp : players_) {
+        ServerPlayer& p = *pp;
+        if (p.inWorld != 1 || !world_.SceneExists(p.scene)) {
+            SendGameEvents(p);
+            continue;
+        }
+        // The snapshot's header and the reliable records of the player's own
+        // part; the scene's entities join it with the simulation.
+        if (!gamelink::WriteSnapshotHeader(send_, static_cast<uint32_t>(frameClock_) % 512u,
+                                           static_cast<uint32_t>(p.scene))) {
+            continue;
+        }
+        if (!p.events.WriteEventBatch(send_) || !p.requests.WriteAck(send_) || !p.itemUse.WriteAck(send_) ||
+            !p.itemRefs.Write(send_) || !p.idList.Write(send_) || !p.groundItems.Write(send_)) {
+            continue;
+        }
+        if (desc_.level > 10) {
+            // Each player counts its own versus snapshots, so every player
+            // gets the countdown on every eighth of its own.
+            if (p.versusCounter == 0 && countdown_ != -1.0f) {
+                send_.WriteBits(4, 4);
+                send_.WriteFloatBits(countdown_, 32);
+            }
+            send_.WriteBits(3, 4);
+            for (auto& q : players_) {
+                send_.WriteBits(q->Id(), 16);
+                for (int score : q->scores) send_.WriteBits(static_cast<uint32_t>(score) & 0x3FFu, 10);
+            }
+            p.versusCounter = (p.versusCounter + 1) % 8;
+        }
+        SendToClient(p.Id());
+    }
+    ++snapshotCount_;
+}
+
+// ---------------------------------------------------------------- records
+
+void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
+    using namespace gamelink;
+    ServerPlayer* sender = FindPlayer(clientId);
+    if (m.code == kMsgChangeEquipSet) {
+        if (!sender || m.U(0) > 2) return;
+        sender->profile.SelectEquipmentSet(static_cast<int>(m.U(0)));
+        GameMessage relay{kMsgEquipSetChanged, m.values};
+        FieldValue id;
+        id.u = static_cast<uint32_t>(clientId);
+        relay.values.insert(relay.values.begin(), id);
+        SendToOthers(clientId, relay);
+        return;
+    }
+    // Range checks: what reaches a record is inside it.
+    switch (m.code) {
+        case kMsgSetAttr:
+            if (!ActorStats::IsPlainAttrId(static_cast<int>(m.U(1))) || m.U(2) > 2) return;
+            break;
+        case kMsgSetFlag:
+            if (m.U(1) > 2 || m.U(2) > 5 || m.U(3) > 4) return;
+            break;
+        case kMsgSetEquip:
+            if (m.U(1) >= static_cast<uint32_t>(ActorStats::kEquipmentSlots)) return;
+            break;
+        case kMsgSetMoney:
+            if (m.U(1) > 2) return;
+            break;
+        default:
+            break;
+    }
+    // Only the host acts on other players' records; anybody else's change
+    // concerns its own player alone, on the server and at the others.
+    uint32_t scope = m.U(0);
+    if (clientId != 1 && scope != 0) scope = 0;
+    auto apply = [&](ServerPlayer& p) {
+        ActorStats& s = p.profile;
+        switch (m.code) {
+            case kMsgSetAttr: s.ChangeAttr(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3))); break;
+            case kMsgSetFlag:
+                s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
+                                static_cast<int>(m.U(4)));
+                break;
+            case kMsgSetItem:
+                s.ChangeItemCountQuiet(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
+                                       static_cast<int>(m.U(4)));
+                break;
+            case kMsgSetEquip:
+                s.EquipItem(static_cast<int>(m.U(2)), static_cast<int>(m.U(3)), static_cast<int>(m.U(4)),
+                            static_cast<int>(m.U(1)));
+                break;
+            case kMsgSetMoney: s.ChangeMoney(static_cast<int>(m.U(1)), static_cast<int>(m.U(2))); break;
+            default: break;
+        }
+    };
+    if (scope == 0) {
+        if (sender) apply(*sender);
+    } else if (scope == 2) {
+        for (auto& p : players_) apply(*p);
+    } else if (scope == 4 && sender) {
+        const int team = sender->profile.Word(stats_id::kModeChoice);
+        for (auto& p : players_) {
+            if (p->profile.Word(stats_id::kModeChoice) == team) apply(*p);
+        }
+    }
+    // The relay: scope, sender id, then the fields as they came.
+    GameMessage relay;
+    relay.code = static_cast<uint8_t>(m.code + 1);  // client 6..10 relay as server 7..11
+    relay.values = m.values;
+    relay.values[0].u = scope;
+    FieldValue id;
+    id.u = static_cast<uint32_t>(clientId);
+    relay.values.insert(relay.values.begin() + 1, id);
+    SendToOthers(clientId, relay);
+}
+
+void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
+    ServerPlayer* p = FindPlayer(clientId);
+    if (!p || !world_.SceneExists(p->scene)) return;
+    // Timed items are placed by the scene's item groups, which the
+    // simulation brings; the delay they will be given is already known.
+    p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
+}
+
+void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
+    ServerPlayer* p = FindPlayer(clientId);
+    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
+    GroundItem item;
+    if (!pool || !pool->TakeForPicker(clientId, m.U(0), &item)) return;
+    using namespace gamelink;
+    if (item.type != static_cast<int32_t>(kMoneyItemType)) {
+        p->profile.GiveItems(item.type, item.value, 1, false);
+        // Scope 0, the picker, the item, add, one.
+        GameMessage r{kMsgItemChanged, {}};
+        for (uint32_t u : {0u, static_cast<uint32_t>(clientId), static_cast<uint32_t>(item.type),
+                           static_cast<uint32_t>(item.value), 1u, 1u}) {
+            FieldValue f;
+            f.u = u;
+            r.values.push_back(f);
+        }
+        SendToOthers(clientId, r);
+    }
+    if (Begin(kMsgItemPickedUp)) {
+        send_.WriteBits(static_cast<uint32_t>(clientId), 16);
+        send_.WriteBits(static_cast<uint32_t>(item.id) & 0xFFFu, 12);
+        SendToAll();
+    }
+    for (auto& q : players_) {
+        if (q->Id() != clientId && q->scene == p->scene) q->groundItems.PushRemoval(static_cast<uint32_t>(item.id));
+    }
+}
+
+void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
+    ServerPlayer* p = FindPlayer(clientId);
+    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
+    if (!pool) return;
+    const gamelink::ItemRef ref = m.Item(0);
+    GroundItem* item = pool->Create();
+    if (!item) return;
+    // On a versus level a dropped item is anybody's.
+    item->Set(static_cast<int>(ref.type), static_cast<int>(ref.id), desc_.level > 10 ? -1 : clientId, -1.0f, 0.0f);
+    item->position = m.Pos(1);
+    if (ref.type == gamelink::kMoneyItemType) {
+        p->profile.ChangeMoney(2, static_cast<int>(ref.id));
+    } else {
+        p->profile.TakeOneItem(static_cast<int>(ref.type), static_cast<int>(ref.id));
+    }
+    for (auto& q : players_) {
+        if (q->scene == p->scene) q->groundItems.PushAppearance(item->Record());
+    }
+}
+
+void LocalGameServer::RemoveOwnedGroundItems(int clientId) {
+    for (const auto& [scene, pool] : world_.Pools()) {
+        std::vector<int32_t> ids;
+        pool->RemoveOwnedBy(clientId, &ids);
+        for (auto& q : players_) {
+            if (q->Id() == clientId || q->scene != scene) continue;
+            for (int32_t id : ids) q->groundItems.PushRemoval(static_cast<uint32_t>(id));
+        }
+    }
+}
+
+void LocalGameServer::OnPlayerTableQuery(int clientId) {
+    std::vector<gamelink::PlayerTableEntry> entries;
+    if (ServerPlayer* p = FindPlayer(clientId)) {
+        for (int i = 0; i < ActorStats::kModifiers; ++i) {
+            const TimedModifier m = p->profile.Modifier(i);
+            if (m.kind != 1) continue;
+            auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const auto& e) { return e.key == static_cast<uint32_t>(m.attr); });
+            if (it != entries.end()) {
+                it->bonus += static_cast<uint32_t>(m.amount);
+            } else if (entries.size() < 31) {
+                entries.push_back({static_cast<uint32_t>(m.attr), static_cast<uint32_t>(p->profile.GetAttr(300 + m.attr)),
+                                   static_cast<uint32_t>(m.amount)});
+            }
+        }
+    }
+    if (gamelink::WritePlayerTableReply(send_, entries)) SendToClient(clientId);
+}
+
+// ---------------------------------------------------------------- relays
+
+void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
+    using namespace gamelink;
+    FieldValue id;
+    id.u = static_cast<uint32_t>(clientId);
+    switch (m.code) {
+        case kMsgStartRace:
+            SendToOthers(clientId, GameMessage{kMsgRaceStarted, m.values});
+            if (!raceFlag_) {
+                raceFlag_ = true;
+                for (auto& p : players_) {
+                    std::fill(std::begin(p->scores), std::end(p->scores), 0);
+                    p->profile.SetPoints(0);
+                    p->profile.SetScoreA(0);
+                    p->profile.SetScoreB(0);
+                    p->profile.SetScoreC(0);
+                }
+            }
+            return;
+        case kMsgEndRace:
+            raceFlag_ = false;
+            SendToOthers(clientId, GameMessage{kMsgRaceEnded, m.values});
+            return;
+        case kMsgSetRaceVar:
+            SendToOthers(clientId, GameMessage{kMsgRaceVarChanged, {id, m.values[0]}});
+            return;
+        case kMsgSetTimer:
+            SendToOthers(clientId, GameMessage{kMsgTimerSet, m.values});
+            return;
+        case kMsgStopTimer:
+            SendToOthers(clientId, GameMessage{kMsgTimerStopped, m.values});
+            return;
+        case kMsgChat:
+            SendToOthers(clientId, GameMessage{kMsgChatRelay, {id, m.values[0]}});
+            return;
+        case kMsgModeChoice:
+            if (ServerPlayer* p = FindPlayer(clientId)) {
+                p->modeChoice = m.U(0);
+                p->profile.Set(stats_id::kModeChoice, static_cast<int32_t>(m.U(0)));
+            }
+            SendToOthers(clientId, GameMessage{kMsgModeChoiceNotify, {id, m.values[0]}});
+            return;
+        default:
+            return;
+    }
+}
+
+void LocalGameServer::OnTrade(int clientId, const GameMessage& m) {
+    using namespace gamelink;
+    const int partner = static_cast<int>(m.U(0));
+    if (partner == clientId || !FindClient(partner)) return;
+    FieldValue id;
+    id.u = static_cast<uint32_t>(clientId);
+    const auto pair = Pair(clientId, partner);
+    const bool open = trades_.count(pair) != 0;
+    uint8_t code = 0;
+    std::vector<FieldValue> fields{id};
+    switch (m.code) {
+        case kMsgTradeRequest:
+            if (open || tradeRequests_.size() >= 64) return;
+            tradeRequests_.insert({clientId, partner});
+            code = kMsgTradeRequested;
+            break;
+        case kMsgTradeAccept:
+            // Only an answer to the partner's own request opens a trade.
+            if (!tradeRequests_.erase({partner, clientId})) return;
+            trades_.insert(pair);
+            code = kMsgTradeAccepted;
+            break;
+        case kMsgTradeDecline:
+            if (!tradeRequests_.erase({partner, clientId})) return;
+            code = kMsgTradeDeclined;
+            break;
+        case kMsgTradeReady:
+            if (!open) return;
+            code = kMsgTradeReadyNotify;
+            break;
+        case kMsgTradeCancel:
+            // The requester may withdraw a request, either side may end a trade.
+            if (!tradeRequests_.erase({clientId, partner}) && !trades_.erase(pair)) return;
+            code = kMsgTradeCancelled;
+            break;
+        case kMsgTradeClose:
+            if (!tradeRequests_.erase({clientId, partner}) && !trades_.erase(pair)) return;
+            code = kMsgTradeClosed;
+            break;
+        case kMsgTradeAddItem:
+        case kMsgTradeRemoveItem:
+            if (!open) return;
+            code = m.code == kMsgTradeAddItem ? kMsgTradeItemAdded : kMsgTradeItemRemoved;
+            fields.push_back(m.values[1]);
+            break;
+        case kMsgTradeAddItemResult:
+        case kMsgTradeRemoveItemResult:
+            if (!open) return;
+            code = m.code == kMsgTradeAddItemResult ? kMsgTradeAddItemReply : kMsgTradeRemoveItemReply;
+            fields = {m.values[1]};
+            break;
+        default:
+            return;
+    }
+    SendMessage(partner, GameMessage{code, std::move(fields)});
+}
+
+// ---------------------------------------------------------------- scene
+
+void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
+    using namespace gamelink;
+    ServerPlayer* p = FindPlayer(clientId);
+    // The relayed forms drop the scene number that the client's message ends with.
+    auto withoutScene = [&](uint8_t code) {
+        GameMessage r{code, m.values};
+        r.values.pop_back();
+        return r;
+    };
+    switch (m.code) {
+        case kMsgQueryMonster:
+            SendMessage(clientId, GameMessage{kMsgMonsterState, {[&] {
+                                                   FieldValue v;
+                                                   v.u = static_cast<uint32_t>(world_.MonsterState(m.Text(0))) & 3u;
+                                                   return v;
+                                               }()}});
+            return;
+        case kMsgSetMonster:
+            world_.SetMonsterState(m.Text(0), static_cast<int>(m.U(1)));
+            if (WriteGameMessage(send_, kToClient, GameMessage{kMsgMonsterChanged, m.values})) SendToAll();
+            return;
+        case kMsgQueryGlobal: {
+            FieldValue v;
+            v.u = static_cast<uint32_t>(world_.Globals().Get(m.U(0))) & 0xFFu;
+            SendMessage(clientId, GameMessage{kMsgGlobalValue, {v}});
+            return;
+        }
+        case kMsgSetGlobal:
+            // An index past the level's list changes nothing and is not relayed.
+            if (!world_.Globals().Set(m.U(0), static_cast<int32_t>(m.U(1)))) return;
+            if (WriteGameMessage(send_, kToClient, GameMessage{kMsgGlobalChanged, m.values})) SendToAll();
+            return;
+        case kMsgQueryObject: {
+            FieldValue v;
+            v.u = (p && world_.ClaimObject(p->scene, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))) ? 1 : 0;
+            SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
+            return;
+        }
+        case kMsgReleaseObject:
+            if (p) world_.ReleaseObject(p->scene, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId));
+            return;
+        case kMsgShowNpc:
+            SendToOthers(clientId, withoutScene(kMsgNpcShown));
+            return;
+        case kMsgShowNpcWeapon:
+            sceneStates_.Set(static_cast<int>(m.U(2)), kStateNpcWeapon, m.Text(0), static_cast<int>(m.U(1)));
+            SendToOthers(clientId, withoutScene(kMsgNpcWeaponShown));
+            return;
+        case kMsgShowObject:
+            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectShown, m.Text(0), static_cast<int>(m.U(1)));
+            SendToOthers(clientId, withoutScene(kMsgObjectShown));
+            return;
+        case kMsgObjectPose:
+            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectPose, m.Text(0), static_cast<int>(m.U(1)));
+            SendToOthers(clientId, withoutScene(kMsgObjectPosed));
+            return;
+        case kMsgTrap:
+            sceneStates_.Set(static_cast<int>(m.U(1)), kStateTrap, m.Text(0), 1);
+            SendToOthers(clientId, withoutScene(kMsgTrapNotify));
+            return;
+        case kMsgSetBlock:
+            // Blocks are recorded under the scene of the trigger that bears
+            // the name; the triggers arrive with the simulation, so until
+            // then the block is only passed on.
+            SendToOthers(clientId, withoutScene(kMsgBlockChanged));
+            return;
+        case kMsgTeleportAll:
+            SendToOthers(clientId, GameMessage{kMsgTeleportAllNotify, m.values});
+            return;
+        case kMsgSetAuto:
+            SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
+            return;
+        case kMsgSetNpcPosition:
+            SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
+            return;
+        case kMsgSetItemGroup:
+            world_.SetItemGroupState(m.Text(0), static_cast<int>(m.U(1)));
+            return;
+        case kMsgQueryItemGroup: {
+            FieldValue v;
+            v.u = static_cast<uint32_t>(world_.ItemGroupState(m.Text(0))) & 1u;
+            SendMessage(clientId, GameMessage{kMsgItemGroupState, {v}});
+            return;
+        }
+        case kMsgTriggerEffect:
+            SendToOthers(clientId, GameMessage{kMsgTriggerEffectNotify, m.values});
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace gameserver

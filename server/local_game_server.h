@@ -1,0 +1,194 @@
+// The game server the client runs inside its own process whenever it hosts a
+// game. It is the session-link server specialised to the game: it admits or
+// refuses clients, answers information queries, decodes every client game
+// message and hands it to its handler, keeps the players, the world, the
+// global variables and the scenes' script states, and sends each player its
+// snapshots and event batches.
+//
+// Threads: the main thread creates, opens, starts, stops and deletes the
+// server; everything else runs on the server's own thread, which calls Tick
+// every 50 ms. The main thread may read GetClientCount, GetClientPing and
+// IsThreadRunning while the thread runs, nothing else. Stop always joins the
+// thread before it returns, so the object can be deleted afterwards.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "link/event_batches.h"
+#include "link/game_messages.h"
+#include "link/test_game_server.h"
+#include "server/scene_state_registry.h"
+#include "server/server_player.h"
+#include "server/server_world.h"
+
+class GameDatabase;
+
+namespace gameserver {
+
+// The game description the host's join sets.
+struct GameDescription {
+    bool settingsTaken = false;
+    uint32_t gameNumber = 0;
+    int level = -1;
+    std::string gameName;
+    bool hasPassword = false;
+    std::string password;
+    uint32_t firstGame = 0;
+    int maxPlayers = 4;
+    int timeOption = 0;
+    uint32_t option1 = 0, optionFlag = 0, option2 = 0, secondOptionFlag = 0;
+};
+
+// The delay of a timed item in seconds, less the sender's round trip
+// (milliseconds), never below zero.
+float TimedItemDelay(uint32_t delaySeconds, int roundTripMs);
+
+class LocalGameServer : public gamelink::TestGameServer, private gamelink::RequestHandler {
+  public:
+    static constexpr uint16_t kLanPort = 2222;
+    static constexpr uint16_t kOnlinePort = 1500;
+    static constexpr uint32_t kTickMs = 50;
+    static constexpr uint32_t kWaitingExtraMs = 100;
+    static constexpr uint32_t kStopWaitMs = 5000;
+
+    // `gameNumber` is the game's version number, the four digits a client puts
+    // before its password. `database`, when given, is marked shared while the
+    // thread runs.
+    explicit LocalGameServer(uint32_t gameNumber, GameDatabase* database = nullptr);
+    ~LocalGameServer() override;
+
+    // Opens the game port (LAN/chapter: `lanPort`, the configured game port;
+    // online: 1500). Tests pass port 0 for any free port.
+    bool Open(bool lan, uint16_t lanPort = kLanPort);
+    void SetSnapshotRate(float perSecond);
+    void SetUpdateRate(float perSecond);
+    // The address the hosting client connects from: its join alone sets the
+    // game, and until it has, only clients from it are admitted.
+    void SetHostAddress(uint32_t address) { hostAddress_ = address; }
+    // Load measurements only: admits up to `count` clients whatever the
+    // host's join said.
+    void SetAdmissionLimit(int count) { admissionLimit_ = count; }
+
+    // Starts the server thread unless it runs.
+    bool Start();
+    // Clears the run flag and joins the thread (waiting as long as it takes,
+    // with a log line after 5000 ms). Safe to call twice.
+    void Stop();
+    bool IsThreadRunning() const { return threadRunning_.load(); }
+
+    // One server step (the thread's body; tests may call it directly while no
+    // thread runs).
+    void Tick();
+
+    // ---- Server thread only (tests read them through Call on that thread) ----
+    ServerPlayer* FindPlayer(int clientId);
+    const std::vector<std::unique_ptr<ServerPlayer>>& Players() const { return players_; }
+    const GameDescription& Description() const { return desc_; }
+    ServerWorld& World() { return world_; }
+    SceneStateRegistry& SceneStates() { return sceneStates_; }
+    bool IsRunningGame() const { return running_; }
+    float Countdown() const { return countdown_; }
+    bool RaceRunning() const { return raceFlag_; }
+    int ClientCount() const { return clientCount_; }
+    bool IsFull() const { return clientCount_ >= (admissionLimit_ > 0 ? admissionLimit_ : desc_.maxPlayers); }
+    bool InTrade(int a, int b) const;
+    const std::string& GameInfoText() const { return gameInfo_; }
+
+  protected:
+    void OnClientLeft(int clientId, int reason) override;
+    int OnConnectRequest(const gamelink::NetAddress& sender, const gamelink::NetAddress& headerAddress,
+                         const char* name) override;
+    void OnMessage(int clientId, const uint8_t* data, size_t length) override;
+    void OnInfoQuery(const gamelink::NetAddress& sender, uint32_t stamp, const char* queryText) override;
+
+  private:
+    void OnRequest(uint16_t playerId, const gamelink::NetRequest& request) override;
+
+    void Dispatch(int clientId, int code, gamelink::BitPacket& packet);
+    void HandleLeave(int clientId);
+
+    // Joining and the player update.
+    void OnJoinGame(int clientId, gamelink::BitPacket& packet);
+    void OnPlayerEnter(int clientId, gamelink::BitPacket& packet);
+    void OnPlayerUpdate(int clientId, gamelink::BitPacket& packet);
+    void OnClientReady(int clientId);
+    void OnSceneStateAck(int clientId);
+    void OnSyncRequests(int clientId, gamelink::BitPacket& packet);
+    void UpdateWorld();
+    void SendGameEvents(ServerPlayer& player);
+    void SendSceneStates(int clientId, int scene);
+
+    // Fixed-field messages.
+    void OnRecordChange(int clientId, const gamelink::GameMessage& m);
+    void OnSceneMessage(int clientId, const gamelink::GameMessage& m);
+    void OnRelay(int clientId, const gamelink::GameMessage& m);
+    void OnTrade(int clientId, const gamelink::GameMessage& m);
+    void OnTimeItem(int clientId, const gamelink::GameMessage& m);
+    void OnPickUpItem(int clientId, const gamelink::GameMessage& m);
+    void OnDropItem(int clientId, const gamelink::GameMessage& m);
+    void RemoveOwnedGroundItems(int clientId);
+    void OnPlayerTableQuery(int clientId);
+
+    // Sending: the message in send_ goes to one client, to the others, or to all.
+    bool Begin(int code);
+    void SendToClient(int clientId);
+    void SendToOthers(int exceptClientId);
+    void SendToAll();
+    void SendMessage(int clientId, const gamelink::GameMessage& m);
+    void SendToOthers(int exceptClientId, const gamelink::GameMessage& m);
+
+    void PublishGameInfo();
+    void ThreadMain();
+
+    GameDatabase* database_ = nullptr;
+    const uint32_t admissionNumber_;
+    GameDescription desc_;
+    bool lan_ = true;
+    uint32_t hostAddress_ = gamelink::NetAddress::kLoopback;
+    bool multiPlayer_ = false;
+    int admissionLimit_ = 0;
+    float countdown_ = 0;
+    float frameClock_ = 0;
+    uint32_t lastClockMs_ = 0;
+    bool clockStarted_ = false;
+    uint32_t snapshotIntervalMs_ = 200;
+    uint32_t updateIntervalMs_ = 1000 / 15;
+    uint32_t lastSnapshotMs_ = 0;
+    uint32_t lastUpdateMs_ = 0;
+    std::string gameInfo_ = "----";
+    std::vector<std::unique_ptr<ServerPlayer>> players_;
+    ServerWorld world_;
+    bool running_ = false;
+    uint32_t snapshotCount_ = 0;
+    gamelink::BitPacket send_;
+    SceneStateRegistry sceneStates_;
+    bool raceFlag_ = false;
+    int clientCount_ = 0;
+    struct Seat {
+        int clientId = -1;
+        int used = 0;
+    };
+    Seat seats_[4];
+    // Trades the server saw opened: requests waiting for an answer
+    // (requester, partner) and open trades (lower id, higher id).
+    std::set<std::pair<int, int>> tradeRequests_;
+    std::set<std::pair<int, int>> trades_;
+    // Clients whose departure arrived while a handler ran: removed at the
+    // end of the tick.
+    bool inHandler_ = false;
+    std::vector<int> pendingLeaves_;
+
+    std::atomic<bool> runFlag_{false};
+    std::atomic<bool> threadRunning_{false};
+    std::unique_ptr<plat::Thread> thread_;
+};
+
+}  // namespace gameserver

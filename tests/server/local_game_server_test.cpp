@@ -1,0 +1,498 @@
+// The real LocalGameServer thread and scripted bot clients speaking the real
+// protocol over loopback UDP.
+#include "server/local_game_server.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/server/bot_client.h"
+
+using namespace botrig;
+using gameserver::LocalGameServer;
+
+namespace {
+
+constexpr uint32_t kGameNumber = 105;
+
+uint32_t Loopback(int n) {
+    return NetAddress::kLoopback + static_cast<uint32_t>(n);
+}
+
+class ServerRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetLinkTimeout(10000);
+        server = std::make_unique<LocalGameServer>(kGameNumber);
+        ASSERT_TRUE(server->Open(true, 0));
+        port = server->GetLocalAddress().port;
+        ASSERT_TRUE(server->Start());
+    }
+    void TearDown() override {
+        if (server) server->Stop();
+    }
+
+    bool Connect(BotClient& b, const char* password = "") {
+        if (!b.ConnectTo(port, kGameNumber, password)) return false;
+        return PumpUntil({&b}, [&] { return b.GetState() != kSessionConnecting; }) &&
+               b.GetState() == kSessionConnected;
+    }
+    // Connects, joins (the host with its settings) and waits for the game start.
+    bool Join(BotClient& b, const JoinSettings& join = JoinSettings{}, const char* password = "") {
+        if (!Connect(b, password)) return false;
+        const int before = b.Count(kMsgGameStart);
+        b.SendJoin(join);
+        return PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > before; });
+    }
+    // Joins, enters a scene and, for the host, reports ready.
+    bool Enter(BotClient& b, const char* name, int scene = 1) {
+        b.SendEnter(scene, name);
+        if (!PumpUntil({&b}, [&] { return b.Count(kMsgEntityList) > 0 && b.Count(kMsgSceneState) > 0; })) {
+            return false;
+        }
+        BitPacket ready(kClientPacketBytes);
+        BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+        return b.Send(ready);
+    }
+    // Stops the thread so the test may read the server's state.
+    LocalGameServer& Stopped() {
+        server->Stop();
+        return *server;
+    }
+
+    std::unique_ptr<LocalGameServer> server;
+    uint16_t port = 0;
+};
+
+GameMessage Msg(uint8_t code, std::initializer_list<uint32_t> us) {
+    GameMessage m{code, {}};
+    for (uint32_t u : us) {
+        FieldValue v;
+        v.u = u;
+        m.values.push_back(v);
+    }
+    return m;
+}
+
+GameMessage Text(uint8_t code, const char* text, std::initializer_list<uint32_t> us = {}) {
+    GameMessage m = Msg(code, us);
+    FieldValue t;
+    t.text = text;
+    m.values.insert(m.values.begin(), t);
+    return m;
+}
+
+}  // namespace
+
+TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
+    // Another game number: 130, even on an empty server.
+    BotClient wrong(Loopback(0));
+    ASSERT_TRUE(wrong.ConnectTo(port, 999));
+    ASSERT_TRUE(PumpUntil({&wrong}, [&] { return wrong.linkState >= 0; }));
+    EXPECT_EQ(wrong.linkState, kReasonWrongVersion);
+
+    // Before the host has set the game nobody else gets in.
+    BotClient early(Loopback(4));
+    ASSERT_TRUE(early.ConnectTo(port, kGameNumber));
+    ASSERT_TRUE(PumpUntil({&early}, [&] { return early.linkState >= 0; }));
+    EXPECT_EQ(early.linkState, kReasonServerFull);
+
+    BotClient host(Loopback(0));
+    ASSERT_TRUE(Join(host, HostSettings(2, "4321")));
+    const GameStartRecord start = [&] {
+        GameStartRecord s;
+        auto r = host.Last(kMsgGameStart)->Reader();
+        EXPECT_TRUE(ReadGameStart(*r, &s));
+        return s;
+    }();
+    EXPECT_EQ(start.seat, 0u);
+    EXPECT_EQ(start.level, 3u);
+    EXPECT_EQ(start.settings[0], 1u) << "password set";
+    EXPECT_EQ(start.settings[2], 1u) << "maximum players - 1";
+    EXPECT_EQ(start.timeLimit, 300.0f);
+
+    // Wrong password: 129, the right one is admitted.
+    BotClient guess(Loopback(2));
+    ASSERT_TRUE(guess.ConnectTo(port, kGameNumber, "1234"));
+    ASSERT_TRUE(PumpUntil({&guess}, [&] { return guess.linkState >= 0; }));
+    EXPECT_EQ(guess.linkState, kReasonWrongPassword);
+    BotClient second(Loopback(2));
+    ASSERT_TRUE(Join(second, HostSettings(4, nullptr, 9), "4321"));
+    GameStartRecord s2;
+    ASSERT_TRUE(ReadGameStart(*second.Last(kMsgGameStart)->Reader(), &s2));
+    EXPECT_EQ(s2.seat, 1u);
+    EXPECT_EQ(s2.level, 3u) << "a later join cannot change the game";
+    EXPECT_EQ(s2.settings[2], 1u);
+    // A repeated join keeps its seat.
+    second.SendJoin(JoinSettings{});
+    ASSERT_TRUE(PumpUntil({&second}, [&] { return second.Count(kMsgGameStart) == 2; }));
+    ASSERT_TRUE(ReadGameStart(*second.Last(kMsgGameStart)->Reader(), &s2));
+    EXPECT_EQ(s2.seat, 1u);
+
+    // Full at two: exactly one refusal, 128.
+    BotClient third(Loopback(3));
+    ASSERT_TRUE(third.ConnectTo(port, kGameNumber, "4321"));
+    ASSERT_TRUE(PumpUntil({&third}, [&] { return third.linkState >= 0; }));
+    EXPECT_EQ(third.linkState, kReasonServerFull);
+
+    LocalGameServer& s = Stopped();
+    EXPECT_EQ(s.Description().maxPlayers, 2);
+    EXPECT_EQ(s.Description().password, "4321");
+    EXPECT_EQ(s.ClientCount(), 2);
+}
+
+TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
+    BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    EXPECT_EQ(a.Last(kMsgEntityList)->bytes.size(), 2u) << "code and trailer only: nobody present";
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgEntityEnter) == 1; }));
+    ASSERT_TRUE(Join(c));
+    ASSERT_TRUE(Enter(c, "Cy"));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return c.Count(kMsgEntityEnter) == 1 && b.Count(kMsgEntityEnter) == 1; }));
+    // c's list names a; b follows as an entity enter.
+    {
+        auto r = c.Last(kMsgEntityList)->Reader();
+        uint32_t id = 0;
+        ASSERT_TRUE(r->ReadBits(&id, 16));
+        EntityRecord e;
+        e.id = static_cast<uint16_t>(id);
+        ASSERT_TRUE(ReadEntityRecord(*r, &e, static_cast<uint16_t>(c.GetClientId())));
+        EXPECT_EQ(e.id, a.GetClientId());
+        EXPECT_EQ(e.profile->Name(), "Ann");
+        EXPECT_EQ(e.character, 11u);
+        GameMessage enter = c.Last(kMsgEntityEnter)->Fixed();
+        EXPECT_EQ(enter.U(0), static_cast<uint32_t>(b.GetClientId()));
+        EXPECT_EQ(enter.values[6].profile->Name(), "Bo");
+    }
+    // Entering again changes nothing.
+    b.SendEnter(2, "Bo again");
+    PumpUntil({&a, &b, &c}, [] { return false; }, 300);
+    EXPECT_EQ(a.Count(kMsgEntityEnter), 2);
+    LocalGameServer& s = Stopped();
+    EXPECT_EQ(s.Players().size(), 3u);
+    EXPECT_EQ(s.Players()[1]->profile.Name(), "Bo");
+    EXPECT_TRUE(s.IsRunningGame()) << "client 1 reported ready";
+}
+
+TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    a.SendFixed(Text(kMsgChat, "hello there"));
+    GameMessage timer = Msg(kMsgSetTimer, {7, 90, 0, 1});
+    timer.values[2].text = "bomb";
+    a.SendFixed(timer);
+    GameMessage race{kMsgStartRace, {FieldValue{}}};
+    race.values[0].f = -3.0f;
+    a.SendFixed(race);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return b.Count(kMsgChatRelay) == 1 && b.Count(kMsgTimerSet) == 1 && b.Count(kMsgRaceStarted) == 1;
+    }));
+    GameMessage chat = b.Last(kMsgChatRelay)->Fixed();
+    EXPECT_EQ(chat.U(0), static_cast<uint32_t>(a.GetClientId()));
+    EXPECT_EQ(chat.Text(1), "hello there");
+    EXPECT_EQ(b.Last(kMsgTimerSet)->Fixed().U(0), 7u);
+    EXPECT_EQ(b.Last(kMsgRaceStarted)->Fixed().F(0), -3.0f);
+    EXPECT_EQ(a.Count(kMsgChatRelay), 0) << "not back to the sender";
+
+    const int leaver = b.GetClientId();
+    b.Disconnect();
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgEntityLeave) == 1; }));
+    EXPECT_EQ(a.Last(kMsgEntityLeave)->Fixed().U(0), static_cast<uint32_t>(leaver));
+    // With nobody else left, a relay reaches nobody and nothing breaks.
+    a.SendFixed(Text(kMsgChat, "anyone?"));
+    PumpUntil({&a}, [] { return false; }, 200);
+    EXPECT_EQ(Stopped().Players().size(), 1u);
+}
+
+TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {
+    BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    ASSERT_TRUE(Join(c));
+    ASSERT_TRUE(Enter(c, "Cy"));
+    const uint32_t ida = static_cast<uint32_t>(a.GetClientId()), idb = static_cast<uint32_t>(b.GetClientId());
+    auto item = [](uint32_t partner, uint32_t type, uint32_t id) {
+        GameMessage m = Msg(kMsgTradeAddItem, {partner});
+        FieldValue v;
+        v.item = {type, id};
+        m.values.push_back(v);
+        return m;
+    };
+    // Forgeries before any trade: an accept nobody asked for, an offer, a result.
+    c.SendFixed(Msg(kMsgTradeAccept, {idb}));
+    c.SendFixed(item(idb, 26, 999999));
+    c.SendFixed(Msg(kMsgTradeAddItemResult, {ida, 1}));
+    // The real trade.
+    a.SendFixed(Msg(kMsgTradeRequest, {idb}));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return b.Count(kMsgTradeRequested) == 1; }));
+    b.SendFixed(Msg(kMsgTradeAccept, {ida}));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgTradeAccepted) == 1; }));
+    a.SendFixed(item(idb, 26, 123456));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return b.Count(kMsgTradeItemAdded) == 1; }));
+    GameMessage added = b.Last(kMsgTradeItemAdded)->Fixed();
+    EXPECT_EQ(added.U(0), ida);
+    EXPECT_EQ(added.Item(1), (ItemRef{26, 123456}));
+    // c cannot step into the open trade.
+    c.SendFixed(Msg(kMsgTradeAddItemResult, {ida, 1}));
+    b.SendFixed(Msg(kMsgTradeAddItemResult, {ida, 1}));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgTradeAddItemReply) >= 1; }));
+    PumpUntil({&a, &b, &c}, [] { return false; }, 200);
+    EXPECT_EQ(a.Count(kMsgTradeAddItemReply), 1);
+    EXPECT_EQ(b.Count(kMsgTradeAccepted), 0);
+    b.SendFixed(Msg(kMsgTradeClose, {ida}));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgTradeClosed) == 1; }));
+    // Closed: offers no longer pass.
+    a.SendFixed(item(idb, 5, 7));
+    PumpUntil({&a, &b, &c}, [] { return false; }, 200);
+    EXPECT_EQ(b.Count(kMsgTradeItemAdded), 1);
+}
+
+TEST_F(ServerRig, RecordChangesAreRangeCheckedAndScoped) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    // Out of range: attributes below the record and its name text, flag a =
+    // 100, slot 15: dropped, not relayed.
+    b.SendFixed(Msg(kMsgSetAttr, {0, 50, 0, 5}));
+    b.SendFixed(Msg(kMsgSetAttr, {0, 130, 0, 5}));
+    b.SendFixed(Msg(kMsgSetFlag, {0, 100, 0, 0, 1}));
+    b.SendFixed(Msg(kMsgSetEquip, {0, 15, 5, 1, 1}));
+    // b gives everyone money: only its own record changes, and the others
+    // hear it as scope 0.
+    b.SendFixed(Msg(kMsgSetMoney, {2, 0, 5000}));
+    // The host may act for everyone.
+    a.SendFixed(Msg(kMsgSetAttr, {2, 317, 0, 77}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgMoneyChanged) == 1 && b.Count(kMsgAttrChanged) == 1; }));
+    PumpUntil({&a, &b}, [] { return false; }, 200);
+    EXPECT_EQ(a.Count(kMsgAttrChanged), 0);
+    EXPECT_EQ(a.Count(kMsgFlagChanged), 0);
+    EXPECT_EQ(a.Count(kMsgEquipChanged), 0);
+    GameMessage money = a.Last(kMsgMoneyChanged)->Fixed();
+    EXPECT_EQ(money.U(0), 0u);
+    EXPECT_EQ(money.U(1), static_cast<uint32_t>(b.GetClientId()));
+    EXPECT_EQ(b.Last(kMsgAttrChanged)->Fixed().U(0), 2u);
+    LocalGameServer& s = Stopped();
+    EXPECT_EQ(s.Players()[0]->profile.GetMoney(), 0);
+    EXPECT_EQ(s.Players()[1]->profile.GetMoney(), 5000);
+    EXPECT_EQ(s.Players()[1]->profile.Word(317), 77);
+}
+
+TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann", 3));
+    // An index past the level's (empty) list changes nothing.
+    a.SendFixed(Msg(kMsgSetGlobal, {63, 9}));
+    // 45 recorded states of scene 3, one of them posed and shown under one name.
+    for (int i = 0; i < 44; ++i) {
+        const std::string name = "obj" + std::to_string(i);
+        a.SendFixed(Text(kMsgShowObject, name.c_str(), {1, 3}));
+    }
+    a.SendFixed(Text(kMsgShowNpcWeapon, "obj0", {0, 3}));
+    a.SendFixed(Text(kMsgObjectPose, "obj0", {1, 3}));
+    // A request for object 5 and the barrier, through the update's batch.
+    a.requests.Push(NetRequest{kRequestObject, 5, {}});
+    a.requests.Push(NetRequest{kRequestBarrier, 0, {}});
+    ASSERT_TRUE(PumpUntil({&a}, [&] {
+        a.SendSync();
+        return a.events.size() >= 2;
+    }));
+    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventObjectReply));
+    EXPECT_EQ(a.events[0].second.a, 1u);
+    EXPECT_EQ(a.events[1].second.kind, static_cast<uint32_t>(kEventBarrierReply));
+    // b enters scene 3: 20 + 20 in continuations, the last 6 in the final one.
+    ASSERT_TRUE(Join(b));
+    b.SendEnter(3, "Bo");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) == 1; }));
+    EXPECT_EQ(b.Count(kMsgSceneStateMore), 2);
+    int records = 0;
+    for (const Received& r : b.received) {
+        if (r.code != kMsgSceneState && r.code != kMsgSceneStateMore) continue;
+        auto p = r.Reader();
+        while (RemainingBits(*p) >= 2) {
+            uint32_t block = 0;
+            p->ReadBits(&block, 2);
+            if (block == kSceneBlockObjects) {
+                uint32_t n = 0;
+                p->ReadBits(&n, 7);
+            } else if (block == kSceneBlockStates) {
+                SceneStateRecord rec;
+                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i) ++records;
+            }
+        }
+        EXPECT_EQ(RemainingBits(*p), 0) << "every packet ends with its last record";
+    }
+    EXPECT_EQ(records, 46);
+    EXPECT_EQ(a.Count(kMsgGlobalChanged), 0);
+}
+
+TEST(LocalGameServerThread, StopEndsTheThreadAndTheServerIsDeletedAfterIt) {
+    for (int i = 0; i < 3; ++i) {
+        auto server = std::make_unique<LocalGameServer>(kGameNumber);
+        ASSERT_TRUE(server->Open(true, 0));
+        ASSERT_TRUE(server->Start());
+        EXPECT_TRUE(server->IsThreadRunning());
+        const uint32_t start = plat::Milliseconds();
+        server->Stop();
+        EXPECT_FALSE(server->IsThreadRunning());
+        EXPECT_LT(plat::Milliseconds() - start, LocalGameServer::kStopWaitMs);
+        server->Stop();  // twice is fine
+    }
+    // Deleting a running server stops and joins it first.
+    auto server = std::make_unique<LocalGameServer>(kGameNumber);
+    ASSERT_TRUE(server->Open(true, 0));
+    ASSERT_TRUE(server->Start());
+    server.reset();
+}
+
+TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings(4, nullptr, 11)));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    auto countdowns = [](const BotClient& bot, int* snapshots) {
+        int n = 0;
+        *snapshots = 0;
+        for (const Received& r : bot.received) {
+            if (r.code != kMsgWorldSnapshot) continue;
+            ++*snapshots;
+            auto p = r.Reader();
+            uint32_t stamp = 0, scene = 0, bit = 0, tag = 0;
+            GameEventReceiver skip;
+            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
+            if (bit && !skip.Read(*p)) continue;
+            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&tag, 2))) continue;
+            if (p->ReadBits(&tag, 4) && tag == 4) ++n;
+        }
+        return n;
+    };
+    int sa = 0, sb = 0;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        countdowns(a, &sa);
+        countdowns(b, &sb);
+        return sa >= 17 && sb >= 17;
+    }, 10000));
+    EXPECT_GE(countdowns(a, &sa), 2);
+    EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
+}
+
+TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Join(b));
+    b.SendEnter(1, "Bo");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) == 1; }));
+    BitPacket ready(kClientPacketBytes);
+    BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+    b.Send(ready);
+    PumpUntil({&a, &b}, [] { return false; }, 600);
+    EXPECT_EQ(b.Count(kMsgWorldSnapshot) + b.Count(kMsgGameEvents), 0) << "client 1 is not ready yet";
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgWorldSnapshot) > 0; }));
+
+    // Blocking queries get their answers.
+    b.SendFixed(Msg(kMsgQueryGlobal, {40}));
+    b.SendFixed(Text(kMsgQueryMonster, "wolves"));
+    b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
+    b.SendFixed(Msg(kMsgQueryObject, {7}));
+    a.SendFixed(Msg(kMsgQueryObject, {7}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 && b.Count(kMsgItemGroupState) == 1 &&
+               b.Count(kMsgObjectState) == 1 && a.Count(kMsgObjectState) == 1;
+    }));
+    EXPECT_EQ(b.Last(kMsgGlobalValue)->Fixed().U(0), 0u);
+    EXPECT_EQ(b.Last(kMsgMonsterState)->Fixed().U(0), 3u) << "an unknown group";
+    EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0) + a.Last(kMsgObjectState)->Fixed().U(0), 1u)
+        << "one object, one holder";
+    // Only the holder lets go.
+    const bool bHolds = b.Last(kMsgObjectState)->Fixed().U(0) == 1;
+    BotClient& other = bHolds ? a : b;
+    other.SendFixed(Msg(kMsgReleaseObject, {7}));
+    other.SendFixed(Msg(kMsgQueryObject, {7}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return other.Count(kMsgObjectState) == 2; }));
+    EXPECT_EQ(other.Last(kMsgObjectState)->Fixed().U(0), 0u);
+}
+
+TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
+    BotClient host(Loopback(0));
+    ASSERT_TRUE(Join(host, HostSettings(4)));
+    NetSocket raw;
+    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
+    ASSERT_TRUE(raw.Bind(NetAddress(Loopback(9), 0)));
+    ASSERT_TRUE(raw.SetReceiveTimeout(500));
+    auto ask = [&](const char* text) {
+        LinkPacket q;
+        q.type = kPacketInfoQuery;
+        q.AppendU32(plat::Milliseconds());
+        q.AppendText(text);
+        raw.SendTo(q.Datagram(), q.Size(), NetAddress(NetAddress::kLoopback, port));
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        return r > 0 && in.ParseReceived(static_cast<size_t>(r)) && in.type == kPacketInfoReply;
+    };
+    EXPECT_TRUE(ask(kLanQuery));
+    EXPECT_FALSE(ask(kOnlineQuery));
+    EXPECT_FALSE(ask("Q7GameServer99"));
+}
+
+TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    GameMessage drop{kMsgDropItem, {FieldValue{}, FieldValue{}}};
+    drop.values[0].item = {5, 12};
+    drop.values[1].pos = {1, 2, 3};
+    b.SendFixed(drop);
+    // The item appears in a's snapshots as a ground-item record.
+    GroundItemReceiver ground;
+    auto readGround = [&](const BotClient& bot) {
+        for (const Received& r : bot.received) {
+            if (r.code != kMsgWorldSnapshot) continue;
+            auto p = r.Reader();
+            uint32_t stamp = 0, scene = 0, bit = 0, v = 0;
+            GameEventReceiver skip;
+            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
+            if (bit && !skip.Read(*p)) continue;
+            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&v, 2))) continue;
+            while (RemainingBits(*p) >= 4) {
+                uint32_t tag = 0;
+                p->ReadBits(&tag, 4);
+                if (tag != kSyncGroundItems) break;
+                ground.BeginSnapshot();
+                ground.Read(*p);
+                if (!ground.NewAppearances().empty()) return ground.NewAppearances()[0];
+            }
+        }
+        return GroundItemRecord{9999, 0, 0, {}};
+    };
+    GroundItemRecord seen;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        seen = readGround(a);
+        return seen.id != 9999;
+    }));
+    EXPECT_EQ(seen.type, 5u);
+    EXPECT_EQ(seen.value, 12u);
+    EXPECT_EQ(seen.pos, (Vec3f{1, 2, 3}));
+    // On a story level the dropper owns it: a's pick-up gets no answer, b's does.
+    a.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    PumpUntil({&a, &b}, [] { return false; }, 300);
+    EXPECT_EQ(a.Count(kMsgItemPickedUp), 0);
+    b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1 && a.Count(kMsgItemChanged) == 1; }));
+    PumpUntil({&a, &b}, [] { return false; }, 300);
+    EXPECT_EQ(b.Count(kMsgItemPickedUp), 1) << "the second pick-up finds nothing";
+    EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "link/game_messages.h"
+#include "link/named_state_list.h"
+#include "server/global_var_list.h"
+#include "server/ground_items.h"
+#include "server/local_game_server.h"
+#include "server/scene_state_registry.h"
+
+using namespace gameserver;
+
+namespace {
+
+std::unique_ptr<gamelink::BitPacket> RoundTrip(gamelink::BitPacket& p, std::vector<uint8_t>* keep) {
+    EXPECT_TRUE(p.Finish());
+    keep->assign(p.Data(), p.Data() + p.SendSize());
+    return gamelink::BitPacket::FromBytes(keep->data(), keep->size());
+}
+
+}  // namespace
+
+TEST(GlobalVarList, TravelsAndIgnoresIndexesPastTheEnd) {
+    GlobalVarList g;
+    for (int v : {3, 7, 300}) g.Add(v);
+    EXPECT_FALSE(g.Set(3, 1));
+    EXPECT_EQ(g.Get(63), 0);
+    gamelink::BitPacket p(64);
+    ASSERT_TRUE(g.Write(p));
+    std::vector<uint8_t> bytes;
+    auto r = RoundTrip(p, &bytes);
+    ClientGlobalVarList c;
+    for (int i = 0; i < 5; ++i) c.Add(1);
+    ASSERT_TRUE(c.Read(*r));
+    ASSERT_EQ(c.Size(), 3u);
+    EXPECT_EQ(c.Get(2), 44) << "300 travels as its low 8 bits";
+    // A list that does not read whole leaves the copy alone.
+    const uint8_t cut[] = {0x05, 0x00};
+    auto bad = gamelink::BitPacket::FromBytes(cut, sizeof cut);
+    EXPECT_FALSE(c.Read(*bad));
+    EXPECT_EQ(c.Size(), 3u);
+}
+
+TEST(SceneStateRegistry, KeysByKindAndNameAndWritesRecords) {
+    SceneStateRegistry r;
+    r.Set(3, kStateObjectShown, "door1", 1);
+    r.Set(3, kStateObjectShown, "door1", 0);
+    EXPECT_EQ(r.Count(3), 1u);
+    r.Set(3, kStateNpcWeapon, "guard", 1);
+    r.Set(3, kStateObjectPose, "guard", 1);
+    EXPECT_EQ(r.Count(3), 3u) << "a pose never overwrites a weapon entry of the same name";
+    r.Set(3, kStateTrap, "pit", 1);
+    EXPECT_EQ(r.Count(4), 0u);
+    gamelink::BitPacket p(256);
+    ASSERT_TRUE(r.WriteRecords(3, p, 0, 4));
+    EXPECT_FALSE(r.WriteRecords(3, p, 2, 3));
+    std::vector<uint8_t> bytes;
+    auto in = RoundTrip(p, &bytes);
+    const gamelink::SceneStateRecord expected[] = {
+        {2, "door1", 0}, {1, "guard", 1}, {3, "guard", 1}, {4, "pit", 1}};
+    for (const auto& e : expected) {
+        gamelink::SceneStateRecord got;
+        ASSERT_TRUE(gamelink::ReadSceneStateRecord(*in, &got));
+        EXPECT_EQ(got, e);
+    }
+}
+
+TEST(NamedStateList, SetsGetsAndKeepsCase) {
+    gamelink::NamedStateList l;
+    l.SetState("A", 1);
+    l.SetState("B", 0);
+    l.SetState("A", 2);
+    l.SetState("a", 1);
+    int32_t s = -1;
+    EXPECT_EQ(l.Size(), 3u);
+    ASSERT_TRUE(l.GetState("A", &s));
+    EXPECT_EQ(s, 2);
+    EXPECT_FALSE(l.GetState("C", &s));
+    EXPECT_EQ(s, 2);
+}
+
+TEST(TimedItemDelay, SubtractsTheRoundTripInSecondsAndNeverGoesBelowZero) {
+    struct Case {
+        uint32_t delay;
+        int pingMs;
+        float expected;
+    };
+    for (const Case& c : {Case{2, 90, 1.91f}, Case{2, 10, 1.99f}, Case{2, 0, 2.0f}, Case{0, 300, 0.0f},
+                          Case{1, 5000, 0.0f}, Case{63, -5, 63.0f}}) {
+        EXPECT_NEAR(TimedItemDelay(c.delay, c.pingMs), c.expected, 1e-4f) << c.delay << " " << c.pingMs;
+    }
+}
+
+TEST(GroundItemPool, BoundedIdsByLowBitsAndOwners) {
+    GroundItemPool pool(3);
+    for (int i = 0; i < 5001; ++i) {
+        GroundItem* item = pool.Create();
+        ASSERT_NE(item, nullptr);
+        item->Set(5, i, i == 5000 ? 2 : -1, i % 2 ? 18000.0f : -1.0f, 0);
+        if (pool.Count() == GroundItemPool::kMaxItems && i < 5000) pool.Remove(item->id - 299);
+    }
+    EXPECT_EQ(pool.Count(), GroundItemPool::kMaxItems);
+    EXPECT_EQ(pool.Create(), nullptr) << "300 live at most";
+    GroundItem out;
+    EXPECT_FALSE(pool.TakeForPicker(1, 904, &out)) << "item 5000 is reserved for player 2";
+    ASSERT_TRUE(pool.TakeForPicker(2, 904, &out)) << "5000 is found by its low 12 bits";
+    EXPECT_EQ(out.id, 5000);
+    std::vector<int32_t> ids;
+    pool.RemoveOwnedBy(2, &ids);
+    EXPECT_TRUE(ids.empty());
+    pool.PurgeTimed();
+    for (int v = 4701; v < 5000; v += 2) EXPECT_EQ(pool.FindByTypeValue(5, v), nullptr);
+    EXPECT_NE(pool.FindByTypeValue(5, 4702), nullptr);
+}
