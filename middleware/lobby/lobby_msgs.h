@@ -54,9 +54,10 @@ class DeleteGameMsg : public GDsMsgIdT<10007> {
     void SerializeFrom(GUtStream&) override {}
 };
 
-class ReportOnlineMsg : public GDsMsgIdT<10008> {
+class ReportOnlineMsg : public GDsMsgIdT<10008, 512> {
   public:
-    // The count has 6 bits: at most this many numbers travel.
+    // The count has 6 bits: at most this many numbers travel (the buffer
+    // is sized so that all of them fit).
     static constexpr size_t kMaxPlayers = 63;
     void SerializeTo(GUtStream& s) override;
     void SerializeFrom(GUtStream& s) override;
