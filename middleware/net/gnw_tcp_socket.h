@@ -80,7 +80,10 @@ class GNwTCPSocket : public _GNwSocketBase {
     static int Users();
     static int ModuleCount();
 
-    uint32_t ConnectionState() const { return connState_; }
+    uint32_t ConnectionState() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return connState_;
+    }
     void SetDeleteMe() { deleteMe_ = 1; }
     int Budget(int channel) const {
         return channel >= 0 && channel < kGNwChannelCount ? budget_[channel] : 0;
@@ -93,7 +96,7 @@ class GNwTCPSocket : public _GNwSocketBase {
     void Init(int budgetBase);
     void Enlist();
 
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     int budgetBase_ = 500000;
     int sizeLimit_ = 500;
     int budget_[kGNwChannelCount] = {};

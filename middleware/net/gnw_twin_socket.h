@@ -61,7 +61,10 @@ class GNwTwinSocket : public _GNwSocketBase {
     void SetUdpEnabled(bool on) { udpEnabled_ = on ? 1 : 0; }
     void SetCipherEnabled(bool on) { cipherEnabled_ = on ? 1 : 0; }
     void SetDeleteMe() { deleteMe_ = 1; }
-    uint32_t ConnectionState() const { return connState_; }
+    uint32_t ConnectionState() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return connState_;
+    }
     uint32_t CheckValue() const { return checkValue_; }
     bool IsServerSide() const { return serverSide_ != 0; }
     const GNwSockAddr& PeerUdpAddress() const { return peerUdp_; }
@@ -86,7 +89,7 @@ class GNwTwinSocket : public _GNwSocketBase {
     bool BindUdpBesideTcp();
     void Enlist();
 
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     int32_t udpConnected_ = 0;
     uint32_t checkValue_ = 0;
     int32_t reconnectState_ = 1;
