@@ -8,6 +8,8 @@
 #include "middleware/ds/gds_transport.h"
 #include "test_support.h"
 
+#include <platform/sys.h>
+
 namespace {
 TEST(GDsCodec, AMessageThatOverflowsItsBufferIsNeverSent) {
     GDsMServiceList list;
@@ -139,5 +141,42 @@ TEST(GDsMaster, TheFirstAcceptanceFixesTheServerIdAndEnablesTheAcceptor) {
     master.OnRegisterServerOK(&ok, nullptr);
     EXPECT_EQ(master.ServerId(), 42);
     EXPECT_EQ(acceptor.GetListenAddress(), GDsAddress("127.0.0.1", 4000));
+}
+}  // namespace
+
+namespace {
+TEST(GDsTransport, AMessageTravelsOverATwinLinkOnLoopback) {
+    GDsTransportLayerLinkTwinImpl listener;
+    ASSERT_EQ(listener.BindAndListen(GDsAddress("127.0.0.1", 0)), 0);
+    GDsAddress where;
+    listener.GetLocalAddress(where);
+    GDsTransportLayerLink* link = GDsTransportLayer::Instance().CreateLink(GDS_LINK_TWIN);
+    link->remoteAddress = GDsAddress("127.0.0.1", where.Port());
+    link->factory = &GDsMsgFactory::Instance();
+    std::unique_ptr<GDsTransportLayerLinkImpl> server;
+    for (int i = 0; i < 2000 && !(server && link->IsConnected()); ++i) {
+        link->Connect(1, -1);
+        GDsTransportLayer::Instance().UpdateSockets();
+        if (!server) server = listener.Accept();
+        plat::SleepMs(1);
+    }
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(link->IsConnected());
+    GDsMReconnectToIP m;
+    m.stubType = 6;
+    m.address = GDsAddress("10.9.8.7", 1234);
+    auto packet = GDsEncodeMsg(m);
+    ASSERT_EQ(server->Send(std::move(packet), 1), 1);
+    GDsMsg* got = nullptr;
+    for (int i = 0; i < 1000 && !got; ++i) {
+        GDsTransportLayer::Instance().UpdateSockets();
+        got = link->RecvMsg();
+        if (!got) plat::SleepMs(1);
+    }
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(static_cast<GDsMReconnectToIP*>(got)->address, m.address);
+    GDsTransportLayer::Instance().RecycleLink(link);
+    server.reset();
+    GDsTransportLayer::Instance().UpdateSockets();
 }
 }  // namespace
