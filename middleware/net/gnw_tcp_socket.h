@@ -84,7 +84,10 @@ class GNwTCPSocket : public _GNwSocketBase {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return connState_;
     }
-    void SetDeleteMe() { deleteMe_ = 1; }
+    void SetDeleteMe() {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        deleteMe_ = 1;
+    }
     int Budget(int channel) const {
         return channel >= 0 && channel < kGNwChannelCount ? budget_[channel] : 0;
     }

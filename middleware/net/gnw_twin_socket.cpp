@@ -280,29 +280,37 @@ GNwTwinSocket* GNwTwinSocket::Accept() {
     if (accepted) {
         AddUser();
         auto* t = new GNwTwinSocket(false, 500000, std::move(accepted));  // owned by the module list
-        std::lock_guard<std::recursive_mutex> tl(t->mutex_);
-        t->cipherEnabled_ = cipher;
-        t->udpEnabled_ = udpOn;
-        t->serverSide_ = 1;
-        t->tcp_->_GetPeerName();
-        t->tcp_->_GetSockName();
-        const bool udpBound = t->BindUdpBesideTcp();
-        t->checkValue_ = UnpredictableValue();
-        uint8_t hs[8];
-        PutLe32(hs, udpBound ? t->udp_->LocalAddress().port : 0);
-        PutLe32(hs + 4, t->checkValue_);
-        // Eight bytes on a fresh connection fit any send buffer; a short send
-        // would leave the peer's handshake in pieces, so it fails the socket.
-        if (!udpBound || t->tcp_->Send(hs, 8) != 8) {
-            t->connState_ = GNW_TWIN_CONNECT_FAILED;
-            t->deleteMe_ = 1;
-        } else {
-            t->SeedCiphers(t->checkValue_);
-            if (!t->udpEnabled_) {
-                t->connState_ = GNW_TWIN_CONNECTED;
-                return t;
+        bool wait = false;
+        {
+            // The new socket's lock is let go before the listener's is taken:
+            // the pending walk below takes them the other way round.
+            std::lock_guard<std::recursive_mutex> tl(t->mutex_);
+            t->cipherEnabled_ = cipher;
+            t->udpEnabled_ = udpOn;
+            t->serverSide_ = 1;
+            t->tcp_->_GetPeerName();
+            t->tcp_->_GetSockName();
+            const bool udpBound = t->BindUdpBesideTcp();
+            t->checkValue_ = UnpredictableValue();
+            uint8_t hs[8];
+            PutLe32(hs, udpBound ? t->udp_->LocalAddress().port : 0);
+            PutLe32(hs + 4, t->checkValue_);
+            // Eight bytes on a fresh connection fit any send buffer; a short send
+            // would leave the peer's handshake in pieces, so it fails the socket.
+            if (!udpBound || t->tcp_->Send(hs, 8) != 8) {
+                t->connState_ = GNW_TWIN_CONNECT_FAILED;
+                t->deleteMe_ = 1;
+            } else {
+                t->SeedCiphers(t->checkValue_);
+                if (!t->udpEnabled_) {
+                    t->connState_ = GNW_TWIN_CONNECTED;
+                    return t;
+                }
+                t->connState_ = GNW_TWIN_EXCHANGING;
+                wait = true;
             }
-            t->connState_ = GNW_TWIN_EXCHANGING;
+        }
+        if (wait) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
             pending_.push_back(t);
         }

@@ -60,7 +60,10 @@ class GNwTwinSocket : public _GNwSocketBase {
 
     void SetUdpEnabled(bool on) { udpEnabled_ = on ? 1 : 0; }
     void SetCipherEnabled(bool on) { cipherEnabled_ = on ? 1 : 0; }
-    void SetDeleteMe() { deleteMe_ = 1; }
+    void SetDeleteMe() {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        deleteMe_ = 1;
+    }
     uint32_t ConnectionState() const {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return connState_;
