@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::set<int32_t> keys;
     g_list->UpdateFromServer(g_list->ItemsList(), keys, s);
     s.Detach();
-    if (g_list->ItemsList().size() > GSyListUpdateSysT::kMaxItems || keys.size() > GSyListUpdateSysT::kMaxKeys)
+    if (g_list->ItemsList().size() > GSyListUpdateSysT::kMaxItems ||
+        keys.size() > GSyListUpdateSysT::kMaxKeys)
         __builtin_trap();
     return 0;
 }

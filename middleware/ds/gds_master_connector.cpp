@@ -36,7 +36,8 @@ void GDsMasterServerConnector::OnStubConnected(GDsMsg*, void* arg) {
 
 void GDsMasterServerConnector::OnRegisterServerOK(GDsMsg* msg, void*) {
     if (!acceptor_) {
-        GUtTheLog().WriteText("Error, GDsMasterServerConnector::OnRegisterServerOK(), Client acceptor not set\n");
+        GUtTheLog().WriteText(
+            "Error, GDsMasterServerConnector::OnRegisterServerOK(), Client acceptor not set\n");
         return;
     }
     acceptor_->enabled = 1;
@@ -44,6 +45,9 @@ void GDsMasterServerConnector::OnRegisterServerOK(GDsMsg* msg, void*) {
     if (serverId_ == 0) {
         serverId_ = static_cast<GDsMRegisterServiceOK*>(msg)->serverId;
         auto line = GUtTheLog().LockLine();
-        GUtTheLog().WriteText("GDsMasterServerConnector::Server assigned id: ").WriteInt(serverId_).WriteText("\n");
+        GUtTheLog()
+            .WriteText("GDsMasterServerConnector::Server assigned id: ")
+            .WriteInt(serverId_)
+            .WriteText("\n");
     }
 }

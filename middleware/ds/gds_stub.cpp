@@ -77,7 +77,8 @@ int GDsStubManager::_HandleStubMsg(GDsMsg* msg, GDsStub* stub) {
         if (_DispatchFromTable(t, msg, stub)) return 1;
     }
     auto line = L().LockLine();
-    L().WriteText("Warning: GUtMsgHandler::_HandleStubMsg(), msg not handled, cannot find proper msg handler :\n");
+    L().WriteText(
+        "Warning: GUtMsgHandler::_HandleStubMsg(), msg not handled, cannot find proper msg handler :\n");
     GDsMsg::LogDump(*msg);
     return 0;
 }
@@ -88,7 +89,8 @@ void GDsStubManager::_ReceiveAndHandleRunningStubMsg(GDsStub* stub) {
         if (handler_) {
             handler_->HandleMsg(msg, stub);
         } else {
-            L().WriteText("Error, GDsStubManager::_ReceiveAndHandleRunningStubMsg(), handler not set, discard msg\n");
+            L().WriteText(
+                "Error, GDsStubManager::_ReceiveAndHandleRunningStubMsg(), handler not set, discard msg\n");
         }
         msg->Release();
     }
@@ -241,8 +243,9 @@ void GDsMultConnectorManager::OnReconnectToIP(GDsMsg* msg, void* arg) {
     // otherwise send the client to an address of its choosing.
     if (!from || from->stubType != GDS_STUB_META || m->stubType != GDS_STUB_SERVER) {
         auto line = L().LockLine();
-        L().WriteText("GDsMultConnectorManager::OnReconnectToIP(), redirect from a peer not entitled to it "
-                      "ignored\n");
+        L().WriteText(
+            "GDsMultConnectorManager::OnReconnectToIP(), redirect from a peer not entitled to it "
+            "ignored\n");
         return;
     }
     ReconnectToStubType(m->stubType, &m->address);

@@ -57,7 +57,9 @@ class GDsStubManager : public GUtMsgHandler {
         : factory_(factory), handler_(handler), linkKind_(linkKind) {}
 
     // Offers a stub's message to the handler, then to this manager's table.
-    int HandleMsg(GDsMsg* msg, void* stub) override { return _HandleStubMsg(msg, static_cast<GDsStub*>(stub)); }
+    int HandleMsg(GDsMsg* msg, void* stub) override {
+        return _HandleStubMsg(msg, static_cast<GDsStub*>(stub));
+    }
     int _HandleStubMsg(GDsMsg* msg, GDsStub* stub);
     virtual GUtSerializableFactory* GetFactory() { return factory_; }
     virtual int Update(int32_t time) = 0;
@@ -108,7 +110,8 @@ class GDsConnectorStubManager : public GDsStubManager {
 // A connector that serves one embedded stub of a fixed type.
 class GDsSingleConnector : public GDsConnectorStubManager {
   public:
-    GDsSingleConnector(GUtSerializableFactory* factory, GUtMsgHandler* handler, int32_t linkKind, int32_t type)
+    GDsSingleConnector(GUtSerializableFactory* factory, GUtMsgHandler* handler, int32_t linkKind,
+                       int32_t type)
         : GDsConnectorStubManager(factory, handler, linkKind) {
         stub_.stubType = type;
     }

@@ -257,7 +257,8 @@ int GDsTransportLayerLink::Connect(int noWait, int timeout) {
 
 int GDsTransportLayerLink::SendMsg(GDsMsg& msg, int reliable) {
     auto packet = GDsEncodeMsg(msg);
-    if (!packet || !GetImpl()->Send(std::move(packet), reliable ? PT_GUARANTEED_ORDERED : PT_NOT_GUARANTEED)) {
+    if (!packet ||
+        !GetImpl()->Send(std::move(packet), reliable ? PT_GUARANTEED_ORDERED : PT_NOT_GUARANTEED)) {
         L().WriteText("GDsTransportLayerLink::SendMsg(), send error!\n");
         return 0;
     }

@@ -89,7 +89,9 @@ void GSyListUpdateSysT::UpdateToClient(GSyListClient& client, const Items& items
         L().WriteText("\n*****************************************************************\n");
         L().WriteText("UpdateToClient(), Updating client ").WriteInt(client.id).WriteText("\n");
         L().WriteText("UpdateToClient(), state now is : ").WriteInt(state_).WriteText("\n");
-        L().WriteText("UpdateToClient(), last updated stub state is: ").WriteInt(client.lastState).WriteText("\n");
+        L().WriteText("UpdateToClient(), last updated stub state is: ")
+            .WriteInt(client.lastState)
+            .WriteText("\n");
         if (writeAll) L().WriteText("_WriteDelete(), write all\n");
     }
     GUtMemoryStream& s = *out_.GetSendStream();
@@ -155,7 +157,8 @@ bool GSyListUpdateSysT::UpdateFromServer(Items& items, std::set<int32_t>& keySet
         s.ReadInt(second, 1);
         if (s.Error() != GUT_STREAM_OK) {
             // No end record: the message was cut or forged; what was read stays.
-            L().WriteText("Warning, GSyListUpdateSysT::UpdateFromServer(), records end without an end record\n");
+            L().WriteText(
+                "Warning, GSyListUpdateSysT::UpdateFromServer(), records end without an end record\n");
             return false;
         }
         if (first == 1 && second == 0) return true;
@@ -168,11 +171,13 @@ bool GSyListUpdateSysT::UpdateFromServer(Items& items, std::set<int32_t>& keySet
             LogKeyLine("Creating item ", key);
             auto old = items.find(key);
             if (old != items.end()) {
-                LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), creating an existing payload", key);
+                LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), creating an existing payload",
+                           key);
                 items.erase(old);
             }
             if (items.size() >= kMaxItems) {
-                LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), game list full, dropped item ", key);
+                LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), game list full, dropped item ",
+                           key);
                 continue;
             }
             items.emplace(key, std::move(item));
@@ -190,7 +195,8 @@ bool GSyListUpdateSysT::UpdateFromServer(Items& items, std::set<int32_t>& keySet
             auto it = items.find(key);
             // A key we do not hold is read into the scratch entry to stay in step.
             GameListEntry& target = it != items.end() ? *it->second : scratch_;
-            if (it == items.end()) LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), update of unknown item ", key);
+            if (it == items.end())
+                LogKeyLine("Warning, GSyListUpdateSysT::UpdateFromServer(), update of unknown item ", key);
             GameListEntry read;
             read.ReadFields(s);
             if (s.Error() != GUT_STREAM_OK) continue;
@@ -278,7 +284,8 @@ int CGameListUpdaterSys::CreateGame(GSyListClient& client, const GameListEntry& 
 
 void CGameListUpdaterSys::UpdateGameInfo(GSyListClient& client, const GameListEntry& record) {
     if (record.serverId != client.id) {
-        Say("Error,CGameListUpdaterSys::OnGameInfoUpdate(), only game server should be updating game infos\n");
+        Say("Error,CGameListUpdaterSys::OnGameInfoUpdate(), only game server should be updating game "
+            "infos\n");
         return;
     }
     GameListEntry* e = Find(client.id);

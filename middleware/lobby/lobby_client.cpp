@@ -355,10 +355,14 @@ bool LobbyClient::CreateGame(int32_t, int32_t listIndex, const GameCreateOptions
     socket.GetLocalAddress(&local);
     {
         auto line = L().LockLine();
-        L().WriteText("local ip and port: ").WriteText(local.ToText().c_str()).WriteInt(local.port).WriteText("\n");
+        L().WriteText("local ip and port: ")
+            .WriteText(local.ToText().c_str())
+            .WriteInt(local.port)
+            .WriteText("\n");
     }
     uint8_t token[4];
-    for (int i = 0; i < 4; ++i) token[i] = static_cast<uint8_t>(static_cast<uint32_t>(accountNumber) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        token[i] = static_cast<uint8_t>(static_cast<uint32_t>(accountNumber) >> (8 * i));
     if (socket.SendTo(token, 4, echoEndpoint) < 0) return false;
     for (int n = 1; n <= 128;) {
         uint8_t reply[4] = {};

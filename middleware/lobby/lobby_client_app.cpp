@@ -189,7 +189,8 @@ void LobbyClientApp::OnServiceList(GDsMsg* msg, void* arg) {
     auto* stub = static_cast<GDsStub*>(arg);
     // Only the meta server says where the lobby servers are.
     if (!stub || stub->stubType != GDS_STUB_META) {
-        L().WriteText("LobbyClientApp::OnServiceList(), service list from a peer other than the meta server ignored\n");
+        L().WriteText(
+            "LobbyClientApp::OnServiceList(), service list from a peer other than the meta server ignored\n");
         return;
     }
     auto* m = static_cast<GDsMServiceList*>(msg);

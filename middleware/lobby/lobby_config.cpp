@@ -16,8 +16,8 @@ bool IsBlank(char c) {
 bool ValidHost(std::string_view h) {
     if (h.empty() || h.size() > 253) return false;
     for (char c : h) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-';
         if (!ok) return false;
     }
     return true;

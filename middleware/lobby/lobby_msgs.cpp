@@ -3,10 +3,21 @@
 #include "middleware/util/gut_log.h"
 
 const int SaveListEntry::kValueIndex[15] = {
-    savegame::Attr(7),  savegame::kHeadId,   savegame::kBodyId,         savegame::Attr(9),
-    savegame::Attr(10), savegame::Attr(13),  savegame::Attr(20),        savegame::Attr(16),
-    savegame::Attr(17), savegame::Attr(18),  savegame::Attr(26),        savegame::Equipment(0, 0, 0),
-    savegame::Equipment(0, 0, 1), savegame::Equipment(0, 1, 0), savegame::Equipment(0, 1, 1),
+    savegame::Attr(7),
+    savegame::kHeadId,
+    savegame::kBodyId,
+    savegame::Attr(9),
+    savegame::Attr(10),
+    savegame::Attr(13),
+    savegame::Attr(20),
+    savegame::Attr(16),
+    savegame::Attr(17),
+    savegame::Attr(18),
+    savegame::Attr(26),
+    savegame::Equipment(0, 0, 0),
+    savegame::Equipment(0, 0, 1),
+    savegame::Equipment(0, 1, 0),
+    savegame::Equipment(0, 1, 1),
 };
 
 void SaveListEntry::SerializeTo(GUtStream& s) const {

@@ -17,10 +17,10 @@ using SaveGameSchemaT = GDsSchemaT<SaveGameSchema>;
 // Attribute indices of the schema.
 namespace savegame {
 constexpr int kName = 0, kNickname = 1, kFilename = 2, kHeadId = 3, kBodyId = 4, kAccountId = 5;
-constexpr int kFlag0 = 6;        // "flag0".."flag9"
-constexpr int kAttr0 = 16;       // "attr0".."attr52": attribute 301 + N
-constexpr int kInventory0 = 69;  // "i00t".. : 48 slots of four
-constexpr int kEquipment0 = 261; // "e000t".. : 3 sets x 12 slots of four
+constexpr int kFlag0 = 6;         // "flag0".."flag9"
+constexpr int kAttr0 = 16;        // "attr0".."attr52": attribute 301 + N
+constexpr int kInventory0 = 69;   // "i00t".. : 48 slots of four
+constexpr int kEquipment0 = 261;  // "e000t".. : 3 sets x 12 slots of four
 constexpr int kEntryCount = 405;
 constexpr int Attr(int n) {
     return kAttr0 + n;

@@ -36,8 +36,8 @@ bool ToSockAddr(const char* host, int port, GNwSockAddr* out) {
 }
 
 uint32_t Le32(const uint8_t* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
 void PutLe32(uint8_t* b, uint32_t v) {
@@ -409,7 +409,8 @@ int GNwTwinSocket::SendPacket(GNwPacket& packet, int overTcp, uint32_t offset) {
         return n;
     }
     if (!udpEnabled_) {
-        L().WriteText("Warning,GNwTwinSocket:SendPacket(), UDP discard because socket specified NOCONNECTUDP\n");
+        L().WriteText(
+            "Warning,GNwTwinSocket:SendPacket(), UDP discard because socket specified NOCONNECTUDP\n");
         return static_cast<int>(size);
     }
     const int n = udp_->SendTo(packet.Data(), static_cast<int>(size), peerUdp_);

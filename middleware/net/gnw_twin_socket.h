@@ -38,7 +38,8 @@ class GNwTwinSocket : public _GNwSocketBase {
     static constexpr int kUdpReceiveSize = 32788;
 
     // Heap objects owned by the module list (see GNwTCPSocket).
-    GNwTwinSocket(bool reuseAddress, int budgetBase = 500000, std::unique_ptr<GNwSocket> acceptedTcp = nullptr);
+    GNwTwinSocket(bool reuseAddress, int budgetBase = 500000,
+                  std::unique_ptr<GNwSocket> acceptedTcp = nullptr);
     ~GNwTwinSocket() override;
 
     bool Bind(const char* host, int port);
@@ -46,7 +47,8 @@ class GNwTwinSocket : public _GNwSocketBase {
     int Connect(const char* host, int port, int timeoutSeconds, int wait);
     int ConnectStep();
     GNwTwinSocket* Accept();
-    int Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int ignored = 0, int deadline = 255);
+    int Send(std::unique_ptr<GNwPacket> packet, int channel, int sendNow, int ignored = 0,
+             int deadline = 255);
     std::unique_ptr<GNwPacket> GetPacket(int receiveFirst);
     int SendPacket(GNwPacket& packet, int overTcp, uint32_t offset) override;
     int OnError(int code) override;

@@ -1,14 +1,13 @@
 // The framework around the sockets: message encoding, applications and
 // systems, stubs and the multi-connector's redirect rule, the master connector.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include "middleware/ds/gds_app.h"
 #include "middleware/ds/gds_master_connector.h"
 #include "middleware/ds/gds_stub.h"
 #include "middleware/ds/gds_transport.h"
 #include "test_support.h"
-
-#include <platform/sys.h>
 
 namespace {
 TEST(GDsCodec, AMessageThatOverflowsItsBufferIsNeverSent) {

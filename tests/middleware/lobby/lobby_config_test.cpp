@@ -1,7 +1,8 @@
 // Where the lobby is: "netcfg.ini" keys over the built-in defaults.
+#include "middleware/lobby/lobby_config.h"
+
 #include <gtest/gtest.h>
 
-#include "middleware/lobby/lobby_config.h"
 #include "test_support.h"
 
 namespace {
@@ -15,7 +16,8 @@ TEST(LobbyConfig, TheMetaServerAndNewsHostComeFromTheFileWithSaneDefaults) {
     };
     const Case cases[] = {
         {"LOBBYSERVER 10.1.2.3\r\nGAMESERVERPORT 2222\r\n", GDsAddress("10.1.2.3", 8251), "127.0.0.1"},
-        {"lobbyserver=lobby.example:9000\nNEWSSERVER news.example\n", GDsAddress("lobby.example", 9000), "news.example"},
+        {"lobbyserver=lobby.example:9000\nNEWSSERVER news.example\n", GDsAddress("lobby.example", 9000),
+         "news.example"},
         {"LOBBYSERVER 10.0.0.1:99999\n", d.metaServer, "127.0.0.1"},
         {"LOBBYSERVER ../../etc\nNEWSSERVER a/b\n", d.metaServer, "127.0.0.1"},
         {"", d.metaServer, "127.0.0.1"},

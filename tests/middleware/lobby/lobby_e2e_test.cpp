@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "link/test_game_server.h"
-#include "middleware/net/gnw_tcp_socket.h"
 #include "middleware/lobby/lobby_client.h"
+#include "middleware/net/gnw_tcp_socket.h"
 #include "test_lobby.h"
 #include "test_support.h"
 
@@ -168,7 +168,8 @@ TEST_F(LobbyE2eTest, AHostedGameReachesAnotherClientsListAndItsPlayersAreReporte
     serverThread.join();
     EXPECT_TRUE(reported);
     EXPECT_TRUE(PumpUntil(*bob, [&] {
-        return !bob->GameList().ItemsList().empty() && bob->GameList().ItemsList().begin()->second->memberCount == 2;
+        return !bob->GameList().ItemsList().empty() &&
+               bob->GameList().ItemsList().begin()->second->memberCount == 2;
     }));
 }
 

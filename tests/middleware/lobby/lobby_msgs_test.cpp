@@ -1,10 +1,11 @@
 // Lobby messages on the wire: round trips and hostile inputs.
+#include "middleware/lobby/lobby_msgs.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "middleware/ds/gds_transport.h"
-#include "middleware/lobby/lobby_msgs.h"
 #include "test_support.h"
 
 namespace {

@@ -232,7 +232,8 @@ void TestLobby::Loop() {
                     }
                     case RequestSaveGamesMsg::kId: {
                         auto r = std::make_unique<SaveGameListMsg>();
-                        for (auto& [id, t] : st.saves[c.account]) r->entries.push_back(SaveListEntry::FromTuple(*t, id));
+                        for (auto& [id, t] : st.saves[c.account])
+                            r->entries.push_back(SaveListEntry::FromTuple(*t, id));
                         SendOn(c.socket, *r);
                         break;
                     }

@@ -87,7 +87,8 @@ TEST_F(TwinSocketTest, WithoutUdpTheClientConnectsOnTheEightBytesAndUdpSendsAreD
     mwtest::StartCapture();
     Start(false, false);
     ASSERT_EQ(client_->Send(Tagged(10, 1), PT_NOT_GUARANTEED, 1), 0);
-    EXPECT_NE(mwtest::Captured().find("UDP discard because socket specified NOCONNECTUDP"), std::string::npos);
+    EXPECT_NE(mwtest::Captured().find("UDP discard because socket specified NOCONNECTUDP"),
+              std::string::npos);
     EXPECT_EQ(client_->ConnectionState(), static_cast<uint32_t>(GNW_TWIN_CONNECTED));
 }
 
@@ -129,7 +130,8 @@ TEST_F(TwinSocketTest, DatagramsFromAStrangerAreIgnoredBeforeDecryption) {
     GNwPacket forged(40);
     forged.SetSize(40);
     forged.SetType(PT_NOT_GUARANTEED);
-    other.SendTo(forged.Data(), forged.Size(), plat::NetAddress(0x7F000001, server_->UdpSocket().LocalAddress().port));
+    other.SendTo(forged.Data(), forged.Size(),
+                 plat::NetAddress(0x7F000001, server_->UdpSocket().LocalAddress().port));
     EXPECT_EQ(ReceiveOnServer(), nullptr);
     EXPECT_GE(server_->StrangerDatagrams(), 1u);
     EXPECT_EQ(server_->Stats().udpDecryptFailures, 0u);
