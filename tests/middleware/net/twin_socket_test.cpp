@@ -165,8 +165,10 @@ TEST(TcpReceiveBounds, PacketsOnTheUnreadChannelAreDroppedAndQueuesAreBounded) {
     // A hostile peer writes straight onto the stream: 3000 packets of 1 KB on
     // the channel nobody reads, and 3000 on channel 1, which nobody reads yet.
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(peer.SetNonBlocking(true));
     std::thread writer([&] {
-        for (int i = 0; i < 6000; ++i) {
+        for (int i = 0; i < 6000 && !stop; ++i) {
             GNwPacket p(1000);
             p.SetType(static_cast<uint8_t>(i % 2 ? PT_GUARANTEED_ORDERED : PT_SYSTEM_PACKET));
             p.SetMessageId(static_cast<uint16_t>(i));
@@ -174,18 +176,21 @@ TEST(TcpReceiveBounds, PacketsOnTheUnreadChannelAreDroppedAndQueuesAreBounded) {
             p.SetFragmentIndex(0);
             p.SetFragmentUnit(1000);
             size_t off = 0;
-            while (off < p.Size()) {
+            while (off < p.Size() && !stop) {
                 const int n = peer.Send(p.Data() + off, p.Size() - off);
                 if (n < 0) return;
+                if (n == 0) plat::SleepMs(1);
                 off += static_cast<size_t>(n);
             }
         }
-        done = true;
+        done = !stop;
     });
-    for (int i = 0; i < 20000 && !done; ++i) {
+    const uint32_t start = plat::Milliseconds();
+    while (!done && plat::Milliseconds() - start < 60000) {
         GNwTCPSocket::Pump(1, 1);
         plat::SleepMs(0);
     }
+    stop = true;
     writer.join();
     for (int i = 0; i < 2000; ++i) GNwTCPSocket::Pump(1, 1);
     auto* unread = static_cast<GNwTCPReceiveChannel*>(server->ReceiveChannel(PT_SYSTEM_PACKET));
