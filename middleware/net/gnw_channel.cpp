@@ -165,6 +165,13 @@ int GNwTCPReceiveChannel::Put(const GNwPacket& packet) {
         return -1;
     }
     if (r == 0) return 0;
+    if (queue_.size() >= kMaxQueued) {
+        pending_.erase(it);
+        if ((dropped_++ & 1023) == 0) {
+            L().WriteText("GNwTCPReceiveChannel::Put(), receive queue full, packet dropped\n");
+        }
+        return 0;
+    }
     it->second->timer.Restart(0);  // age counts from arrival
     queue_.push_back(std::move(it->second));
     pending_.erase(it);

@@ -83,6 +83,9 @@ class GNwTCPReceiveChannel : public GNwReceiveChannel {
   public:
     // Messages under reassembly a peer may keep open at once.
     static constexpr size_t kMaxPending = 64;
+    // Complete packets held for the owner; a peer that sends faster than the
+    // owner reads loses the newest ones rather than growing memory without end.
+    static constexpr size_t kMaxQueued = 1024;
 
     using GNwReceiveChannel::GNwReceiveChannel;
     std::unique_ptr<GNwPacket> GetPacket() override;
@@ -94,6 +97,7 @@ class GNwTCPReceiveChannel : public GNwReceiveChannel {
   protected:
     std::list<std::unique_ptr<GNwPacket>> queue_;
     std::map<uint16_t, std::unique_ptr<GNwPacket>> pending_;
+    uint32_t dropped_ = 0;
 };
 
 class GNwTCPMostRecentReceiveChannel : public GNwTCPReceiveChannel {

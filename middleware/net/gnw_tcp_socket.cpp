@@ -351,6 +351,14 @@ void GNwTCPSocket::_Receive() {
         if (!p) break;
         CountReceived(p->Size());
         const int channel = p->Channel();
+        if (channel == PT_SYSTEM_PACKET) {
+            // Nothing reads this channel: holding its packets would only let a
+            // peer fill our memory.
+            if ((droppedSystem_++ & 1023) == 0) {
+                L().WriteText("GNwTCPSocket::_Receive(), packet on an unread channel dropped\n");
+            }
+            continue;
+        }
         if (channel >= kGNwChannelCount || recv_[channel]->Put(*p) < 0) {
             L().WriteText("GNwTCPSocket::_Receive(), malformed packet from the peer, closing\n");
             result = kGNwError;

@@ -80,8 +80,14 @@ class GNwTCPSocket : public _GNwSocketBase {
     static int Users();
     static int ModuleCount();
 
-    uint32_t ConnectionState() const { return connState_; }
-    void SetDeleteMe() { deleteMe_ = 1; }
+    uint32_t ConnectionState() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return connState_;
+    }
+    void SetDeleteMe() {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        deleteMe_ = 1;
+    }
     int Budget(int channel) const {
         return channel >= 0 && channel < kGNwChannelCount ? budget_[channel] : 0;
     }
@@ -93,7 +99,7 @@ class GNwTCPSocket : public _GNwSocketBase {
     void Init(int budgetBase);
     void Enlist();
 
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     int budgetBase_ = 500000;
     int sizeLimit_ = 500;
     int budget_[kGNwChannelCount] = {};
@@ -104,6 +110,7 @@ class GNwTCPSocket : public _GNwSocketBase {
     GUtTimer connectRetry_;
     int deleteMe_ = 0;
     int roundRobin_ = 0;
+    uint32_t droppedSystem_ = 0;
     std::unique_ptr<GNwSocket> socket_;
     GUtString host_;
     int port_ = 0;

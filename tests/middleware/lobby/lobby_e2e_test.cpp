@@ -1,0 +1,216 @@
+// The game's lobby client against the test lobby on 127.0.0.1: login, saved
+// games, hosting with the echo check, the game list of a second client and
+// the player report from the game server's thread.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "link/test_game_server.h"
+#include "middleware/lobby/lobby_client.h"
+#include "middleware/net/gnw_tcp_socket.h"
+#include "test_lobby.h"
+#include "test_support.h"
+
+namespace {
+class RecordingHooks : public LobbyClientHooks {
+  public:
+    void ClearServerList() override { servers.clear(); }
+    void AddServerAddress(const plat::NetAddress& a) override { servers.push_back(a); }
+    void QueryServers() override { ++queries; }
+    std::vector<plat::NetAddress> servers;
+    int queries = 0;
+};
+
+template <class Pred>
+bool PumpUntil(LobbyClient& c, Pred done, double seconds = 10.0) {
+    const uint32_t start = plat::Milliseconds();
+    while (!done()) {
+        if (plat::Milliseconds() - start > seconds * 1000) return false;
+        c.Update(1.0f);
+        plat::SleepMs(2);
+    }
+    return true;
+}
+
+class LobbyE2eTest : public ::testing::Test {
+  protected:
+    void StartLobby(TestLobby::Options o = {}) {
+        lobby_ = std::make_unique<TestLobby>(o);
+        ASSERT_TRUE(lobby_->Start());
+    }
+    std::unique_ptr<LobbyClient> NewClient(const char* account, const char* password) {
+        LobbyConfig cfg;
+        cfg.metaServer = GDsAddress("127.0.0.1", lobby_->MetaPort());
+        cfg.newsHost = "news.example";
+        auto c = std::make_unique<LobbyClient>(cfg);
+        c->SetAccount(account, password);
+        c->SetReplyTimeout(10.0);
+        return c;
+    }
+    void TearDown() override {
+        if (lobby_) lobby_->Stop();
+        GNwTCPSocket::Pump(0, 0);  // the clients' closed sockets
+    }
+    std::unique_ptr<TestLobby> lobby_;
+};
+
+ActorStats Hero(const char* name, int level) {
+    ActorStats s;
+    s.SetName(name);
+    s.SetFilename("pc1a.cha");
+    s.Set(stats_id::kLevel, level);
+    s.Set(stats_id::kMoney, 1234);
+    s.Set(155, 3);
+    ItemSlot weapon = s.Equipment(0, 0);
+    weapon.type = 2;
+    weapon.id = 17;
+    s.SetEquipment(0, 0, weapon);
+    return s;
+}
+
+TEST_F(LobbyE2eTest, LogsInWithTheRightPasswordAndIsRefusedWithAWrongOne) {
+    StartLobby();
+    auto alice = NewClient("alice", "secret");
+    EXPECT_EQ(alice->newsUrl, "http://news.example/game/varnholt/marquee/index.php");
+    ASSERT_TRUE(alice->LogIn(20));
+    EXPECT_EQ(alice->loginResult, 0);
+    EXPECT_GE(alice->lobbyUserNumber, 500);
+    EXPECT_EQ(alice->serverSaveSlots, 4);
+    EXPECT_EQ(alice->ServerList().size(), 1u);
+    EXPECT_EQ(lobby_->LastPasswordSeen(), "secret");
+    // The password never reaches the log.
+    EXPECT_EQ(mwtest::ReadFile(mwtest::WorkDir() + "/default.log").find("secret"), std::string::npos);
+
+    auto bob = NewClient("bob", "not-his-password");
+    EXPECT_FALSE(bob->LogIn(20));
+    EXPECT_EQ(bob->loginFinished, 1);
+    EXPECT_NE(bob->loginResult, 0);
+    EXPECT_EQ(lobby_->Logins(), 1);
+}
+
+TEST_F(LobbyE2eTest, StoresListsLoadsAndDeletesASavedGame) {
+    StartLobby();
+    auto alice = NewClient("alice", "secret");
+    ASSERT_TRUE(alice->LogIn(20));
+    EXPECT_TRUE(alice->saveList.empty());
+    const ActorStats hero = Hero("Wind Walker", 12);
+    ASSERT_TRUE(alice->SaveGameSlot(0, hero));
+    const int32_t id = alice->saveSlots[0];
+    EXPECT_NE(id, 0);
+    ASSERT_EQ(alice->saveList.size(), 1u);
+    EXPECT_STREQ(alice->saveList[0].name.CStr(), "Wind Walker");
+    // Saving over the same slot keeps its id and adds no entry.
+    ASSERT_TRUE(alice->SaveGameSlot(0, hero));
+    EXPECT_EQ(alice->saveSlots[0], id);
+    EXPECT_EQ(alice->saveList.size(), 1u);
+
+    ActorStats loaded;
+    ASSERT_TRUE(alice->LoadSaveGameSlot(0, loaded));
+    EXPECT_EQ(loaded.Name(), "Wind Walker");
+    EXPECT_EQ(loaded.Word(stats_id::kMoney), 1234);
+    EXPECT_EQ(loaded.Word(155), 3);
+    EXPECT_EQ(loaded.Equipment(0, 0).id, 17);
+
+    ActorStats summary;
+    alice->GetSaveGameInfo(0, summary);
+    EXPECT_EQ(summary.Word(stats_id::kKind), 1);
+    EXPECT_EQ(summary.Word(stats_id::kLevel), 12);
+    EXPECT_EQ(summary.Equipment(0, 0).id, 17);
+
+    ASSERT_TRUE(alice->DeleteSaveGameSlot(0));
+    EXPECT_TRUE(alice->saveList.empty());
+    EXPECT_EQ(alice->saveSlots[0], 0);
+    EXPECT_FALSE(alice->LoadSaveGame(id, loaded));
+}
+
+TEST_F(LobbyE2eTest, AHostedGameReachesAnotherClientsListAndItsPlayersAreReported) {
+    StartLobby();
+    auto alice = NewClient("alice", "secret");
+    ASSERT_TRUE(alice->LogIn(20));
+    gamelink::TestGameServer server;
+    ASSERT_TRUE(server.Open(0));
+    GameCreateOptions options;
+    options.choice[0] = 61005;
+    options.choice[1] = 61010;
+    options.choice[2] = 61012;
+    std::snprintf(options.name, sizeof options.name, "duel at dawn");
+    ASSERT_TRUE(alice->CreateGame(0, 2, options, server));
+
+    auto bob = NewClient("bob", "hunter2");
+    RecordingHooks hooks;
+    bob->SetHooks(&hooks);
+    ASSERT_TRUE(bob->LogIn(20));
+    ASSERT_TRUE(bob->RequestGameList());
+    ASSERT_TRUE(PumpUntil(*bob, [&] { return !hooks.servers.empty(); }));
+    EXPECT_EQ(hooks.servers[0].port, server.GetLocalAddress().port);
+    ASSERT_EQ(bob->GameList().ItemsList().size(), 1u);
+    const GameListEntry& game = *bob->GameList().ItemsList().begin()->second;
+    EXPECT_STREQ(game.name.CStr(), "duel at dawn");
+    EXPECT_EQ(game.values[0], 2);
+    EXPECT_EQ(game.values[1], 3);
+    EXPECT_EQ(game.values[5], 1);
+
+    // The game server's thread reports while the main thread pumps the client.
+    std::atomic<bool> stop{false};
+    std::thread serverThread([&] {
+        std::deque<int32_t> players{bob->lobbyUserNumber, alice->lobbyUserNumber};
+        while (!stop) {
+            alice->ReportOnline(players);
+            plat::SleepMs(5);
+        }
+    });
+    const std::set<int32_t> expected{alice->lobbyUserNumber, bob->lobbyUserNumber};
+    const bool reported = PumpUntil(*alice, [&] { return lobby_->ReportedPlayers() == expected; });
+    stop = true;
+    serverThread.join();
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(PumpUntil(*bob, [&] {
+        return !bob->GameList().ItemsList().empty() &&
+               bob->GameList().ItemsList().begin()->second->memberCount == 2;
+    }));
+}
+
+TEST_F(LobbyE2eTest, RequestsWhileTheLinkIsDownFailAtOnce) {
+    StartLobby();
+    auto c = NewClient("alice", "secret");
+    c->serverSaveSlots = 4;  // online mode, but never connected
+    const uint32_t start = plat::Milliseconds();
+    EXPECT_FALSE(c->RequestGameList());
+    EXPECT_EQ(c->SaveGame(Hero("x", 1)), 0);
+    ActorStats out;
+    EXPECT_FALSE(c->LoadSaveGame(5, out));
+    EXPECT_FALSE(c->DeleteSaveGame(5));
+    EXPECT_LT(plat::Milliseconds() - start, 2000u);
+}
+
+TEST_F(LobbyE2eTest, HostingFailsWhenTheLobbyNeverEchoes) {
+    TestLobby::Options o;
+    o.echo = false;
+    StartLobby(o);
+    auto alice = NewClient("alice", "secret");
+    alice->SetEchoSleepUnit(1);
+    ASSERT_TRUE(alice->LogIn(20));
+    gamelink::TestGameServer server;
+    ASSERT_TRUE(server.Open(0));
+    EXPECT_FALSE(alice->CreateGame(0, 0, GameCreateOptions{}, server));
+}
+
+TEST_F(LobbyE2eTest, WithoutServerSlotsSavesStayInTheClientAndReportSuccess) {
+    TestLobby::Options o;
+    o.saveSlotCount = 0;
+    StartLobby(o);
+    auto alice = NewClient("alice", "secret");
+    ASSERT_TRUE(alice->LogIn(20));
+    ASSERT_TRUE(alice->SaveGameSlot(0, Hero("first", 3)));
+    ASSERT_TRUE(alice->SaveGameSlot(0, Hero("second", 4)));
+    ASSERT_EQ(alice->saveList.size(), 1u);
+    EXPECT_STREQ(alice->saveList[0].name.CStr(), "second");
+    ActorStats back;
+    ASSERT_TRUE(alice->LoadSaveGameSlot(0, back));
+    EXPECT_EQ(back.Name(), "second");
+    EXPECT_EQ(lobby_->StoredSaves(), 0u);
+}
+}  // namespace
