@@ -1,5 +1,5 @@
 // How the root makes the objects of subsystems built on top of it (scene
-// graphs, 2-D layers, sound emitters, the image page pool): those subsystems
+// graphs, 2-D layers, the image page pool): those subsystems
 // install these hooks at start-up. Without a hook the root makes no object of
 // that kind (its create call returns 0) but keeps every other service.
 #pragma once
@@ -9,7 +9,6 @@
 class EngineRoot;
 class SceneGraph;
 class Layer2D;
-class SoundEmitter;
 class RenderView;
 class SceneNode;
 
@@ -18,8 +17,6 @@ struct RootObjectHooks {
     void (*destroyScene)(SceneGraph* scene) = nullptr;
     Layer2D* (*createLayer)(EngineRoot* root) = nullptr;
     void (*destroyLayer)(Layer2D* layer) = nullptr;
-    SoundEmitter* (*createEmitter)(EngineRoot* root, int positional) = nullptr;
-    void (*destroyEmitter)(SoundEmitter* emitter) = nullptr;  // releases its sound, then deletes it
     void (*initImagePages)(EngineRoot* root) = nullptr;
     void (*releaseImagePages)(EngineRoot* root) = nullptr;
     // Draws a layer's images into a view, clearing the view first when asked; 1 drawn.

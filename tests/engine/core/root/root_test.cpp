@@ -46,14 +46,6 @@ void DropLayer(Layer2D* l) {
     --g_liveFakes;
     delete reinterpret_cast<FakeObject*>(l);
 }
-SoundEmitter* MakeEmitter(EngineRoot*, int positional) {
-    ++g_liveFakes;
-    return reinterpret_cast<SoundEmitter*>(new FakeObject{positional});
-}
-void DropEmitter(SoundEmitter* e) {
-    --g_liveFakes;
-    delete reinterpret_cast<FakeObject*>(e);
-}
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
@@ -82,8 +74,6 @@ protected:
         h.destroyScene = DropScene;
         h.createLayer = MakeLayer;
         h.destroyLayer = DropLayer;
-        h.createEmitter = MakeEmitter;
-        h.destroyEmitter = DropEmitter;
         handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3);
         root_ = LookupEngineRoot(handle_);
         ASSERT_NE(root_, nullptr);
