@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <platform/input.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 plat::WindowHandle FakeWindow() { return reinterpret_cast<plat::WindowHandle>(uintptr_t{0x1234}); }
@@ -32,4 +34,24 @@ TEST(ImeContext, ComposedTextIsKeptInBig5WithTheCursorInBytes) {
 TEST(ImeContext, CharactersBig5CannotShowAreDropped) {
     EXPECT_EQ(plat::Utf8ToBig5("a\xF0\x9F\x98\x80" "b"), "ab");  // an emoji between two letters
     EXPECT_EQ(plat::Utf8ToBig5("\xE4\xB8"), "");                   // a cut sequence
+}
+
+TEST(ImeContext, AResultTheWindowDoesNotTakeBecomesBig5Characters) {
+    setenv("VH_WINDOW", "null", 1);
+    plat::WindowDesc desc;
+    desc.proc = [](plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+        return plat::DefWindowProc(w, m, wp, lp);
+    };
+    plat::WindowHandle w = plat::CreateAppWindow(desc);
+    ASSERT_NE(w, nullptr);
+    plat::ImeSetResult(w, "好a");
+    plat::SendMessage(w, plat::kMsgImeComposition, 0, 0x800);
+    std::vector<unsigned> chars;
+    plat::Message m;
+    while (plat::PeekMessage(&m))
+        if (m.message == plat::kMsgChar) chars.push_back(static_cast<unsigned>(m.wParam));
+    EXPECT_EQ(chars, (std::vector<unsigned>{0xA6, 0x6E, 'a'}));
+    plat::DestroyAppWindow(w);
+    char out[8];
+    EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), -1) << "the context went with the window";
 }
