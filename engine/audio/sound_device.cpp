@@ -238,7 +238,8 @@ int SoundDevice::Play(uint32_t handle, int slot, int mode) {
     const uint32_t voice = s->path ? s->path : d->defaultPath_;
     const bool started = d->output_->Play(voice, s->segment->buffer, mode == 2,
                                           static_cast<double>(s->startPoint) / kUnitsPerSecond);
-    return started ? 1 : 0;
+    s->running = started ? 1 : 0;
+    return s->running;
 }
 
 void SoundDevice::Stop(uint32_t handle, int slot) {
@@ -247,6 +248,7 @@ void SoundDevice::Stop(uint32_t handle, int slot) {
     if (!s) return;
     d->output_->Stop(s->path ? s->path : d->defaultPath_);
     s->startPoint = 0;
+    s->running = 0;
 }
 
 void SoundDevice::Halt(uint32_t handle, int slot) {
@@ -255,7 +257,9 @@ void SoundDevice::Halt(uint32_t handle, int slot) {
     if (!s) return;
     const int64_t now = d->MusicTime();
     d->output_->Stop(s->path ? s->path : d->defaultPath_);
-    s->startPoint += now - s->startedAt;
+    // Halting a sound that is not running again would count the pause as played time.
+    if (s->running) s->startPoint += now - s->startedAt;
+    s->running = 0;
 }
 
 void SoundDevice::SetVolume(uint32_t handle, int slot, float level) {

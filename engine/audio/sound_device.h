@@ -40,6 +40,7 @@ public:
         int64_t startedAt = 0;  // music time of the last play
         int64_t startPoint = 0; // where the next play starts
         int volume = 0;         // hundredths of a decibel, as last set
+        int running = 0;        // started and not halted or stopped since
     };
 
     // The root passes (window, 1, 1, 1, 1, 64, 22050, 2, 16, 200); the flags,

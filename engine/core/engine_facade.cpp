@@ -143,7 +143,11 @@ int MovieHandle::Play(int mode) { MOVIE_OR(0); return movie->Play(mode); }
 int MovieHandle::Stop() { MOVIE_OR(0); return movie->Stop(); }
 int MovieHandle::Update() { MOVIE_OR(0); return movie->Update(); }
 int MovieHandle::GetState() { MOVIE_OR(0); return movie->GetState(); }
-int MovieHandle::SetVolume(int volume) { MOVIE_OR(0); return movie->SetVolume(volume); }
+int MovieHandle::SetVolume(float volume) {
+    MOVIE_OR(0);
+    movie->SetVolume(volume);
+    return 1;
+}
 
 
 #define EMITTER_OR(stale)                             \

@@ -75,7 +75,7 @@ public:
     int Stop();
     int Update();
     int GetState();
-    int SetVolume(int volume);
+    int SetVolume(float volume);
 };
 
 

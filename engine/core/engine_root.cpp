@@ -200,8 +200,20 @@ void EngineRoot::Shutdown() {
 
 void EngineRoot::Present() {
     if (!initialised_ || !device_) return;
+    DrawMovies();
     PresentFrame(device_);
     if (RenderDevice* d = LookupRenderDevice(device_)) AgeDeviceTextures(d);
+}
+
+void EngineRoot::DrawMovies() {
+    RenderView* view = views_.first ? static_cast<RenderView*>(views_.first->object) : nullptr;
+    if (!view || !RootHooks().drawTexture) return;
+    for (ObjectListEntry* e = movies_.first; e; e = e->next) {
+        Q2WVideoDDK* player = static_cast<Movie*>(e->object)->Player();
+        int w = 0, h = 0, rect[4];
+        const uint32_t texture = player ? player->RefreshTexture(device_, &w, &h, rect) : 0;
+        if (texture) RootHooks().drawTexture(view, texture, w, h, rect);
+    }
 }
 
 void EngineRoot::DrawTextLine(int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b) {

@@ -159,6 +159,8 @@ public:
 
 private:
     void Shutdown();
+    // The due frame of every movie with video, over the main view.
+    void DrawMovies();
     void LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType, int keyFlag,
                        uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option);
     void BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType, int keyFlag,

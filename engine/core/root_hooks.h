@@ -21,6 +21,9 @@ struct RootObjectHooks {
     void (*releaseImagePages)(EngineRoot* root) = nullptr;
     // Draws a layer's images into a view, clearing the view first when asked; 1 drawn.
     int (*drawLayer)(RenderView* view, Layer2D* layer, int clear) = nullptr;
+    // Draws a device texture (renderer index) of texW x texH texels stretched
+    // over the rectangle of a view; 1 drawn. Installed with the 2-D layers.
+    int (*drawTexture)(RenderView* view, uint32_t texture, int texW, int texH, const int rect[4]) = nullptr;
     // Draws the scene of a camera node into a view; 1 drawn. Installed by the scene renderer.
     int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
     // Draws the listed nodes (handles) through a camera node into the render

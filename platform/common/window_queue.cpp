@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/common/window_backend.h"
@@ -171,9 +172,35 @@ void InvalidateWindow(WindowHandle window) {
     State().queue.push_back(Message{w, kMsgPaint, 0, 0});
 }
 
+namespace {
+std::mutex& CrossThreadMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Message>& CrossThreadPosts() {
+    static std::vector<Message> posts;
+    return posts;
+}
+void TakeCrossThreadPosts() {
+    std::vector<Message> taken;
+    {
+        std::lock_guard<std::mutex> lock(CrossThreadMutex());
+        taken.swap(CrossThreadPosts());
+    }
+    for (const Message& m : taken) PostMessage(m.window, m.message, m.wParam, m.lParam);
+}
+}  // namespace
+
+bool PostMessageFromThread(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+    std::lock_guard<std::mutex> lock(CrossThreadMutex());
+    CrossThreadPosts().push_back(Message{window, message, wParam, lParam});
+    return true;
+}
+
 bool PeekMessage(Message* out) {
     WindowState& s = State();
     if (s.backend) s.backend->Pump();
+    TakeCrossThreadPosts();
     if (s.queue.empty()) return false;
     Message m = s.queue.front();
     s.queue.pop_front();

@@ -236,3 +236,13 @@ TEST_F(SoundEmitterTest, VolumeIsClampedAndClonesPlayApart) {
     e.Stop();
     EXPECT_TRUE(Dev()->IsPlaying(copy.slot));
 }
+
+TEST_F(SoundDeviceTest, HaltingAHaltedSoundKeepsItsPlace) {
+    const int slot = SoundDevice::Load(device_, "four.wav", 0);
+    ASSERT_EQ(SoundDevice::Play(device_, slot, 1), 1);
+    clock_.AdvanceSeconds(1.0);
+    SoundDevice::Halt(device_, slot);
+    clock_.AdvanceSeconds(5.0);
+    SoundDevice::Halt(device_, slot);
+    EXPECT_EQ(Slot(slot)->startPoint, 1536);
+}
