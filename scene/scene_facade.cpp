@@ -1,4 +1,5 @@
 #include "scene/scene_facade.h"
+#include "scene/sound_node.h"
 
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
@@ -39,6 +40,10 @@ uint32_t SceneGraphHandle::CreateCamera(uint32_t parent) const {
 uint32_t SceneGraphHandle::CreateLight(uint32_t parent) const {
     VH_SCENE(s);
     return s->CreateLight(parent);
+}
+uint32_t SceneGraphHandle::CreateSoundNode(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateSoundNode(parent);
 }
 uint32_t SceneGraphHandle::CreateModel(const char* file, int adjacency) const {
     VH_SCENE(s);
@@ -268,6 +273,24 @@ int SceneNodeHandle::SetLightRange(float v) const {
 int SceneNodeHandle::SetLightColor(float r, float g, float b) const {
     VH_LIGHT(l);
     l->SetColor(r, g, b);
+    return 1;
+}
+
+#define VH_SOUND_NODE(n)                          \
+    SoundNode* n = As<SoundNode>(Get(), kNodeSound); \
+    if (n == nullptr) return 0
+
+int SceneNodeHandle::SetSound(const char* file) const {
+    VH_SOUND_NODE(n);
+    return n->SetSound(file);
+}
+int SceneNodeHandle::PlaySound(int mode) const {
+    VH_SOUND_NODE(n);
+    return n->Play(mode);
+}
+int SceneNodeHandle::StopSound() const {
+    VH_SOUND_NODE(n);
+    n->Stop();
     return 1;
 }
 

@@ -19,6 +19,7 @@ public:
     uint32_t CreateGroupNode(uint32_t parent) const;
     uint32_t CreateCamera(uint32_t parent) const;
     uint32_t CreateLight(uint32_t parent) const;
+    uint32_t CreateSoundNode(uint32_t parent) const;
     uint32_t CreateModel(const char* file, int adjacency) const;
     int DestroyNode(uint32_t node) const;
 };
@@ -81,6 +82,11 @@ public:
     int SetLightIntensity(float v) const;
     int SetLightRange(float v) const;
     int SetLightColor(float r, float g, float b) const;
+
+    // Sound nodes (other kinds: stale result).
+    int SetSound(const char* file) const;
+    int PlaySound(int mode) const;
+    int StopSound() const;
 
     // Model nodes (other kinds: stale result).
     int LoadFaceAdjacency(const char* file) const;

@@ -1,4 +1,5 @@
 #include "scene/scene_graph.h"
+#include "scene/sound_node.h"
 
 #include "engine/core/engine_handle.h"
 #include "scene/character_model.h"
@@ -128,6 +129,12 @@ uint32_t SceneGraph::CreateParticleEmitter(uint32_t parent) {
 
 uint32_t SceneGraph::CreateParticleForce(uint32_t parent) {
     return Adopt(std::make_unique<ParticleForceNode>(this), parent, true);
+}
+
+uint32_t SceneGraph::CreateSoundNode(uint32_t parent) {
+    auto node = std::make_unique<SoundNode>(this);
+    node->SetDistanceFactor(distanceFactor);
+    return Adopt(std::move(node), parent, true);
 }
 
 uint32_t SceneGraph::CreateModel(const char* file, int adjacency) {

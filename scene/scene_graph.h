@@ -44,6 +44,8 @@ public:
     uint32_t CreateGroupNode(uint32_t parent);
     uint32_t CreateCamera(uint32_t parent);
     uint32_t CreateLight(uint32_t parent);
+    // A sound node with its own positional emitter, given the scene's distance factor.
+    uint32_t CreateSoundNode(uint32_t parent);
     // A model node at top level; loads `file` when given (a file that does
     // not load leaves the node empty) and builds face adjacency of that depth
     // when `adjacency` >= 0.

@@ -9,6 +9,7 @@
 
 #include "engine/audio/sound_device.h"
 #include "engine/core/motion_data.h"
+#include "engine/audio/sound_emitter.h"
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
 #include "engine/files/data_pack.h"
@@ -186,11 +187,11 @@ void EngineRoot::Shutdown() {
         auto* s = static_cast<SoundEmitter*>(e->object);
         delete e;
         UnregisterSoundEmitter(s);
-        if (RootHooks().destroyEmitter) RootHooks().destroyEmitter(s);
+        delete s;
     }
     if (RootHooks().releaseImagePages) RootHooks().releaseImagePages(this);
-    delete sound_;
-    sound_ = nullptr;
+    SoundDevice::Destroy(sound_);
+    sound_ = 0;
     DestroyRenderDevice(device_);
     device_ = 0;
     UnregisterEngineRoot(this);
@@ -201,8 +202,20 @@ void EngineRoot::Shutdown() {
 
 void EngineRoot::Present() {
     if (!initialised_ || !device_) return;
+    DrawMovies();
     PresentFrame(device_);
     if (RenderDevice* d = LookupRenderDevice(device_)) AgeDeviceTextures(d);
+}
+
+void EngineRoot::DrawMovies() {
+    RenderView* view = views_.first ? static_cast<RenderView*>(views_.first->object) : nullptr;
+    if (!view || !RootHooks().drawTexture) return;
+    for (ObjectListEntry* e = movies_.first; e; e = e->next) {
+        Q2WVideoDDK* player = static_cast<Movie*>(e->object)->Player();
+        int w = 0, h = 0, rect[4];
+        const uint32_t texture = player ? player->RefreshTexture(device_, &w, &h, rect) : 0;
+        if (texture) RootHooks().drawTexture(view, texture, w, h, rect);
+    }
 }
 
 void EngineRoot::DrawTextLine(int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b) {
@@ -293,7 +306,7 @@ void EngineRoot::SetTextureFolder(const char* path) { CopyCut(folders_[0], sizeo
 void EngineRoot::SetImageFolder(const char* path) { CopyCut(folders_[3], sizeof folders_[3], path); }
 void EngineRoot::SetSoundFolder(const char* path) {
     CopyCut(folders_[1], sizeof folders_[1], path);
-    if (sound_) sound_->SetSearchFolder(folders_[1]);
+    SoundDevice::SetSearchFolder(sound_, folders_[1]);
 }
 
 int EngineRoot::OpenPack(const char* path, int slot) {
@@ -355,17 +368,29 @@ void EngineRoot::DestroyMovie(uint32_t handle) {
 
 uint32_t EngineRoot::CreateSoundEmitter(int positional) {
     if (!initialised_) return 0;
-    SoundEmitter* e = RootHooks().createEmitter ? RootHooks().createEmitter(this, positional) : nullptr;
-    if (!e) return 0;
+    auto* e = new SoundEmitter(this, sound_, folders_[6], folders_[1], positional);
     emitters_.PushBack(new ObjectListEntry(e));
-    return RegisterSoundEmitter(e);
+    const uint32_t handle = RegisterSoundEmitter(e);
+    if (!handle) {
+        UnlinkObject(emitters_, e);
+        delete e;
+    }
+    return handle;
+}
+
+uint32_t EngineRoot::CloneSoundEmitter(uint32_t handle) {
+    SoundEmitter* source = LookupSoundEmitter(handle);
+    if (!source || source->Owner() != this) return 0;
+    const uint32_t copy = CreateSoundEmitter(source->positional);
+    source->CloneInto(LookupSoundEmitter(copy));
+    return copy;
 }
 
 void EngineRoot::DestroySoundEmitter(uint32_t handle) {
     SoundEmitter* e = LookupSoundEmitter(handle);
     if (!e || !UnlinkObject(emitters_, e)) return;
     UnregisterSoundEmitter(e);
-    if (RootHooks().destroyEmitter) RootHooks().destroyEmitter(e);
+    delete e;
 }
 
 uint32_t EngineRoot::CreateInput(void* instance) {

@@ -16,7 +16,6 @@
 #include "engine/core/object_list.h"
 
 class DataPack;
-class SoundDevice;
 class RenderView;
 
 // A loaded texture or render target, shared by every frame that names it.
@@ -116,6 +115,8 @@ public:
     void DestroyMovie(uint32_t movie);
     uint32_t CreateSoundEmitter(int positional);
     void DestroySoundEmitter(uint32_t emitter);
+    // A new emitter of this root playing a duplicate of the emitter's sound; 0 on failure.
+    uint32_t CloneSoundEmitter(uint32_t emitter);
     uint32_t CreateInput(void* instance);
 
     // Materials, textures and shaders.
@@ -143,7 +144,8 @@ public:
     int Initialised() const { return initialised_; }
     plat::WindowHandle Window() const { return window_; }
     uint32_t Device() const { return device_; }
-    SoundDevice* Sound() const { return sound_; }
+    // The sound device's handle word (SoundDevice), 0 when none could be made.
+    uint32_t SoundHandle() const { return sound_; }
     const char* TextureFolder() const { return folders_[0]; }
     const char* SoundFolder() const { return folders_[1]; }
     const char* ImageFolder() const { return folders_[3]; }
@@ -157,6 +159,8 @@ public:
 
 private:
     void Shutdown();
+    // The due frame of every movie with video, over the main view.
+    void DrawMovies();
     void LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType, int keyFlag,
                        uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option);
     void BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType, int keyFlag,
@@ -170,7 +174,7 @@ private:
     int initialised_ = 0;
     plat::WindowHandle window_ = nullptr;
     uint32_t device_ = 0;
-    SoundDevice* sound_ = nullptr;
+    uint32_t sound_ = 0;
     int fullScreen_ = 0;
     ObjectList views_, scenes_, layers_, reserved_, textures_, vertexShaders_, pixelShaders_, emitters_, movies_;
     float ambient_[3] = {};

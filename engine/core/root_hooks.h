@@ -1,5 +1,5 @@
 // How the root makes the objects of subsystems built on top of it (scene
-// graphs, 2-D layers, sound emitters, the image page pool): those subsystems
+// graphs, 2-D layers, the image page pool): those subsystems
 // install these hooks at start-up. Without a hook the root makes no object of
 // that kind (its create call returns 0) but keeps every other service.
 #pragma once
@@ -9,7 +9,6 @@
 class EngineRoot;
 class SceneGraph;
 class Layer2D;
-class SoundEmitter;
 class RenderView;
 class SceneNode;
 
@@ -18,12 +17,13 @@ struct RootObjectHooks {
     void (*destroyScene)(SceneGraph* scene) = nullptr;
     Layer2D* (*createLayer)(EngineRoot* root) = nullptr;
     void (*destroyLayer)(Layer2D* layer) = nullptr;
-    SoundEmitter* (*createEmitter)(EngineRoot* root, int positional) = nullptr;
-    void (*destroyEmitter)(SoundEmitter* emitter) = nullptr;  // releases its sound, then deletes it
     void (*initImagePages)(EngineRoot* root) = nullptr;
     void (*releaseImagePages)(EngineRoot* root) = nullptr;
     // Draws a layer's images into a view, clearing the view first when asked; 1 drawn.
     int (*drawLayer)(RenderView* view, Layer2D* layer, int clear) = nullptr;
+    // Draws a device texture (renderer index) of texW x texH texels stretched
+    // over the rectangle of a view; 1 drawn. Installed with the 2-D layers.
+    int (*drawTexture)(RenderView* view, uint32_t texture, int texW, int texH, const int rect[4]) = nullptr;
     // Draws the scene of a camera node into a view; 1 drawn. Installed by the scene renderer.
     int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
     // Draws the listed nodes (handles) through a camera node into the render

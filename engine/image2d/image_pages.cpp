@@ -945,6 +945,29 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
     return 1;
 }
 
+// A movie's frame: one texture stretched over a rectangle of the view.
+int DrawTextureIntoView(RenderView* view, uint32_t texture, int texW, int texH, const int rect[4]) {
+    if (!view || !view->owner || texW <= 0 || texH <= 0) return 0;
+    RenderDevice* d = LookupRenderDevice(view->owner->Device());
+    DeviceView* dv = LookupDeviceView(view->deviceView);
+    if (!d || !d->device || !dv) return 0;
+    gfx::Device* dev = d->device.get();
+    dev->SetViewport(dv->viewport);
+    const bool inScene = dev->BeginScene() == gfx::Result::Ok;
+    bool drawn = false;
+    {
+        SpriteBatch sprite(d);
+        sprite.Begin();
+        const float sx = static_cast<float>(rect[2] - rect[0]) / static_cast<float>(texW);
+        const float sy = static_cast<float>(rect[3] - rect[1]) / static_cast<float>(texH);
+        drawn = sprite.Draw(texture, texW, texH, 0, 0, texW, texH, static_cast<float>(rect[0]),
+                            static_cast<float>(rect[1]), sx, sy, 0xFFFFFFFFu);
+        sprite.End();
+    }
+    if (inScene) dev->EndScene();
+    return drawn ? 1 : 0;
+}
+
 int EmptyListCount() { return 0; }
 
 int AtlasCount() { return static_cast<int>(Atlases().size()); }
@@ -964,4 +987,5 @@ void InstallImage2DHooks() {
     RootHooks().initImagePages = InitImagePagePool;
     RootHooks().releaseImagePages = ReleaseImagePagePool;
     RootHooks().drawLayer = DrawLayerIntoView;
+    RootHooks().drawTexture = DrawTextureIntoView;
 }

@@ -146,7 +146,7 @@ int GameWorld::Open(uint32_t root) {
     soundPlayer_->Init(this);
     mediaPlayer_ = std::make_unique<MediaPlayer>(root);
 
-    slideShow_ = std::make_unique<SlideShow>();
+    slideShow_ = std::make_unique<SlideShow>(this);
     loadingBar_ = std::make_unique<LoadingBar>();
 
     input_ = std::make_unique<ImeTextInput>();
@@ -262,7 +262,7 @@ void GameWorld::Close() {
         t.reset();
     }
     HideTimeBar();
-    if (slideShow_) slideShow_->Release();
+    if (slideShow_) slideShow_->ReleaseImages();
     slideShow_.reset();
     if (loadingBar_) loadingBar_->Release();
     loadingBar_.reset();
@@ -274,6 +274,7 @@ void GameWorld::Close() {
     talkSession.reset();
     if (gameMode) gameMode->End();
     gameMode.reset();
+    if (soundPlayer_) soundPlayer_->Release();
     soundPlayer_.reset();
     if (mediaPlayer_) {
         mediaPlayer_->StopMovie();
@@ -631,6 +632,9 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
 void GameWorld::FrameMenu() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
+    if (mediaPlayer_ && !mediaPlayer_->HasMusic() && !menuMusicRefused_) {
+        if (!mediaPlayer_->PlayTableMusic(1, 2) && !mediaPlayer_->HasMusic()) menuMusicRefused_ = 1;
+    }
     PollInput();
     if (state != kStateMenu) return;
     ++menuFrames;
@@ -684,16 +688,27 @@ void GameWorld::FrameMovie() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
-    if (mediaPlayer_ && mediaPlayer_->IsMoviePlaying()) return;
+    if (mediaPlayer_ && mediaPlayer_->IsMoviePlaying()) {
+        // The movie's frame is drawn over the view as the root presents.
+        world_engine::Present(rootHandle);
+        return;
+    }
     state = stage ? kStatePlay : kStateMenu;
+}
+
+void GameWorld::StartSlideShow(int n, int opening) {
+    if (!slideShow_) return;
+    slideShow_->Prepare(n, opening);
+    slideShow_->Start();
+    state = kStateSlideShow;
 }
 
 void GameWorld::FrameSlideShow() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
-    if (slideShow_) slideShow_->Step(steps);
-    if (!slideShow_ || !slideShow_->IsRunning()) {
+    if (slideShow_) slideShow_->Update(steps);
+    if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
         state = stage ? kStatePlay : kStateMenu;
     }

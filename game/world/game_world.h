@@ -123,6 +123,9 @@ class GameWorld : public PackEntrySource {
     // The loading bar the scene and region loaders show and advance.
     LoadingBar* Bar() const { return loadingBar_.get(); }
     SoundPlayer* Sounds() const { return soundPlayer_.get(); }
+    SlideShow* Slides() const { return slideShow_.get(); }
+    // Prepares and starts slide show n of the opening (1) or closing table; GameState 5.
+    void StartSlideShow(int n, int opening);
     ImeTextInput* Input() const { return input_.get(); }
 
     // Owned parts that the game link, the stage and the tests set up.
@@ -199,6 +202,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<ImeTextInput> input_;
     std::string notice_;
     int timeBarWidth_ = 0;
+    // The menu music could not be started: the menu does not try again every frame.
+    int menuMusicRefused_ = 0;
     std::FILE* trace_ = nullptr;
     double frameStart_ = 0.0;
     float fpsSum_ = 0.0f;  // frame-rate overlay: ten samples make one shown value

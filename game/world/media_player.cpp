@@ -1,11 +1,197 @@
 #include "game/world/media_player.h"
 
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/engine_facade.h"
+#include "game/world/game_database.h"
 #include "game/world/game_world.h"
 
-int MediaPlayer::PlayMovie(const char* /*file*/, int /*mode*/) {
-    // No movie can play yet: the world enters its movie state and the next
-    // movie frame finds it over.
-    if (g_world != nullptr) g_world->state = kStateMovie;
+namespace {
+
+EngineRootHandle Root(uint32_t root) {
+    EngineRootHandle h;
+    h.Set(root);
+    return h;
+}
+
+MovieHandle Stream(uint32_t movie) {
+    MovieHandle h;
+    h.Set(movie);
+    return h;
+}
+
+SoundEmitterHandle Emitter(uint32_t emitter) {
+    SoundEmitterHandle h;
+    h.Set(emitter);
+    return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- media player
+
+void MediaPlayer::Init(uint32_t root) {
+    root_ = root;
+    music = movie = 0;
     moviePlaying = 0;
-    return 1;
+}
+
+int MediaPlayer::PlayMusic(const char* file, int mode) {
+    if (music != 0) {
+        Root(root_).DestroyMovie(music);
+        music = 0;
+    }
+    if (g_world == nullptr || file == nullptr) return 0;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s//%s", g_world->folders[6], file);
+    music = Root(root_).CreateMovie(path, 0, 0, g_world->width, g_world->height);
+    MovieHandle stream = Stream(music);
+    stream.SetVolume(g_world->musicVolume);
+    return stream.Play(mode);
+}
+
+int MediaPlayer::PlayTableMusic(int n, int mode) {
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const char* name = db != nullptr ? db->SoundName(n) : nullptr;
+    if (name == nullptr || name[0] == '\0') return 0;
+    std::string file = name;
+    const size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && file.find_first_of("\\/", dot) == std::string::npos) file.erase(dot);
+    file += ".mp3";
+    return PlayMusic(file.c_str(), mode);
+}
+
+void MediaPlayer::StopMusic() {
+    if (music == 0) return;
+    Stream(music).Stop();
+    Root(root_).DestroyMovie(music);
+    music = 0;
+}
+
+int MediaPlayer::PlayMovie(const char* file, int mode) {
+    if (movie != 0) {
+        Root(root_).DestroyMovie(movie);
+        movie = 0;
+    }
+    if (g_world == nullptr || file == nullptr) return 0;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s", g_world->folders[7], file);
+    const uint32_t created = Root(root_).CreateMovie(path, 0, 0, g_world->width, g_world->height);
+    if (created == 0) return 0;
+    MovieHandle stream = Stream(created);
+    stream.SetVolume(g_world->musicVolume);
+    const int played = stream.Play(mode);
+    if (played != 1) {
+        // A movie that does not start would never end: the world stays where it is.
+        plat::DebugPrintf("Error: MediaPlayer::PlayMovie(): %s did not start\n", path);
+        Root(root_).DestroyMovie(created);
+        return 0;
+    }
+    movie = created;
+    g_world->state = kStateMovie;
+    moviePlaying = 1;
+    return played;
+}
+
+void MediaPlayer::StopMovie() {
+    if (movie != 0) {
+        Stream(movie).Stop();
+        Root(root_).DestroyMovie(movie);
+        movie = 0;
+    }
+    moviePlaying = 0;
+}
+
+void MediaPlayer::SetMusicVolume(float v) {
+    if (music != 0) Stream(music).SetVolume(v);
+}
+
+// ---------------------------------------------------------------- sound player
+
+void SoundPlayer::Init(GameWorld* world) {
+    world_ = world;
+    enabled = 1;
+    for (auto& slot : slots_) slot.reset();
+    next_ = 0;
+}
+
+void SoundPlayer::Release() {
+    EngineRootHandle root = Root(world_ != nullptr ? world_->rootHandle : 0);
+    for (auto& slot : slots_) {
+        if (!slot) continue;
+        if (slot->playing) Emitter(slot->emitter).Stop();
+        root.DestroySoundEmitter(slot->emitter);
+        slot.reset();
+    }
+}
+
+int SoundPlayer::Play(int n, int mode) {
+    // A script may name any number: only rows of the table are sounds.
+    if (n < 0 || n >= GameDatabase::kSoundCount || world_ == nullptr) return -1;
+    const GameDatabase* db = world_->Database();
+    const char* name = db != nullptr ? db->SoundName(n) : nullptr;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s", world_->folders[6], name != nullptr ? name : "");
+    auto& slot = slots_[static_cast<size_t>(next_)];
+    if (!slot) {
+        slot = std::make_unique<Slot>();
+        slot->emitter = Root(world_->rootHandle).CreateSoundEmitter();
+    }
+    slot->sound = n;
+    slot->mode = mode;
+    slot->playing = 1;
+    slot->paused = 0;
+    SoundEmitterHandle emitter = Emitter(slot->emitter);
+    if (name != nullptr && name[0] != '\0' && emitter.Load(path) == 1) {
+        slot->playing = emitter.Play(mode);
+    } else {
+        // Without its file the slot must not play whatever it held before.
+        emitter.Stop();
+        slot->sound = -1;
+        slot->playing = 0;
+        plat::DebugPrintf("Warning: SoundPlayer::Play(): sound %d (%s) cannot be played\n", n, path);
+    }
+    const int used = next_;
+    next_ = (next_ + 1) % kSlotCount;
+    return used;
+}
+
+void SoundPlayer::StopSound(int n) {
+    for (auto& slot : slots_) {
+        if (!slot || slot->sound != n) continue;
+        Emitter(slot->emitter).Stop();
+        slot->playing = 0;
+    }
+}
+
+void SoundPlayer::PauseSound(int n) {
+    for (auto& slot : slots_) {
+        if (!slot || slot->sound != n) continue;
+        SoundEmitterHandle emitter = Emitter(slot->emitter);
+        emitter.Halt();
+        slot->paused = slot->paused ? 0 : 1;
+        slot->playing = slot->paused ? 0 : 1;
+        if (!slot->paused) emitter.Play(slot->mode);
+    }
+}
+
+void SoundPlayer::StopSlot(int i) {
+    if (i < 0 || i >= kSlotCount || !slots_[static_cast<size_t>(i)]) return;
+    Slot& slot = *slots_[static_cast<size_t>(i)];
+    Emitter(slot.emitter).Stop();
+    slot.playing = 0;
+}
+
+void SoundPlayer::SetSlotVolume(int i, float v) {
+    if (i < 0 || i >= kSlotCount || !slots_[static_cast<size_t>(i)]) return;
+    Emitter(slots_[static_cast<size_t>(i)]->emitter).SetVolume(v);
+}
+
+void SoundPlayer::SetVolume(float v) {
+    for (auto& slot : slots_)
+        if (slot) Emitter(slot->emitter).SetVolume(v);
 }

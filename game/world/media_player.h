@@ -1,43 +1,73 @@
-// The game's music and movie player and its sound player, as the world uses
-// them before movies and sounds play: a movie "starts" by putting the world in
-// its movie state and is over at once (so the opening movie leads straight to
-// the menu); no music is ever loaded; volumes are only kept.
+// The game's noise: the MediaPlayer streams one background music file and one
+// full-screen movie through the engine's movies (and puts the world into its
+// movie state); the SoundPlayer plays the short sounds named by the Sound
+// table through a pool of 50 engine sound emitters used in turn. Both belong
+// to the game world. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 class GameWorld;
 
 class MediaPlayer {
   public:
-    explicit MediaPlayer(uint32_t root) : root_(root) {}
-    // Enters the movie state; 1.
+    MediaPlayer() = default;
+    explicit MediaPlayer(uint32_t root) { Init(root); }
+    void Init(uint32_t root);
+
+    // Replaces the music at once; the play result (0 when the file cannot play).
+    int PlayMusic(const char* file, int mode);
+    // Music entry n of the Sound table, its extension replaced by "mp3".
+    int PlayTableMusic(int n, int mode);
+    void StopMusic();
+    // Enters the movie state when the movie starts; 0 (and no state change)
+    // when it cannot be created or started.
     int PlayMovie(const char* file, int mode);
-    void StopMovie() {
-        movie = 0;
-        moviePlaying = 0;
-    }
-    void StopMusic() { music = 0; }
+    void StopMovie();
     bool HasMusic() const { return music != 0; }
     bool IsMoviePlaying() const { return moviePlaying != 0; }
-    void SetMusicVolume(float v) {
-        if (music != 0) musicVolume = v;
-    }
+    // Later volume changes reach the music, never a playing movie.
+    void SetMusicVolume(float v);
 
     uint32_t music = 0;  // the music stream's movie handle, 0 when none
     uint32_t movie = 0;  // the movie's handle, 0 when none
     int moviePlaying = 0;
-    float musicVolume = 0.0f;
 
   private:
-    uint32_t root_;
+    uint32_t root_ = 0;
 };
 
 class SoundPlayer {
   public:
-    void Init(GameWorld* /*world*/) { enabled = 1; }
-    void SetVolume(float v) { volume = v; }
+    static constexpr int kSlotCount = 50;
+
+    struct Slot {
+        int sound = -1;  // sound number, -1 before first use
+        int mode = 0;
+        uint32_t emitter = 0;
+        int playing = 0;
+        int paused = 0;
+    };
+
+    void Init(GameWorld* world);
+    void Release();
+    // The slot index used; -1 for a sound number outside the table.
+    int Play(int n, int mode);
+    void StopSound(int n);
+    void PauseSound(int n);
+    void StopSlot(int i);
+    void SetSlotVolume(int i, float v);
+    void SetVolume(float v);
+
+    const Slot* GetSlot(int i) const { return i >= 0 && i < kSlotCount ? slots_[static_cast<size_t>(i)].get() : nullptr; }
+    int Next() const { return next_; }
 
     int enabled = 0;
-    float volume = 0.0f;
+
+  private:
+    GameWorld* world_ = nullptr;
+    std::array<std::unique_ptr<Slot>, kSlotCount> slots_;
+    int next_ = 0;
 };

@@ -1,11 +1,13 @@
 // The message queue shared by every window backend: one FIFO for the
 // process, filled by posts and by the backend's pump, emptied by PeekMessage.
+#include <platform/input.h>
 #include <platform/sys.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/common/window_backend.h"
@@ -119,6 +121,7 @@ bool DestroyAppWindow(WindowHandle window) {
     w->proc(w, kMsgDestroy, 0, 0);
     w->alive = false;
     if (State().backend) State().backend->DestroyNative(w);
+    ImeForget(w);
     auto& q = State().queue;
     q.erase(std::remove_if(q.begin(), q.end(), [&](const Message& m) { return m.window == w; }), q.end());
     auto& ws = State().windows;
@@ -169,9 +172,35 @@ void InvalidateWindow(WindowHandle window) {
     State().queue.push_back(Message{w, kMsgPaint, 0, 0});
 }
 
+namespace {
+std::mutex& CrossThreadMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Message>& CrossThreadPosts() {
+    static std::vector<Message> posts;
+    return posts;
+}
+void TakeCrossThreadPosts() {
+    std::vector<Message> taken;
+    {
+        std::lock_guard<std::mutex> lock(CrossThreadMutex());
+        taken.swap(CrossThreadPosts());
+    }
+    for (const Message& m : taken) PostMessage(m.window, m.message, m.wParam, m.lParam);
+}
+}  // namespace
+
+bool PostMessageFromThread(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+    std::lock_guard<std::mutex> lock(CrossThreadMutex());
+    CrossThreadPosts().push_back(Message{window, message, wParam, lParam});
+    return true;
+}
+
 bool PeekMessage(Message* out) {
     WindowState& s = State();
     if (s.backend) s.backend->Pump();
+    TakeCrossThreadPosts();
     if (s.queue.empty()) return false;
     Message m = s.queue.front();
     s.queue.pop_front();
@@ -209,10 +238,19 @@ void PostQuitMessage(int exitCode) {
     State().queue.push_back(Message{nullptr, kMsgQuit, static_cast<WParam>(exitCode), 0});
 }
 
-LResult DefWindowProc(WindowHandle window, uint32_t message, WParam, LParam) {
+LResult DefWindowProc(WindowHandle window, uint32_t message, WParam, LParam lParam) {
     switch (message) {
         case kMsgNcCreate:
             return 1;
+        case kMsgImeComposition:
+            // Committed text the window did not take from the input method
+            // arrives as its Big5 characters.
+            if (static_cast<uint32_t>(lParam) & 0x800u) {
+                char text[256];
+                const int n = ImeGetString(window, ImeString::kResult, text, sizeof text);
+                for (int i = 0; i < n; ++i) PostMessage(window, kMsgChar, static_cast<unsigned char>(text[i]), 1);
+            }
+            return 0;
         case kMsgClose:
             DestroyAppWindow(window);
             return 0;

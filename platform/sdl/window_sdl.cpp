@@ -2,9 +2,10 @@
 // events (move, size, minimise, focus, expose, close), keys with virtual-key
 // numbers, typed text as 8-bit Big5 characters, and the mouse.
 #include <SDL2/SDL.h>
-#include <iconv.h>
+#include <platform/input.h>
 #include <platform/sys.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -75,7 +76,6 @@ uint32_t MouseBits(uint32_t sdlButtons) {
 class SdlWindowBackend final : public WindowBackend {
 public:
     ~SdlWindowBackend() override {
-        if (toBig5_ != reinterpret_cast<iconv_t>(-1)) iconv_close(toBig5_);
         // SDL's video stays up for the life of the process: quitting it
         // unloads the GL driver, whose allocations then look leaked at exit.
     }
@@ -87,7 +87,6 @@ public:
             *reason = SDL_GetError();
             return false;
         }
-        toBig5_ = iconv_open("BIG5", "UTF-8");
         SDL_StartTextInput();
         return true;
     }
@@ -200,7 +199,8 @@ private:
                 if (!w || vk == 0) break;
                 const bool down = e.type == SDL_KEYDOWN;
                 const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-                uint32_t lp = (static_cast<uint32_t>(e.key.keysym.scancode) & 0xFF) << 16 | 1u;
+                // Bits 16..23 carry the key's stored number, as the settings file names keys.
+                uint32_t lp = static_cast<uint32_t>(KeyNumberFromScancode(e.key.keysym.scancode)) << 16 | 1u;
                 if (!down) lp |= 0xC0000000u;
                 if (down && e.key.repeat) lp |= 0x40000000u;
                 PostMessage(w, down ? (alt ? kMsgSysKeyDown : kMsgKeyDown) : (alt ? kMsgSysKeyUp : kMsgKeyUp), vk,
@@ -209,9 +209,27 @@ private:
                 if (down && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B)) PostMessage(w, kMsgChar, vk, 1);
                 break;
             }
+            case SDL_TEXTEDITING: {
+                WindowImpl* w = Target(e.edit.windowID);
+                if (!w) break;
+                // The input method is composing: its text goes to the window's context.
+                if (e.edit.text[0] != '\0' && !ImeIsActive(w)) ImeSetActive(w, true, ImeModuleName());
+                composing_ = e.edit.text[0] != '\0';
+                ImeSetComposition(w, e.edit.text, "", e.edit.start);
+                PostMessage(w, kMsgImeComposition, 0, kImeCompStr | kImeCursor);
+                break;
+            }
             case SDL_TEXTINPUT: {
                 WindowImpl* w = Target(e.text.windowID);
                 if (!w) break;
+                if (composing_ || (ImeIsActive(w) && !IsAscii(e.text.text))) {
+                    // Committed by the input method: the window takes it as a
+                    // result string (unhandled, it becomes characters).
+                    composing_ = false;
+                    ImeSetResult(w, e.text.text);
+                    PostMessage(w, kMsgImeComposition, 0, kImeCompStr | kImeCursor | kImeResult);
+                    break;
+                }
                 PostText(w, e.text.text);
                 break;
             }
@@ -251,26 +269,26 @@ private:
         }
     }
 
-    void PostText(WindowImpl* w, const char* utf8) {
-        const size_t len = std::strlen(utf8);
-        bool ascii = true;
-        for (size_t i = 0; i < len; ++i) ascii = ascii && static_cast<unsigned char>(utf8[i]) < 0x80;
-        if (ascii || toBig5_ == reinterpret_cast<iconv_t>(-1)) {
-            for (size_t i = 0; i < len; ++i)
-                if (static_cast<unsigned char>(utf8[i]) < 0x80) PostMessage(w, kMsgChar, static_cast<unsigned char>(utf8[i]), 1);
-            return;
-        }
-        char out[64];
-        char* in = const_cast<char*>(utf8);
-        size_t inLeft = len;
-        char* o = out;
-        size_t outLeft = sizeof(out);
-        iconv(toBig5_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(toBig5_, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) return;  // not representable
-        for (char* p = out; p < o; ++p) PostMessage(w, kMsgChar, static_cast<unsigned char>(*p), 1);
+    static bool IsAscii(const char* utf8) {
+        for (const char* p = utf8; *p; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) return false;
+        return true;
     }
 
-    iconv_t toBig5_ = reinterpret_cast<iconv_t>(-1);
+    // The input method the desktop runs, named for the game's panel.
+    static const char* ImeModuleName() {
+        for (const char* var : {"SDL_IM_MODULE", "GTK_IM_MODULE", "QT_IM_MODULE"})
+            if (const char* v = std::getenv(var); v && *v) return v;
+        return "ime";
+    }
+
+    static void PostText(WindowImpl* w, const char* utf8) {
+        for (char c : Utf8ToBig5(utf8)) PostMessage(w, kMsgChar, static_cast<unsigned char>(c), 1);
+    }
+
+    // Composition-message flags: composition string, cursor, result string.
+    static constexpr LParam kImeCompStr = 0x8, kImeCursor = 0x80, kImeResult = 0x800;
+    bool composing_ = false;
 };
 
 }  // namespace

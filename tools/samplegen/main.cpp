@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     samplegen::WriteModelContent(ctx);
     samplegen::WriteRenderContent(ctx);
     samplegen::WriteCharacterContent(ctx);
+    samplegen::WriteMediaContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -50,5 +50,6 @@ void WriteShellContent(SampleContext& ctx);  // "vhconfig.ini" and "netcfg.ini" 
 void WriteModelContent(SampleContext& ctx);  // models in every format, their textures
 void WriteRenderContent(SampleContext& ctx);  // render check pictures and the vertex shader
 void WriteCharacterContent(SampleContext& ctx);  // the player skeleton, skins, motions, weapons, walkable ground
+void WriteMediaContent(SampleContext& ctx);   // sound tones, music, the opening movie, the slide show
 
 }  // namespace samplegen

@@ -134,6 +134,9 @@ LResult DispatchMessage(const Message& message);
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // Queues a message; false for a dead window (a null window posts a thread message).
 bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// The one call any thread may make: queues the message for the next
+// PeekMessage on the main thread (media streams report their events so).
+bool PostMessageFromThread(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // Queues kMsgQuit with the exit code; taken after the messages before it.
 void PostQuitMessage(int exitCode);
 // What the engine passes on: kMsgClose destroys the window, kMsgNcCreate

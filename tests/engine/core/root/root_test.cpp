@@ -20,6 +20,7 @@
 #include "engine/image2d/image_encode.h"
 #include "engine/render/device_resources.h"
 #include "engine/video/movie.h"
+#include <platform/media.h>
 
 namespace fs = std::filesystem;
 
@@ -46,14 +47,6 @@ Layer2D* MakeLayer(EngineRoot*) {
 void DropLayer(Layer2D* l) {
     --g_liveFakes;
     delete reinterpret_cast<FakeObject*>(l);
-}
-SoundEmitter* MakeEmitter(EngineRoot*, int positional) {
-    ++g_liveFakes;
-    return reinterpret_cast<SoundEmitter*>(new FakeObject{positional});
-}
-void DropEmitter(SoundEmitter* e) {
-    --g_liveFakes;
-    delete reinterpret_cast<FakeObject*>(e);
 }
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -83,8 +76,6 @@ protected:
         h.destroyScene = DropScene;
         h.createLayer = MakeLayer;
         h.destroyLayer = DropLayer;
-        h.createEmitter = MakeEmitter;
-        h.destroyEmitter = DropEmitter;
         handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3);
         root_ = LookupEngineRoot(handle_);
         ASSERT_NE(root_, nullptr);
@@ -164,8 +155,15 @@ TEST_F(RootTest, PackSlotsAcceptOnlyTheirNumbersAndReopenClosesTheOldPack) {
 
 TEST_F(RootTest, MoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
     const std::string base = "vh_movie_probe_" + std::to_string(getpid());
-    WriteBytes(fs::current_path() / (base + ".avi"), {1});
-    WriteBytes(fs::current_path() / (base + ".mpg"), {1});
+    plat::MediaWriteSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.seconds = 0.2;
+    std::string error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), spec, &error)) << error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), spec, &error)) << error;
+    WriteBytes(fs::current_path() / (base + "_broken.mpg"), {1, 2, 3});
+    EXPECT_EQ(root_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u) << "a broken file yields no movie";
     const uint32_t movie = root_->CreateMovie(base.c_str(), 0, 0, 320, 240);
     ASSERT_NE(movie, 0u);
     EXPECT_NE(LookupMovie(movie)->Path().find(".mpg"), std::string::npos);
@@ -177,6 +175,7 @@ TEST_F(RootTest, MoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
     EXPECT_EQ(LookupMovie(movie), nullptr);
     fs::remove(fs::current_path() / (base + ".avi"));
     fs::remove(fs::current_path() / (base + ".mpg"));
+    fs::remove(fs::current_path() / (base + "_broken.mpg"));
 }
 
 TEST_F(RootTest, InputIsMadeOnceAndEmittersComeAndGo) {
@@ -439,7 +438,7 @@ TEST_F(RootTest, StaleAndWronglyKindedHandlesReturnTheirFixedValues) {
         EXPECT_EQ(v.SetFogEnable(1) + v.SetFogColor(1, 1, 1) + v.SetFogDensity(2) + v.SetFogRange(1, 2), 0);
         MovieHandle m;
         m.Set(value);
-        EXPECT_EQ(m.Play(2) + m.Stop() + m.Update() + m.GetState() + m.SetVolume(3), 0);
+        EXPECT_EQ(m.Play(2) + m.Stop() + m.Update() + m.GetState() + m.SetVolume(0.5f), 0);
     }
     MaterialHandle none;
     none.Set(static_cast<uint32_t>(-1));

@@ -1,0 +1,128 @@
+// movie_bench [FILE] [PASSES]: decodes a movie (the sample's opening movie by
+// default) into a texture of the render device through the movie player, and
+// the same file with FFmpeg's own decoder alone, and prints the frames
+// decoded per second of each and their ratio. Run with
+// SDL_VIDEODRIVER=offscreen when there is no display.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/engine_root.h"
+#include "engine/video/movie.h"
+
+namespace {
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+// Frames through the player into the device texture, all passes together.
+int DecodeToTextures(const char* path, int passes, plat::WindowHandle window, uint32_t device) {
+    int frames = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        Q2WVideoDDK player(window);
+        plat::MediaOptions options;
+        options.freeRun = true;
+        options.sound = false;
+        if (!player.OpenWith(path, options)) return -1;
+        player.SetVideoRect(0, 0, 640, 480);
+        player.Play(1);
+        int w = 0, h = 0, rect[4];
+        int last = -1;
+        while (player.FramesUploaded() != last) {
+            last = player.FramesUploaded();
+            player.RefreshTexture(device, &w, &h, rect);
+        }
+        frames += player.FramesUploaded();
+    }
+    return frames;
+}
+
+// Frames decoded by FFmpeg alone (no conversion, no upload).
+int DecodeWithFfmpeg(const char* path, int passes) {
+    int frames = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        AVFormatContext* format = nullptr;
+        if (avformat_open_input(&format, path, nullptr, nullptr) < 0) return -1;
+        avformat_find_stream_info(format, nullptr);
+        const AVCodec* codec = nullptr;
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(c, format->streams[index]->codecpar);
+        avcodec_open2(c, codec, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool more = true;
+        while (more) {
+            more = av_read_frame(format, packet) >= 0;
+            if (more && packet->stream_index != index) {
+                av_packet_unref(packet);
+                continue;
+            }
+            avcodec_send_packet(c, more ? packet : nullptr);
+            while (avcodec_receive_frame(c, frame) == 0) ++frames;
+            if (more) av_packet_unref(packet);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&c);
+        avformat_close_input(&format);
+    }
+    return frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : std::string(VH_GAME_DIR) + "/Data/Media/opening.mpeg";
+    const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    setenv("VH_AUDIO", "null", 0);
+    plat::WindowDesc desc;
+    desc.title = "movie_bench";
+    desc.proc = Proc;
+    desc.width = 640;
+    desc.height = 480;
+    desc.visible = false;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    if (!window) {
+        std::fprintf(stderr, "movie_bench: no window\n");
+        return 1;
+    }
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 1);
+    EngineRoot* root = LookupEngineRoot(rootHandle);
+    if (!root) {
+        std::fprintf(stderr, "movie_bench: no engine root\n");
+        return 1;
+    }
+    double t0 = Seconds();
+    const int ours = DecodeToTextures(path.c_str(), passes, window, root->Device());
+    const double oursSeconds = Seconds() - t0;
+    t0 = Seconds();
+    const int theirs = DecodeWithFfmpeg(path.c_str(), passes);
+    const double theirsSeconds = Seconds() - t0;
+    if (ours <= 0 || theirs <= 0) {
+        std::fprintf(stderr, "movie_bench: %s cannot be decoded\n", path.c_str());
+        return 1;
+    }
+    const double oursRate = ours / oursSeconds, theirsRate = theirs / theirsSeconds;
+    std::printf("%s, %d passes\n", path.c_str(), passes);
+    std::printf("movie player into textures: %d frames, %.1f frames/s\n", ours, oursRate);
+    std::printf("FFmpeg decode alone:        %d frames, %.1f frames/s\n", theirs, theirsRate);
+    std::printf("ratio: %.2f\n", oursRate / theirsRate);
+    DestroyEngineRoot(rootHandle);
+    plat::DestroyAppWindow(window);
+    return 0;
+}

@@ -1,0 +1,222 @@
+// Keyboard, mouse and game controllers, and the input-method context of a
+// window. Key numbers everywhere above this layer are the scan-code numbers
+// the settings file stores (1 Escape, 30 A, 200 up arrow, ...); backends map
+// their own key codes onto them in one table. Main thread only.
+//
+// Backends are chosen per window: SDL2 for an SDL window, else the null
+// backend, an event source that tests feed through NullInput().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <platform/window.h>
+
+namespace plat {
+
+// ---------------------------------------------------------------- key numbers
+
+// Stored key numbers of the keys the game and its default bindings name.
+enum KeyNumber : uint8_t {
+    kKeyEscape = 1,
+    kKey1 = 2,  // digits 1..9 are 2..10, 0 is 11
+    kKey0 = 11,
+    kKeyMinus = 12,
+    kKeyEquals = 13,
+    kKeyBackspace = 14,
+    kKeyTab = 15,
+    kKeyQ = 16, kKeyW = 17, kKeyE = 18, kKeyR = 19, kKeyT = 20, kKeyY = 21, kKeyU = 22, kKeyI = 23,
+    kKeyO = 24, kKeyP = 25,
+    kKeyEnter = 28,
+    kKeyLeftCtrl = 29,
+    kKeyA = 30, kKeyS = 31, kKeyD = 32, kKeyF = 33, kKeyG = 34, kKeyH = 35, kKeyJ = 36, kKeyK = 37,
+    kKeyL = 38,
+    kKeyLeftShift = 42,
+    kKeyZ = 44, kKeyX = 45, kKeyC = 46, kKeyV = 47, kKeyB = 48, kKeyN = 49, kKeyM = 50,
+    kKeyRightShift = 54,
+    kKeyLeftAlt = 56,
+    kKeySpace = 57,
+    kKeyF1 = 59,  // F1..F10 are 59..68
+    kKeyPad7 = 71, kKeyPad8 = 72, kKeyPad9 = 73, kKeyPad4 = 75, kKeyPad5 = 76, kKeyPad6 = 77,
+    kKeyPad1 = 79, kKeyPad2 = 80, kKeyPad3 = 81, kKeyPad0 = 82,
+    kKeyF11 = 87,
+    kKeyF12 = 88,
+    kKeyPadEnter = 156,
+    kKeyRightCtrl = 157,
+    kKeyRightAlt = 184,
+    kKeyHome = 199,
+    kKeyUp = 200,
+    kKeyPageUp = 201,
+    kKeyLeft = 203,
+    kKeyRight = 205,
+    kKeyEnd = 207,
+    kKeyDown = 208,
+    kKeyPageDown = 209,
+    kKeyInsert = 210,
+    kKeyDelete = 211,
+};
+
+// The SDL scancode number for a stored key number and back; 0 when the key
+// has no counterpart. Exposed so the table can be checked in both directions.
+int KeyNumberFromScancode(int sdlScancode);
+int ScancodeFromKeyNumber(int keyNumber);
+
+// ---------------------------------------------------------------- device states
+
+struct MouseState {
+    int32_t x = 0, y = 0, wheel = 0;  // movement since the last read; wheel in 120ths of a notch
+    uint8_t buttons[8] = {};         // 0x80 while held
+};
+
+// Axes run over the range set with SetAxisRange; a hat gives its direction
+// in hundredths of a degree clockwise from up, 0xFFFFFFFF when centred.
+struct ControllerState {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t rx = 0, ry = 0, rz = 0;
+    int32_t sliders[2] = {};
+    uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint8_t buttons[128] = {};
+};
+
+struct ControllerInfo {
+    std::string name;
+    int axes = 0, buttons = 0, hats = 0;
+    int forceFeedbackAxes = 0;  // axes with an actuator; 0 for a controller without force feedback
+};
+
+// A buffered key transition, oldest first.
+struct KeyEvent {
+    uint8_t key = 0;  // stored key number
+    bool down = false;
+};
+
+enum class ReadResult {
+    kOk,
+    kLost,   // the window is not in the foreground (or the device went away): acquire again
+    kError,  // not open
+};
+
+// The devices of one window. Devices read only while the window has the
+// foreground; a read then fails with kLost until Acquire succeeds again.
+class InputSystem {
+public:
+    virtual ~InputSystem() = default;
+    virtual const char* Name() const = 0;
+
+    virtual bool OpenKeyboard() = 0;
+    virtual void CloseKeyboard() = 0;
+    // 256 bytes indexed by stored key number, 0x80 for a key that is down.
+    virtual ReadResult ReadKeyboard(uint8_t state[256]) = 0;
+    // Key transitions since the last call (at most `max`); the count.
+    virtual int ReadKeyEvents(KeyEvent* out, int max) = 0;
+
+    virtual bool OpenMouse() = 0;
+    virtual void CloseMouse() = 0;
+    virtual ReadResult ReadMouse(MouseState* out) = 0;
+
+    // Attached controllers, in a stable order; with forceFeedbackOnly only
+    // those with force-feedback actuators.
+    virtual std::vector<ControllerInfo> EnumerateControllers(bool forceFeedbackOnly) = 0;
+    // Opens the index-th controller of that enumeration; an id > 0, 0 on failure.
+    virtual int OpenController(int index, bool forceFeedbackOnly) = 0;
+    virtual void CloseController(int id) = 0;
+    virtual bool SetAxisRange(int id, int32_t minimum, int32_t maximum) = 0;
+    virtual bool GetControllerInfo(int id, ControllerInfo* out) = 0;
+    // A constant-force effect on the controller's actuators; false without one.
+    virtual bool CreateConstantForce(int id) = 0;
+    virtual ReadResult ReadController(int id, ControllerState* out) = 0;
+
+    // Takes the devices back after the window regained the foreground; kLost
+    // while it still has not.
+    virtual ReadResult Acquire() = 0;
+};
+
+// Chooses the backend for the window (SDL for an SDL window, else null),
+// logging the choice. Never null.
+std::unique_ptr<InputSystem> CreateInputSystem(WindowHandle window);
+
+// The null backend's event source, shared by every null input system of the
+// process. Tests press keys, move the mouse, attach controllers and take the
+// foreground away.
+class NullInputFeed {
+public:
+    void Reset();
+    void SetKey(int keyNumber, bool down);
+    void MoveMouse(int dx, int dy, int wheel = 0);
+    void SetMouseButton(int button, bool down);
+    void SetForeground(bool on) { foreground = on; }
+    // Adds a controller; returns its enumeration index.
+    int AttachController(const ControllerInfo& info);
+    void SetControllerRaw(int index, const ControllerState& raw) { controllers[static_cast<size_t>(index)].raw = raw; }
+    // A controller's acquisition keeps failing this many times after a loss.
+    void SetAcquireFailures(int count) { acquireFailures = count; }
+
+    struct Controller {
+        ControllerInfo info;
+        ControllerState raw;  // axes in -32768..32767
+    };
+    uint8_t keys[256] = {};
+    std::vector<KeyEvent> keyEvents;
+    MouseState mouse;
+    std::vector<Controller> controllers;
+    bool foreground = true;
+    int acquireFailures = 0;
+    int acquireCalls = 0;
+};
+NullInputFeed& NullInput();
+
+// ---------------------------------------------------------------- input method
+
+// Which string of the composition a query reads.
+enum class ImeString { kComposition, kReading, kResult };
+
+// A page of candidates as the input method offers them, in Big5.
+struct ImeCandidates {
+    int selection = 0;
+    int pageStart = 0;
+    int pageSize = 0;
+    std::vector<std::string> items;
+};
+
+// Conversion-mode bits the game reads.
+enum : uint32_t { kImeFullShape = 0x8 };
+enum : uint32_t { kImeSentenceBit10 = 0x400 };
+
+// The input-method context of a window. Texts are Big5; every query copies
+// at most `capacity - 1` bytes and terminates.
+bool ImeIsActive(WindowHandle window);
+// The input method's name (Big5) or an empty string.
+std::string ImeName(WindowHandle window);
+bool ImeGetConversion(WindowHandle window, uint32_t* conversion, uint32_t* sentence);
+// Bytes copied (without the terminator); -1 when the window has no context.
+int ImeGetString(WindowHandle window, ImeString which, char* out, int capacity);
+// The cursor position in the composition string, in Big5 bytes.
+int ImeGetCursor(WindowHandle window);
+bool ImeGetCandidates(WindowHandle window, ImeCandidates* out);
+// Moves away from the input method: the keyboard layout becomes plain keys.
+// False when there was no input method to leave.
+bool ImeSwitchOff(WindowHandle window);
+// Candidates-from-1 property of the current input method.
+bool ImeCandidatesFromOne(WindowHandle window);
+
+// Feeding the context: the window backend (from its text-editing events) and
+// tests. Texts come in UTF-8 and are kept in Big5; characters Big5 cannot
+// show are dropped.
+void ImeSetActive(WindowHandle window, bool active, const char* utf8Name = "");
+void ImeSetConversion(WindowHandle window, uint32_t conversion, uint32_t sentence);
+// The composition and its reading; the cursor is given in UTF-8 characters.
+void ImeSetComposition(WindowHandle window, const char* utf8Composition, const char* utf8Reading, int cursorChars);
+void ImeSetResult(WindowHandle window, const char* utf8Result);
+void ImeSetCandidates(WindowHandle window, int selection, int pageStart, int pageSize,
+                      const std::vector<std::string>& utf8Items);
+void ImeSetCandidatesFromOne(WindowHandle window, bool fromOne);
+// Drops the context of a window that goes away.
+void ImeForget(WindowHandle window);
+
+// UTF-8 to Big5, the one conversion the layer uses for typed and composed
+// text; characters Big5 cannot show are dropped.
+std::string Utf8ToBig5(const std::string& utf8);
+
+}  // namespace plat

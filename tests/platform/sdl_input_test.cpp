@@ -1,0 +1,109 @@
+// Keys and composed text through a real SDL window (the offscreen driver):
+// events pushed into SDL's queue come out as the engine's messages and the
+// input system's key events, numbered as the settings file stores keys.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <platform/input.h>
+#include <platform/window.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<plat::Message> g_seen;
+plat::LResult Record(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    g_seen.push_back(plat::Message{w, m, wp, lp});
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+class SdlInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        unsetenv("VH_WINDOW");
+        plat::ResetWindowBackend();
+        if (std::strcmp(plat::WindowBackendName(), "sdl") != 0) GTEST_SKIP() << "no SDL video here";
+        plat::WindowDesc desc;
+        desc.proc = Record;
+        desc.visible = false;
+        window_ = plat::CreateAppWindow(desc);
+        ASSERT_NE(window_, nullptr);
+        id_ = SDL_GetWindowID(static_cast<SDL_Window*>(plat::NativeWindow(window_)));
+        g_seen.clear();
+    }
+    void TearDown() override {
+        if (window_) plat::DestroyAppWindow(window_);
+        plat::ResetWindowBackend();
+    }
+    void Pump() {
+        plat::Message m;
+        while (plat::PeekMessage(&m)) plat::DispatchMessage(m);
+    }
+    plat::WindowHandle window_ = nullptr;
+    uint32_t id_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SdlInput, APressedKeyArrivesAsItsStoredNumber) {
+    auto input = plat::CreateInputSystem(window_);
+    ASSERT_STREQ(input->Name(), "sdl");
+    ASSERT_TRUE(input->OpenKeyboard());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id_;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_L;
+    e.key.keysym.sym = SDLK_l;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    bool found = false;
+    for (const plat::Message& m : g_seen)
+        if (m.message == plat::kMsgKeyDown && m.wParam == 'L') {
+            found = true;
+            EXPECT_EQ(plat::HighWord(m.lParam) & 0xFF, plat::kKeyL) << "the message carries the stored number";
+        }
+    EXPECT_TRUE(found);
+    plat::KeyEvent events[8];
+    ASSERT_EQ(input->ReadKeyEvents(events, 8), 1);
+    EXPECT_EQ(events[0].key, plat::kKeyL);
+    EXPECT_TRUE(events[0].down);
+}
+
+TEST_F(SdlInput, ComposedTextReachesTheContextAndTheResultBecomesCharacters) {
+    SDL_Event e{};
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = id_;
+    std::strcpy(e.edit.text, "中文");
+    e.edit.start = 1;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    char out[16];
+    ASSERT_EQ(plat::ImeGetString(window_, plat::ImeString::kComposition, out, sizeof out), 4);
+    EXPECT_EQ(plat::ImeGetCursor(window_), 2);
+    bool composition = false;
+    for (const plat::Message& m : g_seen) composition |= m.message == plat::kMsgImeComposition;
+    EXPECT_TRUE(composition);
+
+    g_seen.clear();
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = id_;
+    std::strcpy(t.text.text, "中文");
+    ASSERT_EQ(SDL_PushEvent(&t), 1);
+    Pump();
+    Pump();
+    std::vector<unsigned> chars;
+    for (const plat::Message& m : g_seen)
+        if (m.message == plat::kMsgChar) chars.push_back(static_cast<unsigned>(m.wParam));
+    EXPECT_EQ(chars, (std::vector<unsigned>{0xA4, 0xA4, 0xA4, 0xE5})) << "the procedure passed the result on";
+    EXPECT_EQ(plat::ImeGetString(window_, plat::ImeString::kResult, out, sizeof out), 4);
+}
+
+// SDL keeps what its window creation loads (the desktop bus, the GL driver it
+// opens and closes again) for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
+// Full stacks for those allocations, so the suppressions see SDL's frames.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
