@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "server/sim_math.h"
+
 namespace gameserver {
 
-struct NavVec {
-    float x = 0, y = 0, z = 0;
-};
+using NavVec = Vec3;
 
 struct NavTriangle {
     uint32_t a = 0, b = 0, c = 0;

@@ -14,14 +14,11 @@
 #include <vector>
 
 #include "game/world/game_database.h"
+#include "server/sim_math.h"
 
 namespace gameserver {
 
 class GlobalVarList;
-
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-};
 
 // Placement and scale matrices: three rows of three, then the translation.
 using Matrix12 = float[12];
