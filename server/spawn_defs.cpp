@@ -9,6 +9,7 @@
 
 #include <platform/sys.h>
 
+#include "game/world/pack_entry_source.h"
 #include "server/global_var_list.h"
 
 namespace gameserver {
@@ -501,6 +502,37 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
             for (std::string w = line.Next(kLine); !w.empty(); w = line.Next(kLine)) globals.Add(ToInt(w));
         }
     }
+}
+
+}  // namespace gameserver
+
+namespace gameserver {
+
+bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (!packs.OpenPackEntry(name.c_str(), packIndex)) return false;
+    uint8_t chunk[4096];
+    // Definition files are small; a runaway entry is cut rather than read whole.
+    constexpr size_t kMaxBytes = 16u << 20;
+    for (size_t n; (n = packs.ReadPackEntry(packIndex, chunk, sizeof chunk)) > 0 && bytes.size() < kMaxBytes;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    packs.ClosePackEntry(packIndex);
+    return true;
+}
+
+bool LoadLevelDefinitions(PackEntrySource& packs, const std::string& levelFile, const GameDatabase* db,
+                          LevelDefinitions& defs, GlobalVarList& globals) {
+    std::vector<uint8_t> list;
+    if (!ReadLevelPackFile(packs, kPackSlv, levelFile, list)) {
+        plat::DebugPrintf("region list \"%s\" not found\n", levelFile.c_str());
+        return false;
+    }
+    ParseRegionList(
+        list.data(), list.size(),
+        [&](const std::string& name, std::vector<uint8_t>& bytes) { return ReadLevelPackFile(packs, kPackStg, name, bytes); },
+        defs, globals);
+    for (const auto& s : defs.spawns) s->LinkSpawnRows(db);
+    return true;
 }
 
 }  // namespace gameserver

@@ -206,3 +206,19 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
                      GlobalVarList& globals);
 
 }  // namespace gameserver
+
+class PackEntrySource;
+
+namespace gameserver {
+
+// Reads a whole entry of one of the level's packs (looked up by file name,
+// any case); false when it is missing.
+bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name, std::vector<uint8_t>& bytes);
+
+// Reads the region list of `levelFile` from the "slv" pack, each region's
+// spawn definition file from the "stg" pack, and links the monster blocks to
+// their Spawn rows. False when the region list is missing.
+bool LoadLevelDefinitions(PackEntrySource& packs, const std::string& levelFile, const GameDatabase* db,
+                          LevelDefinitions& defs, GlobalVarList& globals);
+
+}  // namespace gameserver
