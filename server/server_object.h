@@ -68,6 +68,8 @@ class ServerObject : public ServerBody {
     virtual int GetHp() const { return 0; }
     virtual int GetMaxHp() const { return 0; }
     virtual bool TestTarget(ServerObject*) { return false; }
+    // The level a target's score weighs its hit points by (players).
+    virtual int Level() const { return 1; }
 
     // Resolves the attacker's current attack against this object.
     bool ResolveHit(ServerObject& attacker, int& damage);
@@ -113,6 +115,10 @@ class ServerObject : public ServerBody {
     ServerObject* opponent = nullptr;
     int hitFromBehind = 0;
     const std::vector<ServerBody*>* groupLists[3] = {nullptr, nullptr, nullptr};
+    // Non-player characters that have chosen this object as their target,
+    // and how many of them hold its one attack slot.
+    std::vector<ServerObject*> watchers;
+    int attackerCount = 0;
     uint8_t pushActive = 0;
     float pushClock = 0;
     Vec3 pushVelocity;
