@@ -207,6 +207,44 @@ void ItemGroupBase::SetTime(float seconds) {
     }
 }
 
+bool ItemGroupBase::IsDue(float dt) {
+    if (!spawned.empty() || !enabled || repeats == 0) return false;
+    elapsed += dt;
+    return elapsed >= time;
+}
+
+const std::vector<int>& ItemGroupBase::SpawnItems(const PlaceItem& place) {
+    if (repeats > 0) --repeats;
+    elapsed = 0;
+    const int n = static_cast<int>(members.size());
+    std::vector<int> chosen;
+    std::vector<Pick> picks;
+    if (n <= memberCount) {
+        for (int i = 0; i < n; ++i) chosen.push_back(i);
+        PickItems(n, picks);
+    } else {
+        std::vector<int> left;
+        for (int i = 0; i < n; ++i) left.push_back(i);
+        for (int k = 0; k < std::max(memberCount, 0); ++k) {
+            int r = static_cast<int>(left.size());
+            int i = static_cast<int>(static_cast<int64_t>(plat::Rand()) * r / 32767);
+            if (i == r) i = r - 1;
+            chosen.push_back(left[static_cast<size_t>(i)]);
+            left.erase(left.begin() + i);
+        }
+        PickItems(static_cast<int>(chosen.size()), picks);
+    }
+    for (size_t j = 0; j < chosen.size() && j < picks.size(); ++j) {
+        int id = place ? place(picks[j], members[static_cast<size_t>(chosen[j])]->position, *this) : -1;
+        if (id >= 0) spawned.push_back(id);
+    }
+    return spawned;
+}
+
+void ItemGroupBase::RemoveSpawned(int groundItemId) {
+    spawned.erase(std::remove(spawned.begin(), spawned.end(), groundItemId), spawned.end());
+}
+
 void ItemGroupBase::Unlink(const TriggerDef* member) {
     members.erase(std::remove(members.begin(), members.end(), member), members.end());
 }

@@ -97,9 +97,20 @@ class ItemGroupBase : public TriggerDef {
     struct Pick {
         int type = 0, id = 0, flag = 0;
     };
+    // Puts one item of the group on the ground at a point: the new ground
+    // item's id, or -1 when the region's pool is full.
+    using PlaceItem = std::function<int(const Pick& item, Vec3 position, ItemGroupBase& group)>;
+
     ItemGroupBase(const std::string& name, int type);
     // seconds != 0: that wait between refills, no limit; 0: one fill only.
     void SetTime(float seconds);
+    // Whether a refill is due: only once every item of the last one is gone.
+    bool IsDue(float dt);
+    // One refill: an item at every member, or at `memberCount` members
+    // chosen at random when there are more. Returns the spawned ids.
+    const std::vector<int>& SpawnItems(const PlaceItem& place);
+    // A player picked the item up.
+    void RemoveSpawned(int groundItemId);
     // n items for one refill.
     virtual void PickItems(int n, std::vector<Pick>& out) = 0;
     // Takes a member out of the list (the member is going away).

@@ -193,3 +193,56 @@ TEST(RegionList, RegionsGlobalsAndTheDefaultRegion) {
     EXPECT_EQ(RegionNumberFromName("X.RSD"), -1);
     EXPECT_EQ(RegionNumberFromName("C1_ZZ.RSD"), -1);
 }
+
+TEST(ItemGroups, RefillOnlyWhenEmptyAndRotateTheirItems) {
+    ItemGroupDef g("G");
+    TriggerDef a("A", 0), b("B", 0);
+    a.position = {10, 0, 0};
+    b.position = {20, 0, 0};
+    g.members = {&g, &a, &b};
+    g.items = {{1, 100, 0}, {1, 200, 0}};
+    g.memberCount = 3;
+    g.SetTime(10);
+    int next = 0;
+    std::vector<std::pair<int, float>> placed;
+    auto place = [&](const ItemGroupBase::Pick& p, Vec3 at, ItemGroupBase&) {
+        placed.push_back({p.id, at.x});
+        return next++;
+    };
+    EXPECT_FALSE(g.IsDue(298));
+    EXPECT_TRUE(g.IsDue(2)) << "ten seconds";
+    g.SpawnItems(place);
+    EXPECT_EQ(placed, (std::vector<std::pair<int, float>>{{100, 0}, {200, 10}, {100, 20}}));
+    EXPECT_FALSE(g.IsDue(1000)) << "items still lie";
+    for (int id : {0, 1}) g.RemoveSpawned(id);
+    EXPECT_FALSE(g.IsDue(1000));
+    g.RemoveSpawned(2);
+    EXPECT_FALSE(g.IsDue(299)) << "the timer starts when the last is gone";
+    EXPECT_TRUE(g.IsDue(1));
+    placed.clear();
+    g.SpawnItems(place);
+    EXPECT_EQ(placed.front().first, 200) << "the next refill goes on in rotation";
+
+    // One point of three per refill; a full pool places nothing; a group
+    // with time 0 fills once; a disabled group waits.
+    ItemGroup2Def r("R");
+    r.members = {&r, &a, &b};
+    r.ranges = {{3, 100, 101}, {4, 7, 7}};
+    r.memberCount = 1;
+    r.SetTime(0);
+    ASSERT_TRUE(r.IsDue(0));
+    placed.clear();
+    r.SpawnItems(place);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(placed[0].first == 100 || placed[0].first == 101 || placed[0].first == 7);
+    r.spawned.clear();
+    EXPECT_FALSE(r.IsDue(1000)) << "no repeats left";
+    ItemGroupDef off("OFF");
+    off.enabled = 0;
+    EXPECT_FALSE(off.IsDue(1e6f));
+    ItemGroupDef full("FULL");
+    full.items = {{1, 1, 0}};
+    full.memberCount = 1;
+    full.SpawnItems([](const ItemGroupBase::Pick&, Vec3, ItemGroupBase&) { return -1; });
+    EXPECT_TRUE(full.spawned.empty());
+}
