@@ -165,8 +165,8 @@ void MonsterSpawnDef::ApplySpawnRow(const DbRecord& row) {
         monsterNumbers[entryCount] = ToInt(code + 1);
         ++entryCount;
     }
-    immediate = spawnKind == 4 ? 1 : 0;
-    state = 1;
+    immediate = (maxTotal == 1 || spawnKind == 4) ? 1 : 0;
+    state = enabled;
 }
 
 bool MonsterSpawnDef::SetState(int newState) {
