@@ -11,6 +11,9 @@
 #include "engine/files/data_pack.h"
 #include "game/world/data_pack_entry_source.h"
 #include "game/world/game_database.h"
+#include "characters/actor_stats.h"
+#include "characters/npc_stats.h"
+#include "server/drops.h"
 #include "server/global_var_list.h"
 #include "server/nav_mesh.h"
 #include "server/spawn_defs.h"
@@ -68,4 +71,62 @@ TEST(SampleChapter, RegionsSpawnsAndMeshesLoad) {
         NavVec ground;
         EXPECT_TRUE(mesh.GroundHeight({500, scene == 1 ? 500.0f : 1500.0f, 0}, ground, 40)) << scene;
     }
+}
+
+TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
+    const std::string dir = ::testing::TempDir() + "/sample_drops_" + std::to_string(::getpid());
+    ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
+    samplegen::SampleContext ctx(dir);
+    samplegen::WriteDatabaseContent(ctx);
+    ASSERT_TRUE(ctx.WritePacks());
+    DataPack dat;
+    ASSERT_EQ(dat.Open((dir + "/Data/dat001.dfo").c_str()), 1);
+    GameDatabase db;
+    PackDatabaseSource source(&dat);
+    db.Load(source);
+    SetRulesDatabase(&db);
+
+    // The courtyard block's own drop: the chance is k x weight / 10000, k 2
+    // for a bandit and 4 for a boss.
+    NpcRecord bandit = FindNpcRecord(&db, 101);
+    ASSERT_TRUE(bandit);
+    ItemRecord potion = GetItemRecord(&db, 20, 2);
+    ASSERT_TRUE(potion);
+    const int weight = potion.Num(9);
+    plat::SRand(7);
+    for (auto [number, k] : {std::pair{101, 2}, {601, 4}}) {
+        int hits = 0;
+        const int rolls = 2000;
+        for (int i = 0; i < rolls; ++i) {
+            for (const DropCandidate& c : RollMonsterDrops(&db, NpcRecord{}, 20, 2, number)) hits += c.type == 20;
+        }
+        double expected = std::min(1.0, k * weight / 10000.0);
+        EXPECT_NEAR(hits / double(rolls), expected, 0.04) << number;
+    }
+    EXPECT_TRUE(RollMonsterDrops(&db, NpcRecord{}, 20, 999, 101).empty()) << "no record, no drop";
+
+    // Rewards by share of the damage; two attackers split the bandit.
+    NpcStats stats;
+    stats.LoadFromNpcTable(bandit);
+    auto shares = ShareRewards(stats, {{1, 100}, {2, 50}}, 150);
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_GE(shares[0].experience, shares[1].experience);
+    EXPECT_EQ(ShareRewards(stats, {{1, 10}}, 0).size(), 1u) << "an empty pool does not divide by zero";
+
+    // A player's drop leaves the record only when the server can put it down;
+    // an item is used only when the player had one.
+    ActorStats player;
+    player.GiveItems(20, 2, 1, false);
+    player.GiveItems(20, 999, 1, false);
+    bool permanent = true;
+    EXPECT_FALSE(TakeItemForDrop(&db, &player, 20, 999, permanent));
+    EXPECT_EQ(player.CountItem(20, 999), 1) << "an item without a record is kept";
+    EXPECT_TRUE(TakeItemForDrop(&db, &player, 20, 2, permanent));
+    EXPECT_EQ(player.CountItem(20, 2), 0);
+    EXPECT_FALSE(TakeItemForDrop(&db, &player, 20, 2, permanent)) << "not owned any more";
+    EXPECT_FALSE(UseOwnedItem(player, 20, 2));
+    player.GiveItems(20, 2, 1, false);
+    EXPECT_TRUE(UseOwnedItem(player, 20, 2));
+    EXPECT_EQ(player.CountItem(20, 2), 0);
+    SetRulesDatabase(nullptr);
 }
