@@ -192,3 +192,43 @@ void NpcBrain::Reset(int reason) {
 }
 
 }  // namespace gameserver
+
+namespace gameserver {
+
+void LoadNpcSkills(const GameDatabase* db, const NpcRecord& row, NpcSkills& skills, int attackKind[3]) {
+    skills = NpcSkills{};
+    for (int c = 46; c <= 48; ++c) {
+        int code = row.Num(c);
+        if (code == 0) continue;
+        KongFuRecord k = FindKongFuRecord(db, code);
+        if (!k) continue;
+        NpcSkillSlot& s = skills.slots[skills.count];
+        s.cost = k.Num(5);
+        s.range = static_cast<float>(k.Num(6));
+        s.angle = static_cast<float>(k.Num(7));
+        s.below = static_cast<float>(k.Num(8));
+        s.above = static_cast<float>(k.Num(9));
+        s.firstHitFrame = static_cast<float>(k.Num(91));
+        s.kongFuIndex = FindKongFuIndex(db, code);
+        const char* t114 = k.Text(114);
+        const char* t113 = k.Text(113);
+        int kind;
+        if (t114[0] == '0' && t113[0] == '0') {
+            kind = 0;
+        } else if (t114[0] == '$') {
+            kind = t114[1] == 'm' ? 2 : 0;
+        } else {
+            kind = 1;
+        }
+        attackKind[skills.count] = kind;
+        ++skills.count;
+    }
+    if (skills.count > 0) {
+        int n = plat::Rand() * skills.count / 32768;
+        skills.next = n >= skills.count ? skills.count - 1 : n;
+    } else {
+        skills.next = -1;
+    }
+}
+
+}  // namespace gameserver

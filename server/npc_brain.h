@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/world/game_database.h"
 #include "server/server_object.h"
 
 namespace gameserver {
@@ -83,5 +84,15 @@ class NpcBrain {
     ServerObject* target_ = nullptr;
     bool registered_ = false;
 };
+
+}  // namespace gameserver
+
+namespace gameserver {
+
+// Fills the skill slots of a non-player character from cells 46, 47 and 48
+// of its NPC row: each skill code found in the kung-fu table takes the next
+// slot with its cost, reach and attack kind (0 melee, 1 fast projectile,
+// 2 slow projectile); unknown codes are left out.
+void LoadNpcSkills(const GameDatabase* db, const NpcRecord& row, NpcSkills& skills, int attackKind[3]);
 
 }  // namespace gameserver

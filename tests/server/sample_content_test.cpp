@@ -15,6 +15,7 @@
 #include "characters/npc_stats.h"
 #include "server/drops.h"
 #include "server/global_var_list.h"
+#include "server/npc_brain.h"
 #include "server/nav_mesh.h"
 #include "server/spawn_defs.h"
 #include "tools/samplegen/sample.h"
@@ -129,4 +130,32 @@ TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
     EXPECT_TRUE(UseOwnedItem(player, 20, 2));
     EXPECT_EQ(player.CountItem(20, 2), 0);
     SetRulesDatabase(nullptr);
+}
+
+TEST(SampleChapter, TheBanditsSkillsLoadFromTheKungFuTable) {
+    const std::string dir = ::testing::TempDir() + "/sample_skills_" + std::to_string(::getpid());
+    ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
+    samplegen::SampleContext ctx(dir);
+    samplegen::WriteDatabaseContent(ctx);
+    ASSERT_TRUE(ctx.WritePacks());
+    DataPack dat;
+    ASSERT_EQ(dat.Open((dir + "/Data/dat001.dfo").c_str()), 1);
+    GameDatabase db;
+    PackDatabaseSource source(&dat);
+    db.Load(source);
+
+    NpcSkills skills;
+    int kinds[3] = {9, 9, 9};
+    LoadNpcSkills(&db, FindNpcRecord(&db, 101), skills, kinds);
+    ASSERT_EQ(skills.count, 2) << "skills 700 and 701";
+    EXPECT_GE(skills.next, 0);
+    EXPECT_LT(skills.next, 2);
+    EXPECT_GT(skills.slots[0].range, 0);
+    EXPECT_EQ(skills.slots[0].kongFuIndex, FindKongFuIndex(&db, 700));
+    EXPECT_NE(kinds[0], 9);
+
+    // The villager has none: no slot, no row read, and its brain wanders.
+    LoadNpcSkills(&db, FindNpcRecord(&db, 201), skills, kinds);
+    EXPECT_EQ(skills.count, 0);
+    EXPECT_EQ(skills.next, -1);
 }
