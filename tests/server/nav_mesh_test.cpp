@@ -168,8 +168,11 @@ TEST(NavMesh, MovesStopAtWallsGapsAndHighSteps) {
         NavMesh twoFloors = Built(s);
         bool taken = twoFloors.Move({270, 150, 0}, d, 40, 20, out, outDir);
         EXPECT_EQ(taken, step <= 12) << step;
-        if (taken) EXPECT_FLOAT_EQ(out.z, step);
-        else EXPECT_FLOAT_EQ(twoFloors.LastWallNormal().x, -1);
+        if (taken) {
+            EXPECT_FLOAT_EQ(out.z, step);
+        } else {
+            EXPECT_FLOAT_EQ(twoFloors.LastWallNormal().x, -1);
+        }
     }
     // A wall far above the movement does not block it.
     NavMeshData high = Floor();

@@ -131,7 +131,9 @@ TEST(NpcBrain, SelfCareFleesOrHealsAtMostOnceEvery150Frames) {
         NpcDecision d;
         ASSERT_TRUE(n.brain.Decide(2, d));
         EXPECT_EQ(d.code, code);
-        if (code == 6) EXPECT_EQ(d.skill, 30) << "30 % of 100";
+        if (code == 6) {
+            EXPECT_EQ(d.skill, 30) << "30 % of 100";
+        }
         n.brain.Reset(5);
         n.brain.ChooseTarget({&p});
         NpcDecision again;

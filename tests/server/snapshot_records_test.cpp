@@ -103,7 +103,9 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
         m.contactIds = ids;
         Written c([&](gamelink::BitPacket& p) { return WriteAttackContacts(p, m); });
         ASSERT_EQ(c.Bits(2), count);
-        if (ids.empty()) EXPECT_EQ(c.Bits(16), 0xFFFFu) << "no target rather than four stray ids";
+        if (ids.empty()) {
+            EXPECT_EQ(c.Bits(16), 0xFFFFu) << "no target rather than four stray ids";
+        }
         for (uint32_t i = 0; i < count + (ids.empty() ? 0 : 1); ++i) EXPECT_EQ(c.Bits(16), static_cast<uint32_t>(ids[i]));
     }
 }
