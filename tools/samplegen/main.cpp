@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     samplegen::WriteRenderContent(ctx);
     samplegen::WriteCharacterContent(ctx);
     samplegen::WriteMediaContent(ctx);
+    samplegen::WriteServerContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -51,5 +51,6 @@ void WriteModelContent(SampleContext& ctx);  // models in every format, their te
 void WriteRenderContent(SampleContext& ctx);  // render check pictures and the vertex shader
 void WriteCharacterContent(SampleContext& ctx);  // the player skeleton, skins, motions, weapons, walkable ground
 void WriteMediaContent(SampleContext& ctx);   // sound tones, music, the opening movie, the slide show
+void WriteServerContent(SampleContext& ctx);  // chapter 1 region list, spawn files and navigation meshes
 
 }  // namespace samplegen

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "server/server_object.h"
+
+using namespace gameserver;
+
+namespace {
+
+// An object whose TestHit takes fixed damage parts off its own hit points.
+class Dummy : public ServerObject {
+  public:
+    explicit Dummy(int hpStart = 100) : ServerObject(kNpc), life(hpStart) { hp = hpStart; }
+    bool TestHit(int, ServerObject&, HitResult& r) override {
+        if (!lands) return false;
+        r.count = static_cast<int>(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) r.damage[i] = parts[i];
+        r.criticalFlag[0] = 1;
+        int sum = 0;
+        for (int p : parts) sum += p;
+        life = std::max(0, life - sum);
+        return true;
+    }
+    void Update(float) override {}
+    int GetHp() const override { return life; }
+    int GetMaxHp() const override { return 100; }
+
+    int life;
+    bool lands = true;
+    std::vector<int> parts{10};
+};
+
+// A definition with chosen attack marks.
+ServerCharDef WithMarks(std::vector<HitMark> marks, int clip = 22) {
+    ServerCharDef d = ServerCharDef::Default();
+    d.clips[static_cast<size_t>(clip)].marks = std::move(marks);
+    return d;
+}
+
+NavMesh Floor(float side) {
+    NavMeshData m;
+    m.boundsMax = {side, side, 0};
+    m.vertices = {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}};
+    m.triangles = {{0, 1, 2}, {0, 2, 3}};
+    m.walls = {{0, 3}, {3, 2}, {2, 1}, {1, 0}};
+    NavMesh mesh;
+    mesh.SetData(m);
+    mesh.BuildGrid(100);
+    return mesh;
+}
+
+// Attacker at (0,0) facing +x, target at (100,0) facing `targetFacing`.
+struct Duel {
+    Dummy a, t;
+    explicit Duel(Vec3 targetFacing = {-1, 0, 0}, int attack = 0) {
+        a.id = 1;
+        t.id = 0x8001;
+        t.position = {100, 0, 0};
+        t.facing = targetFacing;
+        a.action = 26 + attack;
+    }
+};
+
+}  // namespace
+
+TEST(ResolveHit, ReactionsAndClipsFollowTheAttackAndTheSide) {
+    struct Case {
+        const char* what;
+        Vec3 targetFacing;
+        int attack, characterNumber, secondMarkValue, thirdKind;
+        int reaction, lastClip;
+    };
+    const Case cases[] = {
+        {"front, first attack", {-1, 0, 0}, 0, 0, 0, 0, 29, 26},
+        {"from behind", {1, 0, 0}, 0, 0, 0, 0, 32, 30},
+        {"behind beats the third attack's knock-away", {1, 0, 0}, 2, 0, 0, 0, 34, 30},
+        {"third attack of a kind-0 weapon knocks away", {-1, 0, 0}, 2, 0, 0, 0, 44, 0},
+        {"third attack of a kind-2 weapon: the first mark decides", {-1, 0, 0}, 2, 0, 0, 2, 31, 34},
+        {"fixed object 600 shows 32+n, the side picks the clip", {-1, 0, 0}, 1, 600, 0, 0, 33, 27},
+        {"fixed object above 600 is always hit from behind", {-1, 0, 0}, 1, 601, 0, 0, 33, 30},
+    };
+    for (const Case& c : cases) {
+        Duel d(c.targetFacing, c.attack);
+        d.t.characterNumber = c.characterNumber;
+        d.a.attackKind[2] = c.thirdKind;
+        int damage = -1;
+        ASSERT_TRUE(d.t.ResolveHit(d.a, damage)) << c.what;
+        EXPECT_EQ(damage, 10) << c.what;
+        ASSERT_FALSE(d.t.pending.empty()) << c.what;
+        EXPECT_EQ(d.t.pending.front().action, c.reaction) << c.what;
+        EXPECT_EQ(d.t.pending.back().clip, c.lastClip) << c.what;
+        EXPECT_EQ(d.t.opponent, &d.a);
+    }
+}
+
+TEST(ResolveHit, DamagePartsAreCutToTheHitPointsAndRecordsNeverGoBelowZero) {
+    Duel d;
+    ServerCharDef two = WithMarks({{4, 26}, {9, 27}});
+    d.a.definition = &two;
+    d.t.life = 25;
+    d.t.parts = {40};
+    int damage = 0;
+    ASSERT_TRUE(d.t.ResolveHit(d.a, damage));
+    EXPECT_EQ(damage, 25);
+    ASSERT_EQ(d.t.pending.size(), 2u);
+    EXPECT_EQ(d.t.pending[0].hpValue, 0);
+    EXPECT_EQ(d.t.pending[0].damage, 25);
+    EXPECT_EQ(d.t.pending[0].critical, 1);
+    EXPECT_EQ(d.t.pending[1].hpValue, 0);
+    EXPECT_EQ(d.t.pending[1].damage, 0);
+    EXPECT_FLOAT_EQ(d.t.pending[1].time, 9);
+    EXPECT_EQ(d.t.pending[0].first, 1);
+    EXPECT_EQ(d.t.pending[1].first, 0);
+}
+
+TEST(ResolveHit, ProjectilesDelayByDistanceAndTheAttackAlreadyRun) {
+    for (auto [kind, delay] : {std::pair{1, 10.0f}, {2, 25.0f}, {0, 0.0f}}) {
+        Duel d;
+        d.t.position = {200, 0, 0};
+        d.a.attackKind[0] = kind;
+        d.a.moveElapsed = 3;
+        int damage;
+        ASSERT_TRUE(d.t.ResolveHit(d.a, damage));
+        EXPECT_FLOAT_EQ(d.t.pending[0].time, delay - 3 + 8) << kind;
+    }
+}
+
+TEST(ResolveHit, MissesUnhittableTargetsAndStrayActions) {
+    Duel miss;
+    miss.t.lands = false;
+    int damage = -1;
+    ASSERT_TRUE(miss.t.ResolveHit(miss.a, damage));
+    EXPECT_EQ(damage, 0);
+    ASSERT_EQ(miss.t.pending.size(), 1u);
+    EXPECT_EQ(miss.t.pending[0].action, 35);
+    EXPECT_EQ(miss.t.pending[0].clip, 25);
+    EXPECT_EQ(miss.t.pending[0].setsHp, 0);
+
+    Duel dead;
+    dead.t.life = 0;
+    EXPECT_FALSE(dead.t.ResolveHit(dead.a, damage));
+    Duel still;
+    still.t.hittable = 0;
+    EXPECT_FALSE(still.t.ResolveHit(still.a, damage));
+    ServerCharDef none = WithMarks({});
+    Duel unmarked;
+    unmarked.a.definition = &none;
+    EXPECT_FALSE(unmarked.t.ResolveHit(unmarked.a, damage));
+    for (int action : {0, 25, 29, 44}) {
+        Duel stray;
+        stray.a.action = action;
+        EXPECT_FALSE(stray.t.ResolveHit(stray.a, damage)) << action;
+        EXPECT_TRUE(stray.t.pending.empty());
+        EXPECT_EQ(stray.a.contactIds, std::vector<int>{0x8001}) << "the attacker still notes the target";
+    }
+}
+
+TEST(ResolveHit, RecoilQueuesHalfTheDamageOnTheAttacker) {
+    for (auto [dealt, back] : {std::pair{30, 15}, {7, 3}, {2, 2}}) {
+        Duel d;
+        d.a.status[3] = 1;
+        d.a.hp = 50;
+        d.t.parts = {dealt};
+        int damage;
+        ASSERT_TRUE(d.t.ResolveHit(d.a, damage));
+        ASSERT_EQ(d.a.pending.size(), 1u);
+        EXPECT_EQ(d.a.pending[0].damage, back) << dealt;
+        EXPECT_EQ(d.a.pending[0].hpValue, 50 - back);
+        EXPECT_EQ(d.a.pending[0].sourceId, 0x8001);
+        EXPECT_FLOAT_EQ(d.a.pending[0].time, 20);
+    }
+}
+
+TEST(PendingActions, DueRecordsApplyInOrderAndStartTheirMoves) {
+    Duel d;
+    int damage;
+    ASSERT_TRUE(d.t.ResolveHit(d.a, damage));
+    d.t.contactIds = {5, 6};
+    EXPECT_FALSE(d.t.ProcessPendingActions(6));
+    EXPECT_EQ(d.t.hp, 100);
+    EXPECT_TRUE(d.t.ProcessPendingActions(2));
+    EXPECT_EQ(d.t.contactIds, std::vector<int>{1});
+    EXPECT_EQ(d.t.hp, 90);
+    EXPECT_EQ(d.t.action, 29);
+    EXPECT_EQ(d.t.actionSerial, 1);
+    EXPECT_EQ(d.t.moveState, 1);
+    EXPECT_FLOAT_EQ(d.t.moveDuration, 12);
+    EXPECT_FLOAT_EQ(d.t.facing.x, -1) << "faces its attacker";
+}
+
+TEST(Knockback, AFreeSlideCovers48UnitsThenFallsAndAWallEndsInASlump) {
+    NavMesh mesh = Floor(1000);
+    Dummy t;
+    t.navMesh = &mesh;
+    t.position = {500, 500, 0};
+    t.facing = {-1, 0, 0};
+    t.QueueKnockAway(7);
+    ASSERT_TRUE(t.ProcessPendingActions(2));
+    EXPECT_EQ(t.moveState, 2);
+    EXPECT_EQ(t.knockback.State(), 2) << "a due-now record throws at once";
+    for (int i = 0; i < 100 && !t.UpdateMove(2); ++i) {
+    }
+    EXPECT_EQ(t.knockOutcome, 1);
+    EXPECT_FLOAT_EQ(t.position.x, 540 + 48) << "40 thrown, 48 slid";
+    EXPECT_TRUE(t.UpdateMove(2)) << "a finished sequence reports done at once";
+
+    Dummy w;
+    w.navMesh = &mesh;
+    w.position = {950, 500, 0};
+    w.facing = {-1, 0, 0};
+    w.QueueKnockAway(7);
+    w.ProcessPendingActions(2);
+    for (int i = 0; i < 100 && !w.UpdateMove(2); ++i) {
+    }
+    EXPECT_EQ(w.knockOutcome, 2);
+}
+
+TEST(Steering, LimitsSeparationAndCoincidentBodies) {
+    ServerBody still;
+    still.maxSpeed = 5;
+    still.maxForce = 0;
+    still.steerMode = ServerBody::kWander;
+    still.Step(2);
+    EXPECT_FLOAT_EQ(still.speed, 0) << "no force, no acceleration";
+
+    ServerBody caged;
+    caged.maxForce = 10;
+    caged.maxSpeed = 0;
+    caged.steerMode = ServerBody::kWander;
+    caged.Step(2);
+    EXPECT_FLOAT_EQ(caged.position.x, 0);
+
+    // Coincident pursuer and target, and keep-range on the same spot: no NaN.
+    for (int mode : {ServerBody::kPursue, ServerBody::kKeepRange, ServerBody::kFlank, ServerBody::kFlee}) {
+        ServerBody target, chaser;
+        chaser.steerMode = mode;
+        chaser.steerTarget = &target;
+        chaser.maxForce = 4;
+        chaser.maxSpeed = 4;
+        chaser.Step(2);
+        EXPECT_FALSE(std::isnan(chaser.position.x) || std::isnan(chaser.facing.x)) << mode;
+    }
+
+    // Two overlapping bodies of a group with range 15: each pushed by 300 x (15 - gap).
+    std::vector<ServerBody*> list;
+    ServerBody a, b;
+    a.predicted = {0, 0, 0};
+    b.predicted = {30, 0, 0};  // gap -10
+    list = {&a, &b};
+    a.SetGroup(2, &list);
+    a.SetGroupParams(2, 15, 300, 300);
+    Vec3 s = a.Separation();
+    EXPECT_FLOAT_EQ(s.x, -300 * 25);
+    EXPECT_FLOAT_EQ(b.force.x, 300 * 25);
+
+    // A pursuer far away runs toward the target and faces its motion.
+    ServerBody target, chaser;
+    target.predicted = {1000, 0, 0};
+    chaser.steerMode = ServerBody::kPursue;
+    chaser.steerTarget = &target;
+    chaser.maxForce = 6;
+    chaser.maxSpeed = 4;
+    for (int i = 0; i < 20; ++i) chaser.Step(2);
+    EXPECT_GT(chaser.position.x, 10);
+    EXPECT_NEAR(chaser.facing.x, 1, 1e-4);
+}
+
+TEST(Steering, RingPointsSpreadDropsRoundTheSpot) {
+    Vec3 c{100, 100, 5};
+    EXPECT_FLOAT_EQ(RingPoint(1, c, 30, 0).x, 100);
+    EXPECT_FLOAT_EQ(RingPoint(2, c, 30, 1).x, 70);
+    EXPECT_FLOAT_EQ(RingPoint(5, c, 30, 0).x, 100) << "four or more: the first at the centre";
+    EXPECT_FLOAT_EQ(RingPoint(5, c, 30, 1).x, 130);
+    EXPECT_NEAR(RingPoint(5, c, 30, 3).x, 70, 1e-4);
+}
