@@ -49,5 +49,6 @@ void WriteTalkContent(SampleContext& ctx);   // the chapter talk file and its in
 void WriteShellContent(SampleContext& ctx);  // "vhconfig.ini" and "netcfg.ini" beside the program
 void WriteModelContent(SampleContext& ctx);  // models in every format, their textures
 void WriteRenderContent(SampleContext& ctx);  // render check pictures and the vertex shader
+void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture and sound
 
 }  // namespace samplegen
