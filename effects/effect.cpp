@@ -62,7 +62,7 @@ int Effect::Fail(const char* fileName, size_t offset, const std::string& reason)
     std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s", fileName ? fileName : "",
                   offset, reason.c_str());
     lastError = text;
-    plat::DebugOutput(text);
+    plat::DebugPrintf("%s\n", text);
     return 0;
 }
 

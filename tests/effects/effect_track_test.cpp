@@ -97,7 +97,9 @@ TEST(EffectTrack, KeysThatShareATimeKeepTheirOrderAndASplineOverThemFallsBackToL
         // The zero-length segments match nothing; the one after them does.
         EXPECT_EQ(rig.Track()->Evaluate(1.5f), 1);
         EXPECT_FLOAT_EQ(rig.Track()->position[0], 3.5f);
-        if (type == 1) EXPECT_FALSE(static_cast<SplineTrack*>(rig.Track())->Active());
+        if (type == 1) {
+            EXPECT_FALSE(static_cast<SplineTrack*>(rig.Track())->Active());
+        }
     }
 }
 
