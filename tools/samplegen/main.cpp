@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     samplegen::WriteCharacterContent(ctx);
     samplegen::WriteMediaContent(ctx);
     samplegen::WriteServerContent(ctx);
+    samplegen::WriteEffectContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

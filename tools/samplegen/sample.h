@@ -52,5 +52,6 @@ void WriteRenderContent(SampleContext& ctx);  // render check pictures and the v
 void WriteCharacterContent(SampleContext& ctx);  // the player skeleton, skins, motions, weapons, walkable ground
 void WriteMediaContent(SampleContext& ctx);   // sound tones, music, the opening movie, the slide show
 void WriteServerContent(SampleContext& ctx);  // chapter 1 region list, spawn files and navigation meshes
+void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture and sound
 
 }  // namespace samplegen

@@ -1,0 +1,355 @@
+#include "effects/effect.h"
+
+#include <platform/sys.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "effects/effect_audio.h"
+#include "effects/effect_context.h"
+#include "effects/effect_io.h"
+#include "effects/effect_model.h"
+#include "effects/effect_particle.h"
+#include "effects/effect_shapes.h"
+#include "game/world/pack_entry_source.h"
+
+std::unique_ptr<EffectObject> MakeEffectObject(int kind, Effect* owner, bool createData) {
+    switch (kind) {
+    case kEffectAudio: return std::make_unique<EffectAudio>(owner, createData);
+    case kEffectBox: return std::make_unique<EffectBox>(owner, createData);
+    case kEffectBillboard: return std::make_unique<EffectBillboard>(owner, createData);
+    case kEffectCylinder: return std::make_unique<EffectCylinder>(owner, createData);
+    case kEffectDrag: return std::make_unique<EffectDrag>(owner, createData);
+    case kEffectDonut: return std::make_unique<EffectDonut>(owner, createData);
+    case kEffectModel: return std::make_unique<EffectModel>(owner, createData);
+    case kEffectParticle: return std::make_unique<EffectParticle>(owner, createData);
+    case kEffectPath: return std::make_unique<EffectPath>(owner, createData);
+    case kEffectPlane: return std::make_unique<EffectPlane>(owner, createData);
+    case kEffectSphere: return std::make_unique<EffectSphere>(owner, createData);
+    default: return nullptr;
+    }
+}
+
+Effect::Effect() {
+    root = std::make_unique<EffectCharacter>(this, true);
+}
+
+Effect::~Effect() {
+    // Objects go first: they may still name the root's matrices.
+    fileOrder_.clear();
+    objects.clear();
+    root.reset();
+}
+
+void Effect::Clear() {
+    fileOrder_.clear();
+    objects.clear();
+    SetEffectUniqueNameCounter(0);
+}
+
+void Effect::AddObject(std::unique_ptr<EffectObject> object) {
+    if (!object) return;
+    object->SetOwner(this);
+    IncrementEffectUniqueNameCounter();
+    fileOrder_.push_back(object.get());
+    objects.push_back(std::move(object));
+    RecomputeTimeRange();
+}
+
+int Effect::Fail(const char* fileName, size_t offset, const std::string& reason) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s", fileName ? fileName : "",
+                  offset, reason.c_str());
+    lastError = text;
+    plat::DebugPrintf("%s\n", text);
+    return 0;
+}
+
+int Effect::Load(const char* fileName) {
+    PackEntrySource* source = EffectFileSource();
+    if (fileName == nullptr || source == nullptr || !source->OpenPackEntry(fileName, kPackEff))
+        return Fail(fileName, 0, "the effects pack has no such entry");
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    bool tooBig = false;
+    for (;;) {
+        const size_t n = source->ReadPackEntry(kPackEff, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (bytes.size() + n > kMaxFileSize) {
+            tooBig = true;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    source->ClosePackEntry(kPackEff);
+    if (tooBig) return Fail(fileName, kMaxFileSize, "the file is larger than any effect");
+    return LoadFromMemory(bytes.data(), bytes.size(), fileName);
+}
+
+int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileName) {
+    lastError.clear();
+    EffectReader r(bytes, size);
+    char magic[11];
+    if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
+        return Fail(fileName, 0, "not an effect file (wrong magic)");
+    Clear();
+    int32_t count = 0;
+    if (!r.I32(&count)) return Fail(fileName, r.ErrorOffset(), r.Error());
+    SetEffectUniqueNameCounter(0);
+    // Every object needs at least its kind name and a base record.
+    if (count > 0 && !r.CheckCount(static_cast<uint64_t>(count), 16, "the object count runs past the end of the file")) {
+        Clear();
+        return Fail(fileName, r.ErrorOffset(), r.Error());
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        char kindName[16];
+        const size_t at = r.Offset();
+        if (!r.Bytes(kindName, sizeof kindName)) {
+            Clear();
+            return Fail(fileName, r.ErrorOffset(), r.Error());
+        }
+        const int kind = EffectKindFromName(kindName);
+        std::unique_ptr<EffectObject> object = MakeEffectObject(kind, this, true);
+        if (!object) {
+            Clear();
+            char reason[64];
+            std::snprintf(reason, sizeof reason, "object %d has an unknown kind", static_cast<int>(i));
+            return Fail(fileName, at, reason);
+        }
+        if (!object->Load(r)) {
+            Clear();
+            RecomputeTimeRange();
+            return Fail(fileName, r.ErrorOffset(), r.Error());
+        }
+        object->Build();
+        AddObject(std::move(object));
+    }
+    RecomputeAllTimes();
+    RecomputeTimeRange();
+    Restart();
+    // Ribbons sample their links' paths once the links are resolved.
+    bool ribbons = false;
+    for (auto& o : objects) {
+        if (o->kind != kEffectDrag) continue;
+        o->RecomputeTimes();
+        ribbons = true;
+    }
+    if (ribbons) Evaluate(startTime);
+    SortUpdateOrder();
+    SetVisible(0);
+    return 1;
+}
+
+std::vector<uint8_t> Effect::Save() {
+    EffectWriter w;
+    w.Bytes(kMagic, 11);
+    w.I32(static_cast<int32_t>(objects.size()));
+    for (EffectObject* o : fileOrder_) {
+        char kindName[16] = {};
+        CopyBounded(kindName, sizeof kindName, o->kindName);
+        w.Bytes(kindName, sizeof kindName);
+        o->Save(w);
+    }
+    return w.bytes;
+}
+
+void Effect::RecomputeAllTimes() {
+    for (auto& o : objects) o->RecomputeTimes();
+}
+
+void Effect::ResolveAllLinks() {
+    for (auto& o : objects) o->ResolveLinks();
+}
+
+void Effect::RecomputeTimeRange() {
+    startTime = endTime = 0.0f;
+    if (pathSamplingOption != 0 && root) {
+        startTime = root->StartTime();
+        endTime = root->EndTime();
+    }
+    for (auto& o : objects) {
+        startTime = std::min(startTime, o->StartTime());
+        endTime = std::max(endTime, o->EndTime());
+    }
+    duration = endTime - startTime;
+}
+
+void Effect::Evaluate(float t) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    time = t;
+    const float step = EffectFrameTime();
+    elapsedTime += step;
+    frameStep = step < 0.0f ? 0.0f : step;
+    if (attachMode == 1 && root) {
+        root->SetTime(t);
+        if (root->GetSource() != nullptr) placement = root->GetMatrix();
+    }
+    // Indexed: a ribbon's sampling may evaluate the effect from inside.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EffectObject* o = objects[i].get();
+        if (o->StartTime() <= endTime) o->SetTime(t);
+    }
+}
+
+void Effect::UpdateVisibility() {
+    for (auto& o : objects) o->UpdateVisibility();
+}
+
+void Effect::SetVisible(int flag) {
+    for (auto& o : objects) o->SetNodeVisible(flag);
+}
+
+void Effect::Restart() {
+    ResolveAllLinks();
+    Evaluate(startTime);
+    for (auto& o : objects)
+        if (o->kind == kEffectParticle) static_cast<EffectParticle*>(o.get())->ResetPool();
+}
+
+int Effect::CopyTo(Effect* target) {
+    if (target == nullptr || target == this) return 0;
+    target->attachMode = attachMode;
+    target->startTime = startTime;
+    target->endTime = endTime;
+    target->duration = duration;
+    target->looping = looping;
+    target->placement = placement;
+    target->pathSamplingOption = pathSamplingOption;
+    target->pathDisplayOption = pathDisplayOption;
+    target->time = 0.0f;
+    target->frameStep = 0.0f;
+    target->fileOrder_.clear();
+    target->objects.clear();
+    for (auto& o : objects) {
+        std::unique_ptr<EffectObject> copy = MakeEffectObject(o->kind, target, false);
+        if (!copy) continue;
+        o->CopyTo(copy.get());
+        target->AddObject(std::move(copy));
+    }
+    target->Restart();
+    return 1;
+}
+
+int Effect::AttachToCharacter(EffectCharacterSource* character, int mode) {
+    attachMode = mode;
+    if (mode == 1) return root ? root->Bind(character) : 0;
+    return mode - 1;
+}
+
+void Effect::SortUpdateOrder() {
+    // Kahn's order over the link edges, non-particles before particles,
+    // keeping the file order among objects that do not depend on each other.
+    const size_t n = objects.size();
+    std::vector<EffectObject*> pending;
+    for (auto& o : objects) pending.push_back(o.get());
+    std::vector<std::unique_ptr<EffectObject>> sorted;
+    sorted.reserve(n);
+    auto placed = [&sorted](const EffectObject* o) {
+        for (auto& s : sorted)
+            if (s.get() == o) return true;
+        return false;
+    };
+    auto ready = [&](const EffectObject* o) {
+        for (const EffectObject* dep : {o->linkObject1, o->linkObject2}) {
+            if (dep == nullptr || dep == o || placed(dep)) continue;
+            // A dependency outside this list (the root) or a particle a
+            // non-particle links to does not hold it back.
+            bool listed = false;
+            for (EffectObject* p : pending) listed = listed || p == dep;
+            if (!listed) continue;
+            if (dep->kind == kEffectParticle && o->kind != kEffectParticle) continue;
+            return false;
+        }
+        return true;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool particles = pass == 1;
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            for (size_t i = 0; i < pending.size(); ++i) {
+                EffectObject* o = pending[i];
+                if (o == nullptr || (o->kind == kEffectParticle) != particles || !ready(o)) continue;
+                for (auto& u : objects)
+                    if (u.get() == o) sorted.push_back(std::move(u));
+                pending[i] = nullptr;
+                progress = true;
+                break;
+            }
+        }
+        // Whatever is left (it cannot be, links refuse cycles) keeps its order.
+        for (EffectObject*& o : pending) {
+            if (o == nullptr || (o->kind == kEffectParticle) != particles) continue;
+            for (auto& u : objects)
+                if (u.get() == o) sorted.push_back(std::move(u));
+            o = nullptr;
+        }
+    }
+    objects = std::move(sorted);
+}
+
+EffectObject* Effect::FindObject(const char* name) {
+    if (name == nullptr) return nullptr;
+    if (std::strcmp(name, "ROOT") == 0) return nullptr;
+    if (attachMode == 1 && root) {
+        if (std::strcmp(name, "Character") == 0) return root->GetSource() != nullptr ? root.get() : nullptr;
+        if (root->FindPoint(name) >= 0) return root.get();
+        for (int w = 0; w < root->GetWeaponCount(); ++w)
+            if (root->FindWeaponEnd(w, name) >= 0) return root.get();
+    }
+    for (auto& o : objects)
+        if (std::strcmp(o->name, name) == 0) return o.get();
+    return nullptr;
+}
+
+const EffectMatrix* Effect::FindLinkMatrix(const char* name, const EffectObject* self, int* outKind) {
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "ROOT") == 0) {
+        if (outKind != nullptr) *outKind = 1;
+        return &placement;
+    }
+    if (std::strcmp(name, "Character") == 0) {
+        if (outKind != nullptr) *outKind = 2;
+        if (attachMode == 1) return root && root->GetSource() != nullptr ? &root->GetMatrix() : &placement;
+    }
+    if (attachMode == 1 && root) {
+        for (int w = 0; w < root->GetWeaponCount(); ++w)
+            for (int e = 0; e < 2; ++e) {
+                const char* pointName = EffectCharacter::GetWeaponPointName(w, e);
+                const EffectMatrix* m = root->GetWeaponPointMatrix(w, e);
+                if (pointName != nullptr && m != nullptr && std::strcmp(pointName, name) == 0) {
+                    if (outKind != nullptr) *outKind = 1;
+                    return m;
+                }
+            }
+        if (const EffectMatrix* m = root->GetPointMatrixByName(name)) {
+            if (outKind != nullptr) *outKind = 1;
+            return m;
+        }
+    }
+    for (auto& o : objects) {
+        if (o.get() != self && std::strcmp(o->name, name) == 0) {
+            if (outKind != nullptr) *outKind = 2;
+            return &o->GetMatrix();
+        }
+    }
+    return &placement;
+}
+
+int32_t Effect::GetWeaponCount() const { return attachMode == 1 && root ? root->GetWeaponCount() : 0; }
+
+int32_t Effect::GetWeaponPointCount(int32_t weapon) const {
+    return weapon >= 0 && weapon < GetWeaponCount() ? 2 : 0;
+}
+
+const char* Effect::GetWeaponPointName(int32_t weapon, int32_t point) const {
+    return weapon >= 0 && weapon < GetWeaponCount() ? EffectCharacter::GetWeaponPointName(weapon, point) : nullptr;
+}
+
+const EffectMatrix* Effect::GetWeaponPointMatrix(int32_t weapon, int32_t point) const {
+    return attachMode == 1 && root ? root->GetWeaponPointMatrix(weapon, point) : nullptr;
+}
+
+const EffectMatrix* Effect::GetBoneMatrix(const char* name) const {
+    return attachMode == 1 && root ? root->GetPointMatrixByName(name) : nullptr;
+}

@@ -1,0 +1,85 @@
+// One loaded effect: the objects of one ".ef" file, its root character
+// object, placement, time range, looping flag and lock; the file reader and
+// writer; the link lookups.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "effects/effect_character.h"
+#include "effects/effect_math.h"
+#include "effects/effect_object.h"
+
+class Effect {
+public:
+    static constexpr char kMagic[12] = "ZebEF V1.00";
+    static constexpr size_t kMaxFileSize = 64u << 20;
+
+    Effect();
+    ~Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    // An entry of the effects pack (index 8) of the effect file source; 1/0.
+    int Load(const char* fileName);
+    // The same from bytes in memory; `fileName` names the file in messages.
+    int LoadFromMemory(const uint8_t* data, size_t size, const char* fileName);
+    // The file the objects make, byte for byte what Load reads.
+    std::vector<uint8_t> Save();
+
+    void Clear();
+    void AddObject(std::unique_ptr<EffectObject> object);
+    void RecomputeAllTimes();
+    void ResolveAllLinks();
+    void RecomputeTimeRange();
+    void Evaluate(float t);
+    void UpdateVisibility();
+    void SetVisible(int flag);
+    void Restart();
+    int CopyTo(Effect* target);
+    int AttachToCharacter(EffectCharacterSource* character, int mode);
+    const EffectMatrix& GetMatrix() const { return placement; }
+    // Update order: every object after the objects it links to, PARTICLE
+    // objects last.
+    void SortUpdateOrder();
+
+    EffectObject* FindObject(const char* name);
+    const EffectMatrix* FindLinkMatrix(const char* name, const EffectObject* self, int* outKind);
+
+    int32_t GetWeaponCount() const;
+    int32_t GetWeaponPointCount(int32_t weapon) const;
+    const char* GetWeaponPointName(int32_t weapon, int32_t point) const;
+    const EffectMatrix* GetWeaponPointMatrix(int32_t weapon, int32_t point) const;
+    const EffectMatrix* GetBoneMatrix(const char* name) const;
+
+    int ObjectCount() const { return static_cast<int>(objects.size()); }
+    EffectObject* Object(int i) const { return objects[static_cast<size_t>(i)].get(); }
+    EffectCharacter* Root() const { return root.get(); }
+    // Why the last Load failed ("" after a success).
+    const std::string& LastError() const { return lastError; }
+
+    std::recursive_mutex lock;
+    float startTime = 0, endTime = 0, duration = 0;
+    float time = 0;
+    float frameStep = 0;
+    float elapsedTime = 0;
+    float imageListClock = 0;
+    uint8_t looping = 0;
+    std::vector<std::unique_ptr<EffectObject>> objects;
+    uint8_t pathSamplingOption = 0;
+    uint8_t pathDisplayOption = 0;
+    EffectMatrix placement;
+    int32_t attachMode = 1;
+    std::unique_ptr<EffectCharacter> root;
+    std::string lastError;
+
+private:
+    // The objects in the order they were added (the file's order), which
+    // Save keeps while `objects` is in update order.
+    std::vector<EffectObject*> fileOrder_;
+    int Fail(const char* fileName, size_t offset, const std::string& reason);
+};

@@ -1,0 +1,76 @@
+// The root object of every effect: it follows a game character through the
+// character source interface and offers the world matrices of the
+// character's bones and of two points on each weapon under fixed names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "effects/effect_object.h"
+
+// What an effect needs of a game character. The game's character class
+// implements it; tests use a fake.
+class EffectCharacterSource {
+public:
+    static constexpr size_t kSegmentNameSize = 64;
+
+    virtual ~EffectCharacterSource() = default;
+    // Number of segment (bone) nodes; 0 when none, never negative.
+    virtual int32_t GetSegmentCount() = 0;
+    // Copies segment i's name, cut to `size` - 1 characters and terminated.
+    virtual int GetSegmentName(int32_t index, char* buffer, size_t size) = 0;
+    virtual uint32_t GetSegment(int32_t index) = 0;
+    virtual float GetElapsedTime() = 0;
+    virtual int32_t GetClipCount() = 0;
+    virtual int32_t PlayClip(int32_t clip) = 0;
+    virtual void SetClipTime(float seconds) = 0;
+    // 0..2.
+    virtual int32_t GetWeaponCount() = 0;
+    virtual uint32_t GetRootNode() = 0;
+    // 0 when the weapon has no model.
+    virtual uint32_t GetWeapon(int32_t weapon) = 0;
+    // Start and end point offsets in the weapon node's own axes.
+    virtual const float* GetWeaponOffset(int32_t weapon) = 0;
+    virtual const float* GetWeaponRotation(int32_t weapon) = 0;
+    virtual int32_t LoadModelSet(const char* file) = 0;
+};
+
+class EffectCharacter : public EffectObject {
+public:
+    EffectCharacter(Effect* owner, bool createData);
+    ~EffectCharacter() override;
+
+    // Sizes the point arrays for the source's current counts; non-zero when
+    // weapon points were allocated.
+    int Bind(EffectCharacterSource* source);
+    EffectCharacterSource* GetSource() const { return source_; }
+
+    int32_t GetSegmentCount() const;
+    // Valid until the next call; null when unbound.
+    const char* GetSegmentName(int32_t index) const;
+    int32_t GetPointCount() const;
+    const char* GetPointName(int32_t index) const;
+    int32_t FindPoint(const char* name) const;
+    const EffectMatrix* GetPointMatrix(int32_t index) const;
+    const EffectMatrix* GetPointMatrixByName(const char* name) const { return GetPointMatrix(FindPoint(name)); }
+    int32_t GetWeaponCount() const;
+    int32_t GetWeaponLinkKind(int32_t weapon) const;
+    static const char* GetWeaponPointName(int32_t weapon, int32_t end);
+    int32_t FindWeaponEnd(int32_t weapon, const char* name) const;
+    const EffectMatrix* GetWeaponPointMatrix(int32_t weapon, int32_t end) const;
+
+    int SetTime(float t) override;
+    void ReleaseResources() override;
+    void UpdateVisibility() override {}
+
+private:
+    EffectCharacterSource* source_ = nullptr;
+    std::vector<EffectMatrix> segmentPoints_;
+    std::vector<EffectMatrix> weaponPoints_;
+    // The counts the arrays were sized for: a source that reports more later
+    // never writes past them.
+    int32_t boundSegments_ = 0;
+    int32_t boundWeapons_ = 0;
+    mutable char nameBuffer_[EffectCharacterSource::kSegmentNameSize] = {};
+};

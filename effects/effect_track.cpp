@@ -1,0 +1,234 @@
+#include "effects/effect_track.h"
+
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+
+#include "effects/effect_io.h"
+#include "effects/effect_object.h"
+
+EffectKeyframe::EffectKeyframe(EffectObject* o) : owner(o) {
+    if (o != nullptr && o->data != nullptr) SetFromMaterial(o->data->material);
+}
+
+void EffectKeyframe::SetFromMaterial(const EffectMaterial& m) {
+    for (int i = 0; i < 3; ++i) colour[i] = m.colour[i];
+    alpha = m.alpha;
+    value2 = m.value2;
+}
+
+void EffectKeyframe::Save(EffectWriter& w) const {
+    w.F32(time);
+    w.F32s(position, 3);
+    w.F32s(rotation, 4);
+    w.F32s(scale, 3);
+    w.F32s(colour, 3);
+    for (int i = 0; i < 3; ++i) w.F32s(colour, 3);
+    w.U32(hidden);
+    w.F32(alpha);
+    w.F32(value2);
+    w.F32(waveFrequency);
+    w.F32(waveAmplitude);
+}
+
+bool EffectKeyframe::Load(EffectReader& r) {
+    // Read into a copy so a short record changes nothing.
+    EffectKeyframe k = *this;
+    if (!r.F32(&k.time) || !r.F32s(k.position, 3) || !r.F32s(k.rotation, 4) || !r.F32s(k.scale, 3) ||
+        !r.F32s(k.colour, 3) || !r.Skip(36) || !r.U32(&k.hidden) || !r.F32(&k.alpha) || !r.F32(&k.value2) ||
+        !r.F32(&k.waveFrequency) || !r.F32(&k.waveAmplitude))
+        return false;
+    EffectQuaternionNormalise(k.rotation);
+    *this = k;
+    return true;
+}
+
+void EffectKeyframe::UpdateSegment(const EffectKeyframe* next) {
+    nextTime = next != nullptr ? next->time : time;
+    segmentLength = nextTime - time;
+}
+
+void EffectSegment::Prepare() {
+    auto& keys = track->data->keys;
+    if (index < 0 || static_cast<size_t>(index) + 1 >= keys.size()) return;
+    a = keys[static_cast<size_t>(index)].get();
+    b = keys[static_cast<size_t>(index) + 1].get();
+    startTime = a->time;
+    endTime = a->nextTime;
+    length = a->segmentLength;
+    for (int i = 0; i < 3; ++i) {
+        dPosition[i] = b->position[i] - a->position[i];
+        dScale[i] = b->scale[i] - a->scale[i];
+        dColour[i] = b->colour[i] - a->colour[i];
+    }
+    dAlpha = b->alpha - a->alpha;
+    dWaveFrequency = b->waveFrequency - a->waveFrequency;
+    dWaveAmplitude = b->waveAmplitude - a->waveAmplitude;
+}
+
+EffectTrack::EffectTrack(EffectObject* o) : owner(o), data(o != nullptr ? o->data : nullptr) {
+    if (data != nullptr) {
+        const EffectMaterial& m = o->data->material;
+        for (int i = 0; i < 3; ++i) colour[i] = m.colour[i];
+        value2 = m.value2;
+    }
+}
+
+EffectTrack::~EffectTrack() = default;
+
+void EffectTrack::Tangent(float* out, float, const EffectSegment& s) {
+    for (int i = 0; i < 3; ++i) out[i] = s.dPosition[i];
+    EffectVectorNormalise(out);
+}
+
+void EffectTrack::InterpolatePosition(float f, const EffectSegment& s) {
+    for (int i = 0; i < 3; ++i) position[i] = s.a->position[i] + f * s.dPosition[i];
+}
+
+void EffectTrack::InterpolateWave(float f, const EffectSegment& s) {
+    waveFrequency = s.a->waveFrequency + f * s.dWaveFrequency;
+    waveAmplitude = s.a->waveAmplitude + f * s.dWaveAmplitude;
+}
+
+void EffectTrack::InterpolateRotationScale(float f, const EffectSegment& s) {
+    EffectQuaternionSlerp(rotation, s.a->rotation, s.b->rotation, f);
+    for (int i = 0; i < 3; ++i) scale[i] = s.a->scale[i] + f * s.dScale[i];
+}
+
+void EffectTrack::InterpolateColour(float f, const EffectSegment& s) {
+    for (int i = 0; i < 3; ++i) colour[i] = s.a->colour[i] + f * s.dColour[i];
+    alpha = s.a->alpha + f * s.dAlpha;
+    value2 = s.a->value2;
+}
+
+void EffectTrack::ClearSegments() { segments.clear(); }
+
+void EffectTrack::Rebuild() {
+    const int keys = static_cast<int>(data->keys.size());
+    if (segmentCount != keys - 1 || static_cast<int>(segments.size()) != (keys > 1 ? keys - 1 : 0)) {
+        ClearSegments();
+        for (int i = 0; i + 1 < keys; ++i) segments.push_back(std::make_unique<EffectSegment>(this, i));
+    }
+    segmentCount = keys - 1;
+    for (auto& s : segments) s->Prepare();
+}
+
+void EffectTrack::ApplySegment(float f, const EffectSegment& s) {
+    if (s.a == nullptr || s.b == nullptr) return;
+    hidden = s.a->hidden;
+    InterpolatePosition(f, s);
+    InterpolateWave(f, s);
+    InterpolateRotationScale(f, s);
+    InterpolateColour(f, s);
+}
+
+int EffectTrack::Evaluate(float t) {
+    if (segments.empty()) return 0;
+    const EffectObjectData* d = data;
+    if (t < d->startTime) {
+        ApplySegment(0.0f, *segments.front());
+        return 0;
+    }
+    if (t > d->endTime) {
+        ApplySegment(1.0f, *segments.back());
+        return 0;
+    }
+    for (auto& s : segments) {
+        if (s->startTime <= t && t < s->endTime) {
+            ApplySegment((t - s->startTime) / s->length, *s);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void EffectTrack::TangentAt(float* out, float t) {
+    out[0] = 1;
+    out[1] = 0;
+    out[2] = 0;
+    const EffectObjectData* d = data;
+    if (t < d->startTime || t > d->endTime) return;
+    for (auto& s : segments) {
+        if (s->startTime <= t && t < s->endTime) {
+            Tangent(out, (t - s->startTime) / s->length, *s);
+            return;
+        }
+    }
+}
+
+SplineTrack::SplineTrack(EffectObject* o) : EffectTrack(o) {
+    trackType = 1;
+    // The library's default handler aborts the process; every call's status
+    // is checked here instead.
+    gsl_set_error_handler_off();
+}
+
+SplineTrack::~SplineTrack() { FreeSplines(); }
+
+void SplineTrack::FreeSplines() {
+    for (int a = 0; a < 3; ++a) {
+        if (interp_[a] != nullptr) gsl_interp_free(interp_[a]);
+        if (accel_[a] != nullptr) gsl_interp_accel_free(accel_[a]);
+        interp_[a] = nullptr;
+        accel_[a] = nullptr;
+        axis_[a].clear();
+    }
+    times_.clear();
+}
+
+void SplineTrack::Rebuild() {
+    EffectTrack::Rebuild();
+    FreeSplines();
+    const auto& keys = data->keys;
+    const size_t n = keys.size();
+    if (n < 3) return;
+    // The cubic spline needs strictly increasing times; keys that share a
+    // time (or a time that is not a number) leave the track linear.
+    for (size_t i = 1; i < n; ++i)
+        if (!(keys[i]->time > keys[i - 1]->time)) return;
+    times_.resize(n);
+    for (int a = 0; a < 3; ++a) axis_[a].resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        times_[i] = keys[i]->time;
+        for (int a = 0; a < 3; ++a) axis_[a][i] = keys[i]->position[a];
+    }
+    for (int a = 0; a < 3; ++a) {
+        accel_[a] = gsl_interp_accel_alloc();
+        interp_[a] = gsl_interp_alloc(gsl_interp_cspline, n);
+        if (accel_[a] == nullptr || interp_[a] == nullptr ||
+            gsl_interp_init(interp_[a], times_.data(), axis_[a].data(), n) != GSL_SUCCESS) {
+            FreeSplines();
+            return;
+        }
+    }
+}
+
+void SplineTrack::InterpolatePosition(float f, const EffectSegment& s) {
+    if (!Active()) {
+        EffectTrack::InterpolatePosition(f, s);
+        return;
+    }
+    const double u = static_cast<double>(f) * s.length + s.startTime;
+    for (int a = 0; a < 3; ++a) {
+        double v = 0.0;
+        if (gsl_interp_eval_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) == GSL_SUCCESS)
+            position[a] = static_cast<float>(v);
+        else
+            position[a] = s.a->position[a] + f * s.dPosition[a];
+    }
+}
+
+void SplineTrack::Tangent(float* out, float f, const EffectSegment& s) {
+    if (!Active()) {
+        EffectTrack::Tangent(out, f, s);
+        return;
+    }
+    const double u = static_cast<double>(f) * s.length + s.startTime;
+    for (int a = 0; a < 3; ++a) {
+        double v = 0.0;
+        if (gsl_interp_eval_deriv_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) != GSL_SUCCESS)
+            v = s.dPosition[a];
+        out[a] = static_cast<float>(v);
+    }
+    EffectVectorNormalise(out);
+}

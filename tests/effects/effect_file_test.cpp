@@ -1,0 +1,308 @@
+// ".ef" files: the empty file, every kind round-tripping byte for byte,
+// link lookups and update order, and broken files refused cleanly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "effects/effect_audio.h"
+#include "effects/effect_model.h"
+#include "effects/effect_particle.h"
+#include "effects/effect_shapes.h"
+#include "tests/effects/effect_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> Header(int32_t count) {
+    EffectWriter w;
+    w.Bytes("ZebEF V1.00", 11);
+    w.I32(count);
+    return w.bytes;
+}
+
+// One object of every kind with values that differ from the defaults.
+std::vector<uint8_t> EveryKind() {
+    Effect e;
+    for (int kind = kEffectAudio; kind <= kEffectSphere; ++kind) {
+        auto o = MakeEffectObject(kind, &e, true);
+        EffectObject* p = o.get();
+        char name[16];
+        std::snprintf(name, sizeof name, "obj%d", kind);
+        p->SetName(name);
+        p->data->anchorMode = 1;
+        p->data->trackType = kind % 2;
+        p->data->localPosition = 1;
+        p->data->link1Name = "ROOT";
+        p->data->link2Name = kind == kEffectBox ? "obj3" : "";
+        std::strcpy(p->data->material.texture, "fx_ring.tga");
+        p->data->material.uvSpeed[0] = 0.5f;
+        p->data->material.blendMode = 4;
+        p->data->material.blendSource = 4;
+        p->data->material.blendDestination = 9;
+        p->data->material.options[4] = 7;
+        p->data->extraBytes = {1, 2, 3};
+        EffectKeyframe a = Key(p, 0.0f, 1, 2, 3), b = Key(p, 1.5f, 4, 5, 6);
+        b.rotation[0] = 1;
+        b.rotation[3] = 0;
+        b.hidden = 1;
+        p->InsertKey(a);
+        p->InsertKey(b);
+        switch (kind) {
+        case kEffectAudio: static_cast<EffectAudio*>(p)->SetSoundName("whoosh.wav"), static_cast<EffectAudio*>(p)->playMode = 2; break;
+        case kEffectBox: static_cast<EffectBox*>(p)->depth = 3; break;
+        case kEffectBillboard: static_cast<EffectBillboard*>(p)->width = 4; break;
+        case kEffectCylinder: static_cast<EffectCylinder*>(p)->endAngle = 180; break;
+        case kEffectDrag: {
+            auto* d = static_cast<EffectDrag*>(p);
+            d->trailLength = 0.5f;
+            std::strcpy(d->link1, "obj3");
+            std::strcpy(d->link2, "obj4");
+            break;
+        }
+        case kEffectDonut: static_cast<EffectDonut*>(p)->tubeEnd = 90; break;
+        case kEffectModel: static_cast<EffectModel*>(p)->SetModelName("Model\\fx_blade.lb3"); break;
+        case kEffectParticle: {
+            auto* q = static_cast<EffectParticle*>(p);
+            q->capacity = 30;
+            q->spin = 1;
+            q->turnJitter[2] = 0.7f;
+            std::strcpy(q->emitterName, "obj3");
+            std::strcpy(q->targetName, "obj12");
+            break;
+        }
+        case kEffectSphere: static_cast<EffectSphere*>(p)->latitudeStart = 0; break;
+        default: break;
+        }
+        e.AddObject(std::move(o));
+    }
+    return e.Save();
+}
+
+class EffectFileTest : public EffectFixture {};
+
+}  // namespace
+
+TEST_F(EffectFileTest, AnEmptyFileLoadsWithTheRangeZeroToZero) {
+    const std::vector<uint8_t> bytes = Header(0);
+    Effect e;
+    ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "empty.ef"), 1);
+    EXPECT_EQ(e.ObjectCount(), 0);
+    EXPECT_EQ(e.startTime, 0.0f);
+    EXPECT_EQ(e.endTime, 0.0f);
+    EXPECT_EQ(e.Save(), bytes);
+    const std::vector<uint8_t> negative = Header(-5);
+    EXPECT_EQ(e.LoadFromMemory(negative.data(), negative.size(), "negative.ef"), 1);
+    EXPECT_EQ(e.ObjectCount(), 0);
+}
+
+TEST_F(EffectFileTest, EveryKindRoundTripsByteForByte) {
+    const std::vector<uint8_t> bytes = EveryKind();
+    Effect e;
+    ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "every.ef"), 1) << e.LastError();
+    ASSERT_EQ(e.ObjectCount(), 11);
+    EXPECT_EQ(e.Save(), bytes);
+    EXPECT_FLOAT_EQ(e.endTime, 1.5f);
+    // Particles come last.
+    EXPECT_EQ(e.Object(10)->kind, kEffectParticle);
+    // Rotations are normalised as they are read.
+    const EffectKeyframe& k = *e.Object(0)->data->keys[1];
+    EXPECT_FLOAT_EQ(k.rotation[0], 1.0f);
+}
+
+TEST_F(EffectFileTest, BrokenFilesFailCleanlyWithTheirOffset) {
+    const std::vector<uint8_t> good = EveryKind();
+    Effect e;
+    // Every cut short of the whole file fails and leaves no objects.
+    for (size_t cut : {size_t(0), size_t(10), size_t(14), size_t(15), size_t(40), good.size() / 2, good.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(e.LoadFromMemory(good.data(), cut, "cut.ef"), 0);
+        EXPECT_EQ(e.ObjectCount(), 0);
+        EXPECT_NE(e.LastError().find("cut.ef"), std::string::npos);
+    }
+    std::vector<uint8_t> version = good;
+    version[10] = '1';
+    EXPECT_EQ(e.LoadFromMemory(version.data(), version.size(), "v.ef"), 0);
+    EXPECT_NE(e.LastError().find("magic"), std::string::npos);
+
+    // A lying object count, a lying key count, a string longer than the file.
+    std::vector<uint8_t> count = Header(0x7FFFFFFF);
+    EXPECT_EQ(e.LoadFromMemory(count.data(), count.size(), "count.ef"), 0);
+
+    Effect one;
+    auto box = MakeEffectObject(kEffectBox, &one, true);
+    box->SetName("B");
+    one.AddObject(std::move(box));
+    std::vector<uint8_t> bytes = one.Save();
+    // Base record: kind 16, name string "B" (4+1), four words, two empty
+    // links, the material (4+0 + 4 + 12 + 36 + 8 + 5 + 8 + 8 + 12), then the key count.
+    const size_t keyCountAt = 15 + 16 + 5 + 16 + 8 + 97;
+    ASSERT_EQ(bytes[keyCountAt], 0);
+    std::vector<uint8_t> keys = bytes;
+    keys[keyCountAt] = keys[keyCountAt + 1] = keys[keyCountAt + 2] = keys[keyCountAt + 3] = 0xFF;
+    EXPECT_EQ(e.LoadFromMemory(keys.data(), keys.size(), "keys.ef"), 0);
+    EXPECT_NE(e.LastError().find("key count"), std::string::npos);
+    std::vector<uint8_t> name = bytes;
+    name[15 + 16 + 3] = 0x7F;
+    EXPECT_EQ(e.LoadFromMemory(name.data(), name.size(), "name.ef"), 0);
+}
+
+TEST_F(EffectFileTest, NamesLongerThanTheirFieldsAreCut) {
+    Effect src;
+    auto model = std::make_unique<EffectModel>(&src, true);
+    const std::string longModel(200, 'm');
+    // Written by hand: the writer would never store names this long.
+    EffectWriter w;
+    w.Bytes("ZebEF V1.00", 11);
+    w.I32(2);
+    char kind[16] = "MODEL";
+    w.Bytes(kind, 16);
+    w.String("a_very_long_object_name");
+    w.Zeros(16);
+    w.String(std::string(300, 'L').c_str());
+    w.String("");
+    EffectMaterial m;
+    std::strcpy(m.texture, "t");
+    m.Save(w);
+    w.U32(0);
+    w.U32(0);
+    w.String(longModel.c_str());
+    char audio[16] = "AUDIO";
+    w.Bytes(audio, 16);
+    w.String("snd");
+    w.Zeros(16);
+    w.String("");
+    w.String("");
+    EffectMaterial().Save(w);
+    w.U32(0);
+    w.U32(0);
+    w.String("a_sound_file_name_that_is_long.wav");
+    w.U32(0);
+    Effect e;
+    ASSERT_EQ(e.LoadFromMemory(w.bytes.data(), w.bytes.size(), "long.ef"), 1) << e.LastError();
+    EffectObject* loadedModel = e.FindObject("a_very_long_obj");
+    ASSERT_NE(loadedModel, nullptr);
+    EXPECT_EQ(std::strlen(static_cast<EffectModel*>(loadedModel)->modelName), 131u);
+    EXPECT_EQ(loadedModel->data->link1Name.size(), 127u);
+    auto* a = static_cast<EffectAudio*>(e.FindObject("snd"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->soundName, "a_sound_file_na");
+}
+
+TEST_F(EffectFileTest, AnUnknownKindFailsTheWholeLoadAndKeepsTheRangeOfWhatCameBefore) {
+    for (const char* bad : {"TRAPE", "audio"}) {
+        Effect src;
+        auto box = MakeEffectObject(kEffectBox, &src, true);
+        box->InsertKey(Key(box.get(), 0.0f));
+        box->InsertKey(Key(box.get(), 3.0f));
+        src.AddObject(std::move(box));
+        std::vector<uint8_t> bytes = src.Save();
+        bytes[11] = 2;
+        char kind[16] = {};
+        std::strcpy(kind, bad);
+        bytes.insert(bytes.end(), kind, kind + 16);
+        Effect e;
+        EXPECT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "bad.ef"), 0);
+        EXPECT_EQ(e.ObjectCount(), 0);
+        EXPECT_FLOAT_EQ(e.endTime, 3.0f);
+    }
+    EXPECT_EQ(EffectKindFromName("TRAPE"), 13);
+    EXPECT_EQ(EffectKindFromName("audio"), 0);
+}
+
+TEST_F(EffectFileTest, LinksFollowTheirTargetsInUpdateOrderAndCyclesAreRefused) {
+    Effect e;
+    auto make = [&](const char* name, const char* link) {
+        auto o = MakeEffectObject(kEffectPath, &e, true);
+        o->SetName(name);
+        o->data->link1Name = link;
+        o->data->link2Name = link;
+        o->InsertKey(Key(o.get(), 0.0f));
+        o->InsertKey(Key(o.get(), 1.0f));
+        e.AddObject(std::move(o));
+    };
+    make("C", "B");
+    make("B", "A");
+    make("A", "C");  // closes a cycle: refused for the one that resolves last
+    make("Self", "Self");
+    e.Restart();
+    EffectObject* a = e.FindObject("A");
+    EffectObject* b = e.FindObject("B");
+    EffectObject* c = e.FindObject("C");
+    EffectObject* self = e.FindObject("Self");
+    EXPECT_EQ(c->linkObject1, b);
+    EXPECT_EQ(b->linkObject1, a);
+    EXPECT_EQ(a->linkObject1, nullptr);
+    EXPECT_EQ(self->linkObject1, nullptr);
+    // Linking to its own name finds the placement, not itself.
+    EXPECT_EQ(self->linkMatrix1, &e.placement);
+    e.SortUpdateOrder();
+    EXPECT_EQ(e.Object(0), a);
+    EXPECT_EQ(e.Object(1), b);
+    EXPECT_EQ(e.Object(2), c);
+}
+
+TEST_F(EffectFileTest, CopiesShareKeysAndMaterialAndOutliveNothing) {
+    const std::vector<uint8_t> bytes = EveryKind();
+    auto tpl = std::make_unique<Effect>();
+    ASSERT_EQ(tpl->LoadFromMemory(bytes.data(), bytes.size(), "every.ef"), 1);
+    Effect copy;
+    ASSERT_EQ(tpl->CopyTo(&copy), 1);
+    ASSERT_EQ(copy.ObjectCount(), 11);
+    for (int i = 0; i < copy.ObjectCount(); ++i) {
+        EXPECT_EQ(copy.Object(i)->data, tpl->Object(i)->data);
+        EXPECT_EQ(copy.Object(i)->data->refCount, 2);
+        if (copy.Object(i)->node != 0) {
+            EXPECT_NE(copy.Object(i)->node, tpl->Object(i)->node);
+            EXPECT_EQ(Node(copy.Object(i)->node)->visible, 0);
+        }
+    }
+    {
+        Effect second;
+        tpl->CopyTo(&second);
+        second.Evaluate(0.5f);
+    }
+    EXPECT_EQ(tpl->Object(0)->data->refCount, 2);
+    copy.Evaluate(0.7f);
+    copy.UpdateVisibility();
+    tpl.reset();
+    // The copy keeps the shared data alive.
+    EXPECT_EQ(copy.Object(0)->data->refCount, 1);
+    copy.Evaluate(0.8f);
+    EXPECT_EQ(copy.Object(0)->data->keys.size(), 2u);
+}
+
+TEST_F(EffectFileTest, ARibbonLoadedFromAFileIsPreparedAndDrawsBetweenItsLinks) {
+    Effect src;
+    auto mk = [&](int kind, const char* name, float x0, float x1) {
+        auto o = MakeEffectObject(kind, &src, true);
+        o->SetName(name);
+        o->InsertKey(Key(o.get(), 0.0f, x0, 0, 0));
+        o->InsertKey(Key(o.get(), 1.0f, x1, 0, 0));
+        EffectObject* p = o.get();
+        src.AddObject(std::move(o));
+        return p;
+    };
+    mk(kEffectBox, "tipA", 0, 10);
+    mk(kEffectBox, "tipB", 0, 10);
+    src.Object(1)->data->keys[0]->position[1] = 2;
+    src.Object(1)->data->keys[1]->position[1] = 2;
+    auto* drag = static_cast<EffectDrag*>(mk(kEffectDrag, "trail", 0, 0));
+    std::strcpy(drag->link1, "tipA");
+    std::strcpy(drag->link2, "tipB");
+    const std::vector<uint8_t> bytes = src.Save();
+    AdvanceEffectClock(0.1f);
+    Effect e;
+    ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "trail.ef"), 1);
+    auto* loaded = static_cast<EffectDrag*>(e.FindObject("trail"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->Prepared());
+    EXPECT_GE(loaded->PathA()->data->keys.size(), 20u);
+    EXPECT_EQ(loaded->SetTime(0.5f), 1);
+    // The newest end of the ribbon sits at the links' positions at 0.5 s.
+    const EffectMesh& m = loaded->data->mesh;
+    EXPECT_NEAR(m.Position(0)[0], 5.0f, 1e-3f);
+    EXPECT_NEAR(m.Position(3)[1], 2.0f, 1e-3f);
+    EXPECT_NEAR(m.Position(4 * 19 + 1)[0], 3.0f, 1e-3f);
+    // Sampling left the effect's own clock alone: only the restart's
+    // evaluations count, not one per sample.
+    EXPECT_LT(e.elapsedTime, 0.5f);
+}

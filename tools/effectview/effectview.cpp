@@ -1,0 +1,174 @@
+// effectview [GAME_DIR [EFFECT|all [FRAMES [SCREENSHOT.bmp]]]]: plays effect
+// files of the effects pack over the sample scene, each looping in its own
+// place in a row; "all" (the default) plays every sample effect. With a
+// screenshot name it writes the last frame as a BMP and ends. Exits 1 when an
+// effect does not load. GAME_DIR holds Data/ (default "..").
+#include "effects/effect.h"
+#include "effects/effect_context.h"
+#include "effects/effect_samples.h"
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/files/data_pack.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "game/world/data_pack_entry_source.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+bool g_quit = false;
+
+plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    if (m == 0x10) {  // close
+        g_quit = true;
+        return 0;
+    }
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+bool SaveScreenshot(RenderDevice* device, const std::string& path) {
+    std::vector<uint32_t> px;
+    if (device->device->ReadPixels(0, 0, kWidth, kHeight, &px) != plat::gfx::Result::Ok) return false;
+    RgbaImage img(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * kWidth + x];
+            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+struct Playing {
+    std::string name;
+    std::unique_ptr<Effect> effect;
+    float time = 0.0f;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string game = argc > 1 ? argv[1] : "..";
+    const std::string which = argc > 2 ? argv[2] : "all";
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 1000000;
+    const std::string shot = argc > 4 ? argv[4] : "";
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    plat::WindowDesc desc;
+    desc.title = "effectview";
+    desc.className = "effectview";
+    desc.proc = Proc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.visible = true;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    const uint32_t rootHandle = window != nullptr ? CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 3) : 0;
+    EngineRoot* root = LookupEngineRoot(rootHandle);
+    if (root == nullptr) {
+        std::fprintf(stderr, "effectview: no window or render device\n");
+        return 1;
+    }
+    DataPack effects;
+    if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
+        !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2) ||
+        effects.Open((game + "/Data/eff001.dfo").c_str()) != 1) {
+        std::fprintf(stderr, "effectview: the model, texture or effects pack is missing under %s/Data\n", game.c_str());
+        DestroyEngineRoot(rootHandle);
+        return 1;
+    }
+    root->SetSoundFolder((game + "/Data/Media").c_str());
+    root->SetAmbientLight(0.35f, 0.35f, 0.35f);
+    RenderView* view = LookupRenderView(root->GetMainView());
+    view->SetClearColor(0.2f, 0.25f, 0.35f);
+    SceneGraphHandle scene;
+    scene.Set(root->GetMainScene());
+    scene.SelectGroup(0);
+    SceneNodeHandle camera(scene.CreateCamera(0));
+    camera.SetAspect(float(kWidth) / kHeight);
+    camera.SetFieldOfView(50);
+    camera.Rotate(0, 70, 0);
+    camera.Translate(0, -160, 70, 2);
+    SceneNodeHandle sun(scene.CreateLight(0));
+    sun.SetLightType(2);
+    sun.Rotate(1, -50, 0);
+    scene.SelectGroup(1);
+    SceneNodeHandle ground(scene.CreateModel("ground.qv3", -1));
+    ground.Translate(0, 0, -4, 2);
+
+    DataPackEntrySource source;
+    source.SetPack(kPackEff, &effects);
+    SetEffectFileSource(&source);
+    SetEffectContext(rootHandle, scene.Get(), 2, 1);
+    SetEffectCloneScene(scene.Get());
+    // Effects see the camera: billboards and particles turn to it.
+    EffectMatrix cam;
+    if (const float* w = camera.GetWorldMatrix()) cam.Set(w);
+    SetEffectCamera(&cam);
+
+    std::vector<std::string> names;
+    if (which == "all") {
+        for (const SampleEffectFile& f : MakeSampleEffects()) names.push_back(f.name);
+    } else {
+        names.push_back(which);
+    }
+    std::vector<Playing> playing;
+    int failed = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Playing p;
+        p.name = names[i];
+        p.effect = std::make_unique<Effect>();
+        if (p.effect->Load(names[i].c_str()) != 1) {
+            std::fprintf(stderr, "effectview: %s\n", p.effect->LastError().c_str());
+            ++failed;
+            continue;
+        }
+        p.effect->looping = 1;
+        // In a row across the ground, 40 units apart.
+        p.effect->placement.Translate(40.0f * (static_cast<float>(i) - (names.size() - 1) / 2.0f), 0, 0, true);
+        std::printf("effectview: %s plays %.2f to %.2f s with %d objects\n", p.name.c_str(), p.effect->startTime,
+                    p.effect->endTime, p.effect->ObjectCount());
+        playing.push_back(std::move(p));
+    }
+    const float step = 1.0f / 30.0f;
+    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+        plat::Message msg;
+        while (plat::PeekMessage(&msg)) {
+            plat::TranslateMessage(msg);
+            plat::DispatchMessage(msg);
+        }
+        AdvanceEffectClock(step);
+        for (Playing& p : playing) {
+            p.time += step;
+            if (p.time > p.effect->endTime) p.time = p.effect->startTime;
+            p.effect->Evaluate(p.time);
+            p.effect->UpdateVisibility();
+        }
+        view->Render(camera.Get(), 0, 0);
+        if (!shot.empty() && frame == frames - 1) {
+            RenderDevice* device = LookupRenderDevice(root->Device());
+            if (device == nullptr || !SaveScreenshot(device, shot)) std::fprintf(stderr, "effectview: no screenshot\n");
+        }
+        root->Present();
+    }
+    playing.clear();
+    SetEffectFileSource(nullptr);
+    ResetEffectContext();
+    DestroyEngineRoot(rootHandle);
+    plat::DestroyAppWindow(window);
+    return failed == 0 ? 0 : 1;
+}
