@@ -151,7 +151,12 @@ private:
 bool FileExists(std::string_view path);
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 // Writes through a temporary file in the same folder and renames it over the
-// target, so a failed write never destroys the previous file.
+// target, so a failed write never destroys the previous file and a reader
+// sees the whole old or the whole new file, even with several writers at once.
+// A symbolic link is written through to the file it names; the file keeps its
+// permissions. A target the user may not write (or that nobody may write) is
+// refused. A file-size limit makes the write fail instead of ending the
+// program (SIGXFSZ is ignored from the first call on).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 bool MakeDirectories(std::string_view path);
 bool RemoveFile(std::string_view path);
