@@ -19,11 +19,38 @@
 namespace plat {
 namespace {
 
+// Upper-cases ASCII letters; the trail byte of a Big5 pair may fall in the
+// letter range and is another character, so pairs stay as they are.
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i + 1 < out.size() && IsBig5Pair(out[i], out[i + 1])) {
+            ++i;
+            continue;
+        }
+        char& c = out[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    return out;
+}
+
+// Position of the next separator ('/' or a '\' that is not the trail byte of
+// a Big5 pair) at or after `pos`, or npos.
+size_t FindSeparator(std::string_view s, size_t pos) {
+    for (size_t i = pos; i < s.size(); ++i) {
+        if (i + 1 < s.size() && IsBig5Pair(s[i], s[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (s[i] == '/' || s[i] == '\\') return i;
+    }
+    return std::string_view::npos;
+}
+
+// '\' separators become '/'; a Big5 pair whose trail byte is '\' stays whole.
+std::string HostSeparators(std::string_view s) {
+    std::string out(s);
+    for (size_t i = FindSeparator(out, 0); i != std::string::npos; i = FindSeparator(out, i + 1)) out[i] = '/';
     return out;
 }
 
@@ -81,6 +108,12 @@ ListingCache& Cache() {
 
 }  // namespace
 
+bool IsBig5Pair(char lead, char trail) {
+    const auto l = static_cast<unsigned char>(lead);
+    const auto t = static_cast<unsigned char>(trail);
+    return l >= 0x81 && l <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE));
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -93,8 +126,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string ResolvePath(std::string_view windowsPath) {
-    std::string path(windowsPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string path = HostSeparators(windowsPath);
     if (path.empty() || Exists(path)) return path;
 
     std::string out;
@@ -134,7 +166,7 @@ bool ResolveConfinedPath(std::string_view base, std::string_view name, std::stri
     if (name.size() >= 2 && name[1] == ':') return false;
     size_t pos = 0;
     while (pos <= name.size()) {
-        size_t end = name.find_first_of("/\\", pos);
+        size_t end = FindSeparator(name, pos);
         if (end == std::string_view::npos) end = name.size();
         if (name.substr(pos, end - pos) == "..") return false;
         pos = end + 1;

@@ -124,6 +124,29 @@ TEST(PlatformPaths, ConfinedPathsRefuseEscapes) {
     EXPECT_TRUE(plat::ResolveConfinedPath(save, "sub\\..name", &out));  // not a ".." component
 }
 
+// Big5 names whose trail byte is '\\' (功 A5 5C, 許 B3 5C) or an ASCII letter
+// are one character each: never split, never case-folded.
+TEST(PlatformPaths, Big5PairsAreNeverSplitOrCaseFolded) {
+    TempDir dir;
+    const std::string save = dir.path() + "/Save";
+    const std::string kung = "\xA5\x5C";
+    Touch(fs::path(save) / (kung + ".sav"));
+    EXPECT_EQ(plat::ResolvePath(dir.path() + "\\save\\" + kung + ".SAV"), save + "/" + kung + ".sav");
+    EXPECT_TRUE(plat::FileExists(dir.path() + "\\Save\\" + kung + ".sav"));
+    std::string out;
+    ASSERT_TRUE(plat::ResolveConfinedPath(save, "\xB3\x5C.sav", &out));
+    EXPECT_EQ(out, save + "/\xB3\x5C.sav");
+    // A pair hides no separator from the checks: '/' and '.' are never trail bytes.
+    EXPECT_FALSE(plat::ResolveConfinedPath(save, "\xA4/../x", &out));
+    // A4 5C is one character, so "\xA4\\.." is a plain name, not "..".
+    ASSERT_TRUE(plat::ResolveConfinedPath(save, "\xA4\\..\\x", &out));
+    EXPECT_EQ(out, save + "/\xA4\\../x");
+    // A4 61 and A4 41 are different characters, though 'a' and 'A' are one letter.
+    Touch(fs::path(save) / "\xA4\x61.txt");
+    EXPECT_EQ(plat::ResolvePath(save + "/\xA4\x41.TXT"), save + "/\xA4\x41.TXT");
+    EXPECT_EQ(plat::ResolvePath(save + "/\xA4\x61.TXT"), save + "/\xA4\x61.txt");
+}
+
 TEST(PlatformFiles, AtomicWriteKeepsOldFileOnFailureAndReplacesOnSuccess) {
     TempDir dir;
     const std::string path = dir.path() + "/settings.ini";

@@ -99,8 +99,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------- paths
 
+// True when the two bytes form one Big5 character: a lead byte 0x81..0xFE and
+// a trail byte 0x40..0x7E or 0xA1..0xFE. The trail may be '\' (功 is A5 5C),
+// which is then part of the character, never a separator; '/' and '.' are
+// never trail bytes.
+bool IsBig5Pair(char lead, char trail);
+
 // Turns a Windows-style path ("..\Data\stg001.dfo") into a host path: '\'
-// becomes '/', and each component that does not exist as written is matched
+// becomes '/' (except as the trail byte of a Big5 pair), and each component that does not exist as written is matched
 // without regard to case against the folder's listing (listings are cached and
 // re-read only when the folder changes). The result names the file even when
 // it does not exist (the unmatched tail keeps its spelling).
