@@ -88,6 +88,10 @@ void SRand(uint32_t seed);
 
 // Debugger-output stand-in: writes the text to standard error as it stands.
 void DebugOutput(const char* text);
+// Sends debugger output elsewhere (fuzz targets silence it); null restores
+// standard error. Safe to call from any thread.
+using DebugSink = void (*)(const char* text);
+void SetDebugOutputSink(DebugSink sink);
 // printf-style form of DebugOutput.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
