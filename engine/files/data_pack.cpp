@@ -1,10 +1,11 @@
 #include "engine/files/data_pack.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,6 +30,20 @@ uint32_t U32(const uint8_t* p) {
 void CopyName(char (&out)[kNameSize + 1], const uint8_t* p) {
     std::memcpy(out, p, kNameSize);
     out[kNameSize] = '\0';
+}
+
+// One decompressor per thread: the game server thread reads packs too.
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Inflates a whole zlib stream (header, deflate data, Adler-32) into a buffer
+// of the entry's recorded size; a libdeflate result code.
+int Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t* produced) {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) return LIBDEFLATE_BAD_DATA;
+    return libdeflate_zlib_decompress(decompressor.get(), in, inSize, out, outSize, produced);
 }
 
 int CompareName(const char* stored, const char* key) {
@@ -223,10 +238,10 @@ int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
         return 1;
     }
     std::vector<uint8_t> inflated(f.size);
-    uLongf length = f.size;
-    const int rc = uncompress(inflated.data(), &length, stored.data(), f.storedSize);
+    size_t length = 0;
+    const int rc = Inflate(stored.data(), stored.size(), inflated.data(), inflated.size(), &length);
     // An entry that inflates to anything but its recorded size is broken.
-    if (rc != Z_OK || length != f.size) {
+    if (rc != LIBDEFLATE_SUCCESS || length != f.size) {
         plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": inflate failed (%d)\n", f.name, rc);
         return 0;
     }
