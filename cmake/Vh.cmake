@@ -8,6 +8,11 @@ if(VH_CCACHE)
 endif()
 
 set(VH_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Names are cut into fixed-size buffers on purpose (the file formats and
+  # the engine's tables hold them that way); GCC would flag every such cut.
+  list(APPEND VH_WARNINGS -Wno-format-truncation)
+endif()
 
 if(VH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -52,12 +57,14 @@ function(vh_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VH_BIN_DIR})
 endfunction()
 
-# vh_test(name SOURCES ... [LIBS ...]): one GoogleTest binary, each test a CTest case.
+# vh_test(name SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]): one GoogleTest
+# binary, each test a CTest case. FIXTURES names CTest fixtures every case needs
+# (sample_content: the sample world written into the build's game folder).
 function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VH_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -65,8 +72,16 @@ function(vh_test name)
     VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     VH_GAME_DIR="${VH_GAME_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # An empty value would swallow the next property name: name only those set.
+  set(props)
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  if(A_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS "${A_LABELS}")
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES ${props})
   if("threads" IN_LIST A_LABELS)
     add_dependencies(threads_tests ${name})
   endif()

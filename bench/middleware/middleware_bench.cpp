@@ -4,6 +4,7 @@
 #include <platform/sys.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "middleware/net/gnw_tcp_socket.h"
@@ -11,12 +12,27 @@
 #include "middleware/util/gut_log.h"
 
 namespace {
+namespace fs = std::filesystem;
+
+// The log may create files in the working folder: run in a scratch folder of
+// our own and take it away when the program ends.
+fs::path& ScratchDir() {
+    static fs::path dir;
+    return dir;
+}
+
+void RemoveScratchDir() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    fs::remove_all(ScratchDir(), ec);
+}
+
 void QuietLog() {
     static bool done = [] {
-        namespace fs = std::filesystem;
-        const fs::path dir = fs::temp_directory_path() / ("vh-mw-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        ScratchDir() = fs::temp_directory_path() / ("vh-mw-bench-" + std::to_string(::getpid()));
+        fs::create_directories(ScratchDir());
+        fs::current_path(ScratchDir());
+        std::atexit(RemoveScratchDir);
         GUtSetTraceSink([](const char*) {});
         GUtTheLog().SetFileEnabled(0);
         return true;

@@ -1,10 +1,11 @@
 #include "engine/files/data_pack.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,6 +30,20 @@ uint32_t U32(const uint8_t* p) {
 void CopyName(char (&out)[kNameSize + 1], const uint8_t* p) {
     std::memcpy(out, p, kNameSize);
     out[kNameSize] = '\0';
+}
+
+// One decompressor per thread: the game server thread reads packs too.
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Inflates a whole zlib stream (header, deflate data, Adler-32) into a buffer
+// of the entry's recorded size; a libdeflate result code.
+int Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t* produced) {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) return LIBDEFLATE_BAD_DATA;
+    return libdeflate_zlib_decompress(decompressor.get(), in, inSize, out, outSize, produced);
 }
 
 int CompareName(const char* stored, const char* key) {
@@ -125,6 +140,7 @@ int DataPack::Load(const char* label) {
         p += kDirRecordSize;
     }
     files_.resize(static_cast<size_t>(fileCount));
+    damaged_.assign(files_.size(), 0);
     for (size_t i = 0; i < files_.size(); ++i) {
         auto& f = files_[i];
         const uint64_t at = static_cast<uint64_t>(p - table.data()) + tableOffset;
@@ -134,9 +150,28 @@ int DataPack::Load(const char* label) {
         f.storedSize = U32(p + 76);
         f.method = U32(p + 80);
         p += kFileRecordSize;
-        if (static_cast<uint64_t>(f.offset) + f.storedSize > fileSize_) return fail("entry data beyond the end", at + 68);
-        if (f.method == 1 && (f.size > kMaxEntrySize || f.size > f.storedSize * kMaxInflateRatio + 64))
-            return fail("implausible inflated size", at + 72);
+        // One broken record costs only its own entry: the rest of the pack
+        // stays readable, and the record is named here once.
+        const char* why = nullptr;
+        uint64_t where = at;
+        if (static_cast<uint64_t>(f.offset) + f.storedSize > fileSize_) {
+            why = "entry data beyond the end of the file";
+            where = at + 68;
+        } else if (f.method == 0 && f.size != f.storedSize) {
+            why = "stored entry whose size differs from its stored size";
+            where = at + 72;
+        } else if (f.method == 1 && (f.size > kMaxEntrySize || f.size > f.storedSize * kMaxInflateRatio + 64)) {
+            why = "implausible inflated size";
+            where = at + 72;
+        } else if (f.method > 1) {
+            why = "unknown method";
+            where = at + 80;
+        }
+        if (why) {
+            damaged_[i] = 1;
+            plat::DebugPrintf("Error: DataPack::Open(), \"%s\" at offset %llu: entry \"%s\": %s\n", label,
+                              static_cast<unsigned long long>(where), f.name, why);
+        }
     }
     if (fileCount != 0) {
         const PackDirRecord& top = dirs_[0];
@@ -156,6 +191,7 @@ int DataPack::Close() {
     levels_.clear();
     dirs_.clear();
     files_.clear();
+    damaged_.clear();
     {
         plat::LockGuard lock(cursorMutex_);
         cursors_.clear();
@@ -188,8 +224,8 @@ int DataPack::FindEntry(const char* name, int* index) const {
 int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
     if (!open_ || index < 0 || index >= EntryCount() || !out) return 0;
     const PackFileRecord& f = files_[static_cast<size_t>(index)];
-    if (f.method != 0 && f.method != 1) {
-        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": unknown method %u\n", f.name, f.method);
+    if (damaged_[static_cast<size_t>(index)]) {
+        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": damaged record refused\n", f.name);
         return 0;
     }
     std::vector<uint8_t> stored(f.storedSize);
@@ -202,15 +238,23 @@ int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
         return 1;
     }
     std::vector<uint8_t> inflated(f.size);
-    uLongf length = f.size;
-    const int rc = uncompress(inflated.data(), &length, stored.data(), f.storedSize);
+    size_t length = 0;
+    const int rc = Inflate(stored.data(), stored.size(), inflated.data(), inflated.size(), &length);
     // An entry that inflates to anything but its recorded size is broken.
-    if (rc != Z_OK || length != f.size) {
+    if (rc != LIBDEFLATE_SUCCESS || length != f.size) {
         plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": inflate failed (%d)\n", f.name, rc);
         return 0;
     }
     *out = std::move(inflated);
     return 1;
+}
+
+bool DataPack::IsDamaged(int index) const {
+    return index >= 0 && index < EntryCount() && damaged_[static_cast<size_t>(index)] != 0;
+}
+
+int DataPack::DamagedCount() const {
+    return static_cast<int>(std::count(damaged_.begin(), damaged_.end(), 1));
 }
 
 DataPack::Cursor* DataPack::FindCursor() {
@@ -228,6 +272,10 @@ int DataPack::OpenEntry(const char* name) {
     int index = -1;
     if (!FindEntry(name, &index)) return 0;
     const PackFileRecord& f = files_[static_cast<size_t>(index)];
+    if (damaged_[static_cast<size_t>(index)]) {
+        plat::DebugPrintf("Error: DataPack::OpenEntry(), \"%s\": damaged record refused\n", f.name);
+        return 0;
+    }
     Cursor cursor;
     cursor.owner = std::this_thread::get_id();
     cursor.index = index;

@@ -41,6 +41,9 @@ public:
 
     // Opens and validates the pack; 1 on success, 0 (with a log line) on a
     // missing, unreadable or broken file. A pack already open is closed first.
+    // A file record that cannot be right (data past the end of the file, a
+    // stored entry whose sizes differ, an impossible inflated size, an unknown
+    // method) is logged here and marked damaged; only that entry is refused.
     int Open(const char* path);
     // The same, remembering the path (cut to 63 characters) for the root.
     int OpenChecked(const char* path);
@@ -65,6 +68,9 @@ public:
     int EntryCount() const { return static_cast<int>(files_.size()); }
     const PackFileRecord& Entry(int index) const { return files_[static_cast<size_t>(index)]; }
     const char* Path() const { return path_; }
+    // True for a record refused when the pack was opened.
+    bool IsDamaged(int index) const;
+    int DamagedCount() const;
 
 private:
     struct Cursor {
@@ -89,6 +95,7 @@ private:
     std::vector<PackLevelRecord> levels_;
     std::vector<PackDirRecord> dirs_;
     std::vector<PackFileRecord> files_;
+    std::vector<uint8_t> damaged_;  // per file record: 1 when refused at open
     mutable plat::Mutex cursorMutex_;
     std::vector<Cursor> cursors_;
     char path_[64] = {};

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -72,7 +73,9 @@ uint32_t ReadBmpHeader(const ByteView& in, ImageInfo* info) {
 uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
     if (!in.Has(0, kTgaHeaderSize)) return 0;
     const int idLength = in.data[0];
+    const int mapType = in.data[1];
     const int type = in.data[2];
+    const int mapFirst = in.U16(3);
     const int mapLength = in.U16(5);
     const int mapEntryBits = in.data[7];
     const int width = in.U16(12);
@@ -84,6 +87,8 @@ uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
 
     uint32_t flags = 0;
     int stored = 0;
+    int first = 0;
+    uint64_t mapBytes = 0;
     int bytesPerPixel = 0;
     if (type == 1) {
         // Index pixels into a 24-bit colour map; other index depths would be
@@ -91,10 +96,15 @@ uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
         if (mapEntryBits != 24 || bits != 8) return 0;
         flags = kImageTga | kImageTgaAccepted | kImageTgaMapped;
         stored = mapLength;
+        first = mapFirst;
+        mapBytes = static_cast<uint64_t>(stored) * 3;
         bytesPerPixel = 1;
     } else if (type == 2) {
         if (bits == 8) return 0;  // 8-bit true colour does not exist
         flags = kImageTga | kImageTgaAccepted | (bits == 24 ? kImageTgaRgb24 : kImageTgaRgb32);
+        // A true-colour file may still carry a colour map (writers keep one
+        // for other programs); it lies between the ID and the pixels.
+        if (mapType == 1) mapBytes = static_cast<uint64_t>(mapLength) * ((mapEntryBits + 7) / 8);
         bytesPerPixel = bits / 8;
     } else {
         return 0;  // run-length-encoded and grey-scale types are not read
@@ -102,8 +112,8 @@ uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
     flags |= (descriptor & 0x10) != 0 ? kImageTgaFileOrder : kImageTgaBottomUp;
 
     const uint64_t dataOffset = kTgaHeaderSize + static_cast<uint64_t>(idLength);
-    const uint64_t pixelOffset = dataOffset + static_cast<uint64_t>(stored) * 3;
-    if (!in.Has(dataOffset, static_cast<uint64_t>(stored) * 3)) return 0;
+    const uint64_t pixelOffset = dataOffset + mapBytes;
+    if (!in.Has(dataOffset, mapBytes)) return 0;
     if (!in.Has(pixelOffset, static_cast<uint64_t>(width) * height * bytesPerPixel)) return 0;
 
     info->flags = flags;
@@ -111,7 +121,10 @@ uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
     info->height = height;
     info->bits = bits;
     info->paletteStored = stored;
-    info->paletteCount = stored > kMaxPaletteEntries ? kMaxPaletteEntries : stored;
+    // The stored map holds the entries first .. first + length - 1; the ones
+    // below `first` are black. Only 256 can be reached by 8-bit indices.
+    info->paletteFirst = first > kMaxPaletteEntries ? kMaxPaletteEntries : first;
+    info->paletteCount = stored == 0 ? 0 : std::min(first + stored, kMaxPaletteEntries);
     info->dataOffset = static_cast<size_t>(dataOffset);
     info->pixelOffset = static_cast<size_t>(pixelOffset);
     return flags;
@@ -172,8 +185,11 @@ int ReadTgaPixels(const ByteView& in, const ImageInfo& info, ImagePixels* out) {
         return 0;
     }
     if (bpp == 1) {
-        if (!in.Has(info.dataOffset, static_cast<uint64_t>(info.paletteCount) * 3)) return 0;
-        out->palette.assign(in.data + info.dataOffset, in.data + info.dataOffset + info.paletteCount * 3);
+        if (info.paletteFirst < 0 || info.paletteFirst > info.paletteCount) return 0;
+        const size_t kept = static_cast<size_t>(info.paletteCount - info.paletteFirst) * 3;
+        if (!in.Has(info.dataOffset, kept)) return 0;
+        out->palette.assign(static_cast<size_t>(info.paletteCount) * 3, 0);
+        std::memcpy(out->palette.data() + static_cast<size_t>(info.paletteFirst) * 3, in.data + info.dataOffset, kept);
         out->paletteCount = info.paletteCount;
     }
     const size_t rowBytes = static_cast<size_t>(info.width) * bpp;

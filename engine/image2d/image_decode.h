@@ -64,6 +64,9 @@ struct ImageInfo {
     // Palette entries stored in the file (a TGA colour map may be longer than
     // the 256 entries kept; they are skipped).
     int paletteStored = 0;
+    // Index of the first stored palette entry (a TGA colour map's first-entry
+    // index); the entries below it are black.
+    int paletteFirst = 0;
 };
 
 // Decoded texture pixels. All blocks are owned here.

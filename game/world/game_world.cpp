@@ -441,6 +441,13 @@ void GameWorld::ShowNoticeString(int stringIndex) {
     notice_ = text != nullptr ? text : "";
 }
 
+void GameWorld::ShowNoticeText(const char* text) { notice_ = text != nullptr ? text : ""; }
+
+namespace {
+// "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
+constexpr const char* kSaveFailedNotice = "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1";
+}  // namespace
+
 void GameWorld::SaveProgress(int showNotice) {
     if (versusGame) {
         ShowNoticeString(103);
@@ -474,8 +481,10 @@ void GameWorld::SaveProgress(int showNotice) {
         stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
     }
     if (!stored) {
-        // The old save is still there; saying "saved" would be a lie.
+        // The old save is still there; saying "saved" would be a lie, and
+        // saying nothing would let the player walk away from lost progress.
         plat::DebugPrintf("Error: GameWorld::SaveProgress(): the game was not saved\n");
+        ShowNoticeText(kSaveFailedNotice);
         return;
     }
     if (showNotice) ShowNoticeString(67);
@@ -492,10 +501,15 @@ void GameWorld::UpdateChapterProgress() {
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
     ApplyChapterProgress(&record, levelNumber);
+    int stored = 0;
     if (playMode == 2) {
-        GetWorldLinkHooks().SaveGameToLobby(record);
+        stored = GetWorldLinkHooks().SaveGameToLobby(record);
     } else {
-        WriteSaveFile(record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+    }
+    if (!stored) {
+        plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
+        ShowNoticeText(kSaveFailedNotice);
     }
 }
 

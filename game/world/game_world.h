@@ -92,6 +92,8 @@ class GameWorld : public PackEntrySource {
 
     // ---- notices (the on-screen notice; kept as text until the HUD draws it)
     void ShowNoticeString(int stringIndex);
+    // A notice of the world's own, for what the database has no string for.
+    void ShowNoticeText(const char* text);
     const std::string& NoticeText() const { return notice_; }
 
     // ---- state handlers

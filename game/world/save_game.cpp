@@ -50,11 +50,6 @@ std::string_view FieldText(const uint8_t* p) {
     return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
-bool IsAsciiNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == ' ';
-}
-
 }  // namespace
 
 void EncodeSaveRecord(const ActorStats& record, uint8_t out[kSaveFileSize]) {
@@ -90,35 +85,77 @@ bool DecodeSaveRecord(const uint8_t* data, size_t size, ActorStats* record) {
     return true;
 }
 
-bool IsSafeSaveName(const char* name) {
+bool IsValidSaveName(const char* name) {
     if (name == nullptr) return false;
     const size_t n = std::strlen(name);
-    if (n == 0 || n > kSaveNameMax) return false;
-    if (name[0] == ' ' || name[n - 1] == ' ') return false;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            if (!IsAsciiNameByte(c)) return false;
+    return n >= 1 && n <= kSaveNameMax;
+}
+
+bool SaveFileName(const char* name, std::string* out) {
+    if (!IsValidSaveName(name)) return false;
+    const std::string_view text(name);
+    std::string file;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && plat::IsBig5Pair(text[i], text[i + 1])) {
+            file += text.substr(i, 2);
+            ++i;
             continue;
         }
-        if (c < 0x81 || c == 0xFF || i + 1 >= n) return false;
-        const unsigned char t = static_cast<unsigned char>(name[++i]);
-        const bool trailOk = (t >= 0x40 && t <= 0x7E && t != '\\') || (t >= 0xA1 && t <= 0xFE);
-        if (!trailOk) return false;
+        switch (text[i]) {
+            case '%': file += "%25"; break;
+            case '/': file += "%2F"; break;
+            case ':': file += "%3A"; break;
+            case '\\': file += "%5C"; break;
+            default: file += text[i]; break;
+        }
     }
+    *out = file + ".sav";
+    return true;
+}
+
+bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out) {
+    constexpr std::string_view kExtension = ".sav";
+    if (fileName.size() <= kExtension.size() ||
+        !plat::EqualsIgnoringCase(fileName.substr(fileName.size() - kExtension.size()), kExtension)) {
+        return false;
+    }
+    const std::string_view file = fileName.substr(0, fileName.size() - kExtension.size());
+    std::string name;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] != '%') {
+            name += file[i];
+            continue;
+        }
+        const std::string_view code = file.substr(i + 1, 2);
+        if (code == "25") {
+            name += '%';
+        } else if (code == "2F" || code == "2f") {
+            name += '/';
+        } else if (code == "3A" || code == "3a") {
+            name += ':';
+        } else if (code == "5C" || code == "5c") {
+            name += '\\';
+        } else {
+            return false;
+        }
+        i += 2;
+    }
+    std::string again;
+    if (!SaveFileName(name.c_str(), &again) || !plat::EqualsIgnoringCase(again, fileName)) return false;
+    *out = name;
     return true;
 }
 
 bool SaveFilePath(const char* folder, const char* name, std::string* out) {
-    if (!IsSafeSaveName(name)) return false;
-    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, std::string(name) + ".sav",
-                                     out);
+    std::string file;
+    if (!SaveFileName(name, &file)) return false;
+    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, file, out);
 }
 
 int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder) {
     std::string path;
     if (!SaveFilePath(folder, profileName, &path)) {
-        plat::DebugPrintf("Error: WriteSaveFile(): refused the profile name as a file name\n");
+        plat::DebugPrintf("Error: WriteSaveFile(): a profile name of 1 to %zu bytes names a save\n", kSaveNameMax);
         return 0;
     }
     uint8_t bytes[kSaveFileSize];
@@ -133,7 +170,7 @@ int WriteSaveFile(const ActorStats& record, const char* profileName, const char*
 int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder) {
     std::string path;
     if (record == nullptr || !SaveFilePath(folder, profileName, &path)) {
-        plat::DebugPrintf("Error: ReadSaveFile(): refused the profile name as a file name\n");
+        plat::DebugPrintf("Error: ReadSaveFile(): a profile name of 1 to %zu bytes names a save\n", kSaveNameMax);
         return 0;
     }
     plat::File file;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ActorStats;
 
@@ -22,13 +23,20 @@ void EncodeSaveRecord(const ActorStats& record, uint8_t out[kSaveFileSize]);
 // size, a level outside 0..50) leaves `record` untouched and returns false.
 bool DecodeSaveRecord(const uint8_t* data, size_t size, ActorStats* record);
 
-// A profile name becomes a file name, so it is restricted to ASCII letters,
-// digits, '_', '-', blanks inside the name and Big5 characters (a lead byte
-// 0x81..0xFE with a trail 0x40..0x7E or 0xA1..0xFE, but never the trail '\'),
-// 1..31 bytes.
-bool IsSafeSaveName(const char* name);
-// The host path of the save file for `name` under `folder`; false for an
-// unsafe name.
+// Any name of 1..31 bytes that a player can type names a save: blanks and
+// dots anywhere, Big5 characters whose trail byte is '\' (功, 許) included.
+bool IsValidSaveName(const char* name);
+// The file name (without folder) of a profile's save: the name itself and
+// ".sav", except that '%', '/', ':' and a '\' that is not the trail byte of a
+// Big5 pair are written as "%25", "%2F", "%3A" and "%5C", so the name stays
+// one file inside the save folder (never taken for a drive or a folder) and
+// different names never share a file.
+bool SaveFileName(const char* name, std::string* out);
+// The profile name a save file name stands for (the inverse of SaveFileName);
+// false for a name that SaveFileName cannot have produced.
+bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out);
+// The host path of the save file for `name` under `folder`; false for a name
+// that is empty or too long.
 bool SaveFilePath(const char* folder, const char* name, std::string* out);
 
 // Writes through a temporary file renamed over the old save, so a failed

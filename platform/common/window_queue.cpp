@@ -4,10 +4,12 @@
 #include <platform/sys.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/common/window_backend.h"
@@ -201,7 +203,14 @@ bool PeekMessage(Message* out) {
     WindowState& s = State();
     if (s.backend) s.backend->Pump();
     TakeCrossThreadPosts();
-    if (s.queue.empty()) return false;
+    if (s.queue.empty()) {
+        // The engine's loop peeks again at once and its frame step is mostly
+        // "not due yet": giving up the processor for about a millisecond keeps
+        // an idle client from spinning a whole core, and is far below the
+        // 1/30 second a step lasts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
     Message m = s.queue.front();
     s.queue.pop_front();
     if (m.message == kMsgPaint)

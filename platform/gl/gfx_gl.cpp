@@ -1074,19 +1074,36 @@ double MeasurePlainGl(int quads, int frames, bool callPerQuad) {
     glVertexPointer(3, GL_FLOAT, sizeof(V), &vertices[0].x);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(V), &vertices[0].c);
     glTexCoordPointer(2, GL_FLOAT, sizeof(V), &vertices[0].u);
-    const uint64_t start = SDL_GetPerformanceCounter();
-    for (int f = 0; f < frames; ++f) {
+    // The device draws into an off-screen colour and depth buffer and copies
+    // it to the window at present: the plain loop does the same work.
+    GLuint fbo = 0, colour = 0, depth = 0;
+    CreateColourDepthFramebuffer(640, 480, &fbo, &colour, &depth);
+    uint64_t start = SDL_GetPerformanceCounter();
+    // Frame -1 warms the driver (shader compiles, first uploads) and is not timed.
+    for (int f = -1; f < frames; ++f) {
+        if (f == 0) {
+            glFinish();
+            start = SDL_GetPerformanceCounter();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glClearColor(0.2f, 0.4f, 0.6f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (callPerQuad)
             for (int q = 0; q < quads; ++q) glDrawArrays(GL_TRIANGLES, q * 6, 6);
         else
             glDrawArrays(GL_TRIANGLES, 0, quads * 6);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, 640, 480, 0, 480, 640, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         SDL_GL_SwapWindow(window);
     }
     glFinish();
     const double seconds =
         static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &texture);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -1177,13 +1194,19 @@ double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* thread
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(V), &vertices[0].c);
         glTexCoordPointer(2, GL_FLOAT, sizeof(V), &vertices[0].u);
     }
-    const double cpuStart = ThreadSeconds();
-    const uint64_t start = SDL_GetPerformanceCounter();
-    for (int f = 0; f < frames; ++f) {
+    double cpuStart = ThreadSeconds();
+    uint64_t start = SDL_GetPerformanceCounter();
+    // Frame -1 warms the driver, as the layer's own untimed first frame does.
+    for (int f = -1; f < frames; ++f) {
+        if (f == 0) {
+            glFinish();
+            cpuStart = ThreadSeconds();
+            start = SDL_GetPerformanceCounter();
+        }
         for (size_t t = 0; t < textureCount; ++t) {
             const PlainTexture& pt = work.textures[t];
             if (!pt.refresh) continue;
-            texels[t][static_cast<size_t>(f) % texels[t].size()] ^= 0xFFFFFFu;
+            texels[t][static_cast<size_t>(f + 1) % texels[t].size()] ^= 0xFFFFFFu;
             glBindTexture(GL_TEXTURE_2D, textures[t]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pt.width, pt.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                             texels[t].data());

@@ -138,8 +138,18 @@ void SRand(uint32_t seed) { t_randState = seed; }
 
 // ---------------------------------------------------------------- diagnostics
 
+namespace {
+std::atomic<DebugSink> g_debugSink{nullptr};
+}  // namespace
+
+void SetDebugOutputSink(DebugSink sink) { g_debugSink.store(sink); }
+
 void DebugOutput(const char* text) {
     if (!text) return;
+    if (DebugSink sink = g_debugSink.load()) {
+        sink(text);
+        return;
+    }
     std::fputs(text, stderr);
 }
 

@@ -7,19 +7,50 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <map>
 #include <unordered_map>
 
 namespace plat {
 namespace {
 
+// Upper-cases ASCII letters; the trail byte of a Big5 pair may fall in the
+// letter range and is another character, so pairs stay as they are.
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i + 1 < out.size() && IsBig5Pair(out[i], out[i + 1])) {
+            ++i;
+            continue;
+        }
+        char& c = out[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    return out;
+}
+
+// Position of the next separator ('/' or a '\' that is not the trail byte of
+// a Big5 pair) at or after `pos`, or npos.
+size_t FindSeparator(std::string_view s, size_t pos) {
+    for (size_t i = pos; i < s.size(); ++i) {
+        if (i + 1 < s.size() && IsBig5Pair(s[i], s[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (s[i] == '/' || s[i] == '\\') return i;
+    }
+    return std::string_view::npos;
+}
+
+// '\' separators become '/'; a Big5 pair whose trail byte is '\' stays whole.
+std::string HostSeparators(std::string_view s) {
+    std::string out(s);
+    for (size_t i = FindSeparator(out, 0); i != std::string::npos; i = FindSeparator(out, i + 1)) out[i] = '/';
     return out;
 }
 
@@ -77,6 +108,12 @@ ListingCache& Cache() {
 
 }  // namespace
 
+bool IsBig5Pair(char lead, char trail) {
+    const auto l = static_cast<unsigned char>(lead);
+    const auto t = static_cast<unsigned char>(trail);
+    return l >= 0x81 && l <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE));
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -89,8 +126,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string ResolvePath(std::string_view windowsPath) {
-    std::string path(windowsPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string path = HostSeparators(windowsPath);
     if (path.empty() || Exists(path)) return path;
 
     std::string out;
@@ -130,7 +166,7 @@ bool ResolveConfinedPath(std::string_view base, std::string_view name, std::stri
     if (name.size() >= 2 && name[1] == ':') return false;
     size_t pos = 0;
     while (pos <= name.size()) {
-        size_t end = name.find_first_of("/\\", pos);
+        size_t end = FindSeparator(name, pos);
         if (end == std::string_view::npos) end = name.size();
         if (name.substr(pos, end - pos) == "..") return false;
         pos = end + 1;
@@ -260,25 +296,109 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out) {
     return f.Read(out->data(), out->size()) == out->size();
 }
 
+namespace {
+
+// A write past the process's file-size limit would raise SIGXFSZ and end the
+// program; ignored, the write fails with EFBIG and the old file stays.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// Follows symbolic links to the file they name, so the link itself is never
+// replaced by a plain file. False for a loop of links.
+bool FinalTarget(std::string path, std::string* out) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *out = path;
+            return true;
+        }
+        char buf[4096];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return false;
+        std::string link(buf, static_cast<size_t>(n));
+        if (link[0] != '/') {
+            const size_t slash = path.rfind('/');
+            link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+        }
+        path = std::move(link);
+    }
+    return false;
+}
+
+// Creates a temporary file beside `target` under a name no other writer uses.
+int CreateTemporary(const std::string& target, std::string* temp) {
+    static std::atomic<uint32_t> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%08x.tmp", static_cast<long>(::getpid()),
+                      counter.fetch_add(1), static_cast<unsigned>(random()));
+        *temp = folder + "." + base + suffix;
+        int fd;
+        do {
+            fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
-    const std::string host = ResolvePath(path);
-    const std::string temp = host + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    IgnoreFileSizeSignal();
+    std::string host;
+    if (!FinalTarget(ResolvePath(path), &host)) return false;
+    struct stat old;
+    const bool exists = ::stat(host.c_str(), &old) == 0;
+    if (exists) {
+        // A file the user may not write, or one nobody may write (a user who
+        // runs as root included), is kept as it is.
+        if (!S_ISREG(old.st_mode) || ::access(host.c_str(), W_OK) != 0 ||
+            (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return false;
+        }
+    }
+    std::string temp;
+    const int fd = CreateTemporary(host, &temp);
     if (fd < 0) return false;
+    bool ok = true;
+    if (exists) {
+        // The new file keeps the old one's permissions (and owner, where allowed).
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Another owner cannot be given away: the file stays ours.
+        }
+    }
     size_t done = 0;
     auto* p = static_cast<const uint8_t*>(data);
-    while (done < size) {
+    while (ok && done < size) {
         ssize_t n = ::write(fd, p + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    const bool ok = done == size && ::fsync(fd) == 0;
-    ::close(fd);
+    ok = ok && done == size && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), host.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
+    SyncFolderOf(host);
     return true;
 }
 

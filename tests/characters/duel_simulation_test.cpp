@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -8,6 +8,10 @@
 #include <set>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,6 +124,29 @@ TEST(PlatformPaths, ConfinedPathsRefuseEscapes) {
     EXPECT_TRUE(plat::ResolveConfinedPath(save, "sub\\..name", &out));  // not a ".." component
 }
 
+// Big5 names whose trail byte is '\\' (功 A5 5C, 許 B3 5C) or an ASCII letter
+// are one character each: never split, never case-folded.
+TEST(PlatformPaths, Big5PairsAreNeverSplitOrCaseFolded) {
+    TempDir dir;
+    const std::string save = dir.path() + "/Save";
+    const std::string kung = "\xA5\x5C";
+    Touch(fs::path(save) / (kung + ".sav"));
+    EXPECT_EQ(plat::ResolvePath(dir.path() + "\\save\\" + kung + ".SAV"), save + "/" + kung + ".sav");
+    EXPECT_TRUE(plat::FileExists(dir.path() + "\\Save\\" + kung + ".sav"));
+    std::string out;
+    ASSERT_TRUE(plat::ResolveConfinedPath(save, "\xB3\x5C.sav", &out));
+    EXPECT_EQ(out, save + "/\xB3\x5C.sav");
+    // A pair hides no separator from the checks: '/' and '.' are never trail bytes.
+    EXPECT_FALSE(plat::ResolveConfinedPath(save, "\xA4/../x", &out));
+    // A4 5C is one character, so "\xA4\\.." is a plain name, not "..".
+    ASSERT_TRUE(plat::ResolveConfinedPath(save, "\xA4\\..\\x", &out));
+    EXPECT_EQ(out, save + "/\xA4\\../x");
+    // A4 61 and A4 41 are different characters, though 'a' and 'A' are one letter.
+    Touch(fs::path(save) / "\xA4\x61.txt");
+    EXPECT_EQ(plat::ResolvePath(save + "/\xA4\x41.TXT"), save + "/\xA4\x41.TXT");
+    EXPECT_EQ(plat::ResolvePath(save + "/\xA4\x61.TXT"), save + "/\xA4\x61.txt");
+}
+
 TEST(PlatformFiles, AtomicWriteKeepsOldFileOnFailureAndReplacesOnSuccess) {
     TempDir dir;
     const std::string path = dir.path() + "/settings.ini";
@@ -135,6 +162,93 @@ TEST(PlatformFiles, AtomicWriteKeepsOldFileOnFailureAndReplacesOnSuccess) {
     ASSERT_TRUE(plat::ReadWholeFile(path, &bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second");
     EXPECT_EQ(plat::ListFiles(dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+// Nothing but the named files: no temporary left behind.
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(PlatformFiles, ConcurrentAtomicWritersNeverLeaveAnEmptyOrMixedFile) {
+    TempDir dir;
+    const std::string path = dir.path() + "/slot.sav";
+    const std::string a(3660, 'a'), b(1800, 'b');
+    ASSERT_TRUE(plat::WriteFileAtomic(path, a.data(), a.size()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0}, torn{0}, polls{0};
+    std::thread poller([&] {
+        while (!stop) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (got != a && got != b) ++torn;
+            ++polls;
+        }
+    });
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 1000; ++i) {
+            if (!plat::WriteFileAtomic(path, text.data(), text.size())) ++failures;
+        }
+    };
+    std::thread w1(writer, a), w2(writer, b);
+    w1.join();
+    w2.join();
+    stop = true;
+    poller.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0) << "of " << polls << " reads";
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"slot.sav"});
+}
+
+TEST(PlatformFiles, AtomicWriteKeepsLinksModesAndReadOnlyFiles) {
+    TempDir dir;
+    const std::string real = dir.path() + "/real.ini", link = dir.path() + "/vhconfig.ini";
+    Touch(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.ini", link);
+    ASSERT_TRUE(plat::WriteFileAtomic(link, "new", 3));
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(real, &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // A read-only file stays as it is, even for a user who could write it anyway.
+    fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(plat::WriteFileAtomic(link, "newer", 5));
+    ASSERT_TRUE(plat::ReadWholeFile(real, &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+
+    // A loop of links is refused rather than followed for ever.
+    fs::create_symlink("loop2", dir.path() + "/loop1");
+    fs::create_symlink("loop1", dir.path() + "/loop2");
+    EXPECT_FALSE(plat::WriteFileAtomic(dir.path() + "/loop1", "x", 1));
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"loop1", "loop2", "real.ini", "vhconfig.ini"}));
+}
+
+TEST(PlatformFiles, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.path() + "/big.sav";
+    const std::string old(1000, 'o');
+    ASSERT_TRUE(plat::WriteFileAtomic(path, old.data(), old.size()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As `ulimit -f 8` would: 4 KiB of the 64 KiB fit.
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(64 * 1024, 'n');
+        ::_exit(plat::WriteFileAtomic(path, big.data(), big.size()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(path, &bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"big.sav"});
 }
 
 TEST(PlatformFiles, ReadSeekAndPositionalReads) {

@@ -131,7 +131,9 @@ TEST_P(TextBackends, GlyphBitmapsMatchTheirMetrics) {
             EXPECT_LE(m.blackBoxHeight, static_cast<int>(cell) + 2);
             EXPECT_GT(m.originY, 0);
             EXPECT_NEAR(m.cellIncX, cell, cell / 4 + 1);
-            if (cell > 32) EXPECT_GT(m.stride, 4);
+            if (cell > 32) {
+                EXPECT_GT(m.stride, 4);
+            }
 
             std::vector<uint8_t> bitmap(static_cast<size_t>(need) + 16, 0xAB);
             GlyphMetrics again;

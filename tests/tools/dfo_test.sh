@@ -38,6 +38,22 @@ head -c 100 "$work/a.dfo" > "$work/cut.dfo"
 expect_fail "$dfo" list "$work/cut.dfo"
 printf 'not a pack at all, just text' > "$work/text.dfo"
 expect_fail "$dfo" list "$work/text.dfo"
+# A stored entry whose record claims a size other than the bytes it stores:
+# listed and extracted, it is refused; the other entries still extract.
+cp "$work/s.dfo" "$work/lie.dfo"
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+dir=$(u32 "$work/lie.dfo" 8)
+levels=$(u32 "$work/lie.dfo" $((dir + 8)))
+dirs=$(u32 "$work/lie.dfo" $((dir + 12)))
+first=$((dir + 20 + levels * 8 + dirs * 76))
+# Records are sorted: models\box.lb3, readme.txt, tex\noise.bmp. Patch readme's size.
+printf '\x07\x00\x00\x00' | dd of="$work/lie.dfo" bs=1 seek=$((first + 84 + 72)) conv=notrunc status=none
+expect_fail "$dfo" list "$work/lie.dfo"
+grep -q 'readme.txt' "$work/err" || { echo "list names no broken entry"; cat "$work/err"; exit 1; }
+expect_fail "$dfo" extract "$work/lie.dfo" readme.txt "$work/lie.out"
+[ ! -e "$work/lie.out" ] || { echo "a refused entry was written"; exit 1; }
+"$dfo" extract "$work/lie.dfo" 'tex\noise.bmp' | cmp - "$work/src/tex/noise.bmp"
+
 expect_fail "$dfo" create "$work/x.dfo" "$work/nofolder"
 expect_fail "$dfo" frobnicate
 echo "dfo ok"

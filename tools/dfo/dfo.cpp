@@ -26,11 +26,17 @@ int List(const char* path) {
         std::fprintf(stderr, "dfo: cannot read pack %s\n", path);
         return 1;
     }
+    int damaged = 0;
     for (int i = 0; i < pack.EntryCount(); ++i) {
         const PackFileRecord& e = pack.Entry(i);
+        if (pack.IsDamaged(i)) {
+            std::fprintf(stderr, "dfo: entry %s of %s is broken\n", e.name, path);
+            ++damaged;
+            continue;
+        }
         std::printf("%s %u %u %u\n", e.name, e.size, e.storedSize, e.method);
     }
-    return 0;
+    return damaged ? 1 : 0;
 }
 
 int Extract(const char* path, const char* name, const char* out) {

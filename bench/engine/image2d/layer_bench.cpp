@@ -169,28 +169,36 @@ LayerRun MeasureLayer(int frames, bool withText) {
 
 // Layer and plain loop of one workload, alternating for a few rounds; true
 // when both ran.
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 bool Compare(const char* name, int frames, bool withText) {
-    LayerRun best;
-    double plainBest = 0, layerCpu = 1e9, plainCpu = 1e9, firstFrame = 1e9;
+    LayerRun first;
+    std::vector<double> layerFps, plainFps, layerCpu, plainCpu, firstFrame;
     for (int round = 0; round < kRounds; ++round) {
         LayerRun run = MeasureLayer(frames, withText);
         if (run.framesPerSecond <= 0) return false;
         double cpu = 0;
         const double plain = plat::gfx::MeasurePlainGlWork(run.work, frames, &cpu);
         if (plain <= 0) return false;
-        plainBest = std::max(plainBest, plain);
-        plainCpu = std::min(plainCpu, cpu);
-        layerCpu = std::min(layerCpu, run.threadSeconds);
-        firstFrame = std::min(firstFrame, run.firstFrameSeconds);
-        if (run.framesPerSecond > best.framesPerSecond) best = std::move(run);
+        plainFps.push_back(plain);
+        plainCpu.push_back(cpu);
+        layerFps.push_back(run.framesPerSecond);
+        layerCpu.push_back(run.threadSeconds);
+        firstFrame.push_back(run.firstFrameSeconds);
+        if (round == 0) first = std::move(run);
     }
-    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures; first frame %.1f ms\n", name,
-                best.drawsPerFrame, best.uploadsPerFrame, best.work.textures.size(), firstFrame * 1e3);
-    std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", best.framesPerSecond,
-                layerCpu * 1e3);
-    std::printf("  plain OpenGL %8.1f frames/s  %7.3f ms\n", plainBest, plainCpu * 1e3);
-    std::printf("  ratio layer / plain: frames/s %.3f, processor time %.3f\n", best.framesPerSecond / plainBest,
-                plainCpu / layerCpu);
+    const double layer = Median(layerFps), plain = Median(plainFps);
+    const double lCpu = Median(layerCpu), pCpu = Median(plainCpu);
+    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures; first frame %.1f ms "
+                "(medians of %d rounds)\n",
+                name, first.drawsPerFrame, first.uploadsPerFrame, first.work.textures.size(),
+                Median(firstFrame) * 1e3, kRounds);
+    std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", layer, lCpu * 1e3);
+    std::printf("  plain OpenGL %8.1f frames/s  %7.3f ms\n", plain, pCpu * 1e3);
+    std::printf("  ratio layer / plain: frames/s %.3f, processor time %.3f\n", layer / plain, pCpu / lCpu);
     return true;
 }
 

@@ -1,12 +1,15 @@
 // quads_bench [FRAMES]: 10,000 textured 16 x 16 quads per frame at 640 x 480,
 // drawn through the engine's render device (device textures, cached states,
 // the graphics device's vertex buffers) and with plain OpenGL calls, one
-// draw call per frame and one per quad. Prints frames per second of each and
-// the ratio device / plain (1.0 = no cost of the layer).
+// draw call per frame and one per quad; both draw off-screen and copy to the
+// window, and neither times its first frame. Prints the median frames per
+// second of several rounds of each and the ratio device / plain (1.0 = no
+// cost of the layer).
 #include <platform/gfx.h>
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -75,8 +78,14 @@ double MeasureDevice(int frames, bool callPerQuad) {
         for (int k = 0; k < 6; ++k) v[q * 6 + k] = quad[k];
     }
     dev->UnlockBuffer(buffer);
-    const double start = Seconds();
-    for (int f = 0; f < frames; ++f) {
+    double start = Seconds();
+    // Frame -1 warms the driver and is not timed, as in the plain loop.
+    for (int f = -1; f < frames; ++f) {
+        if (f == 0) {
+            std::vector<uint32_t> first;
+            dev->ReadPixels(0, 0, 1, 1, &first);  // waits for the warm-up frame
+            start = Seconds();
+        }
         dev->BeginScene();
         dev->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFF336699u, 1.0f);
         dev->SetVertexLayout(layout);
@@ -105,13 +114,25 @@ double MeasureDevice(int frames, bool callPerQuad) {
 
 }  // namespace
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr int kRounds = 5;
+
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    std::printf("%d textured quads per frame, 640 x 480, %d frames each\n", kQuads, frames);
+    std::printf("%d textured quads per frame, 640 x 480, %d frames each, medians of %d rounds\n", kQuads, frames,
+                kRounds);
     bool any = false;
     for (bool perQuad : {false, true}) {
-        const double device = MeasureDevice(frames, perQuad);
-        const double plain = gfx::MeasurePlainGlQuads(kQuads, frames, perQuad);
+        std::vector<double> devices, plains;
+        for (int round = 0; round < kRounds; ++round) {
+            devices.push_back(MeasureDevice(frames, perQuad));
+            plains.push_back(gfx::MeasurePlainGlQuads(kQuads, frames, perQuad));
+        }
+        const double device = Median(devices), plain = Median(plains);
         if (device <= 0 || plain <= 0) {
             std::printf("%-28s no OpenGL here (set SDL_VIDEODRIVER=offscreen or DISPLAY)\n",
                         perQuad ? "one call per quad:" : "one call per frame:");

@@ -4,6 +4,12 @@
 #include <vector>
 
 #include "engine/files/data_pack.h"
+#include "fuzz/fuzz_quiet_debug.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QuietDebugOutput();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataPack pack;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/image2d/image_decode.h"
+#include "fuzz/fuzz_quiet_debug.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ private:
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QuietDebugOutput();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageInfo info;

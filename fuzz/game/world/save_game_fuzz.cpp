@@ -9,6 +9,12 @@
 
 #include "characters/actor_stats.h"
 #include "game/world/save_game.h"
+#include "fuzz/fuzz_quiet_debug.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QuietDebugOutput();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ActorStats raw;

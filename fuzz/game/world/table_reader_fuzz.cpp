@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "game/world/game_database.h"
+#include "fuzz/fuzz_quiet_debug.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QuietDebugOutput();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -88,6 +88,10 @@ void SRand(uint32_t seed);
 
 // Debugger-output stand-in: writes the text to standard error as it stands.
 void DebugOutput(const char* text);
+// Sends debugger output elsewhere (fuzz targets silence it); null restores
+// standard error. Safe to call from any thread.
+using DebugSink = void (*)(const char* text);
+void SetDebugOutputSink(DebugSink sink);
 // printf-style form of DebugOutput.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -99,8 +103,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------- paths
 
+// True when the two bytes form one Big5 character: a lead byte 0x81..0xFE and
+// a trail byte 0x40..0x7E or 0xA1..0xFE. The trail may be '\' (功 is A5 5C),
+// which is then part of the character, never a separator; '/' and '.' are
+// never trail bytes.
+bool IsBig5Pair(char lead, char trail);
+
 // Turns a Windows-style path ("..\Data\stg001.dfo") into a host path: '\'
-// becomes '/', and each component that does not exist as written is matched
+// becomes '/' (except as the trail byte of a Big5 pair), and each component that does not exist as written is matched
 // without regard to case against the folder's listing (listings are cached and
 // re-read only when the folder changes). The result names the file even when
 // it does not exist (the unmatched tail keeps its spelling).
@@ -151,7 +161,12 @@ private:
 bool FileExists(std::string_view path);
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 // Writes through a temporary file in the same folder and renames it over the
-// target, so a failed write never destroys the previous file.
+// target, so a failed write never destroys the previous file and a reader
+// sees the whole old or the whole new file, even with several writers at once.
+// A symbolic link is written through to the file it names; the file keeps its
+// permissions. A target the user may not write (or that nobody may write) is
+// refused. A file-size limit makes the write fail instead of ending the
+// program (SIGXFSZ is ignored from the first call on).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 bool MakeDirectories(std::string_view path);
 bool RemoveFile(std::string_view path);

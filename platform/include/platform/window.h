@@ -123,7 +123,8 @@ bool ShowAppWindow(WindowHandle window, bool show);
 // Queues kMsgPaint for the window (once until it is taken).
 void InvalidateWindow(WindowHandle window);
 
-// Takes the next message (pumping native events first); false when none.
+// Takes the next message (pumping native events first); false when none, after
+// yielding the processor for about a millisecond.
 bool PeekMessage(Message* out);
 // Key messages need no translation here (characters come as their own
 // events); kept so the loop reads as the engine expects.

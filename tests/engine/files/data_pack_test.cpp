@@ -170,10 +170,7 @@ TEST(DataPack, BrokenPacksFailToOpenCleanly) {
         {"lying file count", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 16, 0x10000000); }},
         {"lying level count", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 8, 0xffffffff); }},
         {"no directories", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 12, 0); }},
-        {"entry offset past end", [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 68, 0xfffffff0); }},
         {"top directory span too large", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 20 + 8 + 68, 9); }},
-        {"inflated size beyond any ratio",
-         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 84 + 72, 0xfffffff0); }},
         {"truncated in the records", [](auto& b, auto&) { b.resize(b.size() - 10); }},
         {"truncated in the header", [](auto& b, auto&) { b.resize(20); }},
         {"empty", [](auto& b, auto&) { b.clear(); }},
@@ -185,6 +182,50 @@ TEST(DataPack, BrokenPacksFailToOpenCleanly) {
         EXPECT_EQ(pack.OpenMemory(bytes.data(), bytes.size(), c.what), 0) << c.what;
         EXPECT_FALSE(pack.IsOpen()) << c.what;
         EXPECT_EQ(pack.OpenEntry("a.txt"), 0) << c.what;
+    }
+}
+
+// A record that cannot be right costs only its own entry: the pack opens,
+// names the record once, refuses it, and every other entry reads.
+TEST(DataPack, DamagedRecordsAreRefusedAndTheRestOfThePackReads) {
+    const RawPack good = BuildRaw(kSample);
+    struct Case {
+        const char* what;
+        int index;
+        std::function<void(std::vector<uint8_t>&, const RawPack&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"entry offset past the end", 0, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 68, 0xfffffff0); }},
+        {"last entry truncated", 3,
+         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 3 * 84 + 76, static_cast<uint32_t>(b.size())); }},
+        {"stored entry claims more than it stores", 2,
+         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 2 * 84 + 72, 13); }},
+        {"stored entry claims less than it stores", 0, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 72, 2); }},
+        {"inflated size beyond any ratio", 1,
+         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 84 + 72, 0xfffffff0); }},
+        {"unknown method", 2, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 2 * 84 + 80, 7); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good.bytes;
+        c.damage(bytes, good);
+        DataPack pack;
+        ASSERT_EQ(pack.OpenMemory(bytes.data(), bytes.size(), c.what), 1) << c.what;
+        EXPECT_EQ(pack.DamagedCount(), 1) << c.what;
+        EXPECT_TRUE(pack.IsDamaged(c.index)) << c.what;
+        for (int i = 0; i < pack.EntryCount(); ++i) {
+            const RawEntry& e = kSample[static_cast<size_t>(i)];
+            std::vector<uint8_t> out;
+            if (i == c.index) {
+                EXPECT_EQ(pack.OpenEntry(e.name.c_str()), 0) << c.what;
+                EXPECT_EQ(pack.ReadEntry(i, &out), 0) << c.what;
+                EXPECT_EQ(pack.Read(&out, 1), 0u) << c.what;
+                continue;
+            }
+            ASSERT_EQ(pack.OpenEntry(e.name.c_str()), 1) << c.what << " " << e.name;
+            EXPECT_EQ(ReadAll(pack), e.data) << c.what << " " << e.name;
+            ASSERT_EQ(pack.ReadEntry(i, &out), 1) << c.what << " " << e.name;
+            EXPECT_EQ(std::string(out.begin(), out.end()), e.data) << c.what;
+        }
     }
 }
 

@@ -254,6 +254,83 @@ TEST(ImagePixels, LongColourMapIsSkippedNotKept) {
     EXPECT_EQ(px.pixels, (Bytes{0, 255, 1, 2}));
 }
 
+// Colour maps laid out as the TGA format document gives them, written here
+// byte by byte: an 18-byte header, the ID, the map, then the pixels.
+Bytes TgaWithMap(int type, int mapType, int first, int length, int entryBits, int depth, const Bytes& map,
+                 const Bytes& pixels, int width, int height) {
+    Bytes f(18, 0);
+    f[0] = 2;  // a two-byte image ID before the map
+    f[1] = static_cast<uint8_t>(mapType);
+    f[2] = static_cast<uint8_t>(type);
+    Put16(f, 3, static_cast<uint16_t>(first));
+    Put16(f, 5, static_cast<uint16_t>(length));
+    f[7] = static_cast<uint8_t>(entryBits);
+    Put16(f, 12, static_cast<uint16_t>(width));
+    Put16(f, 14, static_cast<uint16_t>(height));
+    f[16] = static_cast<uint8_t>(depth);
+    f[17] = 0x10;  // rows in file order
+    f.insert(f.end(), {'i', 'd'});
+    f.insert(f.end(), map.begin(), map.end());
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    return f;
+}
+
+TEST(ImagePixels, TrueColourFileWithAColourMapSkipsTheMap) {
+    const Bytes pixels{10, 20, 30, 40, 50, 60};  // two pixels, blue green red
+    struct Case {
+        const char* what;
+        int entryBits, length;
+    };
+    for (const Case& c : {Case{"24-bit map", 24, 4}, Case{"16-bit map", 16, 3}, Case{"15-bit map", 15, 5},
+                          Case{"32-bit map", 32, 2}}) {
+        const Bytes map(static_cast<size_t>(c.length) * ((c.entryBits + 7) / 8), 0xEE);
+        const Bytes f = TgaWithMap(2, 1, 0, c.length, c.entryBits, 24, map, pixels, 2, 1);
+        ImageInfo info;
+        ASSERT_EQ(Header(f, &info), 0x4504u) << c.what;
+        EXPECT_EQ(info.paletteCount, 0) << c.what;
+        ImagePixels px;
+        ASSERT_EQ(ReadImagePixelsFromMemory(f.data(), f.size(), info, &px), 1) << c.what;
+        EXPECT_EQ(px.pixels, pixels) << c.what;
+        // The map counts toward the size: one pixel byte short is refused.
+        const Bytes cut(f.begin(), f.end() - 1);
+        EXPECT_EQ(Header(cut, &info), 0u) << c.what;
+    }
+    // Map type 0: the map fields say nothing and no map is stored.
+    const Bytes none = TgaWithMap(2, 0, 0, 4, 24, 24, {}, pixels, 2, 1);
+    ImageInfo info;
+    ASSERT_EQ(Header(none, &info), 0x4504u);
+    ImagePixels px;
+    ASSERT_EQ(ReadImagePixelsFromMemory(none.data(), none.size(), info, &px), 1);
+    EXPECT_EQ(px.pixels, pixels);
+}
+
+TEST(ImagePixels, ColourMapFirstEntryIndexIsHonoured) {
+    // Entries 2, 3 and 4 are stored; pixels index 4, 2, 3 and 0 (below the map: black).
+    const Bytes map{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Bytes f = TgaWithMap(1, 1, 2, 3, 24, 8, map, {4, 2, 3, 0}, 4, 1);
+    ImageInfo info;
+    ASSERT_EQ(Header(f, &info), 0x4501u);
+    ImagePixels px;
+    ASSERT_EQ(ReadImagePixelsFromMemory(f.data(), f.size(), info, &px), 1);
+    ASSERT_EQ(px.paletteCount, 5);
+    EXPECT_EQ(px.palette, (Bytes{0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(px.pixels, (Bytes{4, 2, 3, 0}));
+    // Through a page: the colours land where the indices point.
+    FakeSurface s;
+    ASSERT_TRUE(DecodeTgaFromMemory(f.data(), f.size(), s, nullptr, nullptr));
+    EXPECT_EQ(s.At(0, 0), 0xFF090807u);
+    EXPECT_EQ(s.At(1, 0), 0xFF030201u);
+    EXPECT_EQ(s.At(2, 0), 0xFF060504u);
+    EXPECT_EQ(s.At(3, 0), 0xFF000000u);
+    // A map that would reach past index 255 keeps what 8-bit indices can reach.
+    const Bytes high = TgaWithMap(1, 1, 254, 4, 24, 8, Bytes(12, 7), {255, 0}, 2, 1);
+    ASSERT_EQ(Header(high, &info), 0x4501u);
+    ASSERT_EQ(ReadImagePixelsFromMemory(high.data(), high.size(), info, &px), 1);
+    EXPECT_EQ(px.paletteCount, 256);
+    EXPECT_EQ(px.palette[255 * 3], 7);
+    EXPECT_EQ(px.palette[253 * 3], 0);
+}
+
 TEST(ImagePixels, RefusesJpegAndInconsistentHeaders) {
     const Bytes jpeg{0xFF, 0xD8, 0, 0};
     ImageInfo info;

@@ -182,8 +182,9 @@ TEST_F(RenderDeviceTest, TexelPackingPerFormat) {
         d.colourDepth = c.depth;
         SetTexelLayout(c.format);
         EXPECT_EQ(PackTexel(&d, 255, 0, 255), c.magenta) << gfx::FormatName(c.format) << " " << c.depth;
-        if (c.magentaHalfAlpha)
+        if (c.magentaHalfAlpha) {
             EXPECT_EQ(PackTexelAlpha(&d, 255, 0, 255, 0x80), c.magentaHalfAlpha) << gfx::FormatName(c.format);
+        }
     }
 }
 

@@ -500,19 +500,63 @@ TEST(SaveGame, BrokenFilesLeaveTheRecordAlone) {
     EXPECT_EQ(ReadSaveFile(&r, "Nobody"), 0);
 }
 
-TEST(SaveGame, ProfileNamesNeverLeaveTheSaveFolder) {
-    const char* refused[] = {
-        "",        "..\\Hero", "../Hero", "a/b", "a\\b",     "/etc/x", "C:x",
-        ".hidden", " lead",    "trail ",  "a.b", "\xB3\x5C", "\xA4",   "1234567890123456789012345678901x"};
-    for (const char* name : refused) {
-        EXPECT_FALSE(IsSafeSaveName(name)) << name;
-        std::string path;
-        EXPECT_FALSE(SaveFilePath(kSaveFolder, name, &path)) << name;
+// Every name a player can type saves and loads back byte for byte, as one
+// file inside the save folder: Big5 characters whose trail byte is '\\'
+// (功 A5 5C, 許 B3 5C), dots and blanks anywhere, path tricks.
+TEST(SaveGame, EveryTypedNameSavesAndLoadsBackInsideTheSaveFolder) {
+    const std::string kung = "\xA5\x5C\xA4\xD2";  // 功夫
+    std::string longest;
+    for (int i = 0; i < 15; ++i) longest += "\xA5\x5C";  // 15 × 功
+    longest += "x";
+    const std::string names[] = {
+        "Hero",       kung,          "\xB3\x5C",  "Mr.X",      "Old  Wang", " lead",   "trail ",
+        ".",          "..",          ".hidden",  "..\\x",     "/x",        "../../x", "a\\..\\..\\x",
+        "C:\\x",       "%",           "a%2Fb",    "\xA4\x2F", "\xA4",      longest,   "\xB3\x5C\\x",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        ScratchGameDir dir;
+        ActorStats r = DistinctRecord();
+        r.SetName(name);
+        ASSERT_EQ(WriteSaveFile(r, name.c_str()), 1);
+        // One file, in the save folder, and nothing anywhere else.
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(dir.Path("Save"))) files.push_back(e.path().filename().string());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(dir.Path("Save") / files[0]));
+        size_t outside = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path(""))) outside += e.is_regular_file();
+        EXPECT_EQ(outside, 1u);
+        std::string back;
+        ASSERT_TRUE(ProfileNameFromSaveFile(files[0], &back)) << files[0];
+        EXPECT_EQ(back, name);
+
+        ActorStats loaded;
+        ASSERT_EQ(ReadSaveFile(&loaded, name.c_str()), 1);
+        EXPECT_EQ(loaded.Name(), name);
+        EXPECT_EQ(loaded.Word(stats_id::kLevel), 12);
+    }
+    // Different names never share a file.
+    std::vector<std::string> fileNames;
+    for (const std::string& name : names) {
+        std::string file;
+        ASSERT_TRUE(SaveFileName(name.c_str(), &file));
+        fileNames.push_back(file);
+    }
+    std::sort(fileNames.begin(), fileNames.end());
+    EXPECT_EQ(std::adjacent_find(fileNames.begin(), fileNames.end()), fileNames.end());
+}
+
+TEST(SaveGame, EmptyOrOverlongNamesAndForeignFilesAreRefused) {
+    ScratchGameDir dir;
+    for (const char* name : {"", "1234567890123456789012345678901x"}) {
+        EXPECT_FALSE(IsValidSaveName(name)) << name;
         EXPECT_EQ(WriteSaveFile(ActorStats(), name), 0) << name;
     }
-    for (const char* name :
-         {"Hero", "Hero_2-b", "Old Wang", "\xA4\xA4\xA4\xE5", "123456789012345678901234567890x"}) {
-        EXPECT_TRUE(IsSafeSaveName(name)) << name;
+    EXPECT_TRUE(fs::is_empty(dir.Path("Save")));
+    std::string name;
+    for (const char* file : {"x.txt", ".sav", "a%zz.sav", "a%2.sav", "a/b.sav", "a\\b.sav"}) {
+        EXPECT_FALSE(ProfileNameFromSaveFile(file, &name)) << file;
     }
 }
 
@@ -568,9 +612,9 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
 
     world_->levelNumber = 1;
-    fs::remove_all(dir.Path("Save"));  // the write fails
-    world_->SaveProgress(1);
-    EXPECT_NE(world_->NoticeText(), "saved");
+    fs::remove_all(dir.Path("Save"));  // the write fails: the player is told
+    world_->SaveProgress(0);
+    EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
 
     fs::create_directories(dir.Path("Save"));
     world_->SaveProgress(1);
@@ -583,7 +627,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->ShowNoticeString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(link_.lobbyStores, 1);
-    EXPECT_EQ(world_->NoticeText(), "");
+    EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
     link_.lobbyAccepts = 1;
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "saved");

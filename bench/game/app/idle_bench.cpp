@@ -1,0 +1,195 @@
+// idle_bench [SECONDS]: the processor share of the client idling at its menu
+// beside a plain SDL program drawing a full-window picture 30 times a second
+// at the client's size (idle_plain_sdl), each measured over the same SECONDS
+// (default 5) once it is running. Both use the environment's video driver;
+// without a display SDL_VIDEODRIVER=offscreen is set (the drawing then runs
+// on the processor). The client also runs on the null window, which shows the
+// cost of its loop alone. Prints the share of one core of each and the ratio
+// client / plain program.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// User and system time of every thread of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3..13 come first; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct Child {
+    pid_t pid = -1;
+    int errFd = -1;
+    std::atomic<bool> ready{false};
+    std::thread reader;
+};
+
+// Starts `argv` in `folder` with its standard error on a pipe; `marker` on
+// that stream says the program has reached the state to measure.
+bool Start(Child* child, const std::vector<std::string>& args, const std::string& folder,
+           const std::vector<std::string>& extraEnv, const char* marker) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const fs::path old = fs::current_path();
+    fs::current_path(folder);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argp, envp;
+    for (const auto& a : args) argp.push_back(const_cast<char*>(a.c_str()));
+    argp.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&child->pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    fs::current_path(old);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    child->errFd = fds[0];
+    const std::string want = marker;
+    child->reader = std::thread([child, want] {
+        std::string seen;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(child->errFd, buf, sizeof buf)) > 0) {
+            if (child->ready) continue;  // keep draining so the program never blocks
+            seen.append(buf, static_cast<size_t>(n));
+            if (seen.find(want) != std::string::npos) child->ready = true;
+            if (seen.size() > 65536) seen.erase(0, seen.size() - want.size());
+        }
+    });
+    return true;
+}
+
+void Finish(Child* child) {
+    if (child->pid > 0) {
+        // Give the program time to end by itself, then stop it.
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
+                child->pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (child->pid > 0) {
+            ::kill(child->pid, SIGKILL);
+            ::waitpid(child->pid, nullptr, 0);
+        }
+    }
+    if (child->reader.joinable()) child->reader.join();
+    if (child->errFd >= 0) ::close(child->errFd);
+}
+
+// The share of one core the child uses over `seconds`, once it is ready;
+// negative when it never got there.
+double Measure(Child* child, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!child->ready && Clock::now() < deadline) {
+        if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
+            child->pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!child->ready) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first frames
+    const double cpu0 = CpuSeconds(child->pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu1 = CpuSeconds(child->pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (cpu0 < 0 || cpu1 < 0) return -1;
+    return (cpu1 - cpu0) / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    const fs::path game = VH_GAME_DIR;
+    if (!fs::exists(game / "bin" / "varnholt") || !fs::exists(game / "Data" / "dat001.dfo")) {
+        std::fprintf(stderr, "idle_bench: no client or sample content in %s (run scripts/make-sample.sh)\n",
+                     game.c_str());
+        return 1;
+    }
+    const int wholeRun = static_cast<int>((seconds + 8) * 30);
+
+    // The sample settings' "Resolution 1" is 800 x 600.
+    auto client = [&](const char* window) {
+        Child child;
+        double share = -1;
+        std::vector<std::string> env = {"VH_CLOSE_AFTER_MENU_FRAMES=" + std::to_string(wholeRun)};
+        if (window) env.push_back(std::string("VH_WINDOW=") + window);
+        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), env,
+                  "menu state reached")) {
+            share = Measure(&child, seconds);
+            Finish(&child);
+        }
+        return share;
+    };
+    const double clientShare = client(nullptr);
+    const double loopShare = client("null");
+    Child plain;
+    double plainShare = -1;
+    if (Start(&plain, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600"}, fs::temp_directory_path().string(),
+              {}, "idle_plain_sdl: drawing")) {
+        plainShare = Measure(&plain, seconds);
+        Finish(&plain);
+    }
+    if (clientShare < 0 || plainShare < 0) {
+        std::printf("idle_bench: %s did not start (no video driver here?)\n",
+                    clientShare < 0 ? "the client" : "the plain SDL program");
+        return 1;
+    }
+    std::printf("over %.1f s, share of one core:\n", seconds);
+    std::printf("  idle client at the menu, drawing 30 frames a second   %5.1f %%\n", clientShare * 100);
+    std::printf("  plain SDL program drawing 30 frames a second          %5.1f %%   ratio %.2f\n", plainShare * 100,
+                plainShare > 0 ? clientShare / plainShare : 0.0);
+    if (loopShare >= 0) {
+        std::printf("  idle client on the null window (its loop alone)       %5.1f %%\n", loopShare * 100);
+    }
+    return 0;
+}
