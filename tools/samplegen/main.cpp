@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     samplegen::WriteShellContent(ctx);
     samplegen::WriteModelContent(ctx);
     samplegen::WriteRenderContent(ctx);
+    samplegen::WriteUiContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -49,5 +49,6 @@ void WriteTalkContent(SampleContext& ctx);   // the chapter talk file and its in
 void WriteShellContent(SampleContext& ctx);  // "vhconfig.ini" and "netcfg.ini" beside the program
 void WriteModelContent(SampleContext& ctx);  // models in every format, their textures
 void WriteRenderContent(SampleContext& ctx);  // render check pictures and the vertex shader
+void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
 
 }  // namespace samplegen
