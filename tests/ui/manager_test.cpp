@@ -270,3 +270,51 @@ TEST_F(UiTest, CaretBlinksEveryTwentyTicksInsideARoot) {
     UiDestroyWidget(root);
     EXPECT_EQ(m.caret, nullptr);
 }
+
+static int g_moved[2] = {-1, -1};
+static void RecordMove(int x, int y) {
+    g_moved[0] = x;
+    g_moved[1] = y;
+}
+
+TEST_F(UiTest, FocusChainsHoverChildAndCursorMoves) {
+    UiManager& m = UiManager::Instance();
+    const UiHandle root = Panel(0, 0, 300, 300, 0, 0, Recorder);
+    const UiHandle mid = Panel(10, 10, 200, 200, root, 1);
+    const UiHandle leaf = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 2, mid, nullptr, nullptr);
+    UiSendMessage(leaf, UiMsgSetFocus, 1, 0);
+    EXPECT_EQ(m.focusRoot, W(root));
+    EXPECT_EQ(W(root)->focusChild, W(mid));
+    EXPECT_EQ(W(mid)->focusChild, W(leaf));
+    UiSendMessage(leaf, UiMsgKillFocus, 1, 0);
+    EXPECT_EQ(m.focusRoot, nullptr);
+    EXPECT_EQ(W(mid)->focusChild, nullptr);
+
+    // A disabled button still becomes its panel's focus child, but raises no click.
+    UiSendMessage(leaf, UiMsgEnable, 0, 0);
+    g_trace.clear();
+    UiInjectLButtonDown(25, 25);
+    EXPECT_EQ(W(mid)->focusChild, W(leaf));
+    EXPECT_TRUE(g_trace.empty());
+    UiSendMessage(leaf, UiMsgEnable, 1, 0);
+
+    UiSendMessage(mid, UiMsgHoverChild, 2, 0);
+    uint32_t hovered = 0;
+    UiSendMessage(mid, UiMsgGetHoverChild, reinterpret_cast<UiParam>(&hovered), 0);
+    EXPECT_EQ(hovered, 2u);
+    EXPECT_EQ(g_trace.back(), "3 notify 400b id 2 value 0");
+    UiSendMessage(mid, UiMsgHoverChild, 0, 0);
+    EXPECT_EQ(g_trace.back(), "3 notify 400c id 2 value 0");
+
+    UiSetCursorMover(RecordMove);
+    UiMoveCursorTo(UiMsgLButtonDown, 25, 25);
+    UiSetCursorMover(nullptr);
+    EXPECT_EQ(g_moved[0], 25);
+    EXPECT_EQ(g_trace.back(), "3 notify 2003 id 2 value 327685");
+
+    // UiMsgDestroy empties the widget and frees its handle; the shell is kept until shutdown.
+    UiSendMessage(mid, UiMsgDestroy, 0, 0);
+    EXPECT_EQ(W(mid), nullptr);
+    EXPECT_EQ(W(leaf), nullptr);
+    EXPECT_TRUE(W(root)->children.empty());
+}

@@ -5,6 +5,7 @@
 // Where they go: images in pack "img001" as "<name>.bmp" (the "M" and "L"
 // names for 800 and 640 pixels wide); sounds loose in Data/media.
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ plat::PcmSound Tone(double hz, double seconds) {
     const int n = static_cast<int>(seconds * pcm.rate);
     for (int i = 0; i < n; ++i) {
         const double fade = 1.0 - static_cast<double>(i) / n;
-        pcm.samples.push_back(static_cast<int16_t>(8000.0 * fade * std::sin(2 * M_PI * hz * i / pcm.rate)));
+        pcm.samples.push_back(static_cast<int16_t>(8000.0 * fade * std::sin(2 * std::numbers::pi * hz * i / pcm.rate)));
     }
     return pcm;
 }
