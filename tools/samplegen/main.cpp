@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     samplegen::WriteMediaContent(ctx);
     samplegen::WriteServerContent(ctx);
     samplegen::WriteEffectContent(ctx);
+    samplegen::WriteUiContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -53,5 +53,6 @@ void WriteCharacterContent(SampleContext& ctx);  // the player skeleton, skins, 
 void WriteMediaContent(SampleContext& ctx);   // sound tones, music, the opening movie, the slide show
 void WriteServerContent(SampleContext& ctx);  // chapter 1 region list, spawn files and navigation meshes
 void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture and sound
+void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
 
 }  // namespace samplegen

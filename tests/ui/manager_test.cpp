@@ -1,0 +1,320 @@
+// Handles, the widget tree, events and their notifications, input routing,
+// focus, capture, drag and drop, the drag layer and the caret.
+#include "tests/ui/ui_fixture.h"
+
+#include "ui/buttons.h"
+#include "ui/slider.h"
+
+using namespace ui_test;
+
+TEST_F(UiTest, HandlesRotateAndRunOut) {
+    UiManager& m = UiManager::Instance();
+    const UiHandle a = Panel(0, 0, 10, 10);
+    const UiHandle b = Panel(0, 0, 10, 10);
+    EXPECT_EQ(b, a + 1);
+    UiDestroyWidget(a);
+    const UiHandle c = Panel(0, 0, 10, 10);
+    EXPECT_EQ(c, b + 1) << "a freed slot is taken again only when the cursor comes round";
+    while (m.objectCount < kUiTableSize) ASSERT_NE(Panel(0, 0, 1, 1), 0u);
+    EXPECT_EQ(Panel(0, 0, 1, 1), 0u);
+    EXPECT_EQ(UiCreateCaret("editcursor", 2, 16), 0u);
+    UiDestroyWidget(c);
+    EXPECT_EQ(Panel(0, 0, 1, 1), c) << "the one free slot is found by wrapping round";
+}
+
+TEST_F(UiTest, StaleAndEmptyHandlesAreIgnoredByEveryCall) {
+    const UiHandle live = Panel(0, 0, 50, 50);
+    const UiHandle stale = Panel(0, 0, 50, 50);
+    UiDestroyWidget(stale);
+    uint32_t value = 77;
+    UiPoint point{5, 6};
+    for (UiHandle bad : {UiHandle{0}, stale, kUiHandleBase + 1024, UiHandle{0xFFFFFFFF}, UiHandle{0x0FFFFFFF}}) {
+        SCOPED_TRACE(bad);
+        UiDestroyWidget(bad);
+        EXPECT_EQ(UiSendMessage(bad, UiMsgGetId, reinterpret_cast<UiParam>(&value), 0), 1);
+        EXPECT_EQ(value, 77u);
+        EXPECT_EQ(UiFindChild(bad, 0), 0u);
+        EXPECT_EQ(UiAttachChild(bad, live), 0);
+        EXPECT_EQ(UiAttachChild(live, bad), 0);
+        EXPECT_EQ(UiRemoveChild(live, bad), 0);
+        EXPECT_EQ(UiAddTextItem(bad, 1, 10, 10, 0, 0, 0), 0);
+        UiSetItemText(bad, 1, "x", 0, 0);
+        UiMoveItem(bad, 1, 0, 0);
+        UiClearItem(bad, 1);
+        UiDetachCaret(bad);
+        EXPECT_EQ(AttachCaret(bad, 0, 0), 0);
+        UiDestroyDragLayer(bad);
+        const UiHandle made = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 5, 5, 0, 0, bad, nullptr, nullptr);
+        EXPECT_EQ(W(made)->parent, nullptr) << "a bad parent makes a root";
+        UiDestroyWidget(made);
+    }
+    EXPECT_EQ(UiCreateWidget(13, nullptr, 0, 0, 5, 5, 0, 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(UiCreateWidget(0, nullptr, 0, 0, 5, 5, 0, 0, 0, nullptr, nullptr), 0u);
+    UiSendMessage(live, UiMsgGetPosition, reinterpret_cast<UiParam>(&point), 0);
+    EXPECT_EQ(point.x, 0);
+}
+
+TEST_F(UiTest, DrawOrderKeysAndDeepNestingClamped) {
+    const UiHandle root = Panel(0, 0, 100, 100);
+    Panel(0, 0, 10, 10, root, 1);
+    const UiHandle second = Panel(0, 0, 10, 10, root, 2);
+    const UiHandle grand = Panel(0, 0, 5, 5, second, 3);
+    const UiHandle g3 = Panel(0, 0, 5, 5, grand, 4);
+    const UiHandle g4 = Panel(0, 0, 5, 5, g3, 5);
+    EXPECT_EQ(W(root)->GetDrawOrder(), 1u << 24);
+    EXPECT_EQ(W(second)->GetDrawOrder(), (1u << 24) + (3u << 16));
+    EXPECT_EQ(W(grand)->GetDrawOrder(), (1u << 24) + (3u << 16) + (2u << 8));
+    EXPECT_EQ(W(g3)->GetDrawOrder(), (1u << 24) + (3u << 16) + (2u << 8) + 2u);
+    EXPECT_EQ(W(g4)->GetDrawOrder(), W(g3)->GetDrawOrder() + 1) << "a fifth level draws just above its parent";
+    UiDestroyWidget(root);
+    EXPECT_EQ(W(g4), nullptr);
+    EXPECT_EQ(UiManager::Instance().objectCount, 3) << "only the drag layer, its pointer and the caret remain";
+}
+
+TEST_F(UiTest, AttachRefusesCyclesAndUnlinkClearsHoverAndFocus) {
+    const UiHandle root = Panel(0, 0, 100, 100);
+    const UiHandle child = Panel(10, 10, 20, 20, root, 1);
+    const UiHandle grand = Panel(0, 0, 5, 5, child, 2);
+    EXPECT_EQ(UiAttachChild(grand, root), 0);
+    EXPECT_EQ(UiAttachChild(child, child), 0);
+    UiInjectMouseMove(15, 15);
+    UiInjectLButtonDown(15, 15);
+    EXPECT_EQ(W(root)->hoverChild, W(child));
+    EXPECT_EQ(W(root)->focusChild, W(child));
+    EXPECT_EQ(UiRemoveChild(root, child), 1);
+    EXPECT_EQ(W(root)->hoverChild, nullptr);
+    EXPECT_EQ(W(root)->focusChild, nullptr);
+    EXPECT_EQ(UiRemoveChild(root, child), 0) << "no longer its child";
+    UiDestroyWidget(child);
+    UiInjectMouseMove(16, 16);
+    UiInjectKeyDown('A');
+}
+
+TEST_F(UiTest, MovingAParentMovesImagesOfChildrenAndItems) {
+    const UiHandle top = UiCreateWidget(UiTypeImage, "panel", 200, 300, 300, 200, 0, 0, 0, nullptr, nullptr);
+    const UiHandle mid = UiCreateWidget(UiTypeImage, "panel", 100, 50, 100, 100, 0, 1, top, nullptr, nullptr);
+    ASSERT_EQ(UiAddTextItem(mid, 7, 40, 20, 0, 10, 4), 1);
+    EXPECT_EQ(UiAddTextItem(mid, 7, 40, 20, 0, 0, 0), 0);
+    auto* item = W(mid)->FindItem(7);
+    EXPECT_EQ(LookupImage2D(item->image)->x, 310);
+    EXPECT_EQ(LookupImage2D(item->image)->y, 354);
+    UiPoint p{0, 0};
+    UiSendMessage(top, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+    EXPECT_EQ(Skin(mid)->x, 100);
+    EXPECT_EQ(LookupImage2D(item->image)->y, 54);
+    EXPECT_EQ(W(mid)->x, 100) << "stored positions stay relative";
+}
+
+TEST_F(UiTest, BaseMessagesAnswerAndReRaise) {
+    const UiHandle root = Panel(0, 0, 100, 100, 0, 0, Recorder);
+    const UiHandle child = Panel(0, 0, 10, 10, root, 42);
+    uint32_t id = 0, hover = 99, flag = 5;
+    UiSendMessage(child, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    EXPECT_EQ(id, 42u);
+    ASSERT_EQ(g_trace.size(), 1u);
+    EXPECT_EQ(g_trace[0].substr(0, 20), "3 notify 4004 id 42 ");
+    UiSendMessage(child, UiMsgGetHoverChild, reinterpret_cast<UiParam>(&hover), 0);
+    EXPECT_EQ(hover, 99u);
+    UiSendMessage(child, UiMsgEnable, 0, 0);
+    UiSendMessage(child, UiMsgGetFlag, 1, reinterpret_cast<UiParam>(&flag));
+    EXPECT_EQ(flag, 0u);
+    UiSendMessage(child, UiMsgSetOpacity, 50, 0);
+    char name[4] = "xyz";
+    const UiHandle named = UiCreateWidget(UiTypeImage, "longname", 0, 0, 1, 1, 0, 0, 0, nullptr, nullptr);
+    UiSendMessage(named, UiMsgGetImageName, reinterpret_cast<UiParam>(name), sizeof name);
+    EXPECT_STREQ(name, "lon") << "cut to the buffer, terminated";
+}
+
+static int g_calls = 0;
+static int ThirdCallStops(UiHandle, int) {
+    return ++g_calls < 3;
+}
+
+TEST_F(UiTest, TimerCallbackRemovedOnZero) {
+    const UiHandle root = Panel(0, 0, 10, 10);
+    g_calls = 0;
+    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&ThirdCallStops), 0);
+    for (int i = 0; i < 5; ++i) UiTick(16);
+    EXPECT_EQ(g_calls, 3);
+    EXPECT_EQ(W(root)->timer, nullptr);
+}
+
+// A screen with a panel holding two buttons and an edit area, driven by a
+// scripted input log; the handler's trace is checked line by line.
+TEST_F(UiTest, ScriptedInputGivesTheGoldenTrace) {
+    const UiHandle back = Panel(500, 500, 100, 100, 0, 0, nullptr);  // another root, under the screen
+    const UiHandle screen = Panel(0, 0, 300, 200, 0, 0, Recorder);
+    const UiHandle a = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 50, 20, 0, 11, screen, nullptr, nullptr);
+    const UiHandle b = UiCreateWidget(UiTypePushButton, "btn", 70, 10, 50, 20, 0, 12, screen, nullptr, nullptr);
+    UiManager& m = UiManager::Instance();
+    uintptr_t record = 0xABC;
+
+    UiInjectMouseMove(20, 15);     // enter a
+    UiInjectMouseMove(21, 15);     // nothing
+    UiInjectMouseMove(80, 15);     // leave a, enter b
+    UiInjectLButtonDown(80, 15);   // click b, b focused
+    UiInjectLButtonUp(80, 15);
+    UiInjectKeyDown(0xC0);         // to b via the focus chain: -64
+    UiInjectLButtonDown(200, 100); // background: focus child cleared
+    UiInjectChar('z');
+    EXPECT_EQ(m.focusRoot, W(screen));
+    UiInjectLButtonDown(550, 550); // the other root takes the focus
+    EXPECT_EQ(m.focusRoot, W(back));
+    UiInjectMouseMove(20, 15);
+    // Drag: source a, one record; entering b raises a drag enter; a drop on b.
+    UiSetDragSource(a);
+    UiQueueDrop(record);
+    UiInjectMouseMove(80, 15);
+    UiInjectLButtonDown(80, 15);
+    UiInjectRButtonDown(80, 15);   // cancel: leave to the screen root, cancel to a
+    UiSetDragSource(0);
+    UiClearDropQueue();
+
+    const std::vector<std::string> golden = {
+        "4 event 400b value 0",              // the screen is entered
+        "4 notify 400b id 11 value 0",
+        "4 notify 400c id 11 value 0",       // a to b: leave first, then enter
+        "4 notify 400b id 12 value 0",
+        "4 notify 2003 id 12 value 327690",  // the click on press at (10, 5) inside b
+        "4 notify 2004 id 12 value 327690",
+        "4 notify 200a id 12 value -64",     // 0xC0 down the focus chain
+        "4 notify 400c id 12 value 0",       // the background press: b left
+        "4 event 2003 value 6553800",        // the screen's own click at (200, 100)
+        "4 event 2009 value 122",            // no focus child: the char reaches the screen
+        "4 event 400c value 0",              // pressing the other root: the screen left
+        "4 event 400b value 0",
+        "4 notify 400b id 11 value 0",
+        "4 notify 4006 id 11 queue 1:abc",   // during the drag: drag leave and enter
+        "4 notify 4005 id 12 queue 1:abc",
+        "4 notify 4007 id 12 queue 1:abc",   // the drop, no click
+        "4 notify 4006 id 12 queue 1:abc",   // the right press: leave through the root under the pointer
+        "4 event 4006 queue 1:abc",
+        "4 notify 4008 id 11 queue 1:abc",   // and the cancel at the source
+    };
+    EXPECT_EQ(g_trace, golden);
+    (void)b;
+}
+
+TEST_F(UiTest, CaptureGoesToTheSliderAndIsDroppedWhenItIsDestroyed) {
+    const UiHandle screen = Panel(0, 0, 400, 300, 0, 0, Recorder);
+    const UiHandle other = UiCreateWidget(UiTypePushButton, "btn", 0, 100, 50, 20, 0, 7, screen, nullptr, nullptr);
+    SliderSpec spec;
+    spec.flags = 2;
+    spec.thumbWidth = 20;
+    spec.thumbHeight = 20;
+    const UiHandle s = UiCreateWidget(UiTypeSlider, nullptr, 100, 0, 220, 20, 1, 9, screen, nullptr, &spec);
+    UiInjectMouseMove(105, 5);
+    UiInjectLButtonDown(105, 5);
+    UiManager& m = UiManager::Instance();
+    ASSERT_EQ(m.capture, W(s));
+    g_trace.clear();
+    UiInjectMouseMove(10, 110);  // over the other button: no enter while captured
+    UiInjectKeyDown('Q');        // keys still go to the focus root
+    UiPoint p{};
+    UiGetDragLayerPosition(&p);
+    EXPECT_EQ(p.x, 10) << "the drag layer follows the pointer during a capture";
+    for (const std::string& line : g_trace) EXPECT_EQ(line.find("400b id 7"), std::string::npos) << line;
+    UiDestroyWidget(s);
+    EXPECT_EQ(m.capture, nullptr);
+    UiInjectMouseMove(10, 110);
+    UiInjectLButtonUp(10, 110);
+    (void)other;
+}
+
+TEST_F(UiTest, DragLayerImagesFollowThePointer) {
+    UiInjectMouseMove(300, 200);
+    UiPoint p{};
+    UiGetDragLayerPosition(&p);
+    EXPECT_EQ(p.x, 300);
+    EXPECT_EQ(p.y, 200);
+    ASSERT_EQ(UiDragAddImage("item", 5, 20, 20, -10, -15, nullptr), 1);
+    ASSERT_EQ(UiDragAddImage("item", 5, 20, 20, 0, 0, nullptr), 1);
+    DragLayer* l = UiManager::Instance().dragLayer;
+    ASSERT_EQ(l->images.size(), 2u);
+    EXPECT_EQ(l->images[0].image->x, 290);
+    EXPECT_EQ(l->images[0].image->y, 185);
+    UiInjectMouseMove(310, 200);
+    EXPECT_EQ(l->images[0].image->x, 300);
+    UiShowDragLayer(0);
+    EXPECT_FALSE(l->pointer->Visible());
+    EXPECT_TRUE(l->images[0].image->Visible());
+    UiDragRemoveImage(5);
+    ASSERT_EQ(l->images.size(), 1u);
+    EXPECT_EQ(l->images[0].dx, 0) << "the earlier of the two went";
+    UiDragRemoveImage(0);
+    EXPECT_TRUE(l->images.empty());
+}
+
+TEST_F(UiTest, CaretBlinksEveryTwentyTicksInsideARoot) {
+    const UiHandle root = Panel(0, 0, 200, 100);
+    const UiHandle box = Panel(10, 10, 100, 20, root, 1);
+    UiManager& m = UiManager::Instance();
+    Widget* caret = m.caret;
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->Visible());
+    ASSERT_EQ(AttachCaret(box, 3, 0), 1);
+    EXPECT_TRUE(caret->Visible());
+    for (int i = 0; i < 19; ++i) UiTick(1);
+    EXPECT_TRUE(caret->Visible());
+    UiTick(1);
+    EXPECT_FALSE(caret->Visible());
+    const UiHandle other = Panel(0, 50, 100, 20, root, 2);
+    AttachCaret(other, 0, 0);
+    EXPECT_FALSE(caret->Visible()) << "moving keeps the visibility";
+    UiDetachCaret(box);
+    EXPECT_EQ(caret->parent, W(other)) << "only hidden";
+    UiDetachCaret(other);
+    EXPECT_EQ(caret->parent, nullptr);
+    // A caret destroyed with its edit box leaves no dangling pointer behind.
+    AttachCaret(box, 0, 0);
+    UiDestroyWidget(root);
+    EXPECT_EQ(m.caret, nullptr);
+}
+
+static int g_moved[2] = {-1, -1};
+static void RecordMove(int x, int y) {
+    g_moved[0] = x;
+    g_moved[1] = y;
+}
+
+TEST_F(UiTest, FocusChainsHoverChildAndCursorMoves) {
+    UiManager& m = UiManager::Instance();
+    const UiHandle root = Panel(0, 0, 300, 300, 0, 0, Recorder);
+    const UiHandle mid = Panel(10, 10, 200, 200, root, 1);
+    const UiHandle leaf = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 2, mid, nullptr, nullptr);
+    UiSendMessage(leaf, UiMsgSetFocus, 1, 0);
+    EXPECT_EQ(m.focusRoot, W(root));
+    EXPECT_EQ(W(root)->focusChild, W(mid));
+    EXPECT_EQ(W(mid)->focusChild, W(leaf));
+    UiSendMessage(leaf, UiMsgKillFocus, 1, 0);
+    EXPECT_EQ(m.focusRoot, nullptr);
+    EXPECT_EQ(W(mid)->focusChild, nullptr);
+
+    // A disabled button still becomes its panel's focus child, but raises no click.
+    UiSendMessage(leaf, UiMsgEnable, 0, 0);
+    g_trace.clear();
+    UiInjectLButtonDown(25, 25);
+    EXPECT_EQ(W(mid)->focusChild, W(leaf));
+    EXPECT_TRUE(g_trace.empty());
+    UiSendMessage(leaf, UiMsgEnable, 1, 0);
+
+    UiSendMessage(mid, UiMsgHoverChild, 2, 0);
+    uint32_t hovered = 0;
+    UiSendMessage(mid, UiMsgGetHoverChild, reinterpret_cast<UiParam>(&hovered), 0);
+    EXPECT_EQ(hovered, 2u);
+    EXPECT_EQ(g_trace.back(), "3 notify 400b id 2 value 0");
+    UiSendMessage(mid, UiMsgHoverChild, 0, 0);
+    EXPECT_EQ(g_trace.back(), "3 notify 400c id 2 value 0");
+
+    UiSetCursorMover(RecordMove);
+    UiMoveCursorTo(UiMsgLButtonDown, 25, 25);
+    UiSetCursorMover(nullptr);
+    EXPECT_EQ(g_moved[0], 25);
+    EXPECT_EQ(g_trace.back(), "3 notify 2003 id 2 value 327685");
+
+    // UiMsgDestroy empties the widget and frees its handle; the shell is kept until shutdown.
+    UiSendMessage(mid, UiMsgDestroy, 0, 0);
+    EXPECT_EQ(W(mid), nullptr);
+    EXPECT_EQ(W(leaf), nullptr);
+    EXPECT_TRUE(W(root)->children.empty());
+}

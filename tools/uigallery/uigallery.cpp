@@ -1,0 +1,275 @@
+// uigallery [GAME_DIR [MODE [FRAMES [SCREENSHOT.bmp]]]]: shows every widget
+// kind of the toolkit at display mode MODE (1 = 1024 x 768, 2 = 800 x 600,
+// 3 = 640 x 480, default 2) with the sample UI images and sounds, driven by
+// the mouse and keyboard; every event a widget raises is printed. With
+// FRAMES it ends after that many frames, and with a screenshot name it first
+// writes the last frame as a BMP. With VH_GALLERY_SCRIPT=1 it also plays a
+// short scripted session (hover, click, type, list keys) before the frames.
+// GAME_DIR holds Data/ and bin/ (default "..", as for the programs in bin/).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/image2d/image2d.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "ui/drag_layer.h"
+#include "ui/gallery_rows.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
+#include "ui/slider.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+bool g_quit = false;
+UiHandle g_valueLabel = 0, g_slider = 0, g_edit = 0, g_password = 0;
+const StyleRecord kBlueKey{1, 0xff0000};
+
+enum Ids { kIdButton = 1, kIdDisabled, kIdCheck, kIdRadio1, kIdRadio2, kIdRadio3, kIdLabel, kIdSlider, kIdList, kIdEdit, kIdPassword };
+
+void ShowValue(const char* what, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d", what, value);
+    UiClearItem(g_valueLabel, 0);
+    UiSetItemText(g_valueLabel, 0, text, 4, UiGetFontHeight());
+}
+
+int Screen(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const unsigned id = static_cast<unsigned>(wparam & 0xFFFF);
+    std::printf("event %04x from %u value %ld\n", event, id, static_cast<long>(static_cast<int32_t>(lparam)));
+    if (event == UiMsgLButtonDown) UiPlaySound(15000, 1);
+    if (event == UiMsgMouseEnter) UiPlaySound(15001, 1);
+    if (id == kIdSlider && (event == UiMsgSliderDrag || event == UiMsgSliderStep)) {
+        int32_t pos = 0;
+        UiSendMessage(g_slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        if (event == UiMsgSliderStep) {
+            pos += lparam ? 5 : -5;
+            UiSendMessage(g_slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
+            UiSendMessage(g_slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        }
+        ShowValue("slider", pos);
+    }
+    if (id == kIdList && event == UiMsgListGetSelection) ShowValue("row", static_cast<int>(lparam));
+    if ((id == kIdEdit || id == kIdPassword) && event == UiMsgChar && static_cast<int>(lparam) == 13) {
+        char text[64] = {};
+        UiSendMessage(id == kIdEdit ? g_edit : g_password, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
+        std::printf("entered \"%s\"\n", text);
+    }
+    return 0;
+}
+
+plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    const int x = static_cast<int16_t>(lp & 0xFFFF), y = static_cast<int16_t>((lp >> 16) & 0xFFFF);
+    switch (m) {
+    case 0x10: g_quit = true; return 0;
+    case plat::kMsgMouseMove: UiInjectMouseMove(x, y); return 0;
+    case plat::kMsgLButtonDown: UiInjectLButtonDown(x, y); return 0;
+    case plat::kMsgLButtonUp: UiInjectLButtonUp(x, y); return 0;
+    case plat::kMsgRButtonDown: UiInjectRButtonDown(x, y); return 0;
+    case plat::kMsgKeyDown:
+        if (wp == 0x1B) g_quit = true;
+        UiInjectKeyDown(static_cast<int>(wp));
+        return 0;
+    case plat::kMsgKeyUp: UiInjectKeyUp(static_cast<int>(wp)); return 0;
+    case plat::kMsgChar: UiInjectChar(static_cast<int>(wp)); return 0;
+    default: return plat::DefWindowProc(w, m, wp, lp);
+    }
+}
+
+UiHandle FromRow(int type, int image, int x, int y, int style, int id, UiHandle parent, const void* record) {
+    const NameRowEntry& e = NameRowPick(UiGalleryRow(image));
+    return UiCreateWidget(type, e.name, UiScale(x), UiScale(y), e.width, e.height, style, id, parent, nullptr, record);
+}
+
+void BuildGallery() {
+    const NameRowEntry& panel = NameRowPick(UiGalleryRow(kGalPanel));
+    const UiHandle screen = UiCreateWidget(UiTypeImage, panel.name, UiScale(20), UiScale(20), panel.width, panel.height,
+                                           0, 0, 0, Screen, &kBlueKey);
+    FromRow(UiTypePushButton, kGalButton, 20, 20, 0, kIdButton, screen, &kBlueKey);
+    const UiHandle off = FromRow(UiTypePushButton, kGalButton, 160, 20, 0, kIdDisabled, screen, &kBlueKey);
+    UiSendMessage(off, UiMsgEnable, 0, 0);
+    FromRow(UiTypeCheckButton, kGalCheck, 300, 24, 0, kIdCheck, screen, &kBlueKey);
+    for (int i = 0; i < 3; ++i) {
+        FromRow(UiTypeRadioButton, kGalRadio, 360 + 40 * i, 24, 0, kIdRadio1 + i, screen, &kBlueKey);
+        UiSendMessage(screen, UiMsgAddToGroup, 1, static_cast<UiParam>(kIdRadio1 + i));
+    }
+    const uint32_t look[6] = {0, 0x303030, 0x505050, 0x707070, 0x202020, 0};
+    g_valueLabel = UiCreateWidget(UiTypeLabel, nullptr, UiScale(500), UiScale(20), UiScale(180), UiScale(28), 1, kIdLabel,
+                                  screen, nullptr, look);
+    ShowValue("slider", 0);
+
+    const NameRowEntry& arrow = NameRowPick(UiGalleryRow(kGalArrowLeft));
+    const NameRowEntry& thumb = NameRowPick(UiGalleryRow(kGalThumb));
+    SliderSpec s;
+    s.flags = 3;
+    s.arrowWidth = arrow.width;
+    s.arrowHeight = arrow.height;
+    s.thumbWidth = thumb.width;
+    s.thumbHeight = thumb.height;
+    s.firstArrow = arrow.name;
+    s.secondArrow = NameRowPick(UiGalleryRow(kGalArrowRight)).name;
+    s.thumb = thumb.name;
+    s.style = &kBlueKey;
+    g_slider = UiCreateWidget(UiTypeSlider, nullptr, UiScale(20), UiScale(80), UiScale(300), arrow.height, 1, kIdSlider,
+                              screen, nullptr, &s);
+
+    const NameRowEntry& header = NameRowPick(UiGalleryRow(kGalHeader));
+    const NameRowEntry& up = NameRowPick(UiGalleryRow(kGalArrowUp));
+    ListBoxSpec l;
+    l.headerHeight = header.height;
+    l.rowHeight = UiScale(24);
+    const uint32_t rowLook[6] = {1, 0x402020, 0x806040, 0x40a0c0, 0x303030, 0};
+    for (int i = 0; i < 6; ++i) l.rowLook[i] = rowLook[i];
+    l.scrollStyle = 2;
+    l.scrollWidth = up.width;
+    l.scrollX = 2 * header.width;
+    l.scrollY = header.height;
+    l.scrollHeight = header.height + l.rowHeight * 8 - header.height;
+    l.scroll.flags = 3;
+    l.scroll.arrowWidth = up.width;
+    l.scroll.arrowHeight = up.height;
+    l.scroll.thumbWidth = thumb.width;
+    l.scroll.thumbHeight = thumb.height;
+    l.scroll.firstArrow = up.name;
+    l.scroll.secondArrow = NameRowPick(UiGalleryRow(kGalArrowDown)).name;
+    l.scroll.thumb = thumb.name;
+    l.style = &kBlueKey;
+    const UiHandle list = UiCreateWidget(UiTypeListBox, nullptr, UiScale(20), UiScale(140), 2 * header.width + up.width,
+                                         header.height + l.rowHeight * 8, 0, kIdList, screen, nullptr, &l);
+    ListColumnSpec name{0, header.width, kColumnText | kColumnIndent, header.name, &kBlueKey};
+    ListColumnSpec score{0, header.width, kColumnRight, header.name, &kBlueKey};
+    UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&name), 0);
+    UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&score), 0);
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::string> cells = {"player" + std::to_string((i * 7) % 20), std::to_string((i * 37) % 100)};
+        UiSendMessage(list, UiMsgListInsertRow, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(&cells));
+    }
+
+    g_edit = FromRow(UiTypeEditBox, kGalEdit, 320, 160, 0, kIdEdit, screen, &kBlueKey);
+    g_password = FromRow(UiTypeEditBox, kGalEdit, 320, 210, 1, kIdPassword, screen, &kBlueKey);
+    UiSendMessage(g_edit, UiMsgSetMaxLength, 20, 0);
+    UiSendMessage(g_edit, UiMsgSetText, reinterpret_cast<UiParam>("\xA4\xA4 name"), 0);
+}
+
+// Where a widget sits on the screen, for the scripted session.
+UiPoint Centre(UiHandle h) {
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(h, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(h, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    return UiPoint{p.x + s.width / 2, p.y + s.height / 2};
+}
+
+void Script(UiHandle screen) {
+    const UiPoint b = Centre(UiFindChild(screen, kIdButton));
+    UiInjectMouseMove(b.x, b.y);
+    UiInjectLButtonDown(b.x, b.y);
+    UiInjectLButtonUp(b.x, b.y);
+    const UiPoint c = Centre(UiFindChild(screen, kIdCheck));
+    UiInjectLButtonDown(c.x, c.y);
+    const UiPoint r = Centre(UiFindChild(screen, kIdRadio2));
+    UiInjectLButtonDown(r.x, r.y);
+    const UiPoint e = Centre(g_password);
+    UiInjectLButtonDown(e.x, e.y);
+    for (const char* t = "pw\xA4\xA4"; *t; ++t) UiInjectChar(static_cast<unsigned char>(*t));
+    UiInjectChar(13);
+    const UiPoint l = Centre(UiFindChild(screen, kIdList));
+    UiInjectMouseMove(l.x, l.y);
+    UiInjectLButtonDown(l.x, l.y);
+    UiInjectKeyDown(0x28);
+    UiInjectKeyDown(0x0D);
+}
+
+bool SaveScreenshot(RenderDevice* device, int w, int h, const std::string& path) {
+    std::vector<uint32_t> px;
+    if (device->device->ReadPixels(0, 0, w, h, &px) != plat::gfx::Result::Ok) return false;
+    RgbaImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string game = argc > 1 ? argv[1] : "..";
+    const int mode = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 100000000;
+    const std::string shot = argc > 4 ? argv[4] : "";
+    const int sizes[4][2] = {{1024, 768}, {1024, 768}, {800, 600}, {640, 480}};
+    UiSetDisplayMode(mode);
+    const int w = sizes[UiDisplayMode()][0], h = sizes[UiDisplayMode()][1];
+    // The UI sounds are named relative to bin/, like the client's.
+    if (chdir((game + "/bin").c_str()) != 0) std::fprintf(stderr, "uigallery: no %s/bin; sounds stay silent\n", game.c_str());
+    const std::string data = "../Data";
+
+    InstallImage2DHooks();
+    plat::WindowDesc desc;
+    desc.title = "uigallery";
+    desc.className = "uigallery";
+    desc.proc = Proc;
+    desc.width = w;
+    desc.height = h;
+    desc.visible = true;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    const uint32_t rootHandle = window ? CreateEngineRoot(window, 0, 0, w, h, 32, 0, 1, 3) : 0;
+    EngineRoot* root = LookupEngineRoot(rootHandle);
+    if (!root) {
+        std::fprintf(stderr, "uigallery: no window or render device\n");
+        return 1;
+    }
+    if (!root->OpenPack((data + "/img001.dfo").c_str(), 3))
+        std::fprintf(stderr, "uigallery: %s/img001.dfo is missing; widgets show blank images\n", data.c_str());
+    UiResources::Init(root->GetMainLayer(), rootHandle);
+    UiSetFont("Arial", 16, 16);
+    UiLoadSound("push_button", 15000);
+    UiLoadSound("button_move", 15001);
+    BuildGallery();
+    if (const char* s = std::getenv("VH_GALLERY_SCRIPT"); s && *s == '1') Script(UiManager::Instance().roots.back()->handle);
+    std::fflush(stdout);
+
+    RenderView* view = LookupRenderView(root->GetMainView());
+    Layer2D* layer = LookupLayer2D(root->GetMainLayer());
+    uint32_t last = plat::Milliseconds();
+    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+        plat::Message msg;
+        while (plat::PeekMessage(&msg)) {
+            plat::TranslateMessage(msg);
+            plat::DispatchMessage(msg);
+        }
+        const uint32_t now = plat::Milliseconds();
+        UiTick(static_cast<int>(now - last));
+        last = now;
+        view->SetClearColor(0.1f, 0.12f, 0.16f);
+        DrawLayerIntoView(view, layer, 1);
+        if (!shot.empty() && frame == frames - 1) {
+            RenderDevice* device = LookupRenderDevice(root->Device());
+            if (!device || !SaveScreenshot(device, w, h, shot)) std::fprintf(stderr, "uigallery: no screenshot\n");
+        }
+        root->Present();
+        std::fflush(stdout);
+        plat::SleepMs(10);
+    }
+    for (int id : {15000, 15001}) UiUnloadSound(id);
+    UiResources::Shutdown();
+    DestroyEngineRoot(rootHandle);
+    plat::DestroyAppWindow(window);
+    return 0;
+}

@@ -1,0 +1,132 @@
+// The one owner of every UI object: the handle table, the roots, the pointer,
+// keyboard and capture state, the drag layer and caret, the UI font and sound
+// table. Game code and screens reach the toolkit only through the flat Ui...
+// calls below, by handle. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/ui_input.h"  // UiInjectMouseMove ... UiInjectChar
+#include "ui/ui_types.h"
+#include "ui/widget.h"
+
+class DragLayer;
+class WidgetFactory;
+
+// The UI font settings (factory type 11).
+class UiFont : public UiObject {
+public:
+    int MeasureText(const char* text) const;
+    int32_t fontHeight = 16;
+    int32_t fontWidth = 16;
+    uint32_t colour = 0xFFFFFF;
+    std::string face = "Arial";
+};
+
+// An abstract UI sound player; the concrete one is SoundSet.
+class UiSoundService : public UiObject {
+public:
+    virtual uint32_t Load(const char*) { return 0; }
+    virtual void Release(uint32_t) {}
+    virtual void Halt(uint32_t) {}
+    virtual void Stop(uint32_t) {}
+    virtual void Play(uint32_t, int) {}
+    virtual void SetVolume(int, int) {}
+};
+
+class UiManager {
+public:
+    static UiManager& Instance();
+    static UiManager* Existing();
+    static void DestroyInstance();
+    ~UiManager();
+
+    UiHandle RegisterObject(UiObject* o);
+    void UnregisterObject(UiHandle h);
+    UiObject* Lookup(UiHandle h) const;
+    Widget* LookupWidget(UiHandle h) const;
+    void AddRoot(Widget* w);
+    void RemoveRoot(Widget* w);
+    Widget* HitTest(UiParam position) const;
+    void DispatchPointer(uint32_t message, UiParam position);
+    void DispatchKey(uint32_t message, int key);
+    int RootIndex(const Widget* w) const;  // one-based; 0 when absent
+    // Drops every reference the manager keeps to a widget that is going away.
+    void Forget(const Widget* w);
+    // A widget emptied by UiMsgDestroy: kept until shutdown.
+    void KeepShell(Widget* w);
+
+    int objectCount = 0;
+    int slotCursor = 0;
+    UiObject* table[kUiTableSize] = {};
+    std::vector<Widget*> roots;
+    Widget* hoverRoot = nullptr;
+    Widget* focusRoot = nullptr;
+    Widget* capture = nullptr;
+    DragLayer* dragLayer = nullptr;
+    Widget* caret = nullptr;
+    std::unique_ptr<UiFont> font;
+    std::unique_ptr<UiSoundService> sounds;
+    std::unique_ptr<WidgetFactory> factory;
+    UiHandle dragSource = 0;
+    DropQueue dropQueue;
+    std::map<int32_t, uint32_t> soundMap;
+
+private:
+    UiManager();
+    std::unique_ptr<DragLayer> ownedDragLayer_;
+    std::vector<std::unique_ptr<Widget>> shells_;
+    friend UiHandle UiCreateDragLayer(const char*, int, int, const StyleRecord*);
+    friend void UiDestroyDragLayer(UiHandle);
+};
+
+// Input (the game's UiInject... calls of ui/ui_input.h route here once the
+// manager exists).
+void UiDispatchInput(uint32_t message, int x, int y);
+void UiMoveCursorTo(uint32_t message, int x, int y);
+// Moves the system pointer to a client-area point; the window layer installs
+// it (none by default: the point is only dispatched).
+void UiSetCursorMover(void (*mover)(int x, int y));
+
+// Life and ticks.
+void UiTick(int ticks);
+void UiShutdown();
+
+// Widgets.
+UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
+                        int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord);
+void UiDestroyWidget(UiHandle h);
+int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam);
+UiHandle UiFindChild(UiHandle parent, int controlId);
+int UiAttachChild(UiHandle newParent, UiHandle child);
+int UiRemoveChild(UiHandle parent, UiHandle child);
+
+// Text items.
+int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y);
+void UiSetItemText(UiHandle parent, int itemId, const char* text, int x, int y);
+void UiMoveItem(UiHandle parent, int itemId, int x, int y);
+void UiClearItem(UiHandle parent, int itemId);
+
+// Font.
+void UiSetFont(const char* face, int width, int height);
+void UiSetTextColor(uint32_t colour);
+int UiGetFontHeight();
+
+// Sounds.
+int UiLoadSound(const char* name, int soundId);
+int UiUnloadSound(int soundId);
+int UiPlaySound(int soundId, int mode);
+int UiSetSoundVolume(int soundId, float volume);
+
+// Drag and drop.
+void UiQueueDrop(uintptr_t record);
+void UiSetDragSource(UiHandle h);
+void UiClearDropQueue();
+
+// The millisecond tick of the repeat timings; tests install their own.
+uint32_t UiNow();
+void UiSetClock(uint32_t (*clock)());
