@@ -189,7 +189,10 @@ int ReadTgaPixels(const ByteView& in, const ImageInfo& info, ImagePixels* out) {
         const size_t kept = static_cast<size_t>(info.paletteCount - info.paletteFirst) * 3;
         if (!in.Has(info.dataOffset, kept)) return 0;
         out->palette.assign(static_cast<size_t>(info.paletteCount) * 3, 0);
-        std::memcpy(out->palette.data() + static_cast<size_t>(info.paletteFirst) * 3, in.data + info.dataOffset, kept);
+        // A map that starts at its last entry keeps nothing (and may be empty).
+        if (kept != 0)
+            std::memcpy(out->palette.data() + static_cast<size_t>(info.paletteFirst) * 3, in.data + info.dataOffset,
+                        kept);
         out->paletteCount = info.paletteCount;
     }
     const size_t rowBytes = static_cast<size_t>(info.width) * bpp;

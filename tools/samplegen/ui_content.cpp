@@ -84,7 +84,7 @@ void WriteUiContent(SampleContext& ctx) {
     const char* const* names = UiSampleSoundNames(&sounds);
     for (int i = 0; i < sounds; ++i) {
         const std::vector<uint8_t> wav = WriteWave(Tone(440.0 * std::pow(2.0, i / 12.0), 0.12));
-        const std::string path = std::string("Data/media/") + names[i] + ".wav";
+        const std::string path = std::string("Data/Media/") + names[i] + ".wav";
         if (!ctx.WriteFile(path, wav.data(), wav.size())) ctx.Fail(path);
     }
 }
