@@ -80,9 +80,10 @@ GDsTransportLayerLinkTCPImpl::~GDsTransportLayerLinkTCPImpl() {
 
 void GDsTransportLayerLinkTCPImpl::DropSocket() {
     if (!socket_) return;
-    socket_->SetDeleteMe();
     socket_->Disconnect();
     socket_->_Close(1);
+    // Marked last: once marked, any thread's pump may delete the socket.
+    socket_->SetDeleteMe();
     socket_ = nullptr;
     GNwTCPSocket::End();
 }
@@ -172,8 +173,9 @@ GDsTransportLayerLinkTwinImpl::~GDsTransportLayerLinkTwinImpl() {
 
 void GDsTransportLayerLinkTwinImpl::DropSocket() {
     if (!socket_) return;
-    socket_->SetDeleteMe();
     socket_->Disconnect();
+    // Marked last: once marked, any thread's pump may delete the socket.
+    socket_->SetDeleteMe();
     socket_ = nullptr;
     GNwTwinSocket::End();
 }
