@@ -252,8 +252,13 @@ void EffectObject::ApplyMaterial() {
         PushEffectMesh(node, 4, data->mesh);
         data->mesh.OffsetTexCoords(-du, -dv);
     }
+    ApplyBlendAndFrames(*track);
+}
+
+void EffectObject::ApplyBlendAndFrames(const EffectTrack& track) {
+    const EffectMaterial& m = data->material;
     if (m.blendMode != 0 && node != 0)
-        SceneNodeHandle(node).SetAlpha(track->alpha == 1.0f ? 0.99f : track->alpha);
+        SceneNodeHandle(node).SetAlpha(track.alpha == 1.0f ? 0.99f : track.alpha);
     if (m.isImageList != 0 && owner != nullptr && m.material >= 0) {
         owner->imageListClock += EffectFrameTime();
         MaterialHandle mh;

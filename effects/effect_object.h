@@ -185,6 +185,9 @@ protected:
     void DropData();
     void LeaveFollowers();
     uint32_t EngineRoot() const;
+    // The end of every ApplyMaterial: the track's alpha on a blended node and
+    // the next frame of an image-list material.
+    void ApplyBlendAndFrames(const EffectTrack& track);
 };
 
 // A new object of a kind code (2..12), owning its data or not; null for

@@ -247,16 +247,7 @@ void EffectParticle::ApplyMaterial() {
     mesh.vertexCount = 4 * liveCount;
     mesh.SetColour(track->colour[0], track->colour[1], track->colour[2], track->alpha);
     PushEffectMesh(node, 2, mesh);
-    EffectMaterial& m = data->material;
-    if (m.blendMode != 0 && node != 0)
-        SceneNodeHandle(node).SetAlpha(track->alpha == 1.0f ? 0.99f : track->alpha);
-    if (m.isImageList != 0 && owner != nullptr && m.material >= 0) {
-        owner->imageListClock += EffectFrameTime();
-        MaterialHandle mh;
-        mh.Set(static_cast<uint32_t>(m.material));
-        mh.StepFrame(static_cast<int>(std::trunc(owner->imageListClock * 30.0f)), 2);
-        if (owner->imageListClock > 1.0f / 30.0f) owner->imageListClock = 0.0f;
-    }
+    ApplyBlendAndFrames(*track);
 }
 
 void EffectParticle::Simulate() {

@@ -32,6 +32,45 @@ int CopyShape(T* self, EffectObject* target, F&& fields) {
     return 1;
 }
 
+// A kind whose own data is a run of floats after the object's: one list of
+// them, in file order, serves Save, Load and CopyTo.
+template <class T, size_t N>
+using FloatFields = float T::* const[N];
+
+template <class T, size_t N>
+void SaveFloats(T* self, EffectWriter& w, const FloatFields<T, N>& fields) {
+    self->EffectObject::Save(w);
+    for (float T::*f : fields) w.F32(self->*f);
+}
+
+template <class T, size_t N>
+bool LoadFloats(T* self, EffectReader& r, const FloatFields<T, N>& fields) {
+    if (!self->EffectObject::Load(r)) return false;
+    for (float T::*f : fields)
+        if (!r.F32(&(self->*f))) return false;
+    return true;
+}
+
+template <class T, size_t N>
+int CopyFloats(T* self, EffectObject* target, const FloatFields<T, N>& fields) {
+    return CopyShape(self, target, [self, &fields](T* t) {
+        for (float T::*f : fields) t->*f = self->*f;
+    });
+}
+
+constexpr FloatFields<EffectBox, 3> kBoxFields = {&EffectBox::width, &EffectBox::height, &EffectBox::depth};
+constexpr FloatFields<EffectBillboard, 2> kBillboardFields = {&EffectBillboard::width, &EffectBillboard::height};
+constexpr FloatFields<EffectPlane, 2> kPlaneFields = {&EffectPlane::width, &EffectPlane::height};
+constexpr FloatFields<EffectCylinder, 5> kCylinderFields = {&EffectCylinder::topRadius, &EffectCylinder::bottomRadius,
+                                                            &EffectCylinder::height, &EffectCylinder::startAngle,
+                                                            &EffectCylinder::endAngle};
+constexpr FloatFields<EffectDonut, 6> kDonutFields = {&EffectDonut::innerRadius, &EffectDonut::outerRadius,
+                                                      &EffectDonut::sweepStart,  &EffectDonut::sweepEnd,
+                                                      &EffectDonut::tubeStart,   &EffectDonut::tubeEnd};
+constexpr FloatFields<EffectSphere, 5> kSphereFields = {&EffectSphere::radius, &EffectSphere::latitudeStart,
+                                                        &EffectSphere::latitudeEnd, &EffectSphere::longitudeStart,
+                                                        &EffectSphere::longitudeEnd};
+
 // `m` turned a quarter about its own x axis after a move by `pivot` along
 // its axes: the frame of the turned meshes of BOX and PLANE.
 EffectMatrix TurnedFrame(const EffectMatrix& m, const float* pivot) {
@@ -71,16 +110,9 @@ void EffectShape::Upload(bool blend) {
 
 EffectBox::EffectBox(Effect* o, bool createData) : EffectShape(o, createData) { InitShape(this, kEffectBox, "Box"); }
 
-void EffectBox::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    w.F32(width);
-    w.F32(height);
-    w.F32(depth);
-}
+void EffectBox::Save(EffectWriter& w) { SaveFloats(this, w, kBoxFields); }
 
-bool EffectBox::Load(EffectReader& r) {
-    return EffectObject::Load(r) && r.F32(&width) && r.F32(&height) && r.F32(&depth);
-}
+bool EffectBox::Load(EffectReader& r) { return LoadFloats(this, r, kBoxFields); }
 
 int EffectBox::Build() {
     EffectObject::Build();
@@ -116,13 +148,7 @@ int EffectBox::ContainsPoint(const float* world) {
     return std::fabs(x) <= width / 2 && std::fabs(y) <= height / 2 && std::fabs(z) <= depth / 2 ? 1 : 0;
 }
 
-int EffectBox::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectBox* b) {
-        b->width = width;
-        b->height = height;
-        b->depth = depth;
-    });
-}
+int EffectBox::CopyTo(EffectObject* t) { return CopyFloats(this, t, kBoxFields); }
 
 // --- BILLBOARD --------------------------------------------------------------
 
@@ -130,13 +156,9 @@ EffectBillboard::EffectBillboard(Effect* o, bool createData) : EffectShape(o, cr
     InitShape(this, kEffectBillboard, "Board");
 }
 
-void EffectBillboard::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    w.F32(width);
-    w.F32(height);
-}
+void EffectBillboard::Save(EffectWriter& w) { SaveFloats(this, w, kBillboardFields); }
 
-bool EffectBillboard::Load(EffectReader& r) { return EffectObject::Load(r) && r.F32(&width) && r.F32(&height); }
+bool EffectBillboard::Load(EffectReader& r) { return LoadFloats(this, r, kBillboardFields); }
 
 int EffectBillboard::Build() {
     EffectObject::Build();
@@ -189,12 +211,7 @@ void EffectBillboard::UpdateVisibility() {
     FlagEffectNode(node, 1);
 }
 
-int EffectBillboard::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectBillboard* b) {
-        b->width = width;
-        b->height = height;
-    });
-}
+int EffectBillboard::CopyTo(EffectObject* t) { return CopyFloats(this, t, kBillboardFields); }
 
 // --- PLANE ------------------------------------------------------------------
 
@@ -202,13 +219,9 @@ EffectPlane::EffectPlane(Effect* o, bool createData) : EffectShape(o, createData
     InitShape(this, kEffectPlane, "Rectangle");
 }
 
-void EffectPlane::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    w.F32(width);
-    w.F32(height);
-}
+void EffectPlane::Save(EffectWriter& w) { SaveFloats(this, w, kPlaneFields); }
 
-bool EffectPlane::Load(EffectReader& r) { return EffectObject::Load(r) && r.F32(&width) && r.F32(&height); }
+bool EffectPlane::Load(EffectReader& r) { return LoadFloats(this, r, kPlaneFields); }
 
 int EffectPlane::Build() {
     EffectObject::Build();
@@ -243,12 +256,7 @@ int EffectPlane::ContainsPoint(const float* world) {
     return std::fabs(q[1]) < 0.1f && std::fabs(q[0]) <= width / 2 && std::fabs(q[2]) <= height / 2 ? 1 : 0;
 }
 
-int EffectPlane::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectPlane* b) {
-        b->width = width;
-        b->height = height;
-    });
-}
+int EffectPlane::CopyTo(EffectObject* t) { return CopyFloats(this, t, kPlaneFields); }
 
 // --- CYLINDER -----------------------------------------------------------------
 
@@ -256,22 +264,9 @@ EffectCylinder::EffectCylinder(Effect* o, bool createData) : EffectShape(o, crea
     InitShape(this, kEffectCylinder, "Cylinder");
 }
 
-void EffectCylinder::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    const float v[5] = {topRadius, bottomRadius, height, startAngle, endAngle};
-    w.F32s(v, 5);
-}
+void EffectCylinder::Save(EffectWriter& w) { SaveFloats(this, w, kCylinderFields); }
 
-bool EffectCylinder::Load(EffectReader& r) {
-    float v[5];
-    if (!EffectObject::Load(r) || !r.F32s(v, 5)) return false;
-    topRadius = v[0];
-    bottomRadius = v[1];
-    height = v[2];
-    startAngle = v[3];
-    endAngle = v[4];
-    return true;
-}
+bool EffectCylinder::Load(EffectReader& r) { return LoadFloats(this, r, kCylinderFields); }
 
 int EffectCylinder::Build() {
     EffectObject::Build();
@@ -307,15 +302,7 @@ int EffectCylinder::ContainsPoint(const float* world) {
     return std::sqrt(q[0] * q[0] + q[1] * q[1]) < bottomRadius + (topRadius - bottomRadius) * u ? 1 : 0;
 }
 
-int EffectCylinder::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectCylinder* c) {
-        c->topRadius = topRadius;
-        c->bottomRadius = bottomRadius;
-        c->height = height;
-        c->startAngle = startAngle;
-        c->endAngle = endAngle;
-    });
-}
+int EffectCylinder::CopyTo(EffectObject* t) { return CopyFloats(this, t, kCylinderFields); }
 
 // --- DONUT --------------------------------------------------------------------
 
@@ -323,23 +310,9 @@ EffectDonut::EffectDonut(Effect* o, bool createData) : EffectShape(o, createData
     InitShape(this, kEffectDonut, "Donut");
 }
 
-void EffectDonut::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    const float v[6] = {innerRadius, outerRadius, sweepStart, sweepEnd, tubeStart, tubeEnd};
-    w.F32s(v, 6);
-}
+void EffectDonut::Save(EffectWriter& w) { SaveFloats(this, w, kDonutFields); }
 
-bool EffectDonut::Load(EffectReader& r) {
-    float v[6];
-    if (!EffectObject::Load(r) || !r.F32s(v, 6)) return false;
-    innerRadius = v[0];
-    outerRadius = v[1];
-    sweepStart = v[2];
-    sweepEnd = v[3];
-    tubeStart = v[4];
-    tubeEnd = v[5];
-    return true;
-}
+bool EffectDonut::Load(EffectReader& r) { return LoadFloats(this, r, kDonutFields); }
 
 int EffectDonut::Build() {
     EffectObject::Build();
@@ -374,16 +347,7 @@ int EffectDonut::ContainsPoint(const float* world) {
     return EffectVectorLength(d) < (outerRadius - innerRadius) / 2 ? 1 : 0;
 }
 
-int EffectDonut::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectDonut* d) {
-        d->innerRadius = innerRadius;
-        d->outerRadius = outerRadius;
-        d->sweepStart = sweepStart;
-        d->sweepEnd = sweepEnd;
-        d->tubeStart = tubeStart;
-        d->tubeEnd = tubeEnd;
-    });
-}
+int EffectDonut::CopyTo(EffectObject* t) { return CopyFloats(this, t, kDonutFields); }
 
 // --- SPHERE -------------------------------------------------------------------
 
@@ -396,22 +360,9 @@ EffectSphere::EffectSphere(Effect* o, bool createData) : EffectShape(o, createDa
     InitShape(this, kEffectSphere, "Sphere");
 }
 
-void EffectSphere::Save(EffectWriter& w) {
-    EffectObject::Save(w);
-    const float v[5] = {radius, latitudeStart, latitudeEnd, longitudeStart, longitudeEnd};
-    w.F32s(v, 5);
-}
+void EffectSphere::Save(EffectWriter& w) { SaveFloats(this, w, kSphereFields); }
 
-bool EffectSphere::Load(EffectReader& r) {
-    float v[5];
-    if (!EffectObject::Load(r) || !r.F32s(v, 5)) return false;
-    radius = v[0];
-    latitudeStart = v[1];
-    latitudeEnd = v[2];
-    longitudeStart = v[3];
-    longitudeEnd = v[4];
-    return true;
-}
+bool EffectSphere::Load(EffectReader& r) { return LoadFloats(this, r, kSphereFields); }
 
 int EffectSphere::Build() {
     EffectObject::Build();
@@ -471,15 +422,7 @@ void EffectSphere::UpdateVisibility() {
     if (du != 0.0f || dv != 0.0f) shared.OffsetTexCoords(-du, -dv);
 }
 
-int EffectSphere::CopyTo(EffectObject* t) {
-    return CopyShape(this, t, [this](EffectSphere* s) {
-        s->radius = radius;
-        s->latitudeStart = latitudeStart;
-        s->latitudeEnd = latitudeEnd;
-        s->longitudeStart = longitudeStart;
-        s->longitudeEnd = longitudeEnd;
-    });
-}
+int EffectSphere::CopyTo(EffectObject* t) { return CopyFloats(this, t, kSphereFields); }
 
 // --- PATH ---------------------------------------------------------------------
 

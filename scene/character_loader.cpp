@@ -7,6 +7,7 @@
 #include "engine/files/file_lookup.h"
 #include "scene/assets/motion_file.h"
 #include "scene/character_model.h"
+#include "scene/model_loader.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr const char* kMotionExt1 = "lss";
 constexpr const char* kMotionExt2 = "lmt";
 
-int KindOf(const char* path) {
-    char folder[256], name[128], ext[32];
-    return ParseFileName(path, folder, name, ext);
-}
-
 // Pack slot 5 then 1, then the model folder on disk.
 // With `diskPath` only the disk is searched and the path is handed back unread.
 bool FindMotionBytes(SceneEnvironment* env, const char* fileName, std::vector<uint8_t>* bytes, int* kind,
@@ -50,12 +46,7 @@ bool FindMotionBytes(SceneEnvironment* env, const char* fileName, std::vector<ui
         DataPack* pack = OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1),
                                          kMotionExt1, kMotionExt2, kMotionExt2);
         if (pack != nullptr) {
-            bytes->resize(pack->CurrentEntrySize());
-            const size_t got = bytes->empty() ? 0 : pack->Read(bytes->data(), bytes->size());
-            pack->CloseEntry();
-            if (got != bytes->size()) return false;
-            *kind = KindOf(key);
-            return true;
+            return ReadOpenedAsset(pack, key, bytes, kind);
         }
     }
     char found[512];
@@ -63,7 +54,7 @@ bool FindMotionBytes(SceneEnvironment* env, const char* fileName, std::vector<ui
     if (!FindFile(found, sizeof found, folder, name, ext, env != nullptr ? env->ModelFolder() : ".", nullptr,
                   kMotionExt1, kMotionExt2, kMotionExt2))
         return false;
-    *kind = KindOf(found);
+    *kind = AssetKindOf(found);
     if (diskPath != nullptr) {
         *diskPath = plat::ResolvePath(found);
         return true;

@@ -1,6 +1,8 @@
 // SceneNode::LoadModel: find a model file in the packs or the model folder,
 // read it with the reader of its kind, and build the node's parts and the
 // Materials its faces use.
+#include "scene/model_loader.h"
+
 #include "engine/files/data_pack.h"
 #include "engine/files/file_lookup.h"
 #include "scene/assets/model_file.h"
@@ -15,12 +17,22 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-int KindOf(const char* path) {
+// The loaders' shared part of finding an asset: reading what the packs opened.
+int AssetKindOf(const char* path) {
     char folder[256], name[128], ext[32];
     return ParseFileName(path, folder, name, ext);
 }
+
+bool ReadOpenedAsset(DataPack* pack, const char* key, std::vector<uint8_t>* bytes, int* kind) {
+    bytes->resize(pack->CurrentEntrySize());
+    const size_t got = bytes->empty() ? 0 : pack->Read(bytes->data(), bytes->size());
+    pack->CloseEntry();
+    if (got != bytes->size()) return false;
+    *kind = AssetKindOf(key);
+    return true;
+}
+
+namespace {
 
 bool FindModelBytes(SceneEnvironment* env, const char* fileName, std::vector<uint8_t>* bytes, int* kind) {
     char copy[128];
@@ -30,20 +42,13 @@ bool FindModelBytes(SceneEnvironment* env, const char* fileName, std::vector<uin
     char key[256];
     DataPack* pack = OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1), "lb3",
                                      "qvp", "qv3");
-    if (pack != nullptr) {
-        bytes->resize(pack->CurrentEntrySize());
-        const size_t got = bytes->empty() ? 0 : pack->Read(bytes->data(), bytes->size());
-        pack->CloseEntry();
-        if (got != bytes->size()) return false;
-        *kind = KindOf(key);
-        return true;
-    }
+    if (pack != nullptr) return ReadOpenedAsset(pack, key, bytes, kind);
     char found[512];
     ParseFileName(copy, folder, name, ext);
     if (!FindFile(found, sizeof found, folder, name, ext, env->ModelFolder(), nullptr, "lb3", "qvp", "qv3"))
         return false;
     if (!plat::ReadWholeFile(plat::ResolvePath(found), bytes)) return false;
-    *kind = KindOf(found);
+    *kind = AssetKindOf(found);
     return true;
 }
 

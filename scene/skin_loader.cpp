@@ -6,6 +6,7 @@
 #include "engine/files/file_lookup.h"
 #include "scene/assets/skin_file.h"
 #include "scene/character_model.h"
+#include "scene/model_loader.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
@@ -20,11 +21,6 @@
 
 namespace {
 
-int KindOf(const char* path) {
-    char folder[256], name[128], ext[32];
-    return ParseFileName(path, folder, name, ext);
-}
-
 bool FindCharacterBytes(SceneEnvironment* env, const char* fileName, std::vector<uint8_t>* bytes, int* kind) {
     char copy[256];
     std::snprintf(copy, sizeof copy, "%s", fileName);
@@ -35,12 +31,7 @@ bool FindCharacterBytes(SceneEnvironment* env, const char* fileName, std::vector
         DataPack* pack =
             OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1), "lss", "lsk", "qvc");
         if (pack != nullptr) {
-            bytes->resize(pack->CurrentEntrySize());
-            const size_t got = bytes->empty() ? 0 : pack->Read(bytes->data(), bytes->size());
-            pack->CloseEntry();
-            if (got != bytes->size()) return false;
-            *kind = KindOf(key);
-            return true;
+            return ReadOpenedAsset(pack, key, bytes, kind);
         }
     }
     char found[512];
@@ -48,7 +39,7 @@ bool FindCharacterBytes(SceneEnvironment* env, const char* fileName, std::vector
     if (!FindFile(found, sizeof found, folder, name, ext, env != nullptr ? env->ModelFolder() : ".", nullptr, "lss",
                   "lsk", "qvc"))
         return false;
-    *kind = KindOf(found);
+    *kind = AssetKindOf(found);
     return plat::ReadWholeFile(plat::ResolvePath(found), bytes);
 }
 

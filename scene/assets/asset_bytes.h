@@ -1,7 +1,10 @@
 // Byte and token cursors shared by the asset readers and writers: a bounded
 // little-endian reader (callers check Has() before every read), a growing
-// little-endian writer, and the blank-separated tokens of one text line.
+// little-endian writer, the meaningful lines of a text asset and the
+// blank-separated tokens of one text line.
 #pragma once
+
+#include "engine/files/file_lookup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,42 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Walks a text asset line by line into `line` (N bytes, longer lines cut),
+// trimmed, skipping empty lines and '#' comments; `number` counts every line
+// read, so messages name the line as the author sees it.
+template <size_t N>
+struct TextLines {
+    TextLines(const char* text, size_t size) : text_(text), size_(size) {}
+    void Reset(const char* text, size_t size) {
+        text_ = text;
+        size_ = size;
+        offset_ = 0;
+        number = 0;
+    }
+    // False at the end of the text or when no further line can be read.
+    bool Next() {
+        while (offset_ < size_) {
+            size_t consumed = 0;
+            const int n = ReadTextLine(text_ + offset_, size_ - offset_, line, sizeof line, &consumed);
+            if (n < 0 || consumed == 0) return false;
+            offset_ += consumed;
+            ++number;
+            TrimBlanks(line);
+            if (line[0] == '\0' || line[0] == '#') continue;
+            return true;
+        }
+        return false;
+    }
+
+    char line[N];
+    int number = 0;
+
+private:
+    const char* text_;
+    size_t size_;
+    size_t offset_ = 0;
+};
 
 struct Tokens {
     std::vector<char*> items;
@@ -100,3 +139,45 @@ public:
     }
     std::vector<uint8_t> bytes;
 };
+
+// Walks the chunks of a whole "LSS " file: the header bounds the chunk area,
+// each chunk a 4-byte tag, a 32-bit size and its body. `visit(tag, body)` sees
+// each body through its own reader and returns false to stop the walk. False
+// with `*fault` naming the offset when the file is malformed.
+template <typename Visit>
+bool WalkSkinChunks(const uint8_t* data, size_t size, std::string* fault, Visit visit) {
+    if (data == nullptr || size < 4 || std::memcmp(data, "LSS ", 4) != 0) {
+        *fault = "offset 0: no LSS magic";
+        return false;
+    }
+    if (size < 16) {
+        *fault = "offset 4: header cut short";
+        return false;
+    }
+    ByteReader head(data, size);
+    head.Skip(8);
+    const uint32_t offset = head.U32();
+    const uint32_t length = head.U32();
+    if (offset > size || length > size - offset) {
+        *fault = "offset 8: chunk area beyond the end of the file";
+        return false;
+    }
+    ByteReader r(data + offset, length, offset);
+    while (r.Remaining() > 0) {
+        if (!r.Has(8)) {
+            *fault = "offset " + std::to_string(r.Offset()) + ": chunk header cut short";
+            return false;
+        }
+        const std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
+        r.Skip(4);
+        const uint32_t chunkSize = r.U32();
+        if (!r.Has(chunkSize)) {
+            *fault = "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area";
+            return false;
+        }
+        ByteReader body(r.Here(), chunkSize, r.Offset());
+        r.Skip(chunkSize);
+        if (!visit(tag, body)) break;
+    }
+    return true;
+}

@@ -41,30 +41,15 @@ public:
     TextCharacterReader(CharacterFile* out, std::string* error) : out_(out), error_(error) {}
 
     bool Run(const char* text, size_t size) {
-        text_ = text;
-        size_ = size;
-        while (NextLine()) {
+        lines_.Reset(text, size);
+        while (lines_.Next()) {
             if (!Line()) return false;
         }
         return true;
     }
 
 private:
-    bool NextLine() {
-        while (offset_ < size_) {
-            size_t consumed = 0;
-            const int n = ReadTextLine(text_ + offset_, size_ - offset_, line_, sizeof line_, &consumed);
-            if (n < 0 || consumed == 0) return false;
-            offset_ += consumed;
-            ++lineNumber_;
-            TrimBlanks(line_);
-            if (line_[0] == '\0' || line_[0] == '#') continue;
-            return true;
-        }
-        return false;
-    }
-
-    bool Error(const std::string& what) { return Fail(out_, error_, "line " + std::to_string(lineNumber_) + ": " + what); }
+    bool Error(const std::string& what) { return Fail(out_, error_, "line " + std::to_string(lines_.number) + ": " + what); }
 
     bool EndObject() {
         if (current_ < 0) return Error("EndObject without BeginObject");
@@ -95,8 +80,8 @@ private:
         s.keys.assign(static_cast<size_t>(out_->frames) * kCharacterKeyFloats, 0.0f);
         const size_t need = withPosition ? 9 : 6;
         for (int f = 0; f < out_->frames; ++f) {
-            if (!NextLine()) return Error("frame block ends before its frame count");
-            Tokens t(line_);
+            if (!lines_.Next()) return Error("frame block ends before its frame count");
+            Tokens t(lines_.line);
             if (t.items.size() < need) return Error("frame line holds too few values");
             t.Next();
             t.Next();
@@ -108,9 +93,9 @@ private:
     }
 
     bool Line() {
-        char copy[sizeof line_];
-        std::memcpy(copy, line_, sizeof copy);
-        Tokens t(line_);
+        char copy[sizeof lines_.line];
+        std::memcpy(copy, lines_.line, sizeof copy);
+        Tokens t(lines_.line);
         const char* key = t.Next();
         if (Is(key, "BeginBase")) {
             out_->hasBase = true;
@@ -162,8 +147,8 @@ private:
             if (out_->frames == 0) return Error("BeginMove before NumFrame");
             out_->moves.assign(static_cast<size_t>(out_->frames) * 3, 0.0f);
             for (int f = 0; f < out_->frames; ++f) {
-                if (!NextLine()) return Error("move block ends before its frame count");
-                Tokens m(line_);
+                if (!lines_.Next()) return Error("move block ends before its frame count");
+                Tokens m(lines_.line);
                 if (m.items.size() < 5) return Error("move line holds too few values");
                 m.Next();
                 m.Next();
@@ -190,15 +175,11 @@ private:
 
     CharacterFile* out_;
     std::string* error_;
-    const char* text_ = nullptr;
-    size_t size_ = 0;
-    size_t offset_ = 0;
-    int lineNumber_ = 0;
+    TextLines<4096> lines_{nullptr, 0};
     int current_ = -1;
     bool related_ = false;
     bool leftHand_ = false;
     std::string meshText_;
-    char line_[4096];
 };
 
 bool ReadFrameBlock(ByteReader& b, CharacterSegmentDef* seg, int32_t* frames) {

@@ -64,18 +64,12 @@ public:
     TextModelReader(ModelFile* out, std::string* error) : out_(out), error_(error) {}
 
     bool Run(const char* text, size_t size) {
-        char line[256];
-        size_t offset = 0;
-        while (offset < size) {
-            size_t consumed = 0;
-            int n = ReadTextLine(text + offset, size - offset, line, sizeof line, &consumed);
-            if (n < 0 || consumed == 0) break;
-            offset += consumed;
-            ++lineNumber_;
-            TrimBlanks(line);
-            if (line[0] == '\0' || line[0] == '#') continue;
-            if (!Line(line)) return false;
+        TextLines<256> lines(text, size);
+        while (lines.Next()) {
+            lineNumber_ = lines.number;
+            if (!Line(lines.line)) return false;
         }
+        lineNumber_ = lines.number;
         if (cur_.vertexCount > 0 && !Finish()) return false;
         if (out_->nodeName.empty()) out_->nodeName = "Qv3_Model";
         return true;

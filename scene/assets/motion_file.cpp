@@ -60,39 +60,23 @@ public:
         : widths_(widths), out_(out), error_(error) {}
 
     bool Run(const char* text, size_t size) {
-        text_ = text;
-        size_ = size;
-        while (NextLine()) {
+        lines_.Reset(text, size);
+        while (lines_.Next()) {
             if (!Line()) return false;
         }
         return true;
     }
 
 private:
-    // The next non-empty, non-comment line into line_; false at the end.
-    bool NextLine() {
-        while (offset_ < size_) {
-            size_t consumed = 0;
-            int n = ReadTextLine(text_ + offset_, size_ - offset_, line_, sizeof line_, &consumed);
-            if (n < 0 || consumed == 0) return false;
-            offset_ += consumed;
-            ++lineNumber_;
-            TrimBlanks(line_);
-            if (line_[0] == '\0' || line_[0] == '#') continue;
-            return true;
-        }
-        return false;
-    }
-
     bool Error(const std::string& what) {
-        return Fail(out_, error_, "line " + std::to_string(lineNumber_) + ": " + what);
+        return Fail(out_, error_, "line " + std::to_string(lines_.number) + ": " + what);
     }
 
     // Reads `frames` lines of exactly `perLine` floats into `dst`.
     bool ReadBlock(int perLine, float* dst, const char* what) {
         for (int f = 0; f < out_->frames; ++f) {
-            if (!NextLine()) return Error(std::string(what) + " block ends before its frame count");
-            Tokens t(line_);
+            if (!lines_.Next()) return Error(std::string(what) + " block ends before its frame count");
+            Tokens t(lines_.line);
             if (t.items.size() < static_cast<size_t>(perLine))
                 return Error(std::string(what) + " line holds too few values");
             for (int i = 0; i < perLine; ++i) *dst++ = t.Float();
@@ -113,7 +97,7 @@ private:
     }
 
     bool Line() {
-        Tokens t(line_);
+        Tokens t(lines_.line);
         const char* key = t.Next();
         if (Is(key, "fps")) {
             out_->fps = t.Float();
@@ -175,11 +159,7 @@ private:
     const std::vector<int>& widths_;
     MotionFile* out_;
     std::string* error_;
-    const char* text_ = nullptr;
-    size_t size_ = 0;
-    size_t offset_ = 0;
-    int lineNumber_ = 0;
-    char line_[8192];
+    TextLines<8192> lines_{nullptr, 0};
 };
 
 // ---------------------------------------------------------------- binary
@@ -293,27 +273,16 @@ bool ReadMotionText(const char* text, size_t size, const std::vector<int>& segme
 bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& segmentWidths, MotionFile* out,
                       std::string* error) {
     *out = MotionFile();
-    if (!HasSkinMagic(data, size)) return Fail(out, error, "offset 0: no LSS magic");
-    if (size < 16) return Fail(out, error, "offset 4: header cut short");
-    ByteReader head(data, size);
-    head.Skip(8);
-    const uint32_t offset = head.U32();
-    const uint32_t length = head.U32();
-    if (offset > size || length > size - offset) return Fail(out, error, "offset 8: chunk area beyond the end of the file");
-    ByteReader r(data + offset, length, offset);
-    while (r.Remaining() > 0) {
-        if (!r.Has(8)) return Fail(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
-        const std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
-        r.Skip(4);
-        const uint32_t chunkSize = r.U32();
-        if (!r.Has(chunkSize))
-            return Fail(out, error, "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
-        if (tag == "LMT ") {
-            ByteReader chunk(r.Here(), chunkSize, r.Offset());
-            return ReadLmt(chunk, segmentWidths, out, error);
-        }
-        r.Skip(chunkSize);
-    }
+    std::string fault;
+    bool found = false, read = false;
+    const bool walked = WalkSkinChunks(data, size, &fault, [&](const std::string& tag, ByteReader& chunk) {
+        if (tag != "LMT ") return true;
+        found = true;
+        read = ReadLmt(chunk, segmentWidths, out, error);
+        return false;
+    });
+    if (!walked) return Fail(out, error, fault);
+    if (found) return read;
     return Fail(out, error, "no motion chunk");
 }
 

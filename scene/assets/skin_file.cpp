@@ -43,19 +43,10 @@ bool ReadSkinText(const char* text, size_t size, SkinFile* out, std::string* err
     *out = SkinFile();
     if (text == nullptr) return Fail(out, error, "no data");
     bool upY = false;
-    int lineNumber = 0;
-    size_t offset = 0;
-    char line[512];
-    while (offset < size) {
-        size_t consumed = 0;
-        const int n = ReadTextLine(text + offset, size - offset, line, sizeof line, &consumed);
-        if (n < 0 || consumed == 0) break;
-        offset += consumed;
-        ++lineNumber;
-        TrimBlanks(line);
-        if (line[0] == '\0' || line[0] == '#') continue;
-        const std::string where = "line " + std::to_string(lineNumber);
-        Tokens t(line);
+    TextLines<512> lines(text, size);
+    while (lines.Next()) {
+        const std::string where = "line " + std::to_string(lines.number);
+        Tokens t(lines.line);
         const char* key = t.Next();
         if (Is(key, "Segment") || Is(key, "Root")) {
             if (!t.More()) return Fail(out, error, where + ": segment without a name");
@@ -94,24 +85,10 @@ bool ReadSkinText(const char* text, size_t size, SkinFile* out, std::string* err
 
 bool ReadSkinBinary(const uint8_t* data, size_t size, SkinFile* out, std::string* error) {
     *out = SkinFile();
-    if (data == nullptr || size < 4 || std::memcmp(data, "LSS ", 4) != 0) return Fail(out, error, "offset 0: no LSS magic");
-    if (size < 16) return Fail(out, error, "offset 4: header cut short");
-    ByteReader head(data, size);
-    head.Skip(8);
-    const uint32_t offset = head.U32();
-    const uint32_t length = head.U32();
-    if (offset > size || length > size - offset) return Fail(out, error, "offset 8: chunk area beyond the end of the file");
-    ByteReader r(data + offset, length, offset);
-    while (r.Remaining() > 0) {
-        if (!r.Has(8)) return Fail(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
-        const std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
-        r.Skip(4);
-        const uint32_t chunkSize = r.U32();
-        if (!r.Has(chunkSize))
-            return Fail(out, error, "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
-        ByteReader c(r.Here(), chunkSize, r.Offset());
-        const std::string where = "offset " + std::to_string(r.Offset());
-        r.Skip(chunkSize);
+    std::string fault;
+    const bool walked = WalkSkinChunks(data, size, &fault, [out](const std::string& tag, ByteReader& c) {
+        const size_t chunkSize = c.Remaining();
+        const std::string where = "offset " + std::to_string(c.Offset());
         if (tag == "SEG " || tag == "ROOT") {
             for (size_t n = chunkSize / kSkinSegmentRecordSize; n > 0; --n) {
                 SkinSegment s;
@@ -126,8 +103,9 @@ bool ReadSkinBinary(const uint8_t* data, size_t size, SkinFile* out, std::string
         } else if (tag == "LMT ") {
             out->carriesMotion = true;
         }
-    }
-    return true;
+        return true;
+    });
+    return walked ? true : Fail(out, error, fault);
 }
 
 std::string WriteSkinText(const SkinFile& skin, bool upY) {

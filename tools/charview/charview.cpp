@@ -4,8 +4,6 @@
 // last frame as a BMP and ends. GAME_DIR holds Data/ (default "..").
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
-#include "engine/image2d/image_encode.h"
-#include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
 #include "scene/character_model.h"
 #include "scene/particle_nodes.h"
@@ -13,8 +11,8 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
+#include "tools/viewer_common/viewer_common.h"
 
-#include <platform/sys.h>
 #include <platform/window.h>
 
 #include <cstdio>
@@ -35,18 +33,6 @@ plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
     return plat::DefWindowProc(w, m, wp, lp);
 }
 
-bool SaveScreenshot(RenderDevice* device, const std::string& path) {
-    std::vector<uint32_t> px;
-    if (device->device->ReadPixels(0, 0, kWidth, kHeight, &px) != plat::gfx::Result::Ok) return false;
-    RgbaImage img(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * kWidth + x];
-            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-        }
-    const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 // The clip plan: clip, frames to play it, turn per frame.
 struct Step {
@@ -65,20 +51,10 @@ int main(int argc, char** argv) {
     const std::string shot = argc > 3 ? argv[3] : "";
     InstallSceneHooks();
     InstallSceneRenderer();
-    plat::WindowDesc desc;
-    desc.title = "charview";
-    desc.className = "charview";
-    desc.proc = Proc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.visible = true;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = window != nullptr ? CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 3) : 0;
-    EngineRoot* root = LookupEngineRoot(rootHandle);
-    if (root == nullptr) {
-        std::fprintf(stderr, "charview: no window or render device\n");
-        return 1;
-    }
+    ViewerWindow viewer;
+    if (!OpenViewer("charview", kWidth, kHeight, Proc, &viewer)) return 1;
+    EngineRoot* root = viewer.root;
+    const uint32_t rootHandle = viewer.rootHandle;
     if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
         !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2) ||
         !root->OpenPack((game + "/Data/cha001.dfo").c_str(), 5)) {
@@ -92,16 +68,8 @@ int main(int argc, char** argv) {
     SceneGraph* scene = LookupSceneGraph(root->GetMainScene());
     SceneGraphHandle sceneHandle;
     sceneHandle.Set(root->GetMainScene());
-    sceneHandle.SelectGroup(0);
-    SceneNodeHandle camera(sceneHandle.CreateCamera(0));
-    static_cast<CameraNode*>(LookupSceneNode(camera.Get()))->SetAspect(float(kWidth) / kHeight);
-    camera.SetFieldOfView(50);
-    camera.Rotate(0, 68, 0);
-    SceneNodeHandle sun(sceneHandle.CreateLight(0));
-    sun.SetLightType(2);
-    sun.SetLightColor(1.0f, 0.95f, 0.85f);
-    sun.Rotate(1, -50, 0);
-    sun.Rotate(2, 30, 2);
+    SceneNodeHandle camera = AddViewerCamera(sceneHandle, kWidth, kHeight, 68);
+    AddViewerSun(sceneHandle);
     sceneHandle.SelectGroup(1);
 
     const uint32_t groundHandle = scene->CreateModel("walkground", 4);
@@ -158,11 +126,7 @@ int main(int argc, char** argv) {
     int left = kPlan[0].frames;
     player->SetPose(kPlan[0].clip, 0, 1);
     for (int frame = 0; frame < frames && !g_quit; ++frame) {
-        plat::Message msg;
-        while (plat::PeekMessage(&msg)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
+        PumpViewerMessages();
         if (--left <= 0) {
             step = (step + 1) % (sizeof kPlan / sizeof kPlan[0]);
             left = kPlan[step].frames;
@@ -193,12 +157,10 @@ int main(int argc, char** argv) {
         camera.Translate(at.x, at.y - 620, at.z + 330, 2);
         view->Render(camera.Get(), 0, 0);
         if (!shot.empty() && frame == frames - 1) {
-            RenderDevice* device = LookupRenderDevice(root->Device());
-            if (device == nullptr || !SaveScreenshot(device, shot)) std::fprintf(stderr, "charview: no screenshot\n");
+            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "charview: no screenshot\n");
         }
         root->Present();
     }
-    DestroyEngineRoot(rootHandle);
-    plat::DestroyAppWindow(window);
+    CloseViewer(viewer);
     return 0;
 }

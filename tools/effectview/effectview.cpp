@@ -10,16 +10,14 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/files/data_pack.h"
-#include "engine/image2d/image_encode.h"
-#include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
 #include "game/world/data_pack_entry_source.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
+#include "tools/viewer_common/viewer_common.h"
 
-#include <platform/sys.h>
 #include <platform/window.h>
 
 #include <cstdio>
@@ -41,18 +39,6 @@ plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
     return plat::DefWindowProc(w, m, wp, lp);
 }
 
-bool SaveScreenshot(RenderDevice* device, const std::string& path) {
-    std::vector<uint32_t> px;
-    if (device->device->ReadPixels(0, 0, kWidth, kHeight, &px) != plat::gfx::Result::Ok) return false;
-    RgbaImage img(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * kWidth + x];
-            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-        }
-    const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 struct Playing {
     std::string name;
@@ -69,20 +55,10 @@ int main(int argc, char** argv) {
     const std::string shot = argc > 4 ? argv[4] : "";
     InstallSceneHooks();
     InstallSceneRenderer();
-    plat::WindowDesc desc;
-    desc.title = "effectview";
-    desc.className = "effectview";
-    desc.proc = Proc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.visible = true;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = window != nullptr ? CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 3) : 0;
-    EngineRoot* root = LookupEngineRoot(rootHandle);
-    if (root == nullptr) {
-        std::fprintf(stderr, "effectview: no window or render device\n");
-        return 1;
-    }
+    ViewerWindow viewer;
+    if (!OpenViewer("effectview", kWidth, kHeight, Proc, &viewer)) return 1;
+    EngineRoot* root = viewer.root;
+    const uint32_t rootHandle = viewer.rootHandle;
     DataPack effects;
     if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
         !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2) ||
@@ -97,11 +73,7 @@ int main(int argc, char** argv) {
     view->SetClearColor(0.2f, 0.25f, 0.35f);
     SceneGraphHandle scene;
     scene.Set(root->GetMainScene());
-    scene.SelectGroup(0);
-    SceneNodeHandle camera(scene.CreateCamera(0));
-    camera.SetAspect(float(kWidth) / kHeight);
-    camera.SetFieldOfView(50);
-    camera.Rotate(0, 70, 0);
+    SceneNodeHandle camera = AddViewerCamera(scene, kWidth, kHeight, 70);
     camera.Translate(0, -160, 70, 2);
     SceneNodeHandle sun(scene.CreateLight(0));
     sun.SetLightType(2);
@@ -146,11 +118,7 @@ int main(int argc, char** argv) {
     }
     const float step = 1.0f / 30.0f;
     for (int frame = 0; frame < frames && !g_quit; ++frame) {
-        plat::Message msg;
-        while (plat::PeekMessage(&msg)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
+        PumpViewerMessages();
         AdvanceEffectClock(step);
         for (Playing& p : playing) {
             p.time += step;
@@ -160,15 +128,13 @@ int main(int argc, char** argv) {
         }
         view->Render(camera.Get(), 0, 0);
         if (!shot.empty() && frame == frames - 1) {
-            RenderDevice* device = LookupRenderDevice(root->Device());
-            if (device == nullptr || !SaveScreenshot(device, shot)) std::fprintf(stderr, "effectview: no screenshot\n");
+            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "effectview: no screenshot\n");
         }
         root->Present();
     }
     playing.clear();
     SetEffectFileSource(nullptr);
     ResetEffectContext();
-    DestroyEngineRoot(rootHandle);
-    plat::DestroyAppWindow(window);
+    CloseViewer(viewer);
     return failed == 0 ? 0 : 1;
 }

@@ -4,15 +4,13 @@
 // "..", as for the programs in bin/).
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
-#include "engine/image2d/image_encode.h"
-#include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
+#include "tools/viewer_common/viewer_common.h"
 
-#include <platform/sys.h>
 #include <platform/window.h>
 
 #include <cstdio>
@@ -42,18 +40,6 @@ SceneNodeHandle Place(SceneGraphHandle& scene, const char* file, float x, float 
     return n;
 }
 
-bool SaveScreenshot(RenderDevice* device, const std::string& path) {
-    std::vector<uint32_t> px;
-    if (device->device->ReadPixels(0, 0, kWidth, kHeight, &px) != plat::gfx::Result::Ok) return false;
-    RgbaImage img(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * kWidth + x];
-            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-        }
-    const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 }  // namespace
 
@@ -63,20 +49,10 @@ int main(int argc, char** argv) {
     const std::string shot = argc > 3 ? argv[3] : "";
     InstallSceneHooks();
     InstallSceneRenderer();
-    plat::WindowDesc desc;
-    desc.title = "sceneview";
-    desc.className = "sceneview";
-    desc.proc = Proc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.visible = true;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = window != nullptr ? CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 3) : 0;
-    EngineRoot* root = LookupEngineRoot(rootHandle);
-    if (root == nullptr) {
-        std::fprintf(stderr, "sceneview: no window or render device\n");
-        return 1;
-    }
+    ViewerWindow viewer;
+    if (!OpenViewer("sceneview", kWidth, kHeight, Proc, &viewer)) return 1;
+    EngineRoot* root = viewer.root;
+    const uint32_t rootHandle = viewer.rootHandle;
     if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
         !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2)) {
         std::fprintf(stderr, "sceneview: the model and texture packs are missing under %s/Data\n", game.c_str());
@@ -88,17 +64,9 @@ int main(int argc, char** argv) {
     view->SetClearColor(0.45f, 0.6f, 0.8f);
     SceneGraphHandle scene;
     scene.Set(root->GetMainScene());
-    scene.SelectGroup(0);
-    SceneNodeHandle camera(scene.CreateCamera(0));
-    static_cast<CameraNode*>(LookupSceneNode(camera.Get()))->SetAspect(float(kWidth) / kHeight);
-    camera.SetFieldOfView(50);
-    camera.Rotate(0, 72, 0);
+    SceneNodeHandle camera = AddViewerCamera(scene, kWidth, kHeight, 72);
     camera.Translate(0, -420, 170, 2);
-    SceneNodeHandle sun(scene.CreateLight(0));
-    sun.SetLightType(2);
-    sun.SetLightColor(1.0f, 0.95f, 0.85f);
-    sun.Rotate(1, -50, 0);
-    sun.Rotate(2, 30, 2);
+    AddViewerSun(scene);
     scene.SelectGroup(1);
     Place(scene, "ground.qv3", 0, 0, -4, 0);
     SceneNodeHandle box = Place(scene, "box.lb3", -110, -20, 0, 20);
@@ -110,20 +78,14 @@ int main(int argc, char** argv) {
     Place(scene, "dome.qv3", -40, 40, 40, 0);
     Place(scene, "pane.lb3", 10, -120, 0, 10);
     for (int frame = 0; frame < frames && !g_quit; ++frame) {
-        plat::Message msg;
-        while (plat::PeekMessage(&msg)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
+        PumpViewerMessages();
         box.Rotate(2, 0.5f, 1);
         view->Render(camera.Get(), 0, 0);
         if (!shot.empty() && frame == frames - 1) {
-            RenderDevice* device = LookupRenderDevice(root->Device());
-            if (device == nullptr || !SaveScreenshot(device, shot)) std::fprintf(stderr, "sceneview: no screenshot\n");
+            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "sceneview: no screenshot\n");
         }
         root->Present();
     }
-    DestroyEngineRoot(rootHandle);
-    plat::DestroyAppWindow(window);
+    CloseViewer(viewer);
     return 0;
 }

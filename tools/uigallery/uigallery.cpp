@@ -19,9 +19,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
-#include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
-#include "engine/render/render_device.h"
 #include "ui/drag_layer.h"
 #include "ui/gallery_rows.h"
 #include "ui/label.h"
@@ -29,6 +27,7 @@
 #include "ui/slider.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
+#include "tools/viewer_common/viewer_common.h"
 
 namespace {
 
@@ -193,18 +192,6 @@ void Script(UiHandle screen) {
     UiInjectKeyDown(0x0D);
 }
 
-bool SaveScreenshot(RenderDevice* device, int w, int h, const std::string& path) {
-    std::vector<uint32_t> px;
-    if (device->device->ReadPixels(0, 0, w, h, &px) != plat::gfx::Result::Ok) return false;
-    RgbaImage img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * w + x];
-            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-        }
-    const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 }  // namespace
 
@@ -221,20 +208,10 @@ int main(int argc, char** argv) {
     const std::string data = "../Data";
 
     InstallImage2DHooks();
-    plat::WindowDesc desc;
-    desc.title = "uigallery";
-    desc.className = "uigallery";
-    desc.proc = Proc;
-    desc.width = w;
-    desc.height = h;
-    desc.visible = true;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = window ? CreateEngineRoot(window, 0, 0, w, h, 32, 0, 1, 3) : 0;
-    EngineRoot* root = LookupEngineRoot(rootHandle);
-    if (!root) {
-        std::fprintf(stderr, "uigallery: no window or render device\n");
-        return 1;
-    }
+    ViewerWindow viewer;
+    if (!OpenViewer("uigallery", w, h, Proc, &viewer)) return 1;
+    EngineRoot* root = viewer.root;
+    const uint32_t rootHandle = viewer.rootHandle;
     if (!root->OpenPack((data + "/img001.dfo").c_str(), 3))
         std::fprintf(stderr, "uigallery: %s/img001.dfo is missing; widgets show blank images\n", data.c_str());
     UiResources::Init(root->GetMainLayer(), rootHandle);
@@ -249,19 +226,14 @@ int main(int argc, char** argv) {
     Layer2D* layer = LookupLayer2D(root->GetMainLayer());
     uint32_t last = plat::Milliseconds();
     for (int frame = 0; frame < frames && !g_quit; ++frame) {
-        plat::Message msg;
-        while (plat::PeekMessage(&msg)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
+        PumpViewerMessages();
         const uint32_t now = plat::Milliseconds();
         UiTick(static_cast<int>(now - last));
         last = now;
         view->SetClearColor(0.1f, 0.12f, 0.16f);
         DrawLayerIntoView(view, layer, 1);
         if (!shot.empty() && frame == frames - 1) {
-            RenderDevice* device = LookupRenderDevice(root->Device());
-            if (!device || !SaveScreenshot(device, w, h, shot)) std::fprintf(stderr, "uigallery: no screenshot\n");
+            if (!SaveViewerScreenshot(root, w, h, shot)) std::fprintf(stderr, "uigallery: no screenshot\n");
         }
         root->Present();
         std::fflush(stdout);
@@ -269,7 +241,6 @@ int main(int argc, char** argv) {
     }
     for (int id : {15000, 15001}) UiUnloadSound(id);
     UiResources::Shutdown();
-    DestroyEngineRoot(rootHandle);
-    plat::DestroyAppWindow(window);
+    CloseViewer(viewer);
     return 0;
 }

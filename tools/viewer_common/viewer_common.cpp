@@ -1,0 +1,55 @@
+#include "tools/viewer_common/viewer_common.h"
+
+#include "engine/image2d/image_encode.h"
+#include "engine/render/render_device.h"
+
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <vector>
+
+bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out) {
+    plat::WindowDesc desc;
+    desc.title = name;
+    desc.className = name;
+    desc.proc = proc;
+    desc.width = width;
+    desc.height = height;
+    desc.visible = true;
+    out->window = plat::CreateAppWindow(desc);
+    out->rootHandle = out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3) : 0;
+    out->root = LookupEngineRoot(out->rootHandle);
+    if (out->root == nullptr) {
+        std::fprintf(stderr, "%s: no window or render device\n", name);
+        return false;
+    }
+    return true;
+}
+
+void CloseViewer(const ViewerWindow& v) {
+    DestroyEngineRoot(v.rootHandle);
+    plat::DestroyAppWindow(v.window);
+}
+
+void PumpViewerMessages() {
+    plat::Message msg;
+    while (plat::PeekMessage(&msg)) {
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+}
+
+bool SaveViewerScreenshot(EngineRoot* root, int width, int height, const std::string& path) {
+    RenderDevice* device = LookupRenderDevice(root->Device());
+    if (device == nullptr) return false;
+    std::vector<uint32_t> px;
+    if (device->device->ReadPixels(0, 0, width, height, &px) != plat::gfx::Result::Ok) return false;
+    RgbaImage img(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * width + x];
+            img.Set(x, y, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}

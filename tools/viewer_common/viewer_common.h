@@ -1,0 +1,35 @@
+// What the viewer programs share: their window and engine root, the message
+// pump, the sample scene's camera and sun, and writing the last frame as a BMP.
+#pragma once
+
+#include "engine/core/engine_root.h"
+
+#include <platform/window.h>
+
+#include <cstdint>
+#include <string>
+
+class SceneGraphHandle;
+class SceneNodeHandle;
+
+struct ViewerWindow {
+    plat::WindowHandle window = nullptr;
+    uint32_t rootHandle = 0;
+    EngineRoot* root = nullptr;
+};
+
+// Opens a visible window titled `name` with its engine root; on failure says
+// so on stderr under `name` and returns false.
+bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out);
+void CloseViewer(const ViewerWindow& v);
+// Dispatches every message waiting for the viewer's window.
+void PumpViewerMessages();
+// Reads the root's device back and writes it as a 24-bit BMP; false when the
+// device, the read-back or the write fails.
+bool SaveViewerScreenshot(EngineRoot* root, int width, int height, const std::string& path);
+
+// A camera in group 0 looking down at `pitch` degrees, with the viewer's aspect
+// and a 50 degree field of view.
+SceneNodeHandle AddViewerCamera(SceneGraphHandle& scene, int width, int height, float pitch);
+// The warm directional sun of the sample scenes, in group 0.
+SceneNodeHandle AddViewerSun(SceneGraphHandle& scene);
