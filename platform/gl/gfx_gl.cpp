@@ -446,15 +446,22 @@ protected:
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
         // Keep the aspect; the stored image is top row first, the window bottom row first.
         const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
         double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
         if (scale <= 0) scale = 1;
         const int ow = static_cast<int>(bw * scale), oh = static_cast<int>(bh * scale);
         const int ox = (dw - ow) / 2, oy = (dh - oh) / 2;
-        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // Bars show only where the picture leaves part of the window; a window
+        // of the back buffer's own size takes a plain copy, which filtering
+        // would not change but a software driver pays for on every pixel.
+        const bool fills = ow == dw && oh == dh;
+        if (!fills) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        const bool sameSize = ow == bw && oh == bh;
+        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(window_);
         glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
         glEnable(GL_SCISSOR_TEST);

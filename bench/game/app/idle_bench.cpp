@@ -4,12 +4,14 @@
 // (default 5) once it is running. Both use the environment's video driver;
 // without a display SDL_VIDEODRIVER=offscreen is set (the drawing then runs
 // on the processor). The client also runs on the null window, which shows the
-// cost of its loop alone. Prints the share of one core of each and the ratio
+// cost of its loop alone, and a loop that only sleeps a millisecond per turn
+// shows what the waiting itself costs on this machine. Prints the share of one core of each and the ratio
 // client / plain program.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +144,21 @@ double Measure(Child* child, double seconds) {
     return (cpu1 - cpu0) / wall;
 }
 
+// The share of one core a loop takes that does nothing but give up the
+// processor for a millisecond per turn, as the client's idle peek does: the
+// floor of the client's loop on this machine.
+double SleepLoopShare(double seconds) {
+    timespec c0{}, c1{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const auto t0 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::duration<double>(seconds))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+    return cpu / wall;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,5 +208,6 @@ int main(int argc, char** argv) {
     if (loopShare >= 0) {
         std::printf("  idle client on the null window (its loop alone)       %5.1f %%\n", loopShare * 100);
     }
+    std::printf("  a loop that only sleeps 1 ms per turn                 %5.1f %%\n", SleepLoopShare(seconds) * 100);
     return 0;
 }

@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
         glVertex2f(-1, 1);
         glEnd();
         SDL_GL_SwapWindow(window);
+        // A swap on an off-screen surface shows nothing and so never makes
+        // the driver draw; finishing makes the frame's drawing happen, as a
+        // swap onto a real window does.
+        glFinish();
         next += step;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
