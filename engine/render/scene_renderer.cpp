@@ -308,11 +308,18 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
 }
 
 uint32_t LayoutOf(const RenderBatch& b) {
+    uint32_t base;
     switch (b.vertexType) {
-    case kBatchPreLit: return gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
-    case kBatchTransformed: return gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
-    default: return gfx::kVertexXyz | gfx::kVertexNormal | gfx::kVertexTex1;
+    case kBatchPreLit: base = gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
+    case kBatchTransformed: base = gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
+    default: base = gfx::kVertexXyz | gfx::kVertexNormal; break;
     }
+    // The base u, v pair, then every extra coordinate set the mesh carries.
+    const int extra = std::min<int>(b.extraSetCount, static_cast<int>(b.extraDims.size()));
+    if (extra <= 0 || extra > 7) return base | gfx::kVertexTex1;
+    base |= static_cast<uint32_t>(extra + 1) << gfx::kVertexTexCountShift;
+    for (int i = 0; i < extra; ++i) base |= gfx::VertexTexSize(i + 1, b.extraDims[static_cast<size_t>(i)]);
+    return base;
 }
 
 gfx::Primitive PrimitiveOf(int p) {

@@ -654,16 +654,20 @@ protected:
             glColor4f(1, 1, 1, 1);
         }
         if (layout_ & kVertexSpecular) offset += 4;
-        const int sets = (layout_ & kVertexTex2) ? 2 : (layout_ & kVertexTex1) ? 1 : 0;
-        for (int unit = 0; unit < 2; ++unit) {
+        // Each unit reads the coordinate set of its own number; units past
+        // the last set read the first one.
+        const int sets = VertexTexSets(layout_);
+        int setOffset[8] = {};
+        for (int set = 0, o = offset; set < sets; ++set) {
+            setOffset[set] = o;
+            o += 4 * VertexTexFloats(layout_, set);
+        }
+        for (int unit = 0; unit < std::min(caps_.maxSimultaneousTextures, 8); ++unit) {
             glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            if (unit < sets) {
+            if (sets > 0) {
+                const int set = unit < sets ? unit : 0;
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset + unit * 8);
-            } else if (sets > 0) {
-                // Later stages read the first coordinate set.
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset);
+                glTexCoordPointer(VertexTexFloats(layout_, set), GL_FLOAT, stride, vertices + setOffset[set]);
             } else {
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             }

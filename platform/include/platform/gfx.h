@@ -239,7 +239,17 @@ enum : uint32_t {
     kVertexSpecular = 0x10,
     kVertexTex1 = 0x20,  // one pair of floats
     kVertexTex2 = 0x40,  // two pairs
+    // Any number of coordinate sets (1..8) in bits 8-11, each set's size in
+    // two bits from bit 16 (see VertexTexSize); overrides Tex1 and Tex2.
+    kVertexTexCountShift = 8,
+    kVertexTexCountMask = 0xF00,
 };
+// Size bits of coordinate set `set` holding `floats` (1..4) floats.
+constexpr uint32_t VertexTexSize(int set, int floats) {
+    return (floats == 1 ? 3u : floats == 3 ? 1u : floats == 4 ? 2u : 0u) << (16 + 2 * set);
+}
+int VertexTexSets(uint32_t layout);
+int VertexTexFloats(uint32_t layout, int set);
 int VertexStride(uint32_t layout);
 
 enum class Primitive { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };

@@ -333,3 +333,51 @@ TEST_F(SceneRenderTest, AMaterialVertexShaderDrawsWithItsConstants) {
     EXPECT_LT(c & 0xFF, 8u);
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(SceneRenderTest, ALightMapSamplesItsOwnCoordinateSet) {
+    // Base: plain grey. Light map: red on its left half, blue on its right.
+    RgbaImage base(16, 16), light(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            base.Set(x, y, 128, 128, 128);
+            if (x < 8) light.Set(x, y, 255, 0, 0);
+            else light.Set(x, y, 0, 0, 255);
+        }
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_lightmap_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"base.tga", EncodeTga(base, 24)}, {"light.tga", EncodeTga(light, 24)}},
+                          false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    ASSERT_GE(TextureStageCount(), 2);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int m = root_->CreateMaterial("base.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
+                                        nullptr, 0, 0);
+    ASSERT_EQ(root_->AddMaterialTextures(m, "light.tga", 0, 2, 0, 0, 0, 0, nullptr, 0, 0), 1);
+    ASSERT_EQ(GetMaterialTextureCount(m), 2);
+    // The base coordinates stay on the light map's red half; the second set
+    // sits on its blue half.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-20, 0, -20, 0, -1, 0, 0.1f, 0.1f}, {20, 0, -20, 0, -1, 0, 0.3f, 0.1f},
+                           {20, 0, 20, 0, -1, 0, 0.3f, 0.3f}, {-20, 0, 20, 0, -1, 0, 0.1f, 0.3f}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    LookAlongY(100);
+    SceneNodeHandle n = Add(quad, m);
+    n.SetRenderOption(10, 0);
+    MeshData* mesh = LookupSceneNode(n.Get())->FirstPart()->Mesh();
+    ASSERT_NE(mesh, nullptr);
+    mesh->extraSetCount = 1;
+    mesh->extraSetSize[0] = 2;
+    mesh->extraCoords = {0.75f, 0.5f, 0.8f, 0.5f, 0.8f, 0.6f, 0.75f, 0.6f};
+    LookupSceneNode(n.Get())->FirstPart()->flags |= kPartRebuild;
+    const std::vector<uint32_t> px = Frame();
+    const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+    // Light map x base: blue x grey.
+    EXPECT_LT((c >> 16) & 0xFF, 8u) << std::hex << c;
+    EXPECT_LT((c >> 8) & 0xFF, 8u) << std::hex << c;
+    EXPECT_NEAR(int(c & 0xFF), 128, 4) << std::hex << c;
+    std::filesystem::remove_all(dir);
+}
