@@ -248,23 +248,29 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
         } else if (!keyed && !blended) {
             SetCachedStageState(d, s, SS::AlphaOp, b->opacity < 0.999f ? gfx::kTexOpModulate : gfx::kTexOpSelectArg2);
         }
-        const int mapType = GetMaterialTextureMapType(b->material, first + s);
+        // The texture's blend mode says how it joins what is drawn already.
+        const int mode = GetMaterialTextureMapType(b->material, first + s);
         if (s == 0 && first > 0) {
-            // A later pass blends onto what the earlier ones drew.
+            // A later pass blends onto what the earlier ones drew. It is set
+            // up every time: the node states between two batches turn
+            // blending back to the node's own.
             SetCachedAlphaBlend(d, 1);
-            SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpSelectArg1);
-            if (mapType == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
-            else SetBlend(d, gfx::kBlendOne, gfx::kBlendOne);
+            SetCachedStageState(d, 0, SS::ColorOp, mode == 6 ? gfx::kTexOpAdd : gfx::kTexOpSelectArg1);
+            SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
+            SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgCurrent);
+            if (mode == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
         } else if (s > 0) {
-            uint32_t op = gfx::kTexOpModulate;
-            uint32_t arg2 = gfx::kTexArgCurrent;
-            if (mapType == 5 || mapType == 6) op = gfx::kTexOpAdd;
-            else if (mapType != 2 && mapType != 3) arg2 = gfx::kTexArgDiffuse;
-            SetCachedStageState(d, s, SS::ColorOp, op);
-            SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
-            SetCachedStageState(d, s, SS::ColorArg2, arg2);
+            if (mode != 4) {  // 4 keeps the stage as it was
+                const bool add = mode == 5 || mode == 6;
+                SetCachedStageState(d, s, SS::ColorOp, add ? gfx::kTexOpAdd : gfx::kTexOpModulate);
+                SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
+                SetCachedStageState(d, s, SS::ColorArg2,
+                                    add || mode == 2 || mode == 3 ? gfx::kTexArgCurrent : gfx::kTexArgDiffuse);
+            }
         } else {
             SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpModulate);
+            SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
+            SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgDiffuse);
         }
         BindDeviceTexture(d, s, tex);
         ++set;

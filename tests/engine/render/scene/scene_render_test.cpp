@@ -381,3 +381,57 @@ TEST_F(SceneRenderTest, ALightMapSamplesItsOwnCoordinateSet) {
     EXPECT_NEAR(int(c & 0xFF), 128, 4) << std::hex << c;
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
+    // Two plain textures; the second takes each blend mode, drawn as a later
+    // pass (one stage) and as the second stage of one pass (two stages).
+    RgbaImage one(16, 16), two(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            one.Set(x, y, 200, 100, 50);
+            two.Set(x, y, 128, 255, 64);
+        }
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_blend_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(
+        WritePack(dir + "/tex.dfo", {{"one.tga", EncodeTga(one, 24)}, {"two.tga", EncodeTga(two, 24)}}, false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    ASSERT_GE(TextureStageCount(), 2);
+    LookAlongY(200);
+    struct Row {
+        int stages, mode;
+        int r, g, b;
+    };
+    // A later pass blends with the node's source alpha / inverse source alpha
+    // (the light map's mode 2: destination colour x texture); within a pass
+    // 1 modulates with the diffuse colour (white), 2 and 3 with the stage
+    // before, 4 keeps the stage as the row before left it, 5 and 6 add.
+    const Row rows[] = {
+        {1, 1, 128, 255, 64}, {1, 2, 100, 100, 13}, {1, 3, 128, 255, 64},  {1, 4, 128, 255, 64},
+        {1, 5, 128, 255, 64}, {1, 6, 255, 255, 255}, {2, 1, 128, 255, 64}, {2, 2, 100, 100, 13},
+        {2, 3, 100, 100, 13}, {2, 4, 100, 100, 13},  {2, 5, 255, 255, 114}, {2, 6, 255, 255, 114},
+    };
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int stageCount = TextureStageCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "stages " << row.stages << " mode " << row.mode);
+        TextureStageCount() = row.stages;
+        const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr,
+                                            0, nullptr, 0, 0);
+        ASSERT_EQ(root_->AddMaterialTextures(m, "two.tga", 0, row.mode, 0, 0, 0, 0, nullptr, 0, 0), 1);
+        SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
+        n.Translate(0, 0, -20, 0);
+        n.SetRenderOption(10, 0);
+        const std::vector<uint32_t> px = Frame();
+        const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+        EXPECT_NEAR(int((c >> 16) & 0xFF), row.r, 3) << std::hex << c;
+        EXPECT_NEAR(int((c >> 8) & 0xFF), row.g, 3) << std::hex << c;
+        EXPECT_NEAR(int(c & 0xFF), row.b, 3) << std::hex << c;
+        scene_.DestroyNode(n.Get());
+        root_->ReleaseMaterial(m);
+    }
+    TextureStageCount() = stageCount;
+    std::filesystem::remove_all(dir);
+}
