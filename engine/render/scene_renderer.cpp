@@ -216,6 +216,26 @@ const gfx::MaterialDesc* DefaultMaterial(RenderDevice* d) {
     return m != nullptr ? &m->material : nullptr;
 }
 
+// Environment maps look their texture up by the view-space normal; a stage
+// that had one goes back to its own coordinate set.
+void SetSphereMapping(RenderDevice* d, int stage, bool on) {
+    gfx::Device* g = d->device.get();
+    const uint32_t index = d->stageCache[stage][static_cast<int>(SS::TexCoordIndex)];
+    if (!on && (index & gfx::kTexCoordCameraSpaceNormal) == 0) return;
+    if (g->GetRenderState(RS::NormalizeNormals) != (on ? 1u : 0u)) g->SetRenderState(RS::NormalizeNormals, on ? 1 : 0);
+    SetCachedStageState(d, stage, SS::TexCoordIndex,
+                        on ? gfx::kTexCoordCameraSpaceNormal | static_cast<uint32_t>(stage) : static_cast<uint32_t>(stage));
+    SetCachedStageState(d, stage, SS::TextureTransformFlags, on ? gfx::kTextureTransformCount2 : 0);
+    if (!on) return;
+    Matrix44 m;
+    Matrix44Identity(&m);
+    m.m[0][0] = 0.5f;
+    m.m[1][0] = -0.5f;
+    m.m[1][3] = 0.5f;
+    m.m[2][0] = 0.5f;
+    g->SetTransform(gfx::TextureTransform(stage), ToGfx(m));
+}
+
 // One pass of a batch's Material; returns the textures still to draw.
 int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaining) {
     gfx::Device* g = d->device.get();
@@ -259,6 +279,7 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
             SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
             SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgCurrent);
             if (mode == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
+            SetSphereMapping(d, 0, mode == 6);
         } else if (s > 0) {
             if (mode != 4) {  // 4 keeps the stage as it was
                 const bool add = mode == 5 || mode == 6;
@@ -266,11 +287,13 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
                 SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
                 SetCachedStageState(d, s, SS::ColorArg2,
                                     add || mode == 2 || mode == 3 ? gfx::kTexArgCurrent : gfx::kTexArgDiffuse);
+                SetSphereMapping(d, s, mode == 6);
             }
         } else {
             SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpModulate);
             SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
             SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgDiffuse);
+            SetSphereMapping(d, 0, false);
         }
         BindDeviceTexture(d, s, tex);
         ++set;

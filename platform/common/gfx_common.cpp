@@ -363,13 +363,14 @@ uint32_t DeviceBase::GetStageState(int stage, StageState state) const {
 }
 
 Result DeviceBase::SetTransform(TransformKind kind, const Matrix& matrix) {
+    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds) return Result::InvalidCall;
     transforms_[static_cast<int>(kind)] = matrix;
     NativeTransform(kind);
     return Result::Ok;
 }
 
 Result DeviceBase::GetTransform(TransformKind kind, Matrix* matrix) const {
-    if (!matrix) return Result::InvalidCall;
+    if (!matrix || static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds) return Result::InvalidCall;
     *matrix = transforms_[static_cast<int>(kind)];
     return Result::Ok;
 }

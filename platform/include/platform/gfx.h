@@ -164,6 +164,7 @@ enum class StageState : int {
     MipFilter,
     MipMapLodBias,
     MaxMipLevel,
+    TextureTransformFlags,  // 0 off, else the coordinates taken from the stage's texture matrix
     Count  // at most 32
 };
 
@@ -207,7 +208,12 @@ enum : uint32_t { kTexArgDiffuse = 0, kTexArgCurrent = 1, kTexArgTexture = 2, kT
 enum : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
 enum : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 
-enum class TransformKind { World, View, Projection };
+enum class TransformKind { World, View, Projection, Texture0 };  // Texture0 + stage, stages 0..7
+constexpr int kTransformKinds = 3 + 8;
+inline TransformKind TextureTransform(int stage) { return static_cast<TransformKind>(3 + stage); }
+// TexCoordIndex: the set's number, or with this bit the view-space normal.
+enum : uint32_t { kTexCoordCameraSpaceNormal = 0x10000 };
+enum : uint32_t { kTextureTransformCount2 = 2 };
 
 // Row-vector matrices (a point times the matrix), translation in the last row.
 struct Matrix {
