@@ -225,7 +225,8 @@ void SetSphereMapping(RenderDevice* d, int stage, bool on) {
     if (g->GetRenderState(RS::NormalizeNormals) != (on ? 1u : 0u)) g->SetRenderState(RS::NormalizeNormals, on ? 1 : 0);
     SetCachedStageState(d, stage, SS::TexCoordIndex,
                         on ? gfx::kTexCoordCameraSpaceNormal | static_cast<uint32_t>(stage) : static_cast<uint32_t>(stage));
-    SetCachedStageState(d, stage, SS::TextureTransformFlags, on ? gfx::kTextureTransformCount2 : 0);
+    const uint32_t flags = on ? static_cast<uint32_t>(gfx::kTextureTransformCount2) : 0u;
+    SetCachedStageState(d, stage, SS::TextureTransformFlags, flags);
     if (!on) return;
     Matrix44 m;
     Matrix44Identity(&m);
