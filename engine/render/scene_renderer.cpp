@@ -216,6 +216,27 @@ const gfx::MaterialDesc* DefaultMaterial(RenderDevice* d) {
     return m != nullptr ? &m->material : nullptr;
 }
 
+// Environment maps look their texture up by the view-space normal; a stage
+// that had one goes back to its own coordinate set.
+void SetSphereMapping(RenderDevice* d, int stage, bool on) {
+    gfx::Device* g = d->device.get();
+    const uint32_t index = d->stageCache[stage][static_cast<int>(SS::TexCoordIndex)];
+    if (!on && (index & gfx::kTexCoordCameraSpaceNormal) == 0) return;
+    if (g->GetRenderState(RS::NormalizeNormals) != (on ? 1u : 0u)) g->SetRenderState(RS::NormalizeNormals, on ? 1 : 0);
+    SetCachedStageState(d, stage, SS::TexCoordIndex,
+                        on ? gfx::kTexCoordCameraSpaceNormal | static_cast<uint32_t>(stage) : static_cast<uint32_t>(stage));
+    const uint32_t flags = on ? static_cast<uint32_t>(gfx::kTextureTransformCount2) : 0u;
+    SetCachedStageState(d, stage, SS::TextureTransformFlags, flags);
+    if (!on) return;
+    Matrix44 m;
+    Matrix44Identity(&m);
+    m.m[0][0] = 0.5f;
+    m.m[1][0] = -0.5f;
+    m.m[1][3] = 0.5f;
+    m.m[2][0] = 0.5f;
+    g->SetTransform(gfx::TextureTransform(stage), ToGfx(m));
+}
+
 // One pass of a batch's Material; returns the textures still to draw.
 int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaining) {
     gfx::Device* g = d->device.get();
@@ -248,23 +269,32 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
         } else if (!keyed && !blended) {
             SetCachedStageState(d, s, SS::AlphaOp, b->opacity < 0.999f ? gfx::kTexOpModulate : gfx::kTexOpSelectArg2);
         }
-        const int mapType = GetMaterialTextureMapType(b->material, first + s);
+        // The texture's blend mode says how it joins what is drawn already.
+        const int mode = GetMaterialTextureMapType(b->material, first + s);
         if (s == 0 && first > 0) {
-            // A later pass blends onto what the earlier ones drew.
+            // A later pass blends onto what the earlier ones drew. It is set
+            // up every time: the node states between two batches turn
+            // blending back to the node's own.
             SetCachedAlphaBlend(d, 1);
-            SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpSelectArg1);
-            if (mapType == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
-            else SetBlend(d, gfx::kBlendOne, gfx::kBlendOne);
+            SetCachedStageState(d, 0, SS::ColorOp, mode == 6 ? gfx::kTexOpAdd : gfx::kTexOpSelectArg1);
+            SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
+            SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgCurrent);
+            if (mode == 2) SetBlend(d, gfx::kBlendDestColor, gfx::kBlendZero);
+            SetSphereMapping(d, 0, mode == 6);
         } else if (s > 0) {
-            uint32_t op = gfx::kTexOpModulate;
-            uint32_t arg2 = gfx::kTexArgCurrent;
-            if (mapType == 5 || mapType == 6) op = gfx::kTexOpAdd;
-            else if (mapType != 2 && mapType != 3) arg2 = gfx::kTexArgDiffuse;
-            SetCachedStageState(d, s, SS::ColorOp, op);
-            SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
-            SetCachedStageState(d, s, SS::ColorArg2, arg2);
+            if (mode != 4) {  // 4 keeps the stage as it was
+                const bool add = mode == 5 || mode == 6;
+                SetCachedStageState(d, s, SS::ColorOp, add ? gfx::kTexOpAdd : gfx::kTexOpModulate);
+                SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
+                SetCachedStageState(d, s, SS::ColorArg2,
+                                    add || mode == 2 || mode == 3 ? gfx::kTexArgCurrent : gfx::kTexArgDiffuse);
+                SetSphereMapping(d, s, mode == 6);
+            }
         } else {
             SetCachedStageState(d, 0, SS::ColorOp, gfx::kTexOpModulate);
+            SetCachedStageState(d, 0, SS::ColorArg1, gfx::kTexArgTexture);
+            SetCachedStageState(d, 0, SS::ColorArg2, gfx::kTexArgDiffuse);
+            SetSphereMapping(d, 0, false);
         }
         BindDeviceTexture(d, s, tex);
         ++set;
@@ -308,11 +338,18 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
 }
 
 uint32_t LayoutOf(const RenderBatch& b) {
+    uint32_t base;
     switch (b.vertexType) {
-    case kBatchPreLit: return gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
-    case kBatchTransformed: return gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular | gfx::kVertexTex1;
-    default: return gfx::kVertexXyz | gfx::kVertexNormal | gfx::kVertexTex1;
+    case kBatchPreLit: base = gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
+    case kBatchTransformed: base = gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
+    default: base = gfx::kVertexXyz | gfx::kVertexNormal; break;
     }
+    // The base u, v pair, then every extra coordinate set the mesh carries.
+    const int extra = std::min<int>(b.extraSetCount, static_cast<int>(b.extraDims.size()));
+    if (extra <= 0 || extra > 7) return base | gfx::kVertexTex1;
+    base |= static_cast<uint32_t>(extra + 1) << gfx::kVertexTexCountShift;
+    for (int i = 0; i < extra; ++i) base |= gfx::VertexTexSize(i + 1, b.extraDims[static_cast<size_t>(i)]);
+    return base;
 }
 
 gfx::Primitive PrimitiveOf(int p) {

@@ -68,6 +68,19 @@ const char* FormatName(Format format) {
     }
 }
 
+int VertexTexSets(uint32_t layout) {
+    const int n = static_cast<int>((layout & kVertexTexCountMask) >> kVertexTexCountShift);
+    if (n > 0) return std::min(n, 8);
+    return (layout & kVertexTex2) ? 2 : (layout & kVertexTex1) ? 1 : 0;
+}
+
+int VertexTexFloats(uint32_t layout, int set) {
+    if (set < 0 || set >= VertexTexSets(layout)) return 0;
+    if ((layout & kVertexTexCountMask) == 0) return 2;
+    static const int kFloats[4] = {2, 3, 4, 1};
+    return kFloats[(layout >> (16 + 2 * set)) & 3];
+}
+
 int VertexStride(uint32_t layout) {
     int s = 0;
     if (layout & kVertexXyz) s += 12;
@@ -75,8 +88,7 @@ int VertexStride(uint32_t layout) {
     if (layout & kVertexNormal) s += 12;
     if (layout & kVertexDiffuse) s += 4;
     if (layout & kVertexSpecular) s += 4;
-    if (layout & kVertexTex1) s += 8;
-    if (layout & kVertexTex2) s += 16;
+    for (int set = 0; set < VertexTexSets(layout); ++set) s += 4 * VertexTexFloats(layout, set);
     return s;
 }
 
@@ -351,13 +363,14 @@ uint32_t DeviceBase::GetStageState(int stage, StageState state) const {
 }
 
 Result DeviceBase::SetTransform(TransformKind kind, const Matrix& matrix) {
+    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds) return Result::InvalidCall;
     transforms_[static_cast<int>(kind)] = matrix;
     NativeTransform(kind);
     return Result::Ok;
 }
 
 Result DeviceBase::GetTransform(TransformKind kind, Matrix* matrix) const {
-    if (!matrix) return Result::InvalidCall;
+    if (!matrix || static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds) return Result::InvalidCall;
     *matrix = transforms_[static_cast<int>(kind)];
     return Result::Ok;
 }

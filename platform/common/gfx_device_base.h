@@ -139,7 +139,7 @@ protected:
     Viewport viewport_;
     std::array<uint32_t, static_cast<int>(RenderState::Count)> renderStates_{};
     uint32_t stageStates_[8][32] = {};
-    Matrix transforms_[3];
+    Matrix transforms_[kTransformKinds];
     MaterialDesc material_;
     std::map<int, LightDesc> lights_;
     std::map<int, bool> lightEnabled_;

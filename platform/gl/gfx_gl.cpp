@@ -548,7 +548,10 @@ protected:
     // bind (and the texture's own filtering when it differs).
     void NativeBindTexture(int stage, TextureRecord*) override { texturesDirty_ |= 1u << stage; }
 
-    void NativeTransform(TransformKind) override { transformsDirty_ = true; }
+    void NativeTransform(TransformKind kind) override {
+        if (static_cast<int>(kind) >= static_cast<int>(TransformKind::Texture0)) stagesDirty_ = true;
+        else transformsDirty_ = true;
+    }
 
     void NativeLighting() override {
         auto set = [](GLenum face, GLenum what, const ColorValue& c) {
@@ -661,16 +664,20 @@ protected:
             glColor4f(1, 1, 1, 1);
         }
         if (layout_ & kVertexSpecular) offset += 4;
-        const int sets = (layout_ & kVertexTex2) ? 2 : (layout_ & kVertexTex1) ? 1 : 0;
-        for (int unit = 0; unit < 2; ++unit) {
+        // Each unit reads the coordinate set of its own number; units past
+        // the last set read the first one.
+        const int sets = VertexTexSets(layout_);
+        int setOffset[8] = {};
+        for (int set = 0, o = offset; set < sets; ++set) {
+            setOffset[set] = o;
+            o += 4 * VertexTexFloats(layout_, set);
+        }
+        for (int unit = 0; unit < std::min(caps_.maxSimultaneousTextures, 8); ++unit) {
             glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            if (unit < sets) {
+            if (sets > 0) {
+                const int set = unit < sets ? unit : 0;
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset + unit * 8);
-            } else if (sets > 0) {
-                // Later stages read the first coordinate set.
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, stride, vertices + offset);
+                glTexCoordPointer(VertexTexFloats(layout_, set), GL_FLOAT, stride, vertices + setOffset[set]);
             } else {
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             }
@@ -836,6 +843,7 @@ private:
             glBindTexture(GL_TEXTURE_2D, t->native);
             ApplySampler(stage, *t);
             glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, AsFloat(st[static_cast<int>(StageState::MipMapLodBias)]));
+            ApplyTexCoordSource(stage, st);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             float factor[4];
             ColorFloats(renderStates_[static_cast<size_t>(RenderState::TextureFactor)], factor);
@@ -866,6 +874,32 @@ private:
                     st[static_cast<int>(StageState::AlphaArg1)], st[static_cast<int>(StageState::AlphaArg2)]);
         }
         glActiveTexture(GL_TEXTURE0);
+    }
+
+    // Coordinates generated from the view-space normal, and the stage's
+    // texture matrix when its transform flags ask for one.
+    void ApplyTexCoordSource(int stage, const uint32_t* st) {
+        const bool normal = (st[static_cast<int>(StageState::TexCoordIndex)] & kTexCoordCameraSpaceNormal) != 0;
+        for (GLenum coord : {GL_S, GL_T, GL_R}) {
+            if (normal) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+        }
+        for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) {
+            if (normal) glEnable(gen);
+            else glDisable(gen);
+        }
+        const uint32_t flags = st[static_cast<int>(StageState::TextureTransformFlags)];
+        glMatrixMode(GL_TEXTURE);
+        if (flags == 0) {
+            glLoadIdentity();
+        } else {
+            Matrix m = transforms_[static_cast<int>(TextureTransform(stage))];
+            if (flags < 4) {
+                // Fewer than four outputs: nothing divides the coordinates.
+                for (int row = 0; row < 4; ++row) m.m[row][3] = row == 3 ? 1.0f : 0.0f;
+            }
+            glLoadMatrixf(&m.m[0][0]);
+        }
+        glMatrixMode(GL_MODELVIEW);
     }
 
     void ApplyTransforms(bool pretransformed) {

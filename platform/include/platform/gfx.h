@@ -164,6 +164,7 @@ enum class StageState : int {
     MipFilter,
     MipMapLodBias,
     MaxMipLevel,
+    TextureTransformFlags,  // 0 off, else the coordinates taken from the stage's texture matrix
     Count  // at most 32
 };
 
@@ -207,7 +208,12 @@ enum : uint32_t { kTexArgDiffuse = 0, kTexArgCurrent = 1, kTexArgTexture = 2, kT
 enum : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
 enum : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 
-enum class TransformKind { World, View, Projection };
+enum class TransformKind { World, View, Projection, Texture0 };  // Texture0 + stage, stages 0..7
+constexpr int kTransformKinds = 3 + 8;
+inline TransformKind TextureTransform(int stage) { return static_cast<TransformKind>(3 + stage); }
+// TexCoordIndex: the set's number, or with this bit the view-space normal.
+enum : uint32_t { kTexCoordCameraSpaceNormal = 0x10000 };
+enum : uint32_t { kTextureTransformCount2 = 2 };
 
 // Row-vector matrices (a point times the matrix), translation in the last row.
 struct Matrix {
@@ -239,7 +245,17 @@ enum : uint32_t {
     kVertexSpecular = 0x10,
     kVertexTex1 = 0x20,  // one pair of floats
     kVertexTex2 = 0x40,  // two pairs
+    // Any number of coordinate sets (1..8) in bits 8-11, each set's size in
+    // two bits from bit 16 (see VertexTexSize); overrides Tex1 and Tex2.
+    kVertexTexCountShift = 8,
+    kVertexTexCountMask = 0xF00,
 };
+// Size bits of coordinate set `set` holding `floats` (1..4) floats.
+constexpr uint32_t VertexTexSize(int set, int floats) {
+    return (floats == 1 ? 3u : floats == 3 ? 1u : floats == 4 ? 2u : 0u) << (16 + 2 * set);
+}
+int VertexTexSets(uint32_t layout);
+int VertexTexFloats(uint32_t layout, int set);
 int VertexStride(uint32_t layout);
 
 enum class Primitive { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -331,5 +332,172 @@ TEST_F(SceneRenderTest, AMaterialVertexShaderDrawsWithItsConstants) {
     EXPECT_NEAR(int((c >> 16) & 0xFF), 128, 3);
     EXPECT_LT((c >> 8) & 0xFF, 8u);
     EXPECT_LT(c & 0xFF, 8u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneRenderTest, ALightMapSamplesItsOwnCoordinateSet) {
+    // Base: plain grey. Light map: red on its left half, blue on its right.
+    RgbaImage base(16, 16), light(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            base.Set(x, y, 128, 128, 128);
+            if (x < 8) light.Set(x, y, 255, 0, 0);
+            else light.Set(x, y, 0, 0, 255);
+        }
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_lightmap_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"base.tga", EncodeTga(base, 24)}, {"light.tga", EncodeTga(light, 24)}},
+                          false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    ASSERT_GE(TextureStageCount(), 2);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int m = root_->CreateMaterial("base.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
+                                        nullptr, 0, 0);
+    ASSERT_EQ(root_->AddMaterialTextures(m, "light.tga", 0, 2, 0, 0, 0, 0, nullptr, 0, 0), 1);
+    ASSERT_EQ(GetMaterialTextureCount(m), 2);
+    // The base coordinates stay on the light map's red half; the second set
+    // sits on its blue half.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-20, 0, -20, 0, -1, 0, 0.1f, 0.1f}, {20, 0, -20, 0, -1, 0, 0.3f, 0.1f},
+                           {20, 0, 20, 0, -1, 0, 0.3f, 0.3f}, {-20, 0, 20, 0, -1, 0, 0.1f, 0.3f}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    LookAlongY(100);
+    SceneNodeHandle n = Add(quad, m);
+    n.SetRenderOption(10, 0);
+    MeshData* mesh = LookupSceneNode(n.Get())->FirstPart()->Mesh();
+    ASSERT_NE(mesh, nullptr);
+    mesh->extraSetCount = 1;
+    mesh->extraSetSize[0] = 2;
+    mesh->extraCoords = {0.75f, 0.5f, 0.8f, 0.5f, 0.8f, 0.6f, 0.75f, 0.6f};
+    LookupSceneNode(n.Get())->FirstPart()->flags |= kPartRebuild;
+    const std::vector<uint32_t> px = Frame();
+    const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+    // Light map x base: blue x grey.
+    EXPECT_LT((c >> 16) & 0xFF, 8u) << std::hex << c;
+    EXPECT_LT((c >> 8) & 0xFF, 8u) << std::hex << c;
+    EXPECT_NEAR(int(c & 0xFF), 128, 4) << std::hex << c;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
+    // Two plain textures; the second takes each blend mode, drawn as a later
+    // pass (one stage) and as the second stage of one pass (two stages).
+    RgbaImage one(16, 16), two(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            one.Set(x, y, 200, 100, 50);
+            two.Set(x, y, 128, 255, 64);
+        }
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_blend_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(
+        WritePack(dir + "/tex.dfo", {{"one.tga", EncodeTga(one, 24)}, {"two.tga", EncodeTga(two, 24)}}, false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    ASSERT_GE(TextureStageCount(), 2);
+    LookAlongY(200);
+    struct Row {
+        int stages, mode;
+        int r, g, b;
+    };
+    // A later pass blends with the node's source alpha / inverse source alpha
+    // (the light map's mode 2: destination colour x texture); within a pass
+    // 1 modulates with the diffuse colour (white), 2 and 3 with the stage
+    // before, 4 keeps the stage as the row before left it, 5 and 6 add.
+    const Row rows[] = {
+        {1, 1, 128, 255, 64}, {1, 2, 100, 100, 13}, {1, 3, 128, 255, 64},  {1, 4, 128, 255, 64},
+        {1, 5, 128, 255, 64}, {1, 6, 255, 255, 255}, {2, 1, 128, 255, 64}, {2, 2, 100, 100, 13},
+        {2, 3, 100, 100, 13}, {2, 4, 100, 100, 13},  {2, 5, 255, 255, 114}, {2, 6, 255, 255, 114},
+    };
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int stageCount = TextureStageCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "stages " << row.stages << " mode " << row.mode);
+        TextureStageCount() = row.stages;
+        const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr,
+                                            0, nullptr, 0, 0);
+        ASSERT_EQ(root_->AddMaterialTextures(m, "two.tga", 0, row.mode, 0, 0, 0, 0, nullptr, 0, 0), 1);
+        SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
+        n.Translate(0, 0, -20, 0);
+        n.SetRenderOption(10, 0);
+        const std::vector<uint32_t> px = Frame();
+        const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+        EXPECT_NEAR(int((c >> 16) & 0xFF), row.r, 3) << std::hex << c;
+        EXPECT_NEAR(int((c >> 8) & 0xFF), row.g, 3) << std::hex << c;
+        EXPECT_NEAR(int(c & 0xFF), row.b, 3) << std::hex << c;
+        scene_.DestroyNode(n.Get());
+        root_->ReleaseMaterial(m);
+    }
+    TextureStageCount() = stageCount;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneRenderTest, AnEnvironmentLayerLooksUpTheViewSpaceNormal) {
+    // Black base; the environment map's quarters across u are red, green,
+    // blue, white, so the colour tells which u the normal gave.
+    const uint8_t quarters[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    RgbaImage base(16, 16), env(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            base.Set(x, y, 0, 0, 0);
+            env.Set(x, y, quarters[x / 4][0], quarters[x / 4][1], quarters[x / 4][2]);
+        }
+    const std::string dir = std::filesystem::temp_directory_path() / ("vh_envmap_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(
+        WritePack(dir + "/tex.dfo", {{"black.tga", EncodeTga(base, 24)}, {"env.tga", EncodeTga(env, 24)}}, false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int m = root_->CreateMaterial("black.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
+                                        nullptr, 0, 0);
+    ASSERT_EQ(root_->AddMaterialTextures(m, "env.tga", 0, 6, 0, 0, 0, 0, nullptr, 0, 0), 1);
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-10, 0, -10, 0, -1, 0, 0, 0}, {10, 0, -10, 0, -1, 0, 1, 0}, {10, 0, 10, 0, -1, 0, 1, 1},
+                           {-10, 0, 10, 0, -1, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    LookAlongY(100);
+    SceneNodeHandle left = Add(quad, m), right = Add(quad, m);
+    left.Translate(-12, 0, 0, 0);
+    right.Translate(12, 0, 0, 0);
+    left.Rotate(2, 30, 2);
+    right.Rotate(2, -30, 2);
+    left.SetRenderOption(10, 0);
+    right.SetRenderOption(10, 0);
+    const std::vector<uint32_t> px = Frame();
+    int seen[2] = {-1, -1};
+    int k = 0;
+    for (SceneNodeHandle* h : {&left, &right}) {
+        SCOPED_TRACE(k);
+        SceneNode* node = LookupSceneNode(h->Get());
+        // The view-space normal, and u = (nx - ny + nz) / 2 from the
+        // environment layer's texture matrix.
+        const Matrix44& wv = node->viewMatrix;
+        Vec3 n{-wv.m[1][0], -wv.m[1][1], -wv.m[1][2]};
+        Vec3Normalize(&n);
+        float u = 0.5f * (n.x - n.y + n.z);
+        u -= std::floor(u);
+        const float q = u * 4 - std::floor(u * 4);
+        ASSERT_GT(q, 0.15f) << u;  // well inside a quarter, away from filtering across it
+        ASSERT_LT(q, 0.85f) << u;
+        const uint8_t* want = quarters[int(u * 4)];
+        const float world[3] = {k == 0 ? -12.0f : 12.0f, 0, 0};
+        float out[3];
+        ASSERT_EQ(view_->ProjectPoint(camera_.Get(), world, out, 2, 0), 1) << out[0] << " " << out[1];
+        const uint32_t c = px[static_cast<size_t>(out[1]) * kWidth + static_cast<size_t>(out[0])];
+        EXPECT_NEAR(int((c >> 16) & 0xFF), want[0], 4) << std::hex << c << " u " << u;
+        EXPECT_NEAR(int((c >> 8) & 0xFF), want[1], 4) << std::hex << c << " u " << u;
+        EXPECT_NEAR(int(c & 0xFF), want[2], 4) << std::hex << c << " u " << u;
+        seen[k++] = int(u * 4);
+    }
+    EXPECT_NE(seen[0], seen[1]);  // the two tilts land on different quarters
     std::filesystem::remove_all(dir);
 }
