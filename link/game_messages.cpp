@@ -11,26 +11,26 @@ namespace {
 
 using K = FieldKind;
 
-constexpr FieldSpec U(int n) { return {K::kUnsigned, static_cast<uint8_t>(n)}; }
-constexpr FieldSpec Str(int n) { return {K::kText, static_cast<uint8_t>(n)}; }
-constexpr FieldSpec kF32{K::kFloat, 32};
-constexpr FieldSpec kPosF{K::kPos, 0};
-constexpr FieldSpec kDir{K::kDir8, 8};
-constexpr FieldSpec kItemF{K::kItem, 0};
-constexpr FieldSpec kOptPosF{K::kOptPos, 0};
-constexpr FieldSpec kProfileF{K::kProfile, 0};
+constexpr FieldShape U(int n) { return {K::kUnsigned, static_cast<uint8_t>(n)}; }
+constexpr FieldShape Str(int n) { return {K::kText, static_cast<uint8_t>(n)}; }
+constexpr FieldShape kF32{K::kFloat, 32};
+constexpr FieldShape kPosF{K::kPos, 0};
+constexpr FieldShape kDir{K::kDir8, 8};
+constexpr FieldShape kItemF{K::kItem, 0};
+constexpr FieldShape kOptPosF{K::kOptPos, 0};
+constexpr FieldShape kProfileF{K::kProfile, 0};
 
-MessageSpec Fixed(uint8_t code, const char* name, std::initializer_list<FieldSpec> fields, bool reliable = true) {
-    MessageSpec s;
+MessageShape Fixed(uint8_t code, const char* name, std::initializer_list<FieldShape> fields, bool reliable = true) {
+    MessageShape s;
     s.code = code;
     s.name = name;
     s.reliable = reliable;
-    for (const FieldSpec& f : fields) s.fields[s.fieldCount++] = f;
+    for (const FieldShape& f : fields) s.fields[s.fieldCount++] = f;
     return s;
 }
 
-MessageSpec Custom(uint8_t code, const char* name, bool reliable = true) {
-    MessageSpec s;
+MessageShape Custom(uint8_t code, const char* name, bool reliable = true) {
+    MessageShape s;
     s.code = code;
     s.name = name;
     s.reliable = reliable;
@@ -39,12 +39,12 @@ MessageSpec Custom(uint8_t code, const char* name, bool reliable = true) {
 }
 
 struct Tables {
-    std::vector<MessageSpec> client;
-    std::vector<MessageSpec> server;
-    std::vector<const MessageSpec*> clientList;
-    std::vector<const MessageSpec*> serverList;
-    const MessageSpec* clientByCode[64] = {};
-    const MessageSpec* serverByCode[64] = {};
+    std::vector<MessageShape> client;
+    std::vector<MessageShape> server;
+    std::vector<const MessageShape*> clientList;
+    std::vector<const MessageShape*> serverList;
+    const MessageShape* clientByCode[64] = {};
+    const MessageShape* serverByCode[64] = {};
 
     Tables() {
         client = {
@@ -153,11 +153,11 @@ struct Tables {
             Fixed(kMsgModeChoiceNotify, "MsgModeChoiceNotify", {U(16), U(4)}),
             Custom(kMsgPlayerTableReply, "MsgPlayerTableReply"),
         };
-        for (const MessageSpec& s : client) {
+        for (const MessageShape& s : client) {
             clientByCode[s.code] = &s;
             clientList.push_back(&s);
         }
-        for (const MessageSpec& s : server) {
+        for (const MessageShape& s : server) {
             serverByCode[s.code] = &s;
             serverList.push_back(&s);
         }
@@ -186,7 +186,7 @@ int32_t SignExtend(uint32_t v, int n) {
     return static_cast<int32_t>((v ^ sign) - sign);
 }
 
-bool WriteField(BitPacket& p, const FieldSpec& f, const FieldValue& v) {
+bool WriteField(BitPacket& p, const FieldShape& f, const FieldValue& v) {
     switch (f.kind) {
         case K::kUnsigned:
         case K::kDir8:
@@ -210,7 +210,7 @@ bool WriteField(BitPacket& p, const FieldSpec& f, const FieldValue& v) {
     return false;
 }
 
-bool ReadField(BitPacket& p, const FieldSpec& f, FieldValue* v) {
+bool ReadField(BitPacket& p, const FieldShape& f, FieldValue* v) {
     switch (f.kind) {
         case K::kUnsigned:
         case K::kDir8:
@@ -244,13 +244,13 @@ bool ReadField(BitPacket& p, const FieldSpec& f, FieldValue* v) {
 
 }  // namespace
 
-const MessageSpec* FindMessageSpec(MsgDirection direction, int code) {
+const MessageShape* FindMessageShape(MsgDirection direction, int code) {
     if (code < 0 || code >= 64) return nullptr;
     const Tables& t = GetTables();
     return direction == MsgDirection::kClientToServer ? t.clientByCode[code] : t.serverByCode[code];
 }
 
-const std::vector<const MessageSpec*>& MessageSpecs(MsgDirection direction) {
+const std::vector<const MessageShape*>& MessageShapes(MsgDirection direction) {
     const Tables& t = GetTables();
     return direction == MsgDirection::kClientToServer ? t.clientList : t.serverList;
 }
@@ -302,19 +302,19 @@ int32_t RemainingBits(const BitPacket& packet) {
 }
 
 bool BeginMessage(BitPacket& packet, MsgDirection direction, int code) {
-    const MessageSpec* spec = FindMessageSpec(direction, code);
-    if (!spec) return false;
+    const MessageShape* shape = FindMessageShape(direction, code);
+    if (!shape) return false;
     packet.Reset();
-    packet.SetReliable(spec->reliable);
+    packet.SetReliable(shape->reliable);
     return packet.WriteBits(static_cast<uint32_t>(code), kMsgCodeBits);
 }
 
 bool WriteGameMessage(BitPacket& packet, MsgDirection direction, const GameMessage& message) {
-    const MessageSpec* spec = FindMessageSpec(direction, message.code);
-    if (!spec || spec->custom || message.values.size() != spec->fieldCount) return false;
+    const MessageShape* shape = FindMessageShape(direction, message.code);
+    if (!shape || shape->custom || message.values.size() != shape->fieldCount) return false;
     if (!BeginMessage(packet, direction, message.code)) return false;
-    for (size_t i = 0; i < spec->fieldCount; ++i) {
-        if (!WriteField(packet, spec->fields[i], message.values[i])) return false;
+    for (size_t i = 0; i < shape->fieldCount; ++i) {
+        if (!WriteField(packet, shape->fields[i], message.values[i])) return false;
     }
     return !packet.IsBad();
 }
@@ -327,13 +327,13 @@ bool ReadMessageCode(BitPacket& packet, int* code) {
 }
 
 bool ReadGameMessageBody(BitPacket& packet, MsgDirection direction, int code, GameMessage* message) {
-    const MessageSpec* spec = FindMessageSpec(direction, code);
-    if (!spec || spec->custom) return false;
+    const MessageShape* shape = FindMessageShape(direction, code);
+    if (!shape || shape->custom) return false;
     GameMessage m;
     m.code = static_cast<uint8_t>(code);
-    m.values.resize(spec->fieldCount);
-    for (size_t i = 0; i < spec->fieldCount; ++i) {
-        if (!ReadField(packet, spec->fields[i], &m.values[i])) return false;
+    m.values.resize(shape->fieldCount);
+    for (size_t i = 0; i < shape->fieldCount; ++i) {
+        if (!ReadField(packet, shape->fields[i], &m.values[i])) return false;
     }
     // Padding of the last byte never reaches the bit length; anything beyond
     // the fields is a malformed message.

@@ -154,25 +154,25 @@ enum class FieldKind : uint8_t {
     kProfile,   // the player profile record
 };
 
-struct FieldSpec {
+struct FieldShape {
     FieldKind kind = FieldKind::kUnsigned;
     uint8_t bits = 0;  // width of uN/sN, length width of str(N)
 };
 
-struct MessageSpec {
+struct MessageShape {
     uint8_t code = 0;
     const char* name = nullptr;
     bool reliable = true;
     // The body has its own record codec below; `fields` is empty.
     bool custom = false;
     uint8_t fieldCount = 0;
-    std::array<FieldSpec, 8> fields{};
+    std::array<FieldShape, 8> fields{};
 };
 
 // The table entry of a code, or null for a code that direction never sends.
-const MessageSpec* FindMessageSpec(MsgDirection direction, int code);
+const MessageShape* FindMessageShape(MsgDirection direction, int code);
 // Every code of a direction in ascending order.
-const std::vector<const MessageSpec*>& MessageSpecs(MsgDirection direction);
+const std::vector<const MessageShape*>& MessageShapes(MsgDirection direction);
 
 struct ItemRef {
     uint32_t type = 0;

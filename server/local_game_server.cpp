@@ -292,7 +292,7 @@ void LocalGameServer::OnMessage(int clientId, const uint8_t* data, size_t length
     auto packet = BitPacket::FromBytes(data, length);
     int code = -1;
     if (!packet || packet->IsBad() || !gamelink::ReadMessageCode(*packet, &code)) return;
-    if (!gamelink::FindMessageSpec(kFromClient, code)) return;
+    if (!gamelink::FindMessageShape(kFromClient, code)) return;
     inHandler_ = true;
     Dispatch(clientId, code, *packet);
     inHandler_ = false;

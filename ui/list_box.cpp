@@ -52,28 +52,28 @@ void UiResetListKeyTime() {
 UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st, int id, Widget* parentWidget,
                          ScreenHandler handlerFn, const void* styleRecord) {
     if (!styleRecord) return 0;
-    ListBoxSpec spec = *static_cast<const ListBoxSpec*>(styleRecord);
-    if (spec.style) {
-        ownStyle = *spec.style;
+    ListBoxShape shape = *static_cast<const ListBoxShape*>(styleRecord);
+    if (shape.style) {
+        ownStyle = *shape.style;
         hasOwnStyle = true;
     }
-    if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, spec.style)) {
+    if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, shape.style)) {
         Destroy();
         return 0;
     }
-    headerHeight = spec.headerHeight;
-    rowHeight = spec.rowHeight;
+    headerHeight = shape.headerHeight;
+    rowHeight = shape.rowHeight;
     visibleRows = rowHeight > 0 && h > headerHeight ? (h - headerHeight) / rowHeight : 0;
     for (int i = 0; i < visibleRows; ++i) {
-        const UiHandle lh = UiCreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - spec.scrollWidth,
-                                           rowHeight, 1, 2000 + i, handle, nullptr, spec.rowLook);
+        const UiHandle lh = UiCreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - shape.scrollWidth,
+                                           rowHeight, 1, 2000 + i, handle, nullptr, shape.rowLook);
         labels.push_back(static_cast<Label*>(UiManager::Instance().LookupWidget(lh)));
     }
-    spec.scroll.style = hasOwnStyle ? &ownStyle : nullptr;
+    shape.scroll.style = hasOwnStyle ? &ownStyle : nullptr;
     auto* bar = new Slider();
-    const char* barName = spec.scrollImage && *spec.scrollImage ? spec.scrollImage : nullptr;
-    if (!bar->Create(barName, spec.scrollX, spec.scrollY, spec.scrollWidth, spec.scrollHeight, spec.scrollStyle, 65535,
-                     this, nullptr, &spec.scroll)) {
+    const char* barName = shape.scrollImage && *shape.scrollImage ? shape.scrollImage : nullptr;
+    if (!bar->Create(barName, shape.scrollX, shape.scrollY, shape.scrollWidth, shape.scrollHeight, shape.scrollStyle, 65535,
+                     this, nullptr, &shape.scroll)) {
         bar->Destroy();
         delete bar;
         Destroy();
@@ -297,7 +297,7 @@ void ListBox::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) 
         return;
     case UiMsgListAddColumn: {
         if (!wparam) return;
-        const auto& cs = *reinterpret_cast<const ListColumnSpec*>(wparam);
+        const auto& cs = *reinterpret_cast<const ListColumnShape*>(wparam);
         columns.push_back(ListColumn{cs.width, cs.flags, 0, cs.header ? cs.header : ""});
         Widget* header = nullptr;
         if (cs.header && *cs.header) {

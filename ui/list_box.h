@@ -26,19 +26,19 @@ struct ListColumn {
     std::string header;
 };
 
-struct ListBoxSpec {
+struct ListBoxShape {
     int32_t headerHeight = 0;
     int32_t rowHeight = 0;
     uint32_t rowLook[6] = {};
     int32_t scrollStyle = 2;
     const char* scrollImage = nullptr;
     int32_t scrollX = 0, scrollY = 0, scrollWidth = 0, scrollHeight = 0;
-    SliderSpec scroll;
+    SliderShape scroll;
     uintptr_t further = 0;
     const StyleRecord* style = nullptr;
 };
 
-struct ListColumnSpec {
+struct ListColumnShape {
     uint32_t ignored = 0;
     int32_t width = 0;
     uint32_t flags = 0;

@@ -26,18 +26,18 @@ uint32_t NowNonZero() {
 UiHandle Slider::Create(const char* name, int px, int py, int w, int h, int st, int id, Widget* parentWidget,
                         ScreenHandler handlerFn, const void* styleRecord) {
     if (!styleRecord) return 0;
-    const auto& spec = *static_cast<const SliderSpec*>(styleRecord);
-    if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, spec.style)) return 0;
-    if (spec.flags & 1) {
-        arrows[0] = NewPart(this, 1, spec.firstArrow, 0, 0, spec.arrowWidth, spec.arrowHeight, spec.style);
-        const int sx = Vertical() ? 0 : w - spec.arrowWidth, sy = Vertical() ? h - spec.arrowHeight : 0;
-        arrows[1] = NewPart(this, 2, spec.secondArrow, sx, sy, spec.arrowWidth, spec.arrowHeight, spec.style);
-        range.arrowLength = Vertical() ? spec.arrowHeight : spec.arrowWidth;
+    const auto& shape = *static_cast<const SliderShape*>(styleRecord);
+    if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, shape.style)) return 0;
+    if (shape.flags & 1) {
+        arrows[0] = NewPart(this, 1, shape.firstArrow, 0, 0, shape.arrowWidth, shape.arrowHeight, shape.style);
+        const int sx = Vertical() ? 0 : w - shape.arrowWidth, sy = Vertical() ? h - shape.arrowHeight : 0;
+        arrows[1] = NewPart(this, 2, shape.secondArrow, sx, sy, shape.arrowWidth, shape.arrowHeight, shape.style);
+        range.arrowLength = Vertical() ? shape.arrowHeight : shape.arrowWidth;
     }
-    if (spec.flags & 2) {
+    if (shape.flags & 2) {
         const int tx = ThumbVertical() ? 0 : range.arrowLength, ty = ThumbVertical() ? range.arrowLength : 0;
-        thumb = NewPart(this, 3, spec.thumb, tx, ty, spec.thumbWidth, spec.thumbHeight, spec.style);
-        range.thumbLength = ThumbVertical() ? spec.thumbHeight : spec.thumbWidth;
+        thumb = NewPart(this, 3, shape.thumb, tx, ty, shape.thumbWidth, shape.thumbHeight, shape.style);
+        range.thumbLength = ThumbVertical() ? shape.thumbHeight : shape.thumbWidth;
     }
     range.track = (Vertical() ? h : w) - 2 * range.arrowLength - range.thumbLength;
     return handle;

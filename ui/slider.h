@@ -4,7 +4,7 @@
 
 #include "ui/buttons.h"
 
-struct SliderSpec {
+struct SliderShape {
     uint32_t flags = 0;  // bit 0: arrows; bit 1: thumb
     int32_t arrowWidth = 0, arrowHeight = 0;
     int32_t thumbWidth = 0, thumbHeight = 0;

@@ -58,24 +58,24 @@ const AVCodec* SoundEncoder(bool mp3) {
 
 }  // namespace
 
-bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::string* error) {
+bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std::string* error) {
     av_log_set_level(AV_LOG_QUIET);
     Writer w;
-    const char* muxer = spec.video ? "mpeg" : "mp3";
+    const char* muxer = shape.video ? "mpeg" : "mp3";
     if (avformat_alloc_output_context2(&w.format, nullptr, muxer, path.c_str()) < 0 || !w.format)
         return Fail(error, std::string("no ") + muxer + " muxer");
     w.packet = av_packet_alloc();
     w.frame = av_frame_alloc();
     if (!w.packet || !w.frame) return Fail(error, "out of memory");
 
-    if (spec.video) {
+    if (shape.video) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
         if (!codec) return Fail(error, "no MPEG-1 video encoder");
         w.video = avcodec_alloc_context3(codec);
-        w.video->width = spec.width;
-        w.video->height = spec.height;
-        w.video->time_base = AVRational{1, spec.framesPerSecond};
-        w.video->framerate = AVRational{spec.framesPerSecond, 1};
+        w.video->width = shape.width;
+        w.video->height = shape.height;
+        w.video->time_base = AVRational{1, shape.framesPerSecond};
+        w.video->framerate = AVRational{shape.framesPerSecond, 1};
         w.video->pix_fmt = AV_PIX_FMT_YUV420P;
         w.video->gop_size = 12;
         w.video->bit_rate = 800000;
@@ -84,7 +84,7 @@ bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::st
         avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
         w.videoStream->time_base = w.video->time_base;
     }
-    const AVCodec* soundCodec = SoundEncoder(!spec.video);
+    const AVCodec* soundCodec = SoundEncoder(!shape.video);
     if (!soundCodec) return Fail(error, "no MPEG audio encoder");
     w.sound = avcodec_alloc_context3(soundCodec);
     w.sound->sample_rate = 44100;
@@ -100,8 +100,8 @@ bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::st
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(error, "cannot write " + path);
     if (avformat_write_header(w.format, nullptr) < 0) return Fail(error, "cannot write the header");
 
-    const int64_t totalSamples = static_cast<int64_t>(spec.seconds * 44100);
-    const int64_t totalFrames = spec.video ? static_cast<int64_t>(spec.seconds * spec.framesPerSecond) : 0;
+    const int64_t totalSamples = static_cast<int64_t>(shape.seconds * 44100);
+    const int64_t totalFrames = shape.video ? static_cast<int64_t>(shape.seconds * shape.framesPerSecond) : 0;
     int64_t samplePos = 0, framePos = 0;
     const int chunk = w.sound->frame_size > 0 ? w.sound->frame_size : 1152;
     double phase = 0;
@@ -109,7 +109,7 @@ bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::st
         const bool soundNext =
             framePos >= totalFrames ||
             (samplePos < totalSamples &&
-             static_cast<double>(samplePos) / 44100.0 <= static_cast<double>(framePos) / spec.framesPerSecond);
+             static_cast<double>(samplePos) / 44100.0 <= static_cast<double>(framePos) / shape.framesPerSecond);
         if (soundNext) {
             av_frame_unref(w.frame);
             w.frame->nb_samples = chunk;
@@ -120,10 +120,10 @@ bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::st
             const bool planar = av_sample_fmt_is_planar(w.sound->sample_fmt);
             for (int i = 0; i < chunk; ++i) {
                 const double t = static_cast<double>(samplePos + i) / 44100.0;
-                const size_t note = spec.notes.empty() ? 0 : static_cast<size_t>(t / spec.noteSeconds) % spec.notes.size();
-                const double hz = spec.notes.empty() ? 440.0 : spec.notes[note];
+                const size_t note = shape.notes.empty() ? 0 : static_cast<size_t>(t / shape.noteSeconds) % shape.notes.size();
+                const double hz = shape.notes.empty() ? 440.0 : shape.notes[note];
                 phase += 2 * M_PI * hz / 44100.0;
-                const double fade = std::min(1.0, std::fmod(t, spec.noteSeconds) * 20.0);
+                const double fade = std::min(1.0, std::fmod(t, shape.noteSeconds) * 20.0);
                 const double v = 0.3 * fade * std::sin(phase);
                 for (int ch = 0; ch < 2; ++ch) {
                     if (w.sound->sample_fmt == AV_SAMPLE_FMT_FLTP || w.sound->sample_fmt == AV_SAMPLE_FMT_FLT) {
@@ -143,17 +143,17 @@ bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::st
             if (!Drain(w, w.sound, w.soundStream, w.frame)) return Fail(error, "audio encoding failed");
         } else {
             av_frame_unref(w.frame);
-            w.frame->width = spec.width;
-            w.frame->height = spec.height;
+            w.frame->width = shape.width;
+            w.frame->height = shape.height;
             w.frame->format = AV_PIX_FMT_YUV420P;
             if (av_frame_get_buffer(w.frame, 0) < 0) return Fail(error, "out of memory");
             // Eight colour bars sliding to the left, a frame counter band at the bottom.
             static const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
                                                 {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
-            for (int y = 0; y < spec.height; ++y) {
-                for (int x = 0; x < spec.width; ++x) {
-                    const int bar = ((x + static_cast<int>(framePos) * 4) * 8 / spec.width) % 8;
-                    const bool band = y > spec.height * 7 / 8 && x < static_cast<int>(framePos * spec.width / std::max<int64_t>(totalFrames, 1));
+            for (int y = 0; y < shape.height; ++y) {
+                for (int x = 0; x < shape.width; ++x) {
+                    const int bar = ((x + static_cast<int>(framePos) * 4) * 8 / shape.width) % 8;
+                    const bool band = y > shape.height * 7 / 8 && x < static_cast<int>(framePos * shape.width / std::max<int64_t>(totalFrames, 1));
                     w.frame->data[0][y * w.frame->linesize[0] + x] = band ? 235 : kBars[bar][0];
                     if ((x & 1) == 0 && (y & 1) == 0) {
                         w.frame->data[1][(y / 2) * w.frame->linesize[1] + x / 2] = band ? 128 : kBars[bar][1];

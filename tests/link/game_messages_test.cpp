@@ -29,7 +29,7 @@ std::shared_ptr<ActorStats> Profile() {
 }
 
 // Values that fill every bit of each field, so a width error shows.
-FieldValue Filled(const FieldSpec& f, int salt) {
+FieldValue Filled(const FieldShape& f, int salt) {
     FieldValue v;
     switch (f.kind) {
         case FieldKind::kUnsigned:
@@ -62,7 +62,7 @@ FieldValue Filled(const FieldSpec& f, int salt) {
     return v;
 }
 
-void ExpectSameValue(const FieldSpec& f, const FieldValue& a, const FieldValue& b, const char* name) {
+void ExpectSameValue(const FieldShape& f, const FieldValue& a, const FieldValue& b, const char* name) {
     switch (f.kind) {
         case FieldKind::kUnsigned:
         case FieldKind::kDir8:
@@ -88,16 +88,16 @@ void ExpectSameValue(const FieldSpec& f, const FieldValue& a, const FieldValue& 
 }  // namespace
 
 TEST(GameMessages, CodeSpacesMatchTheCatalogue) {
-    const auto& client = MessageSpecs(MsgDirection::kClientToServer);
-    const auto& server = MessageSpecs(MsgDirection::kServerToClient);
+    const auto& client = MessageShapes(MsgDirection::kClientToServer);
+    const auto& server = MessageShapes(MsgDirection::kServerToClient);
     EXPECT_EQ(client.size(), 51u);
     EXPECT_EQ(server.size(), 51u);
-    for (int code : {0, 5, 15, 54, 63}) EXPECT_EQ(FindMessageSpec(MsgDirection::kClientToServer, code), nullptr) << code;
+    for (int code : {0, 5, 15, 54, 63}) EXPECT_EQ(FindMessageShape(MsgDirection::kClientToServer, code), nullptr) << code;
     for (int code : {1, 2, 14, 16, 18, 40, 57, 63}) {
-        EXPECT_EQ(FindMessageSpec(MsgDirection::kServerToClient, code), nullptr) << code;
+        EXPECT_EQ(FindMessageShape(MsgDirection::kServerToClient, code), nullptr) << code;
     }
-    EXPECT_STREQ(FindMessageSpec(MsgDirection::kClientToServer, 3)->name, "MsgPlayerUpdate");
-    EXPECT_STREQ(FindMessageSpec(MsgDirection::kServerToClient, 3)->name, "MsgEntityLeave");
+    EXPECT_STREQ(FindMessageShape(MsgDirection::kClientToServer, 3)->name, "MsgPlayerUpdate");
+    EXPECT_STREQ(FindMessageShape(MsgDirection::kServerToClient, 3)->name, "MsgEntityLeave");
     // Exactly these travel unreliably.
     for (const auto* s : client) {
         EXPECT_EQ(s->reliable, s->code != kMsgPlayerUpdate && s->code != kMsgSyncRequests) << s->name;
@@ -112,28 +112,28 @@ TEST(GameMessages, CodeSpacesMatchTheCatalogue) {
 // field, and written again to the same bytes.
 TEST(GameMessages, EveryFixedMessageRoundTripsBitForBit) {
     for (MsgDirection dir : {MsgDirection::kClientToServer, MsgDirection::kServerToClient}) {
-        for (const MessageSpec* spec : MessageSpecs(dir)) {
-            if (spec->custom) continue;
+        for (const MessageShape* shape : MessageShapes(dir)) {
+            if (shape->custom) continue;
             for (int salt = 0; salt < 2; ++salt) {
                 GameMessage m;
-                m.code = spec->code;
-                for (size_t i = 0; i < spec->fieldCount; ++i) m.values.push_back(Filled(spec->fields[i], salt));
+                m.code = shape->code;
+                for (size_t i = 0; i < shape->fieldCount; ++i) m.values.push_back(Filled(shape->fields[i], salt));
                 BitPacket p(kServerPacketBytes);
-                ASSERT_TRUE(WriteGameMessage(p, dir, m)) << spec->name;
-                EXPECT_EQ(p.SendOptions(), spec->reliable ? 1u : 0u);
+                ASSERT_TRUE(WriteGameMessage(p, dir, m)) << shape->name;
+                EXPECT_EQ(p.SendOptions(), shape->reliable ? 1u : 0u);
                 const auto bytes = Bytes(p);
                 auto r = Reader(bytes);
                 int code = -1;
                 ASSERT_TRUE(ReadMessageCode(*r, &code));
-                ASSERT_EQ(code, spec->code);
+                ASSERT_EQ(code, shape->code);
                 GameMessage back;
-                ASSERT_TRUE(ReadGameMessageBody(*r, dir, code, &back)) << spec->name;
-                for (size_t i = 0; i < spec->fieldCount; ++i) {
-                    ExpectSameValue(spec->fields[i], m.values[i], back.values[i], spec->name);
+                ASSERT_TRUE(ReadGameMessageBody(*r, dir, code, &back)) << shape->name;
+                for (size_t i = 0; i < shape->fieldCount; ++i) {
+                    ExpectSameValue(shape->fields[i], m.values[i], back.values[i], shape->name);
                 }
                 BitPacket again(kServerPacketBytes);
                 ASSERT_TRUE(WriteGameMessage(again, dir, back));
-                EXPECT_EQ(Bytes(again), bytes) << spec->name;
+                EXPECT_EQ(Bytes(again), bytes) << shape->name;
             }
         }
     }

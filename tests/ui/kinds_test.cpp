@@ -156,19 +156,19 @@ TEST_F(UiTest, LabelFramesAndTextItem) {
 class SliderTest : public UiTest {
 protected:
     UiHandle Make(int width, int flags, int arrow = 20, int thumb = 40) {
-        spec_.flags = static_cast<uint32_t>(flags);
-        spec_.arrowWidth = spec_.arrowHeight = arrow;
-        spec_.thumbWidth = thumb;
-        spec_.thumbHeight = 20;
+        shape_.flags = static_cast<uint32_t>(flags);
+        shape_.arrowWidth = shape_.arrowHeight = arrow;
+        shape_.thumbWidth = thumb;
+        shape_.thumbHeight = 20;
         screen_ = Panel(0, 0, 1000, 100, 0, 0, Recorder);
-        return UiCreateWidget(UiTypeSlider, nullptr, 0, 0, width, 20, 1, 8, screen_, nullptr, &spec_);
+        return UiCreateWidget(UiTypeSlider, nullptr, 0, 0, width, 20, 1, 8, screen_, nullptr, &shape_);
     }
     int Pos(UiHandle s) {
         int32_t p = -1;
         UiSendMessage(s, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&p), 0);
         return p;
     }
-    SliderSpec spec_;
+    SliderShape shape_;
     UiHandle screen_ = 0;
 };
 
@@ -244,25 +244,25 @@ protected:
         UiTest::SetUp();
         UiSetListKeyLayout(0);
         UiResetListKeyTime();
-        spec_.headerHeight = 30;
-        spec_.rowHeight = 20;
+        shape_.headerHeight = 30;
+        shape_.rowHeight = 20;
         const uint32_t look[6] = {1, 0, 0x404040, 0x808080, 0x202020, 0};
-        std::memcpy(spec_.rowLook, look, sizeof look);
-        spec_.scrollStyle = 2;
-        spec_.scrollX = 280;
-        spec_.scrollY = 30;
-        spec_.scrollWidth = 20;
-        spec_.scrollHeight = 200;
-        spec_.scroll.flags = 3;
-        spec_.scroll.arrowWidth = spec_.scroll.arrowHeight = 20;
-        spec_.scroll.thumbWidth = spec_.scroll.thumbHeight = 20;
+        std::memcpy(shape_.rowLook, look, sizeof look);
+        shape_.scrollStyle = 2;
+        shape_.scrollX = 280;
+        shape_.scrollY = 30;
+        shape_.scrollWidth = 20;
+        shape_.scrollHeight = 200;
+        shape_.scroll.flags = 3;
+        shape_.scroll.arrowWidth = shape_.scroll.arrowHeight = 20;
+        shape_.scroll.thumbWidth = shape_.scroll.thumbHeight = 20;
         screen_ = Panel(0, 0, 1000, 700, 0, 0, Recorder);
-        list_ = UiCreateWidget(UiTypeListBox, nullptr, 0, 0, 300, 230, 0, 70, screen_, nullptr, &spec_);
+        list_ = UiCreateWidget(UiTypeListBox, nullptr, 0, 0, 300, 230, 0, 70, screen_, nullptr, &shape_);
         ASSERT_NE(list_, 0u);
         lb_ = static_cast<ListBox*>(W(list_));
     }
     void Column(int width, uint32_t flags, const char* header = "hdr") {
-        ListColumnSpec c;
+        ListColumnShape c;
         c.width = width;
         c.flags = flags;
         c.header = header;
@@ -286,7 +286,7 @@ protected:
         g_now += 200;
         UiInjectKeyDown(k);
     }
-    ListBoxSpec spec_;
+    ListBoxShape shape_;
     UiHandle screen_ = 0, list_ = 0;
     ListBox* lb_ = nullptr;
 };

@@ -198,11 +198,11 @@ TEST_F(UiTest, ScriptedInputGivesTheGoldenTrace) {
 TEST_F(UiTest, CaptureGoesToTheSliderAndIsDroppedWhenItIsDestroyed) {
     const UiHandle screen = Panel(0, 0, 400, 300, 0, 0, Recorder);
     const UiHandle other = UiCreateWidget(UiTypePushButton, "btn", 0, 100, 50, 20, 0, 7, screen, nullptr, nullptr);
-    SliderSpec spec;
-    spec.flags = 2;
-    spec.thumbWidth = 20;
-    spec.thumbHeight = 20;
-    const UiHandle s = UiCreateWidget(UiTypeSlider, nullptr, 100, 0, 220, 20, 1, 9, screen, nullptr, &spec);
+    SliderShape shape;
+    shape.flags = 2;
+    shape.thumbWidth = 20;
+    shape.thumbHeight = 20;
+    const UiHandle s = UiCreateWidget(UiTypeSlider, nullptr, 100, 0, 220, 20, 1, 9, screen, nullptr, &shape);
     UiInjectMouseMove(105, 5);
     UiInjectLButtonDown(105, 5);
     UiManager& m = UiManager::Instance();

@@ -34,11 +34,11 @@ constexpr int kBoneCount = sizeof kBones / sizeof kBones[0];
 enum BoneId { kHips, kSpine, kHead, kLArm, kRArm, kLLeg, kRLeg };
 
 // Clips: idle, walk, run, jump, three attack stages, hit, knocked down, get up, die.
-struct ClipSpec {
+struct ClipPlan {
     int first, frames, blend;
     float speed;    // root movement per frame, forward
 };
-const ClipSpec kClips[] = {{0, 30, 4, 0},    {30, 30, 4, 3},   {60, 20, 4, 7},   {80, 20, 3, 0},
+const ClipPlan kClips[] = {{0, 30, 4, 0},    {30, 30, 4, 3},   {60, 20, 4, 7},   {80, 20, 3, 0},
                            {100, 15, 3, 0},  {115, 15, 2, 0},  {130, 20, 2, 0},  {150, 10, 2, 0},
                            {160, 20, 3, 0},  {180, 20, 3, 0},  {200, 30, 3, 0}};
 constexpr int kFrames = 230;
@@ -214,7 +214,7 @@ MotionFile PlayerMotion() {
     m.root.assign(static_cast<size_t>(kFrames) * 7, 0.0f);
     m.naturalPose = 0;
     int index = 0;
-    for (const ClipSpec& c : kClips) {
+    for (const ClipPlan& c : kClips) {
         const int last = c.first + c.frames - 1;
         m.clips.push_back(MotionClipDef{index++, c.first, last, c.first, last, c.blend, last, 0, 1.0f});
         for (int f = 0; f < c.frames; ++f) {

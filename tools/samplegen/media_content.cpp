@@ -49,7 +49,7 @@ void WriteMovieAndMusic(SampleContext& ctx) {
     std::error_code ec;
     std::filesystem::create_directories(media, ec);
     std::string error;
-    plat::MediaWriteSpec movie;
+    plat::MediaWriteOptions movie;
     movie.width = 320;
     movie.height = 240;
     movie.seconds = 3.0;
@@ -65,7 +65,7 @@ void WriteMovieAndMusic(SampleContext& ctx) {
         {"arena.mp3", {330, 415, 494, 415}},
     };
     for (const auto& t : tunes) {
-        plat::MediaWriteSpec music;
+        plat::MediaWriteOptions music;
         music.video = false;
         music.seconds = 4.0;
         music.notes = t.notes;

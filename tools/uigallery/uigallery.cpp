@@ -112,7 +112,7 @@ void BuildGallery() {
 
     const NameRowEntry& arrow = NameRowPick(UiGalleryRow(kGalArrowLeft));
     const NameRowEntry& thumb = NameRowPick(UiGalleryRow(kGalThumb));
-    SliderSpec s;
+    SliderShape s;
     s.flags = 3;
     s.arrowWidth = arrow.width;
     s.arrowHeight = arrow.height;
@@ -127,7 +127,7 @@ void BuildGallery() {
 
     const NameRowEntry& header = NameRowPick(UiGalleryRow(kGalHeader));
     const NameRowEntry& up = NameRowPick(UiGalleryRow(kGalArrowUp));
-    ListBoxSpec l;
+    ListBoxShape l;
     l.headerHeight = header.height;
     l.rowHeight = UiScale(24);
     const uint32_t rowLook[6] = {1, 0x402020, 0x806040, 0x40a0c0, 0x303030, 0};
@@ -148,8 +148,8 @@ void BuildGallery() {
     l.style = &kBlueKey;
     const UiHandle list = UiCreateWidget(UiTypeListBox, nullptr, UiScale(20), UiScale(140), 2 * header.width + up.width,
                                          header.height + l.rowHeight * 8, 0, kIdList, screen, nullptr, &l);
-    ListColumnSpec name{0, header.width, kColumnText | kColumnIndent, header.name, &kBlueKey};
-    ListColumnSpec score{0, header.width, kColumnRight, header.name, &kBlueKey};
+    ListColumnShape name{0, header.width, kColumnText | kColumnIndent, header.name, &kBlueKey};
+    ListColumnShape score{0, header.width, kColumnRight, header.name, &kBlueKey};
     UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&name), 0);
     UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&score), 0);
     for (int i = 0; i < 20; ++i) {

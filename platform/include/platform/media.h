@@ -61,7 +61,7 @@ std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHand
 // Writes a short movie for the sample content: an MPEG-1 video of moving
 // colour bars with an MPEG audio tone, or (videoless) an MP3 tune. False
 // with the reason on failure.
-struct MediaWriteSpec {
+struct MediaWriteOptions {
     int width = 320, height = 240;
     int framesPerSecond = 25;
     double seconds = 3.0;
@@ -70,6 +70,6 @@ struct MediaWriteSpec {
     std::vector<double> notes{440.0};
     double noteSeconds = 0.5;
 };
-bool WriteMediaFile(const std::string& path, const MediaWriteSpec& spec, std::string* error);
+bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std::string* error);
 
 }  // namespace plat

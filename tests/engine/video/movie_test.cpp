@@ -29,15 +29,15 @@ protected:
         setenv("VH_WINDOW", "null", 1);
         dir_ = fs::temp_directory_path() / ("vh_movie_" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        plat::MediaWriteSpec spec;
-        spec.width = 64;
-        spec.height = 48;
-        spec.seconds = 0.4;
+        plat::MediaWriteOptions shape;
+        shape.width = 64;
+        shape.height = 48;
+        shape.seconds = 0.4;
         std::string error;
-        ASSERT_TRUE(plat::WriteMediaFile(Path("short.mpeg"), spec, &error)) << error;
-        spec.video = false;
-        spec.seconds = 0.5;
-        ASSERT_TRUE(plat::WriteMediaFile(Path("tune.mp3"), spec, &error)) << error;
+        ASSERT_TRUE(plat::WriteMediaFile(Path("short.mpeg"), shape, &error)) << error;
+        shape.video = false;
+        shape.seconds = 0.5;
+        ASSERT_TRUE(plat::WriteMediaFile(Path("tune.mp3"), shape, &error)) << error;
         std::ofstream(Path("broken.mpeg"), std::ios::binary) << "not a movie at all";
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }

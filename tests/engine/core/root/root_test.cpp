@@ -155,13 +155,13 @@ TEST_F(RootTest, PackSlotsAcceptOnlyTheirNumbersAndReopenClosesTheOldPack) {
 
 TEST_F(RootTest, MoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
     const std::string base = "vh_movie_probe_" + std::to_string(getpid());
-    plat::MediaWriteSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.seconds = 0.2;
+    plat::MediaWriteOptions shape;
+    shape.width = 64;
+    shape.height = 48;
+    shape.seconds = 0.2;
     std::string error;
-    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), spec, &error)) << error;
-    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), spec, &error)) << error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), shape, &error)) << error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), shape, &error)) << error;
     WriteBytes(fs::current_path() / (base + "_broken.mpg"), {1, 2, 3});
     EXPECT_EQ(root_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u) << "a broken file yields no movie";
     const uint32_t movie = root_->CreateMovie(base.c_str(), 0, 0, 320, 240);
