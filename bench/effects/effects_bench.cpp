@@ -6,6 +6,7 @@
 #include "effects/effect_context.h"
 #include "effects/effect_particle.h"
 #include "effects/effect_samples.h"
+#include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
@@ -24,25 +25,11 @@
 
 namespace {
 
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
-
 void SceneFrames(benchmark::State& state) {
     const int effectCount = static_cast<int>(state.range(0));
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("VH_AUDIO", "null", 1);
-    InstallSceneHooks();
-    InstallSceneRenderer();
-    plat::WindowDesc desc;
-    desc.title = "effects bench";
-    desc.className = "effects bench";
-    desc.proc = Proc;
-    desc.width = 640;
-    desc.height = 480;
-    desc.visible = false;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 3);
+    plat::WindowHandle window = nullptr;
+    const uint32_t rootHandle = bench::OpenHiddenRoot("effects bench", &window);
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (root == nullptr) {
         state.SkipWithError("no engine root (no OpenGL context?)");

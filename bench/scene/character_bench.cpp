@@ -1,6 +1,7 @@
 // Frame time of 100 skinned characters, each animated and skinned on the
 // processor every frame and then drawn, beside the same 100 meshes drawn
 // unskinned (OpenGL backend; the offscreen driver when no display is set).
+#include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/scene_renderer.h"
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr int kCharacters = 100;
-
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 // A capsule-like body of rings x segments quads standing on z = 0, 100 high;
 // vertices below half height follow bone 1 (the legs), the rest bone 2.
@@ -69,18 +66,7 @@ struct Stage {
     SceneGraph* scene = nullptr;
 
     bool Open() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        plat::WindowDesc desc;
-        desc.title = "character bench";
-        desc.className = "character bench";
-        desc.proc = Proc;
-        desc.width = 640;
-        desc.height = 480;
-        desc.visible = false;
-        window = plat::CreateAppWindow(desc);
-        rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 3);
+        rootHandle = bench::OpenHiddenRoot("character bench", &window);
         root = LookupEngineRoot(rootHandle);
         if (root == nullptr) return false;
         view = LookupRenderView(root->GetMainView());

@@ -1,6 +1,7 @@
 // Frames per second and batches per frame of a scene of 500 model nodes
 // (about 200,000 triangles) drawn on the OpenGL backend (llvmpipe without a
 // GPU; the offscreen driver when no display is set).
+#include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
@@ -18,10 +19,6 @@
 #include <vector>
 
 namespace {
-
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 // A sphere of rings x segments quads: 2 x rings x segments triangles.
 void Sphere(int rings, int segments, float r, std::vector<float>* v, std::vector<MeshFace>* f, int material) {
@@ -42,18 +39,8 @@ void Sphere(int rings, int segments, float r, std::vector<float>* v, std::vector
 }
 
 void SceneOf500Models(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    InstallSceneHooks();
-    InstallSceneRenderer();
-    plat::WindowDesc desc;
-    desc.title = "scene bench";
-    desc.className = "scene bench";
-    desc.proc = Proc;
-    desc.width = 640;
-    desc.height = 480;
-    desc.visible = false;
-    plat::WindowHandle window = plat::CreateAppWindow(desc);
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 3);
+    plat::WindowHandle window = nullptr;
+    const uint32_t rootHandle = bench::OpenHiddenRoot("scene bench", &window);
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (root == nullptr) {
         state.SkipWithError("no engine root (no OpenGL context?)");

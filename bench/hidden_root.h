@@ -1,0 +1,37 @@
+// The benchmarks that draw scenes open the same hidden 640x480 window and
+// engine root on the off-screen driver; one place keeps them alike.
+#pragma once
+
+#include "engine/core/engine_root.h"
+#include "engine/render/scene_renderer.h"
+#include "scene/scene_root.h"
+
+#include <platform/window.h>
+
+#include <cstdlib>
+
+namespace bench {
+
+inline plat::LResult HiddenWindowProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+// Returns the root handle (0 when no OpenGL context could be made).
+inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut = nullptr) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    plat::WindowDesc desc;
+    desc.title = title;
+    desc.className = title;
+    desc.proc = HiddenWindowProc;
+    desc.width = 640;
+    desc.height = 480;
+    desc.visible = false;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    if (windowOut) *windowOut = window;
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 3);
+    return LookupEngineRoot(rootHandle) != nullptr ? rootHandle : 0;
+}
+
+}  // namespace bench
