@@ -86,25 +86,10 @@ int main(int argc, char** argv) {
 
     std::vector<int> chatsSent(kBots, 0);
     int tradesDone = 0, tradeStep = 0;
-    const uint32_t start = plat::Milliseconds();
-    uint32_t lastUpdate = 0, lastChat = 0;
     const uint32_t a = static_cast<uint32_t>(bots[0]->GetClientId());
     const uint32_t b1 = static_cast<uint32_t>(bots[1]->GetClientId());
-    while (plat::Milliseconds() - start < static_cast<uint32_t>(seconds) * 1000u) {
-        const uint32_t now = plat::Milliseconds();
-        if (now - lastUpdate >= 66) {
-            lastUpdate = now;
-            for (auto& b : bots) b->SendUpdate(1);
-        }
-        if (now - lastChat >= 250) {
-            lastChat = now;
-            for (int i = 0; i < kBots; ++i) {
-                GameMessage chat{kMsgChat, {FieldValue{}}};
-                chat.values[0].text = "line " + std::to_string(chatsSent[i]++);
-                bots[i]->SendFixed(chat);
-            }
-        }
-        // One trade after another between the first two bots.
+    // One trade after another between the first two bots.
+    auto stepTrade = [&] {
         BotClient &ta = *bots[0], &tb = *bots[1];
         switch (tradeStep) {
             case 0:
@@ -150,12 +135,38 @@ int main(int argc, char** argv) {
                 }
                 break;
         }
+    };
+    const uint32_t start = plat::Milliseconds();
+    uint32_t lastUpdate = 0, lastChat = 0;
+    while (plat::Milliseconds() - start < static_cast<uint32_t>(seconds) * 1000u) {
+        const uint32_t now = plat::Milliseconds();
+        if (now - lastUpdate >= 66) {
+            lastUpdate = now;
+            for (auto& b : bots) b->SendUpdate(1);
+        }
+        if (now - lastChat >= 250) {
+            lastChat = now;
+            for (int i = 0; i < kBots; ++i) {
+                GameMessage chat{kMsgChat, {FieldValue{}}};
+                chat.values[0].text = "line " + std::to_string(chatsSent[i]++);
+                bots[i]->SendFixed(chat);
+            }
+        }
+        stepTrade();
         proxy.Pump();
         for (BotClient* bot : all) bot->Update();
         for (BotClient* bot : all) {
             if (bot->GetState() != kSessionConnected) return fail("a bot lost its link");
         }
         plat::SleepMs(2);
+    }
+    // A slow machine may not finish a trade in the timed part: the first one
+    // must still complete once the resends catch up.
+    if (tradesDone == 0 && !pump([&] {
+            stepTrade();
+            return tradesDone > 0;
+        }, 20000)) {
+        return fail("no trade completed");
     }
     // Everything sent must arrive: give the resends time.
     auto expected = [&](int receiver) {
