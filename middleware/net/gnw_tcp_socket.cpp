@@ -19,13 +19,6 @@ int gUsers = 0;
 
 constexpr double kBudgetFactor[kGNwChannelCount] = {0.3, 0.1, 0.2, 0.2, 0.1, 0.1, 10000.0};
 
-void LogAtLevel(int level, const char* text) {
-    auto line = L().LockLine();
-    L().SetMessageLevel(level);
-    L().WriteText(text);
-    L().SetMessageLevel(L().TraceThreshold());
-}
-
 // A dotted address or host name (none: any address) and a port.
 bool ToSockAddr(const char* host, int port, GNwSockAddr* out) {
     plat::NetAddress at(0, static_cast<uint16_t>(port));
@@ -161,7 +154,7 @@ void GNwTCPSocket::End() {
     }
     for (GNwTCPSocket* s : victims) {
         if (s->connState_ == GNW_TCP_CONNECTED) {
-            LogAtLevel(4, "GNwTCPSocket::End() close a socket\n");
+            L().WriteAtLevel(4, "GNwTCPSocket::End() close a socket\n");
             s->Disconnect();
         }
         delete s;
@@ -178,7 +171,7 @@ bool GNwTCPSocket::Bind(const char* host, int port) {
 int GNwTCPSocket::Listen() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (connState_ == GNW_TCP_CONNECTED) {
-        LogAtLevel(1, "GNwTCPSocket : Cannot listen an already connected socket\n");
+        L().WriteAtLevel(1, "GNwTCPSocket : Cannot listen an already connected socket\n");
         return -1;
     }
     if (socket_->Listen(3) != 0) return -1;
@@ -215,10 +208,10 @@ int GNwTCPSocket::Connect(const char* host, int port, int timeoutSeconds, int wa
         if (connState_ == GNW_TCP_CONNECTING) plat::SleepMs(1000);
     }
     if (connState_ == GNW_TCP_CONNECT_FAILED) {
-        LogAtLevel(1, "GNwTCPSocket : Connection failed.\n");
+        L().WriteAtLevel(1, "GNwTCPSocket : Connection failed.\n");
         return kGNwConnectFailed;
     }
-    LogAtLevel(3, "GNwTCPSocket : Connected.\n");
+    L().WriteAtLevel(3, "GNwTCPSocket : Connected.\n");
     return 0;
 }
 

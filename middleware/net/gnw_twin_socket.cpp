@@ -20,13 +20,6 @@ int gTwinUsers = 0;
 
 constexpr double kBudgetFactor[kGNwChannelCount] = {0.3, 0.1, 0.2, 0.2, 0.1, 0.1, 0.0};
 
-void LogAtLevel(int level, const char* text) {
-    auto line = L().LockLine();
-    L().SetMessageLevel(level);
-    L().WriteText(text);
-    L().SetMessageLevel(L().TraceThreshold());
-}
-
 bool ToSockAddr(const char* host, int port, GNwSockAddr* out) {
     plat::NetAddress at(0, static_cast<uint16_t>(port));
     if (host && *host && !at.SetHost(host)) return false;
@@ -141,7 +134,7 @@ bool GNwTwinSocket::Bind(const char* host, int port) {
 int GNwTwinSocket::Listen() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (connState_ == GNW_TWIN_CONNECTED) {
-        LogAtLevel(1, "GNwTwinSocket : Cannot listen an already connected socket\n");
+        L().WriteAtLevel(1, "GNwTwinSocket : Cannot listen an already connected socket\n");
         return -1;
     }
     if (tcp_->Listen(3) != 0) return -1;
@@ -162,7 +155,7 @@ int GNwTwinSocket::Connect(const char* host, int port, int timeoutSeconds, int w
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (connState_ == GNW_TWIN_LISTENING) {
-            LogAtLevel(1, "GNwTwinSocket: Cannot connect an listening socket\n");
+            L().WriteAtLevel(1, "GNwTwinSocket: Cannot connect an listening socket\n");
             return -1;
         }
         if (connState_ != GNW_TWIN_IDLE && connState_ != GNW_TWIN_CONNECT_FAILED) return -1;
@@ -270,7 +263,7 @@ GNwTwinSocket* GNwTwinSocket::Accept() {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (connState_ != GNW_TWIN_LISTENING) {
-            LogAtLevel(1, "GNwTwinSocket: call Listen() before accepting()\n");
+            L().WriteAtLevel(1, "GNwTwinSocket: call Listen() before accepting()\n");
             return nullptr;
         }
         accepted = tcp_->Accept();

@@ -76,6 +76,14 @@ class GUtLog : public GUtDebugTrace {
         return std::unique_lock<std::recursive_mutex>(mutex_);
     }
 
+    // One text at the given level, the level put back to the threshold after.
+    void WriteAtLevel(int32_t level, const char* text) {
+        auto line = LockLine();
+        SetMessageLevel(level);
+        WriteText(text);
+        SetMessageLevel(TraceThreshold());
+    }
+
     void SetTraceEnabled(int on) { traceEnabled_ = on; }
     void SetFileEnabled(int on) { fileEnabled_ = on; }
     void SetSizeLimit(int32_t bytes) { sizeLimit_ = bytes; }
