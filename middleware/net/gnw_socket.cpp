@@ -413,6 +413,40 @@ void _GNwSocketBase::ResetCounter() {
     counters_ = fresh;
 }
 
+int _GNwSocketBase::SendDataChannels(const int* budget, uint32_t connected, const char* closeText) {
+    for (int c = 0; c < PT_SYSTEM_PACKET; ++c) {
+        if (connState_ != connected) return -1;
+        const int r = send_[c]->_Send(budget[c]);
+        if (r >= 0) continue;
+        if (r == kGNwWouldBlock) {
+            if (!sendBlocked_) {
+                sendBlocked_ = 1;
+                sendBlockedTimer_.Restart(0);
+                return kGNwWouldBlock;
+            }
+            if (sendBlockedLimit_ > 0 && sendBlockedTimer_.Elapsed() > sendBlockedLimit_) {
+                GUtTheLog().WriteText(closeText);
+                OnError(kGNwWouldBlock);
+            }
+            return kGNwWouldBlock;
+        }
+        sendBlocked_ = 0;
+        return r;
+    }
+    return 0;
+}
+
+std::unique_ptr<GNwPacket> _GNwSocketBase::NextDataPacket() {
+    for (int k = 0; k < PT_SYSTEM_PACKET; ++k) {
+        const int c = (roundRobin_ + k) % PT_SYSTEM_PACKET;
+        if (auto p = recv_[c]->GetPacket()) {
+            roundRobin_ = (c + 1) % PT_SYSTEM_PACKET;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 void _GNwSocketBase::CountSent(uint32_t size) {
     ++counters_.packetsSent;
     counters_.bytesSent += size;

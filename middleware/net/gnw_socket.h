@@ -132,6 +132,13 @@ class _GNwSocketBase {
     void SetSendBlockedLimit(float seconds) { sendBlockedLimit_ = seconds; }
 
   protected:
+    // Sends what each data channel's budget allows, in channel order, while
+    // the connection stays in `connected`; a send buffer full for longer than
+    // the limit closes the connection with `closeText` logged.
+    int SendDataChannels(const int* budget, uint32_t connected, const char* closeText);
+    // The next waiting packet, the data channels taken in turn.
+    std::unique_ptr<GNwPacket> NextDataPacket();
+
     uint16_t tcpSendSeq_ = 0;
     int32_t tcpLastSeq_ = -1;
     uint16_t udpSendSeq_ = 0;
@@ -147,6 +154,7 @@ class _GNwSocketBase {
     std::unique_ptr<GNwReceiveChannel> recv_[kGNwChannelCount];
     int headerLength_ = kGNwHeaderSize;
     int maxReceivePerPass_ = 64;
+    int roundRobin_ = 0;
     GUtR250 random_;
     GNwCipher tcpSend_, tcpRecv_, udpSend_, udpRecv_;
 };

@@ -314,26 +314,7 @@ int GNwTCPSocket::SendPacket(GNwPacket& packet, int /*overTcp*/, uint32_t offset
 
 int GNwTCPSocket::_Send() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (int c = 0; c < PT_SYSTEM_PACKET; ++c) {
-        if (connState_ != GNW_TCP_CONNECTED) return -1;
-        const int r = send_[c]->_Send(budget_[c]);
-        if (r >= 0) continue;
-        if (r == kGNwWouldBlock) {
-            if (!sendBlocked_) {
-                sendBlocked_ = 1;
-                sendBlockedTimer_.Restart(0);
-                return kGNwWouldBlock;
-            }
-            if (sendBlockedLimit_ > 0 && sendBlockedTimer_.Elapsed() > sendBlockedLimit_) {
-                L().WriteText("GNwTCPSocket::_Send(), close send buffer full sockets.\n");
-                OnError(kGNwWouldBlock);
-            }
-            return kGNwWouldBlock;
-        }
-        sendBlocked_ = 0;
-        return r;
-    }
-    return 0;
+    return SendDataChannels(budget_, GNW_TCP_CONNECTED, "GNwTCPSocket::_Send(), close send buffer full sockets.\n");
 }
 
 void GNwTCPSocket::_Receive() {
@@ -364,14 +345,7 @@ void GNwTCPSocket::_Receive() {
 std::unique_ptr<GNwPacket> GNwTCPSocket::GetPacket(int receiveFirst) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (receiveFirst && connState_ == GNW_TCP_CONNECTED) _Receive();
-    for (int k = 0; k < PT_SYSTEM_PACKET; ++k) {
-        const int c = (roundRobin_ + k) % PT_SYSTEM_PACKET;
-        if (auto p = recv_[c]->GetPacket()) {
-            roundRobin_ = (c + 1) % PT_SYSTEM_PACKET;
-            return p;
-        }
-    }
-    return nullptr;
+    return NextDataPacket();
 }
 
 void GNwTCPSocket::Pump(int doSend, int doReceive) {

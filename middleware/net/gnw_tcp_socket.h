@@ -109,7 +109,6 @@ class GNwTCPSocket : public _GNwSocketBase {
     GUtTimer connectStart_;
     GUtTimer connectRetry_;
     int deleteMe_ = 0;
-    int roundRobin_ = 0;
     uint32_t droppedSystem_ = 0;
     std::unique_ptr<GNwSocket> socket_;
     GUtString host_;

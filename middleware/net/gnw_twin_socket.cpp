@@ -453,26 +453,7 @@ int GNwTwinSocket::_Send() {
     if (connState_ != GNW_TWIN_CONNECTED) return -1;
     const int r6 = send_[PT_SYSTEM_PACKET]->_Send(budget_[PT_SYSTEM_PACKET]);
     if (r6 < 0) return r6;
-    for (int c = 0; c < PT_SYSTEM_PACKET; ++c) {
-        if (connState_ != GNW_TWIN_CONNECTED) return -1;
-        const int r = send_[c]->_Send(budget_[c]);
-        if (r >= 0) continue;
-        if (r == kGNwWouldBlock) {
-            if (!sendBlocked_) {
-                sendBlocked_ = 1;
-                sendBlockedTimer_.Restart(0);
-                return kGNwWouldBlock;
-            }
-            if (sendBlockedLimit_ > 0 && sendBlockedTimer_.Elapsed() > sendBlockedLimit_) {
-                L().WriteText("GNwTwinSocket::_Send(), close send buffer full socket.\n");
-                OnError(kGNwWouldBlock);
-            }
-            return kGNwWouldBlock;
-        }
-        sendBlocked_ = 0;
-        return r;
-    }
-    return 0;
+    return SendDataChannels(budget_, GNW_TWIN_CONNECTED, "GNwTwinSocket::_Send(), close send buffer full socket.\n");
 }
 
 void GNwTwinSocket::Deliver(const GNwPacket& p) {
@@ -566,14 +547,7 @@ void GNwTwinSocket::_Receive() {
 std::unique_ptr<GNwPacket> GNwTwinSocket::GetPacket(int receiveFirst) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (receiveFirst && connState_ == GNW_TWIN_CONNECTED) _Receive();
-    for (int k = 0; k < PT_SYSTEM_PACKET; ++k) {
-        const int c = (roundRobin_ + k) % PT_SYSTEM_PACKET;
-        if (auto p = recv_[c]->GetPacket()) {
-            roundRobin_ = (c + 1) % PT_SYSTEM_PACKET;
-            return p;
-        }
-    }
-    return nullptr;
+    return NextDataPacket();
 }
 
 void GNwTwinSocket::Pump() {

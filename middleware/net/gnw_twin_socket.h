@@ -112,7 +112,6 @@ class GNwTwinSocket : public _GNwSocketBase {
     std::list<GNwTwinSocket*> pending_;
     uint8_t handshake_[8] = {};
     int handshakeCount_ = 0;
-    int roundRobin_ = 0;
     uint32_t droppedSystem_ = 0;
     uint32_t strangers_ = 0;
     std::unique_ptr<GNwSocket> tcp_;
