@@ -13,6 +13,23 @@
 #include <string>
 #include <vector>
 
+// Empties `out` and reports `text`: a reader that meets a fault leaves
+// nothing half-read behind.
+template <class File>
+bool FailAsset(File* out, std::string* error, const std::string& text) {
+    *out = File();
+    if (error != nullptr) *error = text;
+    return false;
+}
+
+// Keywords of the text assets compare without case.
+inline bool KeywordIs(const char* a, const char* b) {
+    return StrEqual(a, b, 1) == 1;
+}
+
+// printf onto the end of a string, for the writers of the text forms.
+void AppendF(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
 // Walks a text asset line by line into `line` (N bytes, longer lines cut),
 // trimmed, skipping empty lines and '#' comments; `number` counts every line
 // read, so messages name the line as the author sees it.

@@ -8,26 +8,6 @@
 
 namespace {
 
-bool Fail(CharacterFile* out, std::string* error, const std::string& text) {
-    *out = CharacterFile();
-    if (error != nullptr) *error = text;
-    return false;
-}
-
-bool Is(const char* a, const char* b) {
-    return StrEqual(a, b, 1) == 1;
-}
-
-void AppendF(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& s, const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    s += buf;
-}
-
 // Position flags follow from the relations: a segment hung under the base
 // carries positions.
 std::vector<bool> PositionFlags(const CharacterFile& c) {
@@ -49,7 +29,7 @@ public:
     }
 
 private:
-    bool Error(const std::string& what) { return Fail(out_, error_, "line " + std::to_string(lines_.number) + ": " + what); }
+    bool Error(const std::string& what) { return FailAsset(out_, error_, "line " + std::to_string(lines_.number) + ": " + what); }
 
     bool EndObject() {
         if (current_ < 0) return Error("EndObject without BeginObject");
@@ -97,9 +77,9 @@ private:
         std::memcpy(copy, lines_.line, sizeof copy);
         Tokens t(lines_.line);
         const char* key = t.Next();
-        if (Is(key, "BeginBase")) {
+        if (KeywordIs(key, "BeginBase")) {
             out_->hasBase = true;
-        } else if (Is(key, "BeginObject")) {
+        } else if (KeywordIs(key, "BeginObject")) {
             if (current_ >= 0 && !EndObject()) return false;
             t.Next();
             CharacterSegmentDef s;
@@ -107,12 +87,12 @@ private:
             out_->segments.push_back(s);
             current_ = static_cast<int>(out_->segments.size()) - 1;
             meshText_ = "BeginObject 1 " + s.name + "\n" + meshText_;
-        } else if (Is(key, "EndObject")) {
+        } else if (KeywordIs(key, "EndObject")) {
             return EndObject();
-        } else if (Is(key, "BeginRelationship")) {
+        } else if (KeywordIs(key, "BeginRelationship")) {
             out_->hasBase = true;
             related_ = true;
-        } else if (Is(key, "o")) {
+        } else if (KeywordIs(key, "o")) {
             if (!related_) return Error("o line before BeginRelationship");
             CharacterRelation r;
             r.child = t.Int();
@@ -121,11 +101,11 @@ private:
             if (r.child < 1 || r.child > n || r.parent > n || r.parent == r.child)
                 return Error("relationship names a segment that does not exist");
             out_->relations.push_back(r);
-        } else if (Is(key, "NumFrame")) {
+        } else if (KeywordIs(key, "NumFrame")) {
             const int f = t.Int();
             if (f < 1 || f > kMotionMaxFrames) return Error("frame count out of range");
             out_->frames = f;
-        } else if (Is(key, "DefinePose")) {
+        } else if (KeywordIs(key, "DefinePose")) {
             if (t.items.size() < 4) return Error("DefinePose needs an index, a first and a last frame");
             MotionClipDef c;
             c.index = t.Int();
@@ -143,7 +123,7 @@ private:
                 c.ease = t.Int();
             }
             if (c.index >= 0) out_->clips.push_back(c);
-        } else if (Is(key, "BeginMove")) {
+        } else if (KeywordIs(key, "BeginMove")) {
             if (out_->frames == 0) return Error("BeginMove before NumFrame");
             out_->moves.assign(static_cast<size_t>(out_->frames) * 3, 0.0f);
             for (int f = 0; f < out_->frames; ++f) {
@@ -154,14 +134,14 @@ private:
                 m.Next();
                 for (int i = 0; i < 3; ++i) out_->moves[static_cast<size_t>(f) * 3 + i] = m.Float();
             }
-        } else if (Is(key, "BeginFrame")) {
+        } else if (KeywordIs(key, "BeginFrame")) {
             if (t.items.size() < 5) return Error("BeginFrame needs a segment and a pivot");
             const int seg = t.Int();
             const float pivot[3] = {t.Float(), t.Float(), t.Float()};
             return Frames(seg, pivot);
-        } else if (Is(key, "Left_hand")) {
+        } else if (KeywordIs(key, "Left_hand")) {
             leftHand_ = true;
-        } else if (Is(key, "probe")) {
+        } else if (KeywordIs(key, "probe")) {
             out_->probeGiven = true;
             out_->probe[0] = t.Float();
             out_->probe[1] = t.Float();
@@ -215,7 +195,7 @@ bool ReadObjectChunk(const uint8_t* data, size_t size, size_t base, CharacterFil
     std::string modelError;
     const std::string at = "offset " + std::to_string(base);
     if (!ReadDb3Model(w.bytes.data(), w.bytes.size(), &model, &modelError) || model.objects.empty())
-        return Fail(out, error, at + ": object: " + modelError);
+        return FailAsset(out, error, at + ": object: " + modelError);
     seg.mesh = std::move(model.objects.front());
     seg.name = seg.mesh.name;
     // A character segment has neither levels of detail nor weights.
@@ -234,7 +214,7 @@ bool ReadObjectChunk(const uint8_t* data, size_t size, size_t base, CharacterFil
         ByteReader b(r.Here(), sub, r.Offset());
         r.Skip(sub);
         if (tag == "FRM " && !ReadFrameBlock(b, &seg, &out->frames))
-            return Fail(out, error, "offset " + std::to_string(b.Offset()) + ": frame block shorter than its frames");
+            return FailAsset(out, error, "offset " + std::to_string(b.Offset()) + ": frame block shorter than its frames");
     }
     out->segments.push_back(std::move(seg));
     return true;
@@ -244,7 +224,7 @@ bool ReadObjectChunk(const uint8_t* data, size_t size, size_t base, CharacterFil
 
 bool ReadCharacterText(const char* text, size_t size, CharacterFile* out, std::string* error) {
     *out = CharacterFile();
-    if (text == nullptr) return Fail(out, error, "no data");
+    if (text == nullptr) return FailAsset(out, error, "no data");
     TextCharacterReader reader(out, error);
     return reader.Run(text, size);
 }
@@ -252,23 +232,23 @@ bool ReadCharacterText(const char* text, size_t size, CharacterFile* out, std::s
 bool ReadCharacterBinary(const uint8_t* data, size_t size, CharacterFile* out, std::string* error) {
     *out = CharacterFile();
     out->binary = true;
-    if (data == nullptr || size < 4 || std::memcmp(data, "DBC ", 4) != 0) return Fail(out, error, "offset 0: no DBC magic");
-    if (size < 16) return Fail(out, error, "offset 4: header cut short");
+    if (data == nullptr || size < 4 || std::memcmp(data, "DBC ", 4) != 0) return FailAsset(out, error, "offset 0: no DBC magic");
+    if (size < 16) return FailAsset(out, error, "offset 4: header cut short");
     ByteReader head(data, size);
     head.Skip(8);
     const uint32_t offset = head.U32();
     const uint32_t length = head.U32();
-    if (offset > size || length > size - offset) return Fail(out, error, "offset 8: chunk area beyond the end of the file");
+    if (offset > size || length > size - offset) return FailAsset(out, error, "offset 8: chunk area beyond the end of the file");
     ByteReader r(data + offset, length, offset);
     std::vector<CharacterRelation> relations;
     std::vector<float> moves;
     while (r.Remaining() > 0) {
-        if (!r.Has(8)) return Fail(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
+        if (!r.Has(8)) return FailAsset(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
         const std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
         r.Skip(4);
         const uint32_t chunkSize = r.U32();
         if (!r.Has(chunkSize))
-            return Fail(out, error, "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
+            return FailAsset(out, error, "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
         ByteReader c(r.Here(), chunkSize, r.Offset());
         const uint8_t* payload = r.Here();
         const size_t at = r.Offset();
@@ -305,7 +285,7 @@ bool ReadCharacterBinary(const uint8_t* data, size_t size, CharacterFile* out, s
     const int n = static_cast<int>(out->segments.size());
     for (const CharacterRelation& rel : relations) {
         if (rel.child < 1 || rel.child > n || rel.parent > n || rel.parent == rel.child)
-            return Fail(out, error, "relationship names a segment that does not exist");
+            return FailAsset(out, error, "relationship names a segment that does not exist");
     }
     out->relations = relations;
     if (!relations.empty()) out->hasBase = true;

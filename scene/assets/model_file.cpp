@@ -50,10 +50,6 @@ bool CheckObject(ModelObject& obj, std::string* error, const std::string& where)
 
 // ---------------------------------------------------------------- text model
 
-bool Is(const char* a, const char* b) {
-    return StrEqual(a, b, 1) == 1;
-}
-
 struct TextTextureRecord {
     int32_t id = 0;
     ModelMaterialLayer layer;
@@ -82,39 +78,39 @@ private:
     bool Line(char* line) {
         Tokens t(line);
         const char* key = t.Next();
-        if (Is(key, "v")) return Vertex(t);
-        if (Is(key, "f")) return Face(t);
-        if (Is(key, "Material")) return Material(t);
-        if (Is(key, "Texture")) return Texture(t);
-        if (Is(key, "Material2")) return Material2(t);
-        if (Is(key, "BeginObject")) {
+        if (KeywordIs(key, "v")) return Vertex(t);
+        if (KeywordIs(key, "f")) return Face(t);
+        if (KeywordIs(key, "Material")) return Material(t);
+        if (KeywordIs(key, "Texture")) return Texture(t);
+        if (KeywordIs(key, "Material2")) return Material2(t);
+        if (KeywordIs(key, "BeginObject")) {
             t.Next();
             if (t.More()) out_->nodeName = t.Next();
             extraSets_ = 0;
             return true;
         }
-        if (Is(key, "EndObject")) return Finish();
-        if (Is(key, "Lite_Vertex")) {
+        if (KeywordIs(key, "EndObject")) return Finish();
+        if (KeywordIs(key, "Lite_Vertex")) {
             vertexKind_ = kVertexPreLit;
             smoothing_ = 0;
             return true;
         }
-        if (Is(key, "Transformed_Vertex")) {
+        if (KeywordIs(key, "Transformed_Vertex")) {
             vertexKind_ = kVertexTransformed;
             smoothing_ = 0;
             return true;
         }
-        if (Is(key, "Normal_Smooth")) {
-            smoothing_ = Is(t.Next(), "TRUE") ? 1 : 0;
+        if (KeywordIs(key, "Normal_Smooth")) {
+            smoothing_ = KeywordIs(t.Next(), "TRUE") ? 1 : 0;
             return true;
         }
-        if (Is(key, "Morph")) {
+        if (KeywordIs(key, "Morph")) {
             int n = t.Int();
             if (n < 1) return Error("morph frame count below 1");
             morphFrames_ = n;
             return true;
         }
-        if (Is(key, "TextureCoordinates")) {
+        if (KeywordIs(key, "TextureCoordinates")) {
             int n = t.Int();
             if (n < 1 || n > 9) return Error("texture coordinate sets outside 1..9");
             if (cur_.vertexCount > 0 && n - 1 != extraSets_)
@@ -144,16 +140,16 @@ private:
         VertexWeight w;
         while (t.More()) {
             const char* opt = t.Next();
-            if (Is(opt, "vn") || Is(opt, "vc")) {
+            if (KeywordIs(opt, "vn") || KeywordIs(opt, "vc")) {
                 v[3 + shift] = t.Float();
                 v[4 + shift] = t.Float();
                 v[5 + shift] = t.Float();
                 smoothing_ = 0;
-            } else if (Is(opt, "vt")) {
+            } else if (KeywordIs(opt, "vt")) {
                 v[6 + shift] = t.Float();
                 v[7 + shift] = t.Float();
                 for (float& e : extra) e = t.Float();
-            } else if (Is(opt, "Weight")) {
+            } else if (KeywordIs(opt, "Weight")) {
                 w.boneA = t.Int();
                 w.weightA = w.boneA != -1 ? t.Float() : 0.0f;
                 w.boneB = t.Int();
@@ -184,7 +180,7 @@ private:
             if (!t.More()) return Error("polygon with fewer indices than its count");
             idx[i] = t.Int();
         }
-        int twoSided = Is(t.Peek(), "BOTH") ? 1 : 0;
+        int twoSided = KeywordIs(t.Peek(), "BOTH") ? 1 : 0;
         if (slot >= 0) slotUsed_[slot] = true;
         for (int k = 1; k + 1 < n; ++k) {
             MeshFace f;
@@ -200,15 +196,15 @@ private:
 
     void Colours(Tokens& t, const char* opt, ModelMaterial& m) {
         float* target = nullptr;
-        if (Is(opt, "AMBIENT")) target = m.ambient;
-        else if (Is(opt, "DIFFUSE")) target = m.diffuse;
-        else if (Is(opt, "SPECULAR")) target = m.specular;
-        else if (Is(opt, "EMISSIVE")) target = m.emissive;
+        if (KeywordIs(opt, "AMBIENT")) target = m.ambient;
+        else if (KeywordIs(opt, "DIFFUSE")) target = m.diffuse;
+        else if (KeywordIs(opt, "SPECULAR")) target = m.specular;
+        else if (KeywordIs(opt, "EMISSIVE")) target = m.emissive;
         if (target != nullptr) {
             target[0] = t.Float();
             target[1] = t.Float();
             target[2] = t.Float();
-        } else if (Is(opt, "SHINENESS")) {
+        } else if (KeywordIs(opt, "SHINENESS")) {
             m.power = t.Float();
         }
     }
@@ -218,7 +214,7 @@ private:
         m.slot = t.Int();
         if (m.slot < 0 || m.slot >= kModelMaxSlots) return Error("material slot outside 0..63");
         const char* tex = t.Next();
-        if (Is(tex, "MultipleTexture")) {
+        if (KeywordIs(tex, "MultipleTexture")) {
             m.texture = t.Next();
             m.frames = t.Int();
         } else {
@@ -226,7 +222,7 @@ private:
         }
         while (t.More()) {
             const char* opt = t.Next();
-            if (Is(opt, "TextureKeyRGB")) {
+            if (KeywordIs(opt, "TextureKeyRGB")) {
                 m.keyFlag = 1;
                 for (uint8_t& c : m.key) c = static_cast<uint8_t>(t.Int());
             } else {
@@ -242,7 +238,7 @@ private:
         TextTextureRecord r;
         r.id = t.Int();
         const char* file = t.Next();
-        if (Is(file, "AnimatedTexture")) {
+        if (KeywordIs(file, "AnimatedTexture")) {
             r.layer.file = t.Next();
             r.layer.frames = t.Int();
         } else {
@@ -250,10 +246,10 @@ private:
         }
         while (t.More()) {
             const char* opt = t.Next();
-            if (Is(opt, "TextureKeyRGB")) {
+            if (KeywordIs(opt, "TextureKeyRGB")) {
                 r.layer.keyFlag = 1;
                 for (uint8_t& c : r.layer.key) c = static_cast<uint8_t>(t.Int());
-            } else if (Is(opt, "Alphamap")) {
+            } else if (KeywordIs(opt, "Alphamap")) {
                 r.layer.alphaMap = t.Next();
             }
         }
@@ -268,7 +264,7 @@ private:
         if (m.slot < 0 || m.slot >= kModelMaxSlots) return Error("material slot outside 0..63");
         while (t.More()) {
             const char* opt = t.Next();
-            if (Is(opt, "Texture")) {
+            if (KeywordIs(opt, "Texture")) {
                 int id = t.Int();
                 const char* type = t.Next();
                 int mapType = 1;
@@ -283,10 +279,10 @@ private:
                         break;
                     }
                 }
-            } else if (Is(opt, "VertexShader")) {
+            } else if (KeywordIs(opt, "VertexShader")) {
                 t.Next();
                 t.Next();
-            } else if (Is(opt, "PixelShader")) {
+            } else if (KeywordIs(opt, "PixelShader")) {
                 t.Next();
             } else {
                 Colours(t, opt, m);
@@ -644,16 +640,6 @@ bool ReadQvpModel(const uint8_t* data, size_t size, ModelFile* out, std::string*
 // ---------------------------------------------------------------- writers
 
 namespace {
-
-void AppendF(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& s, const char* fmt, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    s += buf;
-}
 
 const char* MapTypeWord(int t) {
     switch (t) {

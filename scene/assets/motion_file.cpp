@@ -9,16 +9,6 @@
 
 namespace {
 
-bool Fail(MotionFile* out, std::string* error, const std::string& text) {
-    *out = MotionFile();
-    if (error != nullptr) *error = text;
-    return false;
-}
-
-bool Is(const char* a, const char* b) {
-    return StrEqual(a, b, 1) == 1;
-}
-
 int KeyFloats(const std::vector<int>& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0);
 }
@@ -69,7 +59,7 @@ public:
 
 private:
     bool Error(const std::string& what) {
-        return Fail(out_, error_, "line " + std::to_string(lines_.number) + ": " + what);
+        return FailAsset(out_, error_, "line " + std::to_string(lines_.number) + ": " + what);
     }
 
     // Reads `frames` lines of exactly `perLine` floats into `dst`.
@@ -99,22 +89,22 @@ private:
     bool Line() {
         Tokens t(lines_.line);
         const char* key = t.Next();
-        if (Is(key, "fps")) {
+        if (KeywordIs(key, "fps")) {
             out_->fps = t.Float();
             out_->fpsGiven = true;
-        } else if (Is(key, "Frames")) {
+        } else if (KeywordIs(key, "Frames")) {
             const int f = t.Int();
             if (f < 1 || f > kMotionMaxFrames) return Error("frame count out of range");
             if (out_->framesGiven && f != out_->frames && (out_->rootKind != kRootNone || out_->hasMotion))
                 return Error("frame count changes after key blocks");
             out_->frames = f;
             out_->framesGiven = true;
-        } else if (Is(key, "UpDirection")) {
-            out_->upY = Is(t.Next(), "Y");
-        } else if (Is(key, "Format")) {
+        } else if (KeywordIs(key, "UpDirection")) {
+            out_->upY = KeywordIs(t.Next(), "Y");
+        } else if (KeywordIs(key, "Format")) {
             const char* f = t.Next();
-            out_->keyFormat = Is(f, "RZXY") ? 3 : Is(f, "RYXZ") ? 4 : 1;
-        } else if (Is(key, "DefinePose")) {
+            out_->keyFormat = KeywordIs(f, "RZXY") ? 3 : KeywordIs(f, "RYXZ") ? 4 : 1;
+        } else if (KeywordIs(key, "DefinePose")) {
             MotionClipDef c;
             const size_t given = t.items.size() - 1;
             if (given < 3) return Error("DefinePose needs an index, a first and a last frame");
@@ -134,13 +124,13 @@ private:
                 c.transition = c.last;
             }
             out_->clips.push_back(c);
-        } else if (Is(key, "Distance")) {
+        } else if (KeywordIs(key, "Distance")) {
             return Root(kRootDistance, 3, "Distance");
-        } else if (Is(key, "Speed")) {
+        } else if (KeywordIs(key, "Speed")) {
             return Root(kRootSpeed, 3, "Speed");
-        } else if (Is(key, "Velocity")) {
+        } else if (KeywordIs(key, "Velocity")) {
             return Root(kRootVelocity, 7, "Velocity");
-        } else if (Is(key, "Motion")) {
+        } else if (KeywordIs(key, "Motion")) {
             if (!out_->framesGiven) return Error("Motion before Frames");
             out_->hasMotion = true;
             if (out_->keyFormat != 1) return true;  // Euler keys carry no key lines
@@ -150,7 +140,7 @@ private:
             if (out_->upY) {
                 for (int f = 0; f < out_->frames; ++f) ConvertFrame(&out_->segmentKeys[static_cast<size_t>(f) * perLine], widths_);
             }
-        } else if (Is(key, "Natural_pose")) {
+        } else if (KeywordIs(key, "Natural_pose")) {
             out_->naturalPose = t.Int();
         }
         return true;
@@ -173,7 +163,7 @@ bool ReadFloats(ByteReader& r, size_t count, float* dst) {
 }
 
 bool ReadLmt(ByteReader& r, const std::vector<int>& widths, MotionFile* out, std::string* error) {
-    auto fail = [&](size_t at, const char* what) { return Fail(out, error, "offset " + std::to_string(at) + ": " + what); };
+    auto fail = [&](size_t at, const char* what) { return FailAsset(out, error, "offset " + std::to_string(at) + ": " + what); };
     if (!r.Has(12)) return fail(r.Offset(), "motion header cut short");
     out->upY = r.U32() == 1;
     const uint32_t frames = r.U32();
@@ -232,16 +222,6 @@ bool ReadLmt(ByteReader& r, const std::vector<int>& widths, MotionFile* out, std
     return true;
 }
 
-void AppendF(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& s, const char* fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    s += buf;
-}
-
 }  // namespace
 
 void ConvertUpPosition(float* p) {
@@ -263,10 +243,10 @@ bool HasSkinMagic(const uint8_t* data, size_t size) {
 bool ReadMotionText(const char* text, size_t size, const std::vector<int>& segmentWidths, MotionFile* out,
                     std::string* error) {
     *out = MotionFile();
-    if (text == nullptr) return Fail(out, error, "no data");
+    if (text == nullptr) return FailAsset(out, error, "no data");
     TextMotionReader reader(segmentWidths, out, error);
     if (!reader.Run(text, size)) return false;
-    if (!out->framesGiven) return Fail(out, error, "no Frames line");
+    if (!out->framesGiven) return FailAsset(out, error, "no Frames line");
     return true;
 }
 
@@ -281,9 +261,9 @@ bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& 
         read = ReadLmt(chunk, segmentWidths, out, error);
         return false;
     });
-    if (!walked) return Fail(out, error, fault);
+    if (!walked) return FailAsset(out, error, fault);
     if (found) return read;
-    return Fail(out, error, "no motion chunk");
+    return FailAsset(out, error, "no motion chunk");
 }
 
 std::string WriteMotionText(const MotionFile& m, const std::vector<int>& widths) {

@@ -7,16 +7,6 @@
 
 namespace {
 
-bool Fail(SkinFile* out, std::string* error, const std::string& text) {
-    *out = SkinFile();
-    if (error != nullptr) *error = text;
-    return false;
-}
-
-bool Is(const char* a, const char* b) {
-    return StrEqual(a, b, 1) == 1;
-}
-
 void AddName(std::vector<std::string>* list, std::vector<std::string>* warnings, const std::string& name,
              const std::string& where) {
     if (IsPlainAssetName(name)) list->push_back(name);
@@ -41,42 +31,42 @@ bool IsPlainAssetName(const std::string& name) {
 
 bool ReadSkinText(const char* text, size_t size, SkinFile* out, std::string* error) {
     *out = SkinFile();
-    if (text == nullptr) return Fail(out, error, "no data");
+    if (text == nullptr) return FailAsset(out, error, "no data");
     bool upY = false;
     TextLines<512> lines(text, size);
     while (lines.Next()) {
         const std::string where = "line " + std::to_string(lines.number);
         Tokens t(lines.line);
         const char* key = t.Next();
-        if (Is(key, "Segment") || Is(key, "Root")) {
-            if (!t.More()) return Fail(out, error, where + ": segment without a name");
+        if (KeywordIs(key, "Segment") || KeywordIs(key, "Root")) {
+            if (!t.More()) return FailAsset(out, error, where + ": segment without a name");
             SkinSegment s;
             s.name = t.Next();
-            s.root = Is(key, "Root");
+            s.root = KeywordIs(key, "Root");
             s.parent = "NULL";
             out->segments.push_back(s);
-        } else if (Is(key, "Parent") || Is(key, "Pivot")) {
-            if (out->segments.empty()) return Fail(out, error, where + ": " + key + " before the first segment");
+        } else if (KeywordIs(key, "Parent") || KeywordIs(key, "Pivot")) {
+            if (out->segments.empty()) return FailAsset(out, error, where + ": " + key + " before the first segment");
             SkinSegment& s = out->segments.back();
-            if (Is(key, "Parent")) {
+            if (KeywordIs(key, "Parent")) {
                 s.parent = t.Next();
             } else {
-                if (t.items.size() < 4) return Fail(out, error, where + ": pivot needs three values");
+                if (t.items.size() < 4) return FailAsset(out, error, where + ": pivot needs three values");
                 const float x = t.Float(), y = t.Float(), z = t.Float();
                 s.pivot[0] = x;
                 s.pivot[1] = upY ? -z : y;
                 s.pivot[2] = upY ? y : z;
             }
-        } else if (Is(key, "UpDirection")) {
-            upY = Is(t.Next(), "Y");
-        } else if (Is(key, "fps")) {
+        } else if (KeywordIs(key, "UpDirection")) {
+            upY = KeywordIs(t.Next(), "Y");
+        } else if (KeywordIs(key, "fps")) {
             out->fps = t.Float();
             out->fpsGiven = true;
-        } else if (Is(key, "UseMotion")) {
+        } else if (KeywordIs(key, "UseMotion")) {
             std::vector<std::string> one;
             AddName(&one, &out->warnings, t.Next(), where);
             if (!one.empty()) out->motion = one.front();
-        } else if (Is(key, "ApplySkin")) {
+        } else if (KeywordIs(key, "ApplySkin")) {
             AddName(&out->meshes, &out->warnings, t.Next(), where);
         }
     }
@@ -105,7 +95,7 @@ bool ReadSkinBinary(const uint8_t* data, size_t size, SkinFile* out, std::string
         }
         return true;
     });
-    return walked ? true : Fail(out, error, fault);
+    return walked ? true : FailAsset(out, error, fault);
 }
 
 std::string WriteSkinText(const SkinFile& skin, bool upY) {
