@@ -23,16 +23,6 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-bool g_quit = false;
-
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    if (m == 0x10) {  // close
-        g_quit = true;
-        return 0;
-    }
-    return plat::DefWindowProc(w, m, wp, lp);
-}
-
 
 // The clip plan: clip, frames to play it, turn per frame.
 struct Step {
@@ -52,14 +42,10 @@ int main(int argc, char** argv) {
     InstallSceneHooks();
     InstallSceneRenderer();
     ViewerWindow viewer;
-    if (!OpenViewer("charview", kWidth, kHeight, Proc, &viewer)) return 1;
+    if (!OpenViewer("charview", kWidth, kHeight, ViewerCloseProc, &viewer)) return 1;
     EngineRoot* root = viewer.root;
-    const uint32_t rootHandle = viewer.rootHandle;
-    if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
-        !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2) ||
-        !root->OpenPack((game + "/Data/cha001.dfo").c_str(), 5)) {
-        std::fprintf(stderr, "charview: the model, texture and character packs are missing under %s/Data\n", game.c_str());
-        DestroyEngineRoot(rootHandle);
+    if (!OpenViewerPacks(viewer, game, {{"mdl001.dfo", 1}, {"teh001.dfo", 2}, {"cha001.dfo", 5}})) {
+        CloseViewer(viewer);
         return 1;
     }
     root->SetAmbientLight(0.4f, 0.4f, 0.4f);
@@ -78,7 +64,7 @@ int main(int argc, char** argv) {
     CharacterModel* player = LookupCharacterModel(scene->LoadCharacter("player"));
     if (player == nullptr || player->Root() == nullptr) {
         std::fprintf(stderr, "charview: the player did not load\n");
-        DestroyEngineRoot(rootHandle);
+        CloseViewer(viewer);
         return 1;
     }
     player->Root()->Translate(0, 150, 100, 0);
@@ -125,7 +111,7 @@ int main(int argc, char** argv) {
     size_t step = 0;
     int left = kPlan[0].frames;
     player->SetPose(kPlan[0].clip, 0, 1);
-    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
         PumpViewerMessages();
         if (--left <= 0) {
             step = (step + 1) % (sizeof kPlan / sizeof kPlan[0]);
@@ -156,10 +142,7 @@ int main(int argc, char** argv) {
         camera.Rotate(0, 68, 0);
         camera.Translate(at.x, at.y - 620, at.z + 330, 2);
         view->Render(camera.Get(), 0, 0);
-        if (!shot.empty() && frame == frames - 1) {
-            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "charview: no screenshot\n");
-        }
-        root->Present();
+        EndViewerFrame(viewer, frame, frames, shot);
     }
     CloseViewer(viewer);
     return 0;

@@ -29,16 +29,6 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-bool g_quit = false;
-
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    if (m == 0x10) {  // close
-        g_quit = true;
-        return 0;
-    }
-    return plat::DefWindowProc(w, m, wp, lp);
-}
-
 
 struct Playing {
     std::string name;
@@ -56,15 +46,17 @@ int main(int argc, char** argv) {
     InstallSceneHooks();
     InstallSceneRenderer();
     ViewerWindow viewer;
-    if (!OpenViewer("effectview", kWidth, kHeight, Proc, &viewer)) return 1;
+    if (!OpenViewer("effectview", kWidth, kHeight, ViewerCloseProc, &viewer)) return 1;
     EngineRoot* root = viewer.root;
     const uint32_t rootHandle = viewer.rootHandle;
     DataPack effects;
-    if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
-        !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2) ||
-        effects.Open((game + "/Data/eff001.dfo").c_str()) != 1) {
-        std::fprintf(stderr, "effectview: the model, texture or effects pack is missing under %s/Data\n", game.c_str());
-        DestroyEngineRoot(rootHandle);
+    if (!OpenViewerPacks(viewer, game, {{"mdl001.dfo", 1}, {"teh001.dfo", 2}})) {
+        CloseViewer(viewer);
+        return 1;
+    }
+    if (effects.Open((game + "/Data/eff001.dfo").c_str()) != 1) {
+        std::fprintf(stderr, "effectview: %s/Data/eff001.dfo is missing\n", game.c_str());
+        CloseViewer(viewer);
         return 1;
     }
     root->SetSoundFolder((game + "/Data/Media").c_str());
@@ -117,7 +109,7 @@ int main(int argc, char** argv) {
         playing.push_back(std::move(p));
     }
     const float step = 1.0f / 30.0f;
-    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
         PumpViewerMessages();
         AdvanceEffectClock(step);
         for (Playing& p : playing) {
@@ -127,10 +119,7 @@ int main(int argc, char** argv) {
             p.effect->UpdateVisibility();
         }
         view->Render(camera.Get(), 0, 0);
-        if (!shot.empty() && frame == frames - 1) {
-            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "effectview: no screenshot\n");
-        }
-        root->Present();
+        EndViewerFrame(viewer, frame, frames, shot);
     }
     playing.clear();
     SetEffectFileSource(nullptr);

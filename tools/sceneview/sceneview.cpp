@@ -21,16 +21,6 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-bool g_quit = false;
-
-plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-    if (m == 0x10) {  // close
-        g_quit = true;
-        return 0;
-    }
-    return plat::DefWindowProc(w, m, wp, lp);
-}
-
 SceneNodeHandle Place(SceneGraphHandle& scene, const char* file, float x, float y, float z, float turn) {
     SceneNodeHandle n(scene.CreateModel(file, -1));
     if (LookupSceneNode(n.Get()) == nullptr || LookupSceneNode(n.Get())->PartCount() == 0)
@@ -50,13 +40,10 @@ int main(int argc, char** argv) {
     InstallSceneHooks();
     InstallSceneRenderer();
     ViewerWindow viewer;
-    if (!OpenViewer("sceneview", kWidth, kHeight, Proc, &viewer)) return 1;
+    if (!OpenViewer("sceneview", kWidth, kHeight, ViewerCloseProc, &viewer)) return 1;
     EngineRoot* root = viewer.root;
-    const uint32_t rootHandle = viewer.rootHandle;
-    if (!root->OpenPack((game + "/Data/mdl001.dfo").c_str(), 1) ||
-        !root->OpenPack((game + "/Data/teh001.dfo").c_str(), 2)) {
-        std::fprintf(stderr, "sceneview: the model and texture packs are missing under %s/Data\n", game.c_str());
-        DestroyEngineRoot(rootHandle);
+    if (!OpenViewerPacks(viewer, game, {{"mdl001.dfo", 1}, {"teh001.dfo", 2}})) {
+        CloseViewer(viewer);
         return 1;
     }
     root->SetAmbientLight(0.35f, 0.35f, 0.35f);
@@ -77,14 +64,11 @@ int main(int argc, char** argv) {
     dome.SetAutoDetail(1, 0);
     Place(scene, "dome.qv3", -40, 40, 40, 0);
     Place(scene, "pane.lb3", 10, -120, 0, 10);
-    for (int frame = 0; frame < frames && !g_quit; ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
         PumpViewerMessages();
         box.Rotate(2, 0.5f, 1);
         view->Render(camera.Get(), 0, 0);
-        if (!shot.empty() && frame == frames - 1) {
-            if (!SaveViewerScreenshot(root, kWidth, kHeight, shot)) std::fprintf(stderr, "sceneview: no screenshot\n");
-        }
-        root->Present();
+        EndViewerFrame(viewer, frame, frames, shot);
     }
     CloseViewer(viewer);
     return 0;

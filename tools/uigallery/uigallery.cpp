@@ -232,10 +232,7 @@ int main(int argc, char** argv) {
         last = now;
         view->SetClearColor(0.1f, 0.12f, 0.16f);
         DrawLayerIntoView(view, layer, 1);
-        if (!shot.empty() && frame == frames - 1) {
-            if (!SaveViewerScreenshot(root, w, h, shot)) std::fprintf(stderr, "uigallery: no screenshot\n");
-        }
-        root->Present();
+        EndViewerFrame(viewer, frame, frames, shot);
         std::fflush(stdout);
         plat::SleepMs(10);
     }

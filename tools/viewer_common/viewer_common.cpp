@@ -8,7 +8,14 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+bool g_closeRequested = false;
+}  // namespace
+
 bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out) {
+    out->name = name;
+    out->width = width;
+    out->height = height;
     plat::WindowDesc desc;
     desc.title = name;
     desc.className = name;
@@ -29,6 +36,36 @@ bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, 
 void CloseViewer(const ViewerWindow& v) {
     DestroyEngineRoot(v.rootHandle);
     plat::DestroyAppWindow(v.window);
+}
+
+plat::LResult ViewerCloseProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+    if (m == 0x10) {  // close
+        g_closeRequested = true;
+        return 0;
+    }
+    return plat::DefWindowProc(w, m, wp, lp);
+}
+
+bool ViewerCloseRequested() {
+    return g_closeRequested;
+}
+
+bool OpenViewerPacks(const ViewerWindow& v, const std::string& game, std::initializer_list<ViewerPack> packs) {
+    for (const ViewerPack& p : packs) {
+        const std::string path = game + "/Data/" + p.file;
+        if (!v.root->OpenPack(path.c_str(), p.slot)) {
+            std::fprintf(stderr, "%s: %s is missing\n", v.name, path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void EndViewerFrame(const ViewerWindow& v, int frame, int frames, const std::string& shot) {
+    if (!shot.empty() && frame == frames - 1 && !SaveViewerScreenshot(v.root, v.width, v.height, shot)) {
+        std::fprintf(stderr, "%s: no screenshot\n", v.name);
+    }
+    v.root->Present();
 }
 
 void PumpViewerMessages() {

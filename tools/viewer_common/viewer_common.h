@@ -7,12 +7,15 @@
 #include <platform/window.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class SceneGraphHandle;
 class SceneNodeHandle;
 
 struct ViewerWindow {
+    const char* name = "";
+    int width = 0, height = 0;
     plat::WindowHandle window = nullptr;
     uint32_t rootHandle = 0;
     EngineRoot* root = nullptr;
@@ -22,6 +25,19 @@ struct ViewerWindow {
 // so on stderr under `name` and returns false.
 bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out);
 void CloseViewer(const ViewerWindow& v);
+// The window procedure of viewers that only need to notice the window closing.
+plat::LResult ViewerCloseProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp);
+bool ViewerCloseRequested();
+// Opens each "<game>/Data/<file>" pack in its slot; on a missing one says so
+// under the viewer's name and returns false.
+struct ViewerPack {
+    const char* file;
+    int slot;
+};
+bool OpenViewerPacks(const ViewerWindow& v, const std::string& game, std::initializer_list<ViewerPack> packs);
+// Presents the frame; the last of `frames` is first written to `shot` when
+// one is asked for.
+void EndViewerFrame(const ViewerWindow& v, int frame, int frames, const std::string& shot);
 // Dispatches every message waiting for the viewer's window.
 void PumpViewerMessages();
 // Reads the root's device back and writes it as a 24-bit BMP; false when the
