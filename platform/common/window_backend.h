@@ -34,6 +34,7 @@ public:
     // Turns waiting native events into posted messages.
     virtual void Pump() = 0;
     virtual void SetPointerVisible(bool visible) = 0;
+    virtual void WarpPointer(WindowImpl* window, int x, int y) = 0;
     virtual bool SetTitle(WindowImpl* window, const char* title) = 0;
     virtual bool Show(WindowImpl* window, bool show) = 0;
 };

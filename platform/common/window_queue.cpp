@@ -279,6 +279,14 @@ void HideCursorNow() {
     if (detail::WindowBackend* b = Backend()) b->SetPointerVisible(false);
 }
 
+bool WarpPointer(WindowHandle window, int x, int y) {
+    WindowImpl* w = Live(window);
+    detail::WindowBackend* b = Backend();
+    if (w == nullptr || b == nullptr) return false;
+    b->WarpPointer(w, x, y);
+    return true;
+}
+
 void* NativeWindow(WindowHandle window) {
     WindowImpl* w = Live(window);
     return w ? w->native : nullptr;

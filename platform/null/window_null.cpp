@@ -13,6 +13,10 @@ public:
     void DestroyNative(WindowImpl*) override {}
     void Pump() override {}
     void SetPointerVisible(bool) override {}
+    // No native pointer: the move is posted as the native one would be.
+    void WarpPointer(WindowImpl* window, int x, int y) override {
+        PostMessage(window, kMsgMouseMove, 0, MakeLParam(x, y));
+    }
     bool SetTitle(WindowImpl*, const char*) override { return true; }
     bool Show(WindowImpl*, bool) override { return true; }
 };

@@ -128,6 +128,13 @@ public:
     }
 
     void SetPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+    void WarpPointer(WindowImpl* window, int x, int y) override {
+        auto* native = static_cast<SDL_Window*>(window->native);
+        SDL_WarpMouseInWindow(native, x, y);
+        // Without pointer focus (the headless drivers) SDL's own motion event
+        // names no window and is dropped: post the move here instead.
+        if (SDL_GetMouseFocus() != native) PostMessage(window, kMsgMouseMove, 0, MakeLParam(x, y));
+    }
 
     bool SetTitle(WindowImpl* window, const char* title) override {
         // Titles are Big5 like all game text; SDL wants UTF-8.

@@ -107,3 +107,21 @@ TEST_F(SdlInput, ComposedTextReachesTheContextAndTheResultBecomesCharacters) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
 // Full stacks for those allocations, so the suppressions see SDL's frames.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+TEST_F(SdlInput, AWarpedPointerArrivesAsAMouseMove) {
+    plat::WindowDesc desc;
+    desc.proc = Record;
+    plat::WindowHandle shown = plat::CreateAppWindow(desc);
+    ASSERT_NE(shown, nullptr);
+    Pump();
+    g_seen.clear();
+    ASSERT_TRUE(plat::WarpPointer(shown, 120, 45));
+    Pump();
+    bool moved = false;
+    for (const plat::Message& m : g_seen) {
+        if (m.message == plat::kMsgMouseMove && m.window == shown)
+            moved = plat::LowWord(m.lParam) == 120 && plat::HighWord(m.lParam) == 45;
+    }
+    EXPECT_TRUE(moved);
+    plat::DestroyAppWindow(shown);
+}

@@ -148,6 +148,9 @@ LResult DefWindowProc(WindowHandle window, uint32_t message, WParam wParam, LPar
 int ShowCursor(bool show);
 // Hides the pointer over the window until the next kMsgSetCursor leaves it alone.
 void HideCursorNow();
+// Moves the pointer to (x, y) of the window's client area; the move arrives
+// as a kMsgMouseMove like any other. False for a dead window.
+bool WarpPointer(WindowHandle window, int x, int y);
 
 // The backend's native window (an SDL_Window* for the SDL backend, null for
 // the null backend). Only graphics backends inside platform/ use it.

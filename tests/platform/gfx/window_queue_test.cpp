@@ -109,4 +109,16 @@ TEST_F(WindowQueueTest, ParametersKeepTheirWordsAndCursorCounts) {
     EXPECT_EQ(plat::GetWindowUserData(window_), &data);
 }
 
+TEST_F(WindowQueueTest, AWarpedPointerPostsAMoveAndADeadWindowRefuses) {
+    Drain();
+    ASSERT_TRUE(plat::WarpPointer(window_, 30, 70));
+    const std::vector<plat::Message> got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, plat::kMsgMouseMove);
+    EXPECT_EQ(plat::LowWord(got[0].lParam), 30);
+    EXPECT_EQ(plat::HighWord(got[0].lParam), 70);
+    plat::DestroyAppWindow(window_);
+    EXPECT_FALSE(plat::WarpPointer(window_, 1, 1));
+}
+
 }  // namespace
