@@ -77,6 +77,12 @@ int SplitScriptArgs(std::string_view text, std::string_view* parts, int maxParts
 }
 
 bool ReadScriptNumber(std::string_view text, int32_t* value) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsBlank(text[i])) {
+            text = text.substr(0, i);
+            break;
+        }
+    }
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

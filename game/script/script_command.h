@@ -65,5 +65,7 @@ size_t ScriptFind(std::string_view text, char c);
 // (two underscores in a row give an empty part). Writes at most `maxParts`
 // views and returns how many parts the text has in all.
 int SplitScriptArgs(std::string_view text, std::string_view* parts, int maxParts);
-// A whole decimal number with an optional sign that fits in 32 bits.
+// A decimal number with an optional sign that fits in 32 bits. A blank ends
+// it ("7 1" reads 7, as a command with blanks in its arguments is meant);
+// any other character that is not a digit refuses it.
 bool ReadScriptNumber(std::string_view text, int32_t* value);

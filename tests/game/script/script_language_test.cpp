@@ -80,6 +80,8 @@ TEST(ScriptLanguage, CommandTable) {
         {kScriptAction, "MSG_12", 0, kKwMsg, kScriptSet, "12", "ShowNotice(12)"},
         {kScriptAction, "MUSICPLAY_7_0", 0, kKwMusicPlay, kScriptSet, "7_0", "PlayMusic(7,0)"},
         {kScriptAction, "SOUNDPLAY_7_1", 0, kKwSoundPlay, kScriptSet, "7_1", "PlaySound(7,1)"},
+        // A blank ends a number: the loop is the third part either way.
+        {kScriptAction, "MUSICPLAY_7 1", 0, kKwMusicPlay, kScriptSet, "7 1", "PlayMusic(7,1)"},
         {kScriptAction, "SHOWNUMBER_311", 25, kKwShowNumber, kScriptSet, "311", "ShowFloatingNumber(25)"},
         {kScriptAction, "SHOWNUMBER_312", 25, kKwShowNumber, kScriptSet, "312", ""},
         {kScriptAction, "SHOWOBJECT_XX0A_DOOR", 0, kKwShowObject, kScriptSet, "XX0A_DOOR",
@@ -284,6 +286,7 @@ TEST(ScriptLanguage, BadCommandsAreRefusedWithALogLine) {
         // Numbers that are not numbers or lie outside their table.
         {kScriptCondition, "ATTR_99999999999", 0, "not a 32-bit"},
         {kScriptAction, "MSG_12X", 0, "not a 32-bit"},
+        {kScriptAction, "MSG_ 12", 0, "not a 32-bit"},
         {kScriptAction, "MUSICPLAY_7_X", 0, "not a 32-bit"},
         {kScriptAction, "OBJECTPOSE_R01_DOOR_A_0", 0, "not a 32-bit"},
         {kScriptAction, "TIME_X_ITEM_24_2_P", 0, "not a 32-bit"},
