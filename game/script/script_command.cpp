@@ -67,7 +67,8 @@ int SplitScriptArgs(std::string_view text, std::string_view* parts, int maxParts
             continue;
         }
         if (i >= text.size() || text[i] == '_') {
-            if (count < maxParts) parts[count] = text.substr(start, (i < text.size() ? i : text.size()) - start);
+            if (count < maxParts)
+                parts[count] = text.substr(start, (i < text.size() ? i : text.size()) - start);
             ++count;
             if (i >= text.size()) break;
             start = i + 1;
@@ -140,7 +141,8 @@ ScriptParseStatus ScriptCommand::Parse(const char* text) {
     ScriptUpperCase(upper_, kept);
     std::string_view upperRest;
     int32_t parsedOp = 0;
-    const int32_t parsedId = g_scriptKeywords.ParseToken(std::string_view(upper_, kept), &upperRest, &parsedOp);
+    const int32_t parsedId =
+        g_scriptKeywords.ParseToken(std::string_view(upper_, kept), &upperRest, &parsedOp);
     if (upperRest.size() > kMaxRest) {
         for (std::string_view& t : tokens) t = {};
         return ScriptParseStatus::kRestTooLong;

@@ -322,7 +322,8 @@ int32_t DoSetTimer(const Call& c) {
     if (!InRange(c, n, 0, kTimerCount - 1, "timer number outside 0..39")) return 0;
     // Everything behind the seconds is the label, underscores and all.
     std::string_view label;
-    if (have >= 3) label = c.cmd.restAsGiven.substr(static_cast<size_t>(parts[2].data() - c.cmd.restAsGiven.data()));
+    if (have >= 3)
+        label = c.cmd.restAsGiven.substr(static_cast<size_t>(parts[2].data() - c.cmd.restAsGiven.data()));
     c.h.StartTimer(n, seconds, label, c.value, c.value == 1 ? 1 : 0);
     return 0;
 }

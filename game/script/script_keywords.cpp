@@ -5,7 +5,8 @@
 
 constinit const ScriptKeywordTable g_scriptKeywords;
 
-int32_t ScriptKeywordTable::ParseToken(std::string_view upperText, std::string_view* rest, int32_t* op) const {
+int32_t ScriptKeywordTable::ParseToken(std::string_view upperText, std::string_view* rest,
+                                       int32_t* op) const {
     int32_t sign = kScriptSet;
     std::string_view command = upperText;
     if (!command.empty() && command[0] == '+') {

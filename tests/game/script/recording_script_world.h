@@ -57,16 +57,22 @@ class RecordingScriptWorld : public ScriptHandlers {
     void SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) override {
         Record("SetFlag", scope, a, b, c, value);
     }
-    void ChangeMoney(int32_t scope, int32_t op, int32_t value) override { Record("ChangeMoney", scope, op, value); }
+    void ChangeMoney(int32_t scope, int32_t op, int32_t value) override {
+        Record("ChangeMoney", scope, op, value);
+    }
     void SetMonster(std::string_view group, int32_t value) override { Record("SetMonster", group, value); }
     void SetNpcState(std::string_view npc, int32_t value) override { Record("SetNpcState", npc, value); }
     void ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) override {
         Record("ChangeNpcHp", npc, op, value);
     }
-    void ChangeRaceVar(int32_t op, int32_t n, int32_t value) override { Record("ChangeRaceVar", op, n, value); }
+    void ChangeRaceVar(int32_t op, int32_t n, int32_t value) override {
+        Record("ChangeRaceVar", op, n, value);
+    }
     void SetBlock(std::string_view marker, int32_t value) override { Record("SetBlock", marker, value); }
     void SetScriptGlobal(int32_t n, int32_t value) override { Record("SetScriptGlobal", n, value); }
-    void SetItemGroup(std::string_view group, int32_t value) override { Record("SetItemGroup", group, value); }
+    void SetItemGroup(std::string_view group, int32_t value) override {
+        Record("SetItemGroup", group, value);
+    }
     void SetEnable(std::string_view marker, int32_t value) override { Record("SetEnable", marker, value); }
 
     void ChangeRegion(std::string_view region) override { Record("ChangeRegion", region); }
@@ -89,12 +95,15 @@ class RecordingScriptWorld : public ScriptHandlers {
     void PlaySound(int32_t sound, int32_t loop) override { Record("PlaySound", sound, loop); }
     void StopSound(int32_t sound) override { Record("StopSound", sound); }
     void PauseSound(int32_t sound) override { Record("PauseSound", sound); }
-    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value, int32_t localOnly) override {
+    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
+                    int32_t localOnly) override {
         Record("StartTimer", n, seconds, label, value, localOnly);
     }
     void StopTimer(int32_t n) override { Record("StopTimer", n); }
     void SpringTrap(std::string_view text) override { Record("SpringTrap", text); }
-    void SetObjectState(std::string_view text, int32_t show) override { Record("SetObjectState", text, show); }
+    void SetObjectState(std::string_view text, int32_t show) override {
+        Record("SetObjectState", text, show);
+    }
     void PoseObject(std::string_view text, int32_t looping) override { Record("PoseObject", text, looping); }
     void RunAuto(int32_t n) override { Record("RunAuto", n); }
     void RequestTimedItem(std::string_view text) override { Record("RequestTimedItem", text); }

@@ -58,7 +58,8 @@ class HarnessWorld : public RecordingScriptWorld {
         RecordingScriptWorld::ChangeItem(scope, type, id, op, value);
         Apply(&items[{type, id}], op, value);
     }
-    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value, int32_t localOnly) override {
+    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
+                    int32_t localOnly) override {
         RecordingScriptWorld::StartTimer(n, seconds, label, value, localOnly);
         timers[n] = Timer{1, seconds, std::string(label), localOnly, 0};
     }
