@@ -354,7 +354,8 @@ int32_t DoObjectPose(const Call& c) {
     // region_object_pose_sound; the object's own name may hold underscores.
     std::string_view parts[64];
     const int have = SplitScriptArgs(c.cmd.rest, parts, 64);
-    if (have < 4 || have > 64 || parts[0].empty()) return Refuse(c, "missing region, object, pose or sound");
+    if (have > 64) return Refuse(c, "too many parts");
+    if (have < 4 || parts[0].empty()) return Refuse(c, "missing region, object, pose or sound");
     int32_t pose = 0, sound = 0;
     if (!ReadScriptNumber(parts[have - 2], &pose) || !ReadScriptNumber(parts[have - 1], &sound)) {
         return Refuse(c, "pose or sound is not a 32-bit decimal number");

@@ -26,6 +26,12 @@ struct LogCapture {
     ~LogCapture() { plat::SetDebugOutputSink(nullptr); }
 };
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct CommandCase {
     int32_t mode;
     const char* text;
@@ -311,14 +317,7 @@ TEST(ScriptLanguage, BadCommandsAreRefusedWithALogLine) {
         // Limits of a command.
         {kScriptAction, "MSG_1" + std::string(251, '0'), 0, "longer than 255"},
         {kScriptAction, "CHANGESCENE_" + std::string(40, 'R'), 0, "part longer than 39"},
-        {kScriptCondition,
-         "MONSTER_" +
-             [] {
-                 std::string s;
-                 for (int i = 0; i < 20; ++i) s += "ABCDEFGHI_";
-                 return s;
-             }(),
-         0, "arguments longer than 199"},
+        {kScriptCondition, "MONSTER_" + Repeat("ABCDEFGHI_", 20), 0, "arguments longer than 199"},
         // Unknown keywords and modes.
         {kScriptCondition, "QUEST_1", 0, "unknown keyword"},
         {kScriptAction, "GIVE_ITEM_3", 0, "unknown keyword"},
@@ -337,6 +336,7 @@ TEST(ScriptLanguage, BadCommandsAreRefusedWithALogLine) {
         {kScriptAction, "SHOWOBJECT_R01_", 0, "missing name"},
         {kScriptAction, "OBJECTPOSE_R01_DOOR_1", 0, "missing region"},
         {kScriptAction, "OBJECTPOSE_R01__1_0", 0, "missing object"},
+        {kScriptAction, "OBJECTPOSE_" + Repeat("A_", 70) + "1_0", 1, "too many parts"},
         {kScriptAction, "TIME_0_ITEM_24_2", 0, "missing delay"},
         {kScriptAction, "TRAP__3", 0, "missing name"},
         // Numbers that are not numbers or lie outside their table.
