@@ -335,6 +335,16 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
     return true;
 }
 
+ServerNpc* ServerScene::AdoptMonster(std::unique_ptr<ServerNpc> monster) {
+    ServerNpc* m = monster.release();
+    m->SetShapes(&monsters_, &players_, &placed_);
+    m->navMesh = mesh_.get();
+    m->sceneNumber = sceneNumber_;
+    monsters_.push_back(m);
+    rewarded_.push_back(0);
+    return m;
+}
+
 void ServerScene::UpdateItemGroups(float dt) {
     if (!pool_) return;
     for (ItemGroupBase* g : itemGroups_) {

@@ -70,6 +70,9 @@ class ServerScene {
     static bool ShouldSendObject(int index, float d2, uint32_t snapshotCount);
     void WriteSceneObjects(gamelink::BitPacket& p) const;
 
+    // Takes over a monster made elsewhere (scripts, tests); its groups and
+    // mesh become the scene's.
+    ServerNpc* AdoptMonster(std::unique_ptr<ServerNpc> monster);
     bool CanHit(ServerPlayer& attacker, int targetId);
     ServerPlayer* FindPlayer(int id) const;
     ServerNpc* FindMonster(int id) const;
