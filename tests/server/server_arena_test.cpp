@@ -204,3 +204,75 @@ TEST(ServerArena, AFighterClearsTheCourtyardAsTheGoldenTranscriptSays) {
 }
 
 TEST(ServerArena, TheSameSeedGivesTheSameFight) { EXPECT_EQ(RunArena(5), RunArena(5)); }
+
+TEST(ServerArena, MendsOfTheSimulation) {
+    botrig::SampleWorld sample("mends");
+    ASSERT_TRUE(sample.ok);
+    plat::SRand(3);
+    WorldContent content{&sample.db, &sample.packs, sample.gsn};
+    Host host;
+    ServerWorld world;
+    host.world = &world;
+    world.SetContent(&content);
+    world.SetHosts(&host, nullptr);
+    world.SwitchScene(1);
+    ASSERT_EQ(world.Definitions().regions.size(), 2u);
+    // A second, different level starts from empty lists instead of adding
+    // to the first; coming back reads chapter 1 once more.
+    world.SwitchScene(2);
+    world.SwitchScene(1);
+    EXPECT_EQ(world.Definitions().regions.size(), 2u);
+
+    host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
+    ServerPlayer& p = *host.players.back();
+    p.stats = botrig::SampleWorld::Fighter(3);
+    p.Setup();
+    p.position = {300, 400, 0};
+    p.statesAcked = true;
+    ServerScene* scene = world.PlacePlayer(1, p);
+    ASSERT_NE(scene, nullptr);
+
+    // An item is used only when the player had one.
+    p.stats.Set(stats_id::kHealth, 10);
+    p.hp = 10;
+    p.UseItem(20, 2);
+    EXPECT_EQ(p.GetHp(), 10) << "a claimed potion the player does not own does nothing";
+    p.stats.GiveItems(20, 2, 1, false);
+    p.UseItem(20, 2);
+    EXPECT_GT(p.GetHp(), 10);
+    EXPECT_EQ(p.stats.CountItem(20, 2), 0);
+
+    // Dropping an item without an item record keeps it.
+    p.stats.GiveItems(20, 999, 1, false);
+    EXPECT_FALSE(scene->PutItemOnGround(20, 999, p.position, &p, false));
+    EXPECT_EQ(p.stats.CountItem(20, 999), 1);
+    EXPECT_EQ(scene->Pool()->Count(), 0u);
+
+    // With every monster id taken a spawn is not counted; once one comes
+    // back the courtyard spawns with it.
+    std::vector<int> taken;
+    for (int id; (id = scene->MonsterIds().Take()) >= 0;) taken.push_back(id);
+    ASSERT_EQ(scene->Spawners().size(), 1u);
+    MonsterSpawnDef* yard = scene->Spawners()[0]->definition;
+    p.facing = {1, 0, 0};
+    for (int i = 0; i < 100; ++i) world.Update(2);
+    EXPECT_EQ(yard->spawned, 0) << "no id, no count";
+    EXPECT_TRUE(scene->MonsterBodies().empty());
+    EXPECT_EQ(scene->PendingSpawnCount(), 1u) << "the spawn waits for an id";
+    scene->MonsterIds().Release(taken[17]);
+    for (int i = 0; i < 10 && scene->MonsterBodies().empty(); ++i) {
+        p.position = {300, 400, 0};
+        world.Update(2);
+    }
+    ASSERT_EQ(scene->MonsterBodies().size(), 1u);
+    EXPECT_EQ(scene->MonsterAt(0)->id, 0x8000 | 17);
+    EXPECT_EQ(yard->spawned, 1);
+
+    // A player leaving the game leaves its permanent items; one changing
+    // region leaves nothing.
+    world.RemovePlayer(p, false);
+    EXPECT_EQ(world.FindScene(1), nullptr);
+    EXPECT_EQ(world.Pools()[static_cast<size_t>(world.FindGroundItemPool(1))]->Count(), 0u);
+    world.Clear();
+    host.players.clear();
+}
