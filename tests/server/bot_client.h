@@ -82,6 +82,8 @@ class BotClient : public SessionClient, public GameEventSink {
         PlayerEnterRecord e;
         e.scene = static_cast<uint32_t>(scene);
         e.pos = pos;
+        e.fieldOfView = 60;
+        e.farPlane = 3000;
         e.profile = profile ? std::make_shared<ActorStats>(*profile) : std::make_shared<ActorStats>();
         e.profile->SetName(name);
         if (!profile) e.profile->SetFilename("m011");
