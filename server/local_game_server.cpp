@@ -530,11 +530,9 @@ void LocalGameServer::OnSceneStateAck(int clientId) {
 }
 
 void LocalGameServer::SendSceneStates(int clientId, int scene) {
-    // The scene's own object states come with the simulation: the block of
-    // scene objects says none.
+    // The scene's placed characters and push-pull objects first.
     if (!Begin(gamelink::kMsgSceneState)) return;
-    send_.WriteBits(gamelink::kSceneBlockObjects, 2);
-    send_.WriteBits(0, 7);
+    if (ServerScene* s = world_.FindScene(scene)) s->WriteSceneObjects(send_);
     const size_t n = sceneStates_.Count(scene);
     size_t offset = 0;
     while (offset < n) {
@@ -1108,6 +1106,10 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             if (p) world_.ReleaseObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId));
             return;
         case kMsgShowNpc:
+            if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(m.Text(0))) {
+                d->shown = m.U(1) ? 1 : 0;
+                d->changed = 1;
+            }
             SendToOthers(clientId, withoutScene(kMsgNpcShown));
             return;
         case kMsgShowNpcWeapon:
@@ -1139,6 +1141,9 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
             return;
         case kMsgSetNpcPosition:
+            if (m.U(1)) {
+                if (PlacedNpc* c = world_.FindSceneObject(m.Text(0))) c->MoveTo(ToVec(m.Pos(1)));
+            }
             SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
             return;
         case kMsgSetItemGroup:
