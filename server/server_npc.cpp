@@ -185,8 +185,13 @@ void ServerNpc::ForgetPlayer(ServerPlayer& player) {
         decision.target = nullptr;
     }
     brain.Forget(&player);
-    Stop(true, 6);
-    ++actionSerial;
+    // A character running a fixed sequence (waiting to start, reacting,
+    // dying, leaving) finishes it: waking its brain here would keep a dying
+    // or leaving character in the scene for good.
+    if (aiActive == 1) {
+        Stop(true, 6);
+        ++actionSerial;
+    }
 }
 
 float ServerNpc::SkillRange() const {

@@ -43,12 +43,12 @@ void BM_SceneTick(benchmark::State& state) {
     }
     plat::SRand(1);
     Host host;
+    MonsterSpawner near;
     GroundItemPool pool(1);
     ServerScene scene(1, &sample.gsn, &sample.db, &host);
     scene.SetGroundItemPool(&pool);
     host.scene = &scene;
     const ActorStats fighter = botrig::SampleWorld::Fighter(20);
-    MonsterSpawner near;
     for (int i = 0; i < players; ++i) {
         host.players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(i + 1), nullptr, &host));
         ServerPlayer& p = *host.players.back();

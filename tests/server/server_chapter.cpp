@@ -6,6 +6,8 @@
 // `server_chapter` (CTest) stops as soon as a bandit group was cleared and a
 // bot picked up a dropped item, with a generous deadline; `server_chapter
 // 600` plays for ten minutes and reports what happened.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

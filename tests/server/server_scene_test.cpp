@@ -4,6 +4,10 @@
 // ground-item pools as players come and go.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <platform/sys.h>
+
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 #include "server/server_player.h"
@@ -296,4 +300,117 @@ TEST(ServerWorld, ScenesComeAndGoWithTheirPlayersAndPoolsStay) {
     world.SwitchScene(1);
     EXPECT_EQ(world.FindScene(4), again) << "the same level again changes nothing";
     EXPECT_EQ(world.PlacePlayer(300, b), nullptr) << "scene numbers have 8 bits";
+}
+
+TEST(ServerScene, APlayerLeavingDoesNotWakeADyingOrLeavingMonster) {
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& a = roster.Add(1);
+    ServerPlayer& b = roster.Add(2);
+    scene.AddPlayer(&a);
+    scene.AddPlayer(&b);
+    ServerNpc* leaving = scene.AdoptMonster(
+        std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0}));
+    leaving->stats.SetWord(npc_word::kHealth, 10);
+    leaving->brain.SetTarget(&a);
+    leaving->SendAway();
+    scene.RemovePlayer(&a);
+    EXPECT_EQ(leaving->aiActive, 0);
+    EXPECT_EQ(leaving->brain.Target(), nullptr);
+    EXPECT_TRUE(a.watchers.empty());
+    for (int i = 0; i < 40 && !scene.MonsterBodies().empty(); ++i) scene.Update(2);
+    EXPECT_TRUE(scene.MonsterBodies().empty()) << "the leaving monster went after its 60 frames";
+}
+
+TEST(ServerNpc, BodyStatesFollowTheBrainsDecisions) {
+    struct Case {
+        const char* what;
+        int health, attackStyle, skills, fleeShare;
+        int expectedState, expectedSteer;
+    };
+    const Case cases[] = {
+        {"healthy with a ready skill chases", 100, 0, 1, 50, ServerNpc::kChasing, ServerBody::kPursue},
+        {"style 1 flanks", 100, 1, 1, 50, ServerNpc::kChasing, ServerBody::kFlank},
+        {"style 3 approaches for its skill", 100, 3, 1, 50, ServerNpc::kApproaching, ServerBody::kKeepRange},
+        {"hurt and never brave flees", 20, 0, 1, 0, ServerNpc::kFleeing, ServerBody::kFlee},
+        {"hurt and always brave heals", 20, 0, 1, 101, ServerNpc::kHealing, -1},
+        {"without skills it keeps wandering", 100, 0, 0, 50, -1, -1},
+    };
+    for (const Case& c : cases) {
+        plat::SRand(9);
+        Host roster;
+        MonsterSpawner near;
+        ServerScene scene(1, nullptr, nullptr, &roster);
+        roster.scene = &scene;
+        ServerPlayer& p = roster.Add(1, 100, 100);
+        p.position = {300, 0, 0};
+        scene.AddPlayer(&p);
+        near.nearby.push_back(&p);
+        ServerNpc* m = scene.AdoptMonster(
+            std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+        m->stats.SetWord(npc_word::kMaxHealth, 100);
+        m->stats.SetWord(npc_word::kHealth, c.health);
+        m->maxHp = 100;
+        m->energy = m->energyMax = 50;
+        m->skills.count = c.skills;
+        m->skills.next = 0;
+        for (int i = 0; i < c.skills; ++i) m->skills.slots[i] = {10, 60, 90, 50, 40, 8, -1};
+        m->brain.SetMode(0, c.attackStyle, 1);
+        m->brain.SetCare(50, c.fleeShare, 30);
+        for (int i = 0; i < 31; ++i) {
+            m->unseenTime = 0;
+            m->Update(2);  // 60 frames of waiting, then the first decision
+        }
+        if (c.expectedState >= 0) {
+            EXPECT_EQ(m->state, c.expectedState) << c.what;
+        } else {
+            EXPECT_TRUE(m->state == ServerNpc::kStanding || m->state == ServerNpc::kWandering ||
+                        m->state == ServerNpc::kTurning)
+                << c.what << ": state " << m->state;
+        }
+        if (c.expectedSteer >= 0) EXPECT_EQ(m->steerMode, c.expectedSteer) << c.what;
+        if (c.expectedState == ServerNpc::kHealing) {
+            EXPECT_EQ(m->GetHp(), 50) << "healed by 30 % of its maximum";
+            EXPECT_EQ(m->action, 51);
+        }
+        if (c.skills == 0) EXPECT_EQ(m->brain.TargetState(), 2) << "it has a target but nothing to reach it with";
+        m->brain.Forget(&p);
+    }
+}
+
+TEST(ServerNpc, AChaserStrikesWhenItsTargetIsInItsCone) {
+    plat::SRand(4);
+    Host roster;
+    MonsterSpawner near;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& p = roster.Add(1, 100, 100);
+    p.position = {50, 0, 0};
+    p.lastPosition = p.position;
+    scene.AddPlayer(&p);
+    near.nearby.push_back(&p);
+    ServerNpc* m = scene.AdoptMonster(
+        std::make_unique<ServerNpc>(nullptr, 1, 101, 0x8001, &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+    m->stats.SetWord(npc_word::kMaxHealth, 100);
+    m->stats.SetWord(npc_word::kHealth, 100);
+    m->maxHp = 100;
+    m->energy = m->energyMax = 50;
+    m->skills.count = 1;
+    m->skills.next = 0;
+    m->skills.slots[0] = {10, 120, 120, 100, 100, 8, -1};
+    m->brain.SetMode(0, 0, 1);
+    bool struck = false;
+    for (int i = 0; i < 200 && !struck; ++i) {
+        m->unseenTime = 0;
+        m->Update(2);
+        p.lastPosition = p.position;
+        struck = m->state == ServerNpc::kAttacking;
+    }
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(m->action == 26 || m->action == 23) << m->action;
+    EXPECT_FALSE(p.pending.empty()) << "the strike queued its reaction on the player";
+    EXPECT_EQ(p.pending.front().sourceId, 0x8001);
+    EXPECT_TRUE(std::isfinite(m->position.x) && std::isfinite(m->position.y));
+    m->brain.Forget(&p);
 }
