@@ -369,12 +369,16 @@ TEST(ServerNpc, BodyStatesFollowTheBrainsDecisions) {
                         m->state == ServerNpc::kTurning)
                 << c.what << ": state " << m->state;
         }
-        if (c.expectedSteer >= 0) EXPECT_EQ(m->steerMode, c.expectedSteer) << c.what;
+        if (c.expectedSteer >= 0) {
+            EXPECT_EQ(m->steerMode, c.expectedSteer) << c.what;
+        }
         if (c.expectedState == ServerNpc::kHealing) {
             EXPECT_EQ(m->GetHp(), 50) << "healed by 30 % of its maximum";
             EXPECT_EQ(m->action, 51);
         }
-        if (c.skills == 0) EXPECT_EQ(m->brain.TargetState(), 2) << "it has a target but nothing to reach it with";
+        if (c.skills == 0) {
+            EXPECT_EQ(m->brain.TargetState(), 2) << "it has a target but nothing to reach it with";
+        }
         m->brain.Forget(&p);
     }
 }
