@@ -19,6 +19,28 @@ gamelink::GroundItemRecord GroundItem::Record() const {
                                       static_cast<uint32_t>(value), position};
 }
 
+int GroundItem::Tick(float dt) {
+    if (!visible) {
+        delay -= dt;
+        if (delay > 0) return 0;
+        delay = 0;
+        visible = 1;
+        return 1;
+    }
+    if (ownerId >= 0 && lifetime != -1.0f) {
+        reservation = static_cast<int32_t>(static_cast<float>(reservation) - dt);
+        if (reservation <= 0) ownerId = -1;
+    }
+    if (lifetime != -1.0f) {
+        lifetime -= dt;
+        if (lifetime <= 0) {
+            lifetime = 0;
+            return 2;
+        }
+    }
+    return 0;
+}
+
 GroundItem* GroundItemPool::Create() {
     if (items_.size() >= kMaxItems) return nullptr;
     auto item = std::make_unique<GroundItem>();

@@ -17,6 +17,9 @@ struct GroundItem {
     // Fills the item; visible exactly when it shows at once.
     void Set(int type, int value, int ownerId, float lifetime, float delay);
     gamelink::GroundItemRecord Record() const;
+    // One step of `dt` frames: 1 when a delayed item shows now, 2 when its
+    // life ran out, else 0.
+    int Tick(float dt);
 
     int32_t id = 0;
     int32_t type = 0;
@@ -48,6 +51,7 @@ class GroundItemPool {
     void RemoveOwnedBy(int playerId, std::vector<int32_t>* ids);
     void PurgeTimed();
     size_t Count() const { return items_.size(); }
+    const std::vector<std::unique_ptr<GroundItem>>& Items() const { return items_; }
 
   private:
     int sceneNumber_;

@@ -1,6 +1,7 @@
 #include "server/local_game_server.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,8 @@
 #include "link/game_info.h"
 #include "link/player_profile.h"
 #include "link/session_client.h"
+#include "server/placed_npc.h"
+#include "server/server_npc.h"
 
 namespace gameserver {
 
@@ -43,6 +46,29 @@ uint32_t CharacterNumber(const ActorStats& stats) {
     return n & 0x3FFu;
 }
 
+Vec3 ToVec(const gamelink::Vec3f& v) { return {v.x, v.y, v.z}; }
+
+void FacingFromCode(uint32_t code, float& x, float& y) {
+    const float angle = static_cast<float>(code & 0xFFu) * 6.2831853f / 255.0f;
+    x = std::cos(angle);
+    y = std::sin(angle);
+}
+
+void SetFacing(ServerPlayer& p, uint32_t code) {
+    p.facingCode = code;
+    float x = 1, y = 0;
+    FacingFromCode(code, x, y);
+    p.facing = {x, y, 0};
+}
+
+void SetCamera(ServerPlayer& p, const gamelink::CameraRecord& c) {
+    p.frustum.position = ToVec(c.pos);
+    Vec3 d{c.front.x, c.front.y, 0};
+    const float len = Length(d);
+    p.frustum.direction = len > 0 ? d * (1.0f / len) : Vec3{1, 0, 0};
+    p.frustum.Update();
+}
+
 std::pair<int, int> Pair(int a, int b) {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
@@ -58,12 +84,28 @@ LocalGameServer::LocalGameServer(uint32_t gameNumber, GameDatabase* database)
     : database_(database), admissionNumber_(gameNumber), send_(gamelink::kServerPacketBytes) {
     SetSnapshotRate(5);
     SetUpdateRate(15);
+    content_.db = database_;
+    world_.SetContent(&content_);
+    world_.SetHosts(this, this);
 }
 
 LocalGameServer::~LocalGameServer() {
     Stop();
+    // Scenes reach into players: they go first.
+    world_.Clear();
     players_.clear();
     Close();
+}
+
+void LocalGameServer::SetContent(PackEntrySource* packs, std::vector<uint8_t> navMeshes) {
+    content_.packs = packs;
+    content_.navMeshes = std::move(navMeshes);
+}
+
+void LocalGameServer::MonsterGroupCleared(const std::string& name) {
+    gamelink::GameMessage m{gamelink::kMsgMonsterGroupCleared, {gamelink::FieldValue{}}};
+    m.values[0].text = name;
+    if (gamelink::WriteGameMessage(send_, kToClient, m)) SendToAll();
 }
 
 bool LocalGameServer::Open(bool lan, uint16_t lanPort) {
@@ -209,7 +251,10 @@ void LocalGameServer::HandleLeave(int clientId) {
     RemoveOwnedGroundItems(clientId);
     auto it = std::find_if(players_.begin(), players_.end(), [clientId](const auto& p) { return p->Id() == clientId; });
     if (it != players_.end()) {
-        world_.RemovePlayer(**it);
+        world_.RemovePlayer(**it, true);
+        for (auto& q : players_) {
+            if (q->opponent == it->get()) q->opponent = nullptr;
+        }
         players_.erase(it);
     }
     // Events about the leaver must not land on a later client given its id.
@@ -279,8 +324,8 @@ void LocalGameServer::PublishGameInfo() {
     d.optionC = desc_.option2;
     std::vector<gamelink::GameInfoPlayer> list;
     for (auto& p : players_) {
-        list.push_back(gamelink::GameInfoPlayer{std::string(p->profile.Name()), 0, p->character,
-                                                static_cast<uint32_t>(p->profile.GetAttr(306))});
+        list.push_back(gamelink::GameInfoPlayer{std::string(p->stats.Name()), 0, p->character,
+                                                static_cast<uint32_t>(p->stats.GetAttr(306))});
     }
     gameInfo_ = gamelink::WriteGameInfoRecord(static_cast<int>(players_.size()), players_.empty() ? nullptr : &list, d,
                                               lan_);
@@ -409,19 +454,25 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     if (FindPlayer(clientId)) return;
     gamelink::PlayerEnterRecord e;
     if (!gamelink::ReadPlayerEnter(packet, &e)) return;
-    auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId), static_cast<gamelink::RequestHandler*>(this));
+    auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId),
+                                                 static_cast<gamelink::RequestHandler*>(this),
+                                                 static_cast<PlayerHost*>(this));
     ServerPlayer& p = *player;
     p.lobbyId = e.lobbyId;
-    p.pos = p.previousPos = e.pos;
-    p.facing = e.facing;
-    p.action = e.action;
-    p.actionTime = static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
-    p.weapon = e.weapon;
+    p.position = ToVec(e.pos);
+    p.previousPos = e.pos;
+    SetFacing(p, e.facing);
+    p.action = static_cast<int>(e.action);
+    p.moveElapsed = static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
+    p.weaponNumber = static_cast<int>(e.weapon);
     p.camera = gamelink::CameraRecord{e.cameraPos, e.cameraFront};
-    p.fieldOfView = e.fieldOfView;
-    p.farPlane = e.farPlane;
-    p.profile = *e.profile;
-    p.character = CharacterNumber(p.profile);
+    p.frustum.fov = static_cast<float>(e.fieldOfView);
+    p.frustum.depth = e.farPlane;
+    p.frustum.SetView();
+    SetCamera(p, p.camera);
+    p.stats = *e.profile;
+    p.character = CharacterNumber(p.stats);
+    p.Setup();
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].used && seats_[i].clientId == clientId) p.seat = i;
     }
@@ -432,10 +483,10 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
         r.id = q.Id();
         r.seat = q.seat < 0 ? 3u : static_cast<uint32_t>(q.seat);
         r.character = q.character;
-        r.scene = static_cast<uint32_t>(q.scene) & 0xFFu;
-        r.pos = q.pos;
-        r.facing = q.facing;
-        r.profile = std::make_shared<ActorStats>(q.profile);
+        r.scene = static_cast<uint32_t>(q.sceneNumber) & 0xFFu;
+        r.pos = gamelink::Vec3f{q.position.x, q.position.y, q.position.z};
+        r.facing = q.facingCode;
+        r.profile = std::make_shared<ActorStats>(q.stats);
         return r;
     };
     auto writeEnter = [&](const ServerPlayer& q) {
@@ -460,7 +511,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     }
     players_.push_back(std::move(player));
     PublishGameInfo();
-    SendSceneStates(clientId, p.scene);
+    SendSceneStates(clientId, p.sceneNumber);
     p.statesAcked = false;
 }
 
@@ -479,11 +530,9 @@ void LocalGameServer::OnSceneStateAck(int clientId) {
 }
 
 void LocalGameServer::SendSceneStates(int clientId, int scene) {
-    // The scene's own object states come with the simulation: the block of
-    // scene objects says none.
+    // The scene's placed characters and push-pull objects first.
     if (!Begin(gamelink::kMsgSceneState)) return;
-    send_.WriteBits(gamelink::kSceneBlockObjects, 2);
-    send_.WriteBits(0, 7);
+    if (ServerScene* s = world_.FindScene(scene)) s->WriteSceneObjects(send_);
     const size_t n = sceneStates_.Count(scene);
     size_t offset = 0;
     while (offset < n) {
@@ -512,22 +561,92 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     gamelink::PlayerUpdateHead h;
     if (!gamelink::ReadPlayerUpdateFixed(packet, &h)) return;
     p->timeSinceUpdate = 0;
-    p->pos = h.pos;
-    p->facing = h.facing;
-    p->actionTime = static_cast<float>(h.frame);
-    if (static_cast<int>(h.scene) != p->scene) {
+    p->position = ToVec(h.pos);
+    SetFacing(*p, h.facing);
+    p->moveElapsed = static_cast<float>(h.frame);
+    if (static_cast<int>(h.scene) != p->sceneNumber) {
         world_.RemovePlayer(*p);
         world_.PlacePlayer(static_cast<int>(h.scene), *p);
-        SendSceneStates(clientId, p->scene);
+        SendSceneStates(clientId, p->sceneNumber);
         return;
     }
-    p->weapon = h.weapon;
+    if (static_cast<int>(h.weapon) != p->weaponNumber) {
+        p->weaponNumber = static_cast<int>(h.weapon);
+        p->ApplyDefinition();
+    }
     p->stance = h.stance;
     p->previousPos = h.pos;
+    // Queued hit reactions come first: until they are shown the player does
+    // nothing else.
+    if (!p->pending.empty()) return;
     if (!gamelink::ReadPlayerUpdateAction(packet, &h)) return;
-    p->action = h.action;
-    if (h.action == 19) p->emote = h.clip;
-    if (h.action == 20) p->pendingEffect = h.effect;
+    ServerScene* scene = world_.FindScene(p->sceneNumber);
+    const bool newSerial = h.serial != p->lastSerial;
+    const int action = static_cast<int>(h.action);
+    p->action = action;
+    switch (action) {
+        case 3:
+        case 6:
+            p->jump[0] = h.verticalSpeed;
+            p->jump[1] = h.jumpHeight;
+            break;
+        case 11:
+        case 12:
+        case 13:
+            p->heldObject = -1;
+            if (scene && h.heldIndex < scene->PushPulls().size()) {
+                PushPullDef* d = scene->PushPulls()[h.heldIndex];
+                if (h.holdFlag) {
+                    p->heldObject = static_cast<int>(h.heldIndex);
+                    d->position = ToVec(h.heldPos);
+                    d->holder = p->id;
+                } else if (d->holder < 0 || d->holder == p->id) {
+                    p->heldObject = static_cast<int>(h.heldIndex);
+                    d->holder = p->id;
+                }
+            }
+            break;
+        case 19: p->emote = static_cast<int>(h.clip); break;
+        case 20: p->SetPendingEffect(static_cast<int>(h.effect)); break;
+        case 23:
+            if (newSerial) p->PayWeaponCost();
+            break;
+        case 26:
+        case 27:
+        case 28: {
+            bool started = false;
+            if (newSerial) {
+                started = p->PayWeaponCost();
+                p->contactIds.clear();
+            }
+            bool hit = false;
+            for (uint16_t t : h.targets) {
+                if (started && scene) hit = scene->CanHit(*p, t) || hit;
+            }
+            if (newSerial && !hit) p->action = action - 3;
+            if (hit && !p->untargetable) {
+                p->untargetable = true;
+                p->radius = p->baseRadius * 2;
+            }
+            break;
+        }
+        default:
+            if ((action >= 29 && action <= 35) || action == 44) p->contactIds.assign(1, static_cast<int>(h.attacker));
+            break;
+    }
+    if (action < 26 || action > 28) {
+        if (p->untargetable) {
+            p->untargetable = false;
+            p->radius = p->baseRadius;
+        }
+    }
+    if ((action < 11 || action > 13) && p->heldObject >= 0) {
+        if (scene && static_cast<size_t>(p->heldObject) < scene->PushPulls().size()) {
+            PushPullDef* d = scene->PushPulls()[static_cast<size_t>(p->heldObject)];
+            if (d->holder == p->id) d->holder = -1;
+        }
+        p->heldObject = -1;
+    }
     uint32_t bit = 0;
     if (!packet.ReadBits(&bit, 1)) return;
     if (bit) {
@@ -540,7 +659,6 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     gamelink::CameraRecord cam;
     if (!gamelink::ReadCamera(packet, &cam)) return;
     p->camera = cam;
-    p->lastSerial = h.serial;
     p->itemUse.ClearReceived();
     // Tagged records until the end; a record that does not read whole ends
     // the message (what came before it stands).
@@ -553,21 +671,41 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
             case gamelink::kUpdateTagIdListAck: ok = p->idList.ReadAck(packet); break;
             case gamelink::kUpdateTagGroundItemAck: ok = p->groundItems.ReadAck(packet); break;
             case gamelink::kUpdateTagHeldObject: {
-                // A placed character the sender holds: read whole; the
-                // placed characters themselves come with the simulation.
                 gamelink::Vec3f pos;
-                uint32_t slot = 0, facing = 0, action = 0, clip = 0;
+                uint32_t slot = 0, facing = 0, act = 0, clip = 0;
                 ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) && packet.ReadBits(&facing, 8) &&
-                     packet.ReadBits(&action, 6) && (action != 19 || packet.ReadBits(&clip, 7));
+                     packet.ReadBits(&act, 6) && (act != 19 || packet.ReadBits(&clip, 7));
+                if (ok && scene && slot < scene->PlacedBodies().size()) {
+                    PlacedNpc* c = scene->PlacedAt(slot);
+                    // Only the character this player claimed follows its reports.
+                    if (world_.ObjectHolder(p->sceneNumber, static_cast<int>(slot)) == p->id) {
+                        c->holder = p;
+                        c->position = ToVec(pos);
+                        float x = 1, y = 0;
+                        FacingFromCode(facing, x, y);
+                        c->facing = {x, y, 0};
+                        if (static_cast<int>(act) != c->action) {
+                            c->action = static_cast<int>(act);
+                            ++c->actionSerial;
+                        }
+                        if (act == 19) c->emote = static_cast<int>(clip);
+                    }
+                }
                 break;
             }
             case gamelink::kUpdateTagDamageAck:
-            case gamelink::kUpdateTagRewardAck: ok = packet.ReadBits(&v, 2); break;
+                ok = packet.ReadBits(&v, 2);
+                if (ok) p->AckDamage(static_cast<int>(v));
+                break;
+            case gamelink::kUpdateTagRewardAck:
+                ok = packet.ReadBits(&v, 2);
+                if (ok) p->AckReward(static_cast<int>(v));
+                break;
             case gamelink::kUpdateTagEffectValue: ok = packet.ReadBits(&v, 8); break;
             case gamelink::kUpdateTagItemRef:
                 ok = p->itemUse.Read(packet);
                 if (ok && p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
-                    p->profile.ApplyItemEffects(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
+                    p->UseItem(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
                 }
                 break;
             case gamelink::kUpdateTagItemRefAck: ok = p->itemRefs.ReadAck(packet); break;
@@ -575,6 +713,10 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
         }
         if (!ok) return;
     }
+    p->lastSerial = h.serial;
+    p->viewCone.Place(p->position, p->facing);
+    p->lastPosition = p->position;
+    SetCamera(*p, cam);
 }
 
 void LocalGameServer::OnSyncRequests(int clientId, BitPacket& packet) {
@@ -595,7 +737,7 @@ void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r
     gamelink::GameEvent e;
     switch (r.kind) {
         case gamelink::kRequestObject:
-            e = {gamelink::kEventObjectReply, world_.ClaimObject(p->scene, static_cast<int>(r.index), playerId) ? 1u : 0u,
+            e = {gamelink::kEventObjectReply, world_.ClaimObject(p->sceneNumber, static_cast<int>(r.index), playerId) ? 1u : 0u,
                  0, 0, {}};
             break;
         case gamelink::kRequestMonster:
@@ -623,20 +765,17 @@ void LocalGameServer::SendGameEvents(ServerPlayer& player) {
 void LocalGameServer::UpdateWorld() {
     for (auto& pp : players_) {
         ServerPlayer& p = *pp;
-        if (p.inWorld != 1 || !world_.SceneExists(p.scene)) {
+        if (p.inWorld != 1) {
             SendGameEvents(p);
             continue;
         }
-        // The snapshot's header and the reliable records of the player's own
-        // part; the scene's entities join it with the simulation.
-        if (!gamelink::WriteSnapshotHeader(send_, static_cast<uint32_t>(frameClock_) % 512u,
-                                           static_cast<uint32_t>(p.scene))) {
+        ServerScene* scene = world_.FindScene(p.sceneNumber);
+        if (!scene) continue;
+        if (!gamelink::BeginMessage(send_, kToClient, gamelink::kMsgWorldSnapshot) ||
+            !send_.WriteBits(static_cast<uint32_t>(frameClock_) % 512u, 9)) {
             continue;
         }
-        if (!p.events.WriteEventBatch(send_) || !p.requests.WriteAck(send_) || !p.itemUse.WriteAck(send_) ||
-            !p.itemRefs.Write(send_) || !p.idList.Write(send_) || !p.groundItems.Write(send_)) {
-            continue;
-        }
+        scene->WriteSnapshot(send_, p, snapshotCount_);
         if (desc_.level > 10) {
             // Each player counts its own versus snapshots, so every player
             // gets the countdown on every eighth of its own.
@@ -663,7 +802,7 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     ServerPlayer* sender = FindPlayer(clientId);
     if (m.code == kMsgChangeEquipSet) {
         if (!sender || m.U(0) > 2) return;
-        sender->profile.SelectEquipmentSet(static_cast<int>(m.U(0)));
+        sender->stats.SelectEquipmentSet(static_cast<int>(m.U(0)));
         GameMessage relay{kMsgEquipSetChanged, m.values};
         FieldValue id;
         id.u = static_cast<uint32_t>(clientId);
@@ -693,7 +832,7 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     uint32_t scope = m.U(0);
     if (clientId != 1 && scope != 0) scope = 0;
     auto apply = [&](ServerPlayer& p) {
-        ActorStats& s = p.profile;
+        ActorStats& s = p.stats;
         switch (m.code) {
             case kMsgSetAttr: s.ChangeAttr(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3))); break;
             case kMsgSetFlag:
@@ -717,9 +856,9 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     } else if (scope == 2) {
         for (auto& p : players_) apply(*p);
     } else if (scope == 4 && sender) {
-        const int team = sender->profile.Word(stats_id::kModeChoice);
+        const int team = sender->stats.Word(stats_id::kModeChoice);
         for (auto& p : players_) {
-            if (p->profile.Word(stats_id::kModeChoice) == team) apply(*p);
+            if (p->stats.Word(stats_id::kModeChoice) == team) apply(*p);
         }
     }
     // The relay: scope, sender id, then the fields as they came.
@@ -735,20 +874,31 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
 
 void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
-    if (!p || !world_.SceneExists(p->scene)) return;
-    // Timed items are placed by the scene's item groups, which the
-    // simulation brings; the delay they will be given is already known.
+    ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
+    if (!scene) return;
     p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
+    const gamelink::ItemRef ref = m.Item(1);
+    if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id), m.Text(2))) {
+        plat::DebugPrintf("server: timed item %u/%u has no place named %s\n", ref.type, ref.id, m.Text(2).c_str());
+    }
 }
 
 void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
-    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
+    ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
+    GroundItemPool* pool = scene ? scene->Pool() : nullptr;
     GroundItem item;
+    // An item still waiting to show cannot be picked up.
+    if (!pool) return;
+    for (const auto& i : pool->Items()) {
+        if ((static_cast<uint32_t>(i->id) & 0xFFFu) == (m.U(0) & 0xFFFu) && !i->visible) return;
+    }
     if (!pool || !pool->TakeForPicker(clientId, m.U(0), &item)) return;
     using namespace gamelink;
-    if (item.type != static_cast<int32_t>(kMoneyItemType)) {
-        p->profile.GiveItems(item.type, item.value, 1, false);
+    if (item.type == static_cast<int32_t>(kMoneyItemType)) {
+        p->stats.ChangeMoney(1, item.value);
+    } else {
+        p->stats.GiveItems(item.type, item.value, 1, false);
         // Scope 0, the picker, the item, add, one.
         GameMessage r{kMsgItemChanged, {}};
         for (uint32_t u : {0u, static_cast<uint32_t>(clientId), static_cast<uint32_t>(item.type),
@@ -764,37 +914,24 @@ void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
         send_.WriteBits(static_cast<uint32_t>(item.id) & 0xFFFu, 12);
         SendToAll();
     }
-    for (auto& q : players_) {
-        if (q->Id() != clientId && q->scene == p->scene) q->groundItems.PushRemoval(static_cast<uint32_t>(item.id));
-    }
+    scene->ForgetGroundItem(item.id, p);
 }
 
 void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
-    GroundItemPool* pool = p ? world_.Pool(p->scene) : nullptr;
-    if (!pool) return;
+    ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
+    if (!scene) return;
     const gamelink::ItemRef ref = m.Item(0);
-    GroundItem* item = pool->Create();
-    if (!item) return;
     // On a versus level a dropped item is anybody's.
-    item->Set(static_cast<int>(ref.type), static_cast<int>(ref.id), desc_.level > 10 ? -1 : clientId, -1.0f, 0.0f);
-    item->position = m.Pos(1);
-    if (ref.type == gamelink::kMoneyItemType) {
-        p->profile.ChangeMoney(2, static_cast<int>(ref.id));
-    } else {
-        p->profile.TakeOneItem(static_cast<int>(ref.type), static_cast<int>(ref.id));
-    }
-    for (auto& q : players_) {
-        if (q->scene == p->scene) q->groundItems.PushAppearance(item->Record());
-    }
+    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p, desc_.level > 10);
 }
 
 void LocalGameServer::RemoveOwnedGroundItems(int clientId) {
-    for (const auto& [scene, pool] : world_.Pools()) {
+    for (const auto& pool : world_.Pools()) {
         std::vector<int32_t> ids;
         pool->RemoveOwnedBy(clientId, &ids);
         for (auto& q : players_) {
-            if (q->Id() == clientId || q->scene != scene) continue;
+            if (q->Id() == clientId || q->sceneNumber != pool->SceneNumber()) continue;
             for (int32_t id : ids) q->groundItems.PushRemoval(static_cast<uint32_t>(id));
         }
     }
@@ -804,14 +941,14 @@ void LocalGameServer::OnPlayerTableQuery(int clientId) {
     std::vector<gamelink::PlayerTableEntry> entries;
     if (ServerPlayer* p = FindPlayer(clientId)) {
         for (int i = 0; i < ActorStats::kModifiers; ++i) {
-            const TimedModifier m = p->profile.Modifier(i);
+            const TimedModifier m = p->stats.Modifier(i);
             if (m.kind != 1) continue;
             auto it = std::find_if(entries.begin(), entries.end(),
                                    [&](const auto& e) { return e.key == static_cast<uint32_t>(m.attr); });
             if (it != entries.end()) {
                 it->bonus += static_cast<uint32_t>(m.amount);
             } else if (entries.size() < 31) {
-                entries.push_back({static_cast<uint32_t>(m.attr), static_cast<uint32_t>(p->profile.GetAttr(300 + m.attr)),
+                entries.push_back({static_cast<uint32_t>(m.attr), static_cast<uint32_t>(p->stats.GetAttr(300 + m.attr)),
                                    static_cast<uint32_t>(m.amount)});
             }
         }
@@ -830,12 +967,13 @@ void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
             SendToOthers(clientId, GameMessage{kMsgRaceStarted, m.values});
             if (!raceFlag_) {
                 raceFlag_ = true;
+                world_.ResetScenesForRace();
                 for (auto& p : players_) {
                     std::fill(std::begin(p->scores), std::end(p->scores), 0);
-                    p->profile.SetPoints(0);
-                    p->profile.SetScoreA(0);
-                    p->profile.SetScoreB(0);
-                    p->profile.SetScoreC(0);
+                    p->stats.SetPoints(0);
+                    p->stats.SetScoreA(0);
+                    p->stats.SetScoreB(0);
+                    p->stats.SetScoreC(0);
                 }
             }
             return;
@@ -858,7 +996,7 @@ void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
         case kMsgModeChoice:
             if (ServerPlayer* p = FindPlayer(clientId)) {
                 p->modeChoice = m.U(0);
-                p->profile.Set(stats_id::kModeChoice, static_cast<int32_t>(m.U(0)));
+                p->stats.Set(stats_id::kModeChoice, static_cast<int32_t>(m.U(0)));
             }
             SendToOthers(clientId, GameMessage{kMsgModeChoiceNotify, {id, m.values[0]}});
             return;
@@ -960,14 +1098,18 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             return;
         case kMsgQueryObject: {
             FieldValue v;
-            v.u = (p && world_.ClaimObject(p->scene, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))) ? 1 : 0;
+            v.u = (p && world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))) ? 1 : 0;
             SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
             return;
         }
         case kMsgReleaseObject:
-            if (p) world_.ReleaseObject(p->scene, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId));
+            if (p) world_.ReleaseObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId));
             return;
         case kMsgShowNpc:
+            if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(m.Text(0))) {
+                d->shown = m.U(1) ? 1 : 0;
+                d->changed = 1;
+            }
             SendToOthers(clientId, withoutScene(kMsgNpcShown));
             return;
         case kMsgShowNpcWeapon:
@@ -999,6 +1141,9 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
             return;
         case kMsgSetNpcPosition:
+            if (m.U(1)) {
+                if (PlacedNpc* c = world_.FindSceneObject(m.Text(0))) c->MoveTo(ToVec(m.Pos(1)));
+            }
             SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
             return;
         case kMsgSetItemGroup:

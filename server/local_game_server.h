@@ -30,6 +30,7 @@
 #include "server/server_world.h"
 
 class GameDatabase;
+class PackEntrySource;
 
 namespace gameserver {
 
@@ -51,7 +52,10 @@ struct GameDescription {
 // (milliseconds), never below zero.
 float TimedItemDelay(uint32_t delaySeconds, int roundTripMs);
 
-class LocalGameServer : public gamelink::TestGameServer, private gamelink::RequestHandler {
+class LocalGameServer : public gamelink::TestGameServer,
+                        private gamelink::RequestHandler,
+                        private PlayerHost,
+                        private SceneHost {
   public:
     static constexpr uint16_t kLanPort = 2222;
     static constexpr uint16_t kOnlinePort = 1500;
@@ -76,6 +80,11 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     // Load measurements only: admits up to `count` clients whatever the
     // host's join said.
     void SetAdmissionLimit(int count) { admissionLimit_ = count; }
+    // The level files and navigation meshes the world loads; call before
+    // Start. Without them scenes run with no definitions and no meshes.
+    void SetContent(PackEntrySource* packs, std::vector<uint8_t> navMeshes);
+    // The scene a recall item sends a player to.
+    void SetHomeScene(int sceneNumber) { homeScene_ = sceneNumber; }
 
     // Starts the server thread unless it runs.
     bool Start();
@@ -111,6 +120,12 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
 
   private:
     void OnRequest(uint16_t playerId, const gamelink::NetRequest& request) override;
+    // PlayerHost and SceneHost.
+    const std::vector<std::unique_ptr<ServerPlayer>>& Roster() const override { return players_; }
+    ServerScene* SceneOf(int sceneNumber) override { return world_.FindScene(sceneNumber); }
+    int HomeScene() const override { return homeScene_; }
+    bool FirstOptionFlag() const override { return desc_.optionFlag != 0; }
+    void MonsterGroupCleared(const std::string& name) override;
 
     void Dispatch(int clientId, int code, gamelink::BitPacket& packet);
     void HandleLeave(int clientId);
@@ -165,6 +180,8 @@ class LocalGameServer : public gamelink::TestGameServer, private gamelink::Reque
     uint32_t lastUpdateMs_ = 0;
     std::string gameInfo_ = "----";
     std::vector<std::unique_ptr<ServerPlayer>> players_;
+    WorldContent content_;
+    int homeScene_ = 1;
     ServerWorld world_;
     bool running_ = false;
     uint32_t snapshotCount_ = 0;

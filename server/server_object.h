@@ -68,6 +68,8 @@ class ServerObject : public ServerBody {
     virtual int GetHp() const { return 0; }
     virtual int GetMaxHp() const { return 0; }
     virtual bool TestTarget(ServerObject*) { return false; }
+    // An item used on the object.
+    virtual void ApplyItem(int, int) {}
     // The level a target's score weighs its hit points by (players).
     virtual int Level() const { return 1; }
 

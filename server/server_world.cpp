@@ -1,30 +1,125 @@
 #include "server/server_world.h"
 
+#include <algorithm>
+
+#include <platform/sys.h>
+
+#include "game/world/game_database.h"
+#include "server/placed_npc.h"
+#include "server/server_npc.h"
+
 namespace gameserver {
 
+ServerWorld::~ServerWorld() { Clear(); }
+
+void ServerWorld::Clear() {
+    scenes_.clear();
+    pools_.clear();
+}
+
 void ServerWorld::SwitchScene(int level) {
+    if (level == level_) return;
     level_ = level;
     globals_.Clear();
     holders_.clear();
     monsters_.clear();
     itemGroups_.clear();
-    pools_.clear();
+    // A second level starts from empty lists: the reader appends, and the
+    // old level's regions must not answer for the new one. The old records
+    // live until every scene has let go of them.
+    auto fresh = std::make_unique<LevelDefinitions>();
+    const GameDatabase* db = content_ ? content_->db : nullptr;
+    const GameDatabase::LevelEntry* entry = db ? db->Level(level) : nullptr;
+    if (entry && content_->packs) {
+        if (!LoadLevelDefinitions(*content_->packs, entry->file, db, *fresh, globals_)) {
+            plat::DebugPrintf("server: level %d has no region list (%s)\n", level, entry->file);
+        }
+    }
+    for (auto& s : scenes_) {
+        s->SetUp(fresh->FindSpawnDef(s->SceneNumber()));
+        s->CreatePlacedNpcs(fresh->FindRegion(s->SceneNumber()));
+    }
+    defs_ = std::move(fresh);
+}
+
+ServerScene* ServerWorld::FindScene(int sceneNumber) const {
+    for (const auto& s : scenes_) {
+        if (s->SceneNumber() == sceneNumber) return s.get();
+    }
+    return nullptr;
+}
+
+int ServerWorld::FindGroundItemPool(int sceneNumber) const {
+    for (size_t i = 0; i < pools_.size(); ++i) {
+        if (pools_[i]->SceneNumber() == sceneNumber) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+GroundItemPool* ServerWorld::CreateGroundItemPool(int sceneNumber) {
+    pools_.push_back(std::make_unique<GroundItemPool>(sceneNumber));
+    return pools_.back().get();
 }
 
 GroundItemPool* ServerWorld::Pool(int sceneNumber) {
     if (!SceneExists(sceneNumber)) return nullptr;
-    auto& pool = pools_[sceneNumber];
-    if (!pool) pool = std::make_unique<GroundItemPool>(sceneNumber);
-    return pool.get();
+    const int i = FindGroundItemPool(sceneNumber);
+    return i >= 0 ? pools_[static_cast<size_t>(i)].get() : CreateGroundItemPool(sceneNumber);
 }
 
-void ServerWorld::RemovePlayer(ServerPlayer& player) {
+ServerScene* ServerWorld::PlacePlayer(int sceneNumber, ServerPlayer& player) {
+    // Scene numbers travel in 8 bits.
+    if (sceneNumber < 0 || sceneNumber > 255) return nullptr;
+    ServerScene* scene = FindScene(sceneNumber);
+    if (!scene) {
+        const std::vector<uint8_t>* gsn = content_ ? &content_->navMeshes : nullptr;
+        auto s = std::make_unique<ServerScene>(sceneNumber, gsn, content_ ? content_->db : nullptr, playerHost_,
+                                               sceneHost_);
+        s->SetUp(defs_->FindSpawnDef(sceneNumber));
+        s->CreatePlacedNpcs(defs_->FindRegion(sceneNumber));
+        const int pool = FindGroundItemPool(sceneNumber);
+        s->SetGroundItemPool(pool >= 0 ? pools_[static_cast<size_t>(pool)].get() : CreateGroundItemPool(sceneNumber));
+        scene = s.get();
+        scenes_.push_back(std::move(s));
+    }
+    scene->AddPlayer(&player);
+    return scene;
+}
+
+void ServerWorld::RemovePlayer(ServerPlayer& player, bool dropItems) {
     for (auto& [scene, slots] : holders_) {
         for (int& h : slots) {
             if (h == player.Id()) h = -1;
         }
     }
-    player.scene = -1;
+    ServerScene* scene = FindScene(player.sceneNumber);
+    if (!scene) {
+        player.sceneNumber = -1;
+        return;
+    }
+    if (dropItems) scene->DropPermanentItems(player);
+    if (scene->RemovePlayer(&player)) {
+        std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
+    }
+    player.sceneNumber = -1;
+}
+
+void ServerWorld::Update(float frames) {
+    frames_ += frames;
+    for (size_t i = 0; i < scenes_.size(); ++i) scenes_[i]->Update(frames);
+    // A recall can leave a scene without players.
+    std::erase_if(scenes_, [](const auto& s) { return s->PlayerBodies().empty(); });
+}
+
+PlacedNpc* ServerWorld::FindSceneObject(const std::string& name) const {
+    for (const auto& s : scenes_) {
+        if (PlacedNpc* c = s->FindPlacedNpc(name)) return c;
+    }
+    return nullptr;
+}
+
+void ServerWorld::ResetScenesForRace() {
+    for (auto& s : scenes_) s->Reset();
 }
 
 bool ServerWorld::ClaimObject(int sceneNumber, int slot, uint16_t playerId) {
@@ -58,20 +153,34 @@ int ServerWorld::ObjectHolder(int sceneNumber, int slot) const {
 }
 
 int ServerWorld::MonsterState(const std::string& name) const {
+    if (auto* d = dynamic_cast<MonsterSpawnDef*>(defs_->FindTrigger(name, nullptr))) return d->state & 3;
     auto it = monsters_.find(name);
     return it == monsters_.end() ? 3 : it->second;
 }
 
 void ServerWorld::SetMonsterState(const std::string& name, int state) {
+    int region = -1;
+    if (auto* d = dynamic_cast<MonsterSpawnDef*>(defs_->FindTrigger(name, &region))) {
+        if (!d->SetState(state)) return;
+        if (state != 1) {
+            if (ServerScene* s = FindScene(region)) s->StopMonsterGroup(name);
+        }
+        return;
+    }
     if (monsters_.size() < kMaxGroups || monsters_.count(name)) monsters_[name] = state;
 }
 
 int ServerWorld::ItemGroupState(const std::string& name) const {
+    if (auto* g = dynamic_cast<ItemGroupBase*>(defs_->FindTrigger(name, nullptr))) return g->enabled ? 1 : 0;
     auto it = itemGroups_.find(name);
     return it == itemGroups_.end() ? 0 : it->second;
 }
 
 void ServerWorld::SetItemGroupState(const std::string& name, int state) {
+    if (auto* g = dynamic_cast<ItemGroupBase*>(defs_->FindTrigger(name, nullptr))) {
+        g->enabled = state != 0 ? 1 : 0;
+        return;
+    }
     if (itemGroups_.size() < kMaxGroups || itemGroups_.count(name)) itemGroups_[name] = state;
 }
 

@@ -16,6 +16,7 @@
 #include "link/game_messages.h"
 #include "link/session_client.h"
 #include "server/local_game_server.h"
+#include "tests/server/snapshot_reader.h"
 
 namespace botrig {
 
@@ -50,6 +51,14 @@ class BotClient : public SessionClient, public GameEventSink {
     int disconnected = -1;
     GameEventReceiver eventReceiver{this};
     RequestQueue requests;
+    GroundItemReceiver ground;
+    IdListReceiver removedIds;
+    // The snapshots read whole, oldest first (the last 64).
+    std::vector<Snapshot> snapshots;
+    // Ground items as they appeared and vanished, in order.
+    std::vector<GroundItemRecord> itemsSeen;
+    std::vector<uint32_t> itemsGone;
+    int badSnapshots = 0;
 
     bool ConnectTo(uint16_t port, uint32_t gameNumber, const char* password = "") {
         char name[16];
@@ -69,13 +78,15 @@ class BotClient : public SessionClient, public GameEventSink {
         BitPacket p(kClientPacketBytes);
         return WriteJoinGame(p, join) && Send(p);
     }
-    bool SendEnter(int scene, const char* name) {
+    bool SendEnter(int scene, const char* name, Vec3f pos = {10, 20, 0}, const ActorStats* profile = nullptr) {
         PlayerEnterRecord e;
         e.scene = static_cast<uint32_t>(scene);
-        e.pos = {10, 20, 0};
-        e.profile = std::make_shared<ActorStats>();
+        e.pos = pos;
+        e.fieldOfView = 60;
+        e.farPlane = 3000;
+        e.profile = profile ? std::make_shared<ActorStats>(*profile) : std::make_shared<ActorStats>();
         e.profile->SetName(name);
-        e.profile->SetFilename("m011");
+        if (!profile) e.profile->SetFilename("m011");
         BitPacket p(kClientPacketBytes);
         return WritePlayerEnter(p, e) && Send(p);
     }
@@ -83,9 +94,24 @@ class BotClient : public SessionClient, public GameEventSink {
         PlayerUpdateHead h;
         h.scene = static_cast<uint32_t>(scene);
         h.action = action;
+        return SendUpdate(h);
+    }
+    // A full update: the head, the camera (looking along +x from behind the
+    // player, 3000 deep) and the acknowledgements of the tail channels.
+    bool SendUpdate(const PlayerUpdateHead& h, Vec3f cameraFront = {1, 0, 0}) {
         BitPacket p(kClientPacketBytes);
-        return WritePlayerUpdateHead(p, h) && requests.Write(p) && eventReceiver.WriteAck(p) &&
-               WriteCamera(p, CameraRecord{}) && Send(p);
+        if (!WritePlayerUpdateHead(p, h) || !requests.Write(p) || !eventReceiver.WriteAck(p) ||
+            !WriteCamera(p, CameraRecord{h.pos, cameraFront})) {
+            return false;
+        }
+        removedIds.WriteAck(p);
+        ground.WriteAck(p);
+        if (!snapshots.empty()) {
+            const Snapshot& s = snapshots.back();
+            if (s.hasDamage) p.WriteBits(kUpdateTagDamageAck, 4) && p.WriteBits(s.damageSeq, 2);
+            if (s.hasReward) p.WriteBits(kUpdateTagRewardAck, 4) && p.WriteBits(s.rewardSeq, 2);
+        }
+        return Send(p);
     }
     bool SendSync() {
         BitPacket p(kClientPacketBytes);
@@ -119,9 +145,17 @@ class BotClient : public SessionClient, public GameEventSink {
             if (BeginMessage(ack, MsgDirection::kClientToServer, kMsgSceneStateAck)) Send(ack);
         } else if (code == kMsgGameEvents) {
             if (p->ReadBits(&bit, 1) && bit) eventReceiver.Read(*p);
-        } else if (code == kMsgSyncReply || code == kMsgWorldSnapshot) {
-            uint32_t stamp = 0, scene = 0;
-            if (code == kMsgWorldSnapshot && !ReadSnapshotHeader(*p, &stamp, &scene)) return;
+        } else if (code == kMsgWorldSnapshot) {
+            Snapshot s;
+            if (!ReadSnapshot(*p, s, eventReceiver, &requests, &ground, &removedIds)) {
+                ++badSnapshots;
+                return;
+            }
+            for (const GroundItemRecord& g : ground.NewAppearances()) itemsSeen.push_back(g);
+            for (uint32_t id : ground.NewRemovals()) itemsGone.push_back(id);
+            if (snapshots.size() >= 64) snapshots.erase(snapshots.begin());
+            snapshots.push_back(std::move(s));
+        } else if (code == kMsgSyncReply) {
             if (!p->ReadBits(&bit, 1)) return;
             if (bit) {
                 if (!eventReceiver.Read(*p)) return;

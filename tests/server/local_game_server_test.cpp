@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/server/bot_client.h"
 
 using namespace botrig;
@@ -171,7 +173,7 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     EXPECT_EQ(a.Count(kMsgEntityEnter), 2);
     LocalGameServer& s = Stopped();
     EXPECT_EQ(s.Players().size(), 3u);
-    EXPECT_EQ(s.Players()[1]->profile.Name(), "Bo");
+    EXPECT_EQ(s.Players()[1]->stats.Name(), "Bo");
     EXPECT_TRUE(s.IsRunningGame()) << "client 1 reported ready";
 }
 
@@ -280,9 +282,9 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedAndScoped) {
     EXPECT_EQ(money.U(1), static_cast<uint32_t>(b.GetClientId()));
     EXPECT_EQ(b.Last(kMsgAttrChanged)->Fixed().U(0), 2u);
     LocalGameServer& s = Stopped();
-    EXPECT_EQ(s.Players()[0]->profile.GetMoney(), 0);
-    EXPECT_EQ(s.Players()[1]->profile.GetMoney(), 5000);
-    EXPECT_EQ(s.Players()[1]->profile.Word(317), 77);
+    EXPECT_EQ(s.Players()[0]->stats.GetMoney(), 0);
+    EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 5000);
+    EXPECT_EQ(s.Players()[1]->stats.Word(317), 77);
 }
 
 TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
@@ -366,12 +368,11 @@ TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
             if (r.code != kMsgWorldSnapshot) continue;
             ++*snapshots;
             auto p = r.Reader();
-            uint32_t stamp = 0, scene = 0, bit = 0, tag = 0;
+            Snapshot snap;
             GameEventReceiver skip;
-            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
-            if (bit && !skip.Read(*p)) continue;
-            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&tag, 2))) continue;
-            if (p->ReadBits(&tag, 4) && tag == 4) ++n;
+            if (!ReadSnapshot(*p, snap, skip, nullptr, nullptr, nullptr)) continue;
+            if (std::find(snap.tags.begin(), snap.tags.end(), 4u) != snap.tags.end()) ++n;
+            EXPECT_EQ(snap.tags.back(), 3u) << "the scores come last";
         }
         return n;
     };
@@ -450,40 +451,24 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     ASSERT_TRUE(Join(a, HostSettings()));
     ASSERT_TRUE(Enter(a, "Ann"));
     ASSERT_TRUE(Join(b));
-    ASSERT_TRUE(Enter(b, "Bo"));
+    ActorStats purse;
+    purse.SetFilename("m011");
+    purse.ChangeMoney(0, 500);
+    b.SendEnter(1, "Bo", {10, 20, 0}, &purse);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) > 0; }));
+    // Money needs no item record; an item the server has no record of (and
+    // that Bo does not own) stays where it was and never reaches the ground.
     GameMessage drop{kMsgDropItem, {FieldValue{}, FieldValue{}}};
     drop.values[0].item = {5, 12};
+    drop.values[1].pos = {4, 4, 4};
+    b.SendFixed(drop);
+    drop.values[0].item = {kMoneyItemType, 100};
     drop.values[1].pos = {1, 2, 3};
     b.SendFixed(drop);
-    // The item appears in a's snapshots as a ground-item record.
-    GroundItemReceiver ground;
-    auto readGround = [&](const BotClient& bot) {
-        for (const Received& r : bot.received) {
-            if (r.code != kMsgWorldSnapshot) continue;
-            auto p = r.Reader();
-            uint32_t stamp = 0, scene = 0, bit = 0, v = 0;
-            GameEventReceiver skip;
-            if (!ReadSnapshotHeader(*p, &stamp, &scene) || !p->ReadBits(&bit, 1)) continue;
-            if (bit && !skip.Read(*p)) continue;
-            if (!p->ReadBits(&bit, 1) || (bit && !p->ReadBits(&v, 2))) continue;
-            while (RemainingBits(*p) >= 4) {
-                uint32_t tag = 0;
-                p->ReadBits(&tag, 4);
-                if (tag != kSyncGroundItems) break;
-                ground.BeginSnapshot();
-                ground.Read(*p);
-                if (!ground.NewAppearances().empty()) return ground.NewAppearances()[0];
-            }
-        }
-        return GroundItemRecord{9999, 0, 0, {}};
-    };
-    GroundItemRecord seen;
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
-        seen = readGround(a);
-        return seen.id != 9999;
-    }));
-    EXPECT_EQ(seen.type, 5u);
-    EXPECT_EQ(seen.value, 12u);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !a.itemsSeen.empty(); }));
+    const GroundItemRecord seen = a.itemsSeen.front();
+    EXPECT_EQ(seen.type, kMoneyItemType) << "the item without a record was not put down";
+    EXPECT_EQ(seen.value, 100u);
     EXPECT_EQ(seen.pos, (Vec3f{1, 2, 3}));
     // On a story level the dropper owns it: a's pick-up gets no answer, b's does.
     a.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
@@ -491,8 +476,11 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     EXPECT_EQ(a.Count(kMsgItemPickedUp), 0);
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1 && a.Count(kMsgItemChanged) == 1; }));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1; }));
     PumpUntil({&a, &b}, [] { return false; }, 300);
     EXPECT_EQ(b.Count(kMsgItemPickedUp), 1) << "the second pick-up finds nothing";
     EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !a.itemsGone.empty(); })) << "a hears the item is gone";
+    LocalGameServer& s = Stopped();
+    EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 500) << "dropped and picked up again";
 }

@@ -1,0 +1,111 @@
+// The simulation's share of one core: one scene of chapter 1's courtyard
+// stepped 15 times a second with 64 players and 200 bandits that choose
+// targets, chase, strike and separate. Reports the tick cost per player
+// (players alone) and per bandit (the extra cost of the bandits, divided
+// among them), each as a share of one core at 15 ticks a second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "server/server_npc.h"
+#include "server/server_player.h"
+#include "server/server_scene.h"
+#include "tests/server/sample_world.h"
+
+using namespace gameserver;
+
+namespace {
+
+class Host : public PlayerHost {
+  public:
+    std::vector<std::unique_ptr<ServerPlayer>> players;
+    ServerScene* scene = nullptr;
+    const std::vector<std::unique_ptr<ServerPlayer>>& Roster() const override { return players; }
+    ServerScene* SceneOf(int) override { return scene; }
+    int HomeScene() const override { return 1; }
+    bool FirstOptionFlag() const override { return false; }
+};
+
+botrig::SampleWorld& Sample() {
+    static botrig::SampleWorld sample("bench");
+    return sample;
+}
+
+void BM_SceneTick(benchmark::State& state) {
+    const int players = static_cast<int>(state.range(0));
+    const int npcs = static_cast<int>(state.range(1));
+    botrig::SampleWorld& sample = Sample();
+    if (!sample.ok) {
+        state.SkipWithError("no sample content");
+        return;
+    }
+    plat::SRand(1);
+    Host host;
+    MonsterSpawner near;
+    GroundItemPool pool(1);
+    ServerScene scene(1, &sample.gsn, &sample.db, &host);
+    scene.SetGroundItemPool(&pool);
+    host.scene = &scene;
+    const ActorStats fighter = botrig::SampleWorld::Fighter(20);
+    for (int i = 0; i < players; ++i) {
+        host.players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(i + 1), nullptr, &host));
+        ServerPlayer& p = *host.players.back();
+        p.stats = fighter;
+        p.Setup();
+        p.position = {100.0f + 100.0f * static_cast<float>(i % 8), 100.0f + 100.0f * static_cast<float>(i / 8), 0};
+        p.frustum = ViewFrustum{p.position, {1, 0, 0}, 3000, 60};
+        p.frustum.SetView();
+        p.frustum.Update();
+        scene.AddPlayer(&p);
+        near.nearby.push_back(&p);
+    }
+    const NpcRecord row = FindNpcRecord(&sample.db, 101);
+    const AiRecord ai = FindAiRecord(&sample.db, row.Num(36));
+    for (int i = 0; i < npcs; ++i) {
+        const Vec3 at{50.0f + 45.0f * static_cast<float>(i % 20), 50.0f + 45.0f * static_cast<float>(i / 20), 0};
+        ServerNpc* m = scene.AdoptMonster(
+            std::make_unique<ServerNpc>(&sample.db, 0, 101, 0x8000 | i, &near, at, Vec3{1, 0, 0}));
+        m->Configure(row, ai);
+    }
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        // Players never die here and everyone stays seen.
+        for (auto& p : host.players) p->stats.Set(stats_id::kHealth, p->stats.GetAttr(stats_id::kMaxHealth));
+        for (size_t i = 0; i < scene.MonsterBodies().size(); ++i) scene.MonsterAt(i)->unseenTime = 0;
+        const auto t0 = Clock::now();
+        scene.Update(2.0f);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.counters["monsters"] = static_cast<double>(scene.MonsterBodies().size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SceneTick)->UseManualTime()->Unit(benchmark::kMicrosecond)->Args({64, 0})->Args({64, 200})->Args({1, 200});
+
+// Per player and per bandit from the runs above: share(64, 0) / 64 and
+// (share(64, 200) - share(64, 0)) / 200; printed by the run below.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Reporter : benchmark::ConsoleReporter {
+        double players = 0, both = 0;
+        void ReportRuns(const std::vector<Run>& runs) override {
+            ConsoleReporter::ReportRuns(runs);
+            for (const Run& r : runs) {
+                const double share = r.GetAdjustedRealTime() * 1e-6 * 15.0;  // microseconds per tick
+                if (r.run_name.args == "64/0") players = share;
+                if (r.run_name.args == "64/200") both = share;
+            }
+        }
+        void Finalize() override {
+            ConsoleReporter::Finalize();
+            std::printf("tick cost per player: %.6f of one core; per bandit: %.6f of one core\n", players / 64.0,
+                        (both - players) / 200.0);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+// Chapter 1 as the sample builder writes it, opened the way the client hands
+// it to its server: the game database, the level packs and "gsn.dat".
+#pragma once
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "characters/actor_stats.h"
+#include "engine/files/data_pack.h"
+#include "game/world/data_pack_entry_source.h"
+#include "game/world/game_database.h"
+#include "tools/samplegen/sample.h"
+
+namespace botrig {
+
+struct SampleWorld {
+    DataPack dat, slv, stg;
+    GameDatabase db;
+    DataPackEntrySource packs;
+    std::vector<uint8_t> gsn;
+    bool ok = false;
+
+    explicit SampleWorld(const std::string& name) {
+        const std::string dir = "/tmp/vh_" + name + "_" + std::to_string(::getpid());
+        if (!plat::MakeDirectories(dir + "/Data/Database")) return;
+        samplegen::SampleContext ctx(dir);
+        samplegen::WriteDatabaseContent(ctx);
+        samplegen::WriteServerContent(ctx);
+        if (!ctx.WritePacks() || ctx.Errors() != 0) return;
+        if (dat.Open((dir + "/Data/dat001.dfo").c_str()) != 1 || slv.Open((dir + "/Data/slv001.dfo").c_str()) != 1 ||
+            stg.Open((dir + "/Data/stg001.dfo").c_str()) != 1) {
+            return;
+        }
+        PackDatabaseSource source(&dat);
+        db.Load(source);
+        packs.SetPack(kPackSlv, &slv);
+        packs.SetPack(kPackStg, &stg);
+        std::ifstream f(dir + "/Data/Database/gsn.dat", std::ios::binary);
+        gsn.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        ok = !gsn.empty();
+        SetRulesDatabase(&db);
+    }
+    ~SampleWorld() { SetRulesDatabase(nullptr); }
+
+    // A fighter of the sample's first kind at `level`, model m011.
+    static ActorStats Fighter(int level) {
+        ActorStats s;
+        s.Init("m011");
+        s.SetFilename("m011");
+        s.ApplyLevel(1, level);
+        return s;
+    }
+};
+
+}  // namespace botrig

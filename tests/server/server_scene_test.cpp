@@ -1,0 +1,420 @@
+// A scene without a level: players, a hand-made monster and placed
+// characters, the world snapshot it writes bit by bit, the send-rate rule,
+// the tail records of removed and added objects, and the world's scenes and
+// ground-item pools as players come and go.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <platform/sys.h>
+
+#include "server/placed_npc.h"
+#include "server/server_npc.h"
+#include "server/server_player.h"
+#include "server/server_scene.h"
+#include "server/server_world.h"
+#include "tests/server/snapshot_reader.h"
+
+using namespace gameserver;
+
+namespace {
+
+class Host : public PlayerHost {
+  public:
+    std::vector<std::unique_ptr<ServerPlayer>> players;
+    ServerWorld* world = nullptr;
+    ServerScene* scene = nullptr;
+    const std::vector<std::unique_ptr<ServerPlayer>>& Roster() const override { return players; }
+    ServerScene* SceneOf(int n) override {
+        if (world) return world->FindScene(n);
+        return scene && scene->SceneNumber() == n ? scene : nullptr;
+    }
+    int HomeScene() const override { return 1; }
+    bool FirstOptionFlag() const override { return false; }
+
+    ServerPlayer& Add(uint16_t id, int health = 80, int maxHealth = 100) {
+        players.push_back(std::make_unique<ServerPlayer>(id, nullptr, this));
+        ServerPlayer& p = *players.back();
+        p.stats.Set(stats_id::kHealth, health);
+        p.stats.Set(stats_id::kMaxHealth, maxHealth);
+        p.stats.Set(stats_id::kMana, 30);
+        p.stats.Set(stats_id::kMaxMana, 60);
+        p.hp = health;
+        return p;
+    }
+};
+
+struct Bits {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<gamelink::BitPacket> r;
+    explicit Bits(gamelink::BitPacket& p) {
+        bytes.assign(p.Data(), p.Data() + p.SendSize());
+        r = gamelink::BitPacket::FromBytes(bytes.data(), bytes.size());
+        uint32_t code = 0;
+        r->ReadBits(&code, gamelink::kMsgCodeBits);
+    }
+    uint32_t operator()(int n) {
+        uint32_t v = 0;
+        EXPECT_TRUE(r->ReadBits(&v, n));
+        return v;
+    }
+    float F() {
+        float f = 0;
+        EXPECT_TRUE(r->ReadFloatBits(&f, 32));
+        return f;
+    }
+};
+
+std::unique_ptr<gamelink::BitPacket> Snapshot(ServerScene& scene, ServerPlayer& p, uint32_t count = 0) {
+    auto packet = std::make_unique<gamelink::BitPacket>(gamelink::kServerPacketBytes);
+    EXPECT_TRUE(gamelink::BeginMessage(*packet, gamelink::MsgDirection::kServerToClient, gamelink::kMsgWorldSnapshot));
+    packet->WriteBits(77, 9);
+    EXPECT_TRUE(scene.WriteSnapshot(*packet, p, count));
+    EXPECT_TRUE(packet->Finish());
+    return packet;
+}
+
+}  // namespace
+
+TEST(ServerScene, SnapshotLayoutBitForBit) {
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& me = roster.Add(1);
+    ServerPlayer& near = roster.Add(2, 50, 100);
+    ServerPlayer& away = roster.Add(3, 100, 100);
+    scene.AddPlayer(&me);
+    scene.AddPlayer(&near);
+    away.sceneNumber = 2;
+    me.action = 5;
+    me.actionSerial = 0x1AB;
+    me.status[2] = 1;
+    me.pending = {{31, 1, 0, 4.7f, 1, 25, 25, 0x8001, 1}};
+    near.position = {10, 20, 30};
+    near.facing = {0, 1, 0};
+    near.action = 27;
+    near.moveElapsed = 3.9f;
+    near.actionSerial = 9;
+    near.stance = 2;
+    near.contactIds = {0x8001, 0x8002};
+
+    auto monster = std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0});
+    ServerNpc* m = scene.AdoptMonster(std::move(monster));
+    m->stats.SetWord(npc_word::kHealth, 1);
+    m->stats.SetWord(npc_word::kMaxHealth, 10000);
+    m->hp = 1;
+    m->maxHp = 10000;
+    m->action = 0;
+    me.nearby = {{m, 100.0f}};
+
+    auto packet = Snapshot(scene, me);
+    Bits b(*packet);
+    EXPECT_EQ(b(9), 77u);
+    EXPECT_EQ(b(8), 1u) << "scene";
+    // Own player.
+    EXPECT_EQ(b(6), 5u);
+    EXPECT_EQ(b(8), 0xABu) << "low 8 bits of the serial";
+    EXPECT_EQ(b(20), 80u);
+    EXPECT_EQ(b(20), 30u) << "mana";
+    EXPECT_EQ(b(20), 0u) << "energy";
+    for (uint32_t s : {0u, 0u, 1u, 0u, 0u}) EXPECT_EQ(b(1), s);
+    EXPECT_EQ(b(2), 1u) << "one pending reaction";
+    EXPECT_EQ(b(1), 1u);
+    EXPECT_EQ(b(6), 31u);
+    EXPECT_EQ(b(1), 1u) << "critical";
+    EXPECT_EQ(b(7), 4u) << "time cut toward zero";
+    EXPECT_EQ(b(8), 63u) << "25 of 100 as a byte";
+    EXPECT_EQ(b(12), 25u);
+    EXPECT_EQ(b(16), 0x8001u);
+    EXPECT_EQ(b(1), 0u) << "no event batch";
+    EXPECT_EQ(b(1), 0u) << "no request acknowledgement";
+    EXPECT_EQ(b(5), 3u) << "two players and the monster";
+    // The player in this scene: the full record.
+    EXPECT_EQ(b(16), 2u);
+    EXPECT_EQ(b(7), 63u) << "health 50 of 100";
+    EXPECT_EQ(b(7), 63u) << "mana 30 of 60";
+    EXPECT_EQ(b(7), 0u) << "no maximum energy sends 0";
+    EXPECT_EQ(b(5), 0u);
+    EXPECT_EQ(b(1), 1u) << "full";
+    EXPECT_FLOAT_EQ(b.F(), 10);
+    EXPECT_FLOAT_EQ(b.F(), 20);
+    EXPECT_FLOAT_EQ(b.F(), 30);
+    EXPECT_EQ(b(8), gamelink::BitPacket::QuantiseDirection(0, 1, 8));
+    EXPECT_EQ(b(6), 27u);
+    EXPECT_EQ(b(8), 3u) << "move time";
+    EXPECT_EQ(b(8), 9u);
+    EXPECT_EQ(b(2), 2u) << "stance";
+    EXPECT_EQ(b(2), 0u) << "no hits";
+    EXPECT_EQ(b(2), 1u) << "two contacts";
+    EXPECT_EQ(b(16), 0x8001u);
+    EXPECT_EQ(b(16), 0x8002u);
+    // The player in another scene: the short record, its record's health.
+    EXPECT_EQ(b(16), 3u);
+    EXPECT_EQ(b(7), 127u);
+    EXPECT_EQ(b(7), 63u);
+    EXPECT_EQ(b(7), 0u);
+    EXPECT_EQ(b(5), 0u);
+    EXPECT_EQ(b(1), 0u) << "short";
+    // The monster: 1 hit point of 10000 still shows.
+    EXPECT_EQ(b(16), 0x8001u);
+    EXPECT_EQ(b(10), 101u);
+    EXPECT_EQ(b(8), 1u);
+    for (int i = 0; i < 5; ++i) b(1);
+    EXPECT_FLOAT_EQ(b.F(), 100);
+    b.F();
+    b.F();
+    b(8);
+    EXPECT_EQ(b(6), 0u);
+    b(8);
+    b(8);
+    EXPECT_EQ(b(2), 0u);
+    EXPECT_EQ(gamelink::RemainingBits(*b.r), 0u) << "no tail records";
+
+    // At zero the monster sends 0; four pending reactions send three.
+    m->hp = 0;
+    m->pending.assign(4, PendingAction{29, 1, 0, 1, 1, 0, 5, 2, 0});
+    auto again = Snapshot(scene, me);
+    botrig::Snapshot snap;
+    gamelink::GameEventReceiver events;
+    auto r = gamelink::BitPacket::FromBytes(again->Data(), again->SendSize());
+    uint32_t code = 0;
+    r->ReadBits(&code, gamelink::kMsgCodeBits);
+    ASSERT_TRUE(botrig::ReadSnapshot(*r, snap, events, nullptr, nullptr, nullptr));
+    ASSERT_EQ(snap.records.size(), 3u);
+    EXPECT_EQ(snap.records[2].health, 0u);
+    EXPECT_EQ(snap.records[2].hits.size(), 3u) << "the count never wraps to zero";
+}
+
+TEST(ServerScene, SendRateThinsOutFarObjectsAndHeldOnesAreSkipped) {
+    struct Case {
+        int i;
+        float d;
+        uint32_t r;
+        bool sent;
+    };
+    const Case cases[] = {
+        {7, 9000, 0, true},  {8, 100, 0, false}, {9, 100, 0, true},   {8, 700, 1, true},  {8, 700, 0, false},
+        {8, 2000, 0, true},  {9, 2000, 0, false}, {8, 4000, 5, true}, {8, 4000, 4, false}, {20, 6000, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServerScene::ShouldSendObject(c.i, c.d, c.r), c.sent) << c.i << " " << c.d << " " << c.r;
+    }
+
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& me = roster.Add(1);
+    scene.AddPlayer(&me);
+    std::vector<ServerNpc*> monsters;
+    for (int i = 0; i < 20; ++i) {
+        monsters.push_back(scene.AdoptMonster(
+            std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8000 | i, nullptr, Vec3{float(i), 0, 0}, Vec3{1, 0, 0})));
+        me.nearby.emplace_back(monsters.back(), 100.0f);
+    }
+    auto packet = Snapshot(scene, me, 0);
+    botrig::Snapshot snap;
+    gamelink::GameEventReceiver events;
+    auto r = gamelink::BitPacket::FromBytes(packet->Data(), packet->SendSize());
+    uint32_t code = 0;
+    r->ReadBits(&code, gamelink::kMsgCodeBits);
+    ASSERT_TRUE(botrig::ReadSnapshot(*r, snap, events, nullptr, nullptr, nullptr));
+    ASSERT_EQ(snap.records.size(), 16u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(snap.records[i].id, 0x8000u | i);
+    EXPECT_EQ(snap.records[8].id, 0x8000u | 9) << "index 8 waits its turn";
+
+    // A placed character the player holds counts toward the 16 but is not sent.
+    NpcPlacementDef place;
+    place.walks = 1;
+    PlacedNpc held(&place, nullptr);
+    held.id = 0x4000;
+    held.holder = &me;
+    me.nearby.insert(me.nearby.begin(), {&held, 0.0f});
+    auto second = Snapshot(scene, me, 0);
+    r = gamelink::BitPacket::FromBytes(second->Data(), second->SendSize());
+    r->ReadBits(&code, gamelink::kMsgCodeBits);
+    botrig::Snapshot snap2;
+    ASSERT_TRUE(botrig::ReadSnapshot(*r, snap2, events, nullptr, nullptr, nullptr));
+    EXPECT_EQ(snap2.records.size(), 15u);
+    me.nearby.clear();
+}
+
+TEST(ServerScene, RemovedAndAddedObjectsRideInTheTail) {
+    Host roster;
+    GroundItemPool pool(1);
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    scene.SetGroundItemPool(&pool);
+    roster.scene = &scene;
+    ServerPlayer& me = roster.Add(1);
+    me.statesAcked = true;
+    scene.AddPlayer(&me);
+    ServerNpc* m = scene.AdoptMonster(
+        std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8007, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0}));
+    m->stats.SetWord(npc_word::kHealth, 10);
+    m->stats.SetWord(npc_word::kMaxHealth, 10);
+    m->unseenTime = 539;
+    scene.Update(1);  // 540 exactly: it stays
+    ASSERT_EQ(scene.MonsterBodies().size(), 1u);
+    scene.Update(2);  // the player sees nothing: unseen beyond 540, sent back
+    EXPECT_TRUE(scene.MonsterBodies().empty());
+    ASSERT_TRUE(scene.PutItemOnGround(gamelink::kMoneyItemType, 40, {5, 6, 7}, nullptr, false));
+
+    auto packet = Snapshot(scene, me);
+    auto r = gamelink::BitPacket::FromBytes(packet->Data(), packet->SendSize());
+    uint32_t code = 0;
+    r->ReadBits(&code, gamelink::kMsgCodeBits);
+    botrig::Snapshot snap;
+    gamelink::GameEventReceiver events;
+    gamelink::GroundItemReceiver ground;
+    gamelink::IdListReceiver ids;
+    ASSERT_TRUE(botrig::ReadSnapshot(*r, snap, events, nullptr, &ground, &ids));
+    EXPECT_EQ(snap.tags, (std::vector<uint32_t>{0, 1})) << "removed ids first, then ground items";
+    EXPECT_EQ(ids.NewIds(), (std::vector<uint16_t>{0x8007}));
+    ASSERT_EQ(ground.NewAppearances().size(), 1u);
+    EXPECT_EQ(ground.NewAppearances()[0].value, 40u);
+    EXPECT_EQ(scene.MonsterIds().InUse(), 0) << "the id went back";
+}
+
+TEST(ServerWorld, ScenesComeAndGoWithTheirPlayersAndPoolsStay) {
+    Host roster;
+    ServerWorld world;
+    roster.world = &world;
+    world.SetHosts(&roster, nullptr);
+    world.SwitchScene(1);
+    ServerPlayer& a = roster.Add(1);
+    ServerPlayer& b = roster.Add(2);
+    ServerScene* s = world.PlacePlayer(4, a);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(world.PlacePlayer(4, b), s) << "the scene is reused";
+    ASSERT_TRUE(s->PutItemOnGround(gamelink::kMoneyItemType, 9, {}, nullptr, false));
+    world.RemovePlayer(a);
+    world.RemovePlayer(b);
+    EXPECT_EQ(world.FindScene(4), nullptr) << "the last player took the scene with it";
+    ASSERT_GE(world.FindGroundItemPool(4), 0);
+    EXPECT_EQ(world.Pools()[0]->Count(), 1u);
+    ServerScene* again = world.PlacePlayer(4, a);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Pool(), world.Pools()[0].get());
+    gamelink::BitPacket p(256);
+    EXPECT_TRUE(a.groundItems.Write(p));
+    EXPECT_GT(p.Cursor(), 4u) << "the lying item is queued for the newcomer";
+    world.SwitchScene(1);
+    EXPECT_EQ(world.FindScene(4), again) << "the same level again changes nothing";
+    EXPECT_EQ(world.PlacePlayer(300, b), nullptr) << "scene numbers have 8 bits";
+}
+
+TEST(ServerScene, APlayerLeavingDoesNotWakeADyingOrLeavingMonster) {
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& a = roster.Add(1);
+    ServerPlayer& b = roster.Add(2);
+    scene.AddPlayer(&a);
+    scene.AddPlayer(&b);
+    ServerNpc* leaving = scene.AdoptMonster(
+        std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0}));
+    leaving->stats.SetWord(npc_word::kHealth, 10);
+    leaving->brain.SetTarget(&a);
+    leaving->SendAway();
+    scene.RemovePlayer(&a);
+    EXPECT_EQ(leaving->aiActive, 0);
+    EXPECT_EQ(leaving->brain.Target(), nullptr);
+    EXPECT_TRUE(a.watchers.empty());
+    for (int i = 0; i < 40 && !scene.MonsterBodies().empty(); ++i) scene.Update(2);
+    EXPECT_TRUE(scene.MonsterBodies().empty()) << "the leaving monster went after its 60 frames";
+}
+
+TEST(ServerNpc, BodyStatesFollowTheBrainsDecisions) {
+    struct Case {
+        const char* what;
+        int health, attackStyle, skills, fleeShare;
+        int expectedState, expectedSteer;
+    };
+    const Case cases[] = {
+        {"healthy with a ready skill chases", 100, 0, 1, 50, ServerNpc::kChasing, ServerBody::kPursue},
+        {"style 1 flanks", 100, 1, 1, 50, ServerNpc::kChasing, ServerBody::kFlank},
+        {"style 3 approaches for its skill", 100, 3, 1, 50, ServerNpc::kApproaching, ServerBody::kKeepRange},
+        {"hurt and never brave flees", 20, 0, 1, 0, ServerNpc::kFleeing, ServerBody::kFlee},
+        {"hurt and always brave heals", 20, 0, 1, 101, ServerNpc::kHealing, -1},
+        {"without skills it keeps wandering", 100, 0, 0, 50, -1, -1},
+    };
+    for (const Case& c : cases) {
+        plat::SRand(9);
+        Host roster;
+        MonsterSpawner near;
+        ServerScene scene(1, nullptr, nullptr, &roster);
+        roster.scene = &scene;
+        ServerPlayer& p = roster.Add(1, 100, 100);
+        p.position = {300, 0, 0};
+        scene.AddPlayer(&p);
+        near.nearby.push_back(&p);
+        ServerNpc* m = scene.AdoptMonster(
+            std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+        m->stats.SetWord(npc_word::kMaxHealth, 100);
+        m->stats.SetWord(npc_word::kHealth, c.health);
+        m->maxHp = 100;
+        m->energy = m->energyMax = 50;
+        m->skills.count = c.skills;
+        m->skills.next = 0;
+        for (int i = 0; i < c.skills; ++i) m->skills.slots[i] = {10, 60, 90, 50, 40, 8, -1};
+        m->brain.SetMode(0, c.attackStyle, 1);
+        m->brain.SetCare(50, c.fleeShare, 30);
+        for (int i = 0; i < 31; ++i) {
+            m->unseenTime = 0;
+            m->Update(2);  // 60 frames of waiting, then the first decision
+        }
+        if (c.expectedState >= 0) {
+            EXPECT_EQ(m->state, c.expectedState) << c.what;
+        } else {
+            EXPECT_TRUE(m->state == ServerNpc::kStanding || m->state == ServerNpc::kWandering ||
+                        m->state == ServerNpc::kTurning)
+                << c.what << ": state " << m->state;
+        }
+        if (c.expectedSteer >= 0) {
+            EXPECT_EQ(m->steerMode, c.expectedSteer) << c.what;
+        }
+        if (c.expectedState == ServerNpc::kHealing) {
+            EXPECT_EQ(m->GetHp(), 50) << "healed by 30 % of its maximum";
+            EXPECT_EQ(m->action, 51);
+        }
+        if (c.skills == 0) {
+            EXPECT_EQ(m->brain.TargetState(), 2) << "it has a target but nothing to reach it with";
+        }
+        m->brain.Forget(&p);
+    }
+}
+
+TEST(ServerNpc, AChaserStrikesWhenItsTargetIsInItsCone) {
+    plat::SRand(4);
+    Host roster;
+    MonsterSpawner near;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    ServerPlayer& p = roster.Add(1, 100, 100);
+    p.position = {50, 0, 0};
+    p.lastPosition = p.position;
+    scene.AddPlayer(&p);
+    near.nearby.push_back(&p);
+    ServerNpc* m = scene.AdoptMonster(
+        std::make_unique<ServerNpc>(nullptr, 1, 101, 0x8001, &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+    m->stats.SetWord(npc_word::kMaxHealth, 100);
+    m->stats.SetWord(npc_word::kHealth, 100);
+    m->maxHp = 100;
+    m->energy = m->energyMax = 50;
+    m->skills.count = 1;
+    m->skills.next = 0;
+    m->skills.slots[0] = {10, 120, 120, 100, 100, 8, -1};
+    m->brain.SetMode(0, 0, 1);
+    bool struck = false;
+    for (int i = 0; i < 200 && !struck; ++i) {
+        m->unseenTime = 0;
+        m->Update(2);
+        p.lastPosition = p.position;
+        struck = m->state == ServerNpc::kAttacking;
+    }
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(m->action == 26 || m->action == 23) << m->action;
+    EXPECT_FALSE(p.pending.empty()) << "the strike queued its reaction on the player";
+    EXPECT_EQ(p.pending.front().sourceId, 0x8001);
+    EXPECT_TRUE(std::isfinite(m->position.x) && std::isfinite(m->position.y));
+    m->brain.Forget(&p);
+}
