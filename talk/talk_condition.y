@@ -188,11 +188,15 @@ int ParseTalkCondition(TalkParseState* state, TalkNode* node, const std::string&
     // A fresh scanner for every condition: nothing of an earlier, broken
     // condition is read into this one.
     IfParser parser{state, node, &text, 0, {}};
+    const int errorsBefore = state->doc->errorCount;
     const int result = ifyyparse(&parser);
     if (result != 0) {
         // A condition that cannot be read must not let its node run freely.
         state->Error("if error");
         node->condition = node->Exprs().Make<ExprConstant>(0);
     }
+    // A broken condition is reported with its file and line but spoils only
+    // its own node: the rest of the file loads and runs.
+    state->doc->errorCount = errorsBefore;
     return result;
 }

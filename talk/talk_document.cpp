@@ -201,14 +201,16 @@ void TalkDocument::SetScreenSize(int width, int height) {
 
 TalkNode* TalkDocument::RunTalk(const char* talkName) {
     const std::string wanted = talkName != nullptr ? talkName : "";
+    TalkNode* found = FindNamedNode(wanted);
+    // A label that names nothing (an "AUTOCHECK" a level does not have)
+    // leaves a running talk as it is.
+    if (found == nullptr) return nullptr;
     currentTalkName = wanted.substr(0, kMaxTalkNameLength);
     nodeStack.clear();
     stackDepth = 0;
-    currentNode = FindNamedNode(wanted);
-    if (currentNode != nullptr) {
-        state = kTalkStepping;
-        currentNode->Reset();
-    }
+    currentNode = found;
+    state = kTalkStepping;
+    currentNode->Reset();
     return currentNode;
 }
 

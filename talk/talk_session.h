@@ -1,41 +1,49 @@
-// The dialogue runner of a level, as the game world uses it: it is started on
-// a talk file, stepped each frame, stopped, and queues labels to run when the
-// current talk ends. This minimal form keeps the queue and the flags only; the
-// interpreter and the dialogue box come with the talk session itself.
+// The game world's handle on the talk system for one level: it owns the
+// level's dialogue host (which holds the talk file), drives it once per play
+// frame, places the dialogue balloon and puts the world into the talking
+// state when a talk with a character begins, and runs queued talk labels one
+// after the other, each once the talk before it has finished. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "game/world/game_timer.h"
-
-// The dialogue box of a talk session; -1 when it has no balloon.
-class DialogueHost {
-  public:
-    virtual ~DialogueHost() = default;
-    // The player's confirm input at a position.
-    virtual void Advance(int /*x*/, int /*y*/) {}
-    int32_t balloon = -1;
-};
+#include "talk/dialogue_host.h"
 
 class TalkSession {
   public:
-    int Start(uint32_t /*root*/, const char* /*talkFile*/, int /*width*/, int /*height*/) {
-        running = 1;
-        return 1;
-    }
-    void Update(float /*steps*/) {}
-    void Stop() {
-        running = 0;
-        queued.clear();
-    }
-    void QueueLabel(const char* label) {
-        if (label != nullptr) queued.emplace_back(label);
-    }
+    TalkSession() = default;
+    ~TalkSession();
+    TalkSession(const TalkSession&) = delete;
+    TalkSession& operator=(const TalkSession&) = delete;
+
+    // Creates the host, installs the game's script handler, loads the talk
+    // file (what parsed is used even when the load reported errors; a
+    // failure is logged) and gives the host the screen size.
+    int Start(uint32_t engineRoot, const char* talkFile, int screenWidth, int screenHeight);
+    void Stop();
+    void Update(float elapsed);
+    // Runs "AUTOCHECK" now; the host's state word, or 0 without a host.
+    int RunAutoCheck();
+    void QueueLabel(const char* label);
+    // 1 when it ran the oldest queued label, 0 when the queue was empty.
+    int RunNextLabel();
+
+    // Holds the talk for a number of seconds (a script's delay command).
+    void StartDelay(float seconds);
+    bool DelayRunning() const { return delayRunning_ != 0; }
 
     int32_t running = 0;
-    GameTimer timer;               // the talk's own delay (script WAIT)
-    DialogueHost* host = nullptr;  // not owned here
-    std::vector<std::string> queued;
+    int32_t anchored = 0;
+    std::unique_ptr<DialogueHost> host;
+    int32_t lastState = 0;
+    std::deque<std::string> queued;
+
+  private:
+    int32_t delayRunning_ = 0;
+    double delayStart_ = 0.0;
+    float delaySeconds_ = 0.0f;
 };

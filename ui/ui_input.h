@@ -1,6 +1,5 @@
-// Input events fed to the UI toolkit by the game's window procedure, and the
-// input-method panel of the chat line. Until the toolkit installs its own,
-// every call does nothing.
+// Input events fed to the UI toolkit by the game's window procedure. Until
+// the toolkit installs its own, every call does nothing.
 #pragma once
 
 #include <atomic>
@@ -15,10 +14,6 @@ class UiInputHooks {
     virtual void KeyDown(int /*virtualKey*/) {}
     virtual void KeyUp(int /*virtualKey*/) {}
     virtual void Char(int /*character*/) {}
-    // The input-method panel: clear its composition, make it transparent, show or hide it.
-    virtual void ImeClearComposition() {}
-    virtual void ImeMakeTransparent() {}
-    virtual void ImeSetVisible(bool /*show*/) {}
 };
 
 namespace ui_input_detail {

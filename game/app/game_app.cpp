@@ -124,21 +124,18 @@ int GameApp::ShutdownGame() {
 void GameApp::ToggleChatTyping() {
     GameWorld& w = *g_world;
     w.chatTyping = !w.chatTyping;
-    UiInputHooks& ui = GetUiInputHooks();
     ImeTextInput* input = w.Input();
     if (w.chatTyping) {
-        if (input) input->ClearText();
+        if (input) input->OpenLine();
+        return;
+    }
+    // The chat handler takes at most 99 bytes, cut between characters.
+    if (input) {
+        input->CloseLine(w.typedLine, static_cast<int>(sizeof w.typedLine) - 1);
     } else {
-        ui.ImeClearComposition();
-        ui.ImeMakeTransparent();
+        w.typedLine[0] = '\0';
     }
-    if (input) input->typing = w.chatTyping;
-    ui.ImeSetVisible(w.chatTyping != 0);
-    if (!w.chatTyping) {
-        // The chat line holds at most 99 characters.
-        std::snprintf(w.typedLine, sizeof w.typedLine, "%.99s", input ? input->text : "");
-        RunChatLine(w, w.typedLine);
-    }
+    RunChatLine(w, w.typedLine);
 }
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,

@@ -19,6 +19,7 @@
 #include "game/world/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_talk.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
@@ -147,11 +148,13 @@ int GameWorld::Open(uint32_t root) {
     mediaPlayer_ = std::make_unique<MediaPlayer>(root);
 
     slideShow_ = std::make_unique<SlideShow>(this);
+    InstallWorldTalk(this);
     loadingBar_ = std::make_unique<LoadingBar>();
 
     input_ = std::make_unique<ImeTextInput>();
     input_->SetInputDevices(world_engine::CreateInput(root, moduleInstance));
     input_->SetLayer(mainLayer);
+    input_->SetFace(database_ ? database_->GetString(8) : nullptr);
     input_->Init();
     input_->ClearAndHide();
     input_->SetScreenSize(width, height);
@@ -287,6 +290,7 @@ void GameWorld::Close() {
     database_.reset();
     if (input_) input_->Shutdown();
     input_.reset();
+    InstallWorldTalk(nullptr);
     if (loadingScreenShown) HideLoadingScreen(*this);
     if (blackScreenShown) HideBlackScreen(*this);
     if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);
@@ -396,7 +400,7 @@ void GameWorld::ApplyStopTimer(int n) {
 }
 
 void GameWorld::StartTalkDelay(float seconds) {
-    if (talkSession) talkSession->timer.Start(1.0f, seconds, nullptr);
+    if (talkSession) talkSession->StartDelay(seconds);
 }
 
 void GameWorld::ShowTimeBar() {
@@ -682,7 +686,12 @@ void GameWorld::FrameInGame() {
     for (auto& t : timers_) {
         if (t) t->Update(steps);
     }
-    if (talkSession) talkSession->Update(steps);
+    if (talkSession) {
+        talkSession->Update(steps);
+        // The dialogue balloon grows and shrinks on the world's frames.
+        if (talkSession->host)
+            TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(steps));
+    }
     if (localStats) localStats->ApplyChanges(steps);
     if (gameMode && gameMode->running && gameMode->Step(steps)) return;
     stage->Update(steps);
@@ -740,7 +749,12 @@ void GameWorld::FrameNoLocalControl() {
     for (auto& t : timers_) {
         if (t) t->Update(steps);
     }
-    if (talkSession) talkSession->Update(steps);
+    if (talkSession) {
+        talkSession->Update(steps);
+        // The dialogue balloon grows and shrinks on the world's frames.
+        if (talkSession->host)
+            TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(steps));
+    }
     if (localStats) localStats->ApplyChanges(steps);
     stage->Update(steps);
     if (playerRecord) playerRecord->Update(steps);

@@ -193,7 +193,9 @@ struct BadCase {
     std::vector<std::string> messages;
 };
 
-TEST(TalkExpr, SyntaxErrorsFailTheLoad) {
+// A broken condition or script is reported with its file and line and
+// spoils only its own node: the load still succeeds.
+TEST(TalkExpr, SyntaxErrorsAreReportedWithoutFailingTheLoad) {
     const BadCase cases[] = {
         {"if=\"a,b\"", {"if error"}},
         {"if=\"not a\"", {"variable not is not defined", "if error"}},
@@ -212,7 +214,8 @@ TEST(TalkExpr, SyntaxErrorsFailTheLoad) {
     for (const BadCase& c : cases) {
         TalkRecorder doc;
         TalkNode* node = LoadNode(&doc, c.attribute);
-        EXPECT_EQ(doc.state, kTalkConstructed) << c.attribute;
+        EXPECT_EQ(doc.state, kTalkLoaded) << c.attribute;
+        EXPECT_EQ(doc.errorCount, 0) << c.attribute;
         EXPECT_EQ(Messages(doc), c.messages) << c.attribute;
         ASSERT_NE(node, nullptr);
         // A condition that could not be read keeps its node from running.
@@ -223,15 +226,30 @@ TEST(TalkExpr, SyntaxErrorsFailTheLoad) {
     }
 }
 
-TEST(TalkExpr, PartialScriptKeepsCompletedStatements) {
+TEST(TalkExpr, BrokenScriptDoesNothing) {
     TalkRecorder doc;
     TalkNode* node = LoadNode(&doc, "script=\"a = 1 b = 2 x = -1\"");
-    EXPECT_EQ(doc.errorCount, 1);
+    EXPECT_EQ(Messages(doc), std::vector<std::string>{"script error"});
     ASSERT_NE(node->script, nullptr);
-    EXPECT_EQ(node->script->count, 2);
+    EXPECT_EQ(node->script->count, 0);
     node->script->Eval();
-    EXPECT_EQ(Var(&doc, "a"), 1);
-    EXPECT_EQ(Var(&doc, "b"), 2);
+    EXPECT_EQ(Var(&doc, "a"), 0);
+    EXPECT_EQ(Var(&doc, "b"), 0);
+}
+
+// One broken condition in a file: its node never runs, the rest of the
+// talk does, and the error names the file and the line.
+TEST(TalkExpr, BrokenConditionKeepsTheRestOfTheFileRunning) {
+    TalkRecorder doc;
+    EXPECT_EQ(LoadString(&doc,
+                         "<define> int a </define>\n<TALK aname=T>\n<LI speaker=A if=\"a ==\">never</LI>\n"
+                         "<LI speaker=A script=\"a = \">shown</LI></TALK>",
+                         "ch.tlk"),
+              1);
+    ASSERT_EQ(doc.errors.size(), 2u);
+    EXPECT_EQ(doc.errors[0], "ch.tlk(3): error :if error");
+    EXPECT_EQ(doc.errors[1], "ch.tlk(4): error :script error");
+    EXPECT_EQ(RunScripted(&doc, "T", {}), "run T\nsay A: shown\nend\n");
 }
 
 TEST(TalkExpr, ErrorLinesCountLinesInsideValues) {

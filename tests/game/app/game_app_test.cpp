@@ -102,6 +102,12 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     Send(plat::kMsgKeyDown, 13);
     Send(plat::kMsgKeyDown, 13);
     EXPECT_EQ(LastChatLine(), "") << "an empty line runs too";
+    // A two-byte character across the 99th byte is left out whole.
+    Send(plat::kMsgKeyDown, 13);
+    const std::string big5 = std::string(98, 'x') + "\xA4\x40" + "y";
+    std::snprintf(world_->Input()->text, sizeof world_->Input()->text, "%s", big5.c_str());
+    Send(plat::kMsgKeyDown, 13);
+    EXPECT_EQ(LastChatLine(), std::string(98, 'x'));
 }
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,10 +102,9 @@ class WorldFixture : public ::testing::Test {
 TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) {
     ScratchGameDir dir;
     OpenWorld();
-    DialogueHost host;
     world_->talkSession = std::make_unique<TalkSession>();
     world_->talkSession->running = 1;
-    world_->talkSession->host = &host;
+    world_->talkSession->host = std::make_unique<DialogueHost>(0);
 
     world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
     GameTimer* t = world_->Timer(3);
@@ -115,11 +115,11 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     t->Update(1.0f);
     t->Update(1.0f);
     EXPECT_EQ(t->running, 0);
-    EXPECT_EQ(world_->talkSession->queued, std::vector<std::string>{"WAKE"});
+    EXPECT_EQ(world_->talkSession->queued, std::deque<std::string>{"WAKE"});
 
     // A zero duration expires on the first update after any time has passed;
     // without a dialogue host the expiry is silent.
-    world_->talkSession->host = nullptr;
+    world_->talkSession->host.reset();
     world_->StartTimer(4, 0.0f, "LATE", 0, 1);
     clock_.AdvanceTicks(1);
     world_->Timer(4)->Update(1.0f);
