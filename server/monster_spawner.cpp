@@ -16,7 +16,7 @@ bool MonsterSpawner::InRange(Vec3 p) const {
     return dx * dx + dy * dy < definition->radius2;
 }
 
-bool MonsterSpawner::CheckPlayer(const void* player, Vec3 p) {
+bool MonsterSpawner::CheckPlayer(ServerPlayer* player, Vec3 p) {
     if (!definition) return false;
     float dx = p.x - definition->position.x, dy = p.y - definition->position.y;
     float d2 = dx * dx + dy * dy;

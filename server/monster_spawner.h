@@ -13,13 +13,15 @@
 
 namespace gameserver {
 
+class ServerPlayer;
+
 class MonsterSpawner {
   public:
     virtual ~MonsterSpawner() = default;
 
     void Start(MonsterSpawnDef* def);
     // Ground-plane range test; appends the player when it counts as near.
-    bool CheckPlayer(const void* player, Vec3 position);
+    bool CheckPlayer(ServerPlayer* player, Vec3 position);
     bool InRange(Vec3 point) const;
     // After the players were offered: extra players and waking state.
     void EndCheck();
@@ -35,7 +37,7 @@ class MonsterSpawner {
 
     MonsterSpawnDef* definition = nullptr;
     float timer = 0;
-    std::vector<const void*> nearby;
+    std::vector<ServerPlayer*> nearby;  // not owned; refilled every update
     int extraPlayers = 0;
     int waveCount = 0;
     bool active = false;

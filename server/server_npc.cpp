@@ -264,7 +264,7 @@ void ServerNpc::Update(float dt) {
 void ServerNpc::DecisionStep(float dt) {
     std::vector<ServerObject*> players;
     if (spawner) {
-        for (const void* p : spawner->nearby) players.push_back(static_cast<ServerObject*>(const_cast<void*>(p)));
+        for (ServerPlayer* p : spawner->nearby) players.push_back(p);
     }
     if (!players.empty()) {
         brain.ChooseTarget(players);

@@ -155,7 +155,7 @@ bool ServerScene::RemovePlayer(ServerPlayer* p) {
         if (d->holder == p->id) d->holder = -1;
     }
     for (size_t i = 0; i < monsters_.size(); ++i) MonsterAt(i)->ForgetPlayer(*p);
-    for (auto& s : spawners_) std::erase(s->nearby, static_cast<const void*>(p));
+    for (auto& s : spawners_) std::erase(s->nearby, p);
     for (ServerBody*& b : players_) {
         if (static_cast<ServerPlayer*>(b)->id == p->id) b = nullptr;
     }
@@ -300,7 +300,7 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
         if (n == 0) return false;
         size_t k = static_cast<size_t>(plat::Rand()) * n / 32767;
         if (k >= n) k = n - 1;
-        auto* p = static_cast<ServerPlayer*>(const_cast<void*>(spawner->nearby[k]));
+        ServerPlayer* p = spawner->nearby[k];
         int cap = d->playerCap + (n > 1 ? static_cast<int>(n) : 0);
         if (p->nearbyMonsterCount >= cap) return false;
         bool found = false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "server/monster_spawner.h"
+#include "server/server_player.h"
 
 using namespace gameserver;
 
@@ -26,11 +29,15 @@ struct Block {
         def.ApplySpawnRow(t.Row(0));
         spawner.Start(&def);
     }
-    std::vector<Vec3> players;
+    std::vector<std::unique_ptr<ServerPlayer>> players;
     void Offer(std::vector<Vec3> at) {
-        players = std::move(at);
+        players.clear();
         spawner.ClearPlayers();
-        for (const Vec3& p : players) spawner.CheckPlayer(&p, p);
+        for (const Vec3& p : at) {
+            players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(players.size() + 1), nullptr));
+            players.back()->position = p;
+            spawner.CheckPlayer(players.back().get(), p);
+        }
         spawner.EndCheck();
     }
     // Scene steps of 2 frames, one tick each, until `count` spawns or

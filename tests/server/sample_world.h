@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,9 +27,10 @@ struct SampleWorld {
     DataPackEntrySource packs;
     std::vector<uint8_t> gsn;
     bool ok = false;
+    std::string dir;
 
     explicit SampleWorld(const std::string& name) {
-        const std::string dir = "/tmp/vh_" + name + "_" + std::to_string(::getpid());
+        dir = (std::filesystem::temp_directory_path() / ("vh_" + name + "_" + std::to_string(::getpid()))).string();
         if (!plat::MakeDirectories(dir + "/Data/Database")) return;
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);
@@ -47,7 +49,11 @@ struct SampleWorld {
         ok = !gsn.empty();
         SetRulesDatabase(&db);
     }
-    ~SampleWorld() { SetRulesDatabase(nullptr); }
+    ~SampleWorld() {
+        SetRulesDatabase(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     // A fighter of the sample's first kind at `level`, model m011.
     static ActorStats Fighter(int level) {
