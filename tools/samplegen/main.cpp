@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     samplegen::WriteServerContent(ctx);
     samplegen::WriteEffectContent(ctx);
     samplegen::WriteUiContent(ctx);
+    samplegen::WriteHudContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

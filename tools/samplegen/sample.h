@@ -54,5 +54,6 @@ void WriteMediaContent(SampleContext& ctx);   // sound tones, music, the opening
 void WriteServerContent(SampleContext& ctx);  // chapter 1 region list, spawn files and navigation meshes
 void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture and sound
 void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
+void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
 
 }  // namespace samplegen
