@@ -13,6 +13,7 @@
 #include <platform/gfx.h>
 #include <platform/text.h>
 
+#include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image2d_facade.h"
@@ -31,15 +32,21 @@ class TestHooks : public HudHooks {
         auto it = strings.find(id);
         return it != strings.end() ? it->second.c_str() : "";
     }
-    void PollInput() override { ++polls; }
+    void PollInput() override {
+        ++polls;
+        InputDevicesHandle in;
+        in.Set(devices);
+        in.Poll(2);
+    }
     const uint8_t* KeyboardState() override { return keys; }
-    uint32_t InputDevices() override { return 0; }
+    uint32_t InputDevices() override { return devices; }
     void MoveCursor(int dx, int dy) override {
         cursorX += dx;
         cursorY += dy;
     }
 
     uint32_t root = 0;
+    uint32_t devices = 0;
     std::map<int, std::string> strings{{8, "Face"}, {59, "Connecting"}, {60, "Link lost"}, {61, "Press Esc"}};
     uint8_t keys[256] = {};
     int polls = 0;

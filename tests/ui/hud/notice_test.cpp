@@ -1,6 +1,9 @@
 // Notice boxes, the message pop-up's wrapping, the connection indicator's
 // placement and result, and the connection speed icon.
+#include <platform/input.h>
+
 #include "engine/core/engine_handle.h"
+#include "engine/input/input_devices.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/connection_indicator.h"
 #include "ui/hud/notice_box.h"
@@ -136,6 +139,29 @@ TEST_F(HudTest, IndicatorPlacesItsBoxPerModeAndSize) {
         EXPECT_TRUE(Visible(box->BackgroundImage()));
         EXPECT_FLOAT_EQ(Img(box->BackgroundImage())->opacity, 0.5f);
     }
+}
+
+TEST_F(HudTest, TheCursorFollowsTheMouseWhileTheIndicatorIsShown) {
+    ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
+    plat::NullInput().Reset();
+    InputDevices devices;
+    ASSERT_EQ(devices.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
+    hooks_.devices = RegisterInputDevices(&devices);
+    ASSERT_NE(hooks_.devices, 0u);
+    InputDevicesHandle in;
+    in.Set(hooks_.devices);
+    ASSERT_EQ(in.OpenDevices(2), 1);
+    ConnectionIndicator ind(kIndicatorConnecting);
+    plat::NullInput().MoveMouse(7, -3);
+    ind.RenderFrame();
+    EXPECT_EQ(std::make_pair(hooks_.cursorX, hooks_.cursorY), std::make_pair(7, -3));
+    plat::NullInput().MoveMouse(5, 5);
+    ind.RenderFrame();
+    EXPECT_EQ(std::make_pair(hooks_.cursorX, hooks_.cursorY), std::make_pair(12, 2));
+    in.CloseDevices(2);
+    UnregisterInputDevices(&devices);
+    hooks_.devices = 0;
+    plat::NullInput().Reset();
 }
 
 TEST_F(HudTest, UnknownModeRendersWithoutABox) {
