@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<RegionOutline> outlines;
     RegionExtremes extremes;
-    ExtractRegionOutlines(vertices.data(), 8, vertexCount, faces.data(), static_cast<int>(faceCount), &outlines,
-                          &extremes);
+    ExtractRegionOutlines(vertices.data(), 8, vertexCount, faces.data(), static_cast<int>(faceCount),
+                          &outlines, &extremes);
     const RegionMapTransform t = FitRegionMap(extremes, size_px);
     std::vector<uint32_t> pixels;
     FillMapPath(TraceRegionMap(outlines, t), size_px, 1, &pixels);

@@ -8,6 +8,8 @@
 // from up) and the portal mark, all in pack "img001" as "<name>.bmp"; blue
 // (0, 0, 255) is transparent. The L-shaped ground "mapground" in pack
 // "mdl001" in its text and binary forms.
+#include <platform/tiny_font.h>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -17,8 +19,6 @@
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
 #include "tools/samplegen/sample.h"
-
-#include <platform/tiny_font.h>
 
 namespace samplegen {
 namespace {
@@ -158,8 +158,8 @@ void WriteHudContent(SampleContext& ctx) {
         int w, h;
     };
     const Notice notices[] = {
-        {"connect", "connectbg", 168, 40},      {"mconnect", "mconnectbg", 132, 32},
-        {"lconnect", "lconnectbg", 106, 26},    {"breakline", "breaklingbg", 352, 62},
+        {"connect", "connectbg", 168, 40},       {"mconnect", "mconnectbg", 132, 32},
+        {"lconnect", "lconnectbg", 106, 26},     {"breakline", "breaklingbg", 352, 62},
         {"mbreakline", "mbreaklinebg", 274, 48}, {"lbreakline", "lbreaklinebg", 220, 38},
     };
     for (const Notice& n : notices) {

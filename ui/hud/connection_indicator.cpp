@@ -32,20 +32,20 @@ ConnectionIndicator::ConnectionIndicator(int mode) : mode_(mode) {
     int w = 0, h = 0;
     view.GetRect(nullptr, nullptr, &w, &h);
     switch (mode) {
-    case kIndicatorConnecting:
-        connecting_ = std::make_unique<ConnectingNotice>();
-        connecting_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.9), kDepth);
-        break;
-    case kIndicatorWaitingReply:
-        connecting_ = std::make_unique<ConnectingNotice>();
-        connecting_->PlaceWithText(static_cast<int>(w * 0.1), static_cast<int>(h * 0.98), kDepth);
-        break;
-    case kIndicatorLinkLost:
-        linkLost_ = std::make_unique<LinkLostNotice>();
-        linkLost_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.7), kDepth);
-        break;
-    default:
-        break;
+        case kIndicatorConnecting:
+            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.9), kDepth);
+            break;
+        case kIndicatorWaitingReply:
+            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_->PlaceWithText(static_cast<int>(w * 0.1), static_cast<int>(h * 0.98), kDepth);
+            break;
+        case kIndicatorLinkLost:
+            linkLost_ = std::make_unique<LinkLostNotice>();
+            linkLost_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.7), kDepth);
+            break;
+        default:
+            break;
     }
 }
 

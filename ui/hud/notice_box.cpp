@@ -12,7 +12,9 @@ namespace {
 int g_displaySize = -1;
 
 const NoticeSizeRow kSizes[2][3] = {
-    {{"connect", "connectbg", 168, 40}, {"mconnect", "mconnectbg", 132, 32}, {"lconnect", "lconnectbg", 106, 26}},
+    {{"connect", "connectbg", 168, 40},
+     {"mconnect", "mconnectbg", 132, 32},
+     {"lconnect", "lconnectbg", 106, 26}},
     {{"breakline", "breaklingbg", 352, 62},
      {"mbreakline", "mbreaklinebg", 274, 48},
      {"lbreakline", "lbreaklinebg", 220, 38}},

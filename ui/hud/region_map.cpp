@@ -66,9 +66,11 @@ void JoinChains(std::vector<RegionOutline>* chains) {
 // (integer arithmetic); false when the segment does not reach that border.
 bool MoveOntoBorder(const RegionMapWindow& w, MapPixel p, MapPixel q, int region, MapPixel* out) {
     const bool topSide = region == kRegionTopLeft || region == kRegionTop || region == kRegionTopRight;
-    const bool bottomSide = region == kRegionBottomLeft || region == kRegionBottom || region == kRegionBottomRight;
+    const bool bottomSide =
+        region == kRegionBottomLeft || region == kRegionBottom || region == kRegionBottomRight;
     const bool leftSide = region == kRegionTopLeft || region == kRegionLeft || region == kRegionBottomLeft;
-    const bool rightSide = region == kRegionTopRight || region == kRegionRight || region == kRegionBottomRight;
+    const bool rightSide =
+        region == kRegionTopRight || region == kRegionRight || region == kRegionBottomRight;
     if (topSide || bottomSide) {
         const int side = topSide ? w.top : w.bottom;
         const bool reaches = topSide ? q.y >= side : q.y <= side;
@@ -91,39 +93,45 @@ bool MoveOntoBorder(const RegionMapWindow& w, MapPixel p, MapPixel q, int region
     return true;
 }
 
-// The border walk: row p's region, column q's region; "O" walks to the
-// opposite corner (direction by the window centre), letters name corners.
+// The border walk: row p's region, column q's region (both in the order TL,
+// T, TR, R, BR, B, BL, L); letters name the corners added (A TL, B TR, C BR,
+// D BL); "O" walks to the opposite corner, round the side the segment passes.
 const char* const kBorderWalk[8][8] = {
-    // TL      T      TR      R       BR      B       BL      L
-    {"A", "A", "AB", "AB", "O", "AD", "AD", "A"},     // TL
-    {"A", "", "B", "B", "BC", "", "AD", "A"},         // T
-    {"BA", "B", "B", "B", "BC", "BC", "O", "BA"},     // TR
-    {"BA", "B", "B", "", "C", "C", "CD", ""},         // R
-    {"O", "CB", "CB", "C", "C", "C", "CD", "CD"},     // BR
-    {"DA", "", "CB", "C", "C", "", "D", "D"},         // B
-    {"DA", "DA", "O", "DC", "DC", "D", "D", "D"},     // BL
-    {"A", "A", "AB", "", "DC", "D", "D", ""},         // L
+    {"A", "A", "AB", "AB", "O", "AD", "AD", "A"},  // TL
+    {"A", "", "B", "B", "BC", "", "AD", "A"},      // T
+    {"BA", "B", "B", "B", "BC", "BC", "O", "BA"},  // TR
+    {"BA", "B", "B", "", "C", "C", "CD", ""},      // R
+    {"O", "CB", "CB", "C", "C", "C", "CD", "CD"},  // BR
+    {"DA", "", "CB", "C", "C", "", "D", "D"},      // B
+    {"DA", "DA", "O", "DC", "DC", "D", "D", "D"},  // BL
+    {"A", "A", "AB", "", "DC", "D", "D", ""},      // L
 };
 
 int CornerOfRegion(int region) {
     switch (region) {
-    case kRegionTopLeft: return kCornerTL;
-    case kRegionTopRight: return kCornerTR;
-    case kRegionBottomRight: return kCornerBR;
-    default: return kCornerBL;
+        case kRegionTopLeft:
+            return kCornerTL;
+        case kRegionTopRight:
+            return kCornerTR;
+        case kRegionBottomRight:
+            return kCornerBR;
+        default:
+            return kCornerBL;
     }
 }
 
 }  // namespace
 
-int ExtractRegionOutlines(const float* vertices, int floatsPerVertex, int vertexCount, const int32_t* faceWords,
-                          int faceCount, std::vector<RegionOutline>* outlines, RegionExtremes* extremes) {
+int ExtractRegionOutlines(const float* vertices, int floatsPerVertex, int vertexCount,
+                          const int32_t* faceWords, int faceCount, std::vector<RegionOutline>* outlines,
+                          RegionExtremes* extremes) {
     if (vertices == nullptr || faceWords == nullptr || faceCount <= 0 || floatsPerVertex < 2) return 0;
     std::vector<Edge> edges;
     std::unordered_map<uint64_t, size_t> index;
     for (int f = 0; f < faceCount; ++f) {
         const int32_t* v = faceWords + static_cast<size_t>(f) * 5 + 2;
-        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] >= vertexCount || v[1] >= vertexCount ||
+            v[2] >= vertexCount)
             continue;
         const int pairs[3][2] = {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[0]}};
         for (const auto& e : pairs) {
@@ -195,24 +203,37 @@ int RegionMapWindow::Outcode(MapPixel p) const {
 
 int RegionMapWindow::Region(MapPixel p) const {
     switch (Outcode(p)) {
-    case 9: return kRegionTopLeft;
-    case 8: return kRegionTop;
-    case 10: return kRegionTopRight;
-    case 2: return kRegionRight;
-    case 6: return kRegionBottomRight;
-    case 4: return kRegionBottom;
-    case 5: return kRegionBottomLeft;
-    case 1: return kRegionLeft;
-    default: return -1;
+        case 9:
+            return kRegionTopLeft;
+        case 8:
+            return kRegionTop;
+        case 10:
+            return kRegionTopRight;
+        case 2:
+            return kRegionRight;
+        case 6:
+            return kRegionBottomRight;
+        case 4:
+            return kRegionBottom;
+        case 5:
+            return kRegionBottomLeft;
+        case 1:
+            return kRegionLeft;
+        default:
+            return -1;
     }
 }
 
 MapPixel RegionMapWindow::Corner(int corner) const {
     switch (corner) {
-    case kCornerTL: return MapPixel{left, top};
-    case kCornerTR: return MapPixel{right, top};
-    case kCornerBR: return MapPixel{right, bottom};
-    default: return MapPixel{left, bottom};
+        case kCornerTL:
+            return MapPixel{left, top};
+        case kCornerTR:
+            return MapPixel{right, top};
+        case kCornerBR:
+            return MapPixel{right, bottom};
+        default:
+            return MapPixel{left, bottom};
     }
 }
 
@@ -329,7 +350,8 @@ void FillMapPath(const MapPath& path, int size, uint32_t colour, std::vector<uin
             const double from = std::max(std::ceil(xs[k] - 0.5), 0.0);
             const double to = std::min(std::ceil(xs[k + 1] - 0.5), static_cast<double>(size));
             for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x)
-                (*pixels)[static_cast<size_t>(row) * static_cast<size_t>(size) + static_cast<size_t>(x)] = colour;
+                (*pixels)[static_cast<size_t>(row) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+                    colour;
         }
     }
 }
@@ -392,17 +414,19 @@ int RegionMap::Build(const char*, uint32_t groundNode, int) {
     const auto* faces = static_cast<const int32_t*>(node.GetMeshPartInfo(2));
     const auto* faceCount = static_cast<const int*>(node.GetMeshPartInfo(3));
     const auto* stride = static_cast<const int*>(node.GetMeshPartInfo(5));
-    if (vertices == nullptr || vertexCount == nullptr || faces == nullptr || faceCount == nullptr || *faceCount <= 0)
+    if (vertices == nullptr || vertexCount == nullptr || faces == nullptr || faceCount == nullptr ||
+        *faceCount <= 0)
         return -1;
     std::vector<RegionOutline> outlines;
     RegionExtremes extremes;
-    ExtractRegionOutlines(vertices, stride != nullptr ? *stride : 8, *vertexCount, faces, *faceCount, &outlines,
-                          &extremes);
+    ExtractRegionOutlines(vertices, stride != nullptr ? *stride : 8, *vertexCount, faces, *faceCount,
+                          &outlines, &extremes);
     BuildFromOutlines(outlines, extremes);
     return 1;
 }
 
-void RegionMap::BuildFromOutlines(const std::vector<RegionOutline>& outlines, const RegionExtremes& extremes) {
+void RegionMap::BuildFromOutlines(const std::vector<RegionOutline>& outlines,
+                                  const RegionExtremes& extremes) {
     ClearOutlines();
     outlines_ = outlines;
     extremes_ = outlines.empty() ? RegionExtremes{} : extremes;
@@ -431,7 +455,8 @@ void RegionMap::CopyPixelsToImage() {
     for (int y = 0; y < rows; ++y) {
         uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
         for (int x = 0; x < columns; ++x) {
-            const uint32_t v = pixels_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)];
+            const uint32_t v =
+                pixels_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)];
             if (v == 0) continue;
             const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
             if (f == plat::gfx::Format::A8R8G8B8) {

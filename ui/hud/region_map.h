@@ -34,8 +34,9 @@ struct RegionExtremes {
 // x and y. Faces naming a vertex outside [0, vertexCount) are skipped.
 // Returns the number of boundary edges; `extremes` is left alone when there
 // are none.
-int ExtractRegionOutlines(const float* vertices, int floatsPerVertex, int vertexCount, const int32_t* faceWords,
-                          int faceCount, std::vector<RegionOutline>* outlines, RegionExtremes* extremes);
+int ExtractRegionOutlines(const float* vertices, int floatsPerVertex, int vertexCount,
+                          const int32_t* faceWords, int faceCount, std::vector<RegionOutline>* outlines,
+                          RegionExtremes* extremes);
 
 // World point to map pixel: the ground piece fills the map in its longer
 // direction, centred in the shorter one, larger y up.
@@ -62,13 +63,13 @@ enum RegionMapCorner : int { kCornerTL = 0, kCornerTR, kCornerBR, kCornerBL };
 
 // Clip results.
 enum RegionClipResult : int {
-    kClipInside = 2,        // drawn unchanged
-    kClipBothMoved = 1,     // crosses the window: both ends moved onto it
-    kClipMisses = -1,       // wholly outside, passing the window by
-    kClipSameRegion = -2,   // both ends in one outside region
-    kClipEnters = -3,       // the first end moved onto the border
-    kClipLeaves = -4,       // the second end moved onto the border
-    kClipCollapsed = -5,    // what is left inside is a single point
+    kClipInside = 2,       // drawn unchanged
+    kClipBothMoved = 1,    // crosses the window: both ends moved onto it
+    kClipMisses = -1,      // wholly outside, passing the window by
+    kClipSameRegion = -2,  // both ends in one outside region
+    kClipEnters = -3,      // the first end moved onto the border
+    kClipLeaves = -4,      // the second end moved onto the border
+    kClipCollapsed = -5,   // what is left inside is a single point
 };
 
 struct RegionMapWindow {

@@ -137,8 +137,8 @@ void StatusTextPanel::BuildTicker(const std::string& text) {
     shown_ = 1;
     textImage_.FillFrame(0, 0, 0, 255);
     textImage_.SetColorKey(0, 0, 255, 1);
-    textImage_.DrawText(0, geo.margin / 2, geo.glyph, tickerText_.c_str(), 255, 255, 255, kTickerFace, geo.glyph,
-                        geo.glyph);
+    textImage_.DrawText(0, geo.margin / 2, geo.glyph, tickerText_.c_str(), 255, 255, 255, kTickerFace,
+                        geo.glyph, geo.glyph);
 }
 
 void StatusTextPanel::SetVisible(int on) {

@@ -13,8 +13,8 @@
 
 // Sizes of the ticker for a screen width (all truncated to whole pixels).
 struct TickerGeometry {
-    int glyph = 0;       // g: glyph width and height
-    int margin = 0;      // p: even
+    int glyph = 0;   // g: glyph width and height
+    int margin = 0;  // p: even
     int bandWidth = 0, bandHeight = 0, bandX = 0, bandY = 0;
     int textX = 0, textY = 0;  // start of the scrolling text image
 };

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <platform/gfx.h>
+#include <platform/text.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <platform/gfx.h>
-#include <platform/text.h>
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"

@@ -3,9 +3,8 @@
 // ground shows the player's marker over the filled ground, the speed icon
 // takes its rows from its picture and the notice boxes find theirs.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <platform/sys.h>
+#include <unistd.h>
 
 #include "engine/core/render_view.h"
 #include "engine/files/data_pack.h"

@@ -115,7 +115,7 @@ TEST_F(HudTest, LinkLostStaysDismissedAfterEscapeIsReleased) {
 TEST_F(HudTest, IndicatorPlacesItsBoxPerModeAndSize) {
     struct Case {
         int w, h, mode;
-        int left, top;   // background and icon
+        int left, top;  // background and icon
         int textX, textY;
     };
     const Case cases[] = {
@@ -202,7 +202,8 @@ TEST_F(HudTest, PopupIsCentredAndItsTextPlacedByTheEstimate) {
 }
 
 TEST(PingIconRows, ThresholdsAndPlaces) {
-    const std::pair<int, int> rows[] = {{0, 0}, {119, 0}, {120, 1}, {199, 1}, {200, 2}, {299, 2}, {300, 3}, {5000, 3}};
+    const std::pair<int, int> rows[] = {{0, 0},   {119, 0}, {120, 1}, {199, 1},
+                                        {200, 2}, {299, 2}, {300, 3}, {5000, 3}};
     for (const auto& [ms, row] : rows) EXPECT_EQ(PingFrameRow(ms), row) << ms;
     EXPECT_STREQ(PingIconRowFor(1024).image, "speed0100");
     EXPECT_EQ(PingIconRowFor(800).x, 759);

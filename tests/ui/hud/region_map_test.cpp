@@ -1,12 +1,13 @@
 // The region map: outlines from ground meshes, the fit transform, clipping
 // and the border walk, marker directions, and the filled picture.
+#include "ui/hud/region_map.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "tests/ui/hud/hud_fixture.h"
-#include "ui/hud/region_map.h"
 
 namespace hud_test {
 namespace {
@@ -72,7 +73,8 @@ TEST(RegionOutlines, ASquareOfTwoTrianglesIsOneOutlineThroughItsCorners) {
     EXPECT_EQ(g.Extract(&out, &e), 4) << "the shared diagonal is no boundary edge";
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].size(), 4u);
-    EXPECT_EQ(Corners(out[0]), (std::vector<std::pair<float, float>>{{-50, -20}, {-50, 80}, {150, -20}, {150, 80}}));
+    EXPECT_EQ(Corners(out[0]),
+              (std::vector<std::pair<float, float>>{{-50, -20}, {-50, 80}, {150, -20}, {150, 80}}));
     EXPECT_EQ(e.minX.x, -50);
     EXPECT_EQ(e.maxX.x, 150);
     EXPECT_EQ(e.minY.y, -20);
@@ -95,7 +97,8 @@ TEST(RegionOutlines, AnLShapedGroundIsOneOutlineOfSixCorners) {
     EXPECT_EQ(g.Extract(&out, &e), 16);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].size(), 16u) << "every boundary vertex once";
-    EXPECT_EQ(Corners(out[0]), (std::vector<std::pair<float, float>>{{0, 0}, {0, 4}, {2, 2}, {2, 4}, {4, 0}, {4, 2}}));
+    EXPECT_EQ(Corners(out[0]),
+              (std::vector<std::pair<float, float>>{{0, 0}, {0, 4}, {2, 2}, {2, 4}, {4, 0}, {4, 2}}));
 }
 
 TEST(RegionOutlines, TwoApartPiecesAndBadFaces) {
@@ -163,7 +166,8 @@ TEST(RegionClip, ResultsAndMovedEnds) {
     for (const Case& c : cases) {
         MapPixel a = c.a, b = c.b;
         int ra = 99, rb = 99;
-        EXPECT_EQ(w.ClipLine(&a, &b, &ra, &rb), c.result) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(w.ClipLine(&a, &b, &ra, &rb), c.result)
+            << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
         EXPECT_EQ(a, c.ma) << c.a.x << "," << c.a.y;
         EXPECT_EQ(b, c.mb) << c.b.x << "," << c.b.y;
         if (c.result != kClipCollapsed) {
@@ -213,8 +217,9 @@ TEST(RegionMarker, DirectionFrames) {
         float x, y;
         int frame;
     };
-    const Case cases[] = {{0, 1, 0},  {1, 1, 1},   {1, 0, 2},  {1, -1, 3},  {0, -1, 4},   {-1, -1, 5}, {-1, 0, 6},
-                          {-1, 1, 7}, {-1, 0.2f, 6}, {0.49f, 1, 0}, {0.9f, -0.1f, 2}, {0.3f, -1, 4}};
+    const Case cases[] = {{0, 1, 0},     {1, 1, 1},     {1, 0, 2},        {1, -1, 3},
+                          {0, -1, 4},    {-1, -1, 5},   {-1, 0, 6},       {-1, 1, 7},
+                          {-1, 0.2f, 6}, {0.49f, 1, 0}, {0.9f, -0.1f, 2}, {0.3f, -1, 4}};
     for (const Case& c : cases) EXPECT_EQ(MarkerDirectionFrame(c.x, c.y, 5), c.frame) << c.x << "," << c.y;
     EXPECT_EQ(MarkerDirectionFrame(0, 0, 5), 5) << "no direction keeps the frame";
     EXPECT_EQ(MarkerDirectionFrame(std::nanf(""), 1, 3), 3);

@@ -32,7 +32,8 @@ class Ticker : public HudTest {
     static std::vector<std::string> Lines(StatusTextPanel& p, int size = 256) {
         std::vector<std::string> out;
         std::vector<char> buf(static_cast<size_t>(size));
-        for (char* line = p.SetLines(1, buf.data(), size); line != nullptr; line = p.SetLines(0, buf.data(), size))
+        for (char* line = p.SetLines(1, buf.data(), size); line != nullptr;
+             line = p.SetLines(0, buf.data(), size))
             out.push_back(line);
         return out;
     }
@@ -77,12 +78,9 @@ TEST_F(Ticker, LinesNeedTheirLineBreak) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"\r\nA\r\nB\r\n", {"A", "B"}},
-        {"\nA\nB", {"A"}},            // B has no line break after it
-        {"\n\r\n\rA\n\n", {"A"}},     // runs of breaks are skipped
-        {"One line only", {}},
-        {"", {}},
-        {"\xA4\x40x\n", {"\xA4\x40x"}},
+        {"\r\nA\r\nB\r\n", {"A", "B"}}, {"\nA\nB", {"A"}},  // B has no line break after it
+        {"\n\r\n\rA\n\n", {"A"}},                           // runs of breaks are skipped
+        {"One line only", {}},          {"", {}},          {"\xA4\x40x\n", {"\xA4\x40x"}},
     };
     for (const Case& c : cases) {
         StatusTextPanel::Destroy();
@@ -109,7 +107,8 @@ TEST(TickerGeometryTable, PerScreenWidth) {
     struct Case {
         int width, glyph, margin, bandY, bandHeight, textY;
     };
-    const Case cases[] = {{1024, 20, 10, 718, 30, 723}, {800, 15, 8, 560, 23, 564}, {640, 12, 6, 448, 18, 450}};
+    const Case cases[] = {
+        {1024, 20, 10, 718, 30, 723}, {800, 15, 8, 560, 23, 564}, {640, 12, 6, 448, 18, 450}};
     for (const Case& c : cases) {
         const TickerGeometry g = ComputeTickerGeometry(c.width);
         EXPECT_EQ(g.glyph, c.glyph) << c.width;
@@ -202,7 +201,8 @@ class NewsServer {
         conn.SetReceiveTimeout(2000);
         std::string request;
         char c;
-        while (request.find("\r\n\r\n") == std::string::npos && conn.Receive(&c, 1) == 1) request.push_back(c);
+        while (request.find("\r\n\r\n") == std::string::npos && conn.Receive(&c, 1) == 1)
+            request.push_back(c);
         conn.Send(response_.data(), response_.size());
     }
 
