@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     samplegen::WriteEffectContent(ctx);
     samplegen::WriteUiContent(ctx);
     samplegen::WriteBalloonContent(ctx);
+    samplegen::WriteHudContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -55,5 +55,6 @@ void WriteServerContent(SampleContext& ctx);  // chapter 1 region list, spawn fi
 void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture and sound
 void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
 void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per display size and the tail texture
+void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
 
 }  // namespace samplegen

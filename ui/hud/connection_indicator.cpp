@@ -1,0 +1,86 @@
+#include "ui/hud/connection_indicator.h"
+
+#include <platform/window.h>
+
+#include "engine/core/engine_facade.h"
+#include "ui/hud/hud_hooks.h"
+
+namespace {
+
+// The window's messages, so it stays responsive while the game link blocks.
+// A quit request is put back for the main loop, which ends the program once
+// the wait is over.
+void PumpWindowMessages() {
+    plat::Message msg;
+    while (plat::PeekMessage(&msg)) {
+        if (msg.message == plat::kMsgQuit) {
+            plat::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+}
+
+}  // namespace
+
+ConnectionIndicator::ConnectionIndicator(int mode) : mode_(mode) {
+    EngineRootHandle root;
+    root.Set(GetHudHooks().Root());
+    RenderViewHandle view;
+    view.Set(root.GetMainView());
+    int w = 0, h = 0;
+    view.GetRect(nullptr, nullptr, &w, &h);
+    switch (mode) {
+        case kIndicatorConnecting:
+            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.9), kDepth);
+            break;
+        case kIndicatorWaitingReply:
+            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_->PlaceWithText(static_cast<int>(w * 0.1), static_cast<int>(h * 0.98), kDepth);
+            break;
+        case kIndicatorLinkLost:
+            linkLost_ = std::make_unique<LinkLostNotice>();
+            linkLost_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.7), kDepth);
+            break;
+        default:
+            break;
+    }
+}
+
+ConnectionIndicator::~ConnectionIndicator() = default;
+
+const NoticeBox* ConnectionIndicator::Box() const {
+    if (connecting_) return connecting_.get();
+    return linkLost_.get();
+}
+
+void ConnectionIndicator::RenderFrame() {
+    PumpWindowMessages();
+    HudHooks& hooks = GetHudHooks();
+    const float steps = timer_.TakeSteps();
+
+    hooks.PollInput();
+    EngineRootHandle root;
+    root.Set(hooks.Root());
+    InputDevicesHandle input;
+    int32_t movement[3] = {};
+    uint8_t buttons[8] = {};
+    input.Set(hooks.InputDevices());
+    if (input.GetMouseState(movement, buttons)) hooks.MoveCursor(movement[0], movement[1]);
+
+    if (connecting_) connecting_->Update(steps);
+    if (linkLost_) linkLost_->Update(steps);
+
+    RenderViewHandle view;
+    view.Set(root.GetMainView());
+    view.Render(hooks.MenuCamera(), 1, 1);
+    view.DrawLayer(root.GetMainLayer(), 0);
+    view.DrawLayer(hooks.UiLayer(), 0);
+    root.Present();
+}
+
+int ConnectionIndicator::GetResult() const {
+    return linkLost_ && linkLost_->Dismissed() ? 2 : 0;
+}

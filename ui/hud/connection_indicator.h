@@ -1,0 +1,46 @@
+// The connection indicator: while the client blocks on the network (joining
+// a game, logging in to the lobby, waiting for a server reply, after a lost
+// link) the world's frame does not run, so the waiting loop asks the
+// indicator to render whole frames itself: scene, 2-D layers, a notice box
+// and the mouse cursor, with the window's events pumped so it never hangs.
+// Main thread only, inside the game link's blocking loops.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/app/interval_timer.h"
+#include "ui/hud/notice_box.h"
+
+// 1 connecting (bottom centre), 2 connecting (bottom left), 3 link lost.
+enum ConnectionIndicatorMode : int32_t {
+    kIndicatorConnecting = 1,
+    kIndicatorWaitingReply = 2,
+    kIndicatorLinkLost = 3,
+};
+
+class ConnectionIndicator {
+  public:
+    // The depth key of the indicator's box: above everything else on screen.
+    static constexpr int kDepth = 0x7FFFFFFF - 11;
+
+    explicit ConnectionIndicator(int mode);
+    virtual ~ConnectionIndicator();
+    ConnectionIndicator(const ConnectionIndicator&) = delete;
+    ConnectionIndicator& operator=(const ConnectionIndicator&) = delete;
+
+    void RenderFrame();
+    // 2 once the link-lost box was dismissed with Escape, else 0.
+    int GetResult() const;
+
+    int Mode() const { return mode_; }
+    const NoticeBox* Box() const;
+
+  private:
+    // One step per game frame, so the connecting dots advance about three
+    // times a second.
+    IntervalTimer timer_{1.0f / 30.0f};
+    int mode_ = 0;
+    std::unique_ptr<ConnectingNotice> connecting_;
+    std::unique_ptr<LinkLostNotice> linkLost_;
+};
