@@ -134,6 +134,10 @@ class GameWorld : public PackEntrySource {
     void SetPlayerSeat(int seat);
     void ResetNpcsAndEquipmentSet();
     void LeaveToMenuNow();
+    // The text one pixel left and right in the shadow colour, then in its
+    // colour; the last draw's result.
+    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                         int shadowG, int shadowB, int size);
     void RefreshMissionNotes() {}
 
     // ---- input and local control (game_input.cpp)

@@ -181,6 +181,13 @@ void GameWorld::OnAttributeChanged(int attributeId, int change) {
     if (attributeId == stats_id::kHealth) lastHealthChange = change;
 }
 
+int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                                int shadowG, int shadowB, int size) {
+    world_engine::DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
+    world_engine::DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
+    return world_engine::DrawImageText(image, x, y, text, r, g, b, size);
+}
+
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
