@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_handle.h"
@@ -24,6 +25,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
+#include "link/link_hooks.h"
 #include "tests/scene/scene_fixture.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -389,6 +391,67 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_EQ(actor.attacksStarted, 1);
+}
+
+class RecordingItemUse : public LinkHooks {
+  public:
+    std::vector<std::pair<int, int>> used;
+    void PushItemUse(int type, int id) override { used.emplace_back(type, id); }
+};
+
+TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
+    OpenWorld();
+    RecordingItemUse link;
+    SetLinkHooks(&link);
+    ActorStats stats;
+    world_->localStats = &stats;
+    auto put = [&](int slot, int type, int id, int column, int row) {
+        ItemSlot s;
+        s.type = type;
+        s.id = id;
+        s.ix = column;
+        s.iy = row;
+        stats.SetInventory(slot, s);
+    };
+    put(0, 20, 1, 3, 2);  // heal potions: the one in the smallest row, then column, is used
+    put(1, 20, 2, 1, 2);
+    put(2, 20, 3, 4, 1);
+    put(3, 20, 4, 4, 1);  // same place: the later slot wins
+    put(4, 30, 9, 0, 7);  // F1's place
+    put(5, 21, 5, 5, 6);  // F11's place
+    plat::NullInput().SetKey(plat::kKeyC, true);  // heal
+    plat::NullInput().SetKey(plat::kKeyF1, true);
+    plat::NullInput().SetKey(plat::kKeyF11, true);
+    GameStep();
+    GameStep();  // held, not pressed again
+    SetLinkHooks(nullptr);
+    world_->localStats = nullptr;
+    EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {30, 9}, {21, 5}}));
+}
+
+TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
+    plat::NullInput().AttachController(Pad());
+    OpenWorld();
+    world_->stage->camera = std::make_unique<FollowCamera>();
+    FollowCamera& cam = *world_->stage->camera;
+    plat::ControllerState raw;
+    raw.z = 32767;    // about +1000
+    raw.rz = -32768;  // -1000
+    plat::NullInput().SetControllerRaw(0, raw);
+    GameStep();
+    EXPECT_NEAR(cam.desiredDistance, 80.0f, 0.1f) << "zoomed by -(Z x 0.02)";
+    EXPECT_NEAR(cam.orbitAngle, 10.0f, 0.1f) << "turned by -(RZ x 0.01)";
+    plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
+    cam.orbitAngle = 0.0f;
+    // The mouse-look key turns the mouse into the camera's.
+    plat::NullInput().SetKey(plat::kKeyLeftShift, true);
+    GameStep();
+    EXPECT_EQ(world_->mouseLook, 1);
+    plat::NullInput().MoveMouse(10, 0, 120);
+    GameStep();
+    EXPECT_NEAR(cam.orbitAngle, 6.0f, 1e-4f);
+    EXPECT_NEAR(cam.desiredDistance, 104.0f, 0.1f);
+    EXPECT_EQ(ui_.moves, 0) << "no pointer moves in mouse-look";
 }
 
 // The character walks, runs and turns with the keyboard and a controller, and
