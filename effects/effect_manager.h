@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class EffectManager {
   public:
@@ -13,8 +14,19 @@ class EffectManager {
     }
     static void DestroyInstance() { instance_.reset(); }
     static bool Exists() { return instance_ != nullptr; }
-    void StopAll() {}
+    void StopAll() { played.clear(); }
     void Update(float /*dt*/) {}
+    // Plays effect `effect` at a world position under the caller's key; kept
+    // as a record until effects play.
+    struct Played {
+        int key, effect;
+        float x, y, z;
+    };
+    void PlayEffectAt(int key, int effect, const float* position3, int /*flag*/) {
+        played.push_back({key, effect, position3 ? position3[0] : 0.0f, position3 ? position3[1] : 0.0f,
+                          position3 ? position3[2] : 0.0f});
+    }
+    std::vector<Played> played;
 
   private:
     static inline std::unique_ptr<EffectManager> instance_;

@@ -25,6 +25,24 @@ class WorldLinkHooks {
     // The timer messages on the reliable channel.
     virtual void SendSetTimer(int /*n*/, float /*seconds*/, const char* /*label*/, int /*value*/) {}
     virtual void SendStopTimer(int /*n*/) {}
+    // The race of a versus level.
+    virtual void SendStartRace(float /*time*/) {}
+    virtual void SendEndRace(int /*value*/) {}
+    // Stage objects the server owns, by the stage's slot.
+    virtual void SendReleaseObject(int /*slot*/) {}
+    virtual int QueryObject(int /*slot*/) { return 0; }
+    virtual void SendSetItemGroup(int /*group*/, int /*value*/) {}
+    virtual int QueryItemGroup(int /*group*/) { return 0; }
+    // Script globals live on the server.
+    virtual void SendSetGlobal(int /*n*/, int /*value*/) {}
+    virtual int QueryGlobal(int /*n*/) { return 0; }
+    // An item dropped at a world position.
+    virtual void SendDropItem(int /*type*/, int /*id*/, const float* /*position3*/, int /*amount*/) {}
+    // Record changes of the local player (scope 0).
+    virtual void SendSetAttr(int /*scope*/, int /*id*/, int /*op*/, int /*value*/) {}
+    virtual void SendSetItem(int /*scope*/, int /*type*/, int /*id*/, int /*op*/, int /*count*/) {}
+    // Waits until the server has handled every earlier message.
+    virtual void SyncWithServer() {}
 };
 
 namespace world_link_detail {

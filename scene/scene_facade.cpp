@@ -54,6 +54,52 @@ int SceneGraphHandle::DestroyNode(uint32_t node) const {
     s->DestroyNode(node);
     return 1;
 }
+int SceneGraphHandle::CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3,
+                              uint32_t* hitNode, float* hitPoint3) const {
+    VH_SCENE(s);
+    return s->RayCast(nodes, count, origin3, direction3, hitNode, hitPoint3);
+}
+
+#define VH_MOVER(n)                        \
+    SceneNode* n = LookupSceneNode(Get()); \
+    if (n == nullptr) return -3
+
+int SceneNodeHandle::GetWorldPose(float* position3, float* front3, float* up3) const {
+    VH_NODE(n);
+    Vec3 p{}, f{}, u{};
+    n->GetWorldPose(&p, &f, &u);
+    const Vec3* from[3] = {&p, &f, &u};
+    float* to[3] = {position3, front3, up3};
+    for (int i = 0; i < 3; ++i) {
+        if (to[i] == nullptr) continue;
+        to[i][0] = from[i]->x;
+        to[i][1] = from[i]->y;
+        to[i][2] = from[i]->z;
+    }
+    return 1;
+}
+int SceneNodeHandle::SetWorldPose(const float* position3, float* front3, float* up3) const {
+    VH_NODE(n);
+    n->SetWorldPose(position3, front3, up3);
+    return 1;
+}
+int SceneNodeHandle::MoveForward(float distance, int followGround, float heightOffset, int alignToGround,
+                                 int collision) const {
+    VH_MOVER(n);
+    return n->MoveForward(distance, followGround, heightOffset, alignToGround, collision);
+}
+int SceneNodeHandle::MoveUp(float distance, int collision) const {
+    VH_MOVER(n);
+    return n->MoveUp(distance, collision);
+}
+int SceneNodeHandle::Turn(float degrees, int collision) const {
+    VH_MOVER(n);
+    return n->Turn(degrees, collision);
+}
+int SceneNodeHandle::Pitch(float degrees, int collision) const {
+    VH_MOVER(n);
+    return n->Pitch(degrees, collision);
+}
 
 uint32_t SceneNodeHandle::GetParent() const {
     VH_NODE(n);

@@ -22,6 +22,10 @@ public:
     uint32_t CreateSoundNode(uint32_t parent) const;
     uint32_t CreateModel(const char* file, int adjacency) const;
     int DestroyNode(uint32_t node) const;
+    // Nearest hit of a ray on the listed nodes (all shown nodes when `nodes`
+    // is null); 1 with the node and point written, 0 on a miss.
+    int CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3, uint32_t* hitNode,
+                float* hitPoint3) const;
 };
 
 class SceneNodeHandle : public EngineHandle {
@@ -66,6 +70,16 @@ public:
     int SetDetail(float fraction, int ownMinimum) const;
     int SetAutoDetail(int flag, int ownMinimum) const;
     const char* GetName() const;
+
+    // Movement in world space. Move results: 0 moved, -1 refused, -2 blocked,
+    // -3 for a stale handle.
+    int GetWorldPose(float* position3, float* front3, float* up3) const;
+    // Each may be null; front and up are normalised in place.
+    int SetWorldPose(const float* position3, float* front3, float* up3) const;
+    int MoveForward(float distance, int followGround, float heightOffset, int alignToGround, int collision) const;
+    int MoveUp(float distance, int collision) const;
+    int Turn(float degrees, int collision) const;
+    int Pitch(float degrees, int collision) const;
 
     // Cameras (other kinds: stale result).
     int SetAspect(float v) const;

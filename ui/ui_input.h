@@ -1,5 +1,6 @@
-// Input events fed to the UI toolkit by the game's window procedure. Until
-// the toolkit installs its own, every call does nothing.
+// Input events fed to the UI toolkit by the game's window procedure and its
+// polled input steps. Until the toolkit installs its own, every call does
+// nothing.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,17 @@ class UiInputHooks {
     virtual void KeyDown(int /*virtualKey*/) {}
     virtual void KeyUp(int /*virtualKey*/) {}
     virtual void Char(int /*character*/) {}
+    // The control id of the focused control, 0 when none.
+    virtual int FocusedControl() { return 0; }
 };
+
+// Virtual keys the game sends to the toolkit.
+namespace vk {
+constexpr int kReturn = 0x0D;
+constexpr int kEscape = 0x1B;
+constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+constexpr int kNumpad2 = 0x62, kNumpad4 = 0x64, kNumpad5 = 0x65, kNumpad6 = 0x66, kNumpad8 = 0x68;
+}  // namespace vk
 
 namespace ui_input_detail {
 inline UiInputHooks g_defaultUiInputHooks;

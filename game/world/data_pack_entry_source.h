@@ -2,11 +2,9 @@
 // pack index; for tools and tests until the game world serves its own packs.
 #pragma once
 
-#include <cctype>
-#include <string>
-
 #include "engine/files/data_pack.h"
 #include "game/world/pack_entry_source.h"
+#include "game/world/pack_key.h"
 
 // Over caller-owned DataPack objects, one per pack index (null = not open).
 class DataPackEntrySource : public PackEntrySource {
@@ -18,12 +16,7 @@ public:
     bool OpenPackEntry(const char* name, int packIndex) override {
         DataPack* pack = Pack(packIndex);
         if (pack == nullptr || name == nullptr || !pack->IsOpen()) return false;
-        const std::string wanted = Lower(BaseName(name));
-        for (int i = 0; i < pack->EntryCount(); ++i) {
-            const char* stored = pack->Entry(i).name;
-            if (Lower(BaseName(stored)) == wanted) return pack->OpenEntry(stored) == 1;
-        }
-        return false;
+        return pack->OpenEntry(MakePackKey(name).c_str()) == 1;
     }
 
     size_t ReadPackEntry(int packIndex, void* buffer, size_t count) override {
@@ -40,15 +33,5 @@ private:
     DataPack* Pack(int packIndex) const {
         return packIndex >= 0 && packIndex < kWorldPackCount ? packs_[packIndex] : nullptr;
     }
-    static std::string BaseName(const char* path) {
-        std::string s(path);
-        const size_t cut = s.find_last_of("\\/");
-        return cut == std::string::npos ? s : s.substr(cut + 1);
-    }
-    static std::string Lower(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }
-
     DataPack* packs_[kWorldPackCount] = {};
 };

@@ -1,5 +1,7 @@
 #include "game/world/game_database.h"
 
+#include "game/world/pack_key.h"
+
 #include <platform/sys.h>
 
 #include <algorithm>
@@ -378,12 +380,7 @@ int ReadStringText(const uint8_t* data, size_t size, const char* fileName, std::
 
 bool PackDatabaseSource::ReadFile(const char* path, std::vector<uint8_t>* out) {
     if (pack_ == nullptr || path == nullptr || !pack_->IsOpen()) return false;
-    std::string_view p(path);
-    size_t slash = p.find_last_of("\\/");
-    std::string key(slash == std::string_view::npos ? p : p.substr(slash + 1));
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    const std::string key = MakePackKey(path);
     int index = -1;
     if (!pack_->FindEntry(key.c_str(), &index)) return false;
     return pack_->ReadEntry(index, out) != 0;

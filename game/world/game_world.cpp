@@ -15,6 +15,7 @@
 #include "game/world/loading_bar.h"
 #include "game/world/loading_screen.h"
 #include "game/world/media_player.h"
+#include "game/world/pack_key.h"
 #include "game/world/program_managers.h"
 #include "game/world/save_game.h"
 #include "game/world/slide_show.h"
@@ -109,6 +110,7 @@ int GameWorld::Open(uint32_t root) {
     sound = settings_.sound;
 
     OpenGamePacks();
+    BuildKeyBindings();
 
     opened_ = 1;
     rootHandle = root;
@@ -158,7 +160,13 @@ int GameWorld::Open(uint32_t root) {
     input_->Init();
     input_->ClearAndHide();
     input_->SetScreenSize(width, height);
+    OpenInputDevices();
 
+    std::memset(prevKeyboard, 0, sizeof prevKeyboard);
+    std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
+    std::memset(prevControllerButtons, 0, sizeof prevControllerButtons);
+    for (uint32_t& p : prevPov) p = 0xFFFFFFFFu;
+    mouseLook = 0;
     pointedImage = 0;
     leftHeld = rightHeld = leftClickPending = 0;
     mouseX = mouseY = 0;
@@ -307,13 +315,7 @@ void GameWorld::Close() {
 bool GameWorld::OpenPackEntry(const char* name, int packIndex) {
     const int slot = WorldPackSlotForIndex(packIndex);
     if (slot < 0 || !packs_[slot] || !packs_[slot]->IsOpen() || name == nullptr) return false;
-    std::string key(name);
-    const size_t cut = key.find_last_of("\\/");
-    if (cut != std::string::npos) key.erase(0, cut + 1);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return packs_[slot]->OpenEntry(key.c_str()) == 1;
+    return packs_[slot]->OpenEntry(MakePackKey(name).c_str()) == 1;
 }
 
 size_t GameWorld::ReadPackEntry(int packIndex, void* buffer, size_t count) {
@@ -442,10 +444,9 @@ void GameWorld::QueueTalkLabel(const char* label) {
 
 void GameWorld::ShowNoticeString(int stringIndex) {
     const char* text = database_ ? database_->GetString(stringIndex) : nullptr;
-    notice_ = text != nullptr ? text : "";
+    ShowNotice(text != nullptr ? text : "");
 }
 
-void GameWorld::ShowNoticeText(const char* text) { notice_ = text != nullptr ? text : ""; }
 
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
@@ -521,10 +522,6 @@ void GameWorld::UpdateChapterProgress() {
 
 void GameWorld::Trace(char letter) {
     if (trace_ != nullptr) std::fputc(letter, trace_);
-}
-
-void GameWorld::PollInput() {
-    if (input_) input_->PollInput();
 }
 
 void GameWorld::Frame() {
@@ -654,9 +651,11 @@ void GameWorld::FrameMenu() {
         if (!mediaPlayer_->PlayTableMusic(1, 2) && !mediaPlayer_->HasMusic()) menuMusicRefused_ = 1;
     }
     PollInput();
+    MenuInput(steps);
     if (state != kStateMenu) return;
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
+    UpdateNotice(steps);
     world_engine::DrawLayer(mainView, mainLayer);
     world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
     world_engine::DrawLayer(mainView, overlayLayer);
@@ -681,6 +680,7 @@ void GameWorld::FrameInGame() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
+    HandleGameInput(steps);
     if (state == kStateMenu || state == kStateSlideShow) return;
     if (frontEnd_) frontEnd_->Update(steps);
     for (auto& t : timers_) {
@@ -694,6 +694,7 @@ void GameWorld::FrameInGame() {
     }
     if (localStats) localStats->ApplyChanges(steps);
     if (gameMode && gameMode->running && gameMode->Step(steps)) return;
+    UpdateNotice(steps);
     stage->Update(steps);
     if (playerRecord) playerRecord->Update(steps);
     if (g_comboTimer) g_comboTimer->Advance(steps);
@@ -711,6 +712,7 @@ void GameWorld::FrameMovie() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
+    MovieInput(steps);
     if (mediaPlayer_ && mediaPlayer_->IsMoviePlaying()) {
         // The movie's frame is drawn over the view as the root presents.
         world_engine::Present(rootHandle);
@@ -730,6 +732,7 @@ void GameWorld::FrameSlideShow() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
+    SlideShowInput(steps);
     if (slideShow_) slideShow_->Update(steps);
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
@@ -744,6 +747,7 @@ void GameWorld::FrameNoLocalControl() {
     steps = frameTimer_.TakeSteps();
     if (steps < 1.0f) return;
     PollInput();
+    DownInput(steps);
     if (frontEnd_) frontEnd_->Update(steps);
     if (state == kStatePlay) return;
     for (auto& t : timers_) {
@@ -768,7 +772,7 @@ void GameWorld::FrameNoLocalControl() {
     }
     if (localStats && localStats->GetAttr(stats_id::kHealth) > 0) {
         state = kStatePlay;
-        notice_.clear();
+        StandUp();
         return;
     }
     RenderInGame(false);
@@ -790,6 +794,8 @@ void GameWorld::FadeBlackScreen() {
 
 void GameWorld::ShowLoadingFrame() {
     notice_.clear();
+    noticeShown_ = 0;
+    noticeClock_ = 0.0f;
     ShowLoadingScreen(*this);
     world_engine::DrawLayer(mainView, overlayLayer);
     world_engine::Present(rootHandle);

@@ -93,8 +93,77 @@ class GameWorld : public PackEntrySource {
     // ---- notices (the on-screen notice; kept as text until the HUD draws it)
     void ShowNoticeString(int stringIndex);
     // A notice of the world's own, for what the database has no string for.
-    void ShowNoticeText(const char* text);
+    void ShowNoticeText(const char* text) { ShowNotice(text); }
+    // Replaces the notice; it stays 75 steps (2.5 seconds) from now.
+    void ShowNotice(const char* text);
+    // Ages the notice by `steps` and removes it once it has been up 75 steps.
+    void UpdateNotice(float steps);
+    bool HasNotice() const { return noticeShown_ != 0; }
     const std::string& NoticeText() const { return notice_; }
+    float NoticeClock() const { return noticeClock_; }
+
+    // ---- world services (world_services.cpp)
+    // Stage objects the server owns: the stage's slot of an object number (-1
+    // when not in the stage), the server's state of it, and its release.
+    int FindStageObjectSlot(int objectNumber) const;
+    int QueryStageObject(int objectNumber);
+    void ReleaseStageObject(int objectNumber);
+    // 1 when the first word of the typed line is the unlock word (any case);
+    // it then enables the two locked appearance entries.
+    int CheckUnlockWord();
+    void StartRace();
+    void EndRace(int value);
+    void ShowRaceResult();
+    void ApplyStartRace(float time);
+    void ApplyEndRace();
+    int GetMarkerBlock(const char* name) const;
+    int GetMarkerEnable(const char* name) const;
+    void SetMarkerEnable(const char* name, int value);
+    int IsPlayerInMarker(const char* name) const;
+    // Plays the marker effect of `code` (0..5) at the named marker.
+    void SpawnMarkerEffect(const char* name, int code);
+    void OpenShop(int shopNumber);
+    void CancelShop();
+    void SetItemGroup(int group, int value);
+    int QueryItemGroup(int group);
+    void SetStatusFlag(int index, int on);
+    void OnAttributeChanged(int attributeId, int change);
+    void OnLocalPlayerDefeated();
+    void Revive();
+    void StandUp();
+    void SetPlayerSeat(int seat);
+    void ResetNpcsAndEquipmentSet();
+    void LeaveToMenuNow();
+    // The text one pixel left and right in the shadow colour, then in its
+    // colour; the last draw's result.
+    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                         int shadowG, int shadowB, int size);
+    void RefreshMissionNotes() {}
+
+    // ---- input and local control (game_input.cpp)
+    static constexpr int kCommandCount = 27;
+    enum InputCommand : int {
+        kCmdUp = 0, kCmdDown, kCmdLeft, kCmdRight, kCmdAction, kCmdCameraReset, kCmdJump, kCmdHeal, kCmdMana,
+        kCmdSystem, kCmdMessage, kCmdChangeEquip, kCmdEnergy, kCmdUiOk, kCmdUiCancel, kCmdMouseLook, kCmdCamLeft,
+        kCmdCamRight, kCmdZoomIn, kCmdZoomOut, kCmdPadUp, kCmdPadDown, kCmdPadLeft, kCmdPadRight, kCmdPageUp,
+        kCmdPageDown, kCmdUnbound,
+    };
+    // Opens the keyboard, mouse and controllers of the input object.
+    void OpenInputDevices();
+    // Reads the keyboard, mouse and controllers once per step (before the steps below).
+    void PollInput();
+    // Fills the command keys and the mouse and controller maps from the settings.
+    void BuildKeyBindings();
+    // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
+    void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount], uint8_t released[kCommandCount]);
+    void MenuInput(float steps);
+    void MovieInput(float steps);
+    void SlideShowInput(float steps);
+    void DownInput(float steps);
+    void HandleGameInput(float steps);
+    void LocalAttackStep(float steps, int actionHeld);
+    void UseFirstItemOfType(int type);
+    void UseItemAtPosition(int column, int row);
 
     // ---- state handlers
     void FrameMenu();
@@ -154,6 +223,11 @@ class GameWorld : public PackEntrySource {
     int32_t gamma = 50, music = 50, sound = 50;
     float soundVolume = 0.5f, musicVolume = 1.0f;
     int32_t levelNumber = 0;
+    int32_t raceRunning = 0;
+    float raceTime = 0.0f;
+    int32_t statusFlags[5] = {};
+    int32_t lastHealthChange = 0;  // the last health change shown over the player
+    int32_t turnSpeed = 1;
     int32_t versusGame = 0;
     int32_t playMode = 0;  // 0 story chapter, 1 LAN, 2 online
     int32_t returnToMenuPending = 0;
@@ -176,6 +250,31 @@ class GameWorld : public PackEntrySource {
     uint8_t appearance[8][6] = {};  // character-appearance table: 1 enabled
     char folders[9][128] = {};
 
+    // Key bindings: the scan code of each command (-1 none), the command of
+    // each mouse button (left, right, middle) and of each controller code 1..10.
+    int32_t commandKeys[kCommandCount] = {};
+    int32_t mouseCommands[3] = {};
+    int32_t controllerCommands[12] = {};
+    // Polled states and the previous ones the steps compare against.
+    uint8_t keyboardState[256] = {};
+    uint8_t prevKeyboard[256] = {};
+    int32_t mouseMove[3] = {};  // x, y, wheel since the last poll
+    uint8_t mouseButtons[8] = {};
+    uint8_t prevMouseButtons[8] = {};
+    struct ControllerCopy {
+        int32_t axes[3] = {};
+        int32_t rotations[3] = {};
+        int32_t sliders[2] = {};
+        uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        uint8_t buttons[128] = {};
+    } controller;
+    int32_t controllerCount = 0;
+    uint8_t prevControllerButtons[128] = {};
+    uint32_t prevPov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // Held-direction repeats in the menu and in play, the camera-reset hold
+    // that starts carrying, and whether the last action press was taken by the stage.
+    int32_t menuRepeat = 0, gameRepeat = 0, carryHold = 0, actionConsumed = 0;
+
     // How many frames each state handler ran (read by tests and the start-up check).
     int menuFrames = 0;
 
@@ -184,7 +283,8 @@ class GameWorld : public PackEntrySource {
     void OpenGamePacks();
     void OpenEnginePacks();
     void LoadDatabase();
-    void PollInput();
+    void StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats);
+    void InjectPointer();
     void RenderInGame(bool trace);
     void Trace(char letter);
     void DrawOverlays();
@@ -203,6 +303,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<LoadingBar> loadingBar_;
     std::unique_ptr<ImeTextInput> input_;
     std::string notice_;
+    int32_t noticeShown_ = 0;
+    float noticeClock_ = 0.0f;
     int timeBarWidth_ = 0;
     // The menu music could not be started: the menu does not try again every frame.
     int menuMusicRefused_ = 0;
@@ -234,3 +336,7 @@ extern uint32_t g_overlayLayerHandle;
 // eff, stg, slv) and the pack index each one answers to.
 extern const char* const kWorldPackFiles[kWorldPackCount];
 int WorldPackSlotForIndex(int packIndex);
+
+// The scan code of a settings key code 0..53; -1 for no key and for codes
+// outside the table.
+int KeyCodeToScanCode(int code);

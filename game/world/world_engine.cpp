@@ -115,4 +115,9 @@ uint32_t HitTest(uint32_t layer, int x, int y) {
     return l.HitTest(nullptr, 0, x, y, &found, 1, 0) ? found : 0;
 }
 
+int DrawImageText(uint32_t image, int x, int y, const char* text, int r, int g, int b, int size) {
+    return Image(image).DrawText(0, x, y, text, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                 static_cast<uint8_t>(b), nullptr, size, size);
+}
+
 }  // namespace world_engine

@@ -35,5 +35,7 @@ void SetImageSourceRect(uint32_t image, int left, int top, int right, int bottom
 void SetImageVisible(uint32_t image, int on);
 void SetImageOpacity(uint32_t image, float opacity);
 uint32_t HitTest(uint32_t layer, int x, int y);
+// Text into frame 0 of the image in the layer's font, cells size x size; 1 drawn.
+int DrawImageText(uint32_t image, int x, int y, const char* text, int r, int g, int b, int size);
 
 }  // namespace world_engine

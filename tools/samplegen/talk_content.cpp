@@ -121,7 +121,8 @@ void WriteTalkContent(SampleContext& ctx) {
         return;
     }
     ctx.WriteText("Data/Talk/chapter1.txt", chapter);
-    ctx.AddPackText("ptk001", "talk\\common.txt", common);
+    // Pack keys carry no folder: the include is found by its file name alone.
+    ctx.AddPackText("ptk001", "common.txt", common);
 }
 
 }  // namespace samplegen

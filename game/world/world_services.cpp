@@ -1,0 +1,310 @@
+// The small world operations other parts of the game call: stage objects,
+// the unlock word, the race, markers and marker effects, shops and item
+// groups, status flags, notices, defeat and revival and the player's seat.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "effects/effect_manager.h"
+#include "game/script/game_mode.h"
+#include "game/stage/stage.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "link/world_link_hooks.h"
+#include "talk/talk_session.h"
+
+namespace {
+
+// Appearance entries 5 of groups 1 and 2 open with this word; a content
+// unlock typed in the menu, not a secret.
+constexpr char kUnlockWord[] = "MOONLANTERNS";
+
+constexpr int kSeatWord = 109;
+constexpr int kDropOnDefeatColumn = 10;
+constexpr float kNoticeSteps = 75.0f;
+
+bool ActorPosition(const Actor* actor, float out[3]) {
+    if (actor == nullptr) return false;
+    return SceneNodeHandle(actor->node).GetWorldPose(out, nullptr, nullptr) == 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- notices
+
+void GameWorld::ShowNotice(const char* text) {
+    notice_ = text != nullptr ? text : "";
+    noticeShown_ = 1;
+    // A replacing notice gets its own full time on screen.
+    noticeClock_ = 0.0f;
+}
+
+void GameWorld::UpdateNotice(float s) {
+    if (!noticeShown_) return;
+    noticeClock_ += s;
+    if (noticeClock_ > kNoticeSteps) {
+        notice_.clear();
+        noticeShown_ = 0;
+        noticeClock_ = 0.0f;
+    }
+}
+
+// ---------------------------------------------------------------- stage objects
+
+int GameWorld::FindStageObjectSlot(int objectNumber) const {
+    if (!stage) return -1;
+    for (int i = 0; i < Stage::kObjectSlots; ++i) {
+        if (stage->objectNumbers[i] == objectNumber) return i;
+    }
+    return -1;
+}
+
+int GameWorld::QueryStageObject(int objectNumber) {
+    const int slot = FindStageObjectSlot(objectNumber);
+    return slot < 0 ? 0 : GetWorldLinkHooks().QueryObject(slot);
+}
+
+void GameWorld::ReleaseStageObject(int objectNumber) {
+    const int slot = FindStageObjectSlot(objectNumber);
+    if (slot >= 0) GetWorldLinkHooks().SendReleaseObject(slot);
+}
+
+// ---------------------------------------------------------------- unlock word
+
+int GameWorld::CheckUnlockWord() {
+    char line[sizeof typedLine + 1];
+    std::memcpy(line, typedLine, sizeof typedLine);
+    line[sizeof typedLine] = '\0';
+    const char* p = line;
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    while (p[n] != '\0' && p[n] != ' ') ++n;
+    if (n != sizeof kUnlockWord - 1) return 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::toupper(static_cast<unsigned char>(p[i])) != kUnlockWord[i]) return 0;
+    }
+    appearance[1][5] = 1;
+    appearance[2][5] = 1;
+    return 1;
+}
+
+// ---------------------------------------------------------------- race
+
+void GameWorld::StartRace() {
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    if (raceRunning || link.QueryGlobal(0) != 0) return;
+    raceTime = -3.0f;  // a three-second count-in
+    link.SendStartRace(-3.0f);
+    raceRunning = 1;
+    link.SendSetGlobal(0, 1);
+}
+
+void GameWorld::EndRace(int value) {
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    if (!raceRunning || link.QueryGlobal(0) != 1) return;
+    link.SendEndRace(value);
+    link.SendSetGlobal(0, 0);
+    raceRunning = 0;
+}
+
+void GameWorld::ShowRaceResult() {}
+
+void GameWorld::ApplyStartRace(float time) {
+    if (raceRunning) return;
+    raceTime = time;
+    raceRunning = 1;
+}
+
+void GameWorld::ApplyEndRace() {
+    if (!raceRunning) return;
+    raceTime = 0.0f;
+    raceRunning = 0;
+}
+
+// ---------------------------------------------------------------- markers
+
+int GameWorld::GetMarkerBlock(const char* name) const {
+    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
+    return m != nullptr ? m->block : 0;
+}
+
+int GameWorld::GetMarkerEnable(const char* name) const {
+    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
+    return m != nullptr ? m->enable : 0;
+}
+
+void GameWorld::SetMarkerEnable(const char* name, int value) {
+    if (StageMarker* m = stage ? stage->FindMarker(name) : nullptr) m->enable = value;
+}
+
+int GameWorld::IsPlayerInMarker(const char* name) const {
+    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
+    return m != nullptr ? m->playerInside : 0;
+}
+
+void GameWorld::SpawnMarkerEffect(const char* name, int code) {
+    static constexpr int kEffects[6] = {31, 31, 32, 33, 31, 32};
+    if (code < 0 || code > 5) return;
+    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
+    if (m == nullptr) return;
+    float position[3] = {};
+    SceneNodeHandle(m->node).GetWorldPose(position, nullptr, nullptr);
+    EffectManager::Instance()->PlayEffectAt(code, kEffects[code], position, 0);
+}
+
+// ---------------------------------------------------------------- shops, groups, flags
+
+void GameWorld::OpenShop(int shopNumber) {
+    mouseLook = 0;
+    world_engine::SetImageVisible(cursorImage, 1);
+    if (playerRecord) playerRecord->OpenShop(shopNumber - 1);
+}
+
+void GameWorld::CancelShop() {
+    if (playerRecord) playerRecord->CancelShop();
+}
+
+void GameWorld::SetItemGroup(int group, int value) { GetWorldLinkHooks().SendSetItemGroup(group, value); }
+
+int GameWorld::QueryItemGroup(int group) { return GetWorldLinkHooks().QueryItemGroup(group); }
+
+void GameWorld::SetStatusFlag(int index, int on) {
+    if (index >= 0 && index < 5) statusFlags[index] = on;
+}
+
+void GameWorld::OnAttributeChanged(int attributeId, int change) {
+    // Floating numbers over the player come with the stage markers; the
+    // change of health is what they show.
+    if (attributeId == stats_id::kHealth) lastHealthChange = change;
+}
+
+int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                                int shadowG, int shadowB, int size) {
+    world_engine::DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
+    world_engine::DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
+    return world_engine::DrawImageText(image, x, y, text, r, g, b, size);
+}
+
+// ---------------------------------------------------------------- defeat and revival
+
+void GameWorld::OnLocalPlayerDefeated() {
+    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    if (!versusGame || !gameMode) {
+        ShowNoticeString(131);
+        state = kStateDown;
+        return;
+    }
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    float position[3] = {};
+    const bool placed = ActorPosition(actor, position);
+    if (ActorStats* s = localStats) {
+        auto clearItem = [&](int type, int id) {
+            s->ChangeItemCountQuiet(type, id, 0, 0);
+            link.SendSetItem(0, type, id, 0, 0);
+        };
+        if (s->CountItem(23, 2) > 0) {
+            if (placed) link.SendDropItem(23, 2, position, 1);
+            clearItem(23, 2);
+        }
+        static const struct {
+            int type;
+            const char* marker;
+        } kTeamFlags[] = {{24, "red"}, {25, "blue"}};
+        for (const auto& flag : kTeamFlags) {
+            if (s->CountItem(flag.type, 2) <= 0) continue;
+            if (StageMarker* m = stage ? stage->FindMarker(flag.marker) : nullptr) {
+                float at[3] = {};
+                SceneNodeHandle(m->node).GetWorldPose(at, nullptr, nullptr);
+                link.SendDropItem(flag.type, 2, at, 1);
+            }
+            clearItem(flag.type, 2);
+        }
+        if (gameMode->number == 19) {
+            if (placed && s->GetMoney() > 0) link.SendDropItem(26, 2, position, s->GetMoney());
+            s->ChangeAttr(stats_id::kMoney, 0, 0);
+            link.SendSetAttr(0, stats_id::kMoney, 0, 0);
+        }
+        const int maxima[3][2] = {{stats_id::kHealth, stats_id::kMaxHealth},
+                                  {stats_id::kMana, stats_id::kMaxMana},
+                                  {stats_id::kEnergy, stats_id::kMaxEnergy}};
+        for (const auto& m : maxima) {
+            const int value = s->GetAttr(m[1]);
+            s->ChangeAttr(m[0], 0, value);
+            link.SendSetAttr(0, m[0], 0, value);
+        }
+    }
+    if (actor != nullptr) {
+        ++actor->revivalCount;
+        actor->revivalValue = 100;
+        actor->action = 0;
+        actor->SetAction(42, 0);
+    }
+}
+
+void GameWorld::Revive() {
+    UpdateNotice(100.0f);
+    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    if (actor != nullptr) {
+        actor->action = 0;
+        ++actor->revivalCount;
+        actor->revivalValue = 100;
+    }
+    float position[3] = {};
+    const bool placed = ActorPosition(actor, position);
+    if (ActorStats* s = localStats) {
+        auto dropIfMarked = [&](const ItemSlot& slot) {
+            if (slot.type <= 0) return;
+            const ItemRecord item = GetItemRecord(database_.get(), slot.type, slot.id);
+            if (!item || item.Num(kDropOnDefeatColumn) != 1) return;
+            if (placed) link.SendDropItem(slot.type, slot.id, position, 1);
+            s->ChangeItemCountQuiet(slot.type, slot.id, 2, 1);
+            link.SendSetItem(0, slot.type, slot.id, 2, 1);
+        };
+        // Copies first: dropping changes the slots being walked.
+        ItemSlot slots[ActorStats::kInventorySlots + ActorStats::kEquipmentSets * ActorStats::kEquipmentSlots];
+        int n = 0;
+        for (int i = 0; i < ActorStats::kInventorySlots; ++i) slots[n++] = s->Inventory(i);
+        for (int set = 0; set < ActorStats::kEquipmentSets; ++set) {
+            for (int i = 0; i < ActorStats::kEquipmentSlots; ++i) slots[n++] = s->Equipment(set, i);
+        }
+        for (int i = 0; i < n; ++i) dropIfMarked(slots[i]);
+    }
+    ShowLoadingFrame();
+    link.SyncWithServer();
+    if (stage) stage->EnterRegion();
+    if (ActorStats* s = localStats) {
+        const int health = static_cast<int>(std::trunc(s->GetAttr(stats_id::kMaxHealth) * 0.8));
+        const int values[3][2] = {{stats_id::kHealth, health},
+                                  {stats_id::kMana, s->GetAttr(stats_id::kMaxMana)},
+                                  {stats_id::kEnergy, s->GetAttr(stats_id::kMaxEnergy)}};
+        for (const auto& v : values) {
+            s->ChangeAttr(v[0], 0, v[1]);
+            link.SendSetAttr(0, v[0], 0, v[1]);
+        }
+    }
+    if (stage && stage->camera) stage->camera->SnapBehind();
+}
+
+void GameWorld::StandUp() {
+    UpdateNotice(100.0f);
+    if (Actor* actor = stage ? stage->localActor.get() : nullptr) actor->SetAction(47, 0);
+}
+
+void GameWorld::SetPlayerSeat(int seat) {
+    if (localStats) localStats->Set(kSeatWord, seat);
+    if (seat == 0 && talkSession && talkSession->host != nullptr) talkSession->QueueLabel("INIT");
+}
+
+void GameWorld::ResetNpcsAndEquipmentSet() {
+    if (stage) stage->ReapplyHiddenProps();
+    if (localStats) localStats->SelectEquipmentSet(0);
+}
+
+void GameWorld::LeaveToMenuNow() {
+    ShowLoadingFrame();
+    LeaveLevel();
+}

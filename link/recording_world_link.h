@@ -1,0 +1,71 @@
+// A game link that records what the world sends and answers its queries from
+// tables the caller fills, for tests and tools until the protocol client
+// carries these messages. Each call becomes one line ("startrace -3",
+// "release 4", ...) in `sent`. Main thread only.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/world_link_hooks.h"
+
+class RecordingWorldLink : public WorldLinkHooks {
+  public:
+    std::vector<std::string> sent;
+    std::map<int, int> objects;     // slot -> state
+    std::map<int, int> itemGroups;  // group -> value
+    std::map<int, int> globals;     // the server's script globals
+    int syncs = 0;
+
+    void SendSetTimer(int n, float seconds, const char* label, int value) override {
+        Put("settimer %d %g %s %d", n, static_cast<double>(seconds), label ? label : "", value);
+    }
+    void SendStopTimer(int n) override { Put("stoptimer %d", n); }
+    void SendStartRace(float time) override { Put("startrace %g", static_cast<double>(time)); }
+    void SendEndRace(int value) override { Put("endrace %d", value); }
+    void SendReleaseObject(int slot) override { Put("release %d", slot); }
+    int QueryObject(int slot) override {
+        Put("queryobject %d", slot);
+        auto it = objects.find(slot);
+        return it != objects.end() ? it->second : 0;
+    }
+    void SendSetItemGroup(int group, int value) override {
+        Put("setitemgroup %d %d", group, value);
+        itemGroups[group] = value;
+    }
+    int QueryItemGroup(int group) override {
+        Put("queryitemgroup %d", group);
+        auto it = itemGroups.find(group);
+        return it != itemGroups.end() ? it->second : 0;
+    }
+    void SendSetGlobal(int n, int value) override {
+        Put("setglobal %d %d", n, value);
+        globals[n] = value;
+    }
+    int QueryGlobal(int n) override {
+        auto it = globals.find(n);
+        return it != globals.end() ? it->second : 0;
+    }
+    void SendDropItem(int type, int id, const float* p, int amount) override {
+        Put("drop %d %d %g %g %g %d", type, id, p ? static_cast<double>(p[0]) : 0.0,
+            p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0, amount);
+    }
+    void SendSetAttr(int scope, int id, int op, int value) override { Put("setattr %d %d %d %d", scope, id, op, value); }
+    void SendSetItem(int scope, int type, int id, int op, int count) override {
+        Put("setitem %d %d %d %d %d", scope, type, id, op, count);
+    }
+    void SyncWithServer() override {
+        ++syncs;
+        sent.emplace_back("sync");
+    }
+
+  private:
+    template <class... A>
+    void Put(const char* format, A... args) {
+        char line[160];
+        std::snprintf(line, sizeof line, format, args...);
+        sent.emplace_back(line);
+    }
+};

@@ -1,0 +1,221 @@
+// The follow camera on a real scene graph: distances, turns, walls, ground
+// clearance and pitch, including a camera straight above its target.
+#include <cmath>
+
+#include "game/world/follow_camera.h"
+#include "game/world/game_geometry.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace {
+
+class FollowCameraTest : public SceneFixture {
+  protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        target_ = scene_->CreateGroupNode(0);
+        camera_ = scene_->CreateCamera(0);
+        // The target looks along +Y; the camera stands 100 behind it looking the same way.
+        Put(target_, 0, 0, 0);
+        Put(camera_, 0, -100, 0);
+    }
+    // Places a node upright looking along +Y.
+    void Put(uint32_t h, float x, float y, float z) {
+        Node(h)->Translate(x, y, z, 0);
+        float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+        Node(h)->SetWorldPose(nullptr, front, up);
+    }
+    uint32_t Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+        const uint32_t h = scene_->CreateGroupNode(0);
+        std::vector<float> v;
+        std::vector<MeshFace> f;
+        Cube(x0, y0, z0, x1, y1, z1, -1, &v, &f);
+        Node(h)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain, 1);
+        return h;
+    }
+    Vec3 Pos(uint32_t h) {
+        Vec3 p{};
+        Node(h)->GetWorldPose(&p, nullptr, nullptr);
+        return p;
+    }
+    Vec3 Front(uint32_t h) {
+        Vec3 f{};
+        Node(h)->GetWorldPose(nullptr, &f, nullptr);
+        return f;
+    }
+    // Degrees between the camera's level front and the level direction to the target.
+    float HeadingError() {
+        Vec3 f = Front(camera_);
+        f.z = 0;
+        Vec3 to{};
+        DirectionTo(Pos(camera_), Pos(target_), &to);
+        to.z = 0;
+        return AngleBetween(&f, &to);
+    }
+    // Bearing of the camera seen from the target, in degrees.
+    float Bearing() {
+        const Vec3 c = Pos(camera_), t = Pos(target_);
+        return static_cast<float>(std::atan2(c.y - t.y, c.x - t.x) * 180.0 / 3.14159265358979);
+    }
+    void Bind(FollowCamera& cam, uint32_t ground = 0) { cam.Init(graph.Get(), ground, target_, camera_); }
+    // Clears the easing flags so that a test sees one rule at a time.
+    static void Settle(FollowCamera& cam) { cam.turning = cam.zooming = cam.pitching = cam.raising = 0; }
+
+    uint32_t target_ = 0, camera_ = 0;
+};
+
+TEST_F(FollowCameraTest, UnboundCameraDoesNothing) {
+    FollowCamera cam;
+    cam.Turn(90);
+    cam.Update(1.0f);
+    EXPECT_FLOAT_EQ(Pos(camera_).y, -100.0f);
+    EXPECT_FLOAT_EQ(cam.orbitAngle, 90.0f);
+}
+
+TEST_F(FollowCameraTest, LimitsCutZoomAndRaise) {
+    FollowCamera cam;
+    cam.ConfigureForStage();
+    EXPECT_FLOAT_EQ(cam.currentDistance, 150.0f) << "100 + 100 cut to the far limit";
+    Bind(cam);
+    cam.Update(1.0f);
+    EXPECT_FLOAT_EQ(cam.currentDistance, 147.5f) << "5% of the gap to the desired 100";
+    cam.desiredDistance = 22.0f;
+    cam.Zoom(-5.0f);
+    EXPECT_FLOAT_EQ(cam.desiredDistance, 20.0f);
+    cam.heightValue = -148.0f;
+    cam.Raise(-5.0f);
+    EXPECT_FLOAT_EQ(cam.heightValue, -150.0f);
+    cam.Raise(400.0f);
+    EXPECT_FLOAT_EQ(cam.heightValue, 0.0f);
+}
+
+TEST_F(FollowCameraTest, FollowsTargetsOnATable) {
+    struct Case {
+        float x, y, z;
+    };
+    // Ahead, to the side, behind the camera, raised and lowered.
+    const Case cases[] = {{0, 60, 0}, {120, 0, 0}, {0, -220, 0}, {40, 40, 30}, {-80, 10, -20}};
+    for (const Case& c : cases) {
+        FollowCamera cam;
+        cam.ConfigureForStage();
+        Bind(cam);
+        Put(target_, c.x, c.y, c.z);
+        for (int i = 0; i < 300; ++i) cam.Update(1.0f);
+        const Vec3 cp = Pos(camera_), tp = Pos(target_);
+        EXPECT_LT(HeadingError(), 1.5f) << c.x << "," << c.y;
+        const float d = DistanceXY(cp, tp);
+        EXPECT_NEAR(d, 100.0f, 2.0f) << c.x << "," << c.y;
+        EXPECT_GE(d, 20.0f);
+        EXPECT_LE(d, 150.0f);
+        EXPECT_NEAR(tp.z - cp.z, 0.0f, 0.5f) << "height value 0";
+        EXPECT_FALSE(std::isnan(cam.pitch));
+        Put(target_, 0, 0, 0);
+        Put(camera_, 0, -100, 0);
+    }
+}
+
+TEST_F(FollowCameraTest, CameraStraightAboveItsTargetStaysFinite) {
+    FollowCamera cam;
+    cam.ConfigureForStage();
+    Bind(cam);
+    Put(camera_, 0, 0, 60);  // exactly above: no horizontal distance
+    for (int i = 0; i < 5; ++i) cam.Update(1.0f);
+    const Vec3 p = Pos(camera_);
+    EXPECT_FALSE(std::isnan(cam.pitch));
+    EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z));
+    EXPECT_GE(cam.pitch, -90.0f);
+    EXPECT_LE(cam.pitch, 90.0f);
+}
+
+TEST_F(FollowCameraTest, OrbitsByAFifthOfWhatIsLeft) {
+    FollowCamera cam;
+    Bind(cam);
+    Settle(cam);
+    cam.Turn(90.0f);
+    const float before = Bearing();
+    cam.Update(1.0f);
+    EXPECT_FLOAT_EQ(cam.orbitAngle, 72.0f);
+    EXPECT_NEAR(std::fabs(Bearing() - before), 18.0f, 0.2f);
+    cam.Update(1.0f);
+    EXPECT_NEAR(cam.orbitAngle, 57.6f, 1e-4f);
+    for (int i = 0; i < 40; ++i) cam.Update(1.0f);
+    EXPECT_EQ(cam.orbitAngle, 0.0f);
+    const float turned = std::fabs(Bearing() - before);
+    EXPECT_LT(turned, 90.0f);
+    EXPECT_GT(turned, 85.0f);
+}
+
+TEST_F(FollowCameraTest, HeadingDeadZoneAndStepRule) {
+    FollowCamera cam;
+    Bind(cam);
+    Node(camera_)->Turn(2.0f, 0);  // 2 degrees off the target
+    Settle(cam);
+    cam.Update(1.0f);
+    EXPECT_NEAR(HeadingError(), 1.5f, 0.02f);
+
+    Node(camera_)->Turn(-1.2f, 0);  // 0.3 off, flag cleared: inside the dead zone
+    Settle(cam);
+    const float before = HeadingError();
+    cam.Update(1.0f);
+    EXPECT_NEAR(HeadingError(), before, 1e-3f);
+}
+
+TEST_F(FollowCameraTest, WallsPullTheCameraInUnlessBeyondTheFarLimit) {
+    const uint32_t near = Box(-50, -61, -20, 50, -60, 20);
+    FollowCamera cam;
+    cam.ConfigureForStage();
+    Bind(cam);
+    cam.SetWalls(&near, 1);
+    cam.Update(1.0f);
+    EXPECT_NEAR(Distance(Pos(camera_), Pos(target_)), 59.0f, 0.05f);
+    EXPECT_NEAR(cam.currentDistance, 59.0f, 0.05f);
+
+    // Nearer than the wall: pulled out to it all the same.
+    Put(camera_, 0, -30, 0);
+    cam.Update(1.0f);
+    EXPECT_NEAR(Distance(Pos(camera_), Pos(target_)), 59.0f, 0.05f);
+
+    const uint32_t far = Box(-50, -150, -20, 50, -149, 20);
+    FollowCamera other;
+    other.ConfigureForStage();
+    Bind(other);
+    other.SetWalls(&far, 1);
+    Put(camera_, 0, -100, 0);
+    other.Update(1.0f);
+    EXPECT_FLOAT_EQ(other.currentDistance, 147.5f) << "the wall at 149 is ignored";
+}
+
+TEST_F(FollowCameraTest, KeepsItsClearanceAboveTheGround) {
+    const uint32_t ground = Box(-500, -500, -11, 500, 500, -10);
+    FollowCamera cam;
+    Bind(cam, ground);
+    cam.SetGroundClearance(30.0f);
+    Settle(cam);
+    cam.Update(1.0f);
+    EXPECT_NEAR(Pos(camera_).z, 20.0f, 0.05f);
+}
+
+TEST_F(FollowCameraTest, CarryViewRunsThirtyUpdatesAndSnapPutsItBehind) {
+    FollowCamera cam;
+    cam.ConfigureForStage();
+    Bind(cam);
+    Put(camera_, 0, -140, 0);
+    cam.currentDistance = 140.0f;
+    cam.BeginCarryView();
+    EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 100.0f, 1.0f) << "thirty updates in one call";
+
+    // The target turns away; snapping puts the camera 100 behind it at once.
+    Node(target_)->Turn(90, 0);
+    cam.pitch = 12.0f;
+    cam.SnapBehind();
+    const Vec3 tf = Front(target_), cp = Pos(camera_);
+    EXPECT_NEAR(cp.x, -100.0f * tf.x, 1e-3f);
+    EXPECT_NEAR(cp.y, -100.0f * tf.y, 1e-3f);
+    EXPECT_EQ(cam.pitch, 0.0f);
+
+    // Resetting behind orbits over the next updates towards the target's heading.
+    Node(target_)->Turn(-90, 0);
+    cam.ResetBehind();
+    EXPECT_NEAR(std::fabs(cam.orbitAngle), 90.0f, 0.01f);
+}
+
+}  // namespace

@@ -1,0 +1,546 @@
+// The game's polled input: key bindings from the settings file, scripted
+// keyboard, mouse and controller frames on the null input backend turned into
+// commands, movement bits, injected UI keys, repeats, carrying and attack
+// stages, and a character that walks, runs and turns with the camera behind it.
+#include <gtest/gtest.h>
+#include <platform/input.h>
+#include <platform/sys.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/combo_timer.h"
+#include "engine/app/interval_timer.h"
+#include "engine/core/engine_handle.h"
+#include "engine/input/input_devices.h"
+#include "game/stage/stage.h"
+#include "game/world/game_geometry.h"
+#include "game/world/game_world.h"
+#include "game/world/media_player.h"
+#include "game/world/program_managers.h"
+#include "link/link_hooks.h"
+#include "tests/scene/scene_fixture.h"
+#include "ui/ime_text_input.h"
+#include "ui/ui_input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingUi : public UiInputHooks {
+  public:
+    std::vector<int> keys;
+    int moves = 0;
+    void KeyDown(int key) override { keys.push_back(key); }
+    void MouseMove(int, int) override { ++moves; }
+};
+
+using W = GameWorld;
+
+// A world opened without an engine root in a scratch game folder, its input
+// object reading the null backend, with a manual clock.
+class InputFixture : public SceneFixture {
+  protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        plat::NullInput().Reset();
+        root_ = fs::temp_directory_path() / ("vh_input_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
+        fs::create_directories(root_ / "bin");
+        old_ = fs::current_path();
+        fs::current_path(root_ / "bin");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetUiInputHooks(&ui_);
+    }
+    void TearDown() override {
+        if (world_) world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        g_comboTimer.reset();
+        if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
+        SetUiInputHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        plat::FlushPathCache();
+        plat::NullInput().Reset();
+        SceneFixture::TearDown();
+    }
+    void WriteSettings(const std::string& text) { std::ofstream(root_ / "bin" / "vhconfig.ini") << text; }
+    // Opens the world and gives its input object devices over the null feed.
+    void OpenWorld() {
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
+        devicesHandle_ = RegisterInputDevices(&devices_);
+        world_->Input()->SetInputDevices(devicesHandle_);
+        world_->OpenInputDevices();
+        world_->state = kStatePlay;
+        world_->stage = std::make_unique<Stage>();
+        world_->stage->localActor = std::make_unique<Actor>();
+    }
+    // One sampling pass with the previous states stored afterwards.
+    void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
+        world_->PollInput();
+        world_->SampleInput(held, pressed, released);
+        std::memcpy(world_->prevKeyboard, world_->keyboardState, 256);
+        std::memcpy(world_->prevMouseButtons, world_->mouseButtons, 8);
+        std::memcpy(world_->prevControllerButtons, world_->controller.buttons, 128);
+        std::memcpy(world_->prevPov, world_->controller.pov, sizeof world_->prevPov);
+    }
+    void GameStep(float steps = 1.0f) {
+        world_->PollInput();
+        world_->HandleGameInput(steps);
+    }
+    static plat::ControllerInfo Pad() {
+        plat::ControllerInfo info;
+        info.name = "pad";
+        info.axes = 6;
+        info.buttons = 12;
+        info.hats = 1;
+        return info;
+    }
+
+    static inline int count_ = 0;
+    fs::path root_, old_;
+    plat::ManualClock clock_;
+    RecordingUi ui_;
+    InputDevices devices_;
+    uint32_t devicesHandle_ = 0;
+    std::unique_ptr<GameWorld> world_;
+};
+
+TEST_F(InputFixture, DefaultBindings) {
+    OpenWorld();
+    const int32_t* k = world_->commandKeys;
+    EXPECT_EQ(k[W::kCmdUp], plat::kKeyW);
+    EXPECT_EQ(k[W::kCmdLeft], plat::kKeyA);
+    EXPECT_EQ(k[W::kCmdAction], plat::kKeyL);
+    EXPECT_EQ(k[W::kCmdMessage], plat::kKeyEnter);
+    EXPECT_EQ(k[W::kCmdUiOk], plat::kKeyPad5);
+    EXPECT_EQ(k[W::kCmdMouseLook], plat::kKeyLeftShift);
+    EXPECT_EQ(k[W::kCmdZoomOut], plat::kKeyUp);
+    EXPECT_EQ(k[W::kCmdSystem], -1);
+    EXPECT_EQ(k[W::kCmdPadUp], plat::kKeyPad8);
+    EXPECT_EQ(k[W::kCmdPageDown], plat::kKeyPageDown);
+    EXPECT_EQ(k[W::kCmdUnbound], -1);
+    EXPECT_EQ(world_->mouseCommands[0], W::kCmdAction);
+    EXPECT_EQ(world_->mouseCommands[1], W::kCmdJump);
+    EXPECT_EQ(world_->mouseCommands[2], W::kCmdCameraReset);
+    EXPECT_EQ(world_->controllerCommands[1], W::kCmdAction);
+    EXPECT_EQ(world_->controllerCommands[5], W::kCmdUiOk) << "System's 5 maps nothing; UI confirm's does";
+    EXPECT_EQ(world_->controllerCommands[6], W::kCmdUiCancel);
+    EXPECT_EQ(world_->controllerCommands[10], W::kCmdUnbound);
+}
+
+TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileBindNothing) {
+    for (int code : {-5, 0, 54, 99, 100000}) EXPECT_EQ(KeyCodeToScanCode(code), -1) << code;
+    EXPECT_EQ(KeyCodeToScanCode(53), 73);
+    EXPECT_EQ(KeyCodeToScanCode(5), plat::kKeyA);
+    // Out-of-range codes, two commands on one mouse button (the later wins),
+    // and System bound everywhere.
+    WriteSettings("Up 99\r\nLeft -7\r\nAction 0 1 1\r\nJump 14 2 1\r\nSystem 26 3 2\r\n");
+    OpenWorld();
+    EXPECT_EQ(world_->commandKeys[W::kCmdUp], -1);
+    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], -1);
+    EXPECT_EQ(world_->commandKeys[W::kCmdAction], -1);
+    EXPECT_EQ(world_->mouseCommands[0], W::kCmdJump);
+    EXPECT_EQ(world_->mouseCommands[1], W::kCmdUnbound);
+    EXPECT_EQ(world_->controllerCommands[3], W::kCmdHeal);
+
+    // Every key down at once: nothing reads outside the state, and no key,
+    // button or controller ever produces the System command.
+    for (int key = 0; key < 256; ++key) plat::NullInput().SetKey(key, true);
+    plat::NullInput().SetMouseButton(1, true);
+    uint8_t held[27], pressed[27], released[27];
+    Sample(held, pressed, released);
+    EXPECT_EQ(held[W::kCmdSystem], 0);
+    EXPECT_EQ(held[W::kCmdUp], 0) << "unbound";
+    EXPECT_EQ(held[W::kCmdDown], 1);
+}
+
+TEST_F(InputFixture, ScriptedFramesBecomeCommands) {
+    plat::NullInput().AttachController(Pad());
+    OpenWorld();
+    world_->PollInput();
+    ASSERT_EQ(world_->controllerCount, 1);
+    struct Frame {
+        std::vector<int> keys;      // held this frame
+        int mouse;                  // held buttons, bit per button
+        int32_t x, y;               // controller stick, raw
+        uint32_t hat;
+        int button;                 // a held controller button (0-based) or -1
+        std::vector<int> held, pressed, released;
+    };
+    const uint32_t centred = 0xFFFFFFFFu;
+    const std::vector<Frame> frames = {
+        {{plat::kKeyW}, 0, 0, 0, centred, -1, {W::kCmdUp}, {W::kCmdUp}, {}},
+        {{plat::kKeyW, plat::kKeyL}, 0, 0, 0, centred, -1, {W::kCmdUp, W::kCmdAction}, {W::kCmdAction}, {}},
+        // The left button takes over the action as the key goes up: pressed by the one, released by the other.
+        {{}, 1, 0, 0, centred, -1, {W::kCmdAction}, {W::kCmdAction}, {W::kCmdUp, W::kCmdAction}},
+        {{}, 0, 0, -32768, centred, -1, {W::kCmdUp}, {}, {W::kCmdAction}},
+        {{}, 0, 32767, 0, 4500, -1, {W::kCmdRight, W::kCmdPadUp}, {W::kCmdPadUp}, {}},
+        {{}, 0, -32768, 0, 9000, 1, {W::kCmdLeft, W::kCmdPadRight, W::kCmdJump}, {W::kCmdJump}, {}},
+        {{}, 0, 0, 32767, 27000, -1, {W::kCmdDown, W::kCmdPadLeft}, {}, {W::kCmdJump}},
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        plat::NullInput().keys[0] = 0;
+        for (int key = 1; key < 256; ++key) plat::NullInput().SetKey(key, false);
+        for (int key : f.keys) plat::NullInput().SetKey(key, true);
+        for (int b = 0; b < 3; ++b) plat::NullInput().SetMouseButton(b, (f.mouse >> b) & 1);
+        plat::ControllerState raw;
+        raw.x = f.x;
+        raw.y = f.y;
+        raw.pov[0] = f.hat;
+        if (f.button >= 0) raw.buttons[f.button] = 0x80;
+        plat::NullInput().SetControllerRaw(0, raw);
+        uint8_t held[27], pressed[27], released[27];
+        Sample(held, pressed, released);
+        auto list = [](const uint8_t* a) {
+            std::vector<int> out;
+            for (int c = 0; c < 27; ++c)
+                if (a[c]) out.push_back(c);
+            return out;
+        };
+        auto sorted = [](std::vector<int> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(list(held), sorted(f.held)) << "frame " << n;
+        EXPECT_EQ(list(pressed), sorted(f.pressed)) << "frame " << n;
+        EXPECT_EQ(list(released), sorted(f.released)) << "frame " << n;
+        ++n;
+    }
+}
+
+TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
+    WriteSettings("Jump 14 2 1\r\n");  // jump on the left button
+    plat::NullInput().AttachController(Pad());
+    OpenWorld();
+    Stage& stage = *world_->stage;
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    plat::NullInput().SetKey(plat::kKeyD, true);
+    GameStep();
+    EXPECT_EQ(stage.movement, Actor::kMoveUp | Actor::kMoveRight);
+    plat::NullInput().Reset();
+    plat::NullInput().AttachController(Pad());
+    plat::ControllerState raw;
+    raw.y = 32767;
+    raw.x = -32768;
+    plat::NullInput().SetControllerRaw(0, raw);
+    GameStep();
+    EXPECT_EQ(stage.movement, Actor::kMoveDown | Actor::kMoveLeft);
+
+    plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
+    plat::NullInput().SetMouseButton(0, true);
+    world_->pointedImage = 7;  // the press began over a UI image
+    GameStep();
+    EXPECT_EQ(stage.movement, 0u);
+    world_->mouseLook = 1;
+    GameStep();
+    EXPECT_EQ(stage.movement, Actor::kMoveJump);
+
+    // Typing steers nothing.
+    world_->chatTyping = 1;
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    GameStep();
+    EXPECT_EQ(stage.movement, 0u);
+}
+
+TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
+    OpenWorld();
+    world_->state = kStateMenu;
+    plat::NullInput().SetKey(plat::kKeyPad8, true);
+    for (int i = 0; i < 11; ++i) {
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+    }
+    // Once as its keypad key, then arrows every fifth step.
+    EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kNumpad8, vk::kUp, vk::kUp}));
+
+    ui_.keys.clear();
+    plat::NullInput().SetKey(plat::kKeyPad8, false);
+    world_->PollInput();
+    world_->MenuInput(1.0f);
+    world_->state = kStatePlay;
+    plat::NullInput().SetKey(plat::kKeyPad8, true);
+    for (int i = 0; i < 11; ++i) GameStep();
+    EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kNumpad8, vk::kNumpad8, vk::kNumpad8}));
+
+    // Confirm and cancel in the menu; the message key toggles menu typing,
+    // and ending it checks the unlock word.
+    ui_.keys.clear();
+    world_->state = kStateMenu;
+    plat::NullInput().SetKey(plat::kKeyPad8, false);
+    plat::NullInput().SetKey(plat::kKeyPad5, true);
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    world_->PollInput();
+    world_->MenuInput(1.0f);
+    EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kReturn, vk::kEscape}));
+    plat::NullInput().Reset();
+    for (bool down : {true, false, true}) {
+        plat::NullInput().SetKey(plat::kKeyEnter, down);
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+        if (down && world_->menuTyping) std::snprintf(world_->typedLine, sizeof world_->typedLine, "moonlanterns now");
+    }
+    EXPECT_EQ(world_->menuTyping, 0);
+    EXPECT_EQ(world_->appearance[1][5], 1);
+    EXPECT_EQ(world_->appearance[2][5], 1);
+}
+
+// The opening movie starts with the previous states clear, and the movie
+// step never stores the keyboard: a key held from the start stops it at once.
+TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    OpenWorld();
+    world_->Media()->moviePlaying = 1;
+    world_->state = kStateMovie;
+    world_->PollInput();
+    world_->MovieInput(1.0f);
+    EXPECT_FALSE(world_->Media()->IsMoviePlaying());
+    // A key pressed during the movie and still held stops the next one too.
+    world_->Media()->moviePlaying = 1;
+    world_->PollInput();
+    world_->MovieInput(1.0f);
+    EXPECT_FALSE(world_->Media()->IsMoviePlaying());
+}
+
+TEST_F(InputFixture, EscapeRisesFromDefeat) {
+    OpenWorld();
+    world_->state = kStateDown;
+    world_->ShowNotice("down");
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    world_->PollInput();
+    world_->DownInput(1.0f);
+    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_FALSE(world_->HasNotice());
+    EXPECT_EQ(world_->stage->regionEntries, 1);
+    EXPECT_EQ(world_->stage->localActor->revivalValue, 100);
+}
+
+TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
+    OpenWorld();
+    Stage& stage = *world_->stage;
+    stage.camera = std::make_unique<FollowCamera>();
+    plat::NullInput().SetKey(plat::kKeyR, true);
+    for (int i = 0; i < 5; ++i) GameStep();
+    plat::NullInput().SetKey(plat::kKeyR, false);
+    GameStep();
+    EXPECT_EQ(stage.carrying, 0) << "under 10 steps only re-centres";
+
+    plat::NullInput().SetKey(plat::kKeyR, true);
+    for (int i = 0; i < 12; ++i) GameStep();
+    EXPECT_EQ(stage.carrying, 1);
+    EXPECT_EQ(stage.localActor->attackAllowed, 0);
+    // While carrying the keys aim the object instead of moving.
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    GameStep(2.0f);
+    EXPECT_EQ(stage.movement, 0u);
+    EXPECT_FLOAT_EQ(stage.carryTilt, 0.01f);
+    plat::NullInput().SetKey(plat::kKeyR, false);
+    GameStep();
+    EXPECT_EQ(stage.carrying, 0);
+    EXPECT_EQ(stage.localActor->attackAllowed, 1);
+
+    // Walking: no pick-up however long the key is held.
+    stage.localActor->action = 1;
+    plat::NullInput().SetKey(plat::kKeyR, true);
+    for (int i = 0; i < 15; ++i) GameStep();
+    EXPECT_EQ(stage.carrying, 0);
+}
+
+TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
+    OpenWorld();
+    g_comboTimer = std::make_unique<ComboTimer>();
+    g_comboTimer->Configure(1, 0, 0);
+    Actor& actor = *world_->stage->localActor;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_EQ(actor.attacksStarted, 1);
+    EXPECT_EQ(actor.action, 23);
+
+    // The stage takes the next press (a talk or an interaction): no attack.
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    GameStep();
+    g_comboTimer->Reset();
+    world_->stage->actionTaken = 1;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_EQ(actor.attacksStarted, 1);
+    EXPECT_EQ(world_->actionConsumed, 1);
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    GameStep();
+    EXPECT_EQ(world_->actionConsumed, 0);
+
+    // A busy character does not attack.
+    world_->stage->actionTaken = 0;
+    actor.busy = 1;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_EQ(actor.attacksStarted, 1);
+}
+
+class RecordingItemUse : public LinkHooks {
+  public:
+    std::vector<std::pair<int, int>> used;
+    void PushItemUse(int type, int id) override { used.emplace_back(type, id); }
+};
+
+TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
+    OpenWorld();
+    RecordingItemUse link;
+    SetLinkHooks(&link);
+    ActorStats stats;
+    world_->localStats = &stats;
+    auto put = [&](int slot, int type, int id, int column, int row) {
+        ItemSlot s;
+        s.type = type;
+        s.id = id;
+        s.ix = column;
+        s.iy = row;
+        stats.SetInventory(slot, s);
+    };
+    put(0, 20, 1, 3, 2);  // heal potions: the one in the smallest row, then column, is used
+    put(1, 20, 2, 1, 2);
+    put(2, 20, 3, 4, 1);
+    put(3, 20, 4, 4, 1);  // same place: the later slot wins
+    put(4, 30, 9, 0, 7);  // F1's place
+    put(5, 21, 5, 5, 6);  // F11's place
+    plat::NullInput().SetKey(plat::kKeyC, true);  // heal
+    plat::NullInput().SetKey(plat::kKeyF1, true);
+    plat::NullInput().SetKey(plat::kKeyF11, true);
+    GameStep();
+    GameStep();  // held, not pressed again
+    SetLinkHooks(nullptr);
+    world_->localStats = nullptr;
+    EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {30, 9}, {21, 5}}));
+}
+
+TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
+    plat::NullInput().AttachController(Pad());
+    OpenWorld();
+    world_->stage->camera = std::make_unique<FollowCamera>();
+    FollowCamera& cam = *world_->stage->camera;
+    plat::ControllerState raw;
+    raw.z = 32767;    // about +1000
+    raw.rz = -32768;  // -1000
+    plat::NullInput().SetControllerRaw(0, raw);
+    GameStep();
+    EXPECT_NEAR(cam.desiredDistance, 80.0f, 0.1f) << "zoomed by -(Z x 0.02)";
+    EXPECT_NEAR(cam.orbitAngle, 10.0f, 0.1f) << "turned by -(RZ x 0.01)";
+    plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
+    cam.orbitAngle = 0.0f;
+    // The mouse-look key turns the mouse into the camera's.
+    plat::NullInput().SetKey(plat::kKeyLeftShift, true);
+    GameStep();
+    EXPECT_EQ(world_->mouseLook, 1);
+    plat::NullInput().MoveMouse(10, 0, 120);
+    GameStep();
+    EXPECT_NEAR(cam.orbitAngle, 6.0f, 1e-4f);
+    EXPECT_NEAR(cam.desiredDistance, 104.0f, 0.1f);
+    EXPECT_EQ(ui_.moves, 0) << "no pointer moves in mouse-look";
+}
+
+// The character walks, runs and turns with the keyboard and a controller, and
+// the camera follows it.
+TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
+    plat::NullInput().AttachController(Pad());
+    OpenWorld();
+    Stage& stage = *world_->stage;
+    Actor& actor = *stage.localActor;
+    const uint32_t ground = scene_->CreateModel(nullptr, -1);
+    {
+        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000, -2000, 0, 0, 0, 1, 1, 0,
+                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000, 0, 0, 0, 1, 0, 1};
+        const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
+        Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
+    }
+    actor.node = scene_->CreateGroupNode(0);
+    actor.cameraTarget = scene_->CreateGroupNode(actor.node);
+    Node(actor.cameraTarget)->Translate(0, 0, 37, 0);
+    const uint32_t cameraNode = scene_->CreateCamera(0);
+    Node(cameraNode)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
+    {
+        float front[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+        Node(cameraNode)->SetWorldPose(nullptr, front, up);
+    }
+    stage.camera = std::make_unique<FollowCamera>();
+    stage.camera->Init(graph.Get(), ground, actor.cameraTarget, cameraNode);
+    stage.camera->ConfigureForStage();
+
+    auto pos = [&](uint32_t h) {
+        Vec3 p{};
+        Node(h)->GetWorldPose(&p, nullptr, nullptr);
+        return p;
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
+            world_->FrameInGame();
+        }
+    };
+    frames(30);  // the camera settles behind
+    const Vec3 start = pos(actor.node);
+
+    // Walk: the first steps move at walking speed.
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    frames(10);
+    const Vec3 walked = pos(actor.node);
+    EXPECT_NEAR(Distance(start, walked), 10 * actor.walkSpeed, 0.5f);
+    EXPECT_EQ(actor.running, 0);
+    // Then run.
+    frames(20);
+    EXPECT_EQ(actor.running, 1);
+    const Vec3 ran = pos(actor.node);
+    EXPECT_GT(Distance(walked, ran), 20 * actor.walkSpeed + 1.0f);
+    plat::NullInput().SetKey(plat::kKeyW, false);
+
+    // Turn right with the keyboard, then walk with the controller's stick.
+    Vec3 before{};
+    Node(actor.node)->GetWorldPose(nullptr, &before, nullptr);
+    plat::NullInput().SetKey(plat::kKeyD, true);
+    frames(10);
+    plat::NullInput().SetKey(plat::kKeyD, false);
+    Vec3 after{};
+    Node(actor.node)->GetWorldPose(nullptr, &after, nullptr);
+    EXPECT_NEAR(AngleBetween(&before, &after), 10 * actor.turnRate, 1.0f);
+
+    const Vec3 beforeStick = pos(actor.node);
+    plat::ControllerState raw;
+    raw.y = -32768;
+    plat::NullInput().SetControllerRaw(0, raw);
+    frames(10);
+    plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
+    EXPECT_GT(Distance(beforeStick, pos(actor.node)), 10.0f);
+
+    // The camera followed: behind the target at its eased distance, looking at it.
+    frames(60);
+    const Vec3 target = pos(actor.cameraTarget), cam = pos(cameraNode);
+    const float d = DistanceXY(cam, target);
+    EXPECT_GE(d, 20.0f);
+    EXPECT_LE(d, 150.0f);
+    EXPECT_NEAR(d, 100.0f, 5.0f);
+    Vec3 front{};
+    Node(cameraNode)->GetWorldPose(nullptr, &front, nullptr);
+    front.z = 0;
+    Vec3 to{};
+    DirectionTo(cam, target, &to);
+    to.z = 0;
+    EXPECT_LT(AngleBetween(&front, &to), 2.0f);
+    EXPECT_GT(Distance(start, target), 100.0f) << "the player went somewhere";
+}
+
+}  // namespace

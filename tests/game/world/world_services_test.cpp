@@ -1,0 +1,231 @@
+// The world services: pack entries by index on the sample content, notices,
+// shops, races, stage objects, markers and defeat.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "characters/player_record.h"
+#include "effects/effect_manager.h"
+#include "engine/app/interval_timer.h"
+#include "game/script/game_mode.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "link/recording_world_link.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A world opened in a scratch game folder whose Data folder is the sample
+// content's (or absent), with a recording game link.
+class ServicesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("vh_services_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
+        fs::create_directories(root_ / "bin");
+        old_ = fs::current_path();
+        fs::current_path(root_ / "bin");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link_);
+    }
+    void TearDown() override {
+        if (world_) world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        plat::FlushPathCache();
+    }
+    void OpenWorld(bool sampleData) {
+        if (sampleData) {
+            fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root_ / "Data");
+            plat::FlushPathCache();
+        }
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        world_->stage = std::make_unique<Stage>();
+        world_->stage->localActor = std::make_unique<Actor>();
+        world_->playerRecord = std::make_unique<PlayerRecord>();
+        world_->state = kStatePlay;
+    }
+    std::string ReadEntry(int pack) {
+        std::string out;
+        char buffer[256];
+        for (size_t n; (n = world_->ReadPackEntry(pack, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+        return out;
+    }
+
+    static inline int count_ = 0;
+    fs::path root_, old_;
+    plat::ManualClock clock_;
+    RecordingWorldLink link_;
+    std::unique_ptr<GameWorld> world_;
+};
+
+TEST_F(ServicesTest, PackEntriesByIndexOnTheSampleContent) {
+    OpenWorld(true);
+    // Index 2 is the dat pack: the folder goes, the name is lower-cased.
+    ASSERT_TRUE(world_->OpenPackEntry("..\\Data\\Database\\Item_Attr.txt", kPackDat));
+    const std::string table = ReadEntry(kPackDat);
+    EXPECT_NE(table.find("Endoffile"), std::string::npos);
+    world_->ClosePackEntry(kPackDat);
+    ASSERT_TRUE(world_->OpenPackEntry("SLIDESHOW.TXT", kPackDat));
+    world_->ClosePackEntry(kPackDat);
+    // Index 0 is the character pack, not the dat pack.
+    EXPECT_TRUE(world_->OpenPackEntry("player.lsk", kPackCha));
+    world_->ClosePackEntry(kPackCha);
+    EXPECT_FALSE(world_->OpenPackEntry("player.lsk", kPackDat));
+    // A name without an extension looks up "readme." and misses "readme.txt".
+    EXPECT_FALSE(world_->OpenPackEntry("..\\Data\\readme", kPackDat));
+    for (int bad : {-1, 11, 1000}) EXPECT_FALSE(world_->OpenPackEntry("item_attr.txt", bad)) << bad;
+    EXPECT_EQ(world_->ClosePackEntry(99), 1);
+    EXPECT_FALSE(world_->OpenPackEntry(nullptr, kPackDat));
+}
+
+TEST_F(ServicesTest, ANoticeStaysItsFullTimeEvenWhenItReplacesAnother) {
+    OpenWorld(false);
+    world_->ShowNotice("first");
+    world_->UpdateNotice(70.0f);
+    EXPECT_TRUE(world_->HasNotice());
+    world_->ShowNotice("second");
+    world_->UpdateNotice(6.0f);
+    EXPECT_TRUE(world_->HasNotice()) << "its own clock, not the first notice's";
+    EXPECT_EQ(world_->NoticeText(), "second");
+    world_->UpdateNotice(69.0f);
+    EXPECT_TRUE(world_->HasNotice()) << "75 steps exactly is not yet over";
+    world_->UpdateNotice(0.5f);
+    EXPECT_FALSE(world_->HasNotice());
+    EXPECT_EQ(world_->NoticeClock(), 0.0f);
+    world_->UpdateNotice(100.0f);  // nothing to age
+    EXPECT_EQ(world_->NoticeClock(), 0.0f);
+}
+
+TEST_F(ServicesTest, ShopsAndItemGroups) {
+    OpenWorld(false);
+    world_->mouseLook = 1;
+    world_->OpenShop(3);
+    EXPECT_EQ(world_->mouseLook, 0);
+    EXPECT_EQ(world_->playerRecord->shop, 2);
+    EXPECT_NE(world_->playerRecord->tradeOpen, 0);
+    world_->CancelShop();
+    EXPECT_EQ(world_->playerRecord->tradeOpen, 0);
+    world_->SetItemGroup(4, 9);
+    EXPECT_EQ(world_->QueryItemGroup(4), 9);
+    EXPECT_EQ(link_.sent, (std::vector<std::string>{"setitemgroup 4 9", "queryitemgroup 4"}));
+}
+
+TEST_F(ServicesTest, RacesStartAndEndOnce) {
+    OpenWorld(false);
+    world_->EndRace(1);
+    EXPECT_TRUE(link_.sent.empty()) << "no race runs";
+    world_->StartRace();
+    EXPECT_EQ(world_->raceRunning, 1);
+    EXPECT_FLOAT_EQ(world_->raceTime, -3.0f);
+    world_->StartRace();
+    world_->EndRace(5);
+    world_->EndRace(5);
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(link_.sent, (std::vector<std::string>{"startrace -3", "setglobal 0 1", "endrace 5", "setglobal 0 0"}));
+
+    // From the link: applied, nothing sent back.
+    link_.sent.clear();
+    world_->ApplyStartRace(12.5f);
+    world_->ApplyStartRace(1.0f);
+    EXPECT_FLOAT_EQ(world_->raceTime, 12.5f);
+    world_->ApplyEndRace();
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_TRUE(link_.sent.empty());
+}
+
+TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
+    OpenWorld(false);
+    Stage& stage = *world_->stage;
+    stage.objectNumbers[4] = 77;
+    stage.objectNumbers[9] = 77;
+    link_.objects[4] = 3;
+    EXPECT_EQ(world_->FindStageObjectSlot(77), 4);
+    EXPECT_EQ(world_->QueryStageObject(77), 3);
+    EXPECT_EQ(world_->QueryStageObject(78), 0);
+    world_->ReleaseStageObject(77);
+    world_->ReleaseStageObject(78);
+    EXPECT_EQ(link_.sent, (std::vector<std::string>{"queryobject 4", "release 4"}));
+
+    StageMarker gate;
+    gate.name = "Gate";
+    gate.block = 2;
+    gate.playerInside = 1;
+    stage.markers.push_back(gate);
+    EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
+    EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
+    world_->SetMarkerEnable("gate", 5);
+    EXPECT_EQ(world_->GetMarkerEnable("Gate"), 5);
+    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 1);
+    EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
+
+    auto& played = EffectManager::Instance()->played;
+    played.clear();
+    for (int code = -1; code <= 6; ++code) world_->SpawnMarkerEffect("gate", code);
+    world_->SpawnMarkerEffect("nowhere", 0);
+    ASSERT_EQ(played.size(), 6u);
+    const int effects[6] = {31, 31, 32, 33, 31, 32};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(played[i].key, i);
+        EXPECT_EQ(played[i].effect, effects[i]);
+    }
+    played.clear();
+}
+
+TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
+    OpenWorld(false);
+    struct Case {
+        const char* line;
+        int unlocks;
+    };
+    const Case cases[] = {{"moonlanterns", 1}, {"MoonLanterns please", 1}, {"  MOONLANTERNS", 1},
+                          {"say moonlanterns", 0}, {"moonlantern", 0}, {"moonlanternss", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        world_->appearance[1][5] = world_->appearance[2][5] = 0;
+        std::snprintf(world_->typedLine, sizeof world_->typedLine, "%s", c.line);
+        EXPECT_EQ(world_->CheckUnlockWord(), c.unlocks) << c.line;
+        EXPECT_EQ(world_->appearance[1][5], c.unlocks) << c.line;
+        EXPECT_EQ(world_->appearance[2][5], c.unlocks) << c.line;
+    }
+    // A line filling the whole buffer without a terminator is read safely.
+    std::memset(world_->typedLine, 'M', sizeof world_->typedLine);
+    EXPECT_EQ(world_->CheckUnlockWord(), 0);
+}
+
+TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
+    OpenWorld(false);
+    Actor& actor = *world_->stage->localActor;
+    world_->OnLocalPlayerDefeated();
+    EXPECT_EQ(world_->state, kStateDown);
+    EXPECT_TRUE(world_->HasNotice());
+
+    world_->state = kStatePlay;
+    world_->versusGame = 1;
+    world_->CreateGameMode(12);
+    world_->OnLocalPlayerDefeated();
+    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(actor.action, 42);
+    EXPECT_EQ(actor.revivalCount, 1);
+    EXPECT_EQ(actor.revivalValue, 100);
+
+    world_->Revive();
+    EXPECT_EQ(actor.revivalCount, 2);
+    EXPECT_EQ(world_->stage->regionEntries, 1);
+    EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
+}
+
+}  // namespace
