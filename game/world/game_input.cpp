@@ -184,9 +184,11 @@ void GameWorld::StorePrevious(bool keyboard, bool mouse, bool controllerButtons,
     if (hats) std::memcpy(prevPov, controller.pov, sizeof prevPov);
 }
 
-void GameWorld::InjectPointer() {
+void GameWorld::InjectPointer(bool hoverTalk) {
     if (mouseMove[0] == 0 && mouseMove[1] == 0) return;
     UiInjectMouseMove(mouseX, mouseY);
+    if (!hoverTalk || !talkSession || !talkSession->host) return;
+    talkSession->host->HoverChoice(mouseX, mouseY);
 }
 
 // ---------------------------------------------------------------- menu, movie, slides, down
@@ -251,7 +253,7 @@ void GameWorld::SlideShowInput(float /*steps*/) {
 void GameWorld::DownInput(float /*steps*/) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     SampleInput(held, pressed, released);
-    InjectPointer();
+    InjectPointer(true);
     if (Down(keyboardState[kScanEscape]) && !Down(prevKeyboard[kScanEscape])) {
         Revive();
         state = kStatePlay;
@@ -265,13 +267,13 @@ void GameWorld::HandleGameInput(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     Actor* actor = stage ? stage->localActor.get() : nullptr;
     FollowCamera* camera = stage ? stage->camera.get() : nullptr;
-    DialogueHost* host = talkSession ? talkSession->host : nullptr;
+    DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
     if (stage) stage->movement = 0;
 
     // Typing, or the character is not the player's to steer.
     if (chatTyping || (actor != nullptr && !actor->acceptsControl)) {
         SampleInput(held, pressed, released);
-        InjectPointer();
+        InjectPointer(true);
         StorePrevious(true, true, true, false);
         return;
     }
@@ -279,8 +281,8 @@ void GameWorld::HandleGameInput(float s) {
     const bool shopOrTrade = playerRecord && playerRecord->tradeOpen != 0;
     if (state == kStateTalk || shopOrTrade) {
         SampleInput(held, pressed, released);
-        if (pressed[kCmdAction] && host != nullptr) host->Advance(mouseX, mouseY);
-        InjectPointer();
+        if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
+        InjectPointer(true);
         if (pressed[kCmdMouseLook]) mouseLook = !mouseLook;
         StorePrevious(true, true, true, false);
         return;
@@ -357,7 +359,7 @@ void GameWorld::HandleGameInput(float s) {
             if (mouseMove[2] != 0) camera->Zoom(static_cast<float>(mouseMove[2]) * 0.2f);
         }
     } else {
-        InjectPointer();
+        InjectPointer(true);
     }
 
     // UI keys, with the keypad repeating while held.
@@ -388,7 +390,7 @@ void GameWorld::HandleGameInput(float s) {
     // The action key: the stage may take it (talk, interaction); otherwise it attacks.
     if (pressed[kCmdAction]) {
         actionConsumed = stage ? stage->PressAction() : 0;
-        if (host != nullptr) host->Advance(mouseX, mouseY);
+        if (host != nullptr) host->OnKey(13);
     }
     if (released[kCmdAction]) actionConsumed = 0;
     const bool talkShowsText = host != nullptr && host->balloon >= 0;

@@ -284,7 +284,8 @@ class GameWorld : public PackEntrySource {
     void OpenEnginePacks();
     void LoadDatabase();
     void StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats);
-    void InjectPointer();
+    // The pointer to the UI and, with `hoverTalk`, to the talk's choices.
+    void InjectPointer(bool hoverTalk = false);
     void RenderInGame(bool trace);
     void Trace(char letter);
     void DrawOverlays();
