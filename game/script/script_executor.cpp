@@ -68,6 +68,27 @@ bool Name(const Call& c, std::string_view* name) {
     return true;
 }
 
+// Commands whose only argument is a name: a condition that asks about it,
+// one that hands it the caller's value (an assignment or an act), an
+// action on it.
+template <int32_t (ScriptHandlers::*Query)(std::string_view)>
+int32_t QueryByName(const Call& c) {
+    std::string_view name;
+    return Name(c, &name) ? (c.h.*Query)(name) : 0;
+}
+template <void (ScriptHandlers::*Assign)(std::string_view, int32_t)>
+int32_t ValueToName(const Call& c) {
+    std::string_view name;
+    if (Name(c, &name)) (c.h.*Assign)(name, c.value);
+    return 0;
+}
+template <void (ScriptHandlers::*Act)(std::string_view)>
+int32_t ActByName(const Call& c) {
+    std::string_view name;
+    if (Name(c, &name)) (c.h.*Act)(name);
+    return 0;
+}
+
 // "first_second...": cut at the first underscore, both sides present.
 bool NamePair(const Call& c, std::string_view* first, std::string_view* second) {
     const size_t cut = ScriptFind(c.cmd.rest, '_');
@@ -106,14 +127,6 @@ int32_t CondEq(const Call& c) {
 int32_t CondMoney(const Call& c) {
     return c.h.Money(c.scope);
 }
-int32_t CondMonster(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.QueryMonster(name) : 0;
-}
-int32_t CondNpcState(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.NpcState(name) : 0;
-}
 int32_t CondGetTimer(const Call& c) {
     int32_t n[1];
     if (!Numbers(c, 1, n) || !InRange(c, n[0], 0, kTimerCount - 1, "timer number outside 0..39")) return 0;
@@ -123,28 +136,12 @@ int32_t CondRaceVar(const Call& c) {
     int32_t n[1];
     return Numbers(c, 1, n) ? c.h.RaceVar(n[0]) : 0;
 }
-int32_t CondBlock(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.BlockWord(name) : 0;
-}
 int32_t CondGlobal(const Call& c) {
     int32_t n[1];
     return Numbers(c, 1, n) ? c.h.ScriptGlobal(n[0]) : 0;
 }
-int32_t CondIntgr(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.TouchesMarker(name) : 0;
-}
-int32_t CondItemGroup(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.QueryItemGroup(name) : 0;
-}
 int32_t CondSceneId(const Call& c) {
     return c.h.SceneId();
-}
-int32_t CondEnable(const Call& c) {
-    std::string_view name;
-    return Name(c, &name) ? c.h.EnableWord(name) : 0;
 }
 
 // ---- assignments
@@ -168,16 +165,6 @@ int32_t SetMoney(const Call& c) {
     c.h.ChangeMoney(c.scope, c.cmd.op, c.value);
     return 0;
 }
-int32_t SetMonster(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetMonster(name, c.value);
-    return 0;
-}
-int32_t SetNpcState(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetNpcState(name, c.value);
-    return 0;
-}
 int32_t SetNpcHp(const Call& c) {
     std::string_view name;
     if (Name(c, &name)) c.h.ChangeNpcHp(name, c.cmd.op, c.value);
@@ -188,49 +175,14 @@ int32_t SetRaceVar(const Call& c) {
     if (Numbers(c, 1, n)) c.h.ChangeRaceVar(c.cmd.op, n[0], c.value);
     return 0;
 }
-int32_t SetBlock(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetBlock(name, c.value);
-    return 0;
-}
 int32_t SetGlobal(const Call& c) {
     int32_t n[1];
     if (Numbers(c, 1, n)) c.h.SetScriptGlobal(n[0], c.value);
     return 0;
 }
-int32_t SetItemGroup(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetItemGroup(name, c.value);
-    return 0;
-}
-int32_t SetEnable(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetEnable(name, c.value);
-    return 0;
-}
 
 // ---- actions
 
-int32_t DoChangeScene(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.ChangeRegion(name);
-    return 0;
-}
-int32_t DoSetPlayerPosition(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.SetPlayerPosition(name);
-    return 0;
-}
-int32_t DoTeleAll(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.TeleportAllPlayers(name);
-    return 0;
-}
-int32_t DoTeleTeam(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.TeleportTeamPlayers(name);
-    return 0;
-}
 template <ScriptMove How>
 int32_t DoPlayerGoTo(const Call& c) {
     std::string_view name;
@@ -263,11 +215,6 @@ template <ScriptMove How>
 int32_t DoNpcGoTo(const Call& c) {
     std::string_view npc, marker;
     if (NamePair(c, &npc, &marker)) c.h.NpcGoTo(How, npc, marker);
-    return 0;
-}
-int32_t DoNpcAct(const Call& c) {
-    std::string_view name;
-    if (Name(c, &name)) c.h.NpcAct(name, c.value);
     return 0;
 }
 // Sound number from the arguments, loop from the third part of the command.
@@ -461,13 +408,13 @@ constexpr std::array<Row, ScriptKeywordTable::kCount + 1> kRows = {{
     {kKwMoney, kScopeLocal, {CondMoney, SetMoney, nullptr}},
     {kKwAllMoney, kScopeAll, {CondMoney, SetMoney, nullptr}},
     {kKwTeamMoney, kScopeTeam, {CondMoney, SetMoney, nullptr}},
-    {kKwMonster, 0, {CondMonster, SetMonster, nullptr}},
-    {kKwNpcState, 0, {CondNpcState, SetNpcState, nullptr}},
+    {kKwMonster, 0, {QueryByName<&ScriptHandlers::QueryMonster>, ValueToName<&ScriptHandlers::SetMonster>, nullptr}},
+    {kKwNpcState, 0, {QueryByName<&ScriptHandlers::NpcState>, ValueToName<&ScriptHandlers::SetNpcState>, nullptr}},
     {kKwNpcHp, 0, {nullptr, SetNpcHp, nullptr}},
-    {kKwChangeScene, 0, {nullptr, nullptr, DoChangeScene}},
-    {kKwSetPlayerPosition, 0, {nullptr, nullptr, DoSetPlayerPosition}},
-    {kKwTeleAllPlayer, 0, {nullptr, nullptr, DoTeleAll}},
-    {kKwTeleTeamPlayer, 0, {nullptr, nullptr, DoTeleTeam}},
+    {kKwChangeScene, 0, {nullptr, nullptr, ActByName<&ScriptHandlers::ChangeRegion>}},
+    {kKwSetPlayerPosition, 0, {nullptr, nullptr, ActByName<&ScriptHandlers::SetPlayerPosition>}},
+    {kKwTeleAllPlayer, 0, {nullptr, nullptr, ActByName<&ScriptHandlers::TeleportAllPlayers>}},
+    {kKwTeleTeamPlayer, 0, {nullptr, nullptr, ActByName<&ScriptHandlers::TeleportTeamPlayers>}},
     {kKwPlayerFaceTo, 0, {nullptr, nullptr, DoPlayerGoTo<ScriptMove::kFace>}},
     {kKwPlayerWalkTo, 0, {nullptr, nullptr, DoPlayerGoTo<ScriptMove::kWalk>}},
     {kKwPlayerRunTo, 0, {nullptr, nullptr, DoPlayerGoTo<ScriptMove::kRun>}},
@@ -478,7 +425,7 @@ constexpr std::array<Row, ScriptKeywordTable::kCount + 1> kRows = {{
     {kKwNpcFaceTo, 0, {nullptr, nullptr, DoNpcGoTo<ScriptMove::kFace>}},
     {kKwNpcWalkTo, 0, {nullptr, nullptr, DoNpcGoTo<ScriptMove::kWalk>}},
     {kKwNpcRunTo, 0, {nullptr, nullptr, DoNpcGoTo<ScriptMove::kRun>}},
-    {kKwNpcAct, 0, {nullptr, nullptr, DoNpcAct}},
+    {kKwNpcAct, 0, {nullptr, nullptr, ValueToName<&ScriptHandlers::NpcAct>}},
     {kKwShowNpcWeapon, 0, {nullptr, nullptr, DoNpcWeapon<1>}},
     {kKwHideNpcWeapon, 0, {nullptr, nullptr, DoNpcWeapon<0>}},
     {kKwMusicPlay, 0, {nullptr, nullptr, DoMusicPlay}},
@@ -503,19 +450,20 @@ constexpr std::array<Row, ScriptKeywordTable::kCount + 1> kRows = {{
     {kKwFadeOut, 0, {nullptr, nullptr, nullptr}},
     {kKwFadeIn, 0, {nullptr, nullptr, nullptr}},
     {kKwTime, 0, {nullptr, nullptr, DoTime}},
-    {kKwBlock, 0, {CondBlock, SetBlock, nullptr}},
+    {kKwBlock, 0, {QueryByName<&ScriptHandlers::BlockWord>, ValueToName<&ScriptHandlers::SetBlock>, nullptr}},
     {kKwQuitGame, 0, {nullptr, nullptr, nullptr}},
     {kKwGlobal, 0, {CondGlobal, SetGlobal, nullptr}},
     {kKwResteCam, 0, {nullptr, nullptr, DoResteCam}},
     {kKwStartRace, 0, {nullptr, nullptr, DoStartRace}},
     {kKwEndRace, 0, {nullptr, nullptr, DoEndRace}},
-    {kKwIntgr, 0, {CondIntgr, nullptr, nullptr}},
+    {kKwIntgr, 0, {QueryByName<&ScriptHandlers::TouchesMarker>, nullptr, nullptr}},
     {kKwTgrEffect, 0, {nullptr, nullptr, DoTgrEffect}},
-    {kKwItemGroup, 0, {CondItemGroup, SetItemGroup, nullptr}},
+    {kKwItemGroup, 0,
+     {QueryByName<&ScriptHandlers::QueryItemGroup>, ValueToName<&ScriptHandlers::SetItemGroup>, nullptr}},
     {kKwShop, 0, {nullptr, nullptr, DoShop}},
     {kKwShowNumber, 0, {nullptr, nullptr, DoShowNumber}},
     {kKwSceneId, 0, {CondSceneId, nullptr, nullptr}},
-    {kKwEnable, 0, {CondEnable, SetEnable, nullptr}},
+    {kKwEnable, 0, {QueryByName<&ScriptHandlers::EnableWord>, ValueToName<&ScriptHandlers::SetEnable>, nullptr}},
     {kKwDelay, 0, {nullptr, nullptr, DoDelay}},
     {kKwMsg, 0, {nullptr, nullptr, DoMsg}},
 }};
