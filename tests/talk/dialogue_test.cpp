@@ -1,7 +1,6 @@
 // The dialogue host and the talk session on a null engine root, with the
 // text balloons they draw into.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <platform/gfx.h>
 #include <platform/sys.h>
 #include <platform/text.h>
@@ -22,33 +21,12 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "talk/talk_world.h"
+#include "tests/talk/big5_text.h"
 #include "tests/talk/talk_test_util.h"
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"
 
 namespace {
-
-std::string Utf8(const std::string& big5) {
-    iconv_t cd = iconv_open("UTF-8", "BIG5");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return big5;
-    std::string out;
-    char* src = const_cast<char*>(big5.data());
-    size_t left = big5.size();
-    char buffer[1024];
-    while (left > 0) {
-        char* dst = buffer;
-        size_t room = sizeof buffer;
-        const size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "?";
-            ++src;
-            --left;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 // The world as the talk sees it: a player at a fixed place and a state word.
 class TestWorld : public TalkWorld {
@@ -388,8 +366,8 @@ std::string VillagerTranscript(TalkSession& session) {
     auto note = [&](const char* what) {
         const TextBalloon& b = balloon();
         std::ostringstream line;
-        line << what << " state " << host.state << " [" << Utf8(b.title) << "] " << Utf8(b.text) << " rgb "
-             << int(b.red) << "," << int(b.green) << "," << int(b.blue) << " lines " << b.lineIndex;
+        line << what << " state " << host.state << " [" << Big5ToUtf8(b.title) << "] " << Big5ToUtf8(b.text)
+             << " rgb " << int(b.red) << "," << int(b.green) << "," << int(b.blue) << " lines " << b.lineIndex;
         if (host.state == kTalkChoosing) line << " highlight " << host.highlightedChoice;
         if (line.str() != last) out << line.str() << "\n";
         last = line.str();
