@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "link/link_hooks.h"
+#include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -51,11 +53,7 @@ class InputFixture : public SceneFixture {
     void SetUp() override {
         SceneFixture::SetUp();
         plat::NullInput().Reset();
-        root_ = fs::temp_directory_path() / ("vh_input_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
-        fs::create_directories(root_ / "bin");
-        old_ = fs::current_path();
-        fs::current_path(root_ / "bin");
-        plat::FlushPathCache();
+        dir_.emplace("vh_input");
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
         SetUiInputHooks(&ui_);
@@ -69,14 +67,11 @@ class InputFixture : public SceneFixture {
         SetUiInputHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        plat::FlushPathCache();
+        dir_.reset();
         plat::NullInput().Reset();
         SceneFixture::TearDown();
     }
-    void WriteSettings(const std::string& text) { std::ofstream(root_ / "bin" / "vhconfig.ini") << text; }
+    void WriteSettings(const std::string& text) { std::ofstream(dir_->Root() / "bin" / "vhconfig.ini") << text; }
     // Opens the world and gives its input object devices over the null feed.
     void OpenWorld() {
         world_ = std::make_unique<GameWorld>();
@@ -112,8 +107,7 @@ class InputFixture : public SceneFixture {
         return info;
     }
 
-    static inline int count_ = 0;
-    fs::path root_, old_;
+    std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingUi ui_;
     InputDevices devices_;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "characters/player_record.h"
@@ -15,6 +16,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "link/recording_world_link.h"
+#include "tests/game/world/scratch_game_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +27,7 @@ namespace {
 class ServicesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("vh_services_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
-        fs::create_directories(root_ / "bin");
-        old_ = fs::current_path();
-        fs::current_path(root_ / "bin");
-        plat::FlushPathCache();
+        dir_.emplace("vh_services");
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
         SetWorldLinkHooks(&link_);
@@ -41,14 +39,11 @@ class ServicesTest : public ::testing::Test {
         SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        plat::FlushPathCache();
+        dir_.reset();
     }
     void OpenWorld(bool sampleData) {
         if (sampleData) {
-            fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root_ / "Data");
+            fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_->Root() / "Data");
             plat::FlushPathCache();
         }
         world_ = std::make_unique<GameWorld>();
@@ -66,8 +61,7 @@ class ServicesTest : public ::testing::Test {
         return out;
     }
 
-    static inline int count_ = 0;
-    fs::path root_, old_;
+    std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingWorldLink link_;
     std::unique_ptr<GameWorld> world_;

@@ -23,37 +23,11 @@
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
+#include "tests/game/world/scratch_game_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Tests run in a scratch game folder laid out like the real one: the world
-// opens "vhconfig.ini" from bin/ and its packs from ../Data.
-class ScratchGameDir {
-  public:
-    ScratchGameDir() {
-        root_ = fs::temp_directory_path() /
-                ("vh_world_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "Save");
-        old_ = fs::current_path();
-        fs::current_path(root_ / "bin");
-        plat::FlushPathCache();
-    }
-    ~ScratchGameDir() {
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        plat::FlushPathCache();
-    }
-    fs::path Path(const char* rel) const { return root_ / rel; }
-
-  private:
-    static inline int counter_ = 0;
-    fs::path root_;
-    fs::path old_;
-};
 
 class RecordingLink : public WorldLinkHooks {
   public:
