@@ -1,5 +1,6 @@
 #include "game/stage/scene_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,7 +71,7 @@ class SceneReader {
     bool ReadObject(const textlines::Words& w) {
         if (w.count < 10) return Fail("OBJ line needs a file and nine values");
         SceneObjectRecord o;
-        o.file = textlines::Lower(w[1]);
+        o.file = std::string(w[1]);
         std::string_view base = w[1];
         size_t under = base.find('_');
         if (under != std::string_view::npos) base = base.substr(under + 1);
@@ -307,4 +308,73 @@ bool ReadAdjacencyFile(std::string_view fileName, const uint8_t* data, size_t si
         for (int32_t i = 0; i < n; ++i) ReadInt32(data, size, &pos, &row[static_cast<size_t>(i)]);
     }
     return true;
+}
+
+std::string SceneObjectRecord::LoadName() const { return textlines::Lower(file); }
+
+namespace {
+
+std::string Num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%g", static_cast<double>(v));
+    return buf;
+}
+
+}  // namespace
+
+std::string WriteSceneFile(const SceneFileData& d) {
+    std::string t;
+    t += "NumFrame " + std::to_string(d.numFrame) + "\r\n";
+    if (d.hasAmbient) t += "Ambient a " + Num(d.ambient[0]) + " " + Num(d.ambient[1]) + " " + Num(d.ambient[2]) + "\r\n";
+    if (!d.cells.empty()) {
+        t += "BeginOctTree\r\n" + std::to_string(d.cells.size()) + "\r\n";
+        for (const SceneCellRecord& c : d.cells) {
+            t += "Cell " + std::to_string(c.index) + " " + std::to_string(c.parent) + " " + Num(c.centre[0]) + " " +
+                 Num(c.centre[1]) + " " + Num(c.centre[2]) + " " + Num(c.half);
+            if (c.name[0] != '\0') t += std::string(" ") + c.name;
+            t += "\r\n";
+        }
+        t += "EndOctTree\r\n";
+    }
+    for (const SceneLightRecord& l : d.lights) {
+        t += std::string("BeginLightObject Light ") + l.name + "\r\n";
+        t += "Color " + Num(l.colour[0]) + " " + Num(l.colour[1]) + " " + Num(l.colour[2]) + "\r\n";
+        t += "Intensity " + Num(l.intensity) + "\r\n";
+        t += "Range " + Num(l.range) + "\r\n";
+        for (int row = 0; row < 4; ++row) {
+            t += row == 0 ? "Matrix " : "";
+            for (int i = 0; i < 4; ++i) t += Num(l.matrix[row * 4 + i]) + (i < 3 ? " " : "\r\n");
+        }
+    }
+    if (!d.cameraFov.empty()) {
+        t += "BeginCameraObject\r\n";
+        for (size_t i = 0; i < d.cameraFov.size(); ++i) t += "fov " + std::to_string(i) + " " + Num(d.cameraFov[i]) + "\r\n";
+        t += "EndCameraObject\r\n";
+    }
+    if (d.hasStart) {
+        t += "BeginDummyObject Dummy PEOPLE\r\n";
+        t += "Position " + Num(d.startPosition[0]) + " " + Num(d.startPosition[1]) + " " + Num(d.startPosition[2]) + "\r\n";
+    }
+    for (const SceneObjectRecord& o : d.objects) {
+        auto flag = [&](uint32_t f) { return (o.flags & f) != 0 ? " 1" : " 0"; };
+        t += "OBJ " + o.file + flag(kSceneFlagCharacter) + flag(kSceneFlagMorph) + flag(kSceneFlagAnimatedTexture) +
+             flag(kSceneFlagScrollTexture) + " " + Num(o.alpha) + (o.blendClass == kSceneBlendAdditive ? " 1" : " 0") +
+             (o.blendClass == kSceneBlendSubtractive ? " 1" : " 0") + " " + Num(o.scrollU) + " " + Num(o.scrollV) +
+             " " + Num(o.extra) + "\r\n";
+    }
+    t += "EndOfFile\r\n";
+    return t;
+}
+
+std::vector<uint8_t> WriteGroundAdjacencyFile(const std::vector<std::vector<int32_t>>& rows) {
+    std::vector<uint8_t> b;
+    auto put = [&](int32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    };
+    for (size_t k = 0; k < rows.size(); ++k) {
+        put(static_cast<int32_t>(k));
+        put(static_cast<int32_t>(rows[k].size()));
+        for (int32_t v : rows[k]) put(v);
+    }
+    return b;
 }

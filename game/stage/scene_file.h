@@ -60,7 +60,7 @@ constexpr int kAdjacencyRowSize = 500;
 
 // One OBJ line.
 struct SceneObjectRecord {
-    std::string file;             // lower-cased, for loading
+    std::string file;             // as written; LoadName() is what is loaded
     char name[kSceneNameSize] = {};  // after the first '_' up to the first '.'
     int32_t kind = kSceneKindOther;
     int32_t blendClass = kSceneBlendOpaque;
@@ -71,6 +71,8 @@ struct SceneObjectRecord {
     int32_t textureDelay = 0;     // 0..99 frames before an animated texture starts
     int32_t looping = 0, playing = 0;  // a character whose name ends in 'l' loops from the start
     bool IsGround() const { return kind == kSceneKindGround || kind == kSceneKindStairGround; }
+    // The model file in lower case, as models are looked up.
+    std::string LoadName() const;
 };
 
 struct SceneLightRecord {
@@ -141,3 +143,9 @@ struct GroundAdjacency {
 // record is cut short, k is not a face of the ground or n is above 500.
 bool ReadAdjacencyFile(std::string_view fileName, const uint8_t* data, size_t size, int32_t faceCount,
                        std::string_view groundName, GroundAdjacency* out);
+
+// Writers for the sample content and the tests: the text of a scene file
+// that reads back as `data` (objects as their OBJ lines), and the bytes of an
+// adjacency file whose row k is face k's.
+std::string WriteSceneFile(const SceneFileData& data);
+std::vector<uint8_t> WriteGroundAdjacencyFile(const std::vector<std::vector<int32_t>>& rows);

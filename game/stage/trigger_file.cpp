@@ -1,6 +1,8 @@
 #include "game/stage/trigger_file.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
@@ -196,4 +198,47 @@ void LadderPartnerName(const char* name, bool top, char out[kTriggerNameSize]) {
     textlines::CopyBounded(out, kTriggerNameSize, name != nullptr ? name : "");
     size_t n = std::strlen(out);
     if (n > 0) out[n - 1] = top ? 'b' : 't';
+}
+
+namespace {
+
+const char* TypeWordOf(TriggerType type) {
+    for (const TypeWord& t : kTypeWords) {
+        if (t.type == type) return t.word;
+    }
+    return "NONE";
+}
+
+}  // namespace
+
+std::string WriteTriggerFile(const TriggerFileData& data) {
+    // The first line of a file is upper-cased on reading: a comment there
+    // keeps the first block's name as written.
+    std::string t = "; trigger file \r\n";
+    char num[32];
+    for (const TriggerBlockRecord& b : data.blocks) {
+        t += std::string("BEGINTRIGGER ") + b.name + " " + TypeWordOf(b.type) + " \r\n";
+        if (b.hasMatrix) {
+            t += "M";
+            for (float v : b.matrix) {
+                std::snprintf(num, sizeof(num), " %g", static_cast<double>(v));
+                t += num;
+            }
+            t += " \r\n";
+        }
+        std::vector<std::string> attrs;
+        if (b.npcFile[0] != '\0') attrs.push_back(std::string("NPCFILE ") + b.npcFile);
+        if (b.hasModel) attrs.push_back(std::string("MODEL ") + b.model);
+        if (b.soundId != 0) attrs.push_back("SOUNDID " + std::to_string(b.soundId));
+        if (b.soundRange != kTriggerDefaultSoundRange) attrs.push_back("SOUNDRANGE " + std::to_string(b.soundRange));
+        if (b.itemType != 0 || b.itemId != 0)
+            attrs.push_back("TREASUREID " + std::to_string(b.itemType) + " " + std::to_string(b.itemId));
+        if (b.blocks) attrs.push_back("BLOCK");
+        if (b.hidden) attrs.push_back("HIDE");
+        if (b.enabled) attrs.push_back("ENABLE");
+        for (size_t i = 0; i < attrs.size(); ++i) t += (i == 0 ? "SCRIPT " : "") + attrs[i] + " \r\n";
+        t += "ENDTRIGGER \r\n";
+    }
+    t += "ENDOFFILE \r\n";
+    return t;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,3 +56,8 @@ bool ReadTriggerFile(std::string_view fileName, const uint8_t* data, size_t size
 // The name of a ladder end's partner: the last character becomes 'b' for a
 // top and 't' for a bottom.
 void LadderPartnerName(const char* name, bool top, char out[kTriggerNameSize]);
+
+// Writer for the sample content and the tests: a file that reads back as
+// `data` (a comment line first, CR LF line ends, every word followed by a blank as the reader
+// wants of a type word).
+std::string WriteTriggerFile(const TriggerFileData& data);

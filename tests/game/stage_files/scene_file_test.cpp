@@ -129,7 +129,8 @@ TEST(SceneFile, ObjectKindsFlagsAndBlend) {
         EXPECT_GE(o.textureDelay, 0);
         EXPECT_LT(o.textureDelay, 100);
     }
-    EXPECT_EQ(d.objects[6].file, "fire_bdf01.lb3");
+    EXPECT_EQ(d.objects[6].file, "Fire_BDF01.LB3");
+    EXPECT_EQ(d.objects[6].LoadName(), "fire_bdf01.lb3");
     EXPECT_FLOAT_EQ(d.objects[6].scrollU, 0.5f);
     EXPECT_FLOAT_EQ(d.objects[6].extra, 7.0f);
     // The objects part reads no static block.
@@ -209,6 +210,24 @@ TEST(SceneFile, NineChildrenFail) {
     EXPECT_FALSE(Read(text, ScenePart::kAll, &d));
 }
 
+TEST(SceneFile, WriterRoundTrip) {
+    SceneFileData d;
+    ASSERT_TRUE(Read(kRegionScene, ScenePart::kAll, &d));
+    std::string text = WriteSceneFile(d);
+    SceneFileData back;
+    ASSERT_TRUE(Read(text, ScenePart::kAll, &back));
+    EXPECT_EQ(WriteSceneFile(back), text);
+    ASSERT_EQ(back.objects.size(), d.objects.size());
+    for (size_t i = 0; i < d.objects.size(); ++i) {
+        EXPECT_STREQ(back.objects[i].name, d.objects[i].name);
+        EXPECT_EQ(back.objects[i].flags, d.objects[i].flags);
+        EXPECT_EQ(back.objects[i].blendClass, d.objects[i].blendClass);
+    }
+    EXPECT_EQ(back.cells.size(), 3u);
+    EXPECT_STREQ(back.lights[0].name, "SUN");
+    EXPECT_FLOAT_EQ(back.startPosition[1], -40.0f);
+}
+
 // ---------------------------------------------------------------- adjacency
 
 void Put(std::vector<uint8_t>* b, int32_t v) {
@@ -237,6 +256,15 @@ TEST(AdjacencyFile, ReadsRowsAndTheLastByteCounts) {
     // One byte short fails and leaves nothing behind.
     EXPECT_FALSE(ReadAdjacencyFile("g.adj", b.data(), b.size() - 1, 3, "STW_yard", &a));
     EXPECT_TRUE(a.rows.empty());
+}
+
+TEST(AdjacencyFile, WriterMatchesTheReader) {
+    std::vector<std::vector<int32_t>> rows = {{1, 2}, {0}, {}};
+    std::vector<uint8_t> b = WriteGroundAdjacencyFile(rows);
+    EXPECT_EQ(b, Adjacency(rows));
+    GroundAdjacency a;
+    ASSERT_TRUE(ReadAdjacencyFile("g.adj", b.data(), b.size(), 3, "g", &a));
+    EXPECT_EQ(a.rows, rows);
 }
 
 TEST(AdjacencyFile, LimitsAreChecked) {

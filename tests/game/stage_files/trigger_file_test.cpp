@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,34 @@ TEST(TriggerFile, EveryTypeAndItsAttributes) {
     EXPECT_TRUE(d.blocks[5].hidden);
     EXPECT_EQ(d.blocks[6].soundId, 12);
     EXPECT_EQ(d.blocks[6].soundRange, 300);
+}
+
+TEST(TriggerFile, WriterRoundTrip) {
+    TriggerFileData d;
+    TriggerBlockRecord a;
+    std::snprintf(a.name, sizeof(a.name), "box1");
+    a.type = TriggerType::kTreasure;
+    a.hasMatrix = true;
+    a.matrix[9] = 100.5f;
+    a.itemType = 26;
+    a.itemId = 60;
+    a.blocks = true;
+    TriggerBlockRecord b;
+    std::snprintf(b.name, sizeof(b.name), "smith");
+    b.type = TriggerType::kNpc;
+    std::snprintf(b.npcFile, sizeof(b.npcFile), "N201");
+    b.hidden = true;
+    d.blocks = {a, b};
+    std::string text = WriteTriggerFile(d);
+    TriggerFileData back;
+    ASSERT_TRUE(Read(text, &back));
+    EXPECT_EQ(WriteTriggerFile(back), text);
+    ASSERT_EQ(back.blocks.size(), 2u);
+    EXPECT_FLOAT_EQ(back.blocks[0].matrix[9], 100.5f);
+    EXPECT_EQ(back.blocks[0].itemId, 60);
+    EXPECT_TRUE(back.blocks[0].blocks);
+    EXPECT_STREQ(back.blocks[1].npcFile, "N201");
+    EXPECT_TRUE(back.blocks[1].hidden);
 }
 
 TEST(TriggerFile, ValuesDoNotCarryOverBetweenBlocks) {
