@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     samplegen::WriteUiContent(ctx);
     samplegen::WriteBalloonContent(ctx);
     samplegen::WriteHudContent(ctx);
+    samplegen::WriteStageContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

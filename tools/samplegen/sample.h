@@ -56,5 +56,6 @@ void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture a
 void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
 void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per display size and the tail texture
 void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
+void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
 
 }  // namespace samplegen
