@@ -228,7 +228,9 @@ TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
         Place(npc->node, {cam.x, cam.y - std::sqrt(c.d2), cam.z});
         stage_.CullByDistance();
         EXPECT_EQ(Node(npc->node)->visible, c.visible);
-        if (c.visible) EXPECT_GE(Node(npc->node)->detail, 0.0f);
+        if (c.visible) {
+            EXPECT_GE(Node(npc->node)->detail, 0.0f);
+        }
     }
     services_.farPlane = 7;
     EXPECT_EQ(stage_.FarPlaneIndex(), 2);
