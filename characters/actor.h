@@ -1,15 +1,18 @@
 // The client's character as the game world's input and services use it
 // before characters are built: the action word and the flags the local
 // control reads, the revival counters, its statistics record, and its model
-// node. Update moves that node by the stage's movement word (forward and
-// back, walking and then running, turning left and right) so that input can
-// drive a character; clips, collision parts and effects come with the
-// character class itself.
+// node. It is created in a scene graph with a box for a body, blocks against
+// other nodes and walks, then runs, while the stage moves it; clips, models
+// and effects come with the character class itself.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_node.h"
 
 class ActorStats;
 
@@ -31,25 +34,66 @@ class Actor {
     }
     void ChangeStance(int mode) { stance = mode; }
 
-    // One step of the movement word on the model node.
-    void Update(float steps, uint32_t movement) {
-        SceneNodeHandle n(node);
-        if (movement & kMoveRight) n.Turn(turnRate * steps, 0);
-        if (movement & kMoveLeft) n.Turn(-turnRate * steps, 0);
-        const bool forward = (movement & kMoveUp) != 0;
-        const bool back = (movement & kMoveDown) != 0;
-        if (forward && !back) {
-            forwardSteps += steps;
-            running = forwardSteps > kWalkSteps ? 1 : 0;
-            n.MoveForward((running ? runSpeed : walkSpeed) * steps, 1, 0.0f, 0, 0);
-            if (action == 0) action = 1;  // walk
-        } else {
+    // A character in `graph`: a model node with a small box as its body (the
+    // collision shape until models load), named by its character file.
+    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind, int /*flags*/) {
+        auto a = std::make_unique<Actor>();
+        a->kind = kind;
+        a->graph = graph;
+        if (dir != nullptr) a->dir = dir;
+        if (file != nullptr) a->file = file;
+        SceneGraphHandle g(graph);
+        a->node = g.CreateModel(nullptr, -1);
+        if (a->node == 0) return nullptr;
+        static const float kHalf = 8.0f, kHeight = 40.0f;
+        float v[64];
+        for (int i = 0; i < 8; ++i) {
+            const float p[8] = {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHeight : 0.0f, 0, 0, 1, 0, 0};
+            for (int k = 0; k < 8; ++k) v[i * 8 + k] = p[k];
+        }
+        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        MeshFace f[12];
+        for (int q = 0; q < 6; ++q) {
+            f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
+            f[q * 2 + 1] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][2], kQuads[q][3]}};
+        }
+        SceneNodeHandle(a->node).AddMeshPart(v, 8, 1, f, 12, 1, kVertexPlain);
+        return a;
+    }
+    // Destroys the model nodes in the scene graph.
+    void Release() {
+        SceneGraphHandle g(graph);
+        if (cameraTarget != 0) g.DestroyNode(cameraTarget);
+        if (node != 0) g.DestroyNode(node);
+        node = cameraTarget = 0;
+    }
+    void SetVisible(int on) {
+        visible = on;
+        SceneNodeHandle(node).SetVisible(on);
+    }
+    // Blocks the character against `other` (shape 0 the box, 1 the mesh).
+    void BlockAgainst(uint32_t other, int ownShape, int otherShape) {
+        if (SceneNode* n = LookupSceneNode(node)) n->SetCollisionPair(other, ownShape, otherShape, 0, 0);
+    }
+    int IsBlocked() const {
+        SceneNode* n = LookupSceneNode(node);
+        return n != nullptr && n->CollidesWithScene() ? 1 : 0;
+    }
+    // Distance of this frame's step: walking, then running after holding on.
+    float StepDistance(float steps, int moving) {
+        if (!moving) {
             forwardSteps = 0.0f;
             running = 0;
-            if (back) n.MoveForward(-walkSpeed * steps, 1, 0.0f, 0, 0);
-            if (!back && action == 1) action = 0;
+            return 0.0f;
         }
+        forwardSteps += steps;
+        running = forwardSteps > kWalkSteps ? 1 : 0;
+        return (running ? runSpeed : walkSpeed) * steps;
     }
+    // The per-frame behaviour; clips come with the character class.
+    void Update(float /*steps*/) {}
+    // 0: no hit reaction is playing.
+    int ApplyDueHits(float /*steps*/) { return pendingHit; }
 
     // Steps of holding forward before a walk turns into a run.
     static constexpr float kWalkSteps = 15.0f;
@@ -74,4 +118,18 @@ class Actor {
     float turnRate = 4.0f;                    // degrees per step
     float forwardSteps = 0.0f;
     int32_t running = 0;
+
+    int32_t id = 0;
+    uint32_t graph = 0;
+    std::string dir, file, name;
+    int32_t visible = 1;
+    int32_t movable = 1;
+    int32_t inAir = 0;
+    float verticalSpeed = 0.0f, fallDistance = 0.0f;
+    int32_t emoteClip = 0;
+    int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them
+    const void* ladderTop = nullptr;
+    const void* ladderBottom = nullptr;
+    uint32_t heldObject = 0;
+    int32_t balloon = -1;
 };

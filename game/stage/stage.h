@@ -1,10 +1,10 @@
-// The current level as the game world drives it before levels load: it is
-// initialised from a level-list entry, stepped, prepared and rendered each
-// in-game frame and exited when the level is left. It carries what the
-// world's input and services reach in a stage: the local player and its
-// follow camera, the movement word, carrying, the named markers and the
-// server's object numbers. Nothing is loaded; a test or a later level loader
-// places the local player and binds the camera.
+// The level being played: up to 20 regions, one of them current, with the
+// local player, remote players, server characters and dropped items of the
+// current region. Each frame it moves the local player from the input bits,
+// runs the characters and trigger objects, picks what the action key would
+// use and thins out characters by their distance from the camera. The stage
+// reaches the game world through `services` and reads its files through
+// `loader`; both default to do-nothing stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "game/stage/region.h"
+#include "game/stage/stage_content.h"
+#include "game/stage/stage_services.h"
 #include "game/world/follow_camera.h"
 
 struct StageMarker {
@@ -24,72 +28,115 @@ struct StageMarker {
     int32_t playerInside = 0;
 };
 
+// An item on the ground; the drop code fills it.
+struct DroppedItem {
+    uint32_t node = 0;
+    int32_t type = 0;
+    int32_t marked = 0;
+};
+
+// The process-wide hazard clock, in seconds: it survives stages.
+float& HazardClock();
+
 class Stage {
   public:
-    static constexpr int kObjectSlots = 60;
+    static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512,
+                         kMaxItems = 300, kObjectSlots = 60;
+    static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
-    Stage() {
-        for (int32_t& n : objectNumbers) n = -1;
-    }
+    Stage();
+    ~Stage();
 
-    int Init(uint32_t /*root*/, const char* levelPath, const char* levelFile) {
-        path = levelPath != nullptr ? levelPath : "";
-        file = levelFile != nullptr ? levelFile : "";
-        loaded = 1;
-        return 1;
-    }
-    void RegisterBlockers() {}
-    // The local player moves by the movement word, then the camera follows
-    // it (not while it carries an object).
-    void Update(float steps) {
-        if (localActor) localActor->Update(steps, movement);
-        if (camera && !carrying) camera->Update(steps);
-    }
+    // Binds the engine root, loads every region of `levelFile` and enters the
+    // start region, creates the party records; the stage is active after it.
+    int Init(uint32_t root, const char* levelFile);
+    void Exit();
+    void ReleaseActors();
+    void Update(float dt);
     void PrepareScene() {}
     void RenderScene(uint32_t /*view*/) {}
-    void Exit() { loaded = 0; }
 
-    // 1 when carrying started or ended.
-    int SetCarrying(int on) {
-        if ((on != 0) == (carrying != 0)) return 0;
-        carrying = on != 0;
-        return 1;
-    }
-    // 1 when the stage took the action press (talk, interaction).
-    int PressAction() {
-        ++actionPresses;
-        return actionTaken;
-    }
+    // Regions.
+    int LoadRegion(const char* name);
+    void EnterRegion(Region* region);
+    // Enters the current region again (revival): the player's region is kept.
     void EnterRegion() { ++regionEntries; }
-    void ReapplyHiddenProps() {}
-    StageMarker* FindMarker(const char* name) {
-        if (name == nullptr) return nullptr;
-        for (StageMarker& m : markers) {
-            if (m.name.size() == std::strlen(name) && EqualNoCase(m.name.c_str(), name)) return &m;
-        }
-        return nullptr;
-    }
+    void ApplyRegionLook();
+    void ShowSnow(int on) { snowOn = on; }
+    void ShowRain(int on) { rainOn = on; }
+    void ShowShadows(int on) { shadowsOn = on; }
 
-    std::string path;
-    std::string file;
-    int loaded = 0;
-    uint32_t movement = 0;  // read by the local actor
-    int carrying = 0;
-    float carryTilt = 0.0f, carrySwing = 0.0f;  // the carried object's aim
-    int actionTaken = 0, actionPresses = 0, regionEntries = 0;
-    std::unique_ptr<Actor> localActor;
+    // Characters.
+    Actor* SpawnActor(const char* dir, const char* file, int kind, const float* position);
+    Actor* AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position);
+    void RemoveRemotePlayer(int playerId);
+    int PlaceOnGround(uint32_t node);
+    void RegisterBlockers();
+    void ReapplyHiddenProps() {}
+    void SetupPlayerCamera();
+
+    int SetCarrying(int on);
+    int PressAction();
+    int CheckHazards();
+    void MoveLocalPlayer(float dt);
+    void UpdateTriggerVolumes();
+    void FindMarkers();
+    void CullByDistance();
+
+    // The settings as the tables may use them.
+    int CharacterQuality() const;
+    int FarPlaneIndex() const;
+
+    StageMarker* FindMarker(const char* name);
+
+    StageServices* services = nullptr;  // not owned; null: the defaults
+    RegionLoader* loader = nullptr;     // not owned; null: reads nothing
+
+    std::string levelFile;  // as the level list names it
+    int32_t active = 0;
+    uint32_t root = 0;
+    std::unique_ptr<Region> regions[kMaxRegions];
+    Region* currentRegion = nullptr;
+    Region* firstRegion = nullptr;
+    int32_t regionCount = 0;
+    StageScene* scene = nullptr;
+    std::unique_ptr<Actor> player;
+    std::unique_ptr<Actor> remotePlayers[kRemotePlayers];
+    std::unique_ptr<Actor> props[kMaxProps];
+    int32_t propCount = 0;
+    std::unique_ptr<Actor> npcs[kMaxNpcs];
+    std::unique_ptr<StageTrigger> triggerObjects[kMaxTriggers];
+    int32_t triggerObjectCount = 0;
+    std::unique_ptr<DroppedItem> droppedItems[kMaxItems];
     std::unique_ptr<FollowCamera> camera;
+    Actor* nearestProp = nullptr;
+    StageTrigger* nearestTriggerObject = nullptr;
+    DroppedItem* nearestDroppedItem = nullptr;
+    uint32_t inputBits = 0;
+    int32_t moving = 0;
+    int32_t stepState = 0;
+    float desiredDirection[3] = {0, 0, 0};
+    float turnFactor = 0.5f;
+    float drawDistanceSquared[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
+    char currentRegionName[64] = {};
+    int32_t groundId = -1;
+    std::unique_ptr<ActorStats> partyRecords[kRemotePlayers];
+    int32_t partySlotUsed[kRemotePlayers] = {};
+    int32_t snowOn = 0, rainOn = 0, shadowsOn = 0;
+    int32_t carrying = 0;
+    float carryTilt = 0.0f, carrySwing = 0.0f;  // the carried object's aim
+    // The look last applied to the scene camera.
+    float appliedFarPlane = 0.0f;
+    // Per character: its last detail level (props, then server characters).
+    int32_t detailLevel[kMaxProps + kMaxNpcs] = {};
+    int32_t markedThing = 0;  // what the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object
+    int32_t hazardChecks = 0;
+    int32_t regionEntries = 0;
+    int32_t actionTaken = 0;  // the interaction a test or the link offers
     std::vector<StageMarker> markers;
     int32_t objectNumbers[kObjectSlots];
 
   private:
-    static bool EqualNoCase(const char* a, const char* b) {
-        for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-            char x = *a, y = *b;
-            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-            if (x != y) return false;
-        }
-        return *a == *b;
-    }
+    StageServices& World();
+    uint32_t GroundUnder(Actor* actor) const;
 };

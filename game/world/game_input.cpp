@@ -265,10 +265,10 @@ void GameWorld::DownInput(float /*steps*/) {
 
 void GameWorld::HandleGameInput(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
-    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    Actor* actor = stage ? stage->player.get() : nullptr;
     FollowCamera* camera = stage ? stage->camera.get() : nullptr;
     DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
-    if (stage) stage->movement = 0;
+    if (stage) stage->inputBits = 0;
 
     // Typing, or the character is not the player's to steer.
     if (chatTyping || (actor != nullptr && !actor->acceptsControl)) {
@@ -313,7 +313,7 @@ void GameWorld::HandleGameInput(float s) {
         if (held[kCmdRight]) word |= Actor::kMoveRight;
         if (held[kCmdLeft]) word |= Actor::kMoveLeft;
         if (held[kCmdJump]) word |= Actor::kMoveJump;
-        if (stage) stage->movement = word;
+        if (stage) stage->inputBits = word;
         if (camera != nullptr) {
             if (held[kCmdZoomIn]) camera->Zoom(-5.0f);
             if (held[kCmdZoomOut]) camera->Zoom(5.0f);
@@ -401,7 +401,7 @@ void GameWorld::HandleGameInput(float s) {
 }
 
 void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
-    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    Actor* actor = stage ? stage->player.get() : nullptr;
     if (g_comboTimer == nullptr || actor == nullptr) return;
     const int stageNumber = g_comboTimer->Update(actionHeld ? 1 : 0);
     if (stageNumber == -1) return;

@@ -822,8 +822,7 @@ void GameWorld::EnterLevel(int n) {
     } else {
         talkSession = std::make_unique<TalkSession>();
     }
-    const std::string path = std::string(folders[3]) + entry->file;
-    stage->Init(rootHandle, path.c_str(), entry->file);
+    stage->Init(rootHandle, entry->file);
     stage->RegisterBlockers();
     playerRecord = std::make_unique<PlayerRecord>();
     levelNumber = n;

@@ -191,7 +191,7 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
-    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    Actor* actor = stage ? stage->player.get() : nullptr;
     if (!versusGame || !gameMode) {
         ShowNoticeString(131);
         state = kStateDown;
@@ -246,7 +246,7 @@ void GameWorld::OnLocalPlayerDefeated() {
 
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
-    Actor* actor = stage ? stage->localActor.get() : nullptr;
+    Actor* actor = stage ? stage->player.get() : nullptr;
     WorldLinkHooks& link = GetWorldLinkHooks();
     if (actor != nullptr) {
         actor->action = 0;
@@ -291,7 +291,7 @@ void GameWorld::Revive() {
 
 void GameWorld::StandUp() {
     UpdateNotice(100.0f);
-    if (Actor* actor = stage ? stage->localActor.get() : nullptr) actor->SetAction(47, 0);
+    if (Actor* actor = stage ? stage->player.get() : nullptr) actor->SetAction(47, 0);
 }
 
 void GameWorld::SetPlayerSeat(int seat) {

@@ -83,7 +83,7 @@ class InputFixture : public SceneFixture {
         world_->OpenInputDevices();
         world_->state = kStatePlay;
         world_->stage = std::make_unique<Stage>();
-        world_->stage->localActor = std::make_unique<Actor>();
+        world_->stage->player = std::make_unique<Actor>();
     }
     // One sampling pass with the previous states stored afterwards.
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
@@ -227,7 +227,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
-    EXPECT_EQ(stage.movement, Actor::kMoveUp | Actor::kMoveRight);
+    EXPECT_EQ(stage.inputBits, Actor::kMoveUp | Actor::kMoveRight);
     plat::NullInput().Reset();
     plat::NullInput().AttachController(Pad());
     plat::ControllerState raw;
@@ -235,22 +235,22 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     raw.x = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     GameStep();
-    EXPECT_EQ(stage.movement, Actor::kMoveDown | Actor::kMoveLeft);
+    EXPECT_EQ(stage.inputBits, Actor::kMoveDown | Actor::kMoveLeft);
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
     world_->pointedImage = 7;  // the press began over a UI image
     GameStep();
-    EXPECT_EQ(stage.movement, 0u);
+    EXPECT_EQ(stage.inputBits, 0u);
     world_->mouseLook = 1;
     GameStep();
-    EXPECT_EQ(stage.movement, Actor::kMoveJump);
+    EXPECT_EQ(stage.inputBits, Actor::kMoveJump);
 
     // Typing steers nothing.
     world_->chatTyping = 1;
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(stage.movement, 0u);
+    EXPECT_EQ(stage.inputBits, 0u);
 }
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
@@ -322,7 +322,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     EXPECT_EQ(world_->state, kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
     EXPECT_EQ(world_->stage->regionEntries, 1);
-    EXPECT_EQ(world_->stage->localActor->revivalValue, 100);
+    EXPECT_EQ(world_->stage->player->revivalValue, 100);
 }
 
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
@@ -338,19 +338,19 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 1);
-    EXPECT_EQ(stage.localActor->attackAllowed, 0);
+    EXPECT_EQ(stage.player->attackAllowed, 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
-    EXPECT_EQ(stage.movement, 0u);
+    EXPECT_EQ(stage.inputBits, 0u);
     EXPECT_FLOAT_EQ(stage.carryTilt, 0.01f);
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
     EXPECT_EQ(stage.carrying, 0);
-    EXPECT_EQ(stage.localActor->attackAllowed, 1);
+    EXPECT_EQ(stage.player->attackAllowed, 1);
 
     // Walking: no pick-up however long the key is held.
-    stage.localActor->action = 1;
+    stage.player->action = 1;
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 0);
@@ -360,7 +360,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
     g_comboTimer = std::make_unique<ComboTimer>();
     g_comboTimer->Configure(1, 0, 0);
-    Actor& actor = *world_->stage->localActor;
+    Actor& actor = *world_->stage->player;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_EQ(actor.attacksStarted, 1);
@@ -454,7 +454,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
     Stage& stage = *world_->stage;
-    Actor& actor = *stage.localActor;
+    Actor& actor = *stage.player;
     const uint32_t ground = scene_->CreateModel(nullptr, -1);
     {
         const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000, -2000, 0, 0, 0, 1, 1, 0,
@@ -474,6 +474,14 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     stage.camera = std::make_unique<FollowCamera>();
     stage.camera->Init(graph.Get(), ground, actor.cameraTarget, cameraNode);
     stage.camera->ConfigureForStage();
+    StageScene region;
+    region.graph = graph.Get();
+    region.cameraNode = cameraNode;
+    region.grounds.push_back(ground);
+    stage.scene = &region;
+    stage.active = 1;
+    Node(actor.node)->Translate(0, 0, 10, 0);
+    ASSERT_EQ(stage.PlaceOnGround(actor.node), 1);
 
     auto pos = [&](uint32_t h) {
         Vec3 p{};
@@ -502,15 +510,16 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     EXPECT_GT(Distance(walked, ran), 20 * actor.walkSpeed + 1.0f);
     plat::NullInput().SetKey(plat::kKeyW, false);
 
-    // Turn right with the keyboard, then walk with the controller's stick.
+    // Right walks to the camera's right: the player turns a quarter round.
     Vec3 before{};
     Node(actor.node)->GetWorldPose(nullptr, &before, nullptr);
     plat::NullInput().SetKey(plat::kKeyD, true);
-    frames(10);
-    plat::NullInput().SetKey(plat::kKeyD, false);
+    frames(1);
     Vec3 after{};
     Node(actor.node)->GetWorldPose(nullptr, &after, nullptr);
-    EXPECT_NEAR(AngleBetween(&before, &after), 10 * actor.turnRate, 1.0f);
+    EXPECT_NEAR(AngleBetween(&before, &after), 90.0f, 1.0f);
+    frames(9);
+    plat::NullInput().SetKey(plat::kKeyD, false);
 
     const Vec3 beforeStick = pos(actor.node);
     plat::ControllerState raw;
@@ -535,6 +544,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     to.z = 0;
     EXPECT_LT(AngleBetween(&front, &to), 2.0f);
     EXPECT_GT(Distance(start, target), 100.0f) << "the player went somewhere";
+    stage.scene = nullptr;  // the scene goes with this test
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class ServicesTest : public ::testing::Test {
         g_world = world_.get();
         world_->Open(0);
         world_->stage = std::make_unique<Stage>();
-        world_->stage->localActor = std::make_unique<Actor>();
+        world_->stage->player = std::make_unique<Actor>();
         world_->playerRecord = std::make_unique<PlayerRecord>();
         world_->state = kStatePlay;
     }
@@ -202,7 +202,7 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
 
 TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     OpenWorld(false);
-    Actor& actor = *world_->stage->localActor;
+    Actor& actor = *world_->stage->player;
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->state, kStateDown);
     EXPECT_TRUE(world_->HasNotice());

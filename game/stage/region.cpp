@@ -1,0 +1,57 @@
+#include "game/stage/region.h"
+
+#include <cstdio>
+
+int32_t Region::RegionNumberOf(const char* n) {
+    if (n == nullptr || n[0] == '\0') return -1;
+    if (n[1] == '\0') return 0;
+    int32_t v = 0;
+    for (int i = 2; i < 4 && n[i] != '\0'; ++i) {
+        const char c = n[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+void Region::Load(const char* regionName) {
+    std::snprintf(name, sizeof name, "%s", regionName != nullptr ? regionName : "");
+    regionNumber = RegionNumberOf(name);
+    camera = std::make_unique<FollowCamera>();
+    shadowsOn = 1;
+    snowOn = rainOn = 0;
+    player.reset();
+    propCount = triggerObjectCount = soundObjectCount = 0;
+    loaded = 1;
+}
+
+void Region::ReleaseTriggerObjects() {
+    for (auto& p : props) {
+        if (p) p->Release();
+        p.reset();
+    }
+    propCount = 0;
+    SceneGraphHandle g(scene.graph);
+    for (auto& t : triggerObjects) {
+        if (t && t->node != 0) g.DestroyNode(t->node);
+        t.reset();
+    }
+    triggerObjectCount = 0;
+    soundObjectCount = 0;
+}
+
+void Region::Unload() {
+    if (player) player->Release();
+    player.reset();
+    for (auto& n : npcs) {
+        if (n) n->Release();
+        n.reset();
+    }
+    ReleaseTriggerObjects();
+    camera.reset();
+    loaded = 0;
+}

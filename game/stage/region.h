@@ -1,0 +1,53 @@
+// One area of a level: its scene, its trigger objects, its camera, fog, far
+// plane, music and weather, and its own local player character. The stage
+// keeps one region current and moves the current region's parts into its
+// working copies while it is current.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "characters/actor.h"
+#include "game/stage/stage_content.h"
+#include "game/world/follow_camera.h"
+
+class Region {
+  public:
+    static constexpr int kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512, kMaxSounds = 30;
+
+    // Sets the region up under `name` (the scene file's base name).
+    void Load(const char* name);
+    // Releases everything the region holds.
+    void Unload();
+    // Releases the trigger objects read on entry.
+    void ReleaseTriggerObjects();
+
+    // The third and fourth characters of `name` read as hexadecimal; reading
+    // stops at the first other character. -1 without a name.
+    static int32_t RegionNumberOf(const char* name);
+
+    char name[32] = {};
+    int32_t entered = 0;
+    StageScene scene;
+    std::unique_ptr<Actor> player;
+    std::unique_ptr<Actor> props[kMaxProps];
+    int32_t propCount = 0;
+    std::unique_ptr<Actor> npcs[kMaxNpcs];
+    std::unique_ptr<StageTrigger> triggerObjects[kMaxTriggers];
+    int32_t triggerObjectCount = 0;
+    int32_t soundObjectCount = 0;
+    int32_t regionNumber = -1;
+    std::unique_ptr<FollowCamera> camera;
+    int32_t shadowsOn = 0;
+    int32_t loaded = 0;
+    int32_t isStart = 0;
+    char scenePath[128] = {};
+    char triggerPath[128] = {};
+    int32_t music = 0;
+    float farPlane[3] = {}, fogStart[3] = {}, fogEnd[3] = {};
+    float fogDensity = 0.0f;
+    float fogColour[3] = {};
+    int32_t snowOn = 0, rainOn = 0;
+    char tag[32] = {};
+};

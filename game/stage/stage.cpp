@@ -1,0 +1,793 @@
+#include "game/stage/stage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <strings.h>
+
+#include "platform/sys.h"
+#include "scene/scene_node.h"
+
+namespace {
+
+StageServices g_defaultServices;
+RegionLoader g_defaultLoader;
+
+Vec3 PositionOf(uint32_t node) {
+    Vec3 p{0, 0, 0};
+    if (SceneNode* n = LookupSceneNode(node)) n->GetWorldPose(&p, nullptr, nullptr);
+    return p;
+}
+Vec3 FrontOf(uint32_t node) {
+    Vec3 f{0, 1, 0};
+    if (SceneNode* n = LookupSceneNode(node)) n->GetWorldPose(nullptr, &f, nullptr);
+    return f;
+}
+float Dist2(const Vec3& a, const Vec3& b) {
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+// The angle in degrees between the facing and the direction from `from` to `to`.
+float AngleTo(const Vec3& facing, const Vec3& from, const Vec3& to) {
+    Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float ld = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float lf = std::sqrt(facing.x * facing.x + facing.y * facing.y + facing.z * facing.z);
+    if (ld < 1e-6f || lf < 1e-6f) return 0.0f;
+    float c = (d.x * facing.x + d.y * facing.y + d.z * facing.z) / (ld * lf);
+    c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
+    return std::acos(c) * 57.29578f;
+}
+bool InSet(int v, std::initializer_list<int> set) {
+    for (int s : set) {
+        if (v == s) return true;
+    }
+    return false;
+}
+// Copies `src` into `dst` of `size` bytes, cut and terminated.
+void CopyBounded(char* dst, size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
+
+}  // namespace
+
+float& HazardClock() {
+    static float clock = 0.0f;
+    return clock;
+}
+
+Stage::Stage() {
+    for (int32_t& n : objectNumbers) n = -1;
+}
+
+Stage::~Stage() {
+    if (active) Exit();
+}
+
+StageServices& Stage::World() { return services != nullptr ? *services : g_defaultServices; }
+
+int Stage::CharacterQuality() const {
+    const int q = services != nullptr ? services->CharacterQuality() : 0;
+    return q < 0 ? 0 : (q > 3 ? 3 : q);
+}
+
+int Stage::FarPlaneIndex() const {
+    const int f = services != nullptr ? services->FarPlane() : 0;
+    return f < 0 ? 0 : (f > 2 ? 2 : f);
+}
+
+int Stage::Init(uint32_t rootHandle, const char* file) {
+    root = rootHandle;
+    levelFile = file != nullptr ? file : "";
+    for (auto& r : regions) r.reset();
+    regionCount = 0;
+    currentRegion = nullptr;
+    inputBits = 0;
+    moving = 0;
+    LoadRegion(file);
+    for (auto& rec : partyRecords) {
+        rec = std::make_unique<ActorStats>();
+        rec->Init("");
+        rec->Set(stats_id::kOwnerId, -1);
+    }
+    for (int32_t& u : partySlotUsed) u = 0;
+    active = 1;
+    return 1;
+}
+
+void Stage::ReleaseActors() {
+    if (player) player->Release();
+    player.reset();
+    for (auto& p : props) {
+        if (p) p->Release();
+        p.reset();
+    }
+    propCount = 0;
+    for (auto& r : remotePlayers) {
+        if (r) r->Release();
+        r.reset();
+    }
+    for (auto& n : npcs) {
+        if (n) n->Release();
+        n.reset();
+    }
+    SceneGraphHandle g(scene != nullptr ? scene->graph : 0);
+    for (auto& t : triggerObjects) {
+        if (t && t->node != 0) g.DestroyNode(t->node);
+        t.reset();
+    }
+    triggerObjectCount = 0;
+    for (auto& d : droppedItems) {
+        if (d && d->node != 0) g.DestroyNode(d->node);
+        d.reset();
+    }
+    camera.reset();
+    active = 0;
+}
+
+void Stage::Exit() {
+    ReleaseActors();
+    for (auto& r : regions) {
+        if (r && r.get() != currentRegion) r->Unload();
+    }
+    if (currentRegion != nullptr) currentRegion->Unload();
+    for (auto& r : regions) r.reset();
+    for (auto& rec : partyRecords) rec.reset();
+    currentRegion = firstRegion = nullptr;
+    scene = nullptr;
+    regionCount = 0;
+    active = 0;
+}
+
+// ---------------------------------------------------------------- regions
+
+int Stage::LoadRegion(const char* name) {
+    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
+    std::string text;
+    if (name == nullptr || !files.ReadLevelFile(name, &text)) {
+        plat::DebugPrintf("Error: Stage::LoadRegion(): cannot open level file \"%s\"\n", name ? name : "");
+        return 0;
+    }
+    const std::string folder = World().LevelFolder();
+    std::istringstream lines(text);
+    std::string line;
+    bool ended = false;
+    while (std::getline(lines, line)) {
+        if (line.size() > 256) line.resize(256);
+        for (char& c : line) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) continue;
+        if (first == "END") {
+            ended = true;
+            break;
+        }
+        if (first == "SCRIPT") continue;  // the talk file belongs to the game world
+        if (first != "REGION") continue;
+        if (regionCount >= kMaxRegions) continue;
+        int start = 0, music = 0, weather = 0;
+        std::string sceneWord, triggerWord, tag;
+        float f[13];
+        if (!(words >> start >> sceneWord >> triggerWord >> music)) {
+            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n", name);
+            continue;
+        }
+        bool complete = true;
+        for (float& v : f) complete = complete && static_cast<bool>(words >> v);
+        if (!complete) {
+            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n", name);
+            continue;
+        }
+        const bool hasWeather = static_cast<bool>(words >> weather);
+        words >> tag;
+
+        auto region = std::make_unique<Region>();
+        // The base name of the scene word, and the trigger word's base and extension.
+        auto baseOf = [](const std::string& w) {
+            const size_t slash = w.find_last_of("/\\");
+            std::string b = slash == std::string::npos ? w : w.substr(slash + 1);
+            const size_t dot = b.find_last_of('.');
+            return dot == std::string::npos ? b : b.substr(0, dot);
+        };
+        const std::string sceneBase = baseOf(sceneWord);
+        const size_t dot = triggerWord.find_last_of('.');
+        const std::string triggerExt = dot == std::string::npos ? "" : triggerWord.substr(dot + 1);
+        region->Load(sceneBase.c_str());
+        region->isStart = start;
+        region->music = music;
+        for (int i = 0; i < 3; ++i) {
+            region->farPlane[i] = f[i];
+            region->fogStart[i] = f[3 + i];
+            region->fogEnd[i] = f[6 + i];
+        }
+        region->fogDensity = f[9];
+        for (int i = 0; i < 3; ++i) region->fogColour[i] = f[10 + i];
+        // The weather is applied after the region's own set-up, which clears it.
+        if (hasWeather) {
+            if (weather == 1) region->snowOn = 1;
+            if (weather == 2) region->rainOn = 1;
+        }
+        CopyBounded(region->tag, sizeof region->tag, tag);
+        CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
+        CopyBounded(region->triggerPath, sizeof region->triggerPath, folder + baseOf(triggerWord) + "." + triggerExt);
+        Region* r = region.get();
+        regions[regionCount++] = std::move(region);
+        files.ReadRegionScene(r->scenePath, &r->scene);
+        if (start != 0) EnterRegion(r);
+    }
+    if (!ended) plat::DebugPrintf("Warning: Stage::LoadRegion(): \"%s\" has no END line\n", name);
+    return 1;
+}
+
+void Stage::EnterRegion(Region* region) {
+    if (region == nullptr || region == currentRegion) return;
+    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
+    if (currentRegion == nullptr) firstRegion = region;
+    float distance = 100.0f, height = 0.0f;
+    if (camera) {
+        distance = camera->desiredDistance;
+        height = camera->heightValue;
+    }
+    files.ReadRegionObjects(region->scenePath, &region->scene);
+    files.LoadTriggers(region->triggerPath, region);
+
+    Region* old = currentRegion;
+    // The new region's player: the local player's character again, at the start.
+    if (!region->player && old != nullptr && player) {
+        const float p[3] = {region->scene.start[0], region->scene.start[1], region->scene.start[2] + 50.0f};
+        std::string base = player->file;
+        const size_t slash = base.find_last_of("/\\");
+        if (slash != std::string::npos) base = base.substr(slash + 1);
+        region->player = Actor::Create(region->scene.graph, player->dir.c_str(), base.c_str(), 0, 0);
+        if (region->player) {
+            region->player->name = player->name;
+            SceneNodeHandle(region->player->node).SetWorldPose(p, nullptr, nullptr);
+            for (uint32_t g : region->scene.grounds) {
+                if (SceneNodeHandle(region->player->node).GetWorldMatrix() != nullptr &&
+                    LookupSceneNode(region->player->node)->DropOnto(g, 0.0f))
+                    break;
+            }
+        }
+    }
+    if (old != nullptr) {
+        old->entered = 0;
+        if (player) player->SetVisible(0);
+        old->player = std::move(player);
+        for (int i = 0; i < kMaxProps; ++i) old->props[i] = std::move(props[i]);
+        old->propCount = propCount;
+        for (int i = 0; i < kMaxTriggers; ++i) old->triggerObjects[i] = std::move(triggerObjects[i]);
+        old->triggerObjectCount = triggerObjectCount;
+        // Server characters and dropped items come back from the game link.
+        for (auto& n : npcs) {
+            if (n) n->Release();
+            n.reset();
+        }
+        SceneGraphHandle g(old->scene.graph);
+        for (auto& d : droppedItems) {
+            if (d && d->node != 0) g.DestroyNode(d->node);
+            d.reset();
+        }
+        old->camera = std::move(camera);
+        old->snowOn = snowOn;
+        old->rainOn = rainOn;
+        old->shadowsOn = shadowsOn;
+        if (region->player && old->player) region->player->stats = old->player->stats;
+        old->ReleaseTriggerObjects();
+    }
+    for (uint32_t ground : region->scene.grounds) {
+        char path[256];
+        SceneNode* g = LookupSceneNode(ground);
+        std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region->name,
+                      g != nullptr ? g->Name().c_str() : "");
+        files.LoadAdjacency(path, ground);
+    }
+    scene = &region->scene;
+    player = std::move(region->player);
+    if (player) player->SetVisible(1);
+    for (int i = 0; i < kMaxProps; ++i) props[i] = std::move(region->props[i]);
+    propCount = region->propCount;
+    for (int i = 0; i < kMaxTriggers; ++i) triggerObjects[i] = std::move(region->triggerObjects[i]);
+    triggerObjectCount = region->triggerObjectCount;
+    camera = std::move(region->camera);
+    snowOn = region->snowOn;
+    rainOn = region->rainOn;
+    shadowsOn = region->shadowsOn;
+    for (int i = 0; i < kMaxNpcs; ++i) npcs[i] = std::move(region->npcs[i]);
+    if (World().GameState() == 1) World().PlayMusic(region->music);
+    currentRegion = region;
+    ApplyRegionLook();
+    region->entered = 1;
+    if (old != nullptr && old->player) {
+        old->player->Release();
+        old->player.reset();
+    }
+    CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
+    if (player) {
+        player->action = 0;
+        SetupPlayerCamera();
+        if (camera) camera->SnapBehind();
+        RegisterBlockers();
+    }
+    inputBits = 0;
+    moving = 0;
+    desiredDirection[0] = desiredDirection[1] = desiredDirection[2] = 0.0f;
+    // Remote players are made again in the new scene from their records,
+    // under the character file's base name as every other caller uses.
+    for (auto& r : remotePlayers) {
+        if (!r) continue;
+        std::string base = r->file;
+        const size_t slash = base.find_last_of("/\\");
+        if (slash != std::string::npos) base = base.substr(slash + 1);
+        const int id = r->id;
+        ActorStats* stats = r->stats;
+        const int32_t balloon = r->balloon;
+        r->Release();
+        r = Actor::Create(scene->graph, r->dir.c_str(), base.c_str(), 1, 0);
+        if (r) {
+            r->id = id;
+            r->stats = stats;
+            r->balloon = balloon;
+        }
+    }
+    if (camera) {
+        camera->desiredDistance = distance;
+        camera->heightValue = height;
+    }
+    ++regionEntries;
+}
+
+void Stage::ApplyRegionLook() {
+    if (currentRegion == nullptr) return;
+    const int f = FarPlaneIndex();
+    const Region& r = *currentRegion;
+    const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f, r.fogColour[2] * 0.00392157f};
+    if (scene != nullptr) SceneNodeHandle(scene->cameraNode).SetFarPlane(r.farPlane[f]);
+    appliedFarPlane = r.farPlane[f];
+    World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
+    ShowSnow(r.snowOn);
+    ShowRain(r.rainOn);
+}
+
+// ---------------------------------------------------------------- characters
+
+int Stage::PlaceOnGround(uint32_t node) {
+    SceneNode* n = LookupSceneNode(node);
+    if (n == nullptr || scene == nullptr) return 0;
+    for (uint32_t g : scene->grounds) {
+        if (n->DropOnto(g, 0.0f)) return 1;
+    }
+    return 0;
+}
+
+void Stage::SetupPlayerCamera() {
+    if (!player || scene == nullptr) return;
+    SceneGraphHandle g(scene->graph);
+    if (player->cameraTarget != 0) g.DestroyNode(player->cameraTarget);
+    player->cameraTarget = g.CreateGroupNode(player->node);
+    SceneNodeHandle(player->cameraTarget).Translate(0, 0, 37.0f, 0);
+    if (!camera) camera = std::make_unique<FollowCamera>();
+    camera->Init(scene->graph, scene->grounds.empty() ? 0 : scene->grounds[0], player->cameraTarget,
+                 scene->cameraNode);
+    camera->ConfigureForStage();
+}
+
+Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
+    if (scene == nullptr) return nullptr;
+    std::unique_ptr<Actor> a = Actor::Create(scene->graph, dir, file, kind, 0);
+    if (!a) return nullptr;
+    if (position != nullptr) SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
+    PlaceOnGround(a->node);
+    std::unique_ptr<Actor>* slot = nullptr;
+    if (kind == 0) {
+        if (player) player->Release();
+        slot = &player;
+    } else if (kind == 1) {
+        for (auto& r : remotePlayers) {
+            if (!r) {
+                slot = &r;
+                break;
+            }
+        }
+    } else if (kind == 3) {
+        for (auto& n : npcs) {
+            if (!n) {
+                slot = &n;
+                break;
+            }
+        }
+    }
+    // With every slot taken the stage would hold the character nowhere.
+    if (slot == nullptr) {
+        a->Release();
+        return nullptr;
+    }
+    *slot = std::move(a);
+    Actor* out = slot->get();
+    if (kind == 0) {
+        camera.reset();
+        SetupPlayerCamera();
+        if (camera) camera->SnapBehind();
+        out->balloon = 5;
+    }
+    return out;
+}
+
+Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position) {
+    int index = -1;
+    for (int i = 0; i < kRemotePlayers; ++i) {
+        if (partyRecords[i] && partyRecords[i]->Word(stats_id::kOwnerId) == -1) {
+            index = i;
+            break;
+        }
+    }
+    // No record to link the player to: refused.
+    if (index < 0) return nullptr;
+    Actor* a = SpawnActor(dir, file, 1, position);
+    if (a == nullptr) return nullptr;
+    partyRecords[index]->Set(stats_id::kOwnerId, playerId);
+    a->id = playerId;
+    a->balloon = index;
+    a->stats = partyRecords[index].get();
+    return a;
+}
+
+void Stage::RemoveRemotePlayer(int playerId) {
+    for (auto& r : remotePlayers) {
+        if (!r || r->id != playerId) continue;
+        r->Release();
+        r.reset();
+    }
+    for (auto& rec : partyRecords) {
+        if (rec && rec->Word(stats_id::kOwnerId) == playerId) rec->Set(stats_id::kOwnerId, -1);
+    }
+}
+
+void Stage::RegisterBlockers() {
+    if (!player || scene == nullptr) return;
+    for (const StageSceneObject& o : scene->objects) {
+        if (o.kind == 14 || o.kind == 15) player->BlockAgainst(o.node, 0, 1);
+        else if (o.kind == 2 || o.kind == 9) player->BlockAgainst(o.node, 0, 0);
+    }
+    for (const auto& t : triggerObjects) {
+        if (t && t->blocks && t->node != 0) player->BlockAgainst(t->node, 0, 0);
+    }
+}
+
+int Stage::SetCarrying(int on) {
+    if (on && !carrying) {
+        carrying = 1;
+        if (player) player->attackAllowed = 0;
+        return 1;
+    }
+    if (!on && carrying) {
+        carrying = 0;
+        if (player) player->attackAllowed = 1;
+        return 1;
+    }
+    return 0;
+}
+
+StageMarker* Stage::FindMarker(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (StageMarker& m : markers) {
+        if (strcasecmp(m.name.c_str(), name) == 0) return &m;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the frame
+
+uint32_t Stage::GroundUnder(Actor* actor) const {
+    SceneNode* n = actor != nullptr ? LookupSceneNode(actor->node) : nullptr;
+    return n != nullptr && n->groundNode != nullptr ? n->groundNode->Handle() : 0;
+}
+
+void Stage::Update(float dt) {
+    if (!active) return;
+    // The hazard clock counts seconds; dt comes in 1/30 s.
+    HazardClock() += dt / 30.0f;
+    if (HazardClock() > 5.0f) {
+        CheckHazards();
+        HazardClock() = 0.0f;
+    }
+    const float step = World().SlowMotion() ? dt * 0.7f : dt;
+    if (player) {
+        if (player->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
+            MoveLocalPlayer(step);
+            const uint32_t g = GroundUnder(player.get());
+            if (g != 0 && static_cast<int32_t>(g) != groundId && GroundUnder(player.get()) == g)
+                groundId = static_cast<int32_t>(g);
+        }
+        player->Update(step);
+        if (camera && !carrying) camera->Update(dt, 1);
+    }
+    UpdateTriggerVolumes();
+    for (auto& r : remotePlayers) {
+        if (r) r->Update(dt);
+    }
+    for (auto& n : npcs) {
+        if (n) n->Update(dt);
+    }
+    FindMarkers();
+    CullByDistance();
+}
+
+void Stage::MoveLocalPlayer(float dt) {
+    Actor* p = player.get();
+    if (p == nullptr || !p->movable || scene == nullptr) return;
+    SceneNode* node = LookupSceneNode(p->node);
+    if (node == nullptr) return;
+    moving = 0;
+    const int action = p->action;
+    if (InSet(action, {19, 14, 15, 16, 10})) return;
+    const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
+    if (action == 9) {
+        if (fwd) p->action = 7;
+        else if (back) p->action = 8;
+        return;
+    }
+    if (action == 7) {
+        if (back) p->action = 8;
+        else if (!fwd) p->action = 9;
+        return;
+    }
+    if (action == 8) {
+        if (fwd) p->action = 7;
+        else if (!back) p->action = 9;
+        return;
+    }
+    if (!p->inAir && action != 5 && (inputBits & kJump)) {
+        p->action = 4;
+        p->inAir = 1;
+    }
+    Vec3 cf{0, 1, 0}, cu{0, 0, 1};
+    if (SceneNode* cam = LookupSceneNode(scene->cameraNode)) cam->GetWorldPose(nullptr, &cf, &cu);
+    const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
+    Vec3 dir{0, 0, 0};
+    if (fwd) dir = {dir.x + cf.x, dir.y + cf.y, 0};
+    else if (back) dir = {dir.x - cf.x, dir.y - cf.y, 0};
+    if (inputBits & kRight) dir = {dir.x + right.x, dir.y + right.y, 0};
+    else if (inputBits & kLeft) dir = {dir.x - right.x, dir.y - right.y, 0};
+    if (inputBits & (kForward | kBack | kRight | kLeft)) {
+        moving = 1;
+        desiredDirection[0] = dir.x;
+        desiredDirection[1] = dir.y;
+        desiredDirection[2] = 0.0f;
+    }
+    const float distance = p->StepDistance(dt, moving);
+    if (moving && p->action != 4 && p->action != 5) {
+        Vec3 oldPos{};
+        node->GetWorldPose(&oldPos, nullptr, nullptr);
+        const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
+        const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        if (len > 1e-6f) {
+            float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
+            node->SetWorldPose(nullptr, front, up);
+        }
+        if (p->action == 0) p->action = 1;
+        bool blocked = false;
+        if (node->MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
+            // A wall ahead: try a side step either way, then go on.
+            if (node->MoveSideways(3.0f, 1, 0.0f, 0, 1) == 0 || node->MoveSideways(-6.0f, 1, 0.0f, 0, 1) == 0)
+                blocked = node->MoveForward(distance, 1, 0.0f, 0, 1) != 0 && p->IsBlocked();
+            else
+                blocked = true;
+            if (!blocked && p->IsBlocked()) blocked = true;
+        } else {
+            stepState = 0;
+        }
+        Vec3 newPos{};
+        node->GetWorldPose(&newPos, nullptr, nullptr);
+        if (!blocked) {
+            if (newPos.z - oldPos.z > 10.0f) {
+                blocked = true;
+                stepState = 3;
+            } else if (p->IsBlocked()) {
+                blocked = true;
+                stepState = 1;
+            } else if (oldPos.z - newPos.z > 15.0f && p->action != 3) {
+                p->inAir = 1;
+                p->action = 6;
+                p->fallDistance += oldPos.z - newPos.z;
+            }
+        }
+        const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
+        if (blocked || (newGround != oldGround && std::fabs(newPos.z - oldPos.z) > 10.0f)) {
+            const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
+            node->SetWorldPose(back10, nullptr, nullptr);
+            const uint32_t g = groundId > 0 ? static_cast<uint32_t>(groundId) : static_cast<uint32_t>(oldGround);
+            if (!node->DropOnto(g, 0.0f)) {
+                node->MoveForward(-2.0f, 0, 0.0f, 0, 0);
+                node->DropOnto(g, 0.0f);
+            }
+            stepState = 3;
+        }
+    }
+    if (!moving || p->action == 4 || p->action == 5) {
+        const float d2 = desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
+        if (d2 > 1e-10f) {
+            Vec3 f{};
+            node->GetWorldPose(nullptr, &f, nullptr);
+            const float cross = f.x * desiredDirection[1] - f.y * desiredDirection[0];
+            const float dot = f.x * desiredDirection[0] + f.y * desiredDirection[1];
+            // Turn() turns clockwise seen from above for positive degrees.
+            const float angle = -std::atan2(cross, dot) * 57.29578f;
+            const float turn = angle * turnFactor;
+            if (std::fabs(turn) > 1.0f) node->Turn(turn, 0);
+        }
+    }
+    if (!moving && !p->inAir && !InSet(p->action, {5, 19, 11, 12})) p->action = 49;
+}
+
+int Stage::CheckHazards() {
+    ++hazardChecks;
+    Actor* p = player.get();
+    if (p == nullptr || scene == nullptr || p->action == 19) return 0;
+    if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
+    SceneNode* node = LookupSceneNode(p->node);
+    if (node == nullptr) return 0;
+    for (const StageSceneObject& o : scene->objects) {
+        if ((o.kind != 18 && o.kind != 19) || !o.animating) continue;
+        const uint32_t other = o.character != 0 ? o.character : o.node;
+        if (!node->SetCollisionPair(other, 0, 0, 0, 0)) continue;
+        const int touching = node->CollidesWithScene();
+        node->RemoveCollisionPair(other);
+        if (!touching) continue;
+        p->emoteClip = 29;
+        p->action = 19;
+        World().ChangeAttribute(stats_id::kHealth, 2, 15);
+        World().OnAttributeChanged(stats_id::kHealth, 15);
+        // Pairs of the blockers go with the hazard's removal: register them again.
+        RegisterBlockers();
+        return 1;
+    }
+    return 0;
+}
+
+void Stage::UpdateTriggerVolumes() {
+    if (!player) return;
+    const Vec3 pp = PositionOf(player->node);
+    for (auto& t : triggerObjects) {
+        if (!t || t->kind != 0 || !t->active || !t->enabled) continue;
+        const Vec3 tp = PositionOf(t->node);
+        const bool inside = Dist2(pp, tp) <= t->radius * t->radius;
+        if (t->inside && !inside) t->inside = 0;
+        if (!t->inside && inside) {
+            ++t->fires;
+            t->inside = t->fired = 1;
+            return;
+        }
+    }
+}
+
+void Stage::FindMarkers() {
+    nearestProp = nullptr;
+    nearestTriggerObject = nullptr;
+    nearestDroppedItem = nullptr;
+    if (!player) return;
+    const Vec3 pp = PositionOf(player->node), facing = FrontOf(player->node);
+    for (int i = 0; i < propCount && i < kMaxProps; ++i) {
+        Actor* a = props[i].get();
+        if (a == nullptr || !a->visible) continue;
+        const Vec3 q = PositionOf(a->node);
+        if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
+            nearestProp = a;
+            break;
+        }
+    }
+    for (auto& t : triggerObjects) {
+        if (!t || t->kind == 0) continue;
+        const Vec3 q = PositionOf(t->node);
+        if (Dist2(pp, q) <= 30.0f * 30.0f && AngleTo(facing, pp, q) <= 60.0f) {
+            nearestTriggerObject = t.get();
+            break;
+        }
+    }
+    for (auto& d : droppedItems) {
+        if (!d) continue;
+        const Vec3 q = PositionOf(d->node);
+        if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
+            nearestDroppedItem = d.get();
+            break;
+        }
+    }
+    markedThing = 0;
+    if (nearestProp == nullptr && nearestTriggerObject == nullptr && nearestDroppedItem == nullptr) return;
+    const float kNone = 1000000.0f;
+    const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->node)) : kNone);
+    const int di = static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
+    const bool boxOpen = nearestTriggerObject && nearestTriggerObject->kind == 1 && nearestTriggerObject->opened;
+    const int dt = static_cast<int>(nearestTriggerObject && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject->node))
+                                                                     : kNone);
+    if (dp <= di && dp <= dt) markedThing = 1;
+    else if (di <= dt) {
+        markedThing = 2;
+        nearestDroppedItem->marked = 1;
+    } else markedThing = 3;
+}
+
+void Stage::CullByDistance() {
+    if (scene == nullptr) return;
+    const Vec3 cam = PositionOf(scene->cameraNode);
+    if (player) {
+        const uint32_t target = player->cameraTarget != 0 ? player->cameraTarget : player->node;
+        SceneNodeHandle(player->node).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
+    }
+    const float limit = drawDistanceSquared[CharacterQuality()];
+    auto cull = [&](Actor* a, int index) {
+        if (a == nullptr) return;
+        SceneNodeHandle n(a->node);
+        const float d2 = Dist2(cam, PositionOf(a->node));
+        if (d2 > limit) {
+            n.SetVisible(0);
+            return;
+        }
+        n.SetVisible(1);
+        if (d2 < 5000.0f) {
+            n.SetAlpha(d2 * 0.0002f);
+            return;
+        }
+        n.SetAlpha(1.0f);
+        const int level = static_cast<int>(d2 / limit * 10.0f);
+        if (level != detailLevel[index]) {
+            // At the limit the level reaches 10: the detail stops at nothing.
+            const float detail = 1.0f - static_cast<float>(level) * 0.12f;
+            n.SetDetail(detail < 0.0f ? 0.0f : detail, 0);
+            detailLevel[index] = level;
+        }
+    };
+    for (int i = 0; i < kMaxProps; ++i) cull(props[i].get(), i);
+    for (int i = 0; i < kMaxNpcs; ++i) cull(npcs[i].get(), kMaxProps + i);
+}
+
+int Stage::PressAction() {
+    Actor* p = player.get();
+    if (p == nullptr) return actionTaken;
+    if (InSet(p->action, {3, 4, 5})) return 0;
+    if (p->action == 13) {
+        p->heldObject = 0;
+        p->action = 0;
+    }
+    if (actionTaken) return 1;
+    if (nearestDroppedItem != nullptr && nearestDroppedItem->marked) return 1;
+    StageTrigger* t = nearestTriggerObject;
+    if (t == nullptr) return 0;
+    switch (t->kind) {
+        case 0:
+        case 2:
+            return 1;
+        case 1:
+            if (!t->opened) t->opened = 1;
+            return 1;
+        case 3:
+            p->heldObject = t->node;
+            p->action = 13;
+            return 1;
+        case 4:
+        case 5: {
+            // A ladder end is used only with its partner: "...t" tops pair with "...b" bottoms.
+            std::string partner = t->name;
+            if (partner.empty()) return 0;
+            partner.back() = t->kind == 4 ? 'b' : 't';
+            const StageTrigger* other = nullptr;
+            for (auto& o : triggerObjects) {
+                if (o && strcasecmp(o->name.c_str(), partner.c_str()) == 0) other = o.get();
+            }
+            if (other == nullptr) {
+                plat::DebugPrintf("Warning: ladder \"%s\" has no partner \"%s\"\n", t->name.c_str(), partner.c_str());
+                return 0;
+            }
+            p->ladderTop = t->kind == 4 ? static_cast<const void*>(t) : other;
+            p->ladderBottom = t->kind == 4 ? static_cast<const void*>(other) : t;
+            Vec3 q = PositionOf(t->node);
+            if (t->kind == 4) q.z -= 20.0f;
+            const float pos[3] = {q.x, q.y, q.z};
+            SceneNodeHandle(p->node).SetWorldPose(pos, nullptr, nullptr);
+            p->action = 9;
+            if (camera) camera->ResetBehind();
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,241 @@
+// The stage's frame on a flat test ground: the player walks by the input
+// bits, walls block it with side steps, hazards hurt, the action key's target
+// is chosen in its order, and full slots refuse new characters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/game/stage/stage_test_support.h"
+
+namespace {
+
+class StageFrame : public StageFixture {
+  protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        region_.graph = graph.Get();
+        region_.cameraNode = Camera(0, 0, 0);
+        region_.grounds.push_back(Ground(0, 0, 0, 2000));
+        stage_.services = &services_;
+        stage_.scene = &region_;
+        stage_.active = 1;
+        const float start[3] = {0, 0, 50};
+        ASSERT_NE(stage_.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
+        ASSERT_TRUE(stage_.camera);
+        HazardClock() = 0.0f;
+    }
+    void TearDown() override {
+        stage_.Exit();
+        StageFixture::TearDown();
+    }
+    void Frames(int n, uint32_t bits) {
+        for (int i = 0; i < n; ++i) {
+            stage_.inputBits = bits;
+            stage_.Update(1.0f);
+        }
+    }
+    Vec3 PlayerPos() { return Pos(stage_.player->node); }
+    // A point `d` ahead of the player along its facing.
+    Vec3 Ahead(float d) {
+        Vec3 p{}, f{};
+        Node(stage_.player->node)->GetWorldPose(&p, &f, nullptr);
+        return {p.x + f.x * d, p.y + f.y * d, p.z};
+    }
+    void Place(uint32_t node, const Vec3& p) {
+        const float a[3] = {p.x, p.y, p.z};
+        Node(node)->SetWorldPose(a, nullptr, nullptr);
+    }
+
+    RecordingServices services_;
+    StageScene region_;
+    Stage stage_;
+};
+
+TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
+    EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
+    Frames(10, Stage::kForward);
+    EXPECT_NEAR(PlayerPos().y, -10 * stage_.player->walkSpeed, 0.5f);
+    EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
+    EXPECT_EQ(stage_.player->action, 1);
+    EXPECT_EQ(stage_.moving, 1);
+    // Left walks toward the camera's left (+X here).
+    const Vec3 before = PlayerPos();
+    Frames(5, Stage::kLeft);
+    EXPECT_GT(PlayerPos().x, before.x + 5.0f);
+    Frames(1, 0);
+    EXPECT_EQ(stage_.moving, 0);
+    EXPECT_EQ(stage_.player->action, 49) << "standing";
+}
+
+TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
+    // A wide wall ahead: the player never gets through it.
+    region_.objects.push_back({2, Box(-300, -40, 0, 300, -30, 60), 0, 0, "wall"});
+    stage_.RegisterBlockers();
+    Frames(40, Stage::kForward);
+    EXPECT_GT(PlayerPos().y, -30.0f);
+    EXPECT_FALSE(stage_.player->IsBlocked());
+    EXPECT_LT(PlayerPos().y, -10.0f) << "it walked up to the wall";
+
+    // A thin post: side steps carry the player past it.
+    SceneGraphHandle(graph.Get()).DestroyNode(region_.objects[0].node);
+    region_.objects.clear();
+    stage_.RegisterBlockers();
+    const Vec3 here = PlayerPos();
+    region_.objects.push_back({9, Box(here.x - 2, here.y - 30, 0, here.x + 2, here.y - 20, 60), 0, 0, "post"});
+    stage_.RegisterBlockers();
+    Frames(40, Stage::kForward);
+    EXPECT_LT(PlayerPos().y, here.y - 40.0f) << "past the post";
+    EXPECT_GE(std::fabs(PlayerPos().x - here.x), 9.0f) << "beside its line";
+}
+
+TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
+    const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
+    region_.objects.push_back({18, still, 0, 0, "spikes"});
+    // The clock counts seconds across stages: three seconds in, the check
+    // comes after two more (60 frames).
+    HazardClock() = 3.0f;
+    Frames(58, 0);
+    EXPECT_EQ(stage_.hazardChecks, 0);
+    Frames(4, 0);
+    EXPECT_EQ(stage_.hazardChecks, 1);
+    EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
+
+    region_.objects[0].animating = 1;
+    HazardClock() = 4.99f;
+    Frames(1, 0);
+    ASSERT_EQ(services_.attributeChanges.size(), 1u);
+    EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
+    EXPECT_EQ(stage_.player->action, 19);
+    // Not again while the reaction plays.
+    HazardClock() = 4.99f;
+    Frames(1, 0);
+    EXPECT_EQ(services_.attributeChanges.size(), 1u);
+}
+
+// Distances: the nearest wins after truncation; ties go to the prop, then the
+// item, then the trigger object; an opened box counts as not found.
+TEST_F(StageFrame, TheActionTargetOrder) {
+    struct Case {
+        float prop, item, trigger;
+        int openBox;
+        int expected;
+    } cases[] = {
+        {20.0f, 10.0f, 15.0f, 0, 2},   {20.0f, 25.0f, 15.0f, 0, 3}, {12.0f, 25.0f, 15.0f, 0, 1},
+        {20.0f, 20.01f, 25.0f, 0, 1},  {0, 20.0f, 20.01f, 0, 2},    {0, 29.0f, 10.0f, 1, 2},
+        {0, 0, 10.0f, 0, 3},           {0, 0, 0, 0, 0},
+    };
+    const Vec3 origin = PlayerPos();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.prop << " " << c.item << " " << c.trigger);
+        stage_.props[0].reset();
+        stage_.propCount = 0;
+        stage_.droppedItems[0].reset();
+        stage_.triggerObjects[0].reset();
+        if (c.prop > 0) {
+            stage_.props[0] = Actor::Create(graph.Get(), "", "npc.lbc", 2, 0);
+            Place(stage_.props[0]->node, Ahead(c.prop));
+            stage_.propCount = 1;
+        }
+        if (c.item > 0) {
+            stage_.droppedItems[0] = std::make_unique<DroppedItem>();
+            stage_.droppedItems[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.droppedItems[0]->node, Ahead(c.item));
+        }
+        if (c.trigger > 0) {
+            stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
+            stage_.triggerObjects[0]->kind = 1;
+            stage_.triggerObjects[0]->opened = c.openBox;
+            stage_.triggerObjects[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.triggerObjects[0]->node, Ahead(c.trigger));
+        }
+        stage_.FindMarkers();
+        EXPECT_EQ(stage_.markedThing, c.expected);
+        if (stage_.props[0]) stage_.props[0]->Release();
+        if (stage_.droppedItems[0]) scene_->DestroyNode(stage_.droppedItems[0]->node);
+        if (stage_.triggerObjects[0]) scene_->DestroyNode(stage_.triggerObjects[0]->node);
+    }
+    stage_.props[0].reset();
+    stage_.droppedItems[0].reset();
+    stage_.triggerObjects[0].reset();
+    EXPECT_NEAR(PlayerPos().y, origin.y, 1e-3f);
+}
+
+TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
+    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
+    StageTrigger& top = *stage_.triggerObjects[0];
+    top.kind = 4;
+    top.name = "ladder1t";
+    top.node = scene_->CreateGroupNode(0);
+    Place(top.node, Ahead(10.0f));
+    stage_.FindMarkers();
+    ASSERT_EQ(stage_.nearestTriggerObject, &top);
+    EXPECT_EQ(stage_.PressAction(), 0);
+    EXPECT_NE(stage_.player->action, 9);
+
+    stage_.triggerObjects[1] = std::make_unique<StageTrigger>();
+    stage_.triggerObjects[1]->kind = 5;
+    stage_.triggerObjects[1]->name = "ladder1b";
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(stage_.player->action, 9);
+    EXPECT_EQ(stage_.player->ladderBottom, stage_.triggerObjects[1].get());
+    // On the ladder forward climbs.
+    Frames(1, Stage::kForward);
+    EXPECT_EQ(stage_.player->action, 7);
+}
+
+TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
+    const int nodesBefore = SceneNode::LiveCount();
+    const float p[3] = {50, 50, 50};
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) ASSERT_NE(stage_.SpawnActor("", "mob.lbc", 3, p), nullptr);
+    const int nodesFull = SceneNode::LiveCount();
+    EXPECT_GT(nodesFull, nodesBefore);
+    EXPECT_EQ(stage_.SpawnActor("", "mob.lbc", 3, p), nullptr);
+    EXPECT_EQ(SceneNode::LiveCount(), nodesFull) << "the 65th character's model went";
+
+    // Remote players: three party records, the fourth player is refused.
+    for (auto& rec : stage_.partyRecords) {
+        rec = std::make_unique<ActorStats>();
+        rec->Set(stats_id::kOwnerId, -1);
+    }
+    for (int id = 1; id <= 3; ++id) {
+        Actor* a = stage_.AddRemotePlayer(id, "", "m02.lbc", p);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->stats, stage_.partyRecords[id - 1].get());
+        EXPECT_EQ(a->stats->Word(stats_id::kOwnerId), id);
+    }
+    EXPECT_EQ(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
+    stage_.RemoveRemotePlayer(2);
+    EXPECT_EQ(stage_.partyRecords[1]->Word(stats_id::kOwnerId), -1);
+    EXPECT_NE(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
+}
+
+// Settings out of range are clamped before they pick table rows; a character
+// at the limit is drawn with no detail rather than a negative one.
+TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
+    const float at[3] = {0, 0, 50};
+    Actor* npc = stage_.SpawnActor("", "mob.lbc", 3, at);
+    ASSERT_NE(npc, nullptr);
+    const Vec3 cam = Pos(region_.cameraNode);
+    struct Case {
+        int quality;
+        float d2;
+        int visible;
+    } cases[] = {{1, 499000.0f, 1}, {1, 501000.0f, 0}, {0, 1900000.0f, 1}, {2, 710000.0f, 0},
+                 {9, 990000.0f, 1}, {-4, 1900000.0f, 1}, {3, 995000.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.quality << " " << c.d2);
+        services_.quality = c.quality;
+        Place(npc->node, {cam.x, cam.y - std::sqrt(c.d2), cam.z});
+        stage_.CullByDistance();
+        EXPECT_EQ(Node(npc->node)->visible, c.visible);
+        if (c.visible) {
+            EXPECT_GE(Node(npc->node)->detail, 0.0f);
+        }
+    }
+    services_.farPlane = 7;
+    EXPECT_EQ(stage_.FarPlaneIndex(), 2);
+    services_.farPlane = -1;
+    EXPECT_EQ(stage_.FarPlaneIndex(), 0);
+}
+
+}  // namespace
