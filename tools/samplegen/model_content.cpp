@@ -5,6 +5,7 @@
 #include "engine/image2d/image_encode.h"
 #include "scene/assets/model_file.h"
 #include "tools/samplegen/sample.h"
+#include "tools/samplegen/sample_models.h"
 
 #include <cmath>
 #include <string>
@@ -13,41 +14,9 @@ namespace samplegen {
 
 namespace {
 
-ModelMaterial TexturedMaterial(const char* texture) {
-    ModelMaterial m;
-    m.slot = 0;
-    m.texture = texture;
-    m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.4f;
-    return m;
-}
-
-// A box centred on x and y, standing on z = 0, each side with its own four
-// vertices so it keeps flat normals and whole textures.
+// A box centred on x and y, standing on z = 0.
 ModelObject Box(const char* name, float sx, float sy, float sz, const char* texture, float repeat) {
-    ModelObject o;
-    o.name = name;
-    o.smoothing = 0;
-    static const int kSides[6][4][3] = {
-        {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
-        {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
-    static const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    static const float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int s = 0; s < 6; ++s) {
-        for (int c = 0; c < 4; ++c) {
-            const float v[8] = {(kSides[s][c][0] - 0.5f) * sx, (kSides[s][c][1] - 0.5f) * sy, kSides[s][c][2] * sz,
-                                kNormals[s][0], kNormals[s][1], kNormals[s][2], kUv[c][0] * repeat,
-                                kUv[c][1] * repeat};
-            o.vertices.insert(o.vertices.end(), v, v + 8);
-        }
-        const int b = s * 4;
-        // Counter-clockwise seen from outside.
-        o.faces.push_back(MeshFace{0, 0, {b, b + 1, b + 2}});
-        o.faces.push_back(MeshFace{0, 0, {b, b + 2, b + 3}});
-    }
-    o.vertexCount = 24;
-    o.materials.push_back(TexturedMaterial(texture));
-    return o;
+    return BoxBetween(name, -sx / 2, -sy / 2, 0, sx / 2, sy / 2, sz, texture, repeat);
 }
 
 // An upright two-sided pane in the x-z plane whose texture carries an alpha map.

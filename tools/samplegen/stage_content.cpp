@@ -20,44 +20,11 @@
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
 #include "tools/samplegen/sample.h"
+#include "tools/samplegen/sample_models.h"
 
 namespace samplegen {
 
 namespace {
-
-ModelMaterial Textured(const char* texture) {
-    ModelMaterial m;
-    m.slot = 0;
-    m.texture = texture;
-    m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.4f;
-    return m;
-}
-
-// An axis-aligned box from (x0, y0, z0) to (x1, y1, z1), in world units.
-ModelObject Box(const char* name, float x0, float y0, float z0, float x1, float y1, float z1, const char* texture) {
-    ModelObject o;
-    o.name = name;
-    o.smoothing = 0;
-    static const int kSides[6][4][3] = {
-        {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
-        {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
-    static const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    static const float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int s = 0; s < 6; ++s) {
-        for (int c = 0; c < 4; ++c) {
-            const float v[8] = {kSides[s][c][0] ? x1 : x0, kSides[s][c][1] ? y1 : y0, kSides[s][c][2] ? z1 : z0,
-                                kNormals[s][0], kNormals[s][1], kNormals[s][2], kUv[c][0], kUv[c][1]};
-            o.vertices.insert(o.vertices.end(), v, v + 8);
-        }
-        const int b = s * 4;
-        o.faces.push_back(MeshFace{0, 0, {b, b + 1, b + 2}});
-        o.faces.push_back(MeshFace{0, 0, {b, b + 2, b + 3}});
-    }
-    o.vertexCount = 24;
-    o.materials.push_back(Textured(texture));
-    return o;
-}
 
 // A flat ground of 10 x 10 cells of 100 units from (x0, y0).
 ModelObject Ground(const char* name, float x0, float y0) {
@@ -80,7 +47,7 @@ ModelObject Ground(const char* name, float x0, float y0) {
             o.faces.push_back(MeshFace{0, 0, {a, c, d}});
         }
     }
-    o.materials.push_back(Textured("mdl_ground.tga"));
+    o.materials.push_back(TexturedMaterial("mdl_ground.tga"));
     return o;
 }
 
@@ -162,11 +129,11 @@ void WriteRegion(SampleContext& ctx, const char* region, const char* prefix, con
 
     for (const Wall& w : walls) {
         const std::string file = std::string(prefix) + "_" + w.name + ".lb3";
-        AddModel(ctx, file, Box(w.name, w.x0, w.y0, 0, w.x1, w.y1, 200, "mdl_stone.tga"));
+        AddModel(ctx, file, BoxBetween(w.name, w.x0, w.y0, 0, w.x1, w.y1, 200, "mdl_stone.tga"));
         scene.objects.push_back(Object(file));
     }
     const std::string solid = std::string(prefix) + "_" + solidName + ".lb3";
-    AddModel(ctx, solid, Box(solidName, sx - 40, sy - 40, 0, sx + 40, sy + 40, 80, "mdl_stone.tga"));
+    AddModel(ctx, solid, BoxBetween(solidName, sx - 40, sy - 40, 0, sx + 40, sy + 40, 80, "mdl_stone.tga"));
     scene.objects.push_back(Object(solid));
 
     ctx.AddPackText("rsd001", std::string(region) + ".rsd", WriteSceneFile(scene));
@@ -246,8 +213,8 @@ CharacterSegmentDef Segment(const char* name, const ModelObject* mesh, std::vect
 // The treasure chest: pose 1 closed, pose 2 the lid opening over ten frames.
 void WriteChest(SampleContext& ctx) {
     constexpr int kFrames = 11;
-    const ModelObject body = Box("chest", -20, -15, 0, 20, 15, 24, "mdl_crate.tga");
-    const ModelObject lid = Box("lid", -20, -30, 0, 20, 0, 6, "mdl_crate.tga");
+    const ModelObject body = BoxBetween("chest", -20, -15, 0, 20, 15, 24, "mdl_crate.tga");
+    const ModelObject lid = BoxBetween("lid", -20, -30, 0, 20, 0, 6, "mdl_crate.tga");
     std::vector<float> bodyKeys, lidKeys;
     for (int f = 0; f < kFrames; ++f) {
         const float still[7] = {0, 0, 0, 1, 0, 0, 0};
@@ -278,7 +245,7 @@ void WriteChest(SampleContext& ctx) {
 // 120 frames at 600 units out and 250 up, its camera looking inward.
 void WriteMenu(SampleContext& ctx) {
     constexpr int kFrames = 120;
-    const ModelObject marker = Box("nobcam", -1, -1, -1, 1, 1, 1, "mdl_stone.tga");
+    const ModelObject marker = BoxBetween("nobcam", -1, -1, -1, 1, 1, 1, "mdl_stone.tga");
     std::vector<float> keys;
     for (int f = 0; f < kFrames; ++f) {
         const float deg = 3.0f * static_cast<float>(f);
@@ -300,8 +267,8 @@ void WriteMenu(SampleContext& ctx) {
     const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
     for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, "menu_nobcam.lbc", bytes.data(), bytes.size());
 
-    AddModel(ctx, "menu_NOBfloor.lb3", Box("floor", -800, -800, -4, 800, 800, 0, "mdl_ground.tga"));
-    AddModel(ctx, "menu_NOBpillar.lb3", Box("pillar", -30, -30, 0, 30, 30, 300, "mdl_stone.tga"));
+    AddModel(ctx, "menu_NOBfloor.lb3", BoxBetween("floor", -800, -800, -4, 800, 800, 0, "mdl_ground.tga"));
+    AddModel(ctx, "menu_NOBpillar.lb3", BoxBetween("pillar", -30, -30, 0, 30, 30, 300, "mdl_stone.tga"));
     SceneFileData scene;
     scene.numFrame = kFrames;
     scene.hasAmbient = true;
@@ -327,7 +294,7 @@ void WriteStageContent(SampleContext& ctx) {
                 {{"WALwest", -20, 1000, 0, 2000}, {"WALeast", 1000, 1000, 1020, 2000},
                  {"WALnorth", 0, 2000, 1000, 2020}},
                 "OBJgatepost", 200, 1800, 500, 1100);
-    AddModel(ctx, "trigger.lb3", Box("trigger", -40, -40, 0, 40, 40, 80, "mdl_stone.tga"));
+    AddModel(ctx, "trigger.lb3", BoxBetween("trigger", -40, -40, 0, 40, 40, 80, "mdl_stone.tga"));
     WriteTriggers(ctx);
     WriteChest(ctx);
     WriteMenu(ctx);
