@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "game/stage/text_lines.h"
 #include "platform/sys.h"
 #include "scene/scene_node.h"
 
@@ -44,8 +45,6 @@ bool InSet(int v, std::initializer_list<int> set) {
     }
     return false;
 }
-// Copies `src` into `dst` of `size` bytes, cut and terminated.
-void CopyBounded(char* dst, size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
 }  // namespace
 
@@ -207,9 +206,9 @@ int Stage::LoadRegion(const char* name) {
             if (weather == 1) region->snowOn = 1;
             if (weather == 2) region->rainOn = 1;
         }
-        CopyBounded(region->tag, sizeof region->tag, tag);
-        CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
-        CopyBounded(region->triggerPath, sizeof region->triggerPath, folder + baseOf(triggerWord) + "." + triggerExt);
+        textlines::CopyBounded(region->tag, sizeof region->tag, tag);
+        textlines::CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
+        textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath, folder + baseOf(triggerWord) + "." + triggerExt);
         Region* r = region.get();
         regions[regionCount++] = std::move(region);
         files.ReadRegionScene(r->scenePath, &r->scene);
@@ -301,7 +300,7 @@ void Stage::EnterRegion(Region* region) {
         old->player->Release();
         old->player.reset();
     }
-    CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
+    textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
     if (player) {
         player->action = 0;
         SetupPlayerCamera();

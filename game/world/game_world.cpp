@@ -686,12 +686,7 @@ void GameWorld::FrameInGame() {
     for (auto& t : timers_) {
         if (t) t->Update(steps);
     }
-    if (talkSession) {
-        talkSession->Update(steps);
-        // The dialogue balloon grows and shrinks on the world's frames.
-        if (talkSession->host)
-            TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(steps));
-    }
+    UpdateTalk(steps);
     if (localStats) localStats->ApplyChanges(steps);
     if (gameMode && gameMode->running && gameMode->Step(steps)) return;
     UpdateNotice(steps);
@@ -719,6 +714,14 @@ void GameWorld::FrameMovie() {
         return;
     }
     state = stage ? kStatePlay : kStateMenu;
+}
+
+void GameWorld::UpdateTalk(float frameSteps) {
+    if (!talkSession) return;
+    talkSession->Update(frameSteps);
+    // The dialogue balloon grows and shrinks on the world's frames.
+    if (talkSession->host)
+        TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(frameSteps));
 }
 
 void GameWorld::StartSlideShow(int n, int opening) {
@@ -753,12 +756,7 @@ void GameWorld::FrameNoLocalControl() {
     for (auto& t : timers_) {
         if (t) t->Update(steps);
     }
-    if (talkSession) {
-        talkSession->Update(steps);
-        // The dialogue balloon grows and shrinks on the world's frames.
-        if (talkSession->host)
-            TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(steps));
-    }
+    UpdateTalk(steps);
     if (localStats) localStats->ApplyChanges(steps);
     stage->Update(steps);
     if (playerRecord) playerRecord->Update(steps);

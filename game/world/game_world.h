@@ -152,6 +152,8 @@ class GameWorld : public PackEntrySource {
     void OpenInputDevices();
     // Reads the keyboard, mouse and controllers once per step (before the steps below).
     void PollInput();
+    // The talk session's step and its balloon's opening or closing.
+    void UpdateTalk(float frameSteps);
     // Fills the command keys and the mouse and controller maps from the settings.
     void BuildKeyBindings();
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
