@@ -266,16 +266,7 @@ bool ReadCharacterBinary(const uint8_t* data, size_t size, CharacterFile* out, s
             }
         } else if (tag == "POSE") {
             for (size_t n = chunkSize / 36; n > 0; --n) {
-                MotionClipDef d;
-                d.index = c.I32();
-                d.first = c.I32();
-                d.last = c.I32();
-                d.loopStart = c.I32();
-                d.loopEnd = c.I32();
-                d.blendFrames = c.I32();
-                d.transition = c.I32();
-                d.ease = c.I32();
-                d.speed = c.F32();
+                const MotionClipDef d = ReadClipRecord(c);
                 if (d.index >= 0) out->clips.push_back(d);
             }
         } else if (tag == "MOV ") {
@@ -315,10 +306,7 @@ std::string WriteCharacterText(const CharacterFile& c) {
         for (const CharacterRelation& r : c.relations) AppendF(s, "o %d %d\n", r.child, r.parent);
     }
     if (c.frames > 0) AppendF(s, "NumFrame %d\n", c.frames);
-    for (const MotionClipDef& d : c.clips) {
-        AppendF(s, "DefinePose %d %d %d %d %d %d %d %.9g %d\n", d.index, d.first, d.last, d.loopStart, d.loopEnd,
-                d.blendFrames, d.transition, static_cast<double>(d.speed), d.ease);
-    }
+    for (const MotionClipDef& d : c.clips) AppendClipLine(s, d);
     if (!c.moves.empty()) {
         s += "BeginMove\n";
         for (int f = 0; f < c.frames; ++f) {
@@ -389,10 +377,7 @@ std::vector<uint8_t> WriteCharacterBinary(const CharacterFile& c) {
     if (!c.clips.empty()) {
         w.Tag("POSE");
         w.U32(static_cast<uint32_t>(c.clips.size() * 36));
-        for (const MotionClipDef& d : c.clips) {
-            for (int32_t v : {d.index, d.first, d.last, d.loopStart, d.loopEnd, d.blendFrames, d.transition, d.ease}) w.I32(v);
-            w.F32(d.speed);
-        }
+        for (const MotionClipDef& d : c.clips) WriteClipRecord(w, d);
     }
     if (!c.moves.empty()) {
         w.Tag("MOV ");

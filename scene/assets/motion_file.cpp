@@ -183,17 +183,7 @@ bool ReadLmt(ByteReader& r, const std::vector<int>& widths, MotionFile* out, std
         r.Skip(size);
         if (tag == "POSE") {
             for (size_t n = size / kClipRecordSize; n > 0; --n) {
-                MotionClipDef c;
-                c.index = b.I32();
-                c.first = b.I32();
-                c.last = b.I32();
-                c.loopStart = b.I32();
-                c.loopEnd = b.I32();
-                c.blendFrames = b.I32();
-                c.transition = b.I32();
-                c.ease = b.I32();
-                c.speed = b.F32();
-                out->clips.push_back(c);
+                out->clips.push_back(ReadClipRecord(b));
             }
         } else if (tag == "DIST" || tag == "SPD " || tag == "VLTY") {
             const int per = tag == "VLTY" ? 7 : 3;
@@ -273,10 +263,7 @@ std::string WriteMotionText(const MotionFile& m, const std::vector<int>& widths)
     if (m.upY) s += "UpDirection Y\n";
     if (m.keyFormat == 3) s += "Format RZXY\n";
     if (m.keyFormat == 4) s += "Format RYXZ\n";
-    for (const MotionClipDef& c : m.clips) {
-        AppendF(s, "DefinePose %d %d %d %d %d %d %d %.9g %d\n", c.index, c.first, c.last, c.loopStart, c.loopEnd,
-                c.blendFrames, c.transition, static_cast<double>(c.speed), c.ease);
-    }
+    for (const MotionClipDef& c : m.clips) AppendClipLine(s, c);
     if (m.rootKind != kRootNone) {
         const int per = m.rootKind == kRootVelocity ? 7 : 3;
         s += m.rootKind == kRootDistance ? "Distance\n" : m.rootKind == kRootSpeed ? "Speed\n" : "Velocity\n";
@@ -319,10 +306,7 @@ std::vector<uint8_t> WriteMotionChunk(const MotionFile& m, const std::vector<int
     auto close = [&w](size_t at) { w.PatchU32(at, static_cast<uint32_t>(w.bytes.size() - at - 4)); };
     if (!m.clips.empty()) {
         const size_t at = block("POSE");
-        for (const MotionClipDef& c : m.clips) {
-            for (int32_t v : {c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition, c.ease}) w.I32(v);
-            w.F32(c.speed);
-        }
+        for (const MotionClipDef& c : m.clips) WriteClipRecord(w, c);
         close(at);
     }
     if (m.rootKind != kRootNone) {
@@ -364,4 +348,28 @@ std::vector<uint8_t> WriteSkinContainer(const std::vector<std::vector<uint8_t>>&
     for (const auto& c : chunks) w.bytes.insert(w.bytes.end(), c.begin(), c.end());
     w.PatchU32(12, static_cast<uint32_t>(w.bytes.size() - 16));
     return w.bytes;
+}
+
+MotionClipDef ReadClipRecord(ByteReader& r) {
+    MotionClipDef c;
+    c.index = r.I32();
+    c.first = r.I32();
+    c.last = r.I32();
+    c.loopStart = r.I32();
+    c.loopEnd = r.I32();
+    c.blendFrames = r.I32();
+    c.transition = r.I32();
+    c.ease = r.I32();
+    c.speed = r.F32();
+    return c;
+}
+
+void WriteClipRecord(ByteWriter& w, const MotionClipDef& c) {
+    for (int32_t v : {c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition, c.ease}) w.I32(v);
+    w.F32(c.speed);
+}
+
+void AppendClipLine(std::string& s, const MotionClipDef& c) {
+    AppendF(s, "DefinePose %d %d %d %d %d %d %d %.9g %d\n", c.index, c.first, c.last, c.loopStart, c.loopEnd,
+            c.blendFrames, c.transition, static_cast<double>(c.speed), c.ease);
 }

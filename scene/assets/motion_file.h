@@ -42,6 +42,14 @@ struct MotionClipDef {
     float speed = 1.0f;
 };
 
+class ByteReader;
+class ByteWriter;
+// One clip as the binary motion and character files store it (36 bytes),
+// and as their text forms write it ("DefinePose ..." and a line end).
+MotionClipDef ReadClipRecord(ByteReader& r);
+void WriteClipRecord(ByteWriter& w, const MotionClipDef& c);
+void AppendClipLine(std::string& s, const MotionClipDef& c);
+
 struct MotionFile {
     int32_t frames = 0;
     bool framesGiven = false;
