@@ -656,6 +656,9 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     }
     if (!packet.ReadBits(&bit, 1)) return;
     if (bit && !p->events.ReadEventAck(packet)) return;
+    // A request may have moved the player to another scene and freed the one
+    // it left: look the scene up again.
+    scene = world_.FindScene(p->sceneNumber);
     gamelink::CameraRecord cam;
     if (!gamelink::ReadCamera(packet, &cam)) return;
     p->camera = cam;
