@@ -99,7 +99,8 @@ class FrontEndScreenContext {
 public:
     virtual ~FrontEndScreenContext() = default;
 
-    FrontEndWords& Words() { return words_; }
+    // The screen set keeps these program-wide; by default the context holds its own.
+    virtual FrontEndWords& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
 
     // ---- slides, pointer and keyboard focus

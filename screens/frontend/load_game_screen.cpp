@@ -1,5 +1,7 @@
 #include "screens/frontend/load_game_screen.h"
 
+#include <string>
+
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_layout.h"
@@ -167,6 +169,12 @@ void LoadGameScreen::Create(int mode) {
 void LoadGameScreen::ShowPage(int pageStart, int selected) {
     FrontEndWords& w = FrontEndW();
     const int mode = w.displayMode;
+    // The names use a larger font; the UI font is put back as it was found
+    // rather than to a fixed size, so the page never changes the font of the
+    // other screens.
+    const UiFont* current = UiManager::Instance().font.get();
+    const std::string face = current ? current->face : "Arial";
+    const int fontWidth = current ? current->fontWidth : 16, fontHeight = current ? current->fontHeight : 16;
     UiSetFont("Arial", 30 - 4 * mode, 30 - 4 * mode);
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
@@ -192,8 +200,7 @@ void LoadGameScreen::ShowPage(int pageStart, int selected) {
         UiResources::SetImageScale(image, s, s);
         UiSetItemText(slot, kSlotName + k, entry.name, 0, UiGetFontHeight());
     }
-    const int size = mode == 3 ? 13 : mode == 2 ? 16 : 18;
-    UiSetFont("Arial", size, size);
+    UiSetFont(face.c_str(), fontWidth, fontHeight);
 }
 
 void LoadGameScreen::SelectSlot(int id) {

@@ -1,7 +1,7 @@
 // The main menu, load game, character creation, chapter and quiz screens
 // driven by injected pointer and keys: a new player's whole path, the quit
 // and delete questions, the refusals of create, and the layout per display size.
-#include "tests/screens/fake_front_end.h"
+#include "tests/screens/frontend/fake_front_end.h"
 #include "tests/ui/ui_fixture.h"
 
 #include "screens/frontend/chapter_screen.h"
@@ -355,18 +355,49 @@ TEST_F(FrontEndScreensTest, SlotPagesFollowTheScrollBar) {
     for (int n = 0; n < 8; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
     Open();
     FrontEndWords& w = Words();
+    UiSetFont("Arial", 20, 20);
     UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 47, 0);
     W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
     EXPECT_EQ(w.pageStart, 2) << "47 / 20";
+    EXPECT_EQ(UiGetFontHeight(), 20) << "the page puts the UI font back as it found it";
     EXPECT_EQ(SlotName(0), "c2");
     EXPECT_EQ(SlotName(4), "c6");
-    EXPECT_EQ(SlotName(4 + 0), "c6");
     UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 100, 0);
     W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
     EXPECT_EQ(w.pageStart, 5);
     EXPECT_EQ(SlotName(2), "c7");
     EXPECT_EQ(SlotName(3), "") << "free entries show an empty row";
     EXPECT_EQ(PortraitWidth(3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontEndScreensTest, DownFromTheLastRowScrollsThenReachesTheBackButton) {
+    for (int n = 0; n < 10; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Settle();
+    for (int i = 0; i < 4; ++i) Key(vk::kDown);
+    EXPECT_EQ(fe_->FocusRow(), 4);
+    for (int page = 1; page <= 5; ++page) {
+        Key(vk::kDown);
+        EXPECT_EQ(w.pageStart, page);
+        EXPECT_EQ(fe_->FocusRow(), 4) << "the focus stays on the last row while the list scrolls";
+    }
+    EXPECT_EQ(SlotName(4), "c9");
+    int32_t q = 0;
+    UiSendMessage(w.slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    EXPECT_EQ(q, 100);
+    Key(vk::kDown);
+    EXPECT_EQ(w.pageStart, 5);
+    EXPECT_EQ(fe_->FocusRow(), 5);
+    Key(vk::kReturn);  // the pointer rests on the back button
+    Settle();
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_FALSE(Shown(w.loadRoot));
 }
 
 }  // namespace

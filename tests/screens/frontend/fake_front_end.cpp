@@ -1,4 +1,4 @@
-#include "tests/screens/fake_front_end.h"
+#include "tests/screens/frontend/fake_front_end.h"
 
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
