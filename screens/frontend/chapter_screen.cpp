@@ -1,0 +1,185 @@
+#include "screens/frontend/chapter_screen.h"
+
+#include <cstring>
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+#include "ui/list_box.h"
+
+using namespace frontend;
+
+LevelRowRecord* LevelRowTable() {
+    static LevelRowRecord table[kLevelRowCount];
+    return table;
+}
+
+namespace {
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().chapterRoot, id);
+}
+
+bool ListHasFocus() {
+    return FrontEndCtx().FocusFirstControl() == ChapterScreen::kList;
+}
+
+void BackToLoad() {
+    ChapterScreen::Hide();
+    LoadGameScreen::Show();
+    FrontEndCtx().FocusLoadGame();
+}
+
+void RowChosen(int index) {
+    FrontEndWords& w = FrontEndW();
+    int32_t chapter = -1;
+    UiSendMessage(w.chapterList, UiMsgListFindData, static_cast<UiParam>(index), reinterpret_cast<UiParam>(&chapter));
+    if (chapter < 0) return;
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (!c.SaveSlots().IsChapterOpen(chapter)) return;
+    UiPlaySound(kSoundStartGame, 1);
+    frontend::Show(w.chapterRoot, false);
+    c.HostChapterGame(chapter);
+}
+
+}  // namespace
+
+void ChapterScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = MakeRoot(0, Handler, &kFrontEndStyle);
+    w.chapterRoot = root;
+    const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode), Scaled(300, mode) - kOffScreen,
+                                       kPanel, root, mode);
+    MakePicture(UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
+    Opacity(panel, 50);
+
+    const NameRowEntry& thumb = FrontEndPick(kPicThumb, mode);
+    ListBoxShape shape;
+    shape.headerHeight = 0;
+    shape.rowHeight = Scaled(32, mode);
+    const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    std::memcpy(shape.rowLook, look, sizeof look);
+    shape.scrollStyle = 2;
+    shape.scrollImage = thumb.name;
+    shape.scrollX = Scaled(150, mode);
+    shape.scrollY = 0;
+    shape.scrollWidth = thumb.width;
+    shape.scrollHeight = Scaled(163, mode);
+    shape.scroll.flags = 2;
+    shape.scroll.thumbWidth = thumb.width;
+    shape.scroll.thumbHeight = thumb.height;
+    shape.scroll.thumb = thumb.name;
+    shape.style = &kFrontEndStyle;
+    w.chapterList = UiCreateWidget(UiTypeListBox, nullptr, Scaled(30, mode), Scaled(50, mode), Scaled(168, mode),
+                                   Scaled(182, mode), 0, kList, panel, nullptr, &shape);
+    ListColumnShape column;
+    column.width = Scaled(60, mode);
+    column.flags = 0x20002;
+    UiSendMessage(w.chapterList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+
+    FrontEndScreenContext& c = FrontEndCtx();
+    for (int n = 0; n < kChapterRows; ++n) {
+        const char* name = c.LevelName(n);
+        AddChapterRow(name ? name : "", n, 0);
+    }
+
+    const int lineY = Scaled(644, mode) + kOffScreen, buttonY = Scaled(658, mode) + kOffScreen;
+    MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), lineY, kLine, root, mode);
+    const UiHandle plate = MakePicture(UiTypePushButton, kPicChapterPlate, Scaled(145, mode), buttonY, kBackPlate, root, mode);
+    Opacity(plate, 50);
+    const UiHandle light = MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
+    Opacity(light, 65);
+    MakePicture(UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
+    frontend::Show(root, false);
+}
+
+void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
+    const UiHandle list = FrontEndW().chapterList;
+    int32_t n = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
+    if (key < 0 || key >= kLevelRowCount) return;
+    LevelRowRecord& r = LevelRowTable()[key];
+    // The row shows the whole text; the record keeps what fits.
+    std::strncpy(r.text, text ? text : "", sizeof r.text - 1);
+    r.text[sizeof r.text - 1] = '\0';
+    r.key = key;
+    r.flag = flag;
+}
+
+void ChapterScreen::SetHighlight(int id, int on) {
+    if (id == kBack) frontend::Show(Find(kBackHighlight), on != 0);
+}
+
+void ChapterScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    frontend::Show(w.chapterRoot, true);
+    frontend::Show(Find(kBackHighlight), false);
+    c.Slide(Find(kPanel), FrontEndSlide::kDelayedDown);
+    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
+}
+
+void ChapterScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    c.Slide(Find(kPanel), FrontEndSlide::kUp);
+    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
+    c.Slide(w.chapterRoot, FrontEndSlide::kHideAfterSlide);
+}
+
+int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgMouseEnter) {
+            UiPlaySound(kSoundButtonMove, 1);
+            SetHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetHighlight(id, 0);
+        } else if (event == UiMsgListGetSelection && id == kList) {
+            RowChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+        } else if (event == UiMsgLButtonDown && id == kBack) {
+            BackToLoad();
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const bool listFocus = ListHasFocus();
+    switch (PressedKey(wparam)) {
+    case vk::kReturn:
+        if (c.FocusFirstControl() == kBack) {
+            c.ClickAtPointer();
+            return 1;
+        }
+        return 0;
+    case vk::kEscape:
+        if (w.menuReady) {
+            if (listFocus)
+                c.FocusChapterBack();
+            else
+                BackToLoad();
+        }
+        return 1;
+    case vk::kLeft:
+    case vk::kRight:
+        if (listFocus) {
+            c.FocusChapterBack();
+            return 1;
+        }
+        c.FocusChapterList();
+        return 0;
+    case vk::kUp:
+    case vk::kDown:
+        if (listFocus) return 0;
+        c.FocusChapterList();
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,38 @@
+// The chapter screen: a single-player save chooses the story chapter to play
+// from a list of the first four levels, or goes back to the load screen.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/ui_types.h"
+
+// A row of the level lists: the chapter list here and the game options' list.
+struct LevelRowRecord {
+    char text[32] = {};
+    int32_t key = 0;
+    int32_t flag = 0;  // 1 when the level offers game options
+};
+constexpr int kLevelRowCount = 20;
+// The table is indexed by key; keys outside 0..19 are not recorded.
+LevelRowRecord* LevelRowTable();
+
+class ChapterScreen {
+public:
+    enum Control : int {
+        kPanel = 12000,
+        kList = 12001,
+        kImage = 12002,
+        kLine = 12003,
+        kBack = 12004,
+        kBackHighlight = 12005,
+        kBackPlate = 12006,
+    };
+    static constexpr int kChapterRows = 4;
+
+    static void Create(int displayMode);
+    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static void Show();
+    static void Hide();
+    static void SetHighlight(int controlId, int on);
+    static void AddChapterRow(const char* text, int key, int flag);
+};

@@ -1,0 +1,301 @@
+#include "screens/frontend/character_creation.h"
+
+#include <cstring>
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/main_menu.h"
+#include "ui/drag_layer.h"
+
+using namespace frontend;
+
+int FindForbiddenNameByte(const char* name, size_t size) {
+    for (size_t i = 0; i < size && name[i]; ++i) {
+        const unsigned char b = static_cast<unsigned char>(name[i]);
+        if (b >= 0x80) {
+            ++i;  // the trail byte of the pair
+            continue;
+        }
+        if (b == ';' || b == '"' || b == '\'') return static_cast<int>(i);
+    }
+    return -1;
+}
+
+namespace {
+
+// Shown when no slot or save name is left for the new character (the limit text).
+constexpr int kTextSlotLimit = 84;
+constexpr const char* kSaveFailed = "The character could not be saved.";
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().creationRoot, id);
+}
+
+void EmptyNameBox() {
+    UiSendMessage(FrontEndW().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+}
+
+void LeaveNameBox() {
+    FrontEndWords& w = FrontEndW();
+    w.nameBoxEditing = 0;
+    UiSendMessage(w.nameBox, UiMsgKillFocus, 0, 0);
+    UiDetachCaret(w.nameBox);
+}
+
+void BackToMainMenu() {
+    LeaveNameBox();
+    CharacterCreationScreen::Hide();
+    MainMenuScreen::Show();
+    EmptyNameBox();
+    FrontEndCtx().FocusMainMenu();
+}
+
+void BackToLoad() {
+    LeaveNameBox();
+    LoadGameScreen::Show();
+    CharacterCreationScreen::Hide();
+    EmptyNameBox();
+    FrontEndCtx().FocusLoadGame();
+}
+
+void StepJob(int direction) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    int job = c.PreviewJob() + direction;
+    if (job < 1) job = 4;
+    if (job > 4) job = 1;
+    c.SetPreviewJobAndType(job, c.PreviewBodyType());
+    c.ReloadPreview();
+    c.SaveSlots().ShowJobDescription();
+}
+
+void ToggleBodyType() {
+    FrontEndScreenContext& c = FrontEndCtx();
+    c.SetPreviewJobAndType(c.PreviewJob(), c.PreviewBodyType() == 1 ? 2 : 1);
+    c.ReloadPreview();
+}
+
+void CreateCharacter() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    char name[33] = {};
+    UiSendMessage(w.nameBox, UiMsgGetText, 32, reinterpret_cast<UiParam>(name));
+    if (name[0] == '\0') {
+        c.ShowNotice(64);
+        return;
+    }
+    if (FindForbiddenNameByte(name, sizeof name) >= 0) {
+        c.ShowNotice(65);
+        c.DeletePopup();
+        c.ShowPopup(65);
+        return;
+    }
+    // Refused before anything changes: no save name left, or no free slot.
+    char saveName[16] = {};
+    if (!w.online) {
+        c.SaveSlots().FindFreeName(saveName, sizeof saveName);
+        if (saveName[0] == '\0') {
+            c.ShowNotice(kTextSlotLimit);
+            return;
+        }
+    }
+    name[CharacterCreationScreen::kNameLength] = '\0';
+    const int slot = c.SaveSlots().Add(c.PreviewJob(), c.PreviewBodyType(), c.PreviewFace(), c.PreviewBody(), name, "");
+    if (slot < 0 || slot >= FrontEndSaveSlots::kSlotCount) {
+        c.ShowNotice(kTextSlotLimit);
+        return;
+    }
+    LoadGameScreen::Show();
+    CharacterCreationScreen::Hide();
+    c.SetPlayerName(name);
+    bool saved;
+    if (!w.online) {
+        c.SaveSlots().SetFileName(slot, saveName);
+        saved = c.SaveSlots().CreateLocal(slot, saveName);
+    } else {
+        saved = c.SaveSlots().CreateOnline(slot);
+    }
+    if (!saved) {
+        // The list must not show a character that has no save.
+        if (!w.online) c.SaveSlots().Delete(slot);
+        c.ShowNoticeText(kSaveFailed);
+    }
+    w.loadRefreshPending = 1;
+    EmptyNameBox();
+    c.FocusLoadGame();
+}
+
+void Clicked(int id) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    switch (id) {
+    case CharacterCreationScreen::kLeftArrow: StepJob(-1); break;
+    case CharacterCreationScreen::kRightArrow: StepJob(1); break;
+    case CharacterCreationScreen::kLeftArrow + 1:
+    case CharacterCreationScreen::kRightArrow + 1: ToggleBodyType(); break;
+    case CharacterCreationScreen::kLeftArrow + 2: c.StepPreviewFace(-1); break;
+    case CharacterCreationScreen::kRightArrow + 2: c.StepPreviewFace(1); break;
+    case CharacterCreationScreen::kLeftArrow + 3: c.StepPreviewBody(-1); break;
+    case CharacterCreationScreen::kRightArrow + 3: c.StepPreviewBody(1); break;
+    case CharacterCreationScreen::kToMainMenu: BackToMainMenu(); break;
+    case CharacterCreationScreen::kToLoad: BackToLoad(); break;
+    case CharacterCreationScreen::kCreate: CreateCharacter(); break;
+    default: break;
+    }
+}
+
+void RunDescriptionRefresh() {
+    FrontEndWords& w = FrontEndW();
+    if (!w.descriptionRefreshPending) return;
+    ++w.creationRefreshCounter;
+    if (w.creationRefreshCounter % 10 == 0) FrontEndCtx().SaveSlots().ShowJobDescription();
+    if (w.creationRefreshCounter > 30) {
+        w.descriptionRefreshPending = 0;
+        w.creationRefreshCounter = 0;
+    }
+}
+
+}  // namespace
+
+void CharacterCreationScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = MakeRoot(0, Handler, nullptr);
+    w.creationRoot = root;
+    w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
+    Opacity(w.creationBackground, 50);
+    MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar, root, mode);
+    const int rowX = Scaled(56, mode) - kOffScreen;
+    const int rowPictures[4] = {kPicJobRow, kPicBodyTypeRow, kPicFaceRow, kPicBodyRow};
+    for (int k = 0; k < 4; ++k) {
+        w.creationRows[k] = MakePicture(UiTypePushButton, rowPictures[k], rowX, Scaled(154 + 94 * k, mode), kJobRow + k, root, mode);
+        MakePicture(UiTypePushButton, kPicLeftArrow, Scaled(4, mode), Scaled(4, mode), kLeftArrow + k, w.creationRows[k], mode);
+        MakePicture(UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode), kRightArrow + k, w.creationRows[k], mode);
+    }
+    w.namePanel = MakePicture(UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
+    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(50, mode), Scaled(50, mode), 150, 30, 0, kNameBox, w.namePanel,
+                               nullptr, &kFrontEndStyle);
+    UiSendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
+    const int bottomY = Scaled(658, mode) + kOffScreen;
+    MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine, root, mode);
+    const UiHandle info =
+        MakePicture(UiTypeImage, kPicInfoPanel, Scaled(339, mode) + kOffScreen, Scaled(154, mode), kInfoPanel, root, mode);
+    UiAddTextItem(info, kInfoText, Scaled(230, mode), Scaled(470, mode), kFrontEndStyle.value, Scaled(395, mode), 0);
+    const struct {
+        int light, lightPicture, button, buttonPicture, x;
+    } bottom[3] = {
+        {kToMainHighlight, kPicToMainHighlight, kToMainMenu, kPicToMain, 56},
+        {kToLoadHighlight, kPicBackHighlight, kToLoad, kPicBackToLoad, 245},
+        {kCreateHighlight, kPicCreateHighlight, kCreate, kPicCreate, 890},
+    };
+    for (const auto& b : bottom) {
+        Opacity(MakePicture(UiTypePushButton, b.lightPicture, Scaled(b.x, mode), bottomY, b.light, root, mode), 65);
+        MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root, mode);
+    }
+    frontend::Show(root, false);
+    frontend::Show(w.creationBackground, false);
+}
+
+UiHandle CharacterCreationScreen::FocusParent(int id) {
+    FrontEndWords& w = FrontEndW();
+    if (id >= kLeftArrow && id < kLeftArrow + 4) return w.creationRows[id - kLeftArrow];
+    if (id >= kRightArrow && id < kRightArrow + 4) return w.creationRows[id - kRightArrow];
+    if (id == kNameBox) return w.namePanel;
+    return w.creationRoot;
+}
+
+void CharacterCreationScreen::SetHighlight(int id, int on) {
+    if (id >= kToMainMenu && id <= kCreate) frontend::Show(Find(id + 3), on != 0);
+}
+
+void CharacterCreationScreen::SetInfoLine(int line, const char* text) {
+    UiSetItemText(Find(kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+}
+
+void CharacterCreationScreen::ClearInfo() {
+    UiClearItem(Find(kInfoPanel), kInfoText);
+}
+
+void CharacterCreationScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    w.nameBoxEditing = 0;
+    frontend::Show(w.creationRoot, true);
+    for (int id = kToMainHighlight; id <= kCreateHighlight; ++id) frontend::Show(Find(id), false);
+    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
+    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedRight);
+    c.Slide(Find(kTitleBar), FrontEndSlide::kDelayedDown);
+    c.Slide(Find(kInfoPanel), FrontEndSlide::kDelayedLeft);
+    frontend::Show(w.creationBackground, false);
+    c.Slide(w.creationBackground, FrontEndSlide::kShowAfterSlide);
+    // A new character starts as job 1, body type 1, with its job described.
+    c.SetPreviewJobAndType(1, 1);
+    w.descriptionRefreshPending = 1;
+    c.SetMenuPreviewState(kPreviewCreation, 1);
+}
+
+void CharacterCreationScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    c.DeletePopup();
+    UiDetachCaret(w.nameBox);
+    w.menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
+    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(id), FrontEndSlide::kLeft);
+    c.Slide(Find(kTitleBar), FrontEndSlide::kUp);
+    c.Slide(Find(kInfoPanel), FrontEndSlide::kRight);
+    frontend::Show(w.creationBackground, false);
+    c.Slide(w.creationRoot, FrontEndSlide::kHideAfterSlide);
+    c.SetMenuPreviewState(kPreviewCreation, 0);
+}
+
+int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    RunDescriptionRefresh();
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgLButtonDown) {
+            UiPlaySound(kSoundPushButton, 1);
+            Clicked(id);
+        } else if (event == UiMsgMouseEnter) {
+            UiPlaySound(kSoundButtonMove, 1);
+            SetHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetHighlight(id, 0);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const int key = PressedKey(wparam);
+    if (key < vk::kReturn || key > vk::kDown) return 0;
+    switch (key) {
+    case vk::kReturn:
+        if (c.FocusControl() == kNameBox) {
+            if (w.nameBoxEditing) {
+                LeaveNameBox();
+                return 0;
+            }
+            w.nameBoxEditing = 1;
+        }
+        c.ClickAtPointer();
+        return 1;
+    case vk::kEscape:
+        if (w.menuReady) BackToLoad();
+        return 1;
+    case vk::kLeft:
+    case vk::kRight: {
+        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+        if (id) c.PointAtControl(FocusParent(id), id);
+        return 1;
+    }
+    case vk::kUp:
+    case vk::kDown: {
+        const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
+        if (id) c.PointAtControl(FocusParent(id), id);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}

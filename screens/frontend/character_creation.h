@@ -1,0 +1,45 @@
+// Character creation: job, body type, face and body of the preview character
+// chosen with arrow pairs, a name box and a description of the job; create
+// stores the new character and returns to the load screen.
+#pragma once
+
+#include <cstddef>
+
+#include "ui/ui_types.h"
+
+class CharacterCreationScreen {
+public:
+    enum Control : int {
+        kBackground = 60001,
+        kTitleBar = 60002,
+        kJobRow = 60003,  // + k: job, body type, face, body
+        kNamePanel = 60007,
+        kNameBox = 60008,
+        kLeftArrow = 60009,   // + k, inside row k
+        kRightArrow = 60013,  // + k, inside row k
+        kInfoPanel = 60017,
+        kInfoText = 60018,  // text item of the info panel
+        kLine = 60019,
+        kToMainMenu = 60020,
+        kToLoad = 60021,
+        kCreate = 60022,
+        kToMainHighlight = 60023,
+        kToLoadHighlight = 60024,
+        kCreateHighlight = 60025,
+    };
+    static constexpr int kNameLength = 10;
+
+    static void Create(int displayMode);
+    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static void Show();
+    static void Hide();
+    static void SetHighlight(int controlId, int on);
+    static void SetInfoLine(int line, const char* text);
+    static void ClearInfo();
+    static UiHandle FocusParent(int controlId);
+};
+
+// The name check of create: the first single-byte semicolon, double quote or
+// apostrophe outside a two-byte character, or -1. Bytes of 0x80 and above
+// start a two-byte character.
+int FindForbiddenNameByte(const char* name, size_t size);

@@ -1,0 +1,60 @@
+// Small helpers the front-end screens build and drive their controls with:
+// positions written for 1024 x 768 scaled to the display mode, controls made
+// from a picture's name row, and the key of a previewed key press.
+#pragma once
+
+#include "screens/frontend/front_end_pictures.h"
+#include "screens/frontend/front_end_screen_context.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace frontend {
+
+// Controls that slide in from outside the screen are parked this far away (unscaled).
+constexpr int kOffScreen = 1000;
+
+inline int Scaled(int value, int mode) {
+    return UiScale(value, mode);
+}
+
+// A control showing `picture` at an already scaled position, sized by the picture's row.
+inline UiHandle MakePicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
+                            ScreenHandler handler = nullptr) {
+    const NameRowEntry& e = FrontEndPick(picture, mode);
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
+}
+
+// A full-screen root without a picture: 1024 x 768 in every mode.
+inline UiHandle MakeRoot(int id, ScreenHandler handler, const StyleRecord* style) {
+    return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, id, 0, handler, style);
+}
+
+inline UiHandle Child(UiHandle parent, int id) {
+    return UiFindChild(parent, id);
+}
+inline void Show(UiHandle h, bool on) {
+    UiSendMessage(h, UiMsgShow, on ? 1 : 0, 0);
+}
+inline void Opacity(UiHandle h, int percent) {
+    UiSendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+}
+inline bool IsShown(UiHandle h) {
+    Widget* w = UiManager::Instance().LookupWidget(h);
+    return w && w->Visible();
+}
+
+// The virtual key of a previewed key press, or -1 for any other input.
+inline int PressedKey(UiParam inputRecord) {
+    const auto* rec = reinterpret_cast<const UiInputRecord*>(inputRecord);
+    if (!rec || rec->message != UiMsgKeyDown) return -1;
+    return static_cast<int>(rec->wparam & 0xFF);
+}
+
+inline uint32_t NotifyEvent(UiParam wparam) {
+    return static_cast<uint32_t>(wparam >> 16);
+}
+inline int NotifyControl(UiParam wparam) {
+    return static_cast<int>(wparam & 0xFFFF);
+}
+
+}  // namespace frontend

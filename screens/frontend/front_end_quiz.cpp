@@ -1,0 +1,113 @@
+#include "screens/frontend/front_end_quiz.h"
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+
+using namespace frontend;
+
+namespace {
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().quizRoot, id);
+}
+
+void Answer(int id) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (id != FrontEndQuizDialog::kYes && id != FrontEndQuizDialog::kNo) return;
+    Show(w.quizRoot, false);
+    if (id == FrontEndQuizDialog::kYes) {
+        if (w.quitPrompt) {
+            c.RequestQuit();
+            return;
+        }
+        if (w.selectedSave != -1) {
+            if (w.online)
+                c.SaveSlots().DeleteOnline(w.selectedSave);
+            else
+                c.SaveSlots().Delete(w.selectedSave);
+        }
+        LoadGameScreen::ClearInfo();
+        c.FocusLoadGame();
+        LoadGameScreen::ShowPage(w.pageStart, w.selectedSave);
+        LoadGameScreen::SelectSlot(-1);
+        c.SaveSlots().SetPreviewVisible(0);
+        LoadGameScreen::ClearSlotPortrait();
+        return;
+    }
+    if (w.quitPrompt) {
+        Show(w.mainMenuRoot, true);
+        c.FocusMainMenu();
+    } else {
+        c.FocusLoadGame();
+        LoadGameScreen::SelectSlot(-1);
+    }
+}
+
+}  // namespace
+
+void FrontEndQuizDialog::CreateFrontEnd(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode), kRoot, 0,
+                                      mode, FrontEndHandler);
+    w.quizRoot = root;
+    Opacity(root, 50);
+    MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
+    const UiHandle noLight =
+        MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode), kNoHighlight, root, mode);
+    MakePicture(UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root, mode);
+    const UiHandle yesLight =
+        MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(40, mode), Scaled(140, mode), kYesHighlight, root, mode);
+    MakePicture(UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
+    Opacity(noLight, 65);
+    Opacity(yesLight, 65);
+    Show(root, false);
+}
+
+void FrontEndQuizDialog::SetFrontEndHighlight(int id, int on) {
+    if (id == kYes) frontend::Show(Find(kYesHighlight), on != 0);
+    if (id == kNo) frontend::Show(Find(kNoHighlight), on != 0);
+}
+
+int FrontEndQuizDialog::FrontEndHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgLButtonDown) {
+            UiPlaySound(kSoundPushButton, 1);
+            UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
+            Answer(id);
+        } else if (event == UiMsgMouseEnter) {
+            UiPlaySound(kSoundButtonMove, 1);
+            SetFrontEndHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetFrontEndHighlight(id, 0);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const int key = PressedKey(wparam);
+    if (key == vk::kReturn) {
+        c.ClickAtPointer();
+        return 1;
+    }
+    if (key == vk::kEscape) {
+        if (!w.menuReady) return 0;
+        frontend::Show(w.quizRoot, false);
+        if (w.quitPrompt) {
+            frontend::Show(w.mainMenuRoot, true);
+            c.FocusMainMenu();
+        } else {
+            c.FocusLoadGame();  // the slot selection stays
+        }
+        return 0;
+    }
+    if (key == vk::kLeft || key == vk::kRight) {
+        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+        if (id) c.PointAtControl(w.quizRoot, id);
+        return 1;
+    }
+    return 0;
+}

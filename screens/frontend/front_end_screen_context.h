@@ -1,0 +1,193 @@
+// What the main menu, chapter, load game, character creation and quiz screens
+// need from around them: the words the front-end screens share, the slides,
+// the keyboard focus sets, the preview character, the saved characters and
+// the world. The screens reach all of it through the one installed context;
+// until one is installed every call does nothing and the words live in a
+// private default. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ui/ui_types.h"
+
+// The transition timer callbacks a screen installs on one of its controls.
+enum class FrontEndSlide {
+    kLeft,
+    kRight,
+    kUp,
+    kDown,
+    kDelayedLeft,
+    kDelayedRight,
+    kDelayedUp,
+    kDelayedDown,
+    kShowAfterSlide,
+    kHideAfterSlide,
+    kHideAfterDelay,
+};
+
+// Which screen the preview character belongs to.
+enum FrontEndPreviewScreen { kPreviewCreation = 0, kPreviewLoad = 1 };
+
+// The words these screens share with the rest of the front end (0 at start
+// unless given).
+struct FrontEndWords {
+    int32_t displayMode = 1;
+    UiHandle mainMenuRoot = 0;
+    UiHandle chapterRoot = 0, chapterList = 0;
+    UiHandle quizRoot = 0;
+    UiHandle accountRoot = 0, accountMessagePanel = 0;
+    UiHandle loadRoot = 0, slotScrollBar = 0;
+    UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
+    int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
+    uint8_t menuReady = 1;
+    uint8_t accountBoxEditing = 0, passwordBoxEditing = 0, nameBoxEditing = 0;
+    uint8_t loggedIn = 0, online = 0;
+    uint8_t previewShown = 0;  // the preview character is shown (a saved character is chosen)
+    uint8_t quitPrompt = 0;  // 1 while the quiz asks whether to quit, 0 whether to delete
+    int32_t gameKind = 1;    // 1 single player, 2 LAN, 3 online
+    int32_t slotLimit = 0;
+    uint8_t toLobby = 1;
+    int32_t selectedSave = -1;  // index into the saved characters, -1 none
+    int32_t pageStart = 0;
+    uint8_t loadRefreshPending = 0, deleteRefreshPending = 0, descriptionRefreshPending = 0;
+    // A scaled column x and row y a creator reuses for several controls.
+    int32_t layoutX = 0, layoutY = 0;
+};
+
+// One saved character as the load screen shows it.
+struct FrontEndSaveSlotView {
+    char icon[16] = {};
+    int32_t iconWidth = 0, iconHeight = 0;  // width 0: the slot is free
+    char name[16] = {};
+    int32_t job = 0, bodyType = 0, face = 0, body = 0;
+};
+
+// The saved characters: ten slots, read from the save folder or the lobby.
+class FrontEndSaveSlots {
+public:
+    static constexpr int kSlotCount = 10;
+    virtual ~FrontEndSaveSlots() = default;
+    virtual void Clear() {}
+    virtual void ScanFolder() {}
+    // The slot index, or -1 when every slot is in use.
+    virtual int Add(int /*job*/, int /*bodyType*/, int /*face*/, int /*body*/, const char* /*name*/,
+                    const char* /*fileName*/) {
+        return -1;
+    }
+    virtual int Count() { return 0; }
+    // False for an index outside the ten.
+    virtual bool Entry(int /*slot*/, FrontEndSaveSlotView* /*out*/) { return false; }
+    virtual void SetFileName(int /*slot*/, const char* /*fileName*/) {}
+    // The first free "save%02d" name; empty when all ten are taken.
+    virtual void FindFreeName(char* out, size_t size) {
+        if (out && size) out[0] = '\0';
+    }
+    // False when the character could not be written.
+    virtual bool CreateLocal(int /*slot*/, const char* /*saveName*/) { return false; }
+    virtual bool CreateOnline(int /*slot*/) { return false; }
+    virtual void Delete(int /*slot*/) {}
+    virtual void DeleteOnline(int /*slot*/) {}
+    // Info lines, preview and profile name of a slot on the load screen.
+    virtual void Show(int /*slot*/) {}
+    virtual void ShowJobDescription() {}
+    virtual bool IsChapterOpen(int /*chapter*/) { return false; }
+    virtual void SetPreviewVisible(int /*on*/) {}
+};
+
+class FrontEndScreenContext {
+public:
+    virtual ~FrontEndScreenContext() = default;
+
+    // The screen set keeps these program-wide; by default the context holds its own.
+    virtual FrontEndWords& Words() { return words_; }
+    virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
+
+    // ---- slides, pointer and keyboard focus
+    virtual void Slide(UiHandle /*widget*/, FrontEndSlide /*kind*/) {}
+    virtual void SetMenuPreviewState(FrontEndPreviewScreen /*screen*/, int /*on*/) {}
+    virtual void CentrePointer() {}
+    // Puts the pointer on the centre of control `id` inside `parent`.
+    virtual void PointAtControl(UiHandle /*parent*/, int /*id*/) {}
+    // A left-button press where the pointer is.
+    virtual void ClickAtPointer() {}
+    // Navigation of the current focus set: the control id reached, or 0.
+    virtual int FocusLeft() { return 0; }
+    virtual int FocusRight() { return 0; }
+    virtual int FocusUp() { return 0; }
+    virtual int FocusDown() { return 0; }
+    virtual int FocusRow() { return -1; }
+    virtual void SetFocusRow(int /*row*/) {}
+    // The control at the current position, and the first control of the set.
+    virtual int FocusControl() { return 0; }
+    virtual int FocusFirstControl() { return 0; }
+    virtual void FocusMainMenu() {}
+    virtual void FocusQuizDialog() {}
+    virtual void FocusLoadGame() {}
+    virtual void FocusCharacterCreation() {}
+    virtual void FocusChapterList() {}
+    virtual void FocusChapterBack() {}
+    virtual void FocusCheckUser() {}
+    virtual void FocusMenuSettings() {}
+    virtual void FocusLobby(int /*start*/) {}
+
+    // ---- screens these do not build
+    virtual void ShowMenuSettings() {}
+    virtual void ShowLobby() {}
+    virtual void StartLanLobby() {}
+    // The front end's message pop-up with a string-table text, replacing any.
+    virtual void ShowPopup(int /*stringId*/) {}
+    virtual void DeletePopup() {}
+
+    // ---- the preview character and the player profile
+    virtual int PreviewJob() { return 1; }
+    virtual int PreviewBodyType() { return 1; }
+    virtual int PreviewFace() { return 0; }
+    virtual int PreviewBody() { return 0; }
+    virtual void SetPreviewJobAndType(int /*job*/, int /*bodyType*/) {}
+    // Rebuilds the character for the current job and body type, face 0, body 0.
+    virtual void ReloadPreview() {}
+    virtual void SetPreviewCharacter(int /*job*/, int /*bodyType*/, int /*face*/, int /*body*/) {}
+    // Steps to the next (+1) or previous (-1) offered face or body.
+    virtual int StepPreviewFace(int /*direction*/) { return 0; }
+    virtual int StepPreviewBody(int /*direction*/) { return 0; }
+    virtual void SetPlayerName(const char* /*name*/) {}
+
+    // ---- the world
+    virtual void ShowNotice(int /*stringId*/) {}
+    // A notice for which the string table has no entry.
+    virtual void ShowNoticeText(const char* /*text*/) {}
+    virtual void RequestQuit() {}
+    // Saved characters allowed for a game kind (1..3).
+    virtual int SaveLimit(int /*gameKind*/) { return 0; }
+    // The level list's name of level n, or null.
+    virtual const char* LevelName(int /*n*/) { return nullptr; }
+    virtual void HostChapterGame(int /*chapter*/) {}
+
+private:
+    FrontEndWords words_;
+    FrontEndSaveSlots noSlots_;
+};
+
+namespace front_end_screen_detail {
+inline FrontEndScreenContext g_defaultContext;
+inline FrontEndScreenContext* g_context = nullptr;
+}  // namespace front_end_screen_detail
+
+inline void SetFrontEndScreenContext(FrontEndScreenContext* context) {
+    front_end_screen_detail::g_context = context;
+}
+inline FrontEndScreenContext& FrontEndCtx() {
+    FrontEndScreenContext* c = front_end_screen_detail::g_context;
+    return c ? *c : front_end_screen_detail::g_defaultContext;
+}
+inline FrontEndWords& FrontEndW() {
+    return FrontEndCtx().Words();
+}
+
+// The four front-end UI sounds.
+constexpr int kSoundPushButton = 15000, kSoundButtonMove = 15001, kSoundInterfaceMove = 15002,
+              kSoundStartGame = 15003;
+
+// The style record every front-end control is created with: pure blue is transparent.
+inline const StyleRecord kFrontEndStyle{1, 0xFF0000};

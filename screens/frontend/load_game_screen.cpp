@@ -1,0 +1,358 @@
+#include "screens/frontend/load_game_screen.h"
+
+#include <string>
+
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/character_creation.h"
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/main_menu.h"
+#include "ui/slider.h"
+
+using namespace frontend;
+
+namespace {
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().loadRoot, id);
+}
+
+int PortraitOffset(int mode) {
+    return 2 + Scaled(2, mode);
+}
+
+int SliderPosition() {
+    int32_t q = 0;
+    UiSendMessage(FrontEndW().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    return q;
+}
+
+void SetSliderPosition(int q) {
+    UiSendMessage(FrontEndW().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
+}
+
+void PointAt(int id) {
+    if (id) FrontEndCtx().PointAtControl(FrontEndW().loadRoot, id);
+}
+
+// Both refresh bytes share one counter: the page refills every fifth call
+// until the counter passes 30.
+void RunRefresh() {
+    FrontEndWords& w = FrontEndW();
+    if (!w.loadRefreshPending && !w.deleteRefreshPending) return;
+    ++w.loadRefreshCounter;
+    if (w.loadRefreshCounter % 5 == 0) {
+        LoadGameScreen::ShowPage(0, -1);
+        LoadGameScreen::SelectSlot(-1);
+    }
+    if (w.loadRefreshCounter > 30) {
+        w.loadRefreshPending = 0;
+        w.deleteRefreshPending = 0;
+        w.loadRefreshCounter = 0;
+    }
+}
+
+void Clicked(int id) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (id >= LoadGameScreen::kSlot && id < LoadGameScreen::kSlot + LoadGameScreen::kRows) {
+        LoadGameScreen::SelectSlot(id);
+        w.selectedSave = w.pageStart + (id - LoadGameScreen::kSlot);
+        c.SaveSlots().Show(w.selectedSave);
+        return;
+    }
+    switch (id) {
+    case LoadGameScreen::kBack:
+        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::Hide();
+        MainMenuScreen::Show();
+        c.FocusMainMenu();
+        break;
+    case LoadGameScreen::kDelete:
+        if (!w.previewShown) {
+            c.ShowNotice(66);
+            break;
+        }
+        w.quitPrompt = 0;
+        frontend::Show(w.quizRoot, true);
+        c.FocusQuizDialog();
+        break;
+    case LoadGameScreen::kNewCharacter:
+        w.slotLimit = c.SaveLimit(w.gameKind);
+        if (c.SaveSlots().Count() >= w.slotLimit) {
+            c.ShowNotice(84);
+            break;
+        }
+        LoadGameScreen::Hide();
+        CharacterCreationScreen::Show();
+        c.FocusCharacterCreation();
+        c.SetPreviewCharacter(1, 1, 0, 0);
+        break;
+    case LoadGameScreen::kStart:
+        if (!w.previewShown) {
+            c.ShowNotice(77);
+            break;
+        }
+        LoadGameScreen::Hide();
+        if (w.toLobby) {
+            c.ShowLobby();
+            c.FocusLobby(0);
+        } else {
+            ChapterScreen::Show();
+            c.FocusChapterBack();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void LoadGameScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = MakeRoot(0, Handler, nullptr);
+    w.loadRoot = root;
+    const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
+    Opacity(background, 50);
+    MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root, mode);
+    w.layoutX = Scaled(526, mode) + kOffScreen;
+    for (int k = 0; k < kRows; ++k)
+        MakePicture(UiTypeImage, kPicSlotFrame, w.layoutX, Scaled(67 + 62 * k, mode), kFrame + k, root, mode);
+    for (int k = 0; k < kRows; ++k)
+        MakePicture(UiTypeRadioButton, kPicSlotButton, w.layoutX, Scaled(67 + 62 * k, mode), kSlot + k, root, mode);
+    for (int k = 0; k < kRows; ++k) UiSendMessage(root, UiMsgAddToGroup, 0, static_cast<UiParam>(kSlot + k));
+    const UiHandle info =
+        MakePicture(UiTypeImage, kPicLoadInfo, w.layoutX, Scaled(403, mode), kInfoPanel, root, mode);
+    UiAddTextItem(info, kInfoText, Scaled(420, mode), Scaled(210, mode), kFrontEndStyle.value, Scaled(5, mode),
+                  Scaled(5, mode));
+    const UiHandle scrollFrame = MakePicture(UiTypeImage, kPicScrollFrame, Scaled(943, mode) + kOffScreen,
+                                             Scaled(68, mode), kScrollFrame, root, mode);
+    const NameRowEntry& thumb = FrontEndPick(kPicThumb, mode);
+    SliderShape shape;
+    shape.flags = 2;
+    shape.thumbWidth = thumb.width;
+    shape.thumbHeight = thumb.height;
+    shape.thumb = thumb.name;
+    shape.style = &kFrontEndStyle;
+    w.slotScrollBar = UiCreateWidget(UiTypeSlider, nullptr, Scaled(3, mode), 1, FrontEndPick(kPicScrollFrame, mode).width,
+                                     Scaled(308, mode), 2, kScrollBar, scrollFrame, nullptr, &shape);
+    w.layoutY = Scaled(658, mode) + kOffScreen;
+    const struct {
+        int light, lightPicture, button, buttonPicture, x;
+    } bottom[4] = {
+        {kBackHighlight, kPicBackMainHighlight, kBack, kPicBackMain, 56},
+        {kDeleteHighlight, kPicLoadHighlight, kDelete, kPicDelete, 526},
+        {kNewHighlight, kPicLoadHighlight, kNewCharacter, kPicNewCharacter, 686},
+        {kStartHighlight, kPicLoadHighlight, kStart, kPicStart, 846},
+    };
+    for (const auto& b : bottom) {
+        MakePicture(UiTypeImage, b.lightPicture, Scaled(b.x, mode), w.layoutY, b.light, root, mode);
+        MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), w.layoutY, b.button, root, mode);
+    }
+    for (int id = kFrame; id <= kStartHighlight; ++id) Opacity(Find(id), 65);
+    const int p = PortraitOffset(mode);
+    for (int k = 0; k < kRows; ++k) {
+        const UiHandle slot = Find(kSlot + k);
+        const UiHandle portrait = UiCreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
+        // A click on the portrait belongs to its slot.
+        UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
+        UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode), Scaled(20, mode));
+    }
+    FrontEndScreenContext& c = FrontEndCtx();
+    c.SaveSlots().Clear();
+    c.SaveSlots().ScanFolder();
+    ShowPage(0, -1);
+    frontend::Show(root, false);
+    frontend::Show(background, false);
+}
+
+void LoadGameScreen::ShowPage(int pageStart, int selected) {
+    FrontEndWords& w = FrontEndW();
+    const int mode = w.displayMode;
+    // The names use a larger font; the UI font is put back as it was found
+    // rather than to a fixed size, so the page never changes the font of the
+    // other screens.
+    const UiFont* current = UiManager::Instance().font.get();
+    const std::string face = current ? current->face : "Arial";
+    const int fontWidth = current ? current->fontWidth : 16, fontHeight = current ? current->fontHeight : 16;
+    UiSetFont("Arial", 30 - 4 * mode, 30 - 4 * mode);
+    const int p = PortraitOffset(mode);
+    for (int k = 0; k < kRows; ++k) {
+        frontend::Show(Find(kFrame + k), selected - pageStart == k);
+        const UiHandle slot = Find(kSlot + k);
+        UiDestroyWidget(UiFindChild(slot, kPortrait + k));
+        UiClearItem(slot, kSlotName + k);
+        FrontEndSaveSlotView entry;
+        const bool used = FrontEndCtx().SaveSlots().Entry(pageStart + k, &entry) && entry.iconWidth != 0;
+        if (!used) {
+            const UiHandle empty = UiCreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k, slot, nullptr, nullptr);
+            UiSendMessage(empty, UiMsgSetMouseTransparent, 1, 0);
+            continue;
+        }
+        entry.icon[sizeof entry.icon - 1] = '\0';
+        entry.name[sizeof entry.name - 1] = '\0';
+        const UiHandle portrait = UiCreateWidget(UiTypeImage, entry.icon, p, p, entry.iconWidth, entry.iconHeight, 0,
+                                                 kPortrait + k, slot, nullptr, &kFrontEndStyle);
+        UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
+        uint32_t image = 0;
+        UiSendMessage(portrait, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+        const float s = static_cast<float>(DisplayScale[mode]);
+        UiResources::SetImageScale(image, s, s);
+        UiSetItemText(slot, kSlotName + k, entry.name, 0, UiGetFontHeight());
+    }
+    UiSetFont(face.c_str(), fontWidth, fontHeight);
+}
+
+void LoadGameScreen::SelectSlot(int id) {
+    for (int k = 0; k < kRows; ++k) {
+        const bool on = id == kSlot + k;
+        UiSendMessage(Find(kSlot + k), UiMsgSetCheck, on ? 1 : 0, 0);
+        frontend::Show(Find(kFrame + k), on);
+    }
+}
+
+void LoadGameScreen::ClearSlotPortrait() {
+    FrontEndWords& w = FrontEndW();
+    const int row = w.selectedSave - w.pageStart;
+    if (row < 0 || row >= kRows) return;
+    const UiHandle slot = Find(kSlot + row);
+    UiDestroyWidget(UiFindChild(slot, kPortrait + row));
+    UiClearItem(slot, kSlotName + row);
+}
+
+void LoadGameScreen::SetInfoLine(int line, const char* text) {
+    UiSetItemText(Find(kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+}
+
+void LoadGameScreen::ClearInfo() {
+    UiClearItem(Find(kInfoPanel), kInfoText);
+}
+
+void LoadGameScreen::SetHighlight(int id, int on) {
+    if (id >= kSlot && id < kSlot + kRows) {
+        const UiHandle frame = Find(kFrame + (id - kSlot));
+        if (on) {
+            frontend::Show(frame, true);
+            return;
+        }
+        // A checked slot keeps its frame when the pointer leaves it.
+        int32_t checked = 0;
+        UiSendMessage(Find(id), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+        if (!checked) frontend::Show(frame, false);
+        return;
+    }
+    if (id >= kBack && id <= kStart) frontend::Show(Find(kBackHighlight + (id - kBack)), on != 0);
+}
+
+void LoadGameScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    frontend::Show(w.loadRoot, true);
+    for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(id), false);
+    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedLeft);
+    c.Slide(Find(kScrollFrame), FrontEndSlide::kDelayedLeft);
+    c.Slide(Find(kInfoPanel), FrontEndSlide::kDelayedLeft);
+    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
+    c.Slide(Find(kPanel), FrontEndSlide::kDelayedRight);
+    frontend::Show(Find(kBackground), false);
+    c.Slide(Find(kBackground), FrontEndSlide::kShowAfterSlide);
+    c.SetMenuPreviewState(kPreviewLoad, 1);
+}
+
+void LoadGameScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    frontend::Show(Find(kBackground), false);
+    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(id), FrontEndSlide::kRight);
+    c.Slide(Find(kScrollFrame), FrontEndSlide::kRight);
+    c.Slide(Find(kInfoPanel), FrontEndSlide::kRight);
+    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
+    c.Slide(Find(kPanel), FrontEndSlide::kLeft);
+    c.Slide(w.loadRoot, FrontEndSlide::kHideAfterSlide);
+    c.SetMenuPreviewState(kPreviewLoad, 0);
+}
+
+int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    RunRefresh();
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgSliderDrag && id == kScrollBar) {
+            const int page = SliderPosition() / 20;
+            if (page != w.pageStart) {
+                w.pageStart = page;
+                ShowPage(page, w.selectedSave);
+                SelectSlot(w.selectedSave < page ? 0 : w.selectedSave - page + kSlot);
+            }
+        } else if (event == UiMsgLButtonDown) {
+            UiPlaySound(kSoundPushButton, 1);
+            Clicked(id);
+        } else if (event == UiMsgMouseEnter) {
+            UiPlaySound(kSoundButtonMove, 1);
+            SetHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetHighlight(id, 0);
+        }
+        (void)lparam;
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const int key = PressedKey(wparam);
+    const int s = w.selectedSave;
+    switch (key) {
+    case vk::kReturn:
+        c.ClickAtPointer();
+        return 1;
+    case vk::kEscape:
+        if (w.menuReady) {
+            Hide();
+            MainMenuScreen::Show();
+            c.FocusMainMenu();
+        }
+        return 1;
+    case vk::kLeft:
+        PointAt(c.FocusLeft());
+        return 1;
+    case vk::kRight:
+        PointAt(c.FocusRight());
+        return 1;
+    case vk::kUp:
+        if (c.FocusRow() == 0 && w.pageStart > 0) {
+            const int p = w.pageStart;
+            SelectSlot(s - p < 4 ? s - p + kSlot + 1 : kPanel);
+            --w.pageStart;
+            ShowPage(w.pageStart, s);
+            frontend::Show(Find(kFrame), true);
+            SetSliderPosition(SliderPosition() - 20);
+        } else {
+            frontend::Show(Find(kFrame), false);
+            PointAt(c.FocusUp());
+        }
+        return 0;
+    case vk::kDown:
+        if (c.FocusRow() == kRows - 1) {
+            if (w.pageStart == 5) {
+                c.SetFocusRow(kRows);
+                PointAt(kBack);
+                frontend::Show(Find(kFrame + kRows - 1), false);
+            } else {
+                const int p = w.pageStart;
+                SelectSlot(s > p ? s - p + kPanel : kPanel);
+                ++w.pageStart;
+                ShowPage(w.pageStart, s);
+                frontend::Show(Find(kFrame + kRows - 1), true);
+                SetSliderPosition(SliderPosition() + 20);
+            }
+        } else {
+            PointAt(c.FocusDown());
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,42 @@
+// The load screen: the saved characters five at a time with their portraits
+// and names, a 3-D preview and info lines of the chosen one, and back,
+// delete, new character and start.
+#pragma once
+
+#include "ui/ui_types.h"
+
+class LoadGameScreen {
+public:
+    enum Control : int {
+        kBackground = 30001,
+        kPanel = 30002,
+        kSlot = 30003,       // + k, k = 0..4: radio buttons
+        kFrame = 30008,      // + k
+        kBackHighlight = 30013,
+        kDeleteHighlight = 30014,
+        kNewHighlight = 30015,
+        kStartHighlight = 30016,
+        kBack = 30017,
+        kDelete = 30018,
+        kNewCharacter = 30019,
+        kStart = 30020,
+        kSlotName = 30021,   // + k: text item of slot button k
+        kPortrait = 30026,   // + k: child of slot button k
+        kScrollFrame = 30031,
+        kScrollBar = 30032,
+        kInfoPanel = 30033,
+        kInfoText = 30034,   // text item of the info panel
+    };
+    static constexpr int kRows = 5;
+
+    static void Create(int displayMode);
+    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static void Show();
+    static void Hide();
+    static void ShowPage(int pageStart, int selected);
+    static void SelectSlot(int controlId);
+    static void ClearSlotPortrait();
+    static void SetInfoLine(int line, const char* text);
+    static void ClearInfo();
+    static void SetHighlight(int controlId, int on);
+};

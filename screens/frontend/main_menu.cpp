@@ -1,0 +1,183 @@
+#include "screens/frontend/main_menu.h"
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/front_end_quiz.h"
+
+using namespace frontend;
+
+namespace {
+
+const int kButtonPictures[5] = {kPicMain0100, kPicMain0500, kPicMain0600, kPicMain0300, kPicMain0400};
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().mainMenuRoot, id);
+}
+
+// Single player and LAN: the local saves in the load screen.
+void OpenLocalLoad(int gameKind) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    LoadGameScreen::ClearInfo();
+    if (w.loggedIn) {
+        // Back from online play: the list held the account's saves.
+        w.loggedIn = 0;
+        c.SaveSlots().Clear();
+        c.SaveSlots().ScanFolder();
+        LoadGameScreen::ShowPage(0, -1);
+        LoadGameScreen::SelectSlot(-1);
+    }
+    w.online = 0;
+    w.gameKind = gameKind;
+    MainMenuScreen::Hide();
+    LoadGameScreen::Show();
+    c.FocusLoadGame();
+}
+
+void Clicked(int id) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    switch (id) {
+    case MainMenuScreen::kSinglePlayer:
+        OpenLocalLoad(1);
+        w.toLobby = 0;
+        break;
+    case MainMenuScreen::kLan:
+        OpenLocalLoad(2);
+        w.toLobby = 1;
+        c.StartLanLobby();
+        break;
+    case MainMenuScreen::kOnline:
+        MainMenuScreen::Hide();
+        w.accountBoxEditing = 0;
+        w.passwordBoxEditing = 0;
+        LoadGameScreen::ClearInfo();
+        w.online = 1;
+        w.gameKind = 3;
+        if (w.loggedIn) {
+            LoadGameScreen::Show();
+            c.FocusLoadGame();
+        } else {
+            Show(w.accountRoot, true);
+            Show(w.accountMessagePanel, false);
+            c.FocusCheckUser();
+        }
+        w.toLobby = 1;
+        break;
+    case MainMenuScreen::kSettings:
+        MainMenuScreen::Hide();
+        c.ShowMenuSettings();
+        c.FocusMenuSettings();
+        break;
+    case MainMenuScreen::kQuit:
+        // The question replaces the menu at once, without a slide.
+        w.quitPrompt = 1;
+        Show(w.mainMenuRoot, false);
+        Show(w.quizRoot, true);
+        c.FocusQuizDialog();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void MainMenuScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    w.loggedIn = 0;
+    w.online = 0;
+    w.displayMode = mode;
+
+    const UiHandle root = MakeRoot(kRoot, Handler, nullptr);
+    w.mainMenuRoot = root;
+    MakePicture(UiTypeImage, kPicLogo02, Scaled(382, mode), Scaled(20, mode), kLogo02, root, mode);
+    MakePicture(UiTypeImage, kPicLogo01, Scaled(334, mode), Scaled(100, mode), kLogo01, root, mode);
+    MakePicture(UiTypeImage, kPicLogo03, Scaled(474, mode), Scaled(255, mode), kLogo03, root, mode);
+    w.layoutX = Scaled(437, mode);
+    UiHandle plates[5] = {}, highlights[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        plates[k] = MakePicture(UiTypeImage, kPicMainPlate, w.layoutX, Scaled(330 + 65 * k, mode), kPlate + k, root, mode);
+        highlights[k] = MakePicture(UiTypePushButton, kPicMainHighlight, 0, 0, kHighlight + k, plates[k], mode);
+    }
+    for (int k = 0; k < 5; ++k) MakePicture(UiTypePushButton, kButtonPictures[k], 0, 0, kSinglePlayer + k, plates[k], mode);
+    for (int k = 0; k < 5; ++k) {
+        Opacity(plates[k], 50);
+        Opacity(highlights[k], 65);
+        frontend::Show(highlights[k], false);
+    }
+    FrontEndCtx().FocusMainMenu();
+    UiLoadSound("push_button", kSoundPushButton);
+    UiLoadSound("button_move", kSoundButtonMove);
+    UiLoadSound("interface_move", kSoundInterfaceMove);
+    UiLoadSound("start_game", kSoundStartGame);
+}
+
+UiHandle MainMenuScreen::FocusParent(int id) {
+    if (id >= kSinglePlayer && id <= kQuit) return Find(id - 10);
+    return FrontEndW().mainMenuRoot;
+}
+
+void MainMenuScreen::SetHighlight(int id, int on) {
+    if (id < kSinglePlayer || id > kQuit) return;
+    frontend::Show(UiFindChild(Find(id - 10), id - 5), on != 0);
+}
+
+void MainMenuScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    frontend::Show(w.mainMenuRoot, true);
+    for (int k = 0; k < 5; ++k) frontend::Show(UiFindChild(Find(kPlate + k), kHighlight + k), false);
+    c.Slide(Find(kLogo01), FrontEndSlide::kDelayedRight);
+    c.Slide(Find(kLogo02), FrontEndSlide::kDelayedDown);
+    c.Slide(Find(kLogo03), FrontEndSlide::kDelayedLeft);
+    for (int k = 0; k < 3; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDelayedDown);
+    for (int k = 3; k < 5; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDelayedUp);
+}
+
+void MainMenuScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    c.Slide(Find(kLogo01), FrontEndSlide::kLeft);
+    c.Slide(Find(kLogo02), FrontEndSlide::kUp);
+    c.Slide(Find(kLogo03), FrontEndSlide::kRight);
+    for (int k = 0; k < 3; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kUp);
+    for (int k = 3; k < 5; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDown);
+    c.Slide(w.mainMenuRoot, FrontEndSlide::kHideAfterSlide);
+}
+
+int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    (void)lparam;
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgLButtonDown) {
+            UiPlaySound(kSoundPushButton, 1);
+            Clicked(id);
+        } else if (event == UiMsgMouseEnter) {
+            UiPlaySound(kSoundButtonMove, 1);
+            SetHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetHighlight(id, 0);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    switch (PressedKey(wparam)) {
+    case vk::kReturn:
+        c.ClickAtPointer();
+        return 1;
+    case vk::kUp:
+    case vk::kDown: {
+        const int id = PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown();
+        if (id) c.PointAtControl(FocusParent(id), id);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,403 @@
+// The main menu, load game, character creation, chapter and quiz screens
+// driven by injected pointer and keys: a new player's whole path, the quit
+// and delete questions, the refusals of create, and the layout per display size.
+#include "tests/screens/frontend/fake_front_end.h"
+#include "tests/ui/ui_fixture.h"
+
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/character_creation.h"
+#include "screens/frontend/front_end_quiz.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/main_menu.h"
+#include "ui/list_box.h"
+
+using namespace ui_test;
+using namespace screens_test;
+
+namespace {
+
+class FrontEndScreensTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        UiSetListKeyLayout(0);
+        UiResetListKeyTime();
+        fe_ = std::make_unique<FakeFrontEnd>();
+    }
+    void TearDown() override {
+        fe_.reset();
+        UiTest::TearDown();
+    }
+    void Open(int mode = 1) {
+        fe_->OpenMenu(mode);
+        Settle();
+    }
+    FrontEndWords& Words() { return fe_->Words(); }
+
+    static void Ticks(int n) {
+        for (int i = 0; i < n; ++i) UiTick(1);
+    }
+    // Long enough for any slide out and in.
+    static void Settle() { Ticks(25); }
+    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
+    static UiPoint Centre(UiHandle h) {
+        Widget* w = W(h);
+        const UiPoint p = w->ScreenPosition();
+        return UiPoint{p.x + w->width / 2, p.y + w->height / 2};
+    }
+    static void Click(UiHandle h) {
+        ASSERT_NE(h, 0u);
+        const UiPoint c = Centre(h);
+        UiInjectMouseMove(c.x, c.y);
+        UiInjectLButtonDown(c.x, c.y);
+        UiInjectLButtonUp(c.x, c.y);
+    }
+    static void Key(int k) {
+        g_now += 200;
+        UiInjectKeyDown(k);
+        UiInjectKeyUp(k);
+    }
+    static void Type(const char* text) {
+        for (const char* p = text; *p; ++p) UiInjectChar(static_cast<unsigned char>(*p));
+    }
+    static std::string NameBoxText(UiHandle box) {
+        char buf[40] = {};
+        UiSendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
+        return buf;
+    }
+    std::string SlotName(int row) {
+        Widget* slot = W(In(Words().loadRoot, LoadGameScreen::kSlot + row));
+        TextItem* t = slot ? slot->FindItem(LoadGameScreen::kSlotName + row) : nullptr;
+        return t ? t->text : "<none>";
+    }
+    int PortraitWidth(int row) {
+        Widget* p = W(In(In(Words().loadRoot, LoadGameScreen::kSlot + row), LoadGameScreen::kPortrait + row));
+        return p ? p->width : -1;
+    }
+    UiHandle MainButton(int id) { return In(In(Words().mainMenuRoot, id - 10), id); }
+    UiHandle ChapterRowLabel(int visibleRow) {
+        std::vector<UiHandle> labels;
+        UiSendMessage(Words().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+        return visibleRow < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(visibleRow)] : 0;
+    }
+
+    std::unique_ptr<FakeFrontEnd> fe_;
+};
+
+TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOneByMouse) {
+    Open();
+    FrontEndWords& w = Words();
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_FALSE(Shown(w.loadRoot));
+
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    EXPECT_EQ(w.gameKind, 1);
+    EXPECT_EQ(w.toLobby, 0);
+    Settle();
+    EXPECT_FALSE(Shown(w.mainMenuRoot)) << "the menu slid out and was hidden";
+    ASSERT_TRUE(Shown(w.loadRoot));
+    EXPECT_EQ(W(In(w.loadRoot, LoadGameScreen::kSlot))->x, 526) << "the slots slid back in from the right";
+    EXPECT_EQ(w.menuReady, 1);
+
+    Click(In(w.loadRoot, LoadGameScreen::kStart));
+    EXPECT_EQ(fe_->notices, std::vector<int>{77}) << "start without a chosen save";
+
+    Click(In(w.loadRoot, LoadGameScreen::kNewCharacter));
+    Settle();
+    ASSERT_TRUE(Shown(w.creationRoot));
+    EXPECT_FALSE(Shown(w.loadRoot));
+    EXPECT_TRUE(Shown(w.creationBackground)) << "the background shows once the controls are in place";
+
+    Click(In(w.creationRows[0], CharacterCreationScreen::kRightArrow));
+    EXPECT_EQ(fe_->job, 2);
+    Click(In(w.creationRows[0], CharacterCreationScreen::kLeftArrow));
+    Click(In(w.creationRows[0], CharacterCreationScreen::kLeftArrow));
+    EXPECT_EQ(fe_->job, 4) << "stepping back from job 1 wraps to 4";
+    Click(In(w.creationRows[1], CharacterCreationScreen::kLeftArrow + 1));
+    EXPECT_EQ(fe_->bodyType, 2);
+    Click(In(w.creationRows[2], CharacterCreationScreen::kRightArrow + 2));
+    EXPECT_EQ(fe_->face, 1);
+
+    Click(w.nameBox);
+    Type("Hero");
+    EXPECT_EQ(NameBoxText(w.nameBox), "Hero");
+    Click(In(w.creationRoot, CharacterCreationScreen::kCreate));
+    ASSERT_EQ(fe_->slots.files.count("save00"), 1u);
+    EXPECT_EQ(fe_->slots.files["save00"].name, "Hero");
+    EXPECT_EQ(fe_->slots.files["save00"].job, 4);
+    EXPECT_EQ(fe_->slots.files["save00"].bodyType, 2);
+    EXPECT_EQ(fe_->slots.files["save00"].face, 1);
+    EXPECT_EQ(fe_->playerName, "Hero");
+    EXPECT_EQ(NameBoxText(w.nameBox), "") << "the name box is emptied on the way out";
+    Settle();
+    ASSERT_TRUE(Shown(w.loadRoot));
+    EXPECT_FALSE(Shown(w.creationRoot));
+    // The page refills on the load screen's fifth handler call.
+    for (int i = 0; i < 5; ++i) UiInjectMouseMove(900 + i, 700);
+    EXPECT_EQ(SlotName(0), "Hero");
+    EXPECT_EQ(PortraitWidth(0), 52);
+
+    Click(In(w.loadRoot, LoadGameScreen::kSlot));
+    EXPECT_EQ(w.selectedSave, 0);
+    EXPECT_EQ(w.previewShown, 1);
+    int32_t checked = 0;
+    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+    EXPECT_EQ(checked, 1);
+
+    Click(In(w.loadRoot, LoadGameScreen::kStart));
+    Settle();
+    ASSERT_TRUE(Shown(w.chapterRoot));
+    EXPECT_FALSE(Shown(w.loadRoot));
+    int32_t rows = 0;
+    UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    EXPECT_EQ(rows, 4);
+    EXPECT_STREQ(LevelRowTable()[1].text, "Chapter 1");
+
+    Click(ChapterRowLabel(2));
+    EXPECT_TRUE(fe_->hosted.empty()) << "a closed chapter does not start";
+    EXPECT_TRUE(Shown(w.chapterRoot));
+    Click(ChapterRowLabel(1));
+    EXPECT_EQ(fe_->hosted, std::vector<int>{1});
+    EXPECT_FALSE(Shown(w.chapterRoot));
+
+    // After a restart the character is read back from its file.
+    fe_->CloseMenu();
+    fe_->OpenMenu(1);
+    EXPECT_EQ(SlotName(0), "Hero");
+    EXPECT_EQ(PortraitWidth(0), 52);
+}
+
+TEST_F(FrontEndScreensTest, QuitQuestionNoShowsMenuAgainYesQuits) {
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kQuit));
+    EXPECT_FALSE(Shown(w.mainMenuRoot)) << "hidden at once, without a slide";
+    EXPECT_TRUE(Shown(w.quizRoot));
+    EXPECT_EQ(w.quitPrompt, 1);
+
+    Key(vk::kReturn);  // the keyboard starts on "no"
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_EQ(fe_->quit, 0);
+
+    Click(MainButton(MainMenuScreen::kQuit));
+    Key(vk::kEscape);
+    EXPECT_TRUE(Shown(w.mainMenuRoot)) << "Esc answers no while the menu is ready";
+    EXPECT_EQ(fe_->quit, 0);
+
+    Click(MainButton(MainMenuScreen::kQuit));
+    Click(In(w.quizRoot, FrontEndQuizDialog::kYes));
+    EXPECT_EQ(fe_->quit, 1);
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_FALSE(Shown(w.mainMenuRoot)) << "the menu does not come back";
+}
+
+TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
+    fe_->slots.files["save03"] = FakeFile{"Old", 2, 1, 0, 0};
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Settle();
+    Click(In(w.loadRoot, LoadGameScreen::kDelete));
+    EXPECT_EQ(fe_->notices, std::vector<int>{66}) << "nothing chosen";
+    EXPECT_FALSE(Shown(w.quizRoot));
+
+    Click(In(w.loadRoot, LoadGameScreen::kSlot));
+    Click(In(w.loadRoot, LoadGameScreen::kDelete));
+    ASSERT_TRUE(Shown(w.quizRoot));
+    EXPECT_EQ(w.quitPrompt, 0);
+    Click(In(w.quizRoot, FrontEndQuizDialog::kNo));
+    EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
+    EXPECT_TRUE(Shown(w.loadRoot));
+    int32_t checked = 1;
+    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+    EXPECT_EQ(checked, 0) << "no clears the slot selection";
+
+    Click(In(w.loadRoot, LoadGameScreen::kSlot));
+    Click(In(w.loadRoot, LoadGameScreen::kDelete));
+    Click(In(w.quizRoot, FrontEndQuizDialog::kYes));
+    EXPECT_EQ(fe_->slots.files.count("save03"), 0u);
+    EXPECT_EQ(fe_->quit, 0);
+    EXPECT_EQ(w.previewShown, 0);
+    EXPECT_EQ(SlotName(0), "");
+    Click(In(w.loadRoot, LoadGameScreen::kStart));
+    EXPECT_EQ(fe_->notices.back(), 77) << "start asks for a new choice after a delete";
+}
+
+TEST_F(FrontEndScreensTest, TheSamePathByKeyboardOnly) {
+    Open();
+    FrontEndWords& w = Words();
+    Key(vk::kDown);  // no position yet: the first Down reaches single player
+    EXPECT_TRUE(Shown(In(In(w.mainMenuRoot, 10004), 10009))) << "the pointer rests on single player";
+    Key(vk::kReturn);
+    Settle();
+    ASSERT_TRUE(Shown(w.loadRoot));
+
+    Key(vk::kUp);     // from the first slot row up to the bottom row
+    Key(vk::kRight);  // delete
+    Key(vk::kRight);  // new character
+    Key(vk::kReturn);
+    Settle();
+    ASSERT_TRUE(Shown(w.creationRoot));
+
+    Key(vk::kRight);  // job: next
+    Key(vk::kReturn);
+    EXPECT_EQ(fe_->job, 2);
+    for (int i = 0; i < 4; ++i) Key(vk::kDown);  // to the name box
+    Key(vk::kReturn);                            // starts editing it
+    EXPECT_EQ(w.nameBoxEditing, 1);
+    Type("Kai");
+    Key(vk::kReturn);  // ends editing
+    EXPECT_EQ(w.nameBoxEditing, 0);
+    EXPECT_EQ(NameBoxText(w.nameBox), "Kai");
+    Key(vk::kDown);   // to the bottom row, "to main menu"
+    Key(vk::kRight);  // "to load screen"
+    Key(vk::kRight);  // create
+    Key(vk::kReturn);
+    ASSERT_EQ(fe_->slots.files.count("save00"), 1u);
+    EXPECT_EQ(fe_->slots.files["save00"].name, "Kai");
+    EXPECT_EQ(fe_->slots.files["save00"].job, 2);
+    Settle();
+    ASSERT_TRUE(Shown(w.loadRoot));
+
+    Key(vk::kDown);
+    Key(vk::kUp);  // back onto the first slot
+    Key(vk::kReturn);
+    EXPECT_EQ(w.selectedSave, 0);
+    Key(vk::kUp);  // wraps to the bottom row: back
+    for (int i = 0; i < 3; ++i) Key(vk::kRight);
+    Key(vk::kReturn);  // start
+    Settle();
+    ASSERT_TRUE(Shown(w.chapterRoot));
+
+    Key(vk::kUp);  // from the back button into the list: its first row is highlighted
+    int32_t highlighted = -1;
+    UiSendMessage(w.chapterList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+    EXPECT_EQ(highlighted, 0);
+    Key(vk::kDown);
+    Key(vk::kReturn);
+    EXPECT_EQ(fe_->hosted, std::vector<int>{1});
+}
+
+TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Settle();
+    Click(In(w.loadRoot, LoadGameScreen::kNewCharacter));
+    Settle();
+    const UiHandle create = In(w.creationRoot, CharacterCreationScreen::kCreate);
+
+    Click(create);
+    EXPECT_EQ(fe_->notices, std::vector<int>{64});
+    Click(w.nameBox);
+    Type("a'b");
+    Click(create);
+    EXPECT_EQ(fe_->notices.back(), 65);
+    EXPECT_EQ(fe_->popup, 65);
+    EXPECT_EQ(NameBoxText(w.nameBox), "a'b") << "kept for correction";
+
+    UiSendMessage(w.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Ok"), 0);
+    fe_->slots.refuseAdd = true;  // every slot in use
+    Click(create);
+    EXPECT_EQ(fe_->notices.back(), 84);
+    EXPECT_TRUE(fe_->slots.files.empty());
+    Settle();
+    EXPECT_TRUE(Shown(w.creationRoot)) << "the creation stops on the screen";
+
+    fe_->slots.refuseAdd = false;
+    for (int n = 0; n < 10; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"x"};
+    Click(create);
+    EXPECT_EQ(fe_->notices.back(), 84) << "no save name left";
+    EXPECT_EQ(fe_->slots.Count(), 0);
+}
+
+TEST(FrontEndNames, ForbiddenBytesOnlyOutsideTwoByteCharacters) {
+    const struct {
+        const char* name;
+        int at;
+    } cases[] = {
+        {"Hero", -1}, {"a;b", 1}, {"\"", 0}, {"it's", 2},
+        {"\xA4\x27\xA5\x40", -1},  // the apostrophe is a trail byte
+        {"\xA4\x40'", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindForbiddenNameByte(c.name, 32), c.at) << c.name;
+}
+
+TEST_F(FrontEndScreensTest, LayoutPerDisplayModeAndEscapeWaitsForTheSlide) {
+    Open(3);
+    FrontEndWords& w = Words();
+    const int ys[5] = {206, 246, 287, 328, 368};
+    for (int k = 0; k < 5; ++k) {
+        Widget* plate = W(In(w.mainMenuRoot, MainMenuScreen::kPlate + k));
+        EXPECT_EQ(plate->x, 273);
+        EXPECT_EQ(plate->y, ys[k]);
+        EXPECT_EQ(plate->width, 94);
+    }
+    EXPECT_EQ(W(In(w.mainMenuRoot, MainMenuScreen::kLogo01))->width, 222);
+    EXPECT_EQ(W(In(w.mainMenuRoot, MainMenuScreen::kLogo01))->imageName, "llogo01");
+    EXPECT_EQ(W(In(w.loadRoot, LoadGameScreen::kSlot))->x, 328 + 1000) << "parked off screen";
+
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Ticks(12);
+    Key(vk::kEscape);
+    EXPECT_TRUE(Shown(w.loadRoot)) << "Esc is ignored while the screen slides in";
+    Ticks(13);
+    Key(vk::kEscape);
+    Settle();
+    EXPECT_FALSE(Shown(w.loadRoot));
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_EQ(W(In(w.mainMenuRoot, MainMenuScreen::kPlate))->y, 206) << "back in place";
+}
+
+TEST_F(FrontEndScreensTest, SlotPagesFollowTheScrollBar) {
+    for (int n = 0; n < 8; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
+    Open();
+    FrontEndWords& w = Words();
+    UiSetFont("Arial", 20, 20);
+    UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 47, 0);
+    W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
+    EXPECT_EQ(w.pageStart, 2) << "47 / 20";
+    EXPECT_EQ(UiGetFontHeight(), 20) << "the page puts the UI font back as it found it";
+    EXPECT_EQ(SlotName(0), "c2");
+    EXPECT_EQ(SlotName(4), "c6");
+    UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 100, 0);
+    W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
+    EXPECT_EQ(w.pageStart, 5);
+    EXPECT_EQ(SlotName(2), "c7");
+    EXPECT_EQ(SlotName(3), "") << "free entries show an empty row";
+    EXPECT_EQ(PortraitWidth(3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontEndScreensTest, DownFromTheLastRowScrollsThenReachesTheBackButton) {
+    for (int n = 0; n < 10; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Settle();
+    for (int i = 0; i < 4; ++i) Key(vk::kDown);
+    EXPECT_EQ(fe_->FocusRow(), 4);
+    for (int page = 1; page <= 5; ++page) {
+        Key(vk::kDown);
+        EXPECT_EQ(w.pageStart, page);
+        EXPECT_EQ(fe_->FocusRow(), 4) << "the focus stays on the last row while the list scrolls";
+    }
+    EXPECT_EQ(SlotName(4), "c9");
+    int32_t q = 0;
+    UiSendMessage(w.slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    EXPECT_EQ(q, 100);
+    Key(vk::kDown);
+    EXPECT_EQ(w.pageStart, 5);
+    EXPECT_EQ(fe_->FocusRow(), 5);
+    Key(vk::kReturn);  // the pointer rests on the back button
+    Settle();
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_FALSE(Shown(w.loadRoot));
+}
+
+}  // namespace
