@@ -53,6 +53,7 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
 GameApp::GameApp() {
     const char* close = std::getenv("VH_CLOSE_AFTER_MENU_FRAMES");
     if (close != nullptr) closeAfterMenuFrames = std::atoi(close);
+    levelHook = LevelTestHook::FromEnvironment();
 }
 
 GameApp::~GameApp() {
@@ -88,8 +89,9 @@ int GameApp::OnFrame() {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
     }
-    if (closeAfterMenuFrames > 0 && !closeRequested_ && g_world->menuFrames >= closeAfterMenuFrames &&
-        window) {
+    const bool visitOver = levelHook && levelHook->Step(*g_world);
+    if (((closeAfterMenuFrames > 0 && g_world->menuFrames >= closeAfterMenuFrames) || visitOver) &&
+        !closeRequested_ && window) {
         closeRequested_ = 1;
         plat::PostMessage(window, plat::kMsgClose, 0, 0);
     }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/app/engine_app.h"
+#include "game/app/level_test_hook.h"
 #include "game/app/settings_file.h"
 
 // The four display keys, read before the window exists.
@@ -43,6 +45,9 @@ class GameApp : public EngineApp {
     // frames, the window is sent a close request through its message queue
     // (how tests close the client without a desktop).
     int closeAfterMenuFrames = 0;
+    // Set by VH_ENTER_LEVEL: a scripted visit to a level, after which the
+    // window is sent a close request the same way.
+    std::unique_ptr<LevelTestHook> levelHook;
 
   private:
     void ToggleChatTyping();

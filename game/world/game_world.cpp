@@ -10,6 +10,7 @@
 #include "characters/player_record.h"
 #include "engine/files/data_pack.h"
 #include "game/script/game_mode.h"
+#include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/world/game_database.h"
 #include "game/world/loading_bar.h"
@@ -20,9 +21,11 @@
 #include "game/world/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/front_end_hooks.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"
@@ -281,6 +284,9 @@ void GameWorld::Close() {
     frontEnd_.reset();
     if (stage) stage->Exit();
     stage.reset();
+    regionLoader.reset();
+    localStats = nullptr;
+    ownedStats_.reset();
     if (talkSession) talkSession->Stop();
     talkSession.reset();
     if (gameMode) gameMode->End();
@@ -533,24 +539,24 @@ void GameWorld::Frame() {
     }
     const double frameStart = GetEngineTime();
     steps = 0.0f;
+    // The fades take the steps of this frame, so they run once its handler
+    // has found the frame due; before it there are no steps to fade by.
     switch (state) {
         case kStateMenu:
-            if (loadingScreenShown) FadeLoadingScreen();
-            if (blackScreenShown) FadeBlackScreen();
             FrameMenu();
+            RunFades();
             break;
         case kStatePlay:
         case kStateTalk:
-            if (loadingScreenShown) FadeLoadingScreen();
-            if (blackScreenShown) FadeBlackScreen();
             FrameInGame();
+            RunFades();
             break;
         case kStateMovie:
             FrameMovie();
             return;
         case kStateSlideShow:
-            if (loadingScreenShown) FadeLoadingScreen();
             FrameSlideShow();
+            if (steps >= 1.0f && loadingScreenShown) FadeLoadingScreen();
             return;
         case kStateDown:
             FrameNoLocalControl();
@@ -714,6 +720,7 @@ void GameWorld::FrameMovie() {
         return;
     }
     state = stage ? kStatePlay : kStateMenu;
+    PlayRegionMusic();
 }
 
 void GameWorld::UpdateTalk(float frameSteps) {
@@ -740,6 +747,7 @@ void GameWorld::FrameSlideShow() {
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
         state = stage ? kStatePlay : kStateMenu;
+        PlayRegionMusic();
     }
     world_engine::DrawLayer(mainView, overlayLayer);
     world_engine::Present(rootHandle);
@@ -776,16 +784,43 @@ void GameWorld::FrameNoLocalControl() {
     RenderInGame(false);
 }
 
+void GameWorld::RunFades() {
+    if (steps < 1.0f) return;
+    if (loadingScreenShown) FadeLoadingScreen();
+    if (blackScreenShown) FadeBlackScreen();
+}
+
 void GameWorld::FadeLoadingScreen() {
     world_engine::SetImageOpacity(screenImage, loadingFade);
     loadingFade -= steps * 0.02f;
-    if (loadingFade <= 0.0f) HideLoadingScreen(*this);
+    if (loadingFade <= 0.0f) {
+        HideLoadingScreen(*this);
+        ShowLevelTitle();
+    }
 }
 
 void GameWorld::FadeBlackScreen() {
     world_engine::SetImageOpacity(screenImage, blackFade);
     blackFade -= steps * 0.02f;
-    if (blackFade <= 0.0f) HideBlackScreen(*this);
+    if (blackFade <= 0.0f) {
+        HideBlackScreen(*this);
+        ShowLevelTitle();
+    }
+}
+
+void GameWorld::ShowLevelTitle() {
+    if (state != kStatePlay || !stage || versusGame) return;
+    ShowNotice(LevelTitle());
+}
+
+const char* GameWorld::LevelTitle() const {
+    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(levelNumber) : nullptr;
+    return entry != nullptr ? entry->name : "";
+}
+
+void GameWorld::PlayRegionMusic() {
+    if (!stage || stage->currentRegion == nullptr || !mediaPlayer_) return;
+    mediaPlayer_->PlayTableMusic(stage->currentRegion->music, 2);
 }
 
 // ---------------------------------------------------------------- levels
@@ -820,17 +855,69 @@ void GameWorld::EnterLevel(int n) {
     } else {
         talkSession = std::make_unique<TalkSession>();
     }
-    stage->Init(rootHandle, entry->file);
+    // The old level's player went with the stage's exit; its record goes too.
+    localStats = nullptr;
+    ownedStats_.reset();
+    InstallStageParts();
+    // The level file is named as the level list has it; its regions' files
+    // lie in the levels folder, which the stage asks its services for.
+    if (!stage->Init(rootHandle, entry->file) || stage->regionCount == 0) {
+        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n, entry->file);
+    }
+
+    if (frontEnd_) {
+        char modelFile[32], modelName[32];
+        std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", frontEnd_->character, frontEnd_->variant);
+        std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->character, frontEnd_->variant);
+        CreateLocalPlayer(modelFile, modelName);
+    }
     stage->RegisterBlockers();
+    GetFrontEndHooks().RefreshMissionNotes();
+    ShowLocalPlayerPanel();
+
+    if (n <= 10) {
+        if (raceVars[1] == 1) sideFlag = 1;
+        else if (raceVars[1] == 2) sideFlag = 0;
+    }
+    // Chapters 2 and 3 start the player facing away from where the level
+    // file's start dummy looks.
+    if (Actor* player = stage->player.get(); player != nullptr && (n == 2 || n == 3)) {
+        SceneNodeHandle(player->node).Turn(n == 2 ? 180.0f : -90.0f, 0);
+        if (stage->camera) stage->camera->SnapBehind();
+    }
+
     playerRecord = std::make_unique<PlayerRecord>();
     levelNumber = n;
+    RunAuto(n + 100);
+}
+
+void GameWorld::InstallStageParts() {
+    if (!stageServices_) stageServices_ = std::make_unique<WorldStageServices>(*this);
+    if (!regionLoader) regionLoader = MakePackRegionLoader(this, rootHandle, folders[kLevelFolderIndex]);
+    stage->services = stageServices_.get();
+    stage->loader = regionLoader.get();
+}
+
+void GameWorld::ShowLocalPlayerPanel() {
+    const ActorStats* s = localStats;
+    if (s == nullptr) return;
+    auto fraction = [](int value, int maximum, float none) {
+        return maximum > 0 ? static_cast<float>(value) / static_cast<float>(maximum) : none;
+    };
+    const std::string name(s->Name());
+    GetFrontEndHooks().UpdatePartyMember(0, name.c_str(), s->Word(stats_id::kLevel),
+                                         fraction(s->Word(stats_id::kHealth), s->Word(stats_id::kMaxHealth), 0.0f),
+                                         fraction(s->Word(stats_id::kMana), s->Word(stats_id::kMaxMana), 1.0f),
+                                         fraction(s->Word(stats_id::kEnergy), s->Word(stats_id::kMaxEnergy), 0.0f));
 }
 
 void GameWorld::LeaveLevel() {
     mouseLook = 0;
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
-    localStats = nullptr;  // the record went with the local actor
+    if (stage && stage->player && stage->player->stats == localStats) stage->player->stats = nullptr;
+    localStats = nullptr;
+    ownedStats_.reset();
     TextBalloonManager::Shutdown();
     GetWorldLinkHooks().ShutdownLocalServer();
     if (mediaPlayer_) mediaPlayer_->StopMusic();
@@ -838,6 +925,7 @@ void GameWorld::LeaveLevel() {
     if (frontEnd_) frontEnd_->DestroyGameScreens();
     if (stage) stage->Exit();
     stage.reset();
+    regionLoader.reset();
     playerRecord.reset();
     if (talkSession) talkSession->Stop();
     talkSession.reset();

@@ -26,9 +26,11 @@ class ImeTextInput;
 class LoadingBar;
 class MediaPlayer;
 class PlayerRecord;
+class RegionLoader;
 class SlideShow;
 class SoundPlayer;
 class Stage;
+class StageServices;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -178,8 +180,25 @@ class GameWorld : public PackEntrySource {
     void DrawDebugLine(int row, const char* text);
 
     // ---- levels
+    // Loads level n of the level list and puts the local player into it;
+    // nothing (logged) for a level the list does not name.
     void EnterLevel(int n);
     void LeaveLevel();
+    // The local player of the current region, made from its character file
+    // "m0%d%d.cha" and model name, with its record filled from the saved game
+    // (world_level.cpp). Nothing without a stage scene.
+    void CreateLocalPlayer(const char* modelFile, const char* modelName);
+    // The level's automatic step: the opening slide show of a chapter, the
+    // closing one with the chapter's progress saved, or play with the music.
+    void RunAuto(int n);
+    // Shows the loading screen, waits for the server and makes the stage's
+    // region of that name (any case) current; a name matching nothing
+    // switches nothing.
+    void ChangeRegion(const char* name);
+    // The current region's music, when there is a stage with a region.
+    void PlayRegionMusic();
+    // The display name of the level entered last ("" when none).
+    const char* LevelTitle() const;
     void ReturnToMenu();
     void CreateGameMode(int mode);
     // Deletes the notice, shows the loading screen and presents one frame.
@@ -203,10 +222,14 @@ class GameWorld : public PackEntrySource {
 
     // Owned parts that the game link, the stage and the tests set up.
     std::unique_ptr<Stage> stage;
+    // The files of the stages the world creates; made over the world's packs
+    // when a stage is created and none is set (tests set their own).
+    std::unique_ptr<RegionLoader> regionLoader;
     std::unique_ptr<TalkSession> talkSession;
     std::unique_ptr<GameMode> gameMode;
     std::unique_ptr<PlayerRecord> playerRecord;
-    // The local player's statistics record (owned by the local actor).
+    // The local player's statistics record; the world owns the one it makes
+    // for the level (tests may point it at their own).
     ActorStats* localStats = nullptr;
 
     // Set by GameApp::Init before Open.
@@ -227,6 +250,13 @@ class GameWorld : public PackEntrySource {
     int32_t levelNumber = 0;
     int32_t raceRunning = 0;
     float raceTime = 0.0f;
+    static constexpr int kRaceVarCount = 16;
+    int32_t raceVars[kRaceVarCount] = {};
+    // The level's side switch: race variable 1 sets it when a story level starts.
+    int32_t sideFlag = 0;
+    int32_t slowMotion = 0;
+    // How far ahead of the local player its facing point lies.
+    float movementScale = 100.0f;
     int32_t statusFlags[5] = {};
     int32_t lastHealthChange = 0;  // the last health change shown over the player
     int32_t turnSpeed = 1;
@@ -291,6 +321,12 @@ class GameWorld : public PackEntrySource {
     void RenderInGame(bool trace);
     void Trace(char letter);
     void DrawOverlays();
+    // The two fades of a due frame, and the level's title once they end in play.
+    void RunFades();
+    void ShowLevelTitle();
+    // The stage's services and files, installed when the stage is created.
+    void InstallStageParts();
+    void ShowLocalPlayerPanel();
 
     int32_t opened_ = 0;
     std::vector<std::string> openErrors_;
@@ -305,6 +341,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<SlideShow> slideShow_;
     std::unique_ptr<LoadingBar> loadingBar_;
     std::unique_ptr<ImeTextInput> input_;
+    std::unique_ptr<StageServices> stageServices_;
+    std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
     int32_t noticeShown_ = 0;
     float noticeClock_ = 0.0f;
@@ -325,6 +363,9 @@ struct DebugLine {
     uint8_t r, g, b;
 };
 std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats);
+
+// The folder of the level and note files among the world's nine folders.
+constexpr int kLevelFolderIndex = 3;
 
 // The one world, null before GameApp::Init and after GameApp::Cleanup.
 // Main thread only.

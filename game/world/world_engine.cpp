@@ -53,6 +53,13 @@ uint32_t CreateInput(uint32_t root, void* instance) {
 void SetFogEnable(uint32_t view, int on) {
     View(view).SetFogEnable(on);
 }
+void SetFog(uint32_t view, int on, float start, float end, float density, const float rgb[3]) {
+    RenderViewHandle v = View(view);
+    v.SetFogEnable(on);
+    v.SetFogRange(start, end);
+    v.SetFogDensity(density);
+    v.SetFogColor(rgb[0], rgb[1], rgb[2]);
+}
 int SetGammaRamp(uint32_t root, const uint16_t ramp[256]) {
     return Root(root).SetGammaRamp(ramp, ramp, ramp, 0);
 }

@@ -17,6 +17,8 @@ void SetTextureFolder(uint32_t root, const char* folder);
 int OpenPack(uint32_t root, const char* path, int slot);
 uint32_t CreateInput(uint32_t root, void* instance);
 void SetFogEnable(uint32_t view, int on);
+// Fog on or off, its range, density and colour (0..1 each) in one go.
+void SetFog(uint32_t view, int on, float start, float end, float density, const float rgb[3]);
 // The same 256-entry ramp for red, green and blue.
 int SetGammaRamp(uint32_t root, const uint16_t ramp[256]);
 void Present(uint32_t root);

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     samplegen::WriteHudContent(ctx);
     samplegen::WriteStageContent(ctx);
     samplegen::WriteFrontEndContent(ctx);
+    samplegen::WriteLevelContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -58,5 +58,6 @@ void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per 
 void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
 void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
 void WriteFrontEndContent(SampleContext& ctx);  // the front-end screens' pictures per display size, the portraits
+void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level file with its two regions
 
 }  // namespace samplegen

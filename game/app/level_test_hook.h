@@ -1,0 +1,35 @@
+// A scripted visit to a level for the end-to-end tests, since the client
+// reads no command line. Set through the environment:
+//   VH_ENTER_LEVEL=n     once the menu runs, enter level n of the level list;
+//   VH_WALK_FRAMES=k     then hold the forward key for k play frames (20 by default);
+//   VH_CHANGE_REGION=r   then change to the region named r;
+// and the client is closed. Keys are pressed on the null input backend
+// (VH_INPUT=null); each stage of the visit is written to the log as a line
+// starting "LevelHook:".
+#pragma once
+
+#include <memory>
+#include <string>
+
+class GameWorld;
+
+class LevelTestHook {
+  public:
+    // Null when VH_ENTER_LEVEL is not set.
+    static std::unique_ptr<LevelTestHook> FromEnvironment();
+
+    // Runs after each world frame. True once the visit is over and the
+    // client should close.
+    bool Step(GameWorld& world);
+
+  private:
+    enum Phase { kWaitForMenu, kSkipSlides, kWalk, kChangeRegion, kSettle, kDone };
+    void Log(GameWorld& world, const char* what) const;
+
+    int level_ = 0;
+    int walkFrames_ = 20;
+    std::string region_;
+    Phase phase_ = kWaitForMenu;
+    int frames_ = 0;
+    float from_[3] = {};
+};

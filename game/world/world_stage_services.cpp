@@ -1,0 +1,54 @@
+#include "game/world/world_stage_services.h"
+
+#include "characters/actor_stats.h"
+#include "game/world/game_world.h"
+#include "game/world/media_player.h"
+#include "game/world/world_engine.h"
+#include "link/world_link_hooks.h"
+
+int WorldStageServices::GameState() {
+    return world_.state;
+}
+
+int WorldStageServices::SlowMotion() {
+    return world_.slowMotion;
+}
+
+int WorldStageServices::CharacterQuality() {
+    return world_.Settings().characterQuality;
+}
+
+int WorldStageServices::FarPlane() {
+    return world_.farPlane;
+}
+
+int WorldStageServices::FogOn() {
+    return world_.fogOn;
+}
+
+float WorldStageServices::MovementScale() {
+    return world_.movementScale;
+}
+
+const char* WorldStageServices::LevelFolder() {
+    return world_.folders[kLevelFolderIndex];
+}
+
+void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
+    if (world_.localStats == nullptr) return;
+    world_.localStats->ChangeAttr(id, mode, value);
+    GetWorldLinkHooks().SendSetAttr(0, id, mode, value);
+}
+
+void WorldStageServices::OnAttributeChanged(int id, int change) {
+    world_.OnAttributeChanged(id, change);
+}
+
+void WorldStageServices::SetFog(int on, float start, float end, float density, const float* rgb) {
+    static const float kBlack[3] = {0.0f, 0.0f, 0.0f};
+    world_engine::SetFog(world_.mainView, on, start, end, density, rgb != nullptr ? rgb : kBlack);
+}
+
+void WorldStageServices::PlayMusic(int number) {
+    if (MediaPlayer* media = world_.Media()) media->PlayTableMusic(number, 2);
+}

@@ -1,0 +1,34 @@
+// The game world as the stage sees it: the game state, the slow-motion flag,
+// the two settings the stage reads, the fog switch, the movement scale, the
+// folder of the level files, the local player's attribute changes, the main
+// view's fog and the region's music. The world installs one on every stage
+// it creates. Main thread only.
+#pragma once
+
+#include "game/stage/stage_services.h"
+
+class GameWorld;
+
+class WorldStageServices : public StageServices {
+  public:
+    explicit WorldStageServices(GameWorld& world) : world_(world) {}
+
+    int GameState() override;
+    int SlowMotion() override;
+    int CharacterQuality() override;
+    int FarPlane() override;
+    int FogOn() override;
+    float MovementScale() override;
+    const char* LevelFolder() override;
+    // Changes the local player's record and reports the change to the game
+    // link, as every other change of the local record does.
+    void ChangeAttribute(int id, int mode, int value) override;
+    void OnAttributeChanged(int id, int change) override;
+    // The main view's fog: on or off, range, density and colour (0..1).
+    void SetFog(int on, float start, float end, float density, const float* rgb) override;
+    // Music entry `number` of the Sound table, looping.
+    void PlayMusic(int number) override;
+
+  private:
+    GameWorld& world_;
+};

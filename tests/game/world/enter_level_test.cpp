@@ -1,0 +1,360 @@
+// Entering and leaving a level: the sample's chapter 1 level file read from
+// the world's level pack, each region's scene made in a test scene graph (a
+// flat ground and a camera), the local player, the turns of chapters 2 and 3,
+// the level title after the fade, the region change and the stage services.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "engine/app/interval_timer.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/pack_key.h"
+#include "game/world/world_stage_services.h"
+#include "link/recording_world_link.h"
+#include "screens/front_end.h"
+#include "screens/front_end_hooks.h"
+#include "talk/talk_session.h"
+#include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/scratch_game_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Serves every chapter's level file from the sample's "chapter1.lvl" and
+// makes the two regions' scenes: the courtyard around (500, 500) and the
+// gate around (500, 1500), each with its start dummy where the sample puts it.
+class SampleLevelLoader : public RegionLoader {
+  public:
+    GameWorld* world = nullptr;
+    std::function<uint32_t(float, float, float)> makeGround, makeCamera;
+    uint32_t graph = 0;
+    std::vector<std::string> levelReads;
+
+    bool ReadLevelFile(const char* name, std::string* text) override {
+        levelReads.push_back(name);
+        if (!world->OpenPackEntry("chapter1.lvl", kPackLvl)) return false;
+        char buffer[256];
+        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;)
+            text->append(buffer, n);
+        world->ClosePackEntry(kPackLvl);
+        return true;
+    }
+    bool ReadRegionScene(const char* path, StageScene* scene) override {
+        const Region* r = Find(path);
+        if (r == nullptr) return false;
+        scene->graph = graph;
+        scene->cameraNode = makeCamera(r->start[0], r->start[1], 0);
+        return true;
+    }
+    bool ReadRegionObjects(const char* path, StageScene* scene) override {
+        const Region* r = Find(path);
+        if (r == nullptr) return false;
+        if (scene->grounds.empty()) scene->grounds.push_back(makeGround(500, r->centreY, 0));
+        std::memcpy(scene->start, r->start, sizeof r->start);
+        return true;
+    }
+
+  private:
+    struct Region {
+        float centreY;
+        float start[3];
+    };
+    const Region* Find(const char* path) const {
+        static const std::map<std::string, Region> kRegions = {{"c1_01.rsd", {500, {500, 150, 0}}},
+                                                               {"c1_02.rsd", {1500, {500, 1100, 0}}}};
+        auto it = kRegions.find(MakePackKey(path));
+        return it != kRegions.end() ? &it->second : nullptr;
+    }
+};
+
+class RecordingFrontEnd : public FrontEndHooks {
+  public:
+    int notesRefreshed = 0;
+    std::vector<std::string> panels;
+    void RefreshMissionNotes() override { ++notesRefreshed; }
+    void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                           float energy) override {
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %s %d %.2f %.2f %.2f", panel, name, level,
+                      static_cast<double>(health), static_cast<double>(mana), static_cast<double>(energy));
+        panels.emplace_back(line);
+    }
+};
+
+class EnterLevel : public StageFixture {
+  protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        dir_.emplace("vh_level");
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_->Root() / "Data");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link_);
+        SetFrontEndHooks(&frontEndHooks_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
+        world_->Front()->character = 1;
+        world_->Front()->variant = 2;
+        InstallLoader();
+    }
+    void TearDown() override {
+        world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        SetFrontEndHooks(nullptr);
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        dir_.reset();
+        StageFixture::TearDown();
+    }
+    void InstallLoader() {
+        auto loader = std::make_unique<SampleLevelLoader>();
+        loader->world = world_.get();
+        loader->graph = graph.Get();
+        loader->makeGround = [this](float x, float y, float z) {
+            ++sceneNodes_;
+            return Ground(x, y, z, 500);
+        };
+        loader->makeCamera = [this](float x, float y, float z) {
+            ++sceneNodes_;
+            return Camera(x, y, z);
+        };
+        loader_ = loader.get();
+        world_->regionLoader = std::move(loader);
+    }
+    Vec3 Front(uint32_t node) {
+        Vec3 f{};
+        Node(node)->GetWorldPose(nullptr, &f, nullptr);
+        return f;
+    }
+    // Runs due frames of 6 steps until `done` or 40 frames.
+    template <class F>
+    void RunFramesUntil(F done) {
+        for (int i = 0; i < 40 && !done(); ++i) {
+            clock_.AdvanceSeconds(1.0);
+            world_->Frame();
+        }
+    }
+
+    std::optional<ScratchGameDir> dir_;
+    plat::ManualClock clock_;
+    RecordingWorldLink link_;
+    RecordingFrontEnd frontEndHooks_;
+    std::unique_ptr<GameWorld> world_;
+    SampleLevelLoader* loader_ = nullptr;
+    int sceneNodes_ = 0;  // grounds and cameras the loader made
+};
+
+TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
+    world_->EnterLevel(1);
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(loader_->levelReads, std::vector<std::string>{"chapter1.lvl"}) << "the level list's file name";
+    ASSERT_EQ(stage->active, 1);
+    ASSERT_EQ(stage->regionCount, 2);
+    ASSERT_NE(stage->currentRegion, nullptr);
+    EXPECT_STREQ(stage->currentRegion->name, "C1_01");
+    EXPECT_STREQ(stage->regions[1]->name, "C1_02");
+    EXPECT_STREQ(stage->currentRegion->scenePath, "..\\Data\\Database\\C1_01.rsd") << "the levels folder";
+    EXPECT_STREQ(stage->regions[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
+    EXPECT_EQ(stage->currentRegion->music, 2);
+    EXPECT_EQ(stage->regions[1]->rainOn, 1) << "the gate's rain";
+    EXPECT_EQ(stage->rainOn, 0);
+    EXPECT_FLOAT_EQ(stage->appliedFarPlane, 5000.0f) << "FarPlane 1 of the settings' default";
+
+    // The local player from the profile's character numbers, dropped onto
+    // the ground below the start dummy, with its own record.
+    Actor* player = stage->player.get();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->dir, "m012.cha");
+    EXPECT_EQ(player->name, "m012");
+    const Vec3 p = Pos(player->node);
+    EXPECT_FLOAT_EQ(p.x, 500.0f);
+    EXPECT_FLOAT_EQ(p.y, 150.0f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-3f);
+    ASSERT_NE(world_->localStats, nullptr);
+    EXPECT_EQ(player->stats, world_->localStats);
+    EXPECT_EQ(world_->localStats->Name(), "Tester");
+    EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
+    EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
+    EXPECT_EQ(player->id, -1);
+    EXPECT_EQ(player->balloon, 5);
+
+    EXPECT_EQ(frontEndHooks_.notesRefreshed, 1);
+    ASSERT_EQ(frontEndHooks_.panels.size(), 1u);
+    EXPECT_EQ(frontEndHooks_.panels[0].substr(0, 9), "0 Tester ") << "party panel 0 is the local player";
+    EXPECT_EQ(world_->Front()->gameScreens, 1);
+    EXPECT_EQ(world_->Front()->menuOpen, 0);
+    EXPECT_TRUE(world_->playerRecord);
+    EXPECT_EQ(world_->levelNumber, 1);
+    EXPECT_EQ(world_->state, kStateSlideShow) << "chapter 1 opens with its slide show";
+}
+
+TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnThePlayer) {
+    world_->EnterLevel(1);
+    ASSERT_TRUE(world_->stage && world_->stage->player);
+    Stage* stage = world_->stage.get();
+    TalkSession* talk = world_->talkSession.get();
+    const Vec3 f1 = Front(stage->player->node);
+
+    world_->EnterLevel(2);
+    EXPECT_EQ(world_->stage.get(), stage);
+    EXPECT_EQ(world_->talkSession.get(), talk);
+    EXPECT_EQ(loader_->levelReads.back(), "chapter2.lvl");
+    ASSERT_TRUE(stage->player);
+    EXPECT_EQ(stage->player->stats, world_->localStats) << "a new record for the new player";
+    const Vec3 f2 = Front(stage->player->node);
+    EXPECT_NEAR(f2.x, -f1.x, 1e-4f);
+    EXPECT_NEAR(f2.y, -f1.y, 1e-4f);
+    // The camera is put behind the turned player.
+    const Vec3 cam = Pos(stage->scene->cameraNode), at = Pos(stage->player->node);
+    EXPECT_LT((cam.x - at.x) * f2.x + (cam.y - at.y) * f2.y, 0.0f);
+
+    world_->EnterLevel(3);
+    ASSERT_TRUE(stage->player);
+    const Vec3 f3 = Front(stage->player->node);
+    EXPECT_NEAR(f3.x * f1.x + f3.y * f1.y, 0.0f, 1e-4f) << "a quarter turn";
+    // -90 degrees turns the other way from the engine's +90.
+    SceneNode* probe = Node(scene_->CreateGroupNode(0));
+    float front[3] = {f1.x, f1.y, 0}, up[3] = {0, 0, 1};
+    probe->SetWorldPose(nullptr, front, up);
+    probe->Turn(-90.0f, 0);
+    Vec3 expected{};
+    probe->GetWorldPose(nullptr, &expected, nullptr);
+    EXPECT_NEAR(f3.x, expected.x, 1e-4f);
+    EXPECT_NEAR(f3.y, expected.y, 1e-4f);
+    graph.DestroyNode(probe->Handle());
+
+    world_->EnterLevel(7);  // an empty row of the level list
+    EXPECT_EQ(world_->levelNumber, 3);
+    EXPECT_TRUE(stage->player) << "nothing was left";
+}
+
+TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
+    struct Case {
+        int32_t versus;
+        bool notice;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}}) {
+        world_->EnterLevel(1);
+        world_->versusGame = c.versus;
+        world_->state = kStatePlay;
+        ASSERT_EQ(world_->loadingScreenShown, 1) << "entering shows the loading screen";
+        EXPECT_FALSE(world_->HasNotice());
+        clock_.AdvanceSeconds(1.0);
+        world_->Frame();
+        EXPECT_NEAR(world_->loadingFade, 1.0f - 6 * 0.02f, 1e-5f) << "the fade takes the frame's steps";
+        EXPECT_FALSE(world_->HasNotice()) << "not before the fade ends";
+        RunFramesUntil([&] { return world_->loadingScreenShown == 0; });
+        EXPECT_EQ(world_->loadingScreenShown, 0);
+        EXPECT_EQ(world_->HasNotice(), c.notice) << "versus " << c.versus;
+        if (c.notice) {
+            EXPECT_EQ(world_->NoticeText(), world_->Database()->Level(1)->name);
+            EXPECT_NE(world_->NoticeText(), "");
+        }
+    }
+    // The black screen after a slide show ends the same way.
+    world_->versusGame = 0;
+    world_->UpdateNotice(100.0f);
+    world_->blackScreenShown = 1;
+    world_->blackFade = 0.05f;
+    clock_.AdvanceSeconds(1.0);
+    world_->Frame();
+    EXPECT_EQ(world_->blackScreenShown, 0);
+    EXPECT_TRUE(world_->HasNotice());
+}
+
+TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChangesNothing) {
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    ActorStats* record = world_->localStats;
+    ASSERT_NE(record, nullptr);
+    world_->ChangeRegion("c1_02");
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage->currentRegion, nullptr);
+    EXPECT_STREQ(stage->currentRegion->name, "C1_02") << "names compare in any case";
+    EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
+    ASSERT_TRUE(stage->player);
+    EXPECT_EQ(stage->player->stats, record);
+    const Vec3 p = Pos(stage->player->node);
+    EXPECT_FLOAT_EQ(p.y, 1100.0f);
+    EXPECT_EQ(stage->rainOn, 1);
+    EXPECT_EQ(world_->loadingScreenShown, 1);
+
+    world_->ChangeRegion("c1_09");
+    EXPECT_STREQ(stage->currentRegion->name, "C1_02");
+    EXPECT_EQ(link_.syncs, 2);
+}
+
+TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    world_->mouseLook = 1;
+    world_->LeaveLevel();
+    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_FALSE(world_->stage);
+    EXPECT_FALSE(world_->talkSession);
+    EXPECT_FALSE(world_->playerRecord);
+    EXPECT_FALSE(world_->regionLoader);
+    EXPECT_EQ(world_->localStats, nullptr);
+    EXPECT_EQ(world_->mouseLook, 0);
+    EXPECT_EQ(world_->Front()->gameScreens, 0);
+    EXPECT_EQ(SceneNode::LiveCount(), sceneNodes_) << "the player's nodes went with the stage";
+}
+
+TEST_F(EnterLevel, RunAutoChoosesSlideShowOrPlay) {
+    world_->EnterLevel(1);
+    struct Case {
+        int n;
+        int32_t state;
+    };
+    for (const Case& c : {Case{101, kStateSlideShow}, Case{103, kStateSlideShow}, Case{104, kStatePlay},
+                          Case{111, kStatePlay}, Case{100, kStatePlay}, Case{7, kStatePlay}}) {
+        world_->state = kStateMenu;
+        world_->RunAuto(c.n);
+        EXPECT_EQ(world_->state, c.state) << c.n;
+    }
+}
+
+TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
+    WorldStageServices services(*world_);
+    world_->state = kStateTalk;
+    world_->farPlane = 7;
+    world_->slowMotion = 1;
+    world_->fogOn = 0;
+    EXPECT_EQ(services.GameState(), kStateTalk);
+    EXPECT_EQ(services.FarPlane(), 7) << "raw: the stage clamps it";
+    EXPECT_EQ(services.SlowMotion(), 1);
+    EXPECT_EQ(services.FogOn(), 0);
+    EXPECT_EQ(services.CharacterQuality(), world_->Settings().characterQuality);
+    EXPECT_FLOAT_EQ(services.MovementScale(), 100.0f);
+    EXPECT_STREQ(services.LevelFolder(), "..\\Data\\Database\\");
+
+    services.ChangeAttribute(stats_id::kHealth, 2, 15);
+    EXPECT_TRUE(link_.sent.empty()) << "no local record: nothing to change or send";
+    ActorStats stats;
+    stats.Set(stats_id::kHealth, 40);
+    world_->localStats = &stats;
+    services.ChangeAttribute(stats_id::kHealth, 2, 15);
+    EXPECT_EQ(stats.GetAttr(stats_id::kHealth), 25);
+    EXPECT_EQ(link_.sent, std::vector<std::string>{"setattr 0 311 2 15"});
+    world_->localStats = nullptr;
+}
+
+}  // namespace
