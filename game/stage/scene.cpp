@@ -76,10 +76,8 @@ bool Scene::Load(uint32_t root, const char* path, const char* sceneName) {
         plat::DebugPrintf("Error: Scene::Load(): no scene graph for \"%s\"\n", sceneName ? sceneName : "");
         return false;
     }
-    ownsGraph_ = true;
     LoadInto(graph, sceneName);
     ownsGraph_ = true;
-    rootHandle = root;
     if (path == nullptr || path[0] == '\0') return true;
     const char* dot = std::strrchr(path, '.');
     if (dot != nullptr && plat::EqualsIgnoringCase(dot + 1, "rsd")) return ReadSceneFile(path);
