@@ -1,5 +1,6 @@
-// The benchmarks that draw scenes open the same hidden 640x480 window and
-// engine root on the off-screen driver; one place keeps them alike.
+// The benchmarks that draw scenes open the same hidden window (640x480
+// unless they ask for another size) and engine root on the off-screen
+// driver; one place keeps them alike.
 #pragma once
 
 #include "engine/core/engine_root.h"
@@ -17,7 +18,8 @@ inline plat::LResult HiddenWindowProc(plat::WindowHandle w, uint32_t m, plat::WP
 }
 
 // Returns the root handle (0 when no OpenGL context could be made).
-inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut = nullptr) {
+inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut = nullptr, int width = 640,
+                               int height = 480) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     InstallSceneHooks();
     InstallSceneRenderer();
@@ -25,12 +27,12 @@ inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut 
     desc.title = title;
     desc.className = title;
     desc.proc = HiddenWindowProc;
-    desc.width = 640;
-    desc.height = 480;
+    desc.width = width;
+    desc.height = height;
     desc.visible = false;
     plat::WindowHandle window = plat::CreateAppWindow(desc);
     if (windowOut) *windowOut = window;
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 3);
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, width, height, 32, 0, 1, 3);
     return LookupEngineRoot(rootHandle) != nullptr ? rootHandle : 0;
 }
 

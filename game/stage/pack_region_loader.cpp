@@ -1,8 +1,235 @@
 #include "game/stage/pack_region_loader.h"
 
-// Until the scene building lands the loader reads nothing: regions come up
-// without grounds, objects or triggers.
-std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* /*packs*/, uint32_t /*root*/,
-                                                   const char* /*levelFolder*/) {
-    return std::make_unique<RegionLoader>();
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/stage/region.h"
+#include "game/stage/text_lines.h"
+#include "game/stage/trigger_file.h"
+#include "game/world/pack_entry_source.h"
+#include "platform/sys.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_kinds.h"
+
+namespace {
+
+// Level, trigger and adjacency files are small; a runaway entry is refused.
+constexpr size_t kMaxEntryBytes = 64u << 20;
+
+// The base name of a path: no folder, no extension.
+std::string BaseName(const char* path) {
+    std::string s = path != nullptr ? path : "";
+    const size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    const size_t dot = s.find('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+class PackRegionLoader : public RegionLoader {
+  public:
+    PackRegionLoader(PackEntrySource* packs, uint32_t root, const char* levelFolder)
+        : packs_(packs), root_(root), levelFolder_(levelFolder != nullptr ? levelFolder : "") {}
+
+    bool ReadLevelFile(const char* name, std::string* text) override {
+        if (name == nullptr) return false;
+        // Packs find entries by file name; the folder only shows in the log.
+        const std::string path = levelFolder_ + name;
+        std::vector<uint8_t> bytes;
+        if (!ReadEntry(path.c_str(), kPackLvl, &bytes)) return false;
+        text->assign(bytes.begin(), bytes.end());
+        return true;
+    }
+
+    bool ReadRegionScene(const char* path, Scene* scene) override {
+        if (scene == nullptr) return false;
+        scene->SetPackSource(packs_);
+        if (!scene->Load(root_, nullptr, BaseName(path).c_str())) return false;
+        return scene->ReadRegionScene(path);
+    }
+
+    bool ReadRegionObjects(const char* path, Scene* scene) override {
+        if (scene == nullptr || scene->graphHandle == 0) return false;
+        scene->SetPackSource(packs_);
+        return scene->ReadRegionObjects(path);
+    }
+
+    bool LoadAdjacency(const char* path, Scene* scene, const char* groundName) override {
+        if (scene == nullptr) return false;
+        scene->SetPackSource(packs_);
+        return scene->LoadAdjacency(groundName, path);
+    }
+
+    bool LoadFaceAdjacency(const char* path, uint32_t ground) override {
+        SceneNode* n = LookupSceneNode(ground);
+        if (n == nullptr || n->kind != kNodeModel) return false;
+        std::vector<uint8_t> bytes;
+        if (!ReadEntry(path, kPackDhe, &bytes)) return false;
+        return static_cast<ModelNode*>(n)->LoadAdjacencyBytes(bytes.data(), bytes.size()) != 0;
+    }
+
+    bool LoadTriggers(const char* path, Region* region) override {
+        if (region == nullptr) return false;
+        std::vector<uint8_t> bytes;
+        if (!ReadEntry(path, kPackTgr, &bytes)) {
+            plat::DebugPrintf("Error: cannot open trigger file \"%s\"\n", path ? path : "");
+            return false;
+        }
+        TriggerFileData data;
+        // A file cut short still places the blocks completed before the cut.
+        const bool whole = ReadTriggerFile(path != nullptr ? path : "", bytes.data(), bytes.size(), &data);
+        Place(data, region);
+        return whole;
+    }
+
+  private:
+    bool ReadEntry(const char* name, int pack, std::vector<uint8_t>* out) {
+        out->clear();
+        if (packs_ == nullptr || name == nullptr || !packs_->OpenPackEntry(name, pack)) return false;
+        uint8_t chunk[8192];
+        bool ok = true;
+        for (size_t n; (n = packs_->ReadPackEntry(pack, chunk, sizeof chunk)) > 0;) {
+            if (out->size() + n > kMaxEntryBytes) {
+                plat::DebugPrintf("Error: \"%s\" is larger than its format allows\n", name);
+                ok = false;
+                break;
+            }
+            out->insert(out->end(), chunk, chunk + n);
+        }
+        packs_->ClosePackEntry(pack);
+        return ok;
+    }
+
+    // A node at the block's placement in the region's scene.
+    static uint32_t PlaceNode(const Scene& scene, const TriggerBlockRecord& block) {
+        SceneGraphHandle g(scene.graphHandle);
+        const uint32_t node = g.CreateGroupNode(0);
+        if (node == 0) return 0;
+        SceneNodeHandle n(node);
+        n.SetMatrix(block.matrix, 0);
+        n.SetVisible(0);
+        return node;
+    }
+
+    static bool HasBlock(const TriggerFileData& data, const char* name, TriggerType type) {
+        for (const TriggerBlockRecord& b : data.blocks) {
+            if (b.type == type && plat::EqualsIgnoringCase(b.name, name)) return true;
+        }
+        return false;
+    }
+
+    // The stage's records of the file's volumes, treasure boxes, push-pull
+    // blocks and ladder ends, its sound areas and its characters.
+    void Place(const TriggerFileData& data, Region* region) {
+        Scene& scene = region->scene;
+        for (const TriggerBlockRecord& b : data.blocks) {
+            int32_t kind = -1;
+            switch (b.type) {
+                case TriggerType::kTrigger: kind = 0; break;
+                case TriggerType::kTreasure: kind = 1; break;
+                case TriggerType::kPushPull: kind = 3; break;
+                case TriggerType::kLadderTop: kind = 4; break;
+                case TriggerType::kLadderBottom: kind = 5; break;
+                case TriggerType::kSound:
+                    if (region->soundObjectCount >= Region::kMaxSounds) {
+                        plat::DebugPrintf("trigger file: more than %d sound areas, \"%s\" left out\n",
+                                          Region::kMaxSounds, b.name);
+                    } else {
+                        ++region->soundObjectCount;
+                    }
+                    continue;
+                case TriggerType::kNpc:
+                    PlaceCharacter(b, region);
+                    continue;
+                case TriggerType::kNone:
+                    continue;
+            }
+            if (kind == 4 || kind == 5) {
+                char partner[kTriggerNameSize];
+                LadderPartnerName(b.name, kind == 4, partner);
+                if (!HasBlock(data, partner, kind == 4 ? TriggerType::kLadderBottom : TriggerType::kLadderTop)) {
+                    plat::DebugPrintf("trigger file: ladder \"%s\" without its partner \"%s\" is refused\n", b.name,
+                                      partner);
+                    continue;
+                }
+            }
+            if (kind == 3 && !b.hasModel) {
+                plat::DebugPrintf("trigger file: push-pull block \"%s\" without a model is left out\n", b.name);
+                continue;
+            }
+            int slot = -1;
+            for (int i = 0; i < Region::kMaxTriggers; ++i) {
+                if (!region->triggerObjects[i]) {
+                    slot = i;
+                    break;
+                }
+            }
+            if (slot < 0) {
+                plat::DebugPrintf("trigger file: more than %d objects, \"%s\" left out\n", Region::kMaxTriggers,
+                                  b.name);
+                continue;
+            }
+            auto t = std::make_unique<StageTrigger>();
+            t->kind = kind;
+            t->name = b.name;
+            t->enabled = kind == 0 || kind == 4 || kind == 5 ? (b.enabled ? 1 : 0) : 1;
+            t->blocks = b.blocks ? 1 : 0;
+            t->node = PlaceNode(scene, b);
+            if (t->node == 0) continue;
+            if (kind == 3) {
+                // The block's own model, shown where the file puts it.
+                std::string model = b.model;
+                for (char& c : model) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                SceneNodeHandle n(t->node);
+                if (!n.LoadModel(model.c_str()))
+                    plat::DebugPrintf("trigger file: model \"%s\" of \"%s\" not loaded\n", model.c_str(), b.name);
+                n.SetVisible(1);
+            }
+            region->triggerObjects[slot] = std::move(t);
+            ++region->triggerObjectCount;
+        }
+    }
+
+    void PlaceCharacter(const TriggerBlockRecord& b, Region* region) {
+        if (b.npcFile[0] == '\0') {
+            plat::DebugPrintf("trigger file: character \"%s\" without a file is left out\n", b.name);
+            return;
+        }
+        int slot = -1;
+        for (int i = 0; i < Region::kMaxProps; ++i) {
+            if (!region->props[i]) {
+                slot = i;
+                break;
+            }
+        }
+        if (slot < 0) {
+            plat::DebugPrintf("trigger file: more than %d characters, \"%s\" left out\n", Region::kMaxProps, b.name);
+            return;
+        }
+        const std::string base = BaseName(b.npcFile);
+        std::unique_ptr<Actor> a = Actor::Create(region->scene.graphHandle, "", base.c_str(), 2, 0);
+        if (!a) return;
+        a->name = b.name;
+        const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 50.0f};
+        SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
+        SceneNode* n = LookupSceneNode(a->node);
+        for (const auto& g : region->scene.grounds) {
+            if (n != nullptr && n->DropOnto(g->node, 0.0f)) break;
+        }
+        if (b.hidden) a->SetVisible(0);
+        region->props[slot] = std::move(a);
+        ++region->propCount;
+    }
+
+    PackEntrySource* packs_;
+    uint32_t root_;
+    std::string levelFolder_;
+};
+
+}  // namespace
+
+std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root, const char* levelFolder) {
+    return std::make_unique<PackRegionLoader>(packs, root, levelFolder);
 }

@@ -35,7 +35,7 @@ void Region::ReleaseTriggerObjects() {
         p.reset();
     }
     propCount = 0;
-    SceneGraphHandle g(scene.graph);
+    SceneGraphHandle g(scene.graphHandle);
     for (auto& t : triggerObjects) {
         if (t && t->node != 0) g.DestroyNode(t->node);
         t.reset();
@@ -53,5 +53,6 @@ void Region::Unload() {
     }
     ReleaseTriggerObjects();
     camera.reset();
+    scene.Release();
     loaded = 0;
 }

@@ -29,7 +29,7 @@ class Region {
 
     char name[32] = {};
     int32_t entered = 0;
-    StageScene scene;
+    Scene scene;
     std::unique_ptr<Actor> player;
     std::unique_ptr<Actor> props[kMaxProps];
     int32_t propCount = 0;

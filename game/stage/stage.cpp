@@ -8,6 +8,7 @@
 
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
+#include "scene/character_model.h"
 #include "scene/scene_node.h"
 
 namespace {
@@ -108,7 +109,7 @@ void Stage::ReleaseActors() {
         if (n) n->Release();
         n.reset();
     }
-    SceneGraphHandle g(scene != nullptr ? scene->graph : 0);
+    SceneGraphHandle g(scene != nullptr ? scene->graphHandle : 0);
     for (auto& t : triggerObjects) {
         if (t && t->node != 0) g.DestroyNode(t->node);
         t.reset();
@@ -233,17 +234,18 @@ void Stage::EnterRegion(Region* region) {
     Region* old = currentRegion;
     // The new region's player: the local player's character again, at the start.
     if (!region->player && old != nullptr && player) {
-        const float p[3] = {region->scene.start[0], region->scene.start[1], region->scene.start[2] + 50.0f};
+        const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
+                            region->scene.startPosition[2] + 50.0f};
         std::string base = player->file;
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        region->player = Actor::Create(region->scene.graph, player->dir.c_str(), base.c_str(), 0, 0);
+        region->player = Actor::Create(region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
         if (region->player) {
             region->player->name = player->name;
             SceneNodeHandle(region->player->node).SetWorldPose(p, nullptr, nullptr);
-            for (uint32_t g : region->scene.grounds) {
+            for (const auto& g : region->scene.grounds) {
                 if (SceneNodeHandle(region->player->node).GetWorldMatrix() != nullptr &&
-                    LookupSceneNode(region->player->node)->DropOnto(g, 0.0f))
+                    LookupSceneNode(region->player->node)->DropOnto(g->node, 0.0f))
                     break;
             }
         }
@@ -261,7 +263,7 @@ void Stage::EnterRegion(Region* region) {
             if (n) n->Release();
             n.reset();
         }
-        SceneGraphHandle g(old->scene.graph);
+        SceneGraphHandle g(old->scene.graphHandle);
         for (auto& d : droppedItems) {
             if (d && d->node != 0) g.DestroyNode(d->node);
             d.reset();
@@ -272,13 +274,16 @@ void Stage::EnterRegion(Region* region) {
         old->shadowsOn = shadowsOn;
         if (region->player && old->player) region->player->stats = old->player->stats;
         old->ReleaseTriggerObjects();
+        // The old scene's objects are made again when the region is entered again.
+        old->scene.ReleaseObjects();
+        old->scene.FreeAdjacency();
     }
-    for (uint32_t ground : region->scene.grounds) {
+    for (const auto& ground : region->scene.grounds) {
         char path[256];
-        SceneNode* g = LookupSceneNode(ground);
-        std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region->name,
-                      g != nullptr ? g->Name().c_str() : "");
-        files.LoadAdjacency(path, ground);
+        std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region->name, ground->name);
+        files.LoadAdjacency(path, &region->scene, ground->name);
+        std::snprintf(path, sizeof path, "%s%s_%s.dhe", World().LevelFolder(), region->name, ground->name);
+        files.LoadFaceAdjacency(path, ground->node);
     }
     scene = &region->scene;
     player = std::move(region->player);
@@ -321,7 +326,7 @@ void Stage::EnterRegion(Region* region) {
         ActorStats* stats = r->stats;
         const int32_t balloon = r->balloon;
         r->Release();
-        r = Actor::Create(scene->graph, r->dir.c_str(), base.c_str(), 1, 0);
+        r = Actor::Create(scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
             r->id = id;
             r->stats = stats;
@@ -340,7 +345,7 @@ void Stage::ApplyRegionLook() {
     const int f = FarPlaneIndex();
     const Region& r = *currentRegion;
     const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f, r.fogColour[2] * 0.00392157f};
-    if (scene != nullptr) SceneNodeHandle(scene->cameraNode).SetFarPlane(r.farPlane[f]);
+    if (scene != nullptr) SceneNodeHandle(scene->cameraHandle).SetFarPlane(r.farPlane[f]);
     appliedFarPlane = r.farPlane[f];
     World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
     ShowSnow(r.snowOn);
@@ -352,27 +357,27 @@ void Stage::ApplyRegionLook() {
 int Stage::PlaceOnGround(uint32_t node) {
     SceneNode* n = LookupSceneNode(node);
     if (n == nullptr || scene == nullptr) return 0;
-    for (uint32_t g : scene->grounds) {
-        if (n->DropOnto(g, 0.0f)) return 1;
+    for (const auto& g : scene->grounds) {
+        if (n->DropOnto(g->node, 0.0f)) return 1;
     }
     return 0;
 }
 
 void Stage::SetupPlayerCamera() {
     if (!player || scene == nullptr) return;
-    SceneGraphHandle g(scene->graph);
+    SceneGraphHandle g(scene->graphHandle);
     if (player->cameraTarget != 0) g.DestroyNode(player->cameraTarget);
     player->cameraTarget = g.CreateGroupNode(player->node);
     SceneNodeHandle(player->cameraTarget).Translate(0, 0, 37.0f, 0);
     if (!camera) camera = std::make_unique<FollowCamera>();
-    camera->Init(scene->graph, scene->grounds.empty() ? 0 : scene->grounds[0], player->cameraTarget,
-                 scene->cameraNode);
+    camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node, player->cameraTarget,
+                 scene->cameraHandle);
     camera->ConfigureForStage();
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
     if (scene == nullptr) return nullptr;
-    std::unique_ptr<Actor> a = Actor::Create(scene->graph, dir, file, kind, 0);
+    std::unique_ptr<Actor> a = Actor::Create(scene->graphHandle, dir, file, kind, 0);
     if (!a) return nullptr;
     if (position != nullptr) SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
     PlaceOnGround(a->node);
@@ -443,9 +448,9 @@ void Stage::RemoveRemotePlayer(int playerId) {
 
 void Stage::RegisterBlockers() {
     if (!player || scene == nullptr) return;
-    for (const StageSceneObject& o : scene->objects) {
-        if (o.kind == 14 || o.kind == 15) player->BlockAgainst(o.node, 0, 1);
-        else if (o.kind == 2 || o.kind == 9) player->BlockAgainst(o.node, 0, 0);
+    for (const auto& o : scene->objects) {
+        if (o->kind == 14 || o->kind == 15) player->BlockAgainst(o->node, 0, 1);
+        else if (o->kind == 2 || o->kind == 9) player->BlockAgainst(o->node, 0, 0);
     }
     for (const auto& t : triggerObjects) {
         if (t && t->blocks && t->node != 0) player->BlockAgainst(t->node, 0, 0);
@@ -540,7 +545,7 @@ void Stage::MoveLocalPlayer(float dt) {
         p->inAir = 1;
     }
     Vec3 cf{0, 1, 0}, cu{0, 0, 1};
-    if (SceneNode* cam = LookupSceneNode(scene->cameraNode)) cam->GetWorldPose(nullptr, &cf, &cu);
+    if (SceneNode* cam = LookupSceneNode(scene->cameraHandle)) cam->GetWorldPose(nullptr, &cf, &cu);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
     if (fwd) dir = {dir.x + cf.x, dir.y + cf.y, 0};
@@ -625,12 +630,22 @@ int Stage::CheckHazards() {
     if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
     SceneNode* node = LookupSceneNode(p->node);
     if (node == nullptr) return 0;
-    for (const StageSceneObject& o : scene->objects) {
-        if ((o.kind != 18 && o.kind != 19) || !o.animating) continue;
-        const uint32_t other = o.character != 0 ? o.character : o.node;
-        if (!node->SetCollisionPair(other, 0, 0, 0, 0)) continue;
+    for (const auto& o : scene->objects) {
+        if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
+        // The player's parts against the hazard's character segments, or its node.
+        std::vector<uint32_t> parts;
+        if (const CharacterModel* ch = LookupCharacterModel(o->character)) {
+            for (int i = 0; i < ch->SegmentCount(); ++i) parts.push_back(ch->GetSegment(i));
+        } else {
+            parts.push_back(o->node);
+        }
+        bool paired = false;
+        for (uint32_t other : parts) {
+            if (other != 0 && node->SetCollisionPair(other, 0, 0, 0, 0)) paired = true;
+        }
+        if (!paired) continue;
         const int touching = node->CollidesWithScene();
-        node->RemoveCollisionPair(other);
+        for (uint32_t other : parts) node->RemoveCollisionPair(other);
         if (!touching) continue;
         p->emoteClip = 29;
         p->action = 19;
@@ -707,7 +722,7 @@ void Stage::FindMarkers() {
 
 void Stage::CullByDistance() {
     if (scene == nullptr) return;
-    const Vec3 cam = PositionOf(scene->cameraNode);
+    const Vec3 cam = PositionOf(scene->cameraHandle);
     if (player) {
         const uint32_t target = player->cameraTarget != 0 ? player->cameraTarget : player->node;
         SceneNodeHandle(player->node).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);

@@ -99,7 +99,7 @@ class Stage {
     Region* currentRegion = nullptr;
     Region* firstRegion = nullptr;
     int32_t regionCount = 0;
-    StageScene* scene = nullptr;
+    Scene* scene = nullptr;
     std::unique_ptr<Actor> player;
     std::unique_ptr<Actor> remotePlayers[kRemotePlayers];
     std::unique_ptr<Actor> props[kMaxProps];

@@ -1,33 +1,14 @@
-// What a region holds from its scene and trigger files, and the loader that
-// reads them. The scene and trigger readers live apart from the stage; until
-// they are connected, the default loader reads nothing, so a stage built on it
-// has regions without grounds, objects or triggers.
+// What a region holds from its trigger file, and the loader that reads a
+// level's files. The default loader reads nothing, so a stage built on it has
+// regions without grounds, objects or triggers; the game's own loader reads
+// the world's packs (pack_region_loader.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// One object of a region's scene: its kind as the scene file gives it (2 and
-// 9 block as boxes, 14 and 15 as meshes, 18 and 19 are hazards), its node and,
-// for animated hazards, its character model node.
-struct StageSceneObject {
-    int32_t kind = 0;
-    uint32_t node = 0;
-    uint32_t character = 0;
-    int32_t animating = 0;
-    std::string name;
-};
-
-// A region's scene: its engine scene graph and camera, its ground nodes in
-// file order, its objects and the player's start position.
-struct StageScene {
-    uint32_t graph = 0;
-    uint32_t cameraNode = 0;
-    std::vector<uint32_t> grounds;
-    std::vector<StageSceneObject> objects;
-    float start[3] = {0, 0, 0};
-};
+#include "game/stage/scene.h"
 
 // One trigger object of a region's trigger file. Kinds: 0 volume, 1 treasure
 // box, 2 plain, 3 push-pull block, 4 ladder top, 5 ladder bottom.
@@ -51,11 +32,14 @@ class RegionLoader {
   public:
     virtual ~RegionLoader() = default;
     virtual bool ReadLevelFile(const char* /*name*/, std::string* /*text*/) { return false; }
-    // Sets up the scene graph and camera of a region's scene.
-    virtual bool ReadRegionScene(const char* /*path*/, StageScene* /*scene*/) { return false; }
+    // Sets up the scene graph and camera of a region's scene and reads the
+    // static part of its file.
+    virtual bool ReadRegionScene(const char* /*path*/, Scene* /*scene*/) { return false; }
     // Reads the scene's grounds and objects when the region is entered.
-    virtual bool ReadRegionObjects(const char* /*path*/, StageScene* /*scene*/) { return false; }
+    virtual bool ReadRegionObjects(const char* /*path*/, Scene* /*scene*/) { return false; }
     virtual bool LoadTriggers(const char* /*path*/, Region* /*region*/) { return false; }
-    // Loads a ground's adjacency table ("%s%s_%s.adj").
-    virtual bool LoadAdjacency(const char* /*path*/, uint32_t /*ground*/) { return false; }
+    // Loads a ground's adjacency table ("%s%s_%s.adj") into the scene.
+    virtual bool LoadAdjacency(const char* /*path*/, Scene* /*scene*/, const char* /*groundName*/) { return false; }
+    // Loads a ground node's face adjacency ("%s%s_%s.dhe").
+    virtual bool LoadFaceAdjacency(const char* /*path*/, uint32_t /*ground*/) { return false; }
 };

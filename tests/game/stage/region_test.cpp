@@ -29,21 +29,22 @@ class TestLoader : public RegionLoader {
         *text = level;
         return true;
     }
-    bool ReadRegionScene(const char* path, StageScene* scene) override {
+    bool ReadRegionScene(const char* path, Scene* scene) override {
         auto it = centres.find(path);
         if (it == centres.end()) return false;
-        scene->graph = graph;
-        scene->cameraNode = makeCamera(it->second.x, it->second.y, it->second.z);
+        scene->graphHandle = graph;
+        scene->cameraHandle = makeCamera(it->second.x, it->second.y, it->second.z);
         return true;
     }
-    bool ReadRegionObjects(const char* path, StageScene* scene) override {
+    bool ReadRegionObjects(const char* path, Scene* scene) override {
         auto it = centres.find(path);
         if (it == centres.end()) return false;
         ++objectReads;
-        if (scene->grounds.empty()) scene->grounds.push_back(makeGround(it->second.x, it->second.y, it->second.z));
-        scene->start[0] = it->second.x + 10.0f;
-        scene->start[1] = it->second.y + 20.0f;
-        scene->start[2] = it->second.z;
+        if (scene->grounds.empty())
+            AddGround(scene, makeGround(it->second.x, it->second.y, it->second.z));
+        scene->startPosition[0] = it->second.x + 10.0f;
+        scene->startPosition[1] = it->second.y + 20.0f;
+        scene->startPosition[2] = it->second.z;
         return true;
     }
     bool LoadTriggers(const char* path, Region*) override {
@@ -98,7 +99,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(stage_.firstRegion, a);
 
     // The region's look with FarPlane 1, and its weather survives the load.
-    EXPECT_FLOAT_EQ(SceneNodeHandle(a->scene.cameraNode).GetFarPlane(), 8000.0f);
+    EXPECT_FLOAT_EQ(SceneNodeHandle(a->scene.cameraHandle).GetFarPlane(), 8000.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
     EXPECT_FLOAT_EQ(services_.fog[1], 6000.0f);
     EXPECT_FLOAT_EQ(services_.fog[2], 0.5f);
@@ -107,7 +108,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(services_.music, 3);
 
     // The game world spawns the local player at the start dummy.
-    const float* start = stage_.scene->start;
+    const float* start = stage_.scene->startPosition;
     Actor* player = stage_.SpawnActor("chars/", "m01.lbc", 0, start);
     ASSERT_NE(player, nullptr);
     player->name = "Tester";
@@ -140,7 +141,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     const Vec3 pb = Pos(stage_.player->node);
     EXPECT_FLOAT_EQ(pb.x, 5010.0f);
     EXPECT_NEAR(pb.z, 100.0f, 1e-3f) << "on region b's ground";
-    EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraNode).GetFarPlane(), 3100.0f);
+    EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraHandle).GetFarPlane(), 3100.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 20.0f);
     EXPECT_FLOAT_EQ(services_.fog[3], 1.0f) << "blue 255 as 1.0";
     EXPECT_EQ(stage_.snowOn, 1);

@@ -13,9 +13,9 @@ class StageFrame : public StageFixture {
   protected:
     void SetUp() override {
         StageFixture::SetUp();
-        region_.graph = graph.Get();
-        region_.cameraNode = Camera(0, 0, 0);
-        region_.grounds.push_back(Ground(0, 0, 0, 2000));
+        region_.graphHandle = graph.Get();
+        region_.cameraHandle = Camera(0, 0, 0);
+        AddGround(&region_, Ground(0, 0, 0, 2000));
         stage_.services = &services_;
         stage_.scene = &region_;
         stage_.active = 1;
@@ -47,7 +47,7 @@ class StageFrame : public StageFixture {
     }
 
     RecordingServices services_;
-    StageScene region_;
+    Scene region_;
     Stage stage_;
 };
 
@@ -69,7 +69,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
 
 TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     // A wide wall ahead: the player never gets through it.
-    region_.objects.push_back({2, Box(-300, -40, 0, 300, -30, 60), 0, 0, "wall"});
+    AddObject(&region_, 2, Box(-300, -40, 0, 300, -30, 60), "wall");
     stage_.RegisterBlockers();
     Frames(40, Stage::kForward);
     EXPECT_GT(PlayerPos().y, -30.0f);
@@ -77,11 +77,11 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     EXPECT_LT(PlayerPos().y, -10.0f) << "it walked up to the wall";
 
     // A thin post: side steps carry the player past it.
-    SceneGraphHandle(graph.Get()).DestroyNode(region_.objects[0].node);
+    SceneGraphHandle(graph.Get()).DestroyNode(region_.objects[0]->node);
     region_.objects.clear();
     stage_.RegisterBlockers();
     const Vec3 here = PlayerPos();
-    region_.objects.push_back({9, Box(here.x - 2, here.y - 30, 0, here.x + 2, here.y - 20, 60), 0, 0, "post"});
+    AddObject(&region_, 9, Box(here.x - 2, here.y - 30, 0, here.x + 2, here.y - 20, 60), "post");
     stage_.RegisterBlockers();
     Frames(40, Stage::kForward);
     EXPECT_LT(PlayerPos().y, here.y - 40.0f) << "past the post";
@@ -90,7 +90,7 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
 
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
-    region_.objects.push_back({18, still, 0, 0, "spikes"});
+    AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across stages: three seconds in, the check
     // comes after two more (60 frames).
     HazardClock() = 3.0f;
@@ -100,7 +100,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_EQ(stage_.hazardChecks, 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
-    region_.objects[0].animating = 1;
+    region_.objects[0]->playing = 1;
     HazardClock() = 4.99f;
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
     const float at[3] = {0, 0, 50};
     Actor* npc = stage_.SpawnActor("", "mob.lbc", 3, at);
     ASSERT_NE(npc, nullptr);
-    const Vec3 cam = Pos(region_.cameraNode);
+    const Vec3 cam = Pos(region_.cameraHandle);
     struct Case {
         int quality;
         float d2;

@@ -2,6 +2,8 @@
 // start looking along -Y, and world services that record what they get.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,22 @@ class RecordingServices : public StageServices {
     }
     void PlayMusic(int number) override { music = number; }
 };
+
+// An object of `kind` on `node`, appended to the scene's objects.
+inline SceneObject* AddObject(Scene* scene, int kind, uint32_t node, const char* name = "") {
+    auto o = std::make_unique<SceneObject>();
+    o->kind = kind;
+    o->node = node;
+    std::snprintf(o->name, sizeof o->name, "%s", name);
+    scene->objects.push_back(std::move(o));
+    return scene->objects.back().get();
+}
+inline void AddGround(Scene* scene, uint32_t node) {
+    auto o = std::make_unique<SceneObject>();
+    o->kind = kSceneKindGround;
+    o->node = node;
+    scene->grounds.push_back(std::move(o));
+}
 
 class StageFixture : public SceneFixture {
   protected:

@@ -474,10 +474,11 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     stage.camera = std::make_unique<FollowCamera>();
     stage.camera->Init(graph.Get(), ground, actor.cameraTarget, cameraNode);
     stage.camera->ConfigureForStage();
-    StageScene region;
-    region.graph = graph.Get();
-    region.cameraNode = cameraNode;
-    region.grounds.push_back(ground);
+    Scene region;
+    region.graphHandle = graph.Get();
+    region.cameraHandle = cameraNode;
+    region.grounds.push_back(std::make_unique<SceneObject>());
+    region.grounds.back()->node = ground;
     stage.scene = &region;
     stage.active = 1;
     Node(actor.node)->Translate(0, 0, 10, 0);
