@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "engine/core/engine_facade.h"
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
@@ -486,8 +487,20 @@ uint32_t Stage::GroundUnder(Actor* actor) const {
     return n != nullptr && n->groundNode != nullptr ? n->groundNode->Handle() : 0;
 }
 
+void Stage::PrepareScene() {
+    if (active && scene != nullptr) scene->CullOctree();
+}
+
+void Stage::RenderScene(uint32_t view) {
+    if (!active || scene == nullptr || scene->cameraHandle == 0) return;
+    RenderViewHandle v;
+    v.Set(view);
+    v.Render(scene->cameraHandle, 1, 1);
+}
+
 void Stage::Update(float dt) {
     if (!active) return;
+    if (scene != nullptr) scene->Update(dt);
     // The hazard clock counts seconds; dt comes in 1/30 s.
     HazardClock() += dt / 30.0f;
     if (HazardClock() > 5.0f) {

@@ -53,8 +53,10 @@ class Stage {
     void Exit();
     void ReleaseActors();
     void Update(float dt);
-    void PrepareScene() {}
-    void RenderScene(uint32_t /*view*/) {}
+    // Before drawing: the scene's octree visibility from the camera.
+    void PrepareScene();
+    // Draws the current region's scene through its camera into `view`.
+    void RenderScene(uint32_t view);
 
     // Regions.
     int LoadRegion(const char* name);

@@ -26,7 +26,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         plat::DebugPrintf("Warning: GameWorld::CreateLocalPlayer(): no region is loaded; no local player\n");
         return;
     }
-    const float* start = stage->scene->start;
+    const float* start = stage->scene->startPosition;
     const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
     Actor* actor = stage->SpawnActor(modelFile, modelName, 0, spawn);
     if (actor == nullptr) {

@@ -51,18 +51,18 @@ class SampleLevelLoader : public RegionLoader {
         world->ClosePackEntry(kPackLvl);
         return true;
     }
-    bool ReadRegionScene(const char* path, StageScene* scene) override {
+    bool ReadRegionScene(const char* path, Scene* scene) override {
         const Region* r = Find(path);
         if (r == nullptr) return false;
-        scene->graph = graph;
-        scene->cameraNode = makeCamera(r->start[0], r->start[1], 0);
+        scene->graphHandle = graph;
+        scene->cameraHandle = makeCamera(r->start[0], r->start[1], 0);
         return true;
     }
-    bool ReadRegionObjects(const char* path, StageScene* scene) override {
+    bool ReadRegionObjects(const char* path, Scene* scene) override {
         const Region* r = Find(path);
         if (r == nullptr) return false;
-        if (scene->grounds.empty()) scene->grounds.push_back(makeGround(500, r->centreY, 0));
-        std::memcpy(scene->start, r->start, sizeof r->start);
+        if (scene->grounds.empty()) AddGround(scene, makeGround(500, r->centreY, 0));
+        std::memcpy(scene->startPosition, r->start, sizeof r->start);
         return true;
     }
 
@@ -129,6 +129,7 @@ class EnterLevel : public StageFixture {
         loader->graph = graph.Get();
         loader->makeGround = [this](float x, float y, float z) {
             ++sceneNodes_;
+            ++groundNodes_;
             return Ground(x, y, z, 500);
         };
         loader->makeCamera = [this](float x, float y, float z) {
@@ -159,6 +160,7 @@ class EnterLevel : public StageFixture {
     std::unique_ptr<GameWorld> world_;
     SampleLevelLoader* loader_ = nullptr;
     int sceneNodes_ = 0;  // grounds and cameras the loader made
+    int groundNodes_ = 0;
 };
 
 TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
@@ -223,7 +225,7 @@ TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnTh
     EXPECT_NEAR(f2.x, -f1.x, 1e-4f);
     EXPECT_NEAR(f2.y, -f1.y, 1e-4f);
     // The camera is put behind the turned player.
-    const Vec3 cam = Pos(stage->scene->cameraNode), at = Pos(stage->player->node);
+    const Vec3 cam = Pos(stage->scene->cameraHandle), at = Pos(stage->player->node);
     EXPECT_LT((cam.x - at.x) * f2.x + (cam.y - at.y) * f2.y, 0.0f);
 
     world_->EnterLevel(3);
@@ -315,7 +317,9 @@ TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
     EXPECT_EQ(world_->localStats, nullptr);
     EXPECT_EQ(world_->mouseLook, 0);
     EXPECT_EQ(world_->Front()->gameScreens, 0);
-    EXPECT_EQ(SceneNode::LiveCount(), sceneNodes_) << "the player's nodes went with the stage";
+    // Grounds are scene objects and go with their region's scene; the
+    // player's nodes go with the stage.
+    EXPECT_EQ(SceneNode::LiveCount(), sceneNodes_ - groundNodes_);
 }
 
 TEST_F(EnterLevel, RunAutoChoosesSlideShowOrPlay) {
