@@ -218,9 +218,15 @@ TEST_F(ActorTest, TransitionTable) {
         if (c.clip >= 0) {
             EXPECT_EQ(a.CurrentClip(), c.clip);
         }
-        if (c.mayMove >= 0) EXPECT_EQ(a.mayMove, c.mayMove);
-        if (c.controllable >= 0) EXPECT_EQ(a.controllable, c.controllable);
-        if (c.targetable >= 0) EXPECT_EQ(a.targetable, c.targetable);
+        if (c.mayMove >= 0) {
+            EXPECT_EQ(a.mayMove, c.mayMove);
+        }
+        if (c.controllable >= 0) {
+            EXPECT_EQ(a.controllable, c.controllable);
+        }
+        if (c.targetable >= 0) {
+            EXPECT_EQ(a.targetable, c.targetable);
+        }
         actors_.clear();
     }
 }
