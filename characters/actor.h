@@ -1,135 +1,331 @@
-// The client's character as the game world's input and services use it
-// before characters are built: the action word and the flags the local
-// control reads, the revival counters, its statistics record, and its model
-// node. It is created in a scene graph with a box for a body, blocks against
-// other nodes and walks, then runs, while the stage moves it; clips, models
-// and effects come with the character class itself.
+// The client's character: the local player (kind 0), the other players of a
+// networked game (1), trigger-file props (2, through TriggerProp) and
+// non-player characters and monsters (3). It owns the engine objects of one
+// animated character (a character model posed by numbered clips, a carrier
+// node that moves it, its collision parts and weapon meshes), its current
+// action (0..54, see actor_actions.cpp) and its member parts: the queue of
+// received hits, its reach, the action controllers, the smoothing of
+// networked motion, its name plate and weapon trails.
+//
+// Actors live on the main thread only. An actor never keeps a pointer to
+// another actor past that actor's life: every live actor forgets one that is
+// destroyed or released (targets, hit source, queued hits).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_node.h"
+#include "characters/action_controllers.h"
+#include "characters/actor_parts.h"
+#include "characters/actor_services.h"
+#include "characters/pending_hit_queue.h"
+#include "characters/stats_owner.h"
+#include "effects/effect_character.h"
+#include "game/world/game_database.h"
 
 class ActorStats;
+class CharacterModel;
+class Region;
 
-class Actor {
+// The numbered actions; the same ids travel in messages and scripts.
+enum ActorAction : int32_t {
+    kActIdle = 0,
+    kActWalk = 1,
+    kActRun = 2,
+    kActJump = 3,
+    kActTakeOff = 4,
+    kActLand = 5,
+    kActFall = 6,
+    kActClimbUp = 7,
+    kActClimbDown = 8,
+    kActOnLadder = 9,
+    kActClimbOff = 10,
+    kActHoldMoveA = 11,
+    kActHoldMoveB = 12,
+    kActHoldObject = 13,
+    kActFaceTo = 14,
+    kActWalkTo = 15,
+    kActRunTo = 16,
+    kActTalking = 17,
+    kActStartTalk = 18,
+    kActEmote = 19,
+    kActLaunchEffects = 20,
+    kActArmedIdle = 21,
+    kActArmedWalk = 22,
+    kActAttack1 = 23,
+    kActAttack2 = 24,
+    kActAttack3 = 25,
+    kActTargetAttack1 = 26,
+    kActTargetAttack2 = 27,
+    kActTargetAttack3 = 28,
+    kActHit1 = 29,
+    kActHeavyHit3 = 34,
+    kActGuard = 35,
+    kActKnockDown = 36,
+    kActVanish = 37,
+    kActFadeOut = 38,
+    kActOneShot4 = 39,
+    kActOneShot5 = 40,
+    kActEnterDrop = 41,
+    kActEnterAppear = 42,
+    kActEnterRise = 43,
+    kActBlownAway = 44,
+    kActGetUpA = 45,
+    kActGetUpB = 46,
+    kActRevive = 47,
+    kActStanceChange = 48,
+    kActCoast = 49,
+    kActArmedApproach = 50,
+    kActRest = 51,
+    kActKeepClip = 52,
+    kActDefeated = 53,
+    kActItemWarp = 54,
+};
+
+class Actor : public EffectCharacterSource, public StatsOwner {
   public:
     // Movement word bits the local control sets.
     static constexpr uint32_t kMoveUp = 0x1, kMoveDown = 0x10, kMoveRight = 0x100, kMoveLeft = 0x1000,
                               kMoveJump = 0x10000;
+    static constexpr int kMaxTargets = 4;
 
-    void SetAction(int a, int argument) {
-        action = a;
-        actionArgument = argument;
-        ++actionsStarted;
-    }
-    void StartAttack(int a, int value) {
-        action = a;
-        attackValue = value;
-        ++attacksStarted;
-    }
-    void ChangeStance(int mode) { stance = mode; }
+    Actor();
+    ~Actor() override;
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
 
-    // A character in `graph`: a model node with a small box as its body (the
-    // collision shape until models load), named by its character file.
-    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind, int /*flags*/) {
-        auto a = std::make_unique<Actor>();
-        a->kind = kind;
-        a->graph = graph;
-        if (dir != nullptr) a->dir = dir;
-        if (file != nullptr) a->file = file;
-        SceneGraphHandle g(graph);
-        a->node = g.CreateModel(nullptr, -1);
-        if (a->node == 0) return nullptr;
-        static const float kHalf = 8.0f, kHeight = 40.0f;
-        float v[64];
-        for (int i = 0; i < 8; ++i) {
-            const float p[8] = {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHeight : 0.0f, 0, 0, 1, 0, 0};
-            for (int k = 0; k < 8; ++k) v[i * 8 + k] = p[k];
-        }
-        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-        MeshFace f[12];
-        for (int q = 0; q < 6; ++q) {
-            f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
-            f[q * 2 + 1] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][2], kQuads[q][3]}};
-        }
-        SceneNodeHandle(a->node).AddMeshPart(v, 8, 1, f, 12, 1, kVertexPlain);
-        return a;
-    }
-    // Destroys the model nodes in the scene graph.
-    void Release() {
-        SceneGraphHandle g(graph);
-        if (cameraTarget != 0) g.DestroyNode(cameraTarget);
-        if (node != 0) g.DestroyNode(node);
-        node = cameraTarget = 0;
-    }
-    void SetVisible(int on) {
-        visible = on;
-        SceneNodeHandle(node).SetVisible(on);
-    }
-    // Blocks the character against `other` (shape 0 the box, 1 the mesh).
-    void BlockAgainst(uint32_t other, int ownShape, int otherShape) {
-        if (SceneNode* n = LookupSceneNode(node)) n->SetCollisionPair(other, ownShape, otherShape, 0, 0);
-    }
-    int IsBlocked() const {
-        SceneNode* n = LookupSceneNode(node);
-        return n != nullptr && n->CollidesWithScene() ? 1 : 0;
-    }
-    // Distance of this frame's step: walking, then running after holding on.
-    float StepDistance(float steps, int moving) {
-        if (!moving) {
-            forwardSteps = 0.0f;
-            running = 0;
-            return 0.0f;
-        }
-        forwardSteps += steps;
-        running = forwardSteps > kWalkSteps ? 1 : 0;
-        return (running ? runSpeed : walkSpeed) * steps;
-    }
-    // The per-frame behaviour; clips come with the character class.
-    void Update(float /*steps*/) {}
-    // 0: no hit reaction is playing.
-    int ApplyDueHits(float /*steps*/) { return pendingHit; }
+    // ---- the effect system's view of the character
+    int32_t GetSegmentCount() override;
+    int GetSegmentName(int32_t index, char* buffer, size_t size) override;
+    uint32_t GetSegment(int32_t index) override;
+    float GetElapsedTime() override;
+    int32_t GetClipCount() override;
+    int32_t PlayClip(int32_t clip) override;
+    void SetClipTime(float seconds) override;
+    int32_t GetWeaponCount() override;
+    uint32_t GetRootNode() override;
+    uint32_t GetWeapon(int32_t weapon) override;
+    const float* GetWeaponOffset(int32_t weapon) override;
+    const float* GetWeaponRotation(int32_t weapon) override;
+    // Reads the model section of a character file; 1 loaded, 0 when the
+    // file cannot be opened. A name that is no character file works on the
+    // character model already set.
+    int32_t LoadModelSet(const char* file) override;
 
-    // Steps of holding forward before a walk turns into a run.
-    static constexpr float kWalkSteps = 15.0f;
+    // ---- statistics record owner
+    int OwnerKind() const override { return kind; }
+    void ApplyEquipmentSet(ActorStats* stats) override;
+    void EquipModel(int slot, int itemType, int itemId) override;
+    void UnequipSlot(int slot) override;
+    void UnequipAll();
 
-    int32_t kind = 0;  // 0 local player
+    // ---- life cycle and model
+    // (Re)initialises the actor in scene `sceneValue` from the character file.
+    int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
+    // The stage's form: a new actor in `graph` from `dir` + `file`; null when
+    // the scene cannot hold its node.
+    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind, int flags);
+    void CloneModel(Actor* prototype);
+    // Takes `character` (a character model of this actor's scene) as the
+    // actor's model: linked under the carrier node, clip 1 posed.
+    void UseCharacter(uint32_t character);
+    virtual void Release();
+    void AttachSmoother();
+    void ApplyCharacterData();
+    void SetVisible(int on);
+    void SetDrawn(int on);
+    void SetAlpha(float a);
+    void SetHealthBar(int value);
+    void SetJumpHeight(float h);
+    void SetWalkSpeed(float s) { walkSpeed = s; }
+    void SetRunSpeed(float s);
+
+    // ---- actions
+    void SetAction(int action, float startFrame);
+    void StartAttack(int attack, int value = 0);
+    void SetTargetedAction(Actor* target, int action, float startFrame);
+    void ChangeStance(int mode);
+    // 1 when the line named an emote.
+    int PlayEmote(const char* line);
+    // The per-frame behaviour.
+    virtual void Update(float dt);
+    void UpdateBalloon(float step);
+
+    // ---- network hooks
+    void SetNetAction(int action, float verticalSpeed, float height, float startFrame);
+    void PushNetPosition(int action, const float* position3, const float* front3, float stamp);
+    void UpdateRemoteMotion(float dt);
+    void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
+    int ApplyDueHits(float dt);
+    void TakeHit(int reaction, float startFrame, uint8_t play, int health, int damage, int effectParam);
+    void StartBlownAway(float startFrame);
+    void ForgetActor(const Actor* gone);
+
+    // ---- collision and blocking
+    int IsBlocked();
+    void BlockAgainst(uint32_t node, int ownShape, int otherShape);
+    void ReleaseBlock(uint32_t node);
+
+    // ---- balloons
+    void CreateBalloon(int slot) { balloon = slot; }
+    void ShowChatBalloon(const char* text);
+
+    // ---- effects
+    void PlayActionEffect(int number, float frame, uint8_t keep);
+    void PlayMagicEffect(int stage, int part, uint8_t keep);
+    void StopActionEffect();
+    void StartEffect(int id, int loop);
+    void StopEffect(int id);
+    void PlayItemEffect(int itemType, int itemId, uint8_t first);
+    void StartItemEffect(int itemType, int itemId);
+    void PlayItemAltEffect(int itemType, int itemId) { PlayItemEffect(itemType, itemId, 0); }
+    void BuildTrails();
+    void ReleaseTrails();
+    void LaunchProjectiles(int clip, float frame);
+    void LaunchMagic(int clip, float frame);
+    void FaceToward(const Actor* other);
+
+    // ---- root motion (clips that move the character by themselves)
+    void DetachRoot();
+    void AttachRoot();
+    void ResetLanding();
+    // Plays the current clip once with root motion; the frame, -3 at its end.
+    float PlayRootMotion(float dt);
+
+    // ---- model helpers
+    CharacterModel* Model() const;
+    void PoseClip(int clip, float frame);
+    // Poses part-way from `clipA` into `clipB` at `frame` of clipA.
+    void PoseTransition(int clipA, int clipB, float frame);
+    // Animates the current clip: once (-3 at the end) or looped.
+    float AnimateOnce(float dt);
+    float AnimateLoop(float dt);
+    int CurrentClip() const;
+    // Blends into `clip` by the idle blend rule; `reached`: the running clip
+    // had reached its transition frame.
+    void BlendInto(int clip, int reached);
+    // The definition's first frame of `clip` (0 without a definition).
+    int ClipStart(int clip) const;
+
+    // ---- fields
+    int32_t netId = -1;
+    uint32_t sceneValue = 0;
+    uint32_t scene = 0;
+    uint32_t model = 0;      // the character model
+    uint32_t node = 0;       // the carrier node that moves the character
+    uint32_t footBone = 0;
+    Region* region = nullptr;
+    int32_t visible = 1;
+    const void* ladderTop = nullptr;  // trigger objects of the ladder being climbed
+    const void* ladderBottom = nullptr;
+    uint32_t ladderTopNode = 0, ladderBottomNode = 0;  // their nodes bound actions 7 and 8
+    int32_t pendingEquip = 0, pendingEquipType = 0, pendingEquipId = 0, pendingEquipMode = 0;
+    std::string name;
+    int32_t kind = 0;
     int32_t action = 0;
-    int32_t actionArgument = 0;
-    int32_t attackValue = 0;
-    int32_t stance = 0;
-    int32_t actionsStarted = 0, attacksStarted = 0;
-    int32_t acceptsControl = 1;  // 0 while scripted movement or a reaction has the character
+    uint32_t characterHandle = 0;
+    uint32_t bodyNode = 0, headNode = 0, topBone = 0;
+    uint32_t weaponNodes[2] = {}, weaponBones[2] = {}, collisionNodes[2] = {};
+    int32_t weaponTypes[2] = {}, weaponIds[2] = {};
+    int32_t weaponNumber = 1;
+    int32_t loaded = 0, drawn = 1, talkFlag = 0;
+    int32_t collisionFlags[2] = {};
+    int32_t weaponCount = 0, collisionCount = 0;
+    float topOffset[2] = {}, topHeight = 0.0f;
+    float weaponOffset[2][3] = {}, weaponRotation[2][3] = {};
+    float walkSpeed = 2.0f, runSpeed = 3.7f, verticalSpeed = 0.0f, jumpSpeed = 7.0f, moveSpeed = 0.0f,
+          rampSpeed = 0.0f;
+    float faceToPoint[3] = {}, walkToPoint[3] = {}, runToPoint[3] = {};
+    int32_t emoteClip = 0;
+    uint32_t heldNode = 0;
+    ActorStats* stats = nullptr;
+    int32_t balloon = -1;
+    std::string fileName;
+    std::string dir;  // the folder the stage names the file in
+    std::string talkText;
+    int32_t appeared = 1;
+    int32_t targetable = 1;
+    int32_t controllable = 1;
+    uint8_t actionSeq = 0;
+    PendingHitQueue hits;
+    int32_t transitionReached = 0, transitionPassed = 0;
+    ActorSector sector;
+    int32_t targetCount = 0;
+    struct Target {
+        Actor* actor = nullptr;
+        int32_t hitPoint = -1;
+    } targets[kMaxTargets];
+    Actor* target = nullptr;
+    Actor* hitSource = nullptr;
+    int32_t stanceMode = 0;
+    int32_t canMelee = 1;
+    uint32_t attackFlags[3] = {};
+    DbRecord attackRecords[3];
+    int32_t magicRecords[3] = {};
+    float aimOrigin[3] = {}, aimDirection[3] = {0, 1, 0};
+    float frontAtLock[3] = {0, 1, 0};
+    int32_t lockFacing = 0, rootDetached = 0;
+    float jumpHeight = 0.0f;
+    int32_t airborneControl = 0;
+    float actionClock = 0.0f;
+    int32_t mayMove = 1, useTransitionPose = 0, armed = 0;
+    BlownAwayControl blownAway;
+    CoastControl coast;
+    EnterRiseControl enterRise;
+    EnterDropControl enterDrop;
+    StanceControl stance;
+    MagicAttackControl magicAttack;
+    EffectLaunchControl effectLaunch;
+    uint8_t moving = 0;
+    ActorSmoother smoother;
+    uint8_t airborne = 0;
+    ActorPlate plate;
+    CharDefinition* charDef = nullptr;
+    std::unique_ptr<ActorTrails> trails;
+    int32_t actionEffect = 0;  // the playing action effect's number, 0 none
+    int32_t magicEffectOn = 0;
+    int32_t health = 100;
+    int32_t charNumber = -1;
+    int32_t stanceEffectOn[2] = {};
+
+    // What the game world and the stage keep on the local player.
+    uint32_t cameraTarget = 0;  // the group node the follow camera looks at
+    float fallDistance = 0.0f;
     int32_t busy = 0;
-    int32_t attackAllowed = 1;
-    int32_t pendingHit = 0;
+    int32_t pendingHit = 0;  // cleared when a combo is reset after a miss
     int32_t statusEffects[8] = {};
     uint8_t revivalCount = 0;
     int32_t revivalValue = 0;
-    ActorStats* stats = nullptr;
-    uint32_t node = 0;          // the model's scene node
-    uint32_t cameraTarget = 0;  // the group node the follow camera looks at
-    float walkSpeed = 2.0f, runSpeed = 5.0f;  // distance per step
-    float turnRate = 4.0f;                    // degrees per step
-    float forwardSteps = 0.0f;
-    int32_t running = 0;
-
-    int32_t id = 0;
-    uint32_t graph = 0;
-    std::string dir, file, name;
-    int32_t visible = 1;
-    int32_t movable = 1;
-    int32_t inAir = 0;
-    float verticalSpeed = 0.0f, fallDistance = 0.0f;
-    int32_t emoteClip = 0;
     int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them
-    const void* ladderTop = nullptr;
-    const void* ladderBottom = nullptr;
-    uint32_t heldObject = 0;
-    int32_t balloon = -1;
+    std::string lastSkin;     // the skin file the weapons last switched to
+    float balloonTime = 0.0f;
+    int32_t defeatReported = 0;
+
+  protected:
+    // The engine objects of the model; the carrier node stays.
+    void ReleaseModel();
+
+  private:
+    void ResetForCreate();
+    void CountWeapons();
+    void SetLocomotionClips();
+    // Per-frame behaviour of the current action; false when the remaining
+    // steps of the frame (sector, plate, trails) are skipped.
+    bool StepAction(float dt);
+    void StepTargetedFacing(float dt);
+    bool StepAttack(float dt);
+    void StepHitReaction(float dt);
+    void StepBallistic(float dt);
+    void ApplyPendingEquip();
+    void StartAttackClip(int attack, float startFrame);
+    void LoadSkin(const char* skin);
+    const char* ModelName() const;
+    int DefinitionClipFrames(int clip) const;
+    float BodyRadius() const;
+    bool HasTargets() const { return targetCount > 0; }
 };
+
+// True when `name` is a character model name as peers send it: a letter
+// followed by three digits (such as m011), optionally with an extension.
+bool IsValidModelName(const char* name);

@@ -237,7 +237,7 @@ void Stage::EnterRegion(Region* region) {
     if (!region->player && old != nullptr && player) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
                             region->scene.startPosition[2] + 50.0f};
-        std::string base = player->file;
+        std::string base = player->fileName;
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
         region->player = Actor::Create(region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
@@ -308,7 +308,7 @@ void Stage::EnterRegion(Region* region) {
     }
     textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
     if (player) {
-        player->action = 0;
+        player->SetAction(0, 0);
         SetupPlayerCamera();
         if (camera) camera->SnapBehind();
         RegisterBlockers();
@@ -320,16 +320,16 @@ void Stage::EnterRegion(Region* region) {
     // under the character file's base name as every other caller uses.
     for (auto& r : remotePlayers) {
         if (!r) continue;
-        std::string base = r->file;
+        std::string base = r->fileName;
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        const int id = r->id;
+        const int id = r->netId;
         ActorStats* stats = r->stats;
         const int32_t balloon = r->balloon;
         r->Release();
         r = Actor::Create(scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
-            r->id = id;
+            r->netId = id;
             r->stats = stats;
             r->balloon = balloon;
         }
@@ -430,7 +430,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
     partyRecords[index]->Set(stats_id::kOwnerId, playerId);
-    a->id = playerId;
+    a->netId = playerId;
     a->balloon = index;
     a->stats = partyRecords[index].get();
     return a;
@@ -438,7 +438,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
 
 void Stage::RemoveRemotePlayer(int playerId) {
     for (auto& r : remotePlayers) {
-        if (!r || r->id != playerId) continue;
+        if (!r || r->netId != playerId) continue;
         r->Release();
         r.reset();
     }
@@ -461,12 +461,12 @@ void Stage::RegisterBlockers() {
 int Stage::SetCarrying(int on) {
     if (on && !carrying) {
         carrying = 1;
-        if (player) player->attackAllowed = 0;
+        if (player) player->canMelee = 0;
         return 1;
     }
     if (!on && carrying) {
         carrying = 0;
-        if (player) player->attackAllowed = 1;
+        if (player) player->canMelee = 1;
         return 1;
     }
     return 0;
@@ -531,7 +531,7 @@ void Stage::Update(float dt) {
 
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player.get();
-    if (p == nullptr || !p->movable || scene == nullptr) return;
+    if (p == nullptr || !p->mayMove || scene == nullptr) return;
     SceneNode* node = LookupSceneNode(p->node);
     if (node == nullptr) return;
     moving = 0;
@@ -539,24 +539,23 @@ void Stage::MoveLocalPlayer(float dt) {
     if (InSet(action, {19, 14, 15, 16, 10})) return;
     const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
     if (action == 9) {
-        if (fwd) p->action = 7;
-        else if (back) p->action = 8;
+        if (fwd) p->SetAction(7, 0);
+        else if (back) p->SetAction(8, 0);
         return;
     }
     if (action == 7) {
-        if (back) p->action = 8;
-        else if (!fwd) p->action = 9;
+        if (back) p->SetAction(8, 0);
+        else if (!fwd) p->SetAction(9, 0);
         return;
     }
     if (action == 8) {
-        if (fwd) p->action = 7;
-        else if (!back) p->action = 9;
+        if (fwd) p->SetAction(7, 0);
+        else if (!back) p->SetAction(9, 0);
         return;
     }
-    if (!p->inAir && action != 5 && (inputBits & kJump)) {
-        p->action = 4;
-        p->inAir = 1;
-    }
+    // A jump or fall lands once the character comes down to the ground again.
+    if ((action == 3 || action == 6) && p->verticalSpeed < 0.0f && p->jumpHeight <= 0.0f) p->SetAction(5, 0);
+    if (!p->airborne && action != 5 && (inputBits & kJump)) p->SetAction(4, 0);
     Vec3 cf{0, 1, 0}, cu{0, 0, 1};
     if (SceneNode* cam = LookupSceneNode(scene->cameraHandle)) cam->GetWorldPose(nullptr, &cf, &cu);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
@@ -571,7 +570,7 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection[1] = dir.y;
         desiredDirection[2] = 0.0f;
     }
-    const float distance = p->StepDistance(dt, moving);
+    const float distance = p->moveSpeed * dt;
     if (moving && p->action != 4 && p->action != 5) {
         Vec3 oldPos{};
         node->GetWorldPose(&oldPos, nullptr, nullptr);
@@ -581,7 +580,7 @@ void Stage::MoveLocalPlayer(float dt) {
             float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
             node->SetWorldPose(nullptr, front, up);
         }
-        if (p->action == 0) p->action = 1;
+        if (p->action == 0 || p->action == 21) p->SetAction(1, 0);
         bool blocked = false;
         if (node->MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -603,8 +602,7 @@ void Stage::MoveLocalPlayer(float dt) {
                 blocked = true;
                 stepState = 1;
             } else if (oldPos.z - newPos.z > 15.0f && p->action != 3) {
-                p->inAir = 1;
-                p->action = 6;
+                p->SetAction(6, 0);
                 p->fallDistance += oldPos.z - newPos.z;
             }
         }
@@ -633,7 +631,8 @@ void Stage::MoveLocalPlayer(float dt) {
             if (std::fabs(turn) > 1.0f) node->Turn(turn, 0);
         }
     }
-    if (!moving && !p->inAir && !InSet(p->action, {5, 19, 11, 12})) p->action = 49;
+    // Letting go of the keys coasts a walk or run to a stand.
+    if (!moving && !p->airborne && InSet(p->action, {1, 2, 22})) p->SetAction(49, 0);
 }
 
 int Stage::CheckHazards() {
@@ -661,7 +660,7 @@ int Stage::CheckHazards() {
         for (uint32_t other : parts) node->RemoveCollisionPair(other);
         if (!touching) continue;
         p->emoteClip = 29;
-        p->action = 19;
+        p->SetAction(19, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
         World().OnAttributeChanged(stats_id::kHealth, 15);
         // Pairs of the blockers go with the hazard's removal: register them again.
@@ -772,8 +771,8 @@ int Stage::PressAction() {
     if (p == nullptr) return actionTaken;
     if (InSet(p->action, {3, 4, 5})) return 0;
     if (p->action == 13) {
-        p->heldObject = 0;
-        p->action = 0;
+        p->heldNode = 0;
+        p->SetAction(0, 0);
     }
     if (actionTaken) return 1;
     if (nearestDroppedItem != nullptr && nearestDroppedItem->marked) return 1;
@@ -787,8 +786,8 @@ int Stage::PressAction() {
             if (!t->opened) t->opened = 1;
             return 1;
         case 3:
-            p->heldObject = t->node;
-            p->action = 13;
+            p->heldNode = t->node;
+            p->SetAction(13, 0);
             return 1;
         case 4:
         case 5: {
@@ -806,11 +805,13 @@ int Stage::PressAction() {
             }
             p->ladderTop = t->kind == 4 ? static_cast<const void*>(t) : other;
             p->ladderBottom = t->kind == 4 ? static_cast<const void*>(other) : t;
+            p->ladderTopNode = t->kind == 4 ? t->node : other->node;
+            p->ladderBottomNode = t->kind == 4 ? other->node : t->node;
             Vec3 q = PositionOf(t->node);
             if (t->kind == 4) q.z -= 20.0f;
             const float pos[3] = {q.x, q.y, q.z};
             SceneNodeHandle(p->node).SetWorldPose(pos, nullptr, nullptr);
-            p->action = 9;
+            p->SetAction(9, 0);
             if (camera) camera->ResetBehind();
             return 1;
         }

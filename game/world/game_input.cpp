@@ -271,7 +271,7 @@ void GameWorld::HandleGameInput(float s) {
     if (stage) stage->inputBits = 0;
 
     // Typing, or the character is not the player's to steer.
-    if (chatTyping || (actor != nullptr && !actor->acceptsControl)) {
+    if (chatTyping || (actor != nullptr && !actor->controllable)) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
         StorePrevious(true, true, true, false);
@@ -340,7 +340,7 @@ void GameWorld::HandleGameInput(float s) {
             stage->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (g_comboTimer) g_comboTimer->Cancel(0);
-            actor->attackAllowed = 0;
+            actor->canMelee = 0;
         }
     }
     if (released[kCmdCameraReset]) {
@@ -348,7 +348,7 @@ void GameWorld::HandleGameInput(float s) {
         if (stage && stage->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (g_comboTimer) g_comboTimer->Cancel(1);
-            if (actor != nullptr) actor->attackAllowed = 1;
+            if (actor != nullptr) actor->canMelee = 1;
         }
     }
 
@@ -422,7 +422,7 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
             break;
         case 3:
             Trace('3');
-            actor->attackAllowed = 0;
+            actor->canMelee = 0;
             actor->ChangeStance(g_comboTimer->Variant());
             break;
         case 4:

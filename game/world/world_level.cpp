@@ -56,7 +56,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->SetIdentity(nullptr, nullptr, head, body);
     // The server assigns the player's id.
     stats->Set(stats_id::kOwnerId, -1);
-    actor->id = -1;
+    actor->netId = -1;
     stats->FindLevelRow();
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);

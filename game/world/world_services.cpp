@@ -240,6 +240,8 @@ void GameWorld::OnLocalPlayerDefeated() {
         ++actor->revivalCount;
         actor->revivalValue = 100;
         actor->action = 0;
+        // Back in the game: the entry plays again, so it must not count as made.
+        actor->appeared = 0;
         actor->SetAction(42, 0);
     }
 }

@@ -137,7 +137,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     for (const auto& d : stage_.droppedItems) EXPECT_EQ(d, nullptr);
     ASSERT_TRUE(stage_.player);
     EXPECT_EQ(stage_.player->name, "Tester");
-    EXPECT_EQ(stage_.player->file, "m01.lbc");
+    EXPECT_EQ(stage_.player->fileName, "m01.lbc");
     const Vec3 pb = Pos(stage_.player->node);
     EXPECT_FLOAT_EQ(pb.x, 5010.0f);
     EXPECT_NEAR(pb.z, 100.0f, 1e-3f) << "on region b's ground";
@@ -149,8 +149,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
     ASSERT_TRUE(stage_.remotePlayers[0]);
-    EXPECT_EQ(stage_.remotePlayers[0]->file, "m02.lbc");
-    EXPECT_EQ(stage_.remotePlayers[0]->id, 7);
+    EXPECT_EQ(stage_.remotePlayers[0]->fileName, "m02.lbc");
+    EXPECT_EQ(stage_.remotePlayers[0]->netId, 7);
     EXPECT_EQ(stage_.remotePlayers[0]->stats, stage_.partyRecords[0].get());
 
     // The player walks in region b.

@@ -3,8 +3,11 @@
 // is chosen in its order, and full slots refuse new characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 
 namespace {
@@ -21,6 +24,7 @@ class StageFrame : public StageFixture {
         stage_.active = 1;
         const float start[3] = {0, 0, 50};
         ASSERT_NE(stage_.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
+        stage_.player->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         ASSERT_TRUE(stage_.camera);
         HazardClock() = 0.0f;
     }
@@ -53,18 +57,115 @@ class StageFrame : public StageFixture {
 
 TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
-    Frames(10, Stage::kForward);
-    EXPECT_NEAR(PlayerPos().y, -10 * stage_.player->walkSpeed, 0.5f);
-    EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
+    // The first frame starts the walk, the second turns it into a run.
+    Frames(1, Stage::kForward);
     EXPECT_EQ(stage_.player->action, 1);
+    Frames(1, Stage::kForward);
+    EXPECT_EQ(stage_.player->action, 2);
+    EXPECT_NEAR(PlayerPos().y, -stage_.player->walkSpeed, 0.5f);
+    Frames(8, Stage::kForward);
+    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.player->walkSpeed + 7 * stage_.player->runSpeed), 0.5f);
+    EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
+    EXPECT_EQ(stage_.player->action, 2);
     EXPECT_EQ(stage_.moving, 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
     Frames(5, Stage::kLeft);
     EXPECT_GT(PlayerPos().x, before.x + 5.0f);
+    // Letting go coasts one step back to a stand.
+    const Vec3 running = PlayerPos();
     Frames(1, 0);
     EXPECT_EQ(stage_.moving, 0);
-    EXPECT_EQ(stage_.player->action, 49) << "standing";
+    EXPECT_EQ(stage_.player->action, 0) << "standing";
+    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->walkSpeed, 0.5f);
+}
+
+// What the world's definitions would give: every attack clip lands one hit
+// that plays clip 29 on the character hit.
+class OneHitDefinitions : public ActorServices {
+  public:
+    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override { return Def(); }
+    CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
+                                         const KongFuRecord*) override {
+        return Def();
+    }
+    int HitRows(const CharDefinition* d, int, ActorHitRow* out) override {
+        if (d == nullptr) return 0;
+        out[0] = ActorHitRow{29, 5};
+        return 1;
+    }
+
+  private:
+    CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&slot_); }
+    int slot_ = 0;
+};
+
+TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
+    OneHitDefinitions definitions;
+    SetActorServices(&definitions);
+    Actor& p = *stage_.player;
+    // Runs frames without input until the player stands again; the actions seen in order.
+    auto untilStanding = [&](int limit) {
+        std::vector<int> seen{p.action};
+        for (int i = 0; i < limit && p.action != 0; ++i) {
+            Frames(1, 0);
+            if (seen.back() != p.action) seen.push_back(p.action);
+        }
+        return seen;
+    };
+
+    // A jump takes off, flies about 50 high, lands and stands.
+    Frames(1, Stage::kJump);
+    EXPECT_EQ(p.action, 4);
+    float peak = 0.0f;
+    std::vector<int> jump{p.action};
+    for (int i = 0; i < 100 && p.action != 0; ++i) {
+        Frames(1, 0);
+        peak = std::max(peak, p.jumpHeight);
+        if (jump.back() != p.action) jump.push_back(p.action);
+    }
+    EXPECT_EQ(jump, (std::vector<int>{4, 3, 5, 0}));
+    EXPECT_NEAR(peak, 50.0f, 4.0f);
+    EXPECT_EQ(p.airborne, 0);
+    EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f);
+
+    // The three attack stages play their own clips and end standing.
+    for (int stage = 0; stage < 3; ++stage) {
+        p.StartAttack(23 + stage);
+        EXPECT_EQ(p.action, 23 + stage);
+        EXPECT_EQ(p.CurrentClip(), 22 + stage);
+        EXPECT_EQ(p.mayMove, 0) << "the attack holds the player";
+        Frames(1, Stage::kForward);
+        EXPECT_EQ(stage_.moving, 0) << "no walking during an attack";
+        EXPECT_EQ(untilStanding(20).back(), 0);
+    }
+
+    // A bandit's hit arrives: the reaction plays, then the player stands.
+    const float at[3] = {0, -60, 50};
+    Actor* bandit = stage_.SpawnActor("", "b007", 3, at);
+    ASSERT_NE(bandit, nullptr);
+    bandit->ApplyCharacterData();
+    p.QueueHit(PendingHit::FromReaction(29, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
+    Frames(1, 0);
+    EXPECT_EQ(p.action, 29);
+    EXPECT_EQ(p.health, 80);
+    EXPECT_EQ(untilStanding(30).back(), 0);
+
+    // Blown away: the flight and slide, then the get-up, then standing.
+    const Vec3 before = PlayerPos();
+    p.QueueHit(PendingHit::FromReaction(44, 1, bandit, 0.0f, 2, 20, 60, 0), nullptr, nullptr);
+    Frames(1, 0);
+    EXPECT_EQ(p.action, 44);
+    EXPECT_EQ(untilStanding(200), (std::vector<int>{44, 45, 0}));
+    EXPECT_NEAR(std::hypot(PlayerPos().x - before.x, PlayerPos().y - before.y), 48.0f, 0.5f);
+    EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "slid along the ground";
+
+    // The bandit leaves: nobody keeps it.
+    for (auto& n : stage_.npcs) {
+        if (n.get() == bandit) n.reset();
+    }
+    EXPECT_EQ(p.hitSource, nullptr);
+    SetActorServices(nullptr);
 }
 
 TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
@@ -178,9 +279,9 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(stage_.player->action, 9);
     EXPECT_EQ(stage_.player->ladderBottom, stage_.triggerObjects[1].get());
-    // On the ladder forward climbs.
+    // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, 7);
+    EXPECT_EQ(stage_.player->action, 10);
 }
 
 TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {

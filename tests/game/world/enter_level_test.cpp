@@ -195,7 +195,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->localStats->Name(), "Tester");
     EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
     EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(player->id, -1);
+    EXPECT_EQ(player->netId, -1);
     EXPECT_EQ(player->balloon, 5);
 
     EXPECT_EQ(frontEndHooks_.notesRefreshed, 1);

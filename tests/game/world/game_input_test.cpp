@@ -338,7 +338,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 1);
-    EXPECT_EQ(stage.player->attackAllowed, 0);
+    EXPECT_EQ(stage.player->canMelee, 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
@@ -347,7 +347,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
     EXPECT_EQ(stage.carrying, 0);
-    EXPECT_EQ(stage.player->attackAllowed, 1);
+    EXPECT_EQ(stage.player->canMelee, 1);
 
     // Walking: no pick-up however long the key is held.
     stage.player->action = 1;
@@ -361,19 +361,20 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     g_comboTimer = std::make_unique<ComboTimer>();
     g_comboTimer->Configure(1, 0, 0);
     Actor& actor = *world_->stage->player;
+    uint8_t seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.attacksStarted, 1);
-    EXPECT_EQ(actor.action, 23);
+    EXPECT_NE(actor.actionSeq, seq) << "the first attack stage started";
 
     // The stage takes the next press (a talk or an interaction): no attack.
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     g_comboTimer->Reset();
     world_->stage->actionTaken = 1;
+    seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.attacksStarted, 1);
+    EXPECT_EQ(actor.actionSeq, seq);
     EXPECT_EQ(world_->actionConsumed, 1);
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
@@ -382,9 +383,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // A busy character does not attack.
     world_->stage->actionTaken = 0;
     actor.busy = 1;
+    seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.attacksStarted, 1);
+    EXPECT_EQ(actor.actionSeq, seq);
 }
 
 class RecordingItemUse : public LinkHooks {
@@ -498,17 +500,19 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     frames(30);  // the camera settles behind
     const Vec3 start = pos(actor.node);
 
-    // Walk: the first steps move at walking speed.
+    // Walk: the first step starts the walk, the second turns it into a run.
     plat::NullInput().SetKey(plat::kKeyW, true);
-    frames(10);
+    frames(1);
+    EXPECT_EQ(actor.action, 1);
+    frames(1);
+    EXPECT_EQ(actor.action, 2);
     const Vec3 walked = pos(actor.node);
-    EXPECT_NEAR(Distance(start, walked), 10 * actor.walkSpeed, 0.5f);
-    EXPECT_EQ(actor.running, 0);
+    EXPECT_NEAR(Distance(start, walked), actor.walkSpeed, 0.5f);
     // Then run.
     frames(20);
-    EXPECT_EQ(actor.running, 1);
+    EXPECT_EQ(actor.action, 2);
     const Vec3 ran = pos(actor.node);
-    EXPECT_GT(Distance(walked, ran), 20 * actor.walkSpeed + 1.0f);
+    EXPECT_GT(Distance(walked, ran), 19 * actor.runSpeed);
     plat::NullInput().SetKey(plat::kKeyW, false);
 
     // Right walks to the camera's right: the player turns a quarter round.

@@ -1,0 +1,1136 @@
+#include "characters/actor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/combo_timer.h"
+#include "engine/core/engine_handle.h"
+#include "engine/core/motion_data.h"
+#include "platform/sys.h"
+#include "scene/character_model.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_node.h"
+
+namespace {
+
+ActorServices g_defaultServices;
+ActorServices* g_services = nullptr;
+
+// Every actor alive, so that one leaving is forgotten by all the others.
+std::vector<Actor*>& LiveActors() {
+    static std::vector<Actor*> live;
+    return live;
+}
+
+// Item and skill records name their weapon model and their two effect texts here.
+constexpr int kItemModelCell = 4;
+constexpr int kItemEffectCells[2] = {116, 117};
+constexpr int kKongFuEffectCells[2] = {113, 114};
+
+bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+
+// The two effect texts of an attack record: items and skills keep them in
+// different cells; a skill row has more than 115 columns.
+void EffectTexts(const DbRecord& r, const char** a, const char** b) {
+    const bool skill = r.Columns() > 0 && r.Columns() <= 115;
+    *a = r.Text(skill ? kKongFuEffectCells[0] : kItemEffectCells[0]);
+    *b = r.Text(skill ? kKongFuEffectCells[1] : kItemEffectCells[1]);
+}
+
+// Projectile attacks: both texts given, neither a trail style.
+bool LaunchesProjectiles(const DbRecord& r) {
+    const char *a = nullptr, *b = nullptr;
+    EffectTexts(r, &a, &b);
+    const bool bothZero = std::strcmp(a, "0") == 0 && std::strcmp(b, "0") == 0;
+    return !bothZero && a[0] != '$' && b[0] != '$';
+}
+
+Vec3 NodePosition(uint32_t n) {
+    Vec3 p{0, 0, 0};
+    if (SceneNode* s = LookupSceneNode(n)) s->GetWorldPose(&p, nullptr, nullptr);
+    return p;
+}
+Vec3 NodeFront(uint32_t n) {
+    Vec3 f{0, 1, 0};
+    if (SceneNode* s = LookupSceneNode(n)) s->GetWorldPose(nullptr, &f, nullptr);
+    return f;
+}
+
+}  // namespace
+
+ActorServices& Services() { return g_services != nullptr ? *g_services : g_defaultServices; }
+void SetActorServices(ActorServices* s) { g_services = s; }
+
+bool IsValidModelName(const char* name) {
+    if (name == nullptr) return false;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
+    if (!std::isalpha(s[0]) || !std::isdigit(s[1]) || !std::isdigit(s[2]) || !std::isdigit(s[3])) return false;
+    return s[4] == 0 || s[4] == '.';
+}
+
+// ---------------------------------------------------------------- life cycle
+
+Actor::Actor() {
+    LiveActors().push_back(this);
+    useTransitionPose = 0;
+}
+
+Actor::~Actor() {
+    Release();
+    auto& live = LiveActors();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (Actor* a : live) a->ForgetActor(this);
+}
+
+CharacterModel* Actor::Model() const { return LookupCharacterModel(model); }
+
+void Actor::ResetForCreate() {
+    targetCount = 0;
+    for (Target& t : targets) t = Target{};
+    target = hitSource = nullptr;
+    lockFacing = 0;
+    visible = targetable = controllable = mayMove = useTransitionPose = canMelee = appeared = 1;
+    transitionReached = transitionPassed = 0;
+    jumpHeight = 0.0f;
+    airborneControl = armed = 0;
+    moving = airborne = 0;
+    stanceMode = 0;
+    stanceEffectOn[0] = stanceEffectOn[1] = 0;
+    charDef = nullptr;
+    hits.Clear();
+}
+
+int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind) {
+    if (loaded) Release();
+    ResetForCreate();
+    walkSpeed = 2.0f;
+    runSpeed = 3.7f;
+    verticalSpeed = 0.0f;
+    jumpSpeed = 7.0f;
+    moveSpeed = rampSpeed = 0.0f;
+    action = 0;
+    sceneValue = scene = sceneHandle;
+    if (actorName != nullptr) name = actorName;
+    if (file != nullptr) fileName = file;
+    loaded = LoadModelSet(file) ? 1 : 0;
+    PoseClip(1, 0);
+    ladderTop = ladderBottom = nullptr;
+    kind = actorKind;
+    if (kind == 0 || kind == 1) ApplyCharacterData();
+    for (int i = 0; i < 3; ++i) faceToPoint[i] = walkToPoint[i] = runToPoint[i] = 0.0f;
+    SetLocomotionClips();
+    return loaded;
+}
+
+std::unique_ptr<Actor> Actor::Create(uint32_t graph, const char* folder, const char* file, int actorKind, int) {
+    auto a = std::make_unique<Actor>();
+    if (folder != nullptr) a->dir = folder;
+    a->Create(graph, file, nullptr, actorKind);
+    if (a->node == 0) return nullptr;
+    return a;
+}
+
+void Actor::SetLocomotionClips() {
+    MotionData* m = nullptr;
+    if (CharacterModel* c = Model()) m = LookupMotionData(c->MotionDataHandle());
+    if (m == nullptr) return;
+    for (int clip : {1, 20, 2, 3, 21}) {
+        const MotionClip* c = m->Clip(clip);
+        if (c == nullptr) continue;
+        // Transition one frame in, ten frames of blending.
+        m->SetClip(clip, c->first, c->last, c->loopStart, c->loopEnd, 10, c->first + 1, c->speed, c->ease);
+    }
+}
+
+void Actor::ReleaseModel() {
+    SceneGraph* g = LookupSceneGraph(scene);
+    ActorServices& s = Services();
+    for (uint32_t n : {bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
+        if (n != 0) s.RemoveShadowCaster(n);
+    }
+    if (g != nullptr) {
+        for (uint32_t& w : weaponNodes) {
+            if (w != 0) g->DestroyNode(w);
+            w = 0;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (collisionNodes[i] != 0 && collisionNodes[i] != node) g->DestroyNode(collisionNodes[i]);
+            collisionNodes[i] = 0;
+        }
+        if (model != 0 && LookupCharacterModel(model) != nullptr) g->DestroyCharacter(model);
+        if (cameraTarget != 0) g->DestroyNode(cameraTarget);
+        if (node != 0) g->DestroyNode(node);
+    }
+    model = characterHandle = 0;
+    node = cameraTarget = bodyNode = headNode = topBone = footBone = 0;
+    weaponBones[0] = weaponBones[1] = 0;
+    collisionCount = weaponCount = 0;
+    rootDetached = 0;
+}
+
+void Actor::Release() {
+    if (node == 0 && model == 0 && charDef == nullptr && !trails) {
+        loaded = 0;
+        return;
+    }
+    ReleaseModel();
+    if (charDef != nullptr) Services().ReleaseDefinition(charDef);
+    charDef = nullptr;
+    if (kind != 2) ReleaseTrails();
+    loaded = 0;
+    // Nobody may keep aiming at a character without a body.
+    for (Actor* a : LiveActors()) {
+        if (a != this) a->ForgetActor(this);
+    }
+}
+
+void Actor::CloneModel(Actor* prototype) {
+    if (prototype == nullptr) return;
+    ReleaseModel();
+    scene = prototype->scene;
+    name = prototype->name;
+    CharacterModel* src = prototype->Model();
+    SceneGraph* g = LookupSceneGraph(scene);
+    if (src != nullptr && g != nullptr) {
+        characterHandle = model = src->Clone();
+        node = g->CreateGroupNode(0);
+        if (CharacterModel* m = Model()) {
+            if (m->Root() != nullptr) m->Root()->SetParent(node);
+            m->SetVisible(1);
+            footBone = m->FindSegment("b_L_Foot");
+        }
+    }
+    PoseClip(1, 0);
+    kind = prototype->kind;
+    region = prototype->region;
+}
+
+void Actor::UseCharacter(uint32_t character) {
+    CharacterModel* m = LookupCharacterModel(character);
+    if (m == nullptr || m->Scene() != LookupSceneGraph(scene)) return;
+    if (model != 0 && model != character) {
+        if (SceneGraph* g = LookupSceneGraph(scene)) g->DestroyCharacter(model);
+    }
+    characterHandle = model = character;
+    topBone = m->FindSegment("b_Head");
+    for (int i = 0; i < 2; ++i) {
+        char bone[32];
+        std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
+        weaponBones[i] = m->FindSegment(bone);
+    }
+    footBone = m->FindSegment("b_L_Foot");
+    if (m->Root() != nullptr) {
+        m->Root()->SetParent(node);
+        m->Root()->Translate(0, 0, 0, 0);
+    }
+    rootDetached = 0;
+    PoseClip(1, 0);
+    SetLocomotionClips();
+}
+
+void Actor::AttachSmoother() { smoother.Bind(node); }
+
+int Actor::ClipStart(int clip) const {
+    const CharacterModel* m = Model();
+    const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
+    const MotionClip* c = d != nullptr ? d->Clip(clip) : nullptr;
+    if (c != nullptr) return c->Start();
+    return Services().ClipStart(charDef, clip);
+}
+
+int Actor::DefinitionClipFrames(int clip) const {
+    const int n = Services().ClipFrames(charDef, clip);
+    if (n > 0) return n;
+    const CharacterModel* m = Model();
+    const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
+    const MotionClip* c = d != nullptr ? d->Clip(clip) : nullptr;
+    return c != nullptr ? c->Length() : 0;
+}
+
+float Actor::BodyRadius() const { return Services().BodyRadius(charDef); }
+
+// The model name the player's definitions are keyed by: the stats' model
+// file (checked, since a peer's profile supplies it), else the actor's name.
+const char* Actor::ModelName() const {
+    if (stats != nullptr) {
+        static thread_local std::string fromStats;
+        fromStats = std::string(stats->Filename());
+        if (IsValidModelName(fromStats.c_str())) return fromStats.c_str();
+        if (!fromStats.empty())
+            plat::DebugPrintf("Warning: Actor: model name \"%s\" is not a letter and three digits\n", fromStats.c_str());
+    }
+    if (IsValidModelName(name.c_str())) return name.c_str();
+    if (IsValidModelName(fileName.c_str())) return fileName.c_str();
+    return nullptr;
+}
+
+void Actor::ApplyCharacterData() {
+    ActorServices& s = Services();
+    const GameDatabase* db = s.Database();
+    if (kind == 0 || kind == 1) {
+        const char* modelName = ModelName();
+        if (modelName != nullptr) {
+            if (charNumber < 0) charNumber = std::atoi(modelName + 1);
+            char code[16];
+            std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2], modelName[3],
+                          std::clamp(weaponNumber, 0, 99));
+            const HitFrameRecord row = FindHitFrameRecord(db, code);
+            CharDefinition* old = charDef;
+            char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
+            charDef = s.AcquireDefinition(charNumber, base, code, row ? &row : nullptr);
+            if (old != nullptr) s.ReleaseDefinition(old);
+            if (kind == 0) {
+                if (ComboTimer* combo = s.Combo()) {
+                    combo->LayOut(static_cast<float>(DefinitionClipFrames(22)),
+                                  static_cast<float>(DefinitionClipFrames(23)),
+                                  static_cast<float>(DefinitionClipFrames(24)), row);
+                }
+            }
+        }
+        attackRecords[0] = GetItemRecord(db, weaponTypes[0], weaponIds[0]);
+        attackRecords[1] = weaponTypes[1] > 0 ? GetItemRecord(db, weaponTypes[1], weaponIds[1]) : DbRecord();
+        attackRecords[2] = DbRecord();
+        int value = 1;
+        if (weaponTypes[0] < 1) {
+            sector.Setup(this, 25, 50, 10, 50);
+        } else {
+            float v[4] = {0, 0, 0, 0};
+            static constexpr int kCells[4] = {18, 19, 21, 20};
+            for (int w = 0; w < 2; ++w) {
+                if (!attackRecords[w]) continue;
+                for (int i = 0; i < 4; ++i) v[i] = std::max(v[i], static_cast<float>(attackRecords[w].Num(kCells[i])));
+            }
+            sector.Setup(this, v[0], v[1], v[2], v[3]);
+            const DbRecord& first = attackRecords[0];
+            const int use = first.Num(22);
+            if (weaponTypes[0] == 9 || (first && LaunchesProjectiles(first))) {
+                switch (use) {
+                    case 1: value = 256; break;
+                    case 2: value = 272; break;
+                    case 3: value = 257; break;
+                    case 4: value = 273; break;
+                    default:
+                        value = 257;
+                        sector.Setup(this, 200, 80, 10, 50);
+                        break;
+                }
+            } else {
+                switch (use) {
+                    case 1: value = 0; break;
+                    case 2: value = 16; break;
+                    case 3: value = 1; break;
+                    case 4: value = 17; break;
+                    default:
+                        value = 1;
+                        sector.Setup(this, 25, 50, 10, 50);
+                        break;
+                }
+            }
+        }
+        for (uint32_t& f : attackFlags) f = static_cast<uint32_t>(value);
+        const int cls = charNumber / 10;
+        const int firstType = weaponTypes[0];
+        const bool ranged = firstType == 10 || firstType == 11;
+        if (cls >= 1 && cls <= 4) {
+            useTransitionPose = 1;
+            int chain = 1, charge = 1, code = 22;
+            if (cls == 2 || cls == 3) charge = 0;
+            if ((cls == 2 || cls == 4) && ranged) {
+                chain = 0;
+                code = 24;
+                useTransitionPose = 0;
+            }
+            if (kind == 0) {
+                if (ComboTimer* combo = s.Combo()) combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
+            }
+        }
+        stance.Bind(this, ranged);
+    } else if (kind == 3) {
+        useTransitionPose = 0;
+        if (charNumber < 0 && name.size() > 1) charNumber = std::atoi(name.c_str() + 1);
+        const NpcRecord row = FindNpcRecord(db, charNumber);
+        const KongFuRecord* k[3] = {nullptr, nullptr, nullptr};
+        KongFuRecord rows[3];
+        for (int i = 0; i < 3; ++i) {
+            attackRecords[i] = DbRecord();
+            attackFlags[i] = 1;
+            const int id = row ? row.Num(46 + i) : 0;
+            if (id <= 0) continue;
+            rows[i] = FindKongFuRecord(db, id);
+            if (!rows[i]) continue;
+            attackRecords[i] = rows[i];
+            k[i] = &rows[i];
+            attackFlags[i] = LaunchesProjectiles(rows[i]) ? 257 : 1;
+        }
+        CharDefinition* old = charDef;
+        char base[5] = {};
+        std::strncpy(base, fileName.empty() ? name.c_str() : fileName.c_str(), 4);
+        charDef = s.AcquireNpcDefinition(charNumber, base, k[0], k[1], k[2]);
+        if (old != nullptr) s.ReleaseDefinition(old);
+        sector.Setup(this, 50, 30, 10, 50);
+        health = 100;
+        plate.Bind(this, 255.0f, 255.0f, 255.0f);
+        SetVisible(0);
+        appeared = 0;
+        plate.ShowBar(0);
+    }
+    if (kind != 2) {
+        BuildTrails();
+        s.AddCharacter(*this);
+        effectLaunch.owner = this;
+    }
+}
+
+// ---------------------------------------------------------------- the model
+
+int32_t Actor::LoadModelSet(const char* file) {
+    SceneGraph* g = LookupSceneGraph(scene);
+    if (g == nullptr) return 0;
+    const char* dot = file != nullptr ? std::strrchr(file, '.') : nullptr;
+    // Character files are read by the model-file reader; a model set up by the
+    // caller (or none) gets its carrier and a box body here.
+    (void)dot;
+    CharacterModel* m = LookupCharacterModel(characterHandle);
+    model = m != nullptr ? characterHandle : 0;
+    if (m != nullptr) {
+        if (topBone == 0) topBone = m->FindSegment("b_Head");
+        for (int i = 0; i < 2; ++i) {
+            char bone[32];
+            std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
+            weaponBones[i] = m->FindSegment(bone);
+        }
+        footBone = m->FindSegment("b_L_Foot");
+    }
+    node = g->CreateModel(nullptr, -1);
+    if (node == 0) return 0;
+    if (m != nullptr && m->Root() != nullptr) m->Root()->SetParent(node);
+    if (collisionCount == 0) {
+        // A body box (16 x 16 x 40) on the carrier stands for the collision
+        // part until the character's own parts are read.
+        static const float kHalf = 8.0f, kHeight = 40.0f;
+        float v[64];
+        for (int i = 0; i < 8; ++i) {
+            const float p[8] = {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHeight : 0.0f, 0, 0, 1, 0, 0};
+            for (int k = 0; k < 8; ++k) v[i * 8 + k] = p[k];
+        }
+        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        MeshFace f[12];
+        for (int q = 0; q < 6; ++q) {
+            f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
+            f[q * 2 + 1] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][2], kQuads[q][3]}};
+        }
+        SceneNodeHandle(node).AddMeshPart(v, 8, 1, f, 12, 1, kVertexPlain);
+        collisionNodes[0] = node;
+        collisionCount = 1;
+    }
+    return 1;
+}
+
+void Actor::PoseClip(int clip, float frame) {
+    if (CharacterModel* m = Model()) m->SetPose(clip, static_cast<int>(frame), 1);
+}
+
+void Actor::PoseTransition(int clipA, int clipB, float frame) {
+    if (CharacterModel* m = Model()) m->SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
+}
+
+// A character without the clip (no model, or a model file short of clips)
+// counts its once-played clips as ended, so no action waits for them forever.
+float Actor::AnimateOnce(float dt) {
+    CharacterModel* m = Model();
+    const float r = m != nullptr ? m->Animate(dt, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0) : -1.0f;
+    return r == -1.0f ? -3.0f : r;
+}
+
+float Actor::AnimateLoop(float dt) {
+    CharacterModel* m = Model();
+    return m != nullptr ? m->Animate(dt, 2, 1, 0, 1, 1, 1, 0, 0, 0, 0) : -1.0f;
+}
+
+int Actor::CurrentClip() const {
+    const CharacterModel* m = Model();
+    return m != nullptr ? m->CurrentClip() : -1;
+}
+
+void Actor::BlendInto(int clip, int reached) {
+    CharacterModel* m = Model();
+    if (m == nullptr) return;
+    if (reached) {
+        m->SetNextClip(clip);
+        return;
+    }
+    const int c = m->CurrentClip();
+    const float t = m->CurrentFrame() - static_cast<float>(ClipStart(c));
+    if (c < 0) {
+        PoseClip(clip, 0);
+    } else if (t >= 0.0f) {
+        PoseTransition(c, clip, t);
+    }
+}
+
+void Actor::DetachRoot() {
+    if (rootDetached) return;
+    CharacterModel* m = Model();
+    SceneNode* root = m != nullptr ? m->Root() : nullptr;
+    rootDetached = 1;
+    if (root == nullptr) return;
+    Vec3 p, f, u;
+    root->GetWorldPose(&p, &f, &u);
+    root->SetParent(0);
+    float pos[3] = {p.x, p.y, p.z}, front[3] = {f.x, f.y, f.z}, up[3] = {u.x, u.y, u.z};
+    root->SetWorldPose(pos, front, up);
+}
+
+void Actor::AttachRoot() {
+    CharacterModel* m = Model();
+    if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
+        root->SetParent(node);
+        root->Translate(0, 0, 0, 0);
+    }
+    rootDetached = 0;
+    smoother.Reset();
+}
+
+void Actor::ResetLanding() {
+    CharacterModel* m = Model();
+    if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
+        if (!rootDetached) root->Translate(0, 0, 0, 0);
+    }
+    jumpHeight = 0.0f;
+    airborne = 0;
+    airborneControl = 0;
+}
+
+float Actor::PlayRootMotion(float dt) {
+    CharacterModel* m = Model();
+    if (m == nullptr || m->CurrentClip() < 0) return -3.0f;
+    SceneNode* root = m->Root();
+    SceneNode* carrier = LookupSceneNode(node);
+    Vec3 before{0, 0, 0};
+    if (root != nullptr) root->GetWorldPose(&before, nullptr, nullptr);
+    float r = m->Animate(dt, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0);
+    if (r == -1.0f) r = -3.0f;
+    if (root != nullptr && carrier != nullptr && rootDetached) {
+        Vec3 after{};
+        root->GetWorldPose(&after, nullptr, nullptr);
+        const Vec3 front = NodeFront(node);
+        const float dx = after.x - before.x, dy = after.y - before.y;
+        float d = std::sqrt(dx * dx + dy * dy);
+        if (dx * front.x + dy * front.y < 0) d = -d;
+        bool hold = false;
+        if (target != nullptr) {
+            const Vec3 a = NodePosition(node), b = NodePosition(target->node);
+            const float gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+            hold = BodyRadius() + target->BodyRadius() > gap;
+        }
+        bool undo = hold;
+        if (!undo && d != 0.0f) {
+            const Vec3 p0 = NodePosition(node);
+            const int moved = carrier->MoveForward(d, 1, 0.0f, 0, 1);
+            const Vec3 p1 = NodePosition(node);
+            if (moved != 0 || std::fabs(p1.z - p0.z) > 20.0f || IsBlocked()) {
+                const float back[3] = {p0.x, p0.y, p0.z};
+                carrier->SetWorldPose(back, nullptr, nullptr);
+                undo = true;
+            }
+        }
+        if (undo) {
+            const float back[3] = {before.x, before.y, before.z};
+            root->SetWorldPose(back, nullptr, nullptr);
+        }
+    }
+    const float next = m->PredictFrame(dt, 1, nullptr);
+    if (next < 0.0f && transitionReached) {
+        transitionPassed = 1;
+    } else if (next == -2.0f) {
+        transitionReached = 1;
+        if (kind == 1) mayMove = 1;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- the effect system's view
+
+int32_t Actor::GetSegmentCount() {
+    const CharacterModel* m = Model();
+    return m != nullptr ? std::max(m->SegmentCount(), 0) : 0;
+}
+
+int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    buffer[0] = 0;
+    const CharacterModel* m = Model();
+    SceneNode* s = m != nullptr ? m->Segment(index) : nullptr;
+    if (s == nullptr) return 0;
+    std::snprintf(buffer, size, "%s", s->Name().c_str());
+    return 1;
+}
+
+uint32_t Actor::GetSegment(int32_t index) {
+    const CharacterModel* m = Model();
+    return m != nullptr ? m->GetSegment(index) : 0;
+}
+
+float Actor::GetElapsedTime() {
+    const CharacterModel* m = Model();
+    return m != nullptr ? static_cast<float>(static_cast<int>(m->CurrentFrame())) * (1.0f / 30.0f) : 0.0f;
+}
+
+int32_t Actor::GetClipCount() {
+    const CharacterModel* m = Model();
+    const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
+    return d != nullptr ? d->SlotCount() : 0;
+}
+
+int32_t Actor::PlayClip(int32_t clip) {
+    if (clip < 0 || clip >= GetClipCount()) return 0;
+    PoseClip(clip, 0);
+    return 1;
+}
+
+void Actor::SetClipTime(float seconds) {
+    if (CharacterModel* m = Model()) {
+        if (m->CurrentClip() >= 0) PoseClip(m->CurrentClip(), seconds * 30.0f);
+    }
+}
+
+int32_t Actor::GetWeaponCount() { return std::clamp(weaponCount, 0, 2); }
+uint32_t Actor::GetRootNode() {
+    const CharacterModel* m = Model();
+    return m != nullptr ? m->GetRootHandle() : 0;
+}
+uint32_t Actor::GetWeapon(int32_t w) { return w >= 0 && w < 2 ? weaponNodes[w] : 0; }
+const float* Actor::GetWeaponOffset(int32_t w) { return weaponOffset[w >= 0 && w < 2 ? w : 0]; }
+const float* Actor::GetWeaponRotation(int32_t w) { return weaponRotation[w >= 0 && w < 2 ? w : 0]; }
+
+// ---------------------------------------------------------------- look
+
+void Actor::SetVisible(int on) {
+    visible = drawn = on;
+    if (!on) plate.ShowBar(0);
+    if (CharacterModel* m = Model()) m->SetVisible(on);
+    ActorServices& s = Services();
+    for (uint32_t n : {node, bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
+        if (n == 0) continue;
+        SceneNodeHandle(n).SetVisible(on);
+        if (n == node) continue;
+        if (on) s.AddShadowCaster(n);
+        else s.RemoveShadowCaster(n);
+    }
+}
+
+void Actor::SetDrawn(int on) {
+    drawn = on;
+    const int show = on && visible ? 1 : 0;
+    if (CharacterModel* m = Model()) m->SetVisible(show);
+    for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
+        if (n != 0) SceneNodeHandle(n).SetVisible(show);
+    }
+}
+
+void Actor::SetAlpha(float a) {
+    if (CharacterModel* m = Model()) m->SetAlpha(a);
+    for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
+        if (n != 0) SceneNodeHandle(n).SetAlpha(a);
+    }
+}
+
+void Actor::SetHealthBar(int value) {
+    plate.SetBar(value & 255);
+    if (value == 0) health = 0;
+}
+
+void Actor::SetJumpHeight(float h) {
+    jumpHeight = h;
+    jumpSpeed = h >= 40.0f ? 7.0f : 6.2f;
+}
+
+void Actor::SetRunSpeed(float s) {
+    runSpeed = s;
+    if (action == 2) moveSpeed = s;
+}
+
+// ---------------------------------------------------------------- weapons
+
+void Actor::CountWeapons() { weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0); }
+
+void Actor::LoadSkin(const char* skin) {
+    if (CharacterModel* m = Model()) m->LoadMotion(skin, 0);
+    lastSkin = skin;
+}
+
+void Actor::EquipModel(int slot, int itemType, int itemId) {
+    ActorServices& s = Services();
+    const ItemRecord item = GetItemRecord(s.Database(), itemType, itemId);
+    if (!item) return;
+    switch (item.Num(7)) {
+        case 5:
+        case 7: slot = 0; break;
+        case 8: slot = 1; break;
+        default: break;
+    }
+    if (slot < 0 || slot > 1) return;
+    SceneGraph* g = LookupSceneGraph(scene);
+    if (weaponNodes[slot] != 0) {
+        s.RemoveShadowCaster(weaponNodes[slot]);
+        if (g != nullptr) g->DestroyNode(weaponNodes[slot]);
+        weaponNodes[slot] = 0;
+    }
+    std::string meshName = item.Text(kItemModelCell);
+    for (char& c : meshName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (g != nullptr && !meshName.empty() && meshName != "-" && meshName != "0") {
+        const uint32_t bone = weaponBones[itemType == 7 ? 1 : slot];
+        const uint32_t w = g->CreateModel(nullptr, -1);
+        if (w != 0) {
+            SceneNodeHandle(w).LoadModel((meshName + ".lb3").c_str());
+            s.AddShadowCaster(w);
+            if (slot == 1) SceneNodeHandle(w).Rotate(1, 180.0f, 1);
+            if (bone != 0) SceneNodeHandle(w).SetParent(bone);
+            weaponNodes[slot] = w;
+        }
+    }
+    weaponTypes[slot] = itemType;
+    weaponIds[slot] = itemId;
+    CountWeapons();
+    // The weapon pair picks the character's skin.
+    auto pairType = [](int t) { return t < 0 || t > 11 ? 0 : t; };
+    const int t0 = pairType(weaponTypes[0]);
+    int t1 = pairType(weaponTypes[1]);
+    if ((t0 >= 4 && t0 <= 9) || t0 == 11) t1 = t0;
+    const char* modelName = ModelName();
+    const std::string skin = modelName != nullptr ? s.WeaponSkin(modelName, t0, t1) : std::string();
+    if (skin.size() >= 7 && std::isdigit(static_cast<unsigned char>(skin[5])) &&
+        std::isdigit(static_cast<unsigned char>(skin[6]))) {
+        weaponNumber = (skin[5] - '0') * 10 + (skin[6] - '0');
+        LoadSkin((skin + ".lss").c_str());
+        if (const GameDatabase* db = s.Database()) {
+            const GameDatabase::AttachPoints& p = db->WeaponAttach(itemType);
+            for (int i = 0; i < 3; ++i) {
+                weaponOffset[slot][i] = p.first[i];
+                weaponRotation[slot][i] = p.second[i];
+            }
+        }
+        PoseClip(1, 0);
+        SetAction(0, 0);
+    }
+    ApplyCharacterData();
+    SetLocomotionClips();
+}
+
+void Actor::UnequipSlot(int slot) {
+    if (slot < 0 || slot > 1) return;
+    ActorServices& s = Services();
+    SceneGraph* g = LookupSceneGraph(scene);
+    for (uint32_t& w : weaponNodes) {
+        if (w == 0) continue;
+        s.RemoveShadowCaster(w);
+        if (g != nullptr) g->DestroyNode(w);
+        w = 0;
+    }
+    weaponIds[slot] = 0;
+    CountWeapons();
+    if (weaponCount == 0) {
+        weaponNumber = 1;
+        if (const char* m = ModelName()) {
+            char skin[32];
+            std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
+            LoadSkin(skin);
+        }
+        PoseClip(1, 0);
+        weaponTypes[0] = weaponTypes[1] = 0;
+        SetAction(0, 0);
+        ApplyCharacterData();
+    } else if (kind == 0 && stats != nullptr && stats->GetAttr(stats_id::kKind) == 1 && weaponCount == 1) {
+        // One weapon left: the next frame puts it back on properly.
+        const int other = 1 - slot;
+        pendingEquip = 1;
+        pendingEquipType = weaponTypes[other];
+        pendingEquipId = weaponIds[other];
+        pendingEquipMode = slot == 0 ? 1 : 0;
+    }
+    SetLocomotionClips();
+}
+
+void Actor::UnequipAll() {
+    ActorServices& s = Services();
+    SceneGraph* g = LookupSceneGraph(scene);
+    for (uint32_t& w : weaponNodes) {
+        if (w == 0) continue;
+        s.RemoveShadowCaster(w);
+        if (g != nullptr) g->DestroyNode(w);
+        w = 0;
+    }
+    weaponIds[0] = weaponIds[1] = 0;
+    CountWeapons();
+    weaponNumber = 1;
+    if (const char* m = ModelName()) {
+        char skin[32];
+        std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
+        LoadSkin(skin);
+    }
+    PoseClip(1, 0);
+    weaponTypes[0] = weaponTypes[1] = 0;
+    SetAction(0, 0);
+    ApplyCharacterData();
+    SetLocomotionClips();
+}
+
+void Actor::ApplyEquipmentSet(ActorStats* s) {
+    UnequipAll();
+    if (s == nullptr) return;
+    const int set = std::clamp(s->GetAttr(stats_id::kEquipSet), 0, ActorStats::kEquipmentSets - 1);
+    for (int slot = 0; slot < 2; ++slot) {
+        const ItemSlot item = s->Equipment(set, slot);
+        if (item.id != 0 && item.type < 12) EquipModel(slot, item.type, item.id);
+    }
+}
+
+void Actor::ApplyPendingEquip() {
+    if (!pendingEquip) return;
+    weaponTypes[0] = weaponTypes[1] = weaponIds[0] = weaponIds[1] = 0;
+    weaponCount = 0;
+    if (pendingEquipMode == 1) Services().MoveWeaponToFirstSlot();
+    else Services().EquipItem(pendingEquipType, pendingEquipId, 1, 0);
+    pendingEquip = 0;
+}
+
+// ---------------------------------------------------------------- collision
+
+int Actor::IsBlocked() {
+    for (int i = 0; i < collisionCount && i < 2; ++i) {
+        SceneNode* n = LookupSceneNode(collisionNodes[i]);
+        if (n != nullptr && n->MoveUp(0.0f, 1) == -2) return 1;
+    }
+    return 0;
+}
+
+void Actor::BlockAgainst(uint32_t other, int ownShape, int otherShape) {
+    for (int i = 0; i < collisionCount && i < 2; ++i) {
+        if (SceneNode* n = LookupSceneNode(collisionNodes[i])) n->SetCollisionPair(other, ownShape, otherShape, 0, 0);
+    }
+}
+
+void Actor::ReleaseBlock(uint32_t other) {
+    for (int i = 0; i < collisionCount && i < 2; ++i) {
+        if (SceneNode* n = LookupSceneNode(collisionNodes[i])) n->RemoveCollisionPair(other);
+    }
+}
+
+// ---------------------------------------------------------------- balloons
+
+void Actor::ShowChatBalloon(const char* text) {
+    talkText.clear();
+    if (stats != nullptr) talkText = std::string(stats->Name());
+    if (text != nullptr) talkText += text;
+    if (talkText.size() > 511) talkText.resize(511);
+    talkFlag = 1;
+}
+
+void Actor::UpdateBalloon(float step) {
+    if (!talkFlag) return;
+    balloonTime += step;
+    // A balloon stays 15 seconds.
+    if (balloonTime > 15.0f * 30.0f) {
+        talkFlag = 0;
+        balloonTime = 0.0f;
+    }
+}
+
+// ---------------------------------------------------------------- effects
+
+void Actor::PlayActionEffect(int number, float frame, uint8_t keep) {
+    ActorServices& s = Services();
+    s.StopActionEffect(*this);
+    s.PlayActionEffect(*this, number, frame, keep);
+    actionEffect = keep ? number : 0;
+    if (number == 24 && magicRecords[2] != 0) s.StartMagicEffect(*this, magicRecords[2], 2, 0);
+}
+
+void Actor::PlayMagicEffect(int stageIndex, int part, uint8_t keep) {
+    ActorServices& s = Services();
+    s.StopActionEffect(*this);
+    magicEffectOn = 1;
+    if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords[stageIndex], part, keep);
+}
+
+void Actor::StopActionEffect() {
+    Services().StopActionEffect(*this);
+    actionEffect = 0;
+}
+
+void Actor::StartEffect(int id, int loop) { Services().StartEffect(*this, id, loop); }
+void Actor::StopEffect(int id) { Services().StopEffect(*this, id); }
+
+void Actor::PlayItemEffect(int itemType, int itemId, uint8_t first) {
+    ActorServices& s = Services();
+    const ItemRecord item = GetItemRecord(s.Database(), itemType, itemId);
+    if (!item) return;
+    const char* text = item.Text(first ? kItemEffectCells[0] : kItemEffectCells[1]);
+    if (text[0] != 0 && std::strcmp(text, "0") != 0) s.PlayEffectFile(*this, text);
+}
+
+void Actor::StartItemEffect(int itemType, int itemId) {
+    Services().QueueItemUse(itemType, itemId);
+    PlayItemEffect(itemType, itemId, 1);
+}
+
+void Actor::BuildTrails() {
+    if (!trails) trails = std::make_unique<ActorTrails>();
+    int count = 0;
+    auto styled = [](const DbRecord& r) {
+        const char *a = nullptr, *b = nullptr;
+        EffectTexts(r, &a, &b);
+        return StartsWith(a, "$tex_") && StartsWith(b, "$color");
+    };
+    if (kind == 3) {
+        for (int i = 2; i >= 0; --i) {
+            if (attackRecords[i] && styled(attackRecords[i])) {
+                count = 1;
+                break;
+            }
+        }
+    } else {
+        for (const DbRecord& r : {attackRecords[0], attackRecords[1]}) {
+            if (r && styled(r)) ++count;
+        }
+    }
+    if (count == 0) trails->Clear();
+    else trails->Build(count);
+}
+
+void Actor::ReleaseTrails() {
+    if (kind == 2) return;
+    trails.reset();
+    StopActionEffect();
+    Services().RemoveCharacter(*this);
+}
+
+void Actor::LaunchProjectiles(int clip, float frame) {
+    ActorServices& s = Services();
+    Vec3 start = NodePosition(node);
+    start.z += 20.0f;
+    if (!canMelee) {
+        const Vec3 f = NodeFront(node);
+        start = {sector.centre[0] + 20.0f * f.x, sector.centre[1] + 20.0f * f.y, sector.centre[2] + 10.0f};
+    }
+    ActorHitRow rows[2];
+    const float rowTime = s.HitRows(charDef, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float delay = rowTime - frame;
+    const int stageIndex = std::clamp(clip - 22, 0, 2);
+    const DbRecord& record = kind == 3 ? attackRecords[stageIndex] : attackRecords[0];
+    const char *modelText = "", *effectText = "";
+    if (record) EffectTexts(record, &modelText, &effectText);
+    const float from[3] = {start.x, start.y, start.z};
+    if (targetCount > 0) {
+        for (int i = 0; i < targetCount; ++i) {
+            if (targets[i].actor == nullptr) continue;
+            const Vec3 p = NodePosition(targets[i].actor->node);
+            const float aim[3] = {p.x, p.y, p.z};
+            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets[i].actor, delay);
+        }
+        return;
+    }
+    const float aim[3] = {aimOrigin[0] + 1000.0f * aimDirection[0], aimOrigin[1] + 1000.0f * aimDirection[1],
+                          aimOrigin[2] + 1000.0f * aimDirection[2]};
+    s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, delay);
+}
+
+void Actor::LaunchMagic(int clip, float frame) {
+    ActorServices& s = Services();
+    ActorHitRow rows[2];
+    const float rowTime = s.HitRows(charDef, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float delay = rowTime - frame;
+    const int record = magicRecords[std::clamp(clip - 22, 0, 2)];
+    if (targetCount == 0) {
+        s.LaunchMagicProjectile(*this, record, nullptr, delay);
+        return;
+    }
+    for (int i = 0; i < targetCount; ++i) {
+        if (targets[i].actor != nullptr) s.LaunchMagicProjectile(*this, record, targets[i].actor, delay);
+    }
+}
+
+void Actor::FaceToward(const Actor* other) {
+    if (other == nullptr) return;
+    const Vec3 a = NodePosition(node), b = NodePosition(other->node);
+    float f[3] = {b.x - a.x, b.y - a.y, 0.0f};
+    if (f[0] * f[0] + f[1] * f[1] < 1e-8f) return;
+    float up[3] = {0, 0, 1};
+    SceneNodeHandle(node).SetWorldPose(nullptr, f, up);
+}
+
+// ---------------------------------------------------------------- hits
+
+void Actor::ForgetActor(const Actor* gone) {
+    if (gone == nullptr || gone == this) return;
+    if (target == gone) target = nullptr;
+    int n = 0;
+    for (int i = 0; i < targetCount && i < kMaxTargets; ++i) {
+        if (targets[i].actor != gone) targets[n++] = targets[i];
+    }
+    const bool emptied = targetCount > 0 && n == 0;
+    for (int i = n; i < kMaxTargets; ++i) targets[i] = Target{};
+    targetCount = n;
+    if (emptied && action >= 26 && action <= 28) action -= 3;
+    if (hitSource == gone) {
+        action = 0;
+        hitSource = nullptr;
+    }
+    hits.DropSource(gone);
+    effectLaunch.Forget(gone);
+}
+
+void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
+    if (!hits.AddUnique(hit, true)) return;
+    if (kind != 0) {
+        float f[3] = {0, 1, 0};
+        if (front3 != nullptr) std::memcpy(f, front3, sizeof f);
+        SceneNodeHandle(node).SetWorldPose(position3, front3 != nullptr ? f : nullptr, nullptr);
+    }
+}
+
+int Actor::ApplyDueHits(float dt) {
+    hits.Tick(dt);
+    PendingHit h;
+    if (!hits.TakeDue(h)) return 0;
+    if (h.play && kind != 0) {
+        action = h.action;
+        actionSeq = static_cast<uint8_t>(h.seq + 1);
+    }
+    const float startFrame = -h.delay;  // how long the record is overdue
+    ActorServices& s = Services();
+    auto showDamage = [&](int damage) {
+        if (kind != 3) return;
+        plate.SetBar(health);
+        s.ShowFloatingNumber(*this, 1, damage);
+    };
+    switch (h.kind) {
+        case 0:
+            hitSource = h.source;
+            if (h.action == 44) {
+                if (h.play) SetAction(44, 0);
+                health = h.health;
+                showDamage(h.damage);
+            } else {
+                TakeHit(h.action, startFrame, h.play, h.health, h.damage, h.effectParam);
+            }
+            break;
+        case 1:
+            hitSource = h.source;
+            if (h.play) SetAction(35, startFrame);
+            break;
+        case 2:
+        case 4:
+        case 5:
+            if (h.play) SetAction(h.action, startFrame);
+            break;
+        case 3:
+            StartEffect(29, 0);
+            return 0;
+        case 6:
+            s.ShowFloatingNumber(*this, 1, h.damage);
+            return 0;
+        case 7:
+        case 8:
+            action = h.kind == 7 ? 29 : 32;
+            actionClock = 0.0f;
+            PoseClip(h.kind == 7 ? 29 : 30, 0);
+            DetachRoot();
+            health = h.health;
+            showDamage(h.damage);
+            return 1;
+        default:
+            return 0;
+    }
+    if (kind == 0) {
+        if (ComboTimer* combo = s.Combo()) combo->Reset();
+    }
+    return 1;
+}
+
+void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth, int damage, int /*effectParam*/) {
+    ActorServices& s = Services();
+    stanceMode = 0;
+    transitionReached = transitionPassed = 0;
+    actionClock = 0.0f;
+    if (hitSource != nullptr && play) {
+        const bool heavy = reaction >= 32;
+        const int stageIndex = std::clamp(heavy ? reaction - 32 : reaction - 29, 0, 2);
+        const int magic = hitSource->magicRecords[stageIndex];
+        ActorHitRow rows[2];
+        const int count = s.HitRows(hitSource->charDef, 22 + stageIndex, rows);
+        // An attacker without hit rows for the stage: the hit is ignored.
+        if (count <= 0) return;
+        {
+            mayMove = controllable = 0;
+            action = reaction;
+            target = nullptr;
+            if (!heavy && kind == 0) FaceToward(hitSource);
+            if (magic != 0) {
+                // The magic lands later: the reaction waits for it.
+                action = 22;
+                PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.MagicHitDelay(magic), damage,
+                                                    static_cast<uint8_t>(newHealth));
+                later.source = hitSource;
+                hits.AddUnique(later, false);
+                if (trails) trails->Fade();
+                return;
+            }
+            const int first = heavy ? 30 : rows[0].clip;
+            s.AddHitEffect(*this, first, 0.0f);
+            if (!heavy && count >= 2) {
+                const int firstFrames = DefinitionClipFrames(first);
+                const int gap = rows[1].frame - rows[0].frame - firstFrames;
+                const int blend = gap >= 3 ? gap : 0;
+                if (CharacterModel* m = Model()) {
+                    if (MotionData* d = LookupMotionData(m->MotionDataHandle())) {
+                        if (const MotionClip* c = d->Clip(rows[1].clip)) {
+                            d->SetClip(rows[1].clip, c->first, c->last, c->loopStart, c->loopEnd, blend, c->transition,
+                                       c->speed, c->ease);
+                        }
+                    }
+                }
+                s.AddHitEffect(*this, rows[1].clip, static_cast<float>(firstFrames + blend));
+                PoseTransition(first, rows[1].clip, startFrame);
+            } else {
+                PoseClip(first, startFrame);
+            }
+            DetachRoot();
+        }
+    } else if (newHealth == 0) {
+        health = 0;
+        SetAction(36, 0);
+    }
+    health = newHealth;
+    if (kind == 3 && damage != 0) {
+        plate.SetBar(health);
+        s.ShowFloatingNumber(*this, 1, damage);
+    }
+    if (trails) trails->Fade();
+}
+
+void Actor::StartBlownAway(float startFrame) {
+    ActorServices& s = Services();
+    mayMove = 0;
+    action = 44;
+    float remaining = startFrame;
+    ActorHitRow rows[2];
+    const int count = hitSource != nullptr ? s.BlownAwayRows(hitSource->charDef, rows) : 0;
+    if (count > 0) {
+        s.AddHitEffect(*this, rows[0].clip, 0.0f);
+        if (count >= 2) {
+            PoseClip(rows[0].clip, startFrame);
+            const int firstFrames = DefinitionClipFrames(rows[0].clip);
+            const int gap = std::max(rows[1].frame - rows[0].frame - firstFrames, 0);
+            s.AddHitEffect(*this, rows[1].clip, static_cast<float>(firstFrames + gap));
+            remaining -= static_cast<float>(firstFrames + gap);
+        }
+        DetachRoot();
+    }
+    blownAway.Start(this, remaining);
+}

@@ -1,0 +1,798 @@
+// The numbered actions of a character: what starting each does (clip,
+// speeds, flags, effects, refusals), what each does every frame while it
+// lasts, and which action follows when it ends.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "characters/actor.h"
+#include "characters/combo_timer.h"
+#include "scene/character_model.h"
+#include "scene/scene_node.h"
+
+namespace {
+
+constexpr float kGravity = 0.49f;
+
+bool In(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+Vec3 PositionOf(uint32_t n) {
+    Vec3 p{0, 0, 0};
+    if (SceneNode* s = LookupSceneNode(n)) s->GetWorldPose(&p, nullptr, nullptr);
+    return p;
+}
+Vec3 FrontOf(uint32_t n) {
+    Vec3 f{0, 1, 0};
+    if (SceneNode* s = LookupSceneNode(n)) s->GetWorldPose(nullptr, &f, nullptr);
+    return f;
+}
+void Face(uint32_t n, float x, float y) {
+    if (x * x + y * y < 1e-10f) return;
+    float f[3] = {x, y, 0.0f}, up[3] = {0, 0, 1};
+    SceneNodeHandle(n).SetWorldPose(nullptr, f, up);
+}
+
+struct Emote {
+    int clip;
+    const char* words[5];
+};
+constexpr Emote kEmotes[] = {
+    {51, {"/WAVE", "/:)", "/W"}},
+    {52, {"/BOW", "/B"}},
+    {53, {"/GOODBYE", "/BYE", "/86", "/881", "/81"}},
+    {54, {"/CHEER", "/:P", "/CH"}},
+    {55, {"/YES", "/Y"}},
+    {56, {"/NO", "/N"}},
+    {57, {"/SORRY", "/><", "/SO"}},
+    {58, {"/LAUGH", "/:D", "/L", "/^^"}},
+    {59, {"/CRY", "/:'(", "/C"}},
+    {60, {"/SIGH", "/:[", "/S"}},
+    {61, {"/CLAP", "/CL"}},
+    {62, {"/ANGRY", "/:(", "/A"}},
+    {63, {"/FOLLOW", "/F"}},
+    {64, {"/SLEEPY", "/:O", "/SL"}},
+    {65, {"/THINK", "/T"}},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- starting actions
+
+void Actor::SetAction(int a, float startFrame) {
+    // Ids past the table, and those that only other steps start, do nothing.
+    if (a < 0 || a > 54 || a == 20 || In(a, 29, 34)) return;
+    // Refusals change nothing at all.
+    if (a == 0 && kind != 0 && action == 0) return;
+    if (a == 4 && action == 3) return;
+    if (In(a, 41, 43) && appeared) return;
+    if (a == 49 && action == 0) return;
+
+    const int reached = transitionReached;
+    transitionReached = transitionPassed = 0;
+    if (kind == 0) ++actionSeq;
+    if (rootDetached) AttachRoot();
+    if (!In(a, 3, 6) && airborne) ResetLanding();
+    if (!appeared && !In(a, 41, 43)) {
+        appeared = 1;
+        SetVisible(1);
+    }
+    if (stanceMode == 2) {
+        for (int i = 0; i < 2; ++i) {
+            if (stanceEffectOn[i]) continue;
+            StartEffect(23 + i, 1);
+            stanceEffectOn[i] = 1;
+        }
+    } else {
+        if (a != 48 && stanceEffectOn[0]) {
+            StopEffect(23);
+            stanceEffectOn[0] = 0;
+        }
+        if (!In(a, 23, 28)) {
+            if (stanceEffectOn[1]) StopEffect(24);
+            stanceEffectOn[1] = 0;
+            armed = 0;
+        }
+    }
+
+    auto clip = [this](int c) {
+        if (CurrentClip() != c) PoseClip(c, 0);
+    };
+    auto fadeTrails = [this] {
+        if (trails) trails->Fade();
+    };
+    switch (a) {
+        case 0: {
+            const int idleClip = armed ? 20 : 1;
+            if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
+            moveSpeed = rampSpeed = 0.0f;
+            moving = 0;
+            targetCount = 0;
+            for (Target& t : targets) t = Target{};
+            target = nullptr;
+            mayMove = controllable = targetable = 1;
+            fadeTrails();
+            StopActionEffect();
+            action = 0;
+            break;
+        }
+        case 1:
+            moving = 1;
+            mayMove = 1;
+            if (!armed) {
+                walkSpeed = 2.3f;
+                action = 1;
+                clip(2);
+            } else {
+                walkSpeed = moveSpeed = 2.0f;
+                action = 22;
+                clip(21);
+            }
+            break;
+        case 2:
+            moving = 1;
+            action = 2;
+            clip(3);
+            mayMove = 1;
+            break;
+        case 3:
+        case 6:
+            action = a;
+            airborne = 1;
+            verticalSpeed = a == 3 ? jumpSpeed : 0.0f;
+            clip(7);
+            moveSpeed = std::max(moveSpeed, walkSpeed);
+            if (a == 6) stanceMode = 0;
+            break;
+        case 4:
+            action = 4;
+            airborne = 1;
+            jumpHeight = 0.0f;
+            clip(6);
+            stanceMode = 0;
+            break;
+        case 5:
+            action = 5;
+            airborne = 1;
+            clip(8);
+            PlayActionEffect(8, 0, 1);
+            stanceMode = 0;
+            break;
+        case 7:
+        case 8:
+        case 9:
+            action = a;
+            clip(a == 7 ? 17 : (a == 8 ? 18 : 16));
+            stanceMode = 0;
+            break;
+        case 10:
+            action = 10;
+            clip(19);
+            if (kind == 0) DetachRoot();
+            stanceMode = 0;
+            break;
+        case 11:
+        case 12:
+        case 13: {
+            static constexpr int kClip[3] = {12, 13, 11};
+            action = a;
+            clip(kClip[a - 11]);
+            PlayActionEffect(kClip[a - 11], 0, 1);
+            break;
+        }
+        case 14:
+            action = 14;
+            break;
+        case 15:
+        case 16:
+            action = a;
+            clip(a == 15 ? 2 : 3);
+            break;
+        case 17:
+            action = 17;
+            clip(1);
+            smoother.Reset();
+            break;
+        case 18:
+            action = 18;
+            Services().StartTalk(*this);
+            talkFlag = 1;
+            clip(1);
+            smoother.Reset();
+            break;
+        case 19:
+            action = 19;
+            PoseClip(emoteClip, 0);
+            stanceMode = 0;
+            break;
+        case 21:
+            moving = 0;
+            action = 21;
+            mayMove = controllable = targetable = 1;
+            target = nullptr;
+            if (CurrentClip() != 20) BlendInto(20, reached);
+            break;
+        case 22:
+            clip(21);
+            moving = 1;
+            walkSpeed = 0.8f;
+            action = 22;
+            mayMove = controllable = targetable = 1;
+            target = nullptr;
+            break;
+        case 23:
+        case 24:
+        case 25:
+            action = a;
+            StartAttackClip(a - 23, startFrame);
+            break;
+        case 26:
+        case 27:
+        case 28:
+            StartAttackClip(a - 26, startFrame);
+            break;
+        case 35:
+            controllable = 0;
+            action = 35;
+            PoseClip(25, startFrame);
+            PlayActionEffect(25, startFrame, 1);
+            fadeTrails();
+            stanceMode = 0;
+            break;
+        case 36:
+            hits.Clear();
+            plate.ShowBar(0);
+            mayMove = controllable = targetable = 0;
+            action = 36;
+            DetachRoot();
+            PoseClip(31, 0);
+            PlayActionEffect(31, startFrame, 1);
+            break;
+        case 37:
+            hits.Clear();
+            plate.ShowBar(0);
+            mayMove = controllable = targetable = 0;
+            actionClock = 60.0f;
+            action = kind == 3 ? 38 : 53;
+            break;
+        case 38:
+            hits.Clear();
+            mayMove = targetable = 0;
+            actionClock = 60.0f;
+            action = 38;
+            break;
+        case 39:
+        case 40:
+            action = a;
+            PoseClip(a - 35, startFrame);
+            mayMove = targetable = 1;
+            break;
+        case 41:
+        case 42:
+        case 43:
+            mayMove = 1;
+            controllable = targetable = 0;
+            action = a;
+            SetVisible(1);
+            if (a == 41) {
+                enterDrop.Start(this);
+                StartEffect(20, 0);
+            } else if (a == 42) {
+                actionClock = 0.0f;
+                PoseClip(8, 0);
+                StartEffect(21, 0);
+            } else {
+                enterRise.Start(this);
+                StartEffect(22, 0);
+            }
+            break;
+        case 44:
+            controllable = 0;
+            StartBlownAway(startFrame);
+            targetable = 0;
+            fadeTrails();
+            stanceMode = 0;
+            break;
+        case 45:
+        case 46:
+            targetable = 1;
+            mayMove = 0;
+            action = a;
+            PoseClip(a == 45 ? 38 : 41, startFrame);
+            break;
+        case 47:
+            health = 100;
+            action = 47;
+            StartEffect(21, 0);
+            PoseClip(33, 0);
+            break;
+        case 48:
+            action = 48;
+            stance.Start(stanceMode);
+            break;
+        case 49:
+            targetable = 1;
+            if (!moving && kind != 1) {
+                SetAction(0, 0);
+            } else if (action != 49) {
+                action = 49;
+                coast.Start(this, startFrame);
+            }
+            break;
+        case 50:
+            FaceToward(target);
+            walkSpeed = 0.8f;
+            action = 50;
+            clip(21);
+            break;
+        case 51:
+            PoseClip(20, 0);
+            action = 51;
+            StartEffect(27, 0);
+            break;
+        case 52:
+            action = 52;
+            break;
+        case 53:
+            hits.Clear();
+            action = 53;
+            defeatReported = 0;
+            break;
+        case 54:
+            hits.Clear();
+            mayMove = controllable = 0;
+            action = 54;
+            StartEffect(30, 0);
+            actionClock = 0.0f;
+            break;
+        default:
+            break;
+    }
+}
+
+void Actor::StartAttackClip(int i, float startFrame) {
+    mayMove = 0;
+    if (magicRecords[i] != 0 && (i < 2 || kind == 3)) {
+        magicAttack.Start(this, i);
+        if (trails) trails->Fade();
+        return;
+    }
+    const int attackClip = 22 + i;
+    if (i < 2 && useTransitionPose) PoseTransition(attackClip, attackClip + 1, startFrame);
+    else PoseClip(attackClip, startFrame);
+    DetachRoot();
+    PlayActionEffect(attackClip, startFrame, 1);
+    if (attackFlags[i] & 0x100) {
+        LaunchProjectiles(attackClip, startFrame);
+    } else if (i == 2 && (weaponTypes[0] == 10 || weaponTypes[0] == 11)) {
+        LaunchMagic(attackClip, startFrame);
+    } else if (trails) {
+        trails->Start();
+    }
+}
+
+void Actor::StartAttack(int attack, int /*value*/) {
+    if (attack < 23 || attack > 25) return;
+    if (!canMelee && !(attackFlags[attack - 23] & 0x100)) return;
+    ActorServices& s = Services();
+    s.FillTargets(*this);
+    if (targetCount > 0) s.ClearWalkTo();
+    if (targetCount == 0) {
+        target = nullptr;
+        SetAction(attack, 0);
+        return;
+    }
+    if (targetCount == 1) {
+        if (target == nullptr) target = targets[0].actor;
+        if (target != nullptr) target->plate.Show();
+        const Vec3 f = FrontOf(node);
+        frontAtLock[0] = f.x;
+        frontAtLock[1] = f.y;
+        frontAtLock[2] = f.z;
+        actionClock = 0.0f;
+        lockFacing = 1;
+    } else {
+        target = nullptr;
+        for (int i = 0; i < targetCount; ++i) {
+            if (targets[i].actor != nullptr) targets[i].actor->plate.Show();
+        }
+        lockFacing = 0;
+    }
+    action = attack + 3;
+    SetAction(attack + 3, 0);
+}
+
+void Actor::SetTargetedAction(Actor* t, int a, float startFrame) {
+    const Vec3 f = FrontOf(node);
+    frontAtLock[0] = f.x;
+    frontAtLock[1] = f.y;
+    frontAtLock[2] = f.z;
+    actionClock = 0.0f;
+    if (canMelee) lockFacing = 1;
+    target = t;
+    action = a;
+    SetAction(a, startFrame);
+}
+
+void Actor::ChangeStance(int mode) {
+    stanceMode = mode;
+    if (mode == 2) {
+        ComboTimer* combo = Services().Combo();
+        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) armed = 1;
+        stanceEffectOn[0] = stanceEffectOn[1] = 1;
+    }
+    if (mode >= 0) stanceEffectOn[0] = 1;
+    SetAction(48, 0);
+}
+
+int Actor::PlayEmote(const char* line) {
+    if (line == nullptr) return 0;
+    std::string word(line);
+    for (char& c : word) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    for (const Emote& e : kEmotes) {
+        for (const char* w : e.words) {
+            if (w == nullptr || word != w) continue;
+            emoteClip = e.clip;
+            SetAction(19, 0);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- each frame
+
+void Actor::Update(float dt) {
+    ApplyPendingEquip();
+    if (!StepAction(dt)) return;
+    if (kind == 2) return;
+    sector.Update(collisionNodes[0] != 0 ? collisionNodes[0] : node);
+    plate.Update(dt);
+    if (trails) trails->Update(dt);
+}
+
+void Actor::StepBallistic(float dt) {
+    const float d = verticalSpeed * dt - 0.5f * kGravity * dt * dt;
+    const float before = verticalSpeed;
+    verticalSpeed -= kGravity * dt;
+    CharacterModel* m = Model();
+    SceneNode* root = m != nullptr ? m->Root() : nullptr;
+    jumpHeight += d;
+    if (root != nullptr && !rootDetached) root->Translate(0, 0, jumpHeight, 0);
+    if (before > 0.0f && IsBlocked()) {
+        jumpHeight -= d;
+        if (root != nullptr && !rootDetached) root->Translate(0, 0, jumpHeight, 0);
+    }
+}
+
+void Actor::StepTargetedFacing(float /*dt*/) {
+    if (targetCount != 1 || target == nullptr || transitionReached) return;
+    const Vec3 p = PositionOf(node);
+    const float* hit = target->sector.centre;
+    Vec3 tp{hit[0], hit[1], hit[2]};
+    if (target->sector.Owner() == nullptr) tp = PositionOf(target->node);
+    float dx = tp.x - p.x, dy = tp.y - p.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-6f) return;
+    dx /= len;
+    dy /= len;
+    if (actionClock < 10.0f) {
+        const float t = actionClock;
+        Face(node, frontAtLock[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
+             frontAtLock[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
+    } else {
+        Face(node, dx, dy);
+    }
+}
+
+bool Actor::StepAttack(float dt) {
+    if (magicAttack.Active()) {
+        if (magicAttack.Update(dt)) {
+            stanceMode = 0;
+            SetAction(0, 0);
+        }
+        return true;
+    }
+    const float r = PlayRootMotion(dt);
+    if (r == -3.0f || transitionPassed) {
+        AttachRoot();
+        stanceMode = 0;
+        SetAction(0, 0);
+    }
+    return true;
+}
+
+void Actor::StepHitReaction(float dt) {
+    if (actionClock == 0.0f) {
+        if (PlayRootMotion(dt) != -3.0f) return;
+        AttachRoot();
+        if (health <= 0) {
+            SetAction(36, 0);
+            return;
+        }
+        actionClock = std::max(dt, 1e-3f);
+        return;
+    }
+    actionClock += dt;
+    if (kind != 3) SetAction(0, 0);
+    else if (actionClock > 5.0f) SetAction(21, 0);
+}
+
+bool Actor::StepAction(float dt) {
+    ActorServices& s = Services();
+    switch (action) {
+        case 1:
+            if (kind == 0) {
+                moveSpeed = walkSpeed;
+                rampSpeed += s.AccelerationStep();
+                if (rampSpeed > walkSpeed) {
+                    SetAction(2, 0);
+                    break;
+                }
+            }
+            AnimateLoop(dt);
+            break;
+        case 2:
+            moveSpeed = runSpeed;
+            if (rampSpeed < runSpeed) rampSpeed += s.AccelerationStep();
+            AnimateLoop(dt);
+            break;
+        case 3:
+        case 6:
+            StepBallistic(dt);
+            AnimateOnce(dt);
+            break;
+        case 4:
+            if (AnimateOnce(dt) == -3.0f) SetAction(3, 0);
+            break;
+        case 5:
+            if (AnimateOnce(dt) == -3.0f) {
+                jumpHeight = 0.0f;
+                SetAction(0, 0);
+            }
+            break;
+        case 7:
+            AnimateLoop(dt);
+            if (kind != 0) break;
+            SceneNodeHandle(node).MoveUp(dt * walkSpeed, 0);
+            if (ladderTopNode != 0 && PositionOf(node).z >= PositionOf(ladderTopNode).z - 30.0f) SetAction(10, 0);
+            break;
+        case 8:
+            AnimateLoop(dt);
+            if (kind != 0) break;
+            SceneNodeHandle(node).MoveUp(-dt * walkSpeed, 0);
+            if (ladderBottomNode != 0 && PositionOf(node).z <= PositionOf(ladderBottomNode).z) {
+                const Vec3 b = PositionOf(ladderBottomNode);
+                const float at[3] = {b.x, b.y, b.z + 30.0f};
+                SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
+                SceneNodeHandle(node).MoveForward(-10.0f, 0, 0.0f, 0, 0);
+                s.PlaceOnGround(node);
+                SetAction(0, 0);
+            }
+            break;
+        case 10:
+            if (AnimateOnce(dt) != -3.0f) break;
+            if (kind == 0) {
+                AttachRoot();
+                SceneNodeHandle(node).MoveForward(30.0f, 0, 0.0f, 0, 0);
+                SceneNodeHandle(node).MoveUp(40.0f, 0);
+                s.PlaceOnGround(node);
+                SetAction(0, 0);
+            } else if (rootDetached) {
+                AttachRoot();
+            }
+            break;
+        case 14: {
+            const Vec3 p = PositionOf(node), f = FrontOf(node);
+            const float dx = faceToPoint[0] - p.x, dy = faceToPoint[1] - p.y;
+            // Turn() turns clockwise seen from above for positive degrees.
+            const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
+            if (std::fabs(angle) < 100.0f) {
+                SceneNodeHandle(node).Turn(angle, 0);
+                SetAction(0, 0);
+                break;
+            }
+            AnimateLoop(dt);
+            if (SceneNodeHandle(node).Turn(0.1f * angle * dt, 1) != 0) SetAction(0, 0);
+            break;
+        }
+        case 15:
+        case 16: {
+            const float* goal = action == 15 ? walkToPoint : runToPoint;
+            const float stepLength = dt * (action == 15 ? walkSpeed : runSpeed);
+            const Vec3 p = PositionOf(node);
+            const float dx = goal[0] - p.x, dy = goal[1] - p.y;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            AnimateLoop(dt);
+            if (distance <= 1.2f * stepLength) {
+                const float at[3] = {goal[0], goal[1], p.z};
+                SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
+                const bool walk = action == 15;
+                SetAction(0, 0);
+                if (walk) s.ClearWalkTo();
+            } else {
+                Face(node, dx, dy);
+                SceneNodeHandle(node).MoveForward(stepLength, 1, 0.0f, 0, 1);
+            }
+            break;
+        }
+        case 17:
+            if (kind == 0 || kind == 1) UpdateBalloon(1.0f);
+            AnimateLoop(dt);
+            if (!talkFlag && s.TalkEnded()) {
+                s.EndTalk();
+                SetAction(0, 0);
+            }
+            break;
+        case 18: {
+            const Vec3 p = PositionOf(node);
+            Face(node, faceToPoint[0] - p.x, faceToPoint[1] - p.y);
+            smoother.Reset();
+            SetAction(17, 0);
+            break;
+        }
+        case 19:
+            if (AnimateOnce(dt) != -3.0f) break;
+            if (kind == 2) {
+                BlendInto(1, 0);
+                action = 17;
+            } else {
+                SetAction(0, 0);
+            }
+            break;
+        case 20:
+            if (effectLaunch.Update(dt)) SetAction(0, 0);
+            break;
+        case 23:
+        case 24:
+        case 25:
+            StepAttack(dt);
+            break;
+        case 26:
+        case 27:
+        case 28:
+            actionClock += dt;
+            StepTargetedFacing(dt);
+            StepAttack(dt);
+            break;
+        case 29:
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+            StepHitReaction(dt);
+            break;
+        case 35:
+        case 39:
+        case 40:
+        case 45:
+        case 46:
+        case 47:
+            if (AnimateOnce(dt) == -3.0f) SetAction(0, 0);
+            break;
+        case 36:
+            if (PlayRootMotion(dt) == -3.0f) {
+                AttachRoot();
+                SetAction(kind == 3 ? 38 : 53, 0);
+            }
+            break;
+        case 38:
+            actionClock -= dt;
+            if (actionClock > 0.0f) {
+                SetAlpha(actionClock / 60.0f);
+            } else {
+                SetVisible(0);
+                SetAction(53, 0);
+            }
+            break;
+        case 41:
+        case 43:
+            if (action == 41 ? enterDrop.Update(dt) : enterRise.Update(dt)) {
+                appeared = 1;
+                SetAction(0, 0);
+            }
+            break;
+        case 42:
+            actionClock += 1.2f * dt;
+            if (actionClock <= 60.0f) {
+                AnimateOnce(dt);
+            } else {
+                appeared = 1;
+                SetAction(0, 0);
+            }
+            break;
+        case 44: {
+            const int r = blownAway.Update(dt);
+            if (r == 1) SetAction(health > 0 ? 45 : 37, 0);
+            else if (r == 2) SetAction(health > 0 ? 46 : 37, 0);
+            break;
+        }
+        case 48:
+            stance.Update(dt);
+            break;
+        case 49:
+            if (coast.Update(dt)) SetAction(0, 0);
+            else AnimateLoop(dt);
+            break;
+        case 51:
+            AnimateOnce(dt);
+            break;
+        case 53:
+            if (kind == 0) {
+                s.OnLocalPlayerDefeated();
+            } else {
+                appeared = 0;
+                targetable = 0;
+                mayMove = 0;
+                if (kind == 1 && !defeatReported) s.OnRemotePlayerDefeated(netId);
+                defeatReported = 1;
+            }
+            return false;
+        case 54:
+            actionClock += dt;
+            if (actionClock <= 40.0f) break;
+            mayMove = controllable = 1;
+            if (kind == 0) {
+                action = 0;
+                ++actionSeq;
+                s.FinishItemWarp();
+                return false;
+            }
+            SetVisible(0);
+            break;
+        default:
+            AnimateLoop(dt);
+            break;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- networked motion
+
+void Actor::SetNetAction(int a, float vertical, float height, float startFrame) {
+    SetAction(a, startFrame);
+    verticalSpeed = vertical;
+    jumpHeight = std::max(height, smoother.Height());
+    CharacterModel* m = Model();
+    if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
+        if (!rootDetached) root->Translate(0, 0, jumpHeight, 0);
+    }
+}
+
+void Actor::PushNetPosition(int a, const float* position3, const float* front3, float stamp) {
+    if (a == 0 || a == 5 || a == 13 || a == 21) smoother.PushStop(position3, front3);
+    else smoother.PushSample(position3, front3, static_cast<int>(stamp), a != 11 && a != 12);
+}
+
+void Actor::UpdateRemoteMotion(float dt) {
+    const Vec3 before = PositionOf(node);
+    const int stopped = smoother.Step(dt);
+    if (In(action, 11, 13) && heldNode != 0) {
+        const Vec3 after = PositionOf(node);
+        SceneNodeHandle(heldNode).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
+    }
+    if (stopped) {
+        if (!(kind == 3 && action == 21)) SetAction(kind == 3 ? 21 : 0, 0);
+        mayMove = 1;
+        return;
+    }
+    auto walkFrom = [this](int from, int walkClip, int walkAction) {
+        if (action != from || CurrentClip() == walkClip) return;
+        PoseClip(walkClip, 0);
+        action = walkAction;
+        mayMove = 1;
+    };
+    if (!smoother.stopMode || !airborne) {
+        walkFrom(0, 2, 1);
+        walkFrom(21, 21, 22);
+    } else if (action == 5) {
+        PoseClip(3, 0);
+        action = 2;
+        ResetLanding();
+        mayMove = 1;
+    }
+}

@@ -1,0 +1,76 @@
+#include "characters/trigger_prop.h"
+
+#include <cmath>
+
+#include "scene/scene_node.h"
+
+int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* actorName, int actorKind) {
+    const int r = Actor::Create(sceneValue, fileName, actorName, actorKind);
+    moveMode = 1;
+    return r;
+}
+
+std::unique_ptr<TriggerProp> TriggerProp::Create(uint32_t graph, const char* folder, const char* file, int actorKind,
+                                                 int) {
+    auto p = std::make_unique<TriggerProp>();
+    if (folder != nullptr) p->dir = folder;
+    p->Create(graph, file, nullptr, actorKind);
+    if (p->node == 0) return nullptr;
+    return p;
+}
+
+void TriggerProp::Update(float dt) {
+    if (moveMode == 1) commands.Run(*this, dt);
+    Actor::Update(dt);
+}
+
+void TriggerProp::ChangeValue(int op, int value) {
+    switch (op) {
+        case 0: propValue = value; break;
+        case 1: propValue += value; break;
+        case 2: propValue -= value; break;
+        default: break;
+    }
+}
+
+void PropCommandQueue::Run(TriggerProp& prop, float dt) {
+    if (commands.empty()) return;
+    if (current >= commands.size()) current = 0;
+    spent = static_cast<int32_t>(static_cast<float>(spent) + dt);
+    const PropCommand& c = commands[current];
+    SceneNodeHandle node(prop.node);
+    Vec3 p{0, 0, 0}, f{0, 1, 0};
+    if (SceneNode* n = LookupSceneNode(prop.node)) n->GetWorldPose(&p, &f, nullptr);
+    const float dx = c.x - p.x, dy = c.y - p.y;
+    if (c.type == 1 && !started) {
+        prop.PoseClip(c.param, 0);
+        started = 1;
+    } else if (c.type == 2) {
+        if (!started) {
+            // Turn() turns clockwise seen from above for positive degrees.
+            const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
+            if (std::fabs(angle) > 5.0f) {
+                node.Turn(angle > 0 ? 5.0f : -5.0f, 1);
+            } else if (dx * dx + dy * dy > 1e-10f) {
+                float front[3] = {dx, dy, 0.0f}, up[3] = {0, 0, 1};
+                node.SetWorldPose(nullptr, front, up);
+                started = 1;
+            } else {
+                started = 1;
+            }
+        }
+        node.MoveForward(prop.runSpeed, 1, 0.0f, 0, 1);
+    }
+    bool ended;
+    if (c.time < 0.0f) {
+        if (SceneNode* n = LookupSceneNode(prop.node)) n->GetWorldPose(&p, nullptr, nullptr);
+        const float ex = c.x - p.x, ey = c.y - p.y;
+        ended = ex * ex + ey * ey < 10000.0f;
+    } else {
+        ended = static_cast<float>(spent) > c.time;
+    }
+    if (!ended) return;
+    current = current + 1 >= commands.size() ? 0 : current + 1;
+    started = 0;
+    spent = 0;
+}

@@ -1,0 +1,676 @@
+// The character class on a test scene: its actions and their transitions,
+// hits and reactions, weapons and the pending equipment change, trigger
+// props, the action controllers, and forgetting characters that leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "characters/trigger_prop.h"
+#include "scene/character_model.h"
+#include "tests/characters/actor_fixture.h"
+#include "tests/characters/stats_fixture.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace {
+
+// Records what the character asks of the world; a definition is any non-null
+// pointer, and its hit rows are the table below.
+class FakeServices : public ActorServices {
+  public:
+    const GameDatabase* db = nullptr;
+    std::vector<std::pair<int, int>> hitRows{{29, 5}};  // (clip, frame) of every attack clip
+    std::vector<std::pair<int, int>> blownRows;
+    std::vector<int> effects, stopped, actionEffects, hitEffects;
+    std::vector<int> magicEffects;  // code * 10 + part
+    std::vector<std::pair<int, int>> equipped;
+    int movedToFirst = 0, localDefeats = 0, warps = 0, released = 0;
+    std::vector<int> remoteDefeats;
+    std::vector<std::pair<int, int>> numbers;
+    std::vector<Actor*> finderTargets;
+    int talkEnded = 1;
+
+    const GameDatabase* Database() override { return db; }
+    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override { return Def(); }
+    CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
+                                         const KongFuRecord*) override {
+        return Def();
+    }
+    void ReleaseDefinition(CharDefinition*) override { ++released; }
+    int HitRows(const CharDefinition* d, int, ActorHitRow* out) override {
+        if (d == nullptr) return 0;
+        int n = 0;
+        for (auto& r : hitRows) {
+            if (n < 2) out[n++] = ActorHitRow{r.first, r.second};
+        }
+        return n;
+    }
+    int BlownAwayRows(const CharDefinition* d, ActorHitRow* out) override {
+        if (d == nullptr) return 0;
+        int n = 0;
+        for (auto& r : blownRows) {
+            if (n < 2) out[n++] = ActorHitRow{r.first, r.second};
+        }
+        return n;
+    }
+    float MagicHitDelay(int) override { return 12.0f; }
+    void PlayActionEffect(Actor&, int number, float, int) override { actionEffects.push_back(number); }
+    void StartEffect(Actor&, int id, int) override { effects.push_back(id); }
+    void StopEffect(Actor&, int id) override { stopped.push_back(id); }
+    void StartMagicEffect(Actor&, int code, int part, int) override { magicEffects.push_back(code * 10 + part); }
+    void AddHitEffect(Actor&, int clip, float) override { hitEffects.push_back(clip); }
+    void FillTargets(Actor& a) override {
+        a.targetCount = 0;
+        for (Actor* t : finderTargets) a.targets[a.targetCount++] = Actor::Target{t, 0};
+    }
+    void ShowFloatingNumber(Actor&, int kind, int value) override { numbers.emplace_back(kind, value); }
+    void EquipItem(int type, int id, int, int) override { equipped.emplace_back(type, id); }
+    void MoveWeaponToFirstSlot() override { ++movedToFirst; }
+    void OnLocalPlayerDefeated() override { ++localDefeats; }
+    void OnRemotePlayerDefeated(int id) override { remoteDefeats.push_back(id); }
+    int TalkEnded() override { return talkEnded; }
+    void FinishItemWarp() override { ++warps; }
+    std::string WeaponSkin(const char* model, int t0, int t1) override {
+        // m011 with a sword (type 1) alone: m011w03; with a spear (7) in the second hand: m011w07.
+        if (std::string(model) != "m011") return {};
+        if (t0 == 1 && t1 == 7) return "m011w07";
+        if (t0 == 1) return "m011w03";
+        return {};
+    }
+
+  private:
+    CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&defSlot_); }
+    int defSlot_ = 0;
+};
+
+class ActorTest : public SceneFixture {
+  protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        SetActorServices(&services_);
+    }
+    void TearDown() override {
+        actors_.clear();
+        SetActorServices(nullptr);
+        SceneFixture::TearDown();
+    }
+    // A character of `kind` named m011 with the test model, standing at the origin.
+    Actor& Make(int kind, const char* name = "m011") {
+        actors_.push_back(std::make_unique<Actor>());
+        Actor& a = *actors_.back();
+        a.Create(graph.Get(), name, name, kind);
+        a.UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        // Non-player characters get their data from the game link.
+        if (kind == 3) a.ApplyCharacterData();
+        FaceAlongY(a.node);
+        return a;
+    }
+    // Turns a node to face +Y.
+    void FaceAlongY(uint32_t n) {
+        float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+        Node(n)->SetWorldPose(nullptr, front, up);
+    }
+    static void Frames(Actor& a, int n, float dt = 1.0f) {
+        for (int i = 0; i < n; ++i) a.Update(dt);
+    }
+    Vec3 Pos(const Actor& a) {
+        Vec3 p{};
+        Node(a.node)->GetWorldPose(&p, nullptr, nullptr);
+        return p;
+    }
+
+    FakeServices services_;
+    std::vector<std::unique_ptr<Actor>> actors_;
+};
+
+// ---------------------------------------------------------------- the transition table
+
+// One step of a scripted run: start an action, run frames, or change a field.
+struct Step {
+    enum Op { kSet, kFrames, kHealth, kEmote, kMoving } op;
+    int value = 0;
+    float frame = 0.0f;
+};
+struct ActionCase {
+    const char* name;
+    int kind;
+    std::vector<Step> steps;
+    int action;          // expected afterwards
+    int clip = -1;       // -1: not checked
+    int mayMove = -1, controllable = -1, targetable = -1;
+};
+
+Step Set(int a, float f = 0) { return {Step::kSet, a, f}; }
+Step Go(int n) { return {Step::kFrames, n, 0}; }
+Step Health(int h) { return {Step::kHealth, h, 0}; }
+Step Moving(int m) { return {Step::kMoving, m, 0}; }
+
+TEST_F(ActorTest, TransitionTable) {
+    const std::vector<ActionCase> cases = {
+        {"walk", 0, {Set(1)}, 1, 2, 1},
+        {"walk turns into a run on the second frame", 0, {Set(1), Go(1)}, 1, 2},
+        {"... and runs", 0, {Set(1), Go(2)}, 2, 3, 1},
+        {"a remote walk does not ramp", 1, {Set(1), Go(5)}, 1, 2},
+        {"take-off ends in a jump", 0, {Set(4), Go(10)}, 3, 7},
+        {"no take-off during a jump", 0, {Set(4), Go(10), Set(4)}, 3, 7},
+        {"landing ends standing", 0, {Set(5), Go(10)}, 0},
+        {"guard", 0, {Set(35, 2)}, 35, 25, -1, 0},
+        {"guard ends", 0, {Set(35), Go(10)}, 0, -1, 1, 1, 1},
+        {"one-shot 4", 0, {Set(39)}, 39, 4, 1, -1, 1},
+        {"one-shot 5 ends", 0, {Set(40), Go(10)}, 0},
+        {"get-up A", 0, {Set(45)}, 45, 38, 0, -1, 1},
+        {"get-up B ends", 0, {Set(46), Go(10)}, 0},
+        {"revive", 0, {Health(0), Set(47)}, 47, 33},
+        {"knock-down", 0, {Set(36)}, 36, 31, 0, 0, 0},
+        {"a player's knock-down ends defeated", 0, {Set(36), Go(10)}, 53},
+        {"an NPC's knock-down fades out", 3, {Set(36), Go(10)}, 38},
+        {"and the fade ends defeated", 3, {Set(36), Go(10), Go(61)}, 53},
+        {"vanish: players at once", 1, {Set(37)}, 53, -1, 0, 0, 0},
+        {"vanish: NPCs fade", 3, {Set(37)}, 38},
+        {"an idle NPC refuses idle", 3, {Set(0)}, 0},
+        {"entries refused once appeared", 0, {Set(42)}, 0},
+        {"an NPC appears by 42", 3, {Set(42)}, 42, 8, 1, 0, 0},
+        {"... and stands after 60 units", 3, {Set(42), Go(51)}, 0, -1, 1, 1, 1},
+        {"coast refused while idle", 0, {Set(49)}, 0},
+        {"coast of a walking player ends on its first step", 0, {Set(1), Set(49), Go(1)}, 0},
+        {"coast of a standing player is idle at once", 0, {Set(1), Moving(0), Set(49)}, 0},
+        {"an NPC coasts on", 3, {Set(22), Set(49), Go(20)}, 49},
+        {"rest holds clip 20", 0, {Set(51), Go(20)}, 51, 20},
+        {"keep clip", 0, {Set(52), Go(3)}, 52},
+        {"ids past 54 are ignored", 0, {Set(1), Set(55)}, 1},
+        {"20 is never stored", 0, {Set(20)}, 0},
+        {"reactions are not started directly", 0, {Set(30)}, 0},
+        {"attack", 0, {Set(23)}, 23, 22, 0},
+        {"an attack ends after its transition frame", 0, {Set(24), Go(9)}, 0, -1, 1},
+        {"armed walk", 0, {Set(22)}, 22, 21, 1, 1, 1},
+        {"approach", 0, {Set(50)}, 50, 21},
+        {"item warp", 0, {Set(54), Go(40)}, 54, -1, 0, 0},
+        {"item warp ends", 0, {Set(54), Go(41)}, 0, -1, 1, 1},
+        {"climbing up", 1, {Set(7), Go(3)}, 7, 17},
+        {"climbing off ends for the local player", 0, {Set(10), Go(10)}, 0},
+        {"holding", 0, {Set(13)}, 13, 11},
+        {"stance change", 0, {Set(48)}, 48},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor& a = Make(c.kind);
+        if (c.kind == 3) a.appeared = 1;  // shown, so that 0 and the entries meet a present NPC
+        if (std::string(c.name).find("appears") != std::string::npos ||
+            std::string(c.name).find("stands after") != std::string::npos)
+            a.appeared = 0;
+        for (const Step& s : c.steps) {
+            switch (s.op) {
+                case Step::kSet: a.SetAction(s.value, s.frame); break;
+                case Step::kFrames: Frames(a, s.value); break;
+                case Step::kHealth: a.health = s.value; break;
+                case Step::kMoving: a.moving = static_cast<uint8_t>(s.value); break;
+                default: break;
+            }
+        }
+        EXPECT_EQ(a.action, c.action);
+        if (c.clip >= 0) {
+            EXPECT_EQ(a.CurrentClip(), c.clip);
+        }
+        if (c.mayMove >= 0) {
+            EXPECT_EQ(a.mayMove, c.mayMove);
+        }
+        if (c.controllable >= 0) {
+            EXPECT_EQ(a.controllable, c.controllable);
+        }
+        if (c.targetable >= 0) {
+            EXPECT_EQ(a.targetable, c.targetable);
+        }
+        actors_.clear();
+    }
+}
+
+TEST_F(ActorTest, CommonStepsAndEntries) {
+    Actor& a = Make(0);
+    const uint8_t seq = a.actionSeq;
+    a.SetAction(1, 0);
+    a.SetAction(0, 0);
+    EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "each local action counts";
+    a.SetAction(55, 0);
+    EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "an ignored id does not";
+
+    // Starting 26..28 alone leaves the stored action; callers store it first.
+    a.action = 0;
+    a.SetAction(26, 0);
+    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.CurrentClip(), 22);
+
+    // An NPC starts hidden and unseen; any action but an entry makes it appear.
+    Actor& npc = Make(3);
+    EXPECT_EQ(npc.appeared, 0);
+    EXPECT_EQ(npc.visible, 0);
+    npc.SetAction(21, 0);
+    EXPECT_EQ(npc.appeared, 1);
+    EXPECT_EQ(npc.visible, 1);
+
+    // The drop-in entry: shown, runs its controller, then stands appeared.
+    Actor& drop = Make(3);
+    drop.SetAction(41, 0);
+    EXPECT_EQ(drop.action, 41);
+    EXPECT_EQ(drop.visible, 1);
+    EXPECT_EQ(drop.appeared, 0);
+    int frames = 0;
+    while (drop.action == 41 && frames < 200) {
+        drop.Update(1.0f);
+        ++frames;
+    }
+    EXPECT_EQ(drop.action, 0);
+    EXPECT_EQ(drop.appeared, 1);
+    EXPECT_GT(frames, 15) << "falling 100 units takes a while";
+    // A second entry does not run again.
+    drop.appeared = 0;
+    drop.enterDrop.owner = nullptr;
+    drop.SetAction(41, 0);
+    EXPECT_EQ(drop.enterDrop.owner, nullptr);
+}
+
+TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
+    Actor& a = Make(0);
+    EXPECT_EQ(a.PlayEmote("/wave"), 1);
+    EXPECT_EQ(a.action, 19);
+    EXPECT_EQ(a.CurrentClip(), 51);
+    Frames(a, 10);
+    EXPECT_EQ(a.action, 0);
+    const struct {
+        const char* line;
+        int clip;
+    } table[] = {{"/:)", 51}, {"/881", 53}, {"/^^", 58}, {"/:'(", 59}, {"/t", 65}, {"/So", 57}};
+    for (const auto& t : table) {
+        a.SetAction(0, 0);
+        EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
+        EXPECT_EQ(a.emoteClip, t.clip) << t.line;
+    }
+    a.SetAction(0, 0);
+    EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
+    EXPECT_EQ(a.PlayEmote("/dance"), 0);
+    EXPECT_EQ(a.action, 0);
+
+    // A prop's emote ends back in the talk.
+    auto prop = std::make_unique<TriggerProp>();
+    prop->Create(graph.Get(), "p001", "chest", 2);
+    prop->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+    services_.talkEnded = 0;
+    prop->PlayEmote("/bow");
+    Frames(*prop, 10);
+    EXPECT_EQ(prop->action, 17);
+}
+
+TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
+    Actor& a = Make(0);
+    a.walkToPoint[0] = 0;
+    a.walkToPoint[1] = 20;
+    a.SetAction(15, 0);
+    a.walkSpeed = 2.0f;
+    int frames = 0;
+    while (a.action == 15 && frames < 50) {
+        a.Update(1.0f);
+        ++frames;
+    }
+    EXPECT_EQ(a.action, 0);
+    EXPECT_NEAR(Pos(a).y, 20.0f, 1e-3f);
+    EXPECT_NEAR(frames, 10, 1);
+
+    // A small turn happens at once.
+    a.faceToPoint[0] = 10;
+    a.faceToPoint[1] = 20;
+    a.SetAction(14, 0);
+    a.Update(1.0f);
+    EXPECT_EQ(a.action, 0);
+    Vec3 f{};
+    Node(a.node)->GetWorldPose(nullptr, &f, nullptr);
+    EXPECT_NEAR(f.x, 1.0f, 1e-3f);
+}
+
+// ---------------------------------------------------------------- hits
+
+TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
+    Actor& attacker = Make(1, "m012");
+    Actor& npc = Make(3, "b007");
+    npc.appeared = 1;
+    npc.SetAction(21, 0);
+
+    PendingHit hit = PendingHit::FromReaction(29, 1, &attacker, 3.0f, 7, 25, 60, 0);
+    npc.QueueHit(hit, nullptr, nullptr);
+    npc.QueueHit(hit, nullptr, nullptr);
+    EXPECT_EQ(npc.hits.Size(), 1u) << "a repeated report is ignored";
+    EXPECT_EQ(npc.ApplyDueHits(1.0f), 0) << "not due yet";
+    EXPECT_EQ(npc.ApplyDueHits(2.5f), 1);
+    EXPECT_EQ(npc.action, 29);
+    EXPECT_EQ(npc.hitSource, &attacker);
+    EXPECT_EQ(npc.health, 60);
+    EXPECT_EQ(npc.mayMove, 0);
+    ASSERT_FALSE(services_.numbers.empty());
+    EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
+    EXPECT_EQ(services_.hitEffects.front(), 29);
+    Frames(npc, 10);
+    EXPECT_EQ(npc.action, 29) << "an NPC waits after the clip";
+    Frames(npc, 5);
+    EXPECT_EQ(npc.action, 21);
+
+    // A reaction whose clip ends at zero health knocks down, fades and hides.
+    npc.QueueHit(PendingHit::FromReaction(30, 1, &attacker, 0.0f, 8, 60, 0, 0), nullptr, nullptr);
+    EXPECT_EQ(npc.ApplyDueHits(1.0f), 1);
+    EXPECT_EQ(npc.action, 30);
+    Frames(npc, 10);
+    EXPECT_EQ(npc.action, 36);
+    Frames(npc, 10);
+    EXPECT_EQ(npc.action, 38);
+    Frames(npc, 61);
+    EXPECT_EQ(npc.action, 53);
+    EXPECT_EQ(npc.visible, 0);
+    EXPECT_EQ(npc.targetable, 0);
+
+    // The local player: a reaction ends standing, the combo reset by the hit.
+    Actor& player = Make(0);
+    player.QueueHit(PendingHit::FromReaction(31, 1, &attacker, 0.0f, 9, 10, 80, 0), nullptr, nullptr);
+    EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
+    EXPECT_EQ(player.action, 31);
+    Frames(player, 11);
+    EXPECT_EQ(player.action, 0);
+    EXPECT_EQ(player.controllable, 1);
+}
+
+TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
+    Actor& attacker = Make(1, "m012");
+    attacker.magicRecords[1] = (5 << 8) | 2;
+    Actor& player = Make(0);
+    player.QueueHit(PendingHit::FromReaction(30, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
+    EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
+    EXPECT_EQ(player.action, 22) << "waits for the magic";
+    ASSERT_EQ(player.hits.Size(), 2u);
+    EXPECT_EQ(player.hits.At(1).kind, 7u);
+    EXPECT_EQ(player.ApplyDueHits(11.0f), 0);
+    EXPECT_EQ(player.ApplyDueHits(1.5f), 1);
+    EXPECT_EQ(player.action, 29);
+    EXPECT_EQ(player.health, 70);
+
+    // An attacker without hit rows for the stage: the hit is ignored.
+    services_.hitRows.clear();
+    Actor& other = Make(0, "m013");
+    other.QueueHit(PendingHit::FromReaction(29, 1, &attacker, 0.0f, 2, 10, 50, 0), nullptr, nullptr);
+    other.ApplyDueHits(1.0f);
+    EXPECT_EQ(other.action, 0);
+}
+
+TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
+    Actor& attacker = Make(1, "m012");
+    Actor& npc = Make(3, "b007");
+    npc.appeared = 1;
+    npc.hitSource = &attacker;
+    npc.SetAction(44, 0);
+    EXPECT_EQ(npc.action, 44);
+    EXPECT_EQ(npc.blownAway.state, 2) << "t = 0 flies at once";
+    EXPECT_EQ(npc.CurrentClip(), 34);
+    EXPECT_EQ(npc.targetable, 0);
+    const Vec3 start = Pos(npc);
+    int frames = 0;
+    while (npc.action == 44 && frames < 200) {
+        npc.Update(1.0f);
+        EXPECT_EQ(npc.mayMove, 0);
+        ++frames;
+    }
+    EXPECT_EQ(npc.action, 45);
+    EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
+
+    // A wall behind: the slide stops at once and the hit-wall get-up follows.
+    Actor& walled = Make(3, "b008");
+    walled.appeared = 1;
+    std::vector<float> v;
+    std::vector<MeshFace> f;
+    Cube(-20, -12, 0, 20, -10, 50, -1, &v, &f);
+    const uint32_t wall = scene_->CreateModel(nullptr, -1);
+    Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
+    walled.BlockAgainst(wall, 0, 0);
+    walled.health = 0;
+    walled.SetAction(44, 0);
+    frames = 0;
+    while (walled.action == 44 && frames < 200) {
+        walled.Update(1.0f);
+        ++frames;
+    }
+    EXPECT_GT(Pos(walled).y, -10.0f);
+    EXPECT_EQ(walled.action, 38) << "no health left: vanish";
+
+    // Starting 5 frames early first lets the running clip play.
+    Actor& late = Make(3, "b009");
+    late.appeared = 1;
+    late.blownAway.Start(&late, -5.0f);
+    EXPECT_EQ(late.blownAway.state, 1);
+    EXPECT_FLOAT_EQ(late.blownAway.timer, 5.0f);
+}
+
+TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
+    Actor& player = Make(0);
+    auto enemy = std::make_unique<Actor>();
+    enemy->Create(graph.Get(), "m020", "m020", 1);
+    Actor& watcher = Make(1, "m021");
+
+    services_.finderTargets = {enemy.get()};
+    player.StartAttack(23);
+    EXPECT_EQ(player.action, 26);
+    EXPECT_EQ(player.target, enemy.get());
+    watcher.targets[0] = Actor::Target{enemy.get(), 0};
+    watcher.targetCount = 1;
+    watcher.hitSource = enemy.get();
+    watcher.QueueHit(PendingHit::FromReaction(29, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr, nullptr);
+
+    enemy.reset();  // the remote player leaves
+    EXPECT_EQ(player.target, nullptr);
+    EXPECT_EQ(player.targetCount, 0);
+    EXPECT_EQ(player.action, 23) << "a targeted attack without targets is a plain one";
+    EXPECT_EQ(watcher.targetCount, 0);
+    EXPECT_EQ(watcher.hitSource, nullptr);
+    EXPECT_EQ(watcher.hits.Size(), 0u);
+    EXPECT_EQ(watcher.ApplyDueHits(100.0f), 0);
+}
+
+TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
+    Actor& player = Make(0);
+    Actor& target = Make(3, "b007");
+    target.appeared = 1;
+    const float at[3] = {40, 0, 0};
+    Node(target.node)->SetWorldPose(at, nullptr, nullptr);
+    target.Update(1.0f);  // its reach follows it
+    services_.finderTargets = {&target};
+    player.StartAttack(23);
+    EXPECT_EQ(player.action, 26);
+    EXPECT_EQ(player.lockFacing, 1);
+    EXPECT_EQ(target.plate.shown, 1);
+    Frames(player, 5);
+    Vec3 f{};
+    Node(player.node)->GetWorldPose(nullptr, &f, nullptr);
+    EXPECT_GT(f.x, 0.3f) << "turning toward the target";
+    EXPECT_GT(f.y, 0.3f) << "but not yet all the way";
+
+    // Two targets: nobody is locked.
+    Actor& second = Make(3, "b008");
+    services_.finderTargets = {&target, &second};
+    player.SetAction(0, 0);
+    player.StartAttack(24);
+    EXPECT_EQ(player.action, 27);
+    EXPECT_EQ(player.target, nullptr);
+    EXPECT_EQ(player.lockFacing, 0);
+
+    // Carrying (no melee) refuses an attack without projectiles.
+    player.SetAction(0, 0);
+    player.canMelee = 0;
+    player.StartAttack(23);
+    EXPECT_EQ(player.action, 0);
+}
+
+// ---------------------------------------------------------------- weapons
+
+TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
+    std::unique_ptr<GameDatabase> db = fixture::Load();
+    services_.db = db.get();
+    Actor& a = Make(0);
+    ActorStats stats;
+    stats.Init("m011");
+    stats.Set(stats_id::kKind, 1);
+    a.stats = &stats;
+
+    a.EquipModel(0, 1, 5);  // the sword
+    EXPECT_EQ(a.weaponCount, 1);
+    EXPECT_EQ(a.weaponNumber, 3);
+    EXPECT_EQ(a.lastSkin, "m011w03.lss");
+    EXPECT_EQ(a.action, 0);
+    a.EquipModel(1, 7, 3);  // a spear in the second hand
+    EXPECT_EQ(a.weaponCount, 2);
+    EXPECT_EQ(a.weaponNumber, 7);
+    EXPECT_EQ(a.lastSkin, "m011w07.lss");
+
+    // Taking off the first of two moves the second onto the first slot next frame.
+    a.UnequipSlot(0);
+    EXPECT_EQ(a.pendingEquip, 1);
+    EXPECT_EQ(a.pendingEquipMode, 1);
+    EXPECT_EQ(services_.movedToFirst, 0);
+    a.Update(1.0f);
+    EXPECT_EQ(services_.movedToFirst, 1);
+    EXPECT_EQ(a.pendingEquip, 0);
+    EXPECT_EQ(a.weaponCount, 0);
+
+    // Taking off the second equips the first again in slot 0 next frame.
+    a.EquipModel(0, 1, 5);
+    a.EquipModel(1, 7, 3);
+    a.UnequipSlot(1);
+    EXPECT_EQ(a.pendingEquipMode, 0);
+    a.Update(1.0f);
+    ASSERT_EQ(services_.equipped.size(), 1u);
+    EXPECT_EQ(services_.equipped[0], (std::pair<int, int>{1, 5}));
+
+    // The last weapon off: the unarmed skin and weapon number 1.
+    a.EquipModel(0, 1, 5);
+    a.UnequipAll();
+    EXPECT_EQ(a.weaponCount, 0);
+    EXPECT_EQ(a.weaponNumber, 1);
+    EXPECT_EQ(a.lastSkin, "m011w01.lss");
+    EXPECT_EQ(a.attackFlags[0], 1u);
+    EXPECT_FLOAT_EQ(a.sector.reach[0], 25.0f);
+
+    // Another character kind keeps no pending change.
+    stats.Set(stats_id::kKind, 2);
+    a.EquipModel(0, 1, 5);
+    a.EquipModel(1, 7, 3);
+    a.UnequipSlot(0);
+    EXPECT_EQ(a.pendingEquip, 0);
+
+    // An item the database lacks changes nothing.
+    a.EquipModel(0, 99, 99);
+    EXPECT_EQ(a.weaponIds[0], 0);
+    a.stats = nullptr;
+}
+
+TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
+    EXPECT_TRUE(IsValidModelName("m011"));
+    EXPECT_TRUE(IsValidModelName("f203.cha"));
+    EXPECT_FALSE(IsValidModelName("m01"));
+    EXPECT_FALSE(IsValidModelName(""));
+    EXPECT_FALSE(IsValidModelName("m0111"));
+    EXPECT_FALSE(IsValidModelName("../a"));
+    EXPECT_FALSE(IsValidModelName(nullptr));
+
+    // A profile with a broken name falls back to the actor's own name.
+    ActorStats stats;
+    stats.Init("x");
+    Actor& a = Make(1, "m012");
+    a.stats = &stats;
+    a.charNumber = -1;
+    a.ApplyCharacterData();
+    EXPECT_EQ(a.charNumber, 12);
+    a.stats = nullptr;
+}
+
+// ---------------------------------------------------------------- controllers
+
+TEST_F(ActorTest, EntryRisePeaksAndLands) {
+    Actor& a = Make(3, "b007");
+    EnterRiseControl& rise = a.enterRise;
+    rise.Start(&a);
+    float peak = -1000.0f;
+    int frames = 0;
+    while (!rise.Update(1.0f) && frames < 200) {
+        peak = std::max(peak, rise.height);
+        ++frames;
+    }
+    EXPECT_NEAR(peak + 60.0f, 98.8f, 1.0f) << "about 38.8 above the ground line from -60";
+    EXPECT_LT(rise.height, 1.0f);
+    EXPECT_EQ(a.airborne, 0);
+}
+
+TEST_F(ActorTest, StanceAndMagicControllers) {
+    Actor& a = Make(0);
+    a.ChangeStance(2);
+    EXPECT_EQ(a.action, 48);
+    EXPECT_EQ(a.stance.state, 4);
+    EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
+    a.ChangeStance(7);
+    EXPECT_EQ(a.stance.state, 1);
+
+    // Each stage plays its own magic record and clip.
+    a.SetAction(0, 0);
+    a.magicRecords[0] = (3 << 8) | 1;
+    a.magicRecords[1] = (4 << 8) | 2;
+    a.SetAction(24, 0);
+    EXPECT_TRUE(a.magicAttack.Active());
+    EXPECT_EQ(a.magicAttack.record, 1);
+    EXPECT_EQ(a.CurrentClip(), 23);
+    ASSERT_FALSE(services_.magicEffects.empty());
+    EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[1] * 10 + 1);
+    Frames(a, 10);
+    EXPECT_FALSE(a.magicAttack.Active());
+    EXPECT_EQ(a.action, 0);
+    a.SetAction(23, 0);
+    EXPECT_EQ(a.CurrentClip(), 22);
+    EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[0] * 10 + 0);
+}
+
+TEST_F(ActorTest, CoastOfOthersNeverEnds) {
+    Actor& remote = Make(1, "m012");
+    remote.coast.Start(&remote, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.coast.Update(1.0f));
+}
+
+// ---------------------------------------------------------------- trigger props
+
+TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
+    auto prop = std::make_unique<TriggerProp>();
+    prop->Create(graph.Get(), "p001", "cart", 2);
+    FaceAlongY(prop->node);
+    EXPECT_EQ(prop->moveMode, 1);
+    EXPECT_EQ(prop->propValue, 100);
+    prop->ChangeValue(1, 20);
+    prop->ChangeValue(2, 5);
+    EXPECT_EQ(prop->propValue, 115);
+    prop->ChangeValue(0, 3);
+    EXPECT_EQ(prop->propValue, 3);
+
+    prop->Update(1.0f);  // an empty queue does nothing
+    prop->runSpeed = 10.0f;
+    prop->commands.Add(PropCommand{2, -1.0f, 0.0f, 500.0f, 0});
+    prop->commands.Add(PropCommand{1, 3.0f, 0, 0, 4});
+    for (int i = 0; i < 60 && prop->commands.current == 0; ++i) prop->Update(1.0f);
+    EXPECT_EQ(prop->commands.current, 1u) << "within 100 of the point";
+    EXPECT_GT(Pos(*prop).y, 399.0f);
+    prop->SetMoveMode(2);
+    prop->Update(1.0f);
+    prop->Update(1.0f);
+    prop->Update(1.0f);
+    prop->Update(1.0f);
+    EXPECT_EQ(prop->commands.current, 1u) << "paused while held or talked to";
+    prop->SetMoveMode(1);
+    for (int i = 0; i < 4; ++i) prop->Update(1.0f);
+    EXPECT_EQ(prop->commands.current, 0u) << "after the last command the queue starts again";
+}
+
+}  // namespace
