@@ -2,13 +2,14 @@
 
 #include <platform/sys.h>
 
+#include "engine/files/file_lookup.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool LeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
 
@@ -40,16 +41,6 @@ bool Is(std::string_view word, const char* keyword) {
 }
 
 }  // namespace
-
-int StrEqual(const char* a, const char* b, int ignoreCase) {
-    if (a == nullptr || b == nullptr) return 0;
-    for (;; ++a, ++b) {
-        const char x = ignoreCase ? Upper(*a) : *a;
-        const char y = ignoreCase ? Upper(*b) : *b;
-        if (x != y) return 0;
-        if (x == '\0') return 1;
-    }
-}
 
 void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where, ActorModelFile* out) {
     *out = ActorModelFile();

@@ -14,11 +14,8 @@
 #include <string>
 #include <string_view>
 
-// 1 when the texts are equal, 0 otherwise or when either is null. With
-// ignoreCase the letters a to z compare equal to A to Z; no other byte
-// changes, so Big5 text compares byte for byte. Texts of any length compare
-// in place.
-int StrEqual(const char* a, const char* b, int ignoreCase);
+// Record keywords compare with the engine's StrEqual.
+#include "engine/files/file_lookup.h"
 
 struct ModelCollisionDef {
     bool present = false;
