@@ -133,6 +133,40 @@ void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, con
     }
 }
 
+std::string WriteActorModelFile(const std::string& motionFile, const ActorModelFile& f) {
+    std::string s;
+    char line[512];
+    s += "CHA " + (motionFile.empty() ? std::string("-") : motionFile) + "\r\n";
+    if (f.hasNpc) s += "NPC " + f.skeleton + " " + f.skin + " " + f.mesh + "\r\n";
+    if (!f.character.empty()) s += "NPC2 " + f.character + "\r\n";
+    if (!f.headMesh.empty()) s += "HEADSKIN " + f.headMesh + "\r\n";
+    if (f.hasTop) {
+        std::snprintf(line, sizeof line, "TOP %s %g %g %g\r\n", f.topBone.c_str(), static_cast<double>(f.topA),
+                      static_cast<double>(f.topB), static_cast<double>(f.topHeight));
+        s += line;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const ModelCollisionDef& c = f.collision[i];
+        if (!c.present) continue;
+        std::snprintf(line, sizeof line, "collid %d %s %g %g %g %g %g %g %d\r\n", i, c.bone.c_str(),
+                      static_cast<double>(c.offset[0]), static_cast<double>(c.offset[1]),
+                      static_cast<double>(c.offset[2]), static_cast<double>(c.size[0]),
+                      static_cast<double>(c.size[1]), static_cast<double>(c.size[2]), c.flag);
+        s += line;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const ModelWeaponDef& w = f.weapons[i];
+        if (!w.present) continue;
+        std::snprintf(line, sizeof line, "WEAPON %d %s %g %g %g %g %g %g\r\n", i, w.mesh.c_str(),
+                      static_cast<double>(w.offset[0]), static_cast<double>(w.offset[1]),
+                      static_cast<double>(w.offset[2]), static_cast<double>(w.rotation[0]),
+                      static_cast<double>(w.rotation[1]), static_cast<double>(w.rotation[2]));
+        s += line;
+    }
+    s += "Endoffile\r\n";
+    return s;
+}
+
 std::string ModelAssetName(std::string_view word, std::string_view extension) {
     // The base name starts after the last folder separator that is not the
     // second byte of a Big5 pair, and ends at the last '.' after that.

@@ -60,6 +60,12 @@ struct ActorModelFile {
 // with too few words are skipped with a log line naming `where` and the line.
 void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where, ActorModelFile* out);
 
+// The text of a character file (sample content and tests): the first line
+// naming the motion file, the model records, then "Endoffile". Collision
+// lines are written as "collid", which both this reader and the character
+// definitions' reader take.
+std::string WriteActorModelFile(const std::string& motionFile, const ActorModelFile& model);
+
 // A record word turned into the asset name the engine loads: the base name
 // (no folder, no extension) with `extension` appended (".lsk", ".lss", ".lb3",
 // ".lbc"), in lower case. Big5 pairs are stepped over whole: their second

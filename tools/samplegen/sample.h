@@ -28,6 +28,9 @@ public:
     bool AddPackEntry(std::string_view pack, std::string_view entryName, const void* data, size_t size);
     bool AddPackText(std::string_view pack, std::string_view entryName, std::string_view text);
 
+    // An entry staged earlier in this run; false when there is none.
+    bool ReadPackEntry(std::string_view pack, std::string_view entryName, std::vector<uint8_t>* out) const;
+
     // Packs every staged pack into Data/<pack>.dfo. Called once by main.
     bool WritePacks();
 
@@ -57,5 +60,6 @@ void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per dis
 void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per display size and the tail texture
 void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
 void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
+void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
 
 }  // namespace samplegen
