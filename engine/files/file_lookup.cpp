@@ -28,14 +28,15 @@ void LowerInPlace(char* s) {
 int StrEqual(const char* a, const char* b, int ignoreCase) {
     if (!a || !b) return 0;
     if (!ignoreCase) return std::strcmp(a, b) == 0;
-    for (int i = 0; i < 127; ++i) {
+    // In place and to the end of both texts: no working buffer to outgrow,
+    // and texts that differ late never compare equal.
+    for (size_t i = 0;; ++i) {
         char x = a[i], y = b[i];
         if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
         if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
         if (x != y) return 0;
         if (!x) return 1;
     }
-    return 1;
 }
 
 int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize, char* extension,

@@ -27,8 +27,9 @@ enum EngineFileKind {
     kFileLmt = 12,
 };
 
-// 1 when both texts are given and equal; with `ignoreCase` ASCII letters
-// compare upper-cased (at most 127 characters of each are compared).
+// 1 when both texts are given and equal; with `ignoreCase` the letters a to z
+// compare upper-cased (no other byte changes, so Big5 text compares byte for
+// byte). The whole of both texts is compared, whatever their length.
 int StrEqual(const char* a, const char* b, int ignoreCase);
 
 // Splits "folder\name.ext" (only '\' separates; the name ends at the first

@@ -51,7 +51,7 @@ TEST_F(SampleCharacter, TextAndBinarySkinsGiveTheSameCharacter) {
         const SceneNode* body = LookupSceneNode(ch->GetAttachedNode(0));
         ASSERT_NE(body->FirstPart(), nullptr);
         EXPECT_FALSE(body->FirstPart()->Mesh()->weights.empty());
-        EXPECT_NE(ch->FindSegment("weapon_r"), 0u);
+        EXPECT_NE(ch->FindSegment("d_wpn_00_P"), 0u);
     }
     for (int seg = 0; seg < 9; ++seg) {
         for (int frame : {0, 45, 120, 229}) {

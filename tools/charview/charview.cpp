@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     player->Root()->Translate(0, 150, 100, 0);
     player->Root()->DropOnto(groundHandle, 0);
     if (CharacterModel* sword = LookupCharacterModel(scene->LoadCharacter("sword"))) {
-        if (SceneNode* hand = LookupSceneNode(player->FindSegment("weapon_r"))) {
+        if (SceneNode* hand = LookupSceneNode(player->FindSegment("d_wpn_00_P"))) {
             sword->Root()->SetParent(SceneNodeHandleOf(hand));
             sword->SetPose(0, 0, 1);
         }

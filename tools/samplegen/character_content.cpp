@@ -23,11 +23,13 @@ struct Bone {
     float pivot[3];  // from the parent, Z-up
 };
 
-// Segment order is the bone number of the body's weights.
+// Segment order is the bone number of the body's weights; the hands carry
+// the weapon dummies ("d_wpn_00_P" right, "d_wpn_01_P" left) characters mount
+// their weapons on.
 const Bone kBones[] = {
     {"hips", "NULL", {0, 0, 90}},      {"spine", "hips", {0, 0, 10}},    {"head", "spine", {0, 0, 45}},
     {"l_arm", "spine", {22, 0, 40}},   {"r_arm", "spine", {-22, 0, 40}}, {"l_leg", "hips", {10, 0, -5}},
-    {"r_leg", "hips", {-10, 0, -5}},   {"weapon_r", "r_arm", {0, 0, -55}}, {"weapon_l", "l_arm", {0, 0, -55}},
+    {"r_leg", "hips", {-10, 0, -5}},   {"d_wpn_00_P", "r_arm", {0, 0, -55}}, {"d_wpn_01_P", "l_arm", {0, 0, -55}},
 };
 constexpr int kBoneCount = sizeof kBones / sizeof kBones[0];
 

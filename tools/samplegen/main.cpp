@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     samplegen::WriteStageContent(ctx);
     samplegen::WriteFrontEndContent(ctx);
     samplegen::WriteLevelContent(ctx);
+    samplegen::WriteActorContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

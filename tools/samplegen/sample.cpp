@@ -53,6 +53,14 @@ bool SampleContext::AddPackText(std::string_view pack, std::string_view entryNam
     return AddPackEntry(pack, entryName, text.data(), text.size());
 }
 
+bool SampleContext::ReadPackEntry(std::string_view pack, std::string_view entryName, std::vector<uint8_t>* out) const {
+    std::string name = PackEntryName(std::string(entryName));
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return plat::ReadWholeFile((fs::path(stageDir_) / std::string(pack) / name).string(), out);
+}
+
 bool SampleContext::WritePacks() {
     std::error_code ec;
     bool ok = true;

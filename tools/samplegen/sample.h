@@ -28,6 +28,9 @@ public:
     bool AddPackEntry(std::string_view pack, std::string_view entryName, const void* data, size_t size);
     bool AddPackText(std::string_view pack, std::string_view entryName, std::string_view text);
 
+    // An entry staged earlier in this run; false when there is none.
+    bool ReadPackEntry(std::string_view pack, std::string_view entryName, std::vector<uint8_t>* out) const;
+
     // Packs every staged pack into Data/<pack>.dfo. Called once by main.
     bool WritePacks();
 
@@ -59,5 +62,6 @@ void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictu
 void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
 void WriteFrontEndContent(SampleContext& ctx);  // the front-end screens' pictures per display size, the portraits
 void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level file with its two regions
+void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
 
 }  // namespace samplegen

@@ -1,0 +1,236 @@
+// The characters of chapter 1 as the game loads them: character files
+// (".cha") for the player (m011, m012), the bandit (E101), the villager (N201)
+// and the money box (N600); the player's weapon skins and motion texts named
+// by weapon code; the bandit's and villager's bodies on the player's
+// skeleton; the money box as a rigid character with a closed and an open
+// pose; and the definition archive "Data/Database/ropose.dat", built from the
+// same character and motion texts the text mode reads.
+//
+// Runs after WriteCharacterContent: it copies the player's skeleton, skin and
+// motion staged there.
+#include "characters/actor_model_file.h"
+#include "characters/char_def_store.h"
+#include "engine/image2d/image_encode.h"
+#include "scene/assets/character_file.h"
+#include "scene/assets/model_file.h"
+#include "scene/assets/skin_file.h"
+#include "tools/samplegen/sample.h"
+#include "tools/samplegen/sample_models.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace samplegen {
+
+namespace {
+
+// Bones of the player's skeleton, by segment number.
+enum Bone { kHips, kSpine, kHead, kLArm, kRArm, kLLeg, kRLeg };
+
+struct Part {
+    Bone bone;
+    float lo[3], hi[3];
+};
+
+// A body of boxes, every vertex weighted wholly to its box's bone; corners
+// are in the skeleton's bind pose (feet at 0, z up).
+ModelFile Body(const char* name, const char* texture, const std::vector<Part>& parts) {
+    ModelObject body;
+    body.name = name;
+    body.smoothing = 0;
+    body.weighted = true;
+    body.materials.push_back(TexturedMaterial(texture));
+    for (const Part& p : parts) {
+        const ModelObject box = BoxBetween(name, p.lo[0], p.lo[1], p.lo[2], p.hi[0], p.hi[1], p.hi[2], texture);
+        const int base = body.vertexCount;
+        body.vertices.insert(body.vertices.end(), box.vertices.begin(), box.vertices.end());
+        for (int v = 0; v < box.vertexCount; ++v) body.weights.push_back(VertexWeight{p.bone, 1.0f, -1, 0.0f});
+        for (MeshFace f : box.faces) {
+            for (int32_t& i : f.v) i += base;
+            body.faces.push_back(f);
+        }
+        body.vertexCount += box.vertexCount;
+    }
+    ModelFile f;
+    f.objects.push_back(std::move(body));
+    return f;
+}
+
+std::vector<Part> Figure(float shoulders, float skirtBottom) {
+    const float s = shoulders / 2;
+    std::vector<Part> parts = {
+        {kHips, {-14, -8, 80}, {14, 8, 98}},         {kSpine, {-s, -9, 100}, {s, 9, 140}},
+        {kHead, {-9, -9, 145}, {9, 9, 169}},         {kLArm, {s + 3, -4, 88}, {s + 11, 4, 142}},
+        {kRArm, {-s - 11, -4, 88}, {-s - 3, 4, 142}}, {kLLeg, {5, -5, 0}, {15, 5, 85}},
+        {kRLeg, {-15, -5, 0}, {-5, 5, 85}},
+    };
+    if (skirtBottom < 80) parts.push_back({kHips, {-17, -11, skirtBottom}, {17, 11, 82}});
+    return parts;
+}
+
+RgbaImage Cloth(uint8_t r, uint8_t g, uint8_t b) {
+    RgbaImage img(32, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool dark = ((x / 8) + (y / 8)) % 2 != 0;
+            img.Set(x, y, dark ? r * 3 / 4 : r, dark ? g * 3 / 4 : g, dark ? b * 3 / 4 : b);
+        }
+    }
+    return img;
+}
+
+void AddModel(SampleContext& ctx, const std::string& name, const ModelFile& model) {
+    ctx.AddPackText("cha001", name + ".qv3", WriteTextModel(model));
+    const std::vector<uint8_t> db3 = WriteDb3Model(model);
+    ctx.AddPackEntry("cha001", name + ".lb3", db3.data(), db3.size());
+}
+
+// The money box: a chest and a lid hinged at its back top edge. Clips 0 and
+// 1 hold it closed, clip 2 open.
+CharacterFile MoneyBox() {
+    CharacterFile c;
+    c.hasBase = true;
+    constexpr int kFrames = 20;
+    CharacterSegmentDef chest;
+    chest.name = "chest";
+    chest.hasMesh = true;
+    chest.mesh = BoxBetween("chest", -15, -10, 0, 15, 10, 20, "chr_wood.tga");
+    CharacterSegmentDef lid;
+    lid.name = "lid";
+    lid.hasMesh = true;
+    lid.mesh = BoxBetween("lid", -15, -20, 0, 15, 0, 4, "chr_steel.tga");
+    lid.pivot[1] = 10;
+    lid.pivot[2] = 20;
+    for (CharacterSegmentDef* s : {&chest, &lid}) {
+        s->framesGiven = true;
+        for (int f = 0; f < kFrames; ++f) {
+            const float angle = s == &lid && f >= 10 ? -100.0f * static_cast<float>(f - 9) / 10.0f : 0.0f;
+            const float key[7] = {angle, 1, 0, 0, 0, 0, 0};
+            s->keys.insert(s->keys.end(), key, key + 7);
+        }
+    }
+    c.segments = {chest, lid};
+    c.relations = {{1, 0}, {2, 1}};
+    c.frames = kFrames;
+    c.moves.assign(kFrames * 3, 0.0f);
+    c.clips = {MotionClipDef{0, 0, 9, 0, 9, 0, 9, 0, 1.0f}, MotionClipDef{1, 0, 9, 0, 9, 0, 9, 0, 1.0f},
+               MotionClipDef{2, 10, 19, 19, 19, 2, 19, 0, 1.0f}};
+    return c;
+}
+
+struct Character {
+    const char* name;  // the character file name, as the game asks for it
+    int number;        // character number
+    bool player;       // players have one definition per weapon number (1..3)
+    ActorModelFile model;
+};
+
+ActorModelFile Skinned(const char* skin, const char* mesh, float width, float height) {
+    ActorModelFile m;
+    m.hasNpc = true;
+    m.skeleton = "actor";
+    m.skin = skin;
+    m.mesh = mesh;
+    m.hasTop = true;
+    m.topBone = "head";
+    m.topHeight = 30;
+    m.collision[0].present = true;
+    m.collision[0].bone = "base";
+    m.collision[0].size[0] = width;
+    m.collision[0].size[1] = width;
+    m.collision[0].size[2] = height;
+    m.collisionCount = 1;
+    return m;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+void WriteActorContent(SampleContext& ctx) {
+    std::vector<uint8_t> skinBytes, lskBytes, lmtBytes;
+    if (!ctx.ReadPackEntry("cha001", "player.lss", &skinBytes) ||
+        !ctx.ReadPackEntry("cha001", "player.lsk", &lskBytes) ||
+        !ctx.ReadPackEntry("cha001", "player.lmt", &lmtBytes)) {
+        ctx.Fail("actor content: the player's skin and motion are not staged");
+        return;
+    }
+    const std::string lmt = Text(lmtBytes);
+
+    // The skeleton without the player's body, for characters that bring
+    // their own mesh ("NPC" records).
+    SkinFile skeleton;
+    std::string error;
+    if (!ReadSkinText(reinterpret_cast<const char*>(lskBytes.data()), lskBytes.size(), &skeleton, &error)) {
+        ctx.Fail("actor content: player.lsk: " + error);
+        return;
+    }
+    skeleton.meshes.clear();
+    ctx.AddPackText("cha001", "actor.lsk", WriteSkinText(skeleton, true));
+
+    for (const char* pack : {"teh001", "tel001"}) {
+        const std::vector<uint8_t> bandit = EncodeTga(Cloth(70, 60, 80), 24);
+        ctx.AddPackEntry(pack, "chr_bandit.tga", bandit.data(), bandit.size());
+        const std::vector<uint8_t> villager = EncodeTga(Cloth(90, 150, 80), 24);
+        ctx.AddPackEntry(pack, "chr_villager.tga", villager.data(), villager.size());
+    }
+    AddModel(ctx, "bandit_body", Body("bandit_body", "chr_bandit.tga", Figure(36, 99)));
+    AddModel(ctx, "villager_body", Body("villager_body", "chr_villager.tga", Figure(28, 30)));
+    const std::vector<uint8_t> box = WriteCharacterBinary(MoneyBox());
+    ctx.AddPackEntry("cha001", "moneybox.lbc", box.data(), box.size());
+
+    std::vector<Character> characters;
+    for (const char* player : {"m011", "m012"}) {
+        Character c{player, player[3] == '1' ? 11 : 12, true, Skinned("", "player_body", 20, 90)};
+        c.model.skin = std::string(player) + "w01";
+        characters.push_back(c);
+    }
+    Character bandit{"E101", 101, false, Skinned("player", "bandit_body", 22, 95)};
+    bandit.model.weapons[0].present = true;
+    bandit.model.weapons[0].mesh = "sword";
+    bandit.model.weaponCount = 1;
+    characters.push_back(bandit);
+    characters.push_back({"N201", 201, false, Skinned("player", "villager_body", 20, 90)});
+    Character moneyBox{"N600", 600, false, {}};
+    moneyBox.model.character = "moneybox";
+    moneyBox.model.collision[0] = ModelCollisionDef{true, "base", {0, 0, 0}, {25, 17, 24}, 0};
+    moneyBox.model.collisionCount = 1;
+    characters.push_back(moneyBox);
+
+    // Character files, and the player's weapon skins and motions by code
+    // (m011w01.lss is the bare-handed skin; text mode reads m011w02.lmt).
+    std::vector<std::unique_ptr<CharDefinition>> defs;
+    std::vector<CharDefArchiveEntry> entries;
+    for (const Character& c : characters) {
+        const std::string motion = c.model.character.empty() ? "player.lmt" : "";
+        const std::string cha = WriteActorModelFile(motion, c.model);
+        ctx.AddPackText("cha001", std::string(c.name) + ".cha", cha);
+        const CharFileFacts facts = ReadCharFileFacts(cha.data(), cha.size());
+        std::vector<int> weapons = {0};
+        if (c.player) {
+            weapons = {1, 2, 3};
+            for (int w : weapons) {
+                const std::string code = WeaponCode(c.name, w);
+                ctx.AddPackEntry("cha001", code + ".lss", skinBytes.data(), skinBytes.size());
+                ctx.AddPackText("cha001", code + ".lmt", lmt);
+            }
+        }
+        for (int w : weapons) {
+            auto def = std::make_unique<CharDefinition>();
+            def->characterNumber = c.number;
+            def->weaponNumber = w;
+            for (int k = 0; k < 3; ++k) {
+                def->bodyShape[k] = facts.bodyShape[k];
+                def->frontShape[k] = facts.frontShape[k];
+            }
+            if (!facts.motionFile.empty()) ReadMotionHeader(lmt.data(), lmt.size(), def.get());
+            entries.push_back(CharDefArchiveEntry{c.name, w, def.get()});
+            defs.push_back(std::move(def));
+        }
+    }
+    const std::vector<uint8_t> archive = WriteCharDefArchive(entries);
+    ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
+}
+
+}  // namespace samplegen
