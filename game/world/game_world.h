@@ -26,6 +26,7 @@ class ImeTextInput;
 class LoadingBar;
 class MediaPlayer;
 class PlayerRecord;
+class ExchangeServices;
 class SlideShow;
 class SoundPlayer;
 class Stage;
@@ -205,6 +206,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<Stage> stage;
     std::unique_ptr<TalkSession> talkSession;
     std::unique_ptr<GameMode> gameMode;
+    // What the player record reaches through; it outlives the record.
+    std::unique_ptr<ExchangeServices> exchangeServices;
     std::unique_ptr<PlayerRecord> playerRecord;
     // The local player's statistics record (owned by the local actor).
     ActorStats* localStats = nullptr;
