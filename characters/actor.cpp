@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "characters/actor_model_file.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "engine/core/engine_handle.h"
@@ -66,12 +67,7 @@ Vec3 NodeFront(uint32_t n) {
 ActorServices& Services() { return g_services != nullptr ? *g_services : g_defaultServices; }
 void SetActorServices(ActorServices* s) { g_services = s; }
 
-bool IsValidModelName(const char* name) {
-    if (name == nullptr) return false;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
-    if (!std::isalpha(s[0]) || !std::isdigit(s[1]) || !std::isdigit(s[2]) || !std::isdigit(s[3])) return false;
-    return s[4] == 0 || s[4] == '.';
-}
+bool IsValidModelName(const char* name) { return name != nullptr && IsValidModelName(std::string_view(name)); }
 
 // ---------------------------------------------------------------- life cycle
 

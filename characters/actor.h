@@ -327,5 +327,5 @@ class Actor : public EffectCharacterSource, public StatsOwner {
 };
 
 // True when `name` is a character model name as peers send it: a letter
-// followed by three digits (such as m011), optionally with an extension.
+// followed by three digits (such as m011), optionally with ".cha".
 bool IsValidModelName(const char* name);

@@ -240,23 +240,3 @@ bool IsValidModelName(std::string_view name) {
     return true;
 }
 
-TrailStyle ParseTrailStyle(const char* field1, const char* field2) {
-    TrailStyle t;
-    const std::string_view a = field1 != nullptr ? field1 : "";
-    const std::string_view b = field2 != nullptr ? field2 : "";
-    if (a.substr(0, 5) == "$tex_") t.texture = a.substr(5);
-    if (b.substr(0, 6) == "$color") {
-        const std::string rest(b.substr(6));
-        const char* p = rest.c_str();
-        while (*p == '_' || *p == ' ') ++p;
-        int r = 0, g = 0, bl = 0;
-        if (std::sscanf(p, "%d_%d_%d", &r, &g, &bl) == 3 && r >= 0 && r <= 255 && g >= 0 && g <= 255 && bl >= 0 &&
-            bl <= 255) {
-            t.hasColor = true;
-            t.color[0] = static_cast<float>(r) / 255.0f;
-            t.color[1] = static_cast<float>(g) / 255.0f;
-            t.color[2] = static_cast<float>(bl) / 255.0f;
-        }
-    }
-    return t;
-}

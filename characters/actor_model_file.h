@@ -91,11 +91,3 @@ std::string WeaponCode(std::string_view modelName, int weaponNumber);
 // name is cut into folder-free file names.
 bool IsValidModelName(std::string_view name);
 
-// The trail style of a weapon: "$tex_NAME" in the first effect field names the
-// texture, "$color R_G_B" (0..255 each) in the second gives the colour.
-struct TrailStyle {
-    std::string texture;  // empty: none given
-    bool hasColor = false;
-    float color[3] = {1, 1, 1};
-};
-TrailStyle ParseTrailStyle(const char* field1, const char* field2);

@@ -1,20 +1,85 @@
-// The pool of floating damage numbers. Until characters show numbers, the
-// pool is an empty singleton that is cleared when a stage is left and deleted
-// at shutdown.
+// Damage, healing and reward amounts shown as coloured numbers that pop up
+// at a point in the world, grow, rise, fade and vanish after 70 frame units.
+// A FloatingNumber is a camera-facing strip of four digit cells cut from the
+// "number" atlas; FloatingNumbers is the one program-wide pool that reuses
+// finished numbers and grows when all are busy. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+class FloatingNumber {
+  public:
+    static constexpr int kCells = 4;
+    static constexpr float kCellWidth = 3.0f, kCellHeight = 4.0f;
+    static constexpr float kLifetime = 70.0f;
+
+    FloatingNumber() = default;
+    ~FloatingNumber();
+    FloatingNumber(const FloatingNumber&) = delete;
+    FloatingNumber& operator=(const FloatingNumber&) = delete;
+
+    // Builds the hidden mesh node of `cells` digit cells in the shared scene
+    // graph; 1 when the node exists.
+    int Setup(const char* texture, int cells, float cellWidth, float cellHeight, bool signCell);
+    void Show(int value, const float* colour, const float* position);
+    void Update(float dt);
+    // Turns the strip to the scene camera and places it at its position.
+    void Face();
+
+    uint32_t SceneGraph() const { return sceneGraph_; }
+    uint32_t Node() const { return node_; }
+    bool Active() const { return active_ != 0; }
+    float Age() const { return age_; }
+    float Scale() const { return scale_; }
+    const float* Position() const { return position_; }
+    int CellCount() const { return cells_; }
+
+  private:
+    float* Vertices() const;
+
+    uint32_t sceneGraph_ = 0;
+    uint32_t node_ = 0;
+    int32_t active_ = 0;
+    float age_ = 0.0f;
+    int32_t cells_ = 0;
+    bool signCell_ = false;
+    float position_[3] = {0, 0, 0};
+    float scale_ = 1.0f;
+    float cellWidth_ = 0.0f;
+    uint32_t materialRoot_ = 0;
+    int material_ = -1;
+};
 
 class FloatingNumbers {
   public:
-    static FloatingNumbers* Get() {
-        if (!pool_) pool_ = std::make_unique<FloatingNumbers>();
-        return pool_.get();
-    }
-    static void Clear() {}
-    static void Destroy() { pool_.reset(); }
+    // Colour kinds: 0 green, 1 red (hits taken), 2 blue (experience).
+    static constexpr int kKinds = 3;
+    static const float kColours[kKinds][3];
+
+    virtual ~FloatingNumbers() = default;
+
+    // The pool, created on first use.
+    static FloatingNumbers* Get();
     static bool Exists() { return pool_ != nullptr; }
+    // Deletes the pool (program shutdown).
+    static void Destroy();
+    // Deletes every number of the pool, if there is one. The world calls it
+    // when its characters are cleared and the stage on every region switch:
+    // a number stays in the scene graph it was built in.
+    static void Clear();
+
+    // Shows `value` at a world position in the colour of `kind`; an unknown
+    // kind shows nothing.
+    void Spawn(const float* position, int value, int kind);
+    void Update(float dt);
+
+    size_t Count() const { return numbers_.size(); }
+    const FloatingNumber* At(size_t i) const { return i < numbers_.size() ? numbers_[i].get() : nullptr; }
 
   private:
+    FloatingNumbers() { numbers_.reserve(5); }
+    std::vector<std::unique_ptr<FloatingNumber>> numbers_;
     static inline std::unique_ptr<FloatingNumbers> pool_;
 };

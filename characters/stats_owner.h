@@ -1,6 +1,6 @@
 // What a statistics record asks of the character that owns it. The client's
-// character class implements this; until it exists, records simply have no
-// owner (as the game server's records never do).
+// character class implements this; a record without a character (the game
+// server's records, the player record's working copy) has no owner.
 #pragma once
 
 class ActorStats;

@@ -278,7 +278,7 @@ void GameWorld::HandleGameInput(float s) {
         return;
     }
     // A talk or a window that holds the input.
-    const bool shopOrTrade = playerRecord && playerRecord->tradeOpen != 0;
+    const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
     if (state == kStateTalk || shopOrTrade) {
         SampleInput(held, pressed, released);
         if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);

@@ -8,6 +8,7 @@
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "characters/player_record.h"
+#include "game/world/world_exchange.h"
 #include "engine/files/data_pack.h"
 #include "game/script/game_mode.h"
 #include "game/stage/pack_region_loader.h"
@@ -464,7 +465,7 @@ void GameWorld::SaveProgress(int showNotice) {
         ShowNoticeString(103);
         return;
     }
-    const bool trading = playerRecord && playerRecord->tradeOpen != 0;
+    const bool trading = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
     if (levelNumber == 0 || limits[0] == 0 || trading) {
         if (levelNumber == 0) {
             ShowNoticeString(130);
@@ -886,7 +887,8 @@ void GameWorld::EnterLevel(int n) {
         if (stage->camera) stage->camera->SnapBehind();
     }
 
-    playerRecord = std::make_unique<PlayerRecord>();
+    if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this);
+    playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
     levelNumber = n;
     RunAuto(n + 100);
 }

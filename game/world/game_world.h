@@ -26,6 +26,7 @@ class ImeTextInput;
 class LoadingBar;
 class MediaPlayer;
 class PlayerRecord;
+class ExchangeServices;
 class RegionLoader;
 class SlideShow;
 class SoundPlayer;
@@ -227,6 +228,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<RegionLoader> regionLoader;
     std::unique_ptr<TalkSession> talkSession;
     std::unique_ptr<GameMode> gameMode;
+    // What the player record reaches through; it outlives the record.
+    std::unique_ptr<ExchangeServices> exchangeServices;
     std::unique_ptr<PlayerRecord> playerRecord;
     // The local player's statistics record; the world owns the one it makes
     // for the level (tests may point it at their own).

@@ -164,7 +164,7 @@ void GameWorld::OpenShop(int shopNumber) {
 }
 
 void GameWorld::CancelShop() {
-    if (playerRecord) playerRecord->CancelShop();
+    if (playerRecord) playerRecord->FinishShop();
 }
 
 void GameWorld::SetItemGroup(int group, int value) { GetWorldLinkHooks().SendSetItemGroup(group, value); }

@@ -118,16 +118,6 @@ TEST(ActorModelFile, NameRules) {
                               {"m0011", false}, {"001m", false},    {"m0a1", false},    {"../m", false},
                               {"m001.lmt", false}, {"", false}};
     for (const NameCase& c : names) EXPECT_EQ(IsValidModelName(c.name), c.valid) << c.name;
-
-    const TrailStyle t = ParseTrailStyle("$tex_trail_blue", "$color255_0_51");
-    EXPECT_EQ(t.texture, "trail_blue");
-    ASSERT_TRUE(t.hasColor);
-    EXPECT_FLOAT_EQ(t.color[0], 1.0f);
-    EXPECT_FLOAT_EQ(t.color[2], 0.2f);
-    const TrailStyle none = ParseTrailStyle("fire", "$color300_0_0");
-    EXPECT_TRUE(none.texture.empty());
-    EXPECT_FALSE(none.hasColor);
-    EXPECT_FALSE(ParseTrailStyle(nullptr, nullptr).hasColor);
 }
 
 }  // namespace

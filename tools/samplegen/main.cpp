@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     samplegen::WriteFrontEndContent(ctx);
     samplegen::WriteLevelContent(ctx);
     samplegen::WriteActorContent(ctx);
+    samplegen::WriteFollowerContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

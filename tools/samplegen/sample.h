@@ -63,5 +63,6 @@ void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and t
 void WriteFrontEndContent(SampleContext& ctx);  // the front-end screens' pictures per display size, the portraits
 void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level file with its two regions
 void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
+void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit atlas, the overhead plate's bar and background
 
 }  // namespace samplegen

@@ -110,10 +110,10 @@ TEST_F(ServicesTest, ShopsAndItemGroups) {
     world_->mouseLook = 1;
     world_->OpenShop(3);
     EXPECT_EQ(world_->mouseLook, 0);
-    EXPECT_EQ(world_->playerRecord->shop, 2);
-    EXPECT_NE(world_->playerRecord->tradeOpen, 0);
+    EXPECT_EQ(world_->playerRecord->shopIndex, 2);
+    EXPECT_EQ(world_->playerRecord->exchangeState, PlayerRecord::kShop);
     world_->CancelShop();
-    EXPECT_EQ(world_->playerRecord->tradeOpen, 0);
+    EXPECT_EQ(world_->playerRecord->exchangeState, PlayerRecord::kNone);
     world_->SetItemGroup(4, 9);
     EXPECT_EQ(world_->QueryItemGroup(4), 9);
     EXPECT_EQ(link_.sent, (std::vector<std::string>{"setitemgroup 4 9", "queryitemgroup 4"}));

@@ -1,0 +1,112 @@
+// A small health bar with the character's display name, drawn over its head
+// in screen space. Hidden until the character becomes a target of the local
+// player; it then fades in, stays for 90 frame units and fades out, and its
+// bar follows the character's health smoothly. Sizes are given for a
+// 1024 x 768 screen and scaled to the render view. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/engine_math.h"
+
+// What a plate reads of its character.
+class PlateOwner {
+  public:
+    virtual ~PlateOwner() = default;
+    // The character's number as written after the first character of its
+    // name (the row of the enemy attribute table).
+    virtual int PlateCharacterNumber() const = 0;
+    // The world position the plate floats over: the model root raised by the
+    // body height.
+    virtual bool PlateAnchor(Vec3* out) const = 0;
+};
+
+struct PlateQuad {
+    uint32_t node = 0;
+    float width = 0.0f, height = 0.0f;  // scaled to the view
+    int32_t material = -1;
+    int32_t reserved = 0;
+};
+
+class OverheadPlate {
+  public:
+    static constexpr float kOpacity = 0.9f;
+
+    OverheadPlate();
+    virtual ~OverheadPlate();
+    OverheadPlate(const OverheadPlate&) = delete;
+    OverheadPlate& operator=(const OverheadPlate&) = delete;
+
+    // The scale every plate shares: view size / reference size.
+    static void SetReferenceSize(int width, int height);
+    static float ScaleX();
+    static float ScaleY();
+    static int ViewWidth();
+    static int ViewHeight();
+    // Forgets the shared scale, so the next plate reads the view again.
+    static void ResetScale();
+
+    // corners: four (r, g, b) triples in corner order.
+    void BuildQuad(PlateQuad* quad, const char* texture, float width, float height, const float corners[4][3]);
+    void BuildBackground(const char* texture, float width, float height);
+    void BuildBar(const char* texture, float width, float height);
+    // The value at which the bar is full.
+    void SetBarMaximum(float maximum) { barMaximum_ = maximum; }
+    void SetValue(float value);
+    virtual void SetVisible(bool on);
+    virtual void Update(float dt);
+    void ApplyBar(float value);
+    // Centres the background on a screen point and puts the bar inside it.
+    void Place(const Vec3& screenPoint);
+
+    const PlateQuad& Background() const { return background_; }
+    const PlateQuad& Bar() const { return bar_; }
+    float ShownValue() const { return shown_; }
+    float TargetValue() const { return target_; }
+    float BarMaximum() const { return barMaximum_; }
+
+  protected:
+    void SetQuadAlpha(float a);
+
+    uint32_t sceneGraph_ = 0;
+    uint32_t materialRoot_ = 0;
+    PlateQuad background_, bar_;
+    float barOffsetX_ = 2.0f, barOffsetY_ = 1.0f;
+    float barFullWidth_ = 0.0f;
+    float barMaximum_ = 0.0f;
+    float shown_ = 0.0f, target_ = 0.0f;
+    float time_ = 0.0f;
+};
+
+class BarPlate : public OverheadPlate {
+  public:
+    enum DisplayState : int32_t { kShown = 0, kHidden = 1, kFadingIn = 2, kFadingOut = 3 };
+    static constexpr float kShowTime = 90.0f;
+    // The bar is full at the character byte's top value.
+    static constexpr float kBarMaximum = 255.0f;
+
+    BarPlate() = default;
+    ~BarPlate() override;
+
+    void SetOwner(const PlateOwner* owner) { owner_ = owner; }
+    void Build();
+    void Update(float dt) override;
+    virtual void Show(bool show, bool fade);
+
+    uint32_t NameImage() const { return nameImage_; }
+    int32_t State() const { return state_; }
+    float Opacity() const { return opacity_; }
+    float ShowTimer() const { return showTimer_; }
+    bool NameShown() const { return nameShown_; }
+
+  private:
+    void ShowName(bool on);
+
+    uint32_t nameImage_ = 0;
+    uint32_t nameLayer_ = 0;
+    const PlateOwner* owner_ = nullptr;
+    int32_t state_ = kHidden;
+    float opacity_ = 0.0f;
+    float showTimer_ = 0.0f;
+    bool nameShown_ = false;
+};

@@ -1,0 +1,63 @@
+// A headless engine root (null graphics device, null sound) with one scene
+// graph, a camera and the main render view, installed as the shared handles
+// the characters' on-screen followers draw with.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <platform/gfx.h>
+#include <platform/sys.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "characters/shared_handles.h"
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_root.h"
+
+class FollowerFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VH_AUDIO", "null", 1);
+        system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
+        gfx::SetSystemOverride(system_.get());
+        ResetRenderGlobals();
+        InstallSceneHooks();
+        InstallImage2DHooks();
+        root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
+        ASSERT_NE(root_, 0u);
+        EngineRootHandle root;
+        root.Set(root_);
+        scene_ = root.CreateScene(3);
+        ASSERT_NE(scene_, 0u);
+        camera_ = SceneGraphHandle(scene_).CreateCamera(0);
+        Shared() = SharedHandles{root_, scene_, root.GetMainView(), root.GetMainLayer(), camera_};
+        plat::SRand(1);
+    }
+    void TearDown() override {
+        Shared() = SharedHandles{};
+        DestroyEngineRoot(root_);
+        gfx::SetSystemOverride(nullptr);
+        unsetenv("VH_AUDIO");
+    }
+
+    static const float* Vertices(uint32_t node) {
+        return static_cast<const float*>(SceneNodeHandle(node).GetMeshPartInfo(0));
+    }
+    static int VertexCount(uint32_t node) {
+        const int* n = static_cast<const int*>(SceneNodeHandle(node).GetMeshPartInfo(1));
+        return n != nullptr ? *n : 0;
+    }
+    static int FaceCount(uint32_t node) {
+        const int* n = static_cast<const int*>(SceneNodeHandle(node).GetMeshPartInfo(3));
+        return n != nullptr ? *n : 0;
+    }
+
+    std::unique_ptr<gfx::System> system_;
+    uint32_t root_ = 0;
+    uint32_t scene_ = 0;
+    uint32_t camera_ = 0;
+};
