@@ -1,4 +1,5 @@
 #include "screens/mission_notes.h"
+#include "screens/mission_notes_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,24 @@ TEST(MissionNotes, HeaderOnlyAndHundredNoteLimit) {
     EXPECT_EQ(notes.ShownCount(), 0);
     EXPECT_FALSE(notes.HasNote(0));
     EXPECT_EQ(MissionNoteFileName(1), "..\\Data\\Database\\note01.txt");
+}
+
+TEST(MissionNotes, WriterRoundTrip) {
+    MissionNoteSource gated;
+    gated.note.conditions[0] = {1, 3, 1, 2};
+    gated.note.globals[2] = {4, 1};
+    gated.title = "Gate";
+    gated.text = "line\\nnext \xA5\x5C";
+    const std::string file = FormatMissionNotesFile({MissionNoteSource{{}, "Plain", ""}, gated});
+    MissionNotes notes;
+    ASSERT_EQ(Load(notes, file), 2);
+    EXPECT_STREQ(notes.Title(0), "Plain");
+    EXPECT_STREQ(notes.Text(0), "");
+    const MissionNote* n = notes.Note(1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->conditions[0].a * 100 + n->conditions[0].b * 10 + n->conditions[0].c, 131);
+    EXPECT_EQ(n->conditions[0].expected, 2);
+    EXPECT_EQ(n->conditions[1].a, -1);
+    EXPECT_EQ(n->globals[2].number, 4);
+    EXPECT_STREQ(notes.Text(1), gated.text.c_str());
 }

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     samplegen::WriteBalloonContent(ctx);
     samplegen::WriteHudContent(ctx);
     samplegen::WriteStageContent(ctx);
+    samplegen::WriteFrontEndDataContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -57,5 +57,6 @@ void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per dis
 void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per display size and the tail texture
 void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
 void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
+void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
 
 }  // namespace samplegen
