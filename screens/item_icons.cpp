@@ -560,3 +560,32 @@ bool ItemIconTable::HasRoomForItem(int type, int id) {
     if (!item) return false;
     return screens_->InventoryHasRoom(item.Num(kCellWidth), item.Num(kCellHeight));
 }
+
+int ItemIconTable::UseIcon(int icon) {
+    ItemIconRecord* r = Find(icon);
+    if (r == nullptr) return 1;
+    const ItemRecord item = Item(r->type, r->id);
+    const int kind = item ? item.Num(kCellEffectKind) : -1;
+    screens_->UseItemOnPlayer(r->type, r->id, kind == 0 || kind == 2, item && item.Num(kCellEffects + 2) == 10);
+    FreeRecord(icon);
+    return 1;
+}
+
+bool ItemIconTable::PollHeldItem(int* type, int* id) {
+    if (type == nullptr || id == nullptr || screens_->ShopOpen()) return false;
+    const int held = screens_->HeldIcon();
+    if (held == 0) return false;
+    if (held == kMoneyIcon) {
+        *type = 26;
+        *id = 2;
+        screens_->DropHeldIcon();
+        return true;
+    }
+    const ItemIconRecord* r = Find(held);
+    if (r == nullptr) return false;
+    *type = r->type;
+    *id = r->id;
+    screens_->DropHeldIcon();
+    FreeRecord(held);
+    return true;
+}

@@ -71,6 +71,14 @@ class ItemIconScreens {
     virtual void DropItemAtPlayer(int /*type*/, int /*id*/) {}
     virtual void ShowNotice(const char* /*text*/) {}
     virtual void EquipItem(int /*type*/, int /*id*/, int /*direction*/, int /*position*/) {}
+    // The local character uses an item: its effect, the second effect when
+    // asked, and the item-use action (54) when asked.
+    virtual void UseItemOnPlayer(int /*type*/, int /*id*/, bool /*secondEffect*/, bool /*itemUseAction*/) {}
+    // The head-up display's icon on the pointer (0 none) and its release;
+    // whether the shop window is open.
+    virtual int HeldIcon() { return 0; }
+    virtual void DropHeldIcon() {}
+    virtual bool ShopOpen() { return false; }
 };
 
 // The string-table text n, "" when the table has none.
@@ -147,7 +155,11 @@ class ItemIconTable {
     // Money covers buying the item back (the same amount PayMoney takes).
     bool CanAffordIcon(int icon, const ActorStats& stats) const;
     bool HasRoomForItem(int type, int id);
-    // Frees the record of an item that was used.
+    // Uses the item on the local character and frees its record; 1.
+    int UseIcon(int icon);
+    // Hands the item on the pointer to the world's drop: true with its type
+    // and id (money is type 26, id 2), the record freed.
+    bool PollHeldItem(int* type, int* id);
     void FreeRecord(int icon);
 
   private:

@@ -33,7 +33,14 @@ class FakeScreens : public ItemIconScreens {
     }
     void DropItemAtPlayer(int type, int id) override { drops.push_back(type * 100 + id); }
     void ShowNotice(const char* text) override { notices.emplace_back(text); }
+    void UseItemOnPlayer(int type, int id, bool second, bool action) override {
+        uses.push_back(type * 100 + id + (second ? 10000 : 0) + (action ? 20000 : 0));
+    }
+    int HeldIcon() override { return held; }
+    void DropHeldIcon() override { held = 0; }
     bool inventoryFull = false;
+    int held = 0;
+    std::vector<int> uses;
     std::vector<ItemIconImage> placed;
     std::vector<int> drops;
     std::vector<std::string> notices;
@@ -216,4 +223,25 @@ TEST_F(ItemIconsTest, UsableItemsFollowTypeJobAndAction) {
     EXPECT_FALSE(table.IsItemUsableByPlayer(stick, stats, 0)) << "weapons are not used";
     stats.Set(stats_id::kKind, 1);
     EXPECT_FALSE(table.IsItemUsableByPlayer(tonic, stats, 0));
+}
+
+TEST_F(ItemIconsTest, UsingAndPickingUpFreeTheRecord) {
+    const int tonic = table.CreateItemIcon(18, 3, true, nullptr, nullptr, false, false);
+    EXPECT_EQ(table.UseIcon(tonic), 1);
+    EXPECT_EQ(screens.uses, std::vector<int>{11803}) << "effect kind 0: second effect too";
+    EXPECT_EQ(table.Find(tonic), nullptr);
+
+    int type = 0, id = 0;
+    EXPECT_FALSE(table.PollHeldItem(&type, &id)) << "nothing held";
+    screens.held = kMoneyIcon;
+    EXPECT_TRUE(table.PollHeldItem(&type, &id));
+    EXPECT_EQ(type * 100 + id, 2602);
+    EXPECT_EQ(screens.held, 0);
+    screens.held = table.CreateItemIcon(1, 5, true, nullptr, nullptr, false, false);
+    EXPECT_FALSE(table.PollHeldItem(nullptr, &id));
+    EXPECT_TRUE(table.PollHeldItem(&type, &id));
+    EXPECT_EQ(type * 100 + id, 105);
+    EXPECT_EQ(table.CountUsed(), 0);
+    screens.held = 1299;  // no record
+    EXPECT_FALSE(table.PollHeldItem(&type, &id));
 }
