@@ -187,18 +187,24 @@ int SaveSlotList::CountSaveSlots() const {
     return n;
 }
 
-bool SaveSlotList::FindFreeSaveName(char* out, size_t size) const {
-    if (out == nullptr || size < 7) return false;
-    bool taken[kSaveSlotCount] = {};
+std::array<bool, kSaveSlotCount> SaveSlotList::TakenSaveNumbers() const {
+    std::array<bool, kSaveSlotCount> taken{};
     for (const std::string& file : plat::ListFiles(plat::ResolvePath(folder_))) {
         if (file.size() < 4 || !plat::EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".sav"))
             continue;
         int number = 0;
-        if (ParseLocalSaveName(std::string_view(file).substr(0, file.size() - 4), &number)) taken[number] = true;
+        if (ParseLocalSaveName(std::string_view(file).substr(0, file.size() - 4), &number))
+            taken[static_cast<size_t>(number)] = true;
     }
+    return taken;
+}
+
+bool SaveSlotList::FindFreeSaveName(char* out, size_t size) const {
+    if (out == nullptr || size < 7) return false;
+    const std::array<bool, kSaveSlotCount> taken = TakenSaveNumbers();
     out[0] = 0;
     for (int n = 0; n < kSaveSlotCount; ++n) {
-        if (taken[n]) continue;
+        if (taken[static_cast<size_t>(n)]) continue;
         std::snprintf(out, size, "save%02d", n);
         break;
     }
@@ -249,7 +255,8 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
 }
 
 bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
-    if (saveName == nullptr || !ParseLocalSaveName(saveName, nullptr)) {
+    int number = 0;
+    if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
         plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n", saveName ? saveName : "");
         return false;
     }
@@ -257,8 +264,7 @@ bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
     if (path.empty()) return false;
     plat::FlushPathCache();
     // A file of that name, in any letter case, belongs to another character.
-    char free[16];
-    if (plat::FileExists(path) || !FindFreeSaveName(free, sizeof free) || !plat::EqualsIgnoringCase(free, saveName)) {
+    if (plat::FileExists(path) || TakenSaveNumbers()[static_cast<size_t>(number)]) {
         plat::DebugPrintf("SaveSlots: %s is taken; character not written\n", saveName);
         return false;
     }

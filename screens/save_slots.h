@@ -132,6 +132,8 @@ class SaveSlotList {
 
   private:
     std::string SavePath(const char* baseName) const;
+    // Which of "save00".."save09" a file in the folder has (any letter case).
+    std::array<bool, kSaveSlotCount> TakenSaveNumbers() const;
 
     std::array<SaveSlot, kSaveSlotCount> slots_{};
     std::string folder_;

@@ -226,6 +226,10 @@ TEST_F(SaveSlotsTest, CreationNeverOverwritesOrLeavesTheFolder) {
     EXPECT_EQ(read.Name(), "Mine");
     EXPECT_EQ(Files(), std::set<std::string>{"save00.sav"});
     EXPECT_FALSE(fs::exists(folder_.parent_path() / "save01.sav"));
+    // Any free number will do.
+    EXPECT_TRUE(slots.CreateLocalCharacter(slot, "save07"));
+    EXPECT_STREQ(slots.Slot(slot).fileName, "save07");
+    fs::remove(folder_ / "save07.sav");
 
     // A slot whose file name is not a save name deletes nothing outside.
     const int loose = slots.AddSaveSlot(1, 1, 0, 0, "Loose", "../save00");
