@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     samplegen::WriteLevelContent(ctx);
     samplegen::WriteActorContent(ctx);
     samplegen::WriteFollowerContent(ctx);
+    samplegen::WriteFrontEndDataContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

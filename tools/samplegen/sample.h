@@ -64,5 +64,6 @@ void WriteFrontEndContent(SampleContext& ctx);  // the front-end screens' pictur
 void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level file with its two regions
 void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
 void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit atlas, the overhead plate's bar and background
+void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
 
 }  // namespace samplegen

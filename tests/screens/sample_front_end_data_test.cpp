@@ -1,0 +1,129 @@
+// The sample world's front-end data, written by the sample builder and read
+// back through the packs: chapter 1's notes load and open with their stats
+// words, and every sample item and every portrait a save slot can name has
+// its picture at each display size.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "characters/actor_stats.h"
+#include "engine/files/data_pack.h"
+#include "game/world/data_pack_entry_source.h"
+#include "game/world/game_database.h"
+#include "screens/item_icons.h"
+#include "screens/mission_notes.h"
+#include "tools/samplegen/sample.h"
+
+namespace {
+
+class SampleFrontEndData : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const std::string dir = ::testing::TempDir() + "/sample_front_end_" + std::to_string(::getpid());
+        ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
+        samplegen::SampleContext ctx(dir);
+        samplegen::WriteDatabaseContent(ctx);
+        samplegen::WriteFrontEndDataContent(ctx);
+        samplegen::WriteFrontEndContent(ctx);
+        ASSERT_TRUE(ctx.WritePacks());
+        ASSERT_EQ(ctx.Errors(), 0);
+        dat_ = new DataPack;
+        img_ = new DataPack;
+        ASSERT_EQ(dat_->Open((dir + "/Data/dat001.dfo").c_str()), 1);
+        ASSERT_EQ(img_->Open((dir + "/Data/img001.dfo").c_str()), 1);
+        db_ = new GameDatabase;
+        PackDatabaseSource source(dat_);
+        db_->Load(source);
+    }
+    static void TearDownTestSuite() {
+        delete db_;
+        delete img_;
+        delete dat_;
+    }
+
+    // Width and height of a picture in the image pack; false when missing.
+    static bool PictureSize(const std::string& name, int* width, int* height) {
+        int index = -1;
+        std::vector<uint8_t> bytes;
+        if (img_->FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 || img_->ReadEntry(index, &bytes) != 1 ||
+            bytes.size() < 26) {
+            return false;
+        }
+        auto le32 = [&](size_t at) {
+            return static_cast<int>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+        };
+        *width = le32(18);
+        *height = le32(22) < 0 ? -le32(22) : le32(22);
+        return true;
+    }
+
+    static inline DataPack* dat_ = nullptr;
+    static inline DataPack* img_ = nullptr;
+    static inline GameDatabase* db_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SampleFrontEndData, ChapterOneNotesOpenWithTheChapter) {
+    DataPackEntrySource packs;
+    packs.SetPack(kPackDat, dat_);
+    MissionNotes notes;
+    EXPECT_EQ(notes.LoadFromPack(packs, MissionNoteFileName(1).c_str()), 4);
+    ActorStats stats;
+    std::vector<std::string> titles;
+    auto shown = [&](int32_t global1) {
+        notes.Refresh(&stats, [&](int32_t n) { return n == 1 ? global1 : 0; });
+        titles.clear();
+        for (int i = 0; i < notes.ShownCount(); ++i) titles.emplace_back(notes.Title(notes.ShownNote(i)));
+        return titles;
+    };
+    EXPECT_EQ(shown(0), std::vector<std::string>{"The village"});
+    stats.SetTableEntry(1, 3, 1, 1);
+    stats.SetTableEntry(0, 1, 1, 2);
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"The village", "The villager", "Stage one", "A favour"}));
+    EXPECT_EQ(notes.LoadFromPack(packs, MissionNoteFileName(2).c_str()), 0) << "no notes for chapter 2";
+}
+
+TEST_F(SampleFrontEndData, EveryItemHasItsIconAtEachSize) {
+    int checked = 0;
+    for (int row = 0; row < GameDatabase::kItemRows; ++row) {
+        const ItemRecord item = db_->Items().Row(row);
+        if (item.Num(1) <= 0) continue;
+        for (auto [prefix, cell] : {std::pair{"", 38}, {"m", 30}, {"l", 24}}) {
+            ItemIconTable icons;
+            icons.SetDatabase(db_);
+            icons.SetDisplay(cell, prefix);
+            struct Capture : ItemIconScreens {
+                bool AddInventoryIconAnywhere(const ItemIconImage& image, int*, int*) override {
+                    last = image;
+                    return true;
+                }
+                ItemIconImage last;
+            } screens;
+            icons.SetScreens(&screens);
+            int r = 0, c = 0;
+            ASSERT_EQ(icons.CreateItemIcon(item.Num(1), item.Num(2), false, &r, &c, false, true), kFirstItemIcon);
+            int w = 0, h = 0;
+            ASSERT_TRUE(PictureSize(screens.last.name, &w, &h)) << screens.last.name;
+            EXPECT_EQ(w, screens.last.widthPx) << screens.last.name;
+            EXPECT_EQ(h, screens.last.heightPx) << screens.last.name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8 * 3);
+}
+
+TEST_F(SampleFrontEndData, EveryPortraitASlotCanName) {
+    for (int job = 1; job <= 4; ++job)
+        for (int type = 1; type <= 2; ++type)
+            for (int face = 0; face <= 6; ++face) {
+                char name[16];
+                std::snprintf(name, sizeof name, "m%d%di%02d", job, type, face);
+                int w = 0, h = 0;
+                ASSERT_TRUE(PictureSize(name, &w, &h)) << name;
+                EXPECT_EQ(w * 1000 + h, 52052) << name;
+            }
+}
