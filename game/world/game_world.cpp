@@ -474,7 +474,7 @@ void GameWorld::SaveProgress(int showNotice) {
     ActorStats copy = live;
     live.ApplyEquipmentSet(set, 0);
     copy.ApplyEquipmentSet(set, -1);
-    copy.ApplyLevel(frontEnd_ ? frontEnd_->character : 0, live.Word(stats_id::kLevel));
+    copy.ApplyLevel(frontEnd_ ? frontEnd_->job : 0, live.Word(stats_id::kLevel));
     copy.ApplyEquipmentSet(-1, 0);
     copy.CopyVitals(live);
     live.ApplyEquipmentSet(0, set);
@@ -483,7 +483,7 @@ void GameWorld::SaveProgress(int showNotice) {
     if (playMode == 2) {
         stored = GetWorldLinkHooks().SaveGameToLobby(copy);
     } else {
-        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     if (!stored) {
         // The old save is still there; saying "saved" would be a lie, and
@@ -501,7 +501,7 @@ void GameWorld::UpdateChapterProgress() {
     if (playMode == 2) {
         read = GetWorldLinkHooks().LoadSaveGameFromSlot(&record);
     } else {
-        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
@@ -510,7 +510,7 @@ void GameWorld::UpdateChapterProgress() {
     if (playMode == 2) {
         stored = GetWorldLinkHooks().SaveGameToLobby(record);
     } else {
-        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
@@ -656,9 +656,13 @@ void GameWorld::FrameMenu() {
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
     UpdateNotice(steps);
+    // The menu scene is drawn anew each frame (it clears the view), so the
+    // pointer and the sliding screens leave no copies behind.
+    if (frontEnd_) frontEnd_->RenderMenu(mainView);
     world_engine::DrawLayer(mainView, mainLayer);
     world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
     world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::Present(rootHandle);
 }
 
 void GameWorld::RenderInGame(bool trace) {
