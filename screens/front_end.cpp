@@ -148,7 +148,6 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     rootHandle = root;
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
-    UiResources::SetNamePrefix(mode == 2 ? "M" : mode == 3 ? "L" : "");
     TheFrontEndScreenSet().CreateAll(mode);
 
     const int resolution = g_world != nullptr ? g_world->Settings().resolution : 2;
