@@ -9,6 +9,7 @@
 #include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
+#include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -75,6 +76,7 @@ const char* MenuSceneFile(int resolution) {
 FrontEnd::FrontEnd() = default;
 
 FrontEnd::~FrontEnd() {
+    if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
     DestroyPreviewCharacter();
 }
 
@@ -111,9 +113,11 @@ void FrontEnd::Init(uint32_t mainLayer) {
     CreatePreview();
     profileName[0] = '\0';
     gameScreensCreated = 0;
+    SetFrontEndHooks(&recordHooks_);
 }
 
 void FrontEnd::Release() {
+    if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
     active = 0;
     notes = nullptr;
     DestroyPreviewCharacter();
@@ -419,6 +423,18 @@ void FrontEnd::RefreshPlayerStatus() {
     put(30010);
     std::snprintf(text, sizeof text, "%d / %d", word(321), word(364));
     put(30011);
+    // Weapon damage is stored negative in cells 27 and 29 of the item records.
+    int low = word(317), high = word(317);
+    const int set = s.Word(stats_id::kEquipSet);
+    for (int slot = 0; slot < 2; ++slot) {
+        const ItemSlot item = s.Equipment(set >= 0 && set < ActorStats::kEquipmentSets ? set : 0, slot);
+        if (item.type == 0) continue;
+        const ItemRecord record = GetItemRecord(g_world->Database(), item.type, item.id);
+        low -= record.Num(27);
+        high -= record.Num(29);
+    }
+    std::snprintf(text, sizeof text, "%d - %d", low, high);
+    put(30012);
     std::snprintf(text, sizeof text, "%d", word(318));
     put(30013);
     std::snprintf(text, sizeof text, "%d", word(319));

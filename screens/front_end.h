@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "screens/front_end_hooks.h"
 #include "screens/frontend/front_end_screen_set.h"
 
 class GameScreenSet;
@@ -121,11 +122,25 @@ class FrontEnd {
     float menuFogStart = 0.0f, menuFogEnd = 0.0f, menuFogColour[3] = {};
 
   private:
+    // What the character records reach through front_end_hooks.h.
+    class RecordHooks : public FrontEndHooks {
+      public:
+        explicit RecordHooks(FrontEnd* f) : front(f) {}
+        void RefreshPlayerStatus() override { front->RefreshPlayerStatus(); }
+        void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                               float energy) override {
+            front->UpdatePartyMember(panel, name, level, health, mana, energy);
+        }
+        void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
+        FrontEnd* front;
+    };
+
     void DestroyPreviewCharacter();
     bool LoadPreviewMesh(bool face, int index);
     int StepPreview(bool face, int direction);
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
     std::unique_ptr<GameScreenSet> gameScreens_;
+    RecordHooks recordHooks_{this};
     uint32_t randomState_ = 12345;
 };

@@ -9,7 +9,7 @@
 #include "ui/ui_resources.h"
 
 FrontEndHandles g_frontEndHandles;
-StyleRecord FrontEndStyle;
+StyleRecord FrontEndStyle{1, 0xFF0000};
 FrontEndScreenHooks g_frontEndScreenHooks;
 
 FrontEndScreenSet::FrontEndScreenSet() {

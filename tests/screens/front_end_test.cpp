@@ -80,7 +80,9 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     for (int tick = 0; tick < 23; ++tick) {
         UiTick(1);
         xs.push_back(Position(c).x);
-        if (tick < 22) EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "tick " << tick;
+        if (tick < 22) {
+            EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "tick " << tick;
+        }
     }
     EXPECT_EQ(xs[10], 1410) << "waits while the old screen slides out";
     EXPECT_EQ(xs[11], 1310);
