@@ -1,51 +1,146 @@
-// The front end as the game world uses it before the screens exist: it is
-// initialised on the main 2-D layer, opens and closes the menu, creates and
-// destroys the in-game screens and is stepped each frame. The profile fields
-// are those the world reads. Every operation only keeps its state.
+// The front end: the one object through which the game world reaches its
+// screens. It holds the UI layer and font, the menu with its nine screens and
+// its 3-D menu scene and animated camera, the preview character shown by the
+// load and character-creation screens, the in-game screen set while a level
+// runs, and the wrappers through which the world and the records set HUD
+// bars, party panels and status texts. Main thread only, inside the world's
+// frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "game/world/game_world.h"
+#include "screens/front_end_hooks.h"
+#include "screens/frontend/front_end_screen_set.h"
 
-class FrontEnd {
-  public:
-    void Init(uint32_t mainLayer) { layer = mainLayer; }
-    int OpenMenu(uint32_t /*root*/, const char* /*sceneFile*/) {
-        menuOpen = 1;
-        return 1;
-    }
-    void CloseMenu() { menuOpen = 0; }
-    void CreateGameScreens() { gameScreens = 1; }
-    void DestroyGameScreens() { gameScreens = 0; }
-    void Update(float /*steps*/) {}
-    void Release() {
-        menuOpen = 0;
-        gameScreens = 0;
-    }
-
-    uint32_t layer = 0;
-    int menuOpen = 0;
-    int gameScreens = 0;
-    // Profile.
-    char playerName[32] = {};
-    int32_t character = 0;
-    int32_t variant = 0;
-    int32_t face = 0;
-    int32_t body = 0;
-    char saveName[32] = {};
-    char mediaFolder[128] = {};
-};
+class GameScreenSet;
+struct MenuScene;
+class MissionNotes;
+class SaveSlotList;
 
 // While on, typed characters reaching the screens are limited to digits and
 // Backspace (a number field has the focus).
 inline int g_digitsOnlyInput = 0;
 
-// The settings screen's three sliders. Setting them applies the values
-// through the world (gamma ramp, volumes, settings file).
-class MenuSettingsScreen {
+// Preview view rectangles {x, y, width, height} for a screen width of 640,
+// 800 or 1024 (others use 1024's).
+struct PreviewRects {
+    int load[4];
+    int creation[4];
+};
+PreviewRects PreviewRectsForWidth(int width);
+// Whether face or body index `i` (0..6) is offered for a job and body type;
+// false for numbers outside their ranges.
+bool PreviewIndexOffered(int job, int bodyType, int index);
+// The menu scene file for a Resolution setting (0 640x480, 1 800x600, 2 1024x768).
+const char* MenuSceneFile(int resolution);
+
+class FrontEnd {
   public:
-    static void SetSliders(int gamma, int music, int sound) {
-        if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
-    }
+    static constexpr int kIconRecords = 300;
+
+    FrontEnd();
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    void Init(uint32_t mainLayer);
+    void Release();
+    // One step of the menu, play and no-control frames (1/30-s units).
+    void Update(float steps);
+    // Builds the nine menu screens and loads the menu scene for the
+    // Resolution setting (`sceneFile` is not used). 1 when the menu is open.
+    int OpenMenu(uint32_t root, const char* sceneFile);
+    void CloseMenu();
+    void CreateGameScreens();
+    void DestroyGameScreens();
+
+    // The menu frame's drawing: the menu scene through its camera (or a
+    // cleared view when there is none) and the previews that are due.
+    void RenderMenu(uint32_t view);
+
+    // ---- preview character
+    void CreatePreview();
+    void UpdatePreviewMotion(float steps);
+    void ReloadPreview();
+    void SetPreviewCharacter(int newJob, int newBodyType, int newFace, int newBody);
+    bool SetPreviewFace(int index);
+    bool SetPreviewBody(int index);
+    int NextPreviewFace();
+    int PrevPreviewFace();
+    int NextPreviewBody();
+    int PrevPreviewBody();
+    void ShowPreview(int flag);
+
+    // ---- wrappers for the world, the records and the screens
+    void RefreshPlayerStatus();
+    void SetHudHealthBar(int panel, int width);
+    void SetHudManaBar(int panel, int width);
+    void ShowPartyMember(int panel, int portrait, int size, const char* name, int level, float health, float mana,
+                         float energy);
+    void HidePartyMember(int panel);
+    void UpdatePartyMember(int panel, const char* name, int level, float health, float mana, float energy);
+    void SelectEquipmentSet(int set);
+    void ShowHudStatusIcon(int panel, int status);
+    void SetChatLineEnabled(int flag);
+    void ApplyMenuSettingsSliders();
+    void UpdateMainMenuButtons();
+
+    // ---- state (public: the screens and the world read and write it)
+    int32_t active = 0;
+    int32_t menuSceneLoaded = 0;
+    uint32_t uiLayer = 0;
+    uint32_t rootHandle = 0;
+    std::unique_ptr<MenuScene> menuScene;
+    MissionNotes* notes = nullptr;      // the level's notes book, when one is installed
+    SaveSlotList* saveSlots = nullptr;  // the saved characters, when installed
+    int32_t loadPreviewCountdown = 0, creationPreviewCountdown = 0;
+    int32_t loadPreviewOn = 0, creationPreviewOn = 0;
+    float loadViewAspect = 1.0f, creationViewAspect = 1.0f;
+    uint32_t targetView = 0;
+    uint32_t camera = 0;  // the menu camera, or the preview camera while a preview draws
+    uint32_t light = 0;
+    uint32_t previewScene = 0;
+    uint32_t previewCamera = 0, previewLight = 0;
+    uint32_t loadView = 0, creationView = 0;
+    char modelFile[32] = "m011.cha";
+    uint32_t character = 0;  // the preview character model (0 none)
+    uint32_t faceNode = 0, bodyNode = 0;
+    uint32_t windowImages[3] = {};
+    int32_t equipmentWindowOpen = 0, exchangeWindowOpen = 0;
+    char playerName[32] = "Player";
+    int32_t job = 1;       // 1..4
+    int32_t bodyType = 1;  // 1..2
+    int32_t faceIndex = 0, bodyIndex = 0;
+    int32_t cellSize = 38;
+    char iconPrefix[2] = "";
+    char profileName[34] = "";  // save file in use
+    int32_t gameScreensCreated = 0;
+    // What the menu camera was set to (read by tests and the frame).
+    float menuFieldOfView = 0.0f, menuFarPlane = 0.0f;
+    int32_t menuFogOn = 0;
+    float menuFogStart = 0.0f, menuFogEnd = 0.0f, menuFogColour[3] = {};
+
+  private:
+    // What the character records reach through front_end_hooks.h.
+    class RecordHooks : public FrontEndHooks {
+      public:
+        explicit RecordHooks(FrontEnd* f) : front(f) {}
+        void RefreshPlayerStatus() override { front->RefreshPlayerStatus(); }
+        void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                               float energy) override {
+            front->UpdatePartyMember(panel, name, level, health, mana, energy);
+        }
+        void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
+        FrontEnd* front;
+    };
+
+    void DestroyPreviewCharacter();
+    bool LoadPreviewMesh(bool face, int index);
+    int StepPreview(bool face, int direction);
+    void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
+
+    std::unique_ptr<GameScreenSet> gameScreens_;
+    RecordHooks recordHooks_{this};
+    uint32_t randomState_ = 12345;
 };

@@ -481,7 +481,7 @@ void GameWorld::SaveProgress(int showNotice) {
     ActorStats copy = live;
     live.ApplyEquipmentSet(set, 0);
     copy.ApplyEquipmentSet(set, -1);
-    copy.ApplyLevel(frontEnd_ ? frontEnd_->character : 0, live.Word(stats_id::kLevel));
+    copy.ApplyLevel(frontEnd_ ? frontEnd_->job : 0, live.Word(stats_id::kLevel));
     copy.ApplyEquipmentSet(-1, 0);
     copy.CopyVitals(live);
     live.ApplyEquipmentSet(0, set);
@@ -490,7 +490,7 @@ void GameWorld::SaveProgress(int showNotice) {
     if (playMode == 2) {
         stored = GetWorldLinkHooks().SaveGameToLobby(copy);
     } else {
-        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     if (!stored) {
         // The old save is still there; saying "saved" would be a lie, and
@@ -508,7 +508,7 @@ void GameWorld::UpdateChapterProgress() {
     if (playMode == 2) {
         read = GetWorldLinkHooks().LoadSaveGameFromSlot(&record);
     } else {
-        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
@@ -517,7 +517,7 @@ void GameWorld::UpdateChapterProgress() {
     if (playMode == 2) {
         stored = GetWorldLinkHooks().SaveGameToLobby(record);
     } else {
-        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->saveName : "", folders[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
@@ -663,9 +663,13 @@ void GameWorld::FrameMenu() {
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
     UpdateNotice(steps);
+    // The menu scene is drawn anew each frame (it clears the view), so the
+    // pointer and the sliding screens leave no copies behind.
+    if (frontEnd_) frontEnd_->RenderMenu(mainView);
     world_engine::DrawLayer(mainView, mainLayer);
     world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
     world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::Present(rootHandle);
 }
 
 void GameWorld::RenderInGame(bool trace) {
@@ -868,8 +872,8 @@ void GameWorld::EnterLevel(int n) {
 
     if (frontEnd_) {
         char modelFile[32], modelName[32];
-        std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", frontEnd_->character, frontEnd_->variant);
-        std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->character, frontEnd_->variant);
+        std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", frontEnd_->job, frontEnd_->bodyType);
+        std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->job, frontEnd_->bodyType);
         CreateLocalPlayer(modelFile, modelName);
     }
     stage->RegisterBlockers();

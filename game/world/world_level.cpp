@@ -37,8 +37,8 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     actor->balloon = 5;
     actor->name = modelName != nullptr ? modelName : "";
 
-    const int head = frontEnd_ ? frontEnd_->face : 0;
-    const int body = frontEnd_ ? frontEnd_->body : 0;
+    const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
+    const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;
     auto stats = std::make_unique<ActorStats>();
     stats->Init(modelFile);
     stats->SetIdentity(modelName, modelFile, head, body);
@@ -49,8 +49,8 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     if (playMode == 2) {
         ActorStats fetched;
         if (GetWorldLinkHooks().LoadSaveGameFromSlot(&fetched)) *stats = fetched;
-    } else if (frontEnd_ && frontEnd_->saveName[0] != '\0') {
-        ReadSaveFile(stats.get(), frontEnd_->saveName, folders[8]);
+    } else if (frontEnd_ && frontEnd_->profileName[0] != '\0') {
+        ReadSaveFile(stats.get(), frontEnd_->profileName, folders[8]);
     }
 
     stats->SetIdentity(nullptr, nullptr, head, body);

@@ -103,13 +103,14 @@ class EnterLevel : public StageFixture {
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
         SetWorldLinkHooks(&link_);
-        SetFrontEndHooks(&frontEndHooks_);
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
+        // After the world opens: its front end installs its own hooks.
+        SetFrontEndHooks(&frontEndHooks_);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
-        world_->Front()->character = 1;
-        world_->Front()->variant = 2;
+        world_->Front()->job = 1;
+        world_->Front()->bodyType = 2;
         InstallLoader();
     }
     void TearDown() override {
@@ -201,8 +202,8 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(frontEndHooks_.notesRefreshed, 1);
     ASSERT_EQ(frontEndHooks_.panels.size(), 1u);
     EXPECT_EQ(frontEndHooks_.panels[0].substr(0, 9), "0 Tester ") << "party panel 0 is the local player";
-    EXPECT_EQ(world_->Front()->gameScreens, 1);
-    EXPECT_EQ(world_->Front()->menuOpen, 0);
+    EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
+    EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
     EXPECT_TRUE(world_->playerRecord);
     EXPECT_EQ(world_->levelNumber, 1);
     EXPECT_EQ(world_->state, kStateSlideShow) << "chapter 1 opens with its slide show";
@@ -316,7 +317,7 @@ TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
     EXPECT_FALSE(world_->regionLoader);
     EXPECT_EQ(world_->localStats, nullptr);
     EXPECT_EQ(world_->mouseLook, 0);
-    EXPECT_EQ(world_->Front()->gameScreens, 0);
+    EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     // Grounds are scene objects and go with their region's scene; the
     // player's nodes go with the stage.
     EXPECT_EQ(SceneNode::LiveCount(), sceneNodes_ - groundNodes_);

@@ -77,6 +77,9 @@ class InputFixture : public SceneFixture {
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
+        // The front end's toolkit takes the UI input when the world opens:
+        // the recorder goes back in front of it.
+        SetUiInputHooks(&ui_);
         ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
         devicesHandle_ = RegisterInputDevices(&devices_);
         world_->Input()->SetInputDevices(devicesHandle_);

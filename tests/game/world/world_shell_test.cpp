@@ -194,7 +194,7 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     Stage* stage = world_->stage.get();
     TalkSession* talk = world_->talkSession.get();
     EXPECT_EQ(stage->levelFile, "chapter1.lvl");
-    EXPECT_EQ(world_->Front()->gameScreens, 1);
+    EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->stage.get(), stage) << "the stage object is reused";
@@ -574,7 +574,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     OpenWorld();
     StringSource strings;
     world_->Database()->Load(strings);
-    std::snprintf(world_->Front()->saveName, sizeof world_->Front()->saveName, "Hero");
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
     live.Set(stats_id::kEquipSet, 2);
     world_->localStats = &live;
@@ -613,7 +613,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
 TEST_F(WorldFixture, ChapterProgressIsWrittenBackOnlyAfterAGoodRead) {
     ScratchGameDir dir;
     OpenWorld();
-    std::snprintf(world_->Front()->saveName, sizeof world_->Front()->saveName, "Hero");
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     world_->levelNumber = 1;
     world_->UpdateChapterProgress();
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav"))) << "no save, nothing written";

@@ -1,0 +1,292 @@
+// The front-end focus grid, its builders and the common key step.
+#include "screens/frontend/front_end_focus.h"
+
+#include "screens/frontend/front_end_screen_set.h"
+#include "ui/ui_input.h"
+#include "ui/ui_manager.h"
+
+FrontEndFocus g_frontEndFocus;
+
+namespace {
+
+int RowLength(const FrontEndFocus& f) {
+    return f.row >= 0 && f.row < static_cast<int>(f.rows.size()) ? static_cast<int>(f.rows[f.row].size()) : 0;
+}
+
+void Publish(const FrontEndFocus& f) {
+    g_frontEndHandles.focusRow = f.row;
+    g_frontEndHandles.focusColumn = f.column;
+}
+
+}  // namespace
+
+int FrontEndFocus::Current() const {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
+    const auto& r = rows[row];
+    return column >= 0 && column < static_cast<int>(r.size()) ? r[column] : 0;
+}
+
+int FrontEndFocus::FirstControl() const {
+    return rows.empty() || rows[0].empty() ? 0 : rows[0][0];
+}
+
+void FrontEndFocus::Set(std::vector<std::vector<int>> newRows, int startRow, int startColumn) {
+    rows = std::move(newRows);
+    row = startRow;
+    column = startColumn;
+    Publish(*this);
+}
+
+int FrontEndFocus::Right() {
+    const int length = RowLength(*this);
+    if (length == 0) return 0;
+    column = column < length - 1 ? column + 1 : 0;
+    Publish(*this);
+    return Current();
+}
+
+int FrontEndFocus::Left() {
+    const int length = RowLength(*this);
+    if (length == 0) return 0;
+    column = column < 1 ? length - 1 : column - 1;
+    Publish(*this);
+    return Current();
+}
+
+int FrontEndFocus::Up() {
+    const int count = static_cast<int>(rows.size());
+    if (count == 0) return 0;
+    row = row < 1 ? count - 1 : row - 1;
+    const int length = RowLength(*this);
+    if (column > length - 1) column = length - 1;
+    if (column < 0) column = 0;
+    Publish(*this);
+    return Current();
+}
+
+int FrontEndFocus::Down() {
+    const int count = static_cast<int>(rows.size());
+    if (count == 0) return 0;
+    row = row >= 0 && row < count - 1 ? row + 1 : 0;
+    const int length = RowLength(*this);
+    if (column > length - 1) column = length - 1;
+    if (column < 0) column = 0;
+    Publish(*this);
+    return Current();
+}
+
+// ---------------------------------------------------------------- builders
+
+namespace {
+
+void Focus(UiHandle w) {
+    if (w) UiSendMessage(w, UiMsgSetFocus, 1, 0);
+}
+
+void HideRange(UiHandle parent, int first, int last) {
+    for (int id = first; id <= last; ++id) FeShow(parent, id, 0);
+}
+
+void Centre() {
+    CentrePointer(g_frontEndHandles.displayMode);
+}
+
+}  // namespace
+
+UiHandle MainMenuFocusParent(int id) {
+    return UiFindChild(g_frontEndHandles.mainMenuRoot, id - 10);
+}
+
+UiHandle CharacterCreationScreen::FocusParent(int id) {
+    const UiHandle root = g_frontEndHandles.creationRoot;
+    if ((id >= 60009 && id <= 60012) || (id >= 60013 && id <= 60016))
+        return UiFindChild(root, 60003 + (id - 60009) % 4);
+    if (id == 60008) return UiFindChild(root, 60007);
+    return root;
+}
+
+UiHandle MenuSettingsScreen::FocusParent(int id) {
+    return id >= 50001 && id <= 50006 ? g_frontEndHandles.settingsPanel : g_frontEndHandles.settingsRoot;
+}
+
+UiHandle LobbyScreen::FocusParent(int id) {
+    const FrontEndHandles& h = g_frontEndHandles;
+    if (id >= 40017 && id <= 40022) return h.lobbyRoot;
+    if (id >= 40006 && id <= 40011) return UiFindChild(h.lobbyRoot, 40004);
+    if (id != 0 && (id == h.lobbyScrollArrows[0] || id == h.lobbyScrollArrows[1]))
+        return UiFindChild(h.lobbyRoot, 40016);
+    const UiHandle panel = UiFindChild(h.lobbyRoot, 40014);
+    return panel ? UiFindChild(panel, 40001) : 0;
+}
+
+void FocusMainMenu() {
+    const UiHandle root = g_frontEndHandles.mainMenuRoot;
+    g_frontEndFocus.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
+    Focus(root);
+    Centre();
+    for (int k = 0; k < 5; ++k) FeShow(UiFindChild(root, 10004 + k), 10009 + k, 0);
+}
+
+void FocusQuizDialog() {
+    const UiHandle root = g_frontEndHandles.quizRoot;
+    g_frontEndFocus.Set({{20003, 20002}}, 0, 0);
+    Focus(root);
+    Centre();
+    FeShow(root, 20005, 0);
+    FeShow(root, 20004, 0);
+}
+
+void FocusCheckUser() {
+    const UiHandle root = g_frontEndHandles.accountRoot;
+    g_frontEndFocus.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
+    Focus(root);
+    PointAtControl(root, 25001);
+    FeShow(root, 25009, 0);
+    FeShow(root, 25008, 0);
+}
+
+void FocusLoadGame() {
+    const UiHandle root = g_frontEndHandles.loadRoot;
+    g_frontEndFocus.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
+    Focus(root);
+    Centre();
+    HideRange(root, 30008, 30016);
+}
+
+void FocusCharacterCreation() {
+    const UiHandle root = g_frontEndHandles.creationRoot;
+    g_frontEndFocus.Set(
+        {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}}, 0, 0);
+    Focus(root);
+    Centre();
+    HideRange(root, 60023, 60025);
+}
+
+void FocusChapterList() {
+    const UiHandle list = g_frontEndHandles.chapterList;
+    g_frontEndFocus.Set({{12001}}, 0, 0);
+    Focus(list);
+    Centre();
+    int count = 0;
+    if (list) UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+}
+
+void FocusChapterBack() {
+    const FrontEndHandles& h = g_frontEndHandles;
+    g_frontEndFocus.Set({{12004}}, 0, 0);
+    if (h.chapterList) UiSendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
+    Focus(h.chapterRoot);
+    UiMoveCursorTo(UiMsgMouseMove, FeScale(176), FeScale(676));
+}
+
+void FocusMenuSettings() {
+    g_frontEndFocus.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
+    Focus(g_frontEndHandles.settingsRoot);
+    Centre();
+}
+
+void FocusGameOptions(int n) {
+    const UiHandle root = g_frontEndHandles.gameOptions[0];
+    std::vector<std::vector<int>> rows = {{61003, 61033},
+                                          {61005, 61006},
+                                          {61009, 61010},
+                                          {61011, 61012, 61013},
+                                          {61014, 61015, 61016, 61017, 61018},
+                                          {61019, 61020, 61021, 61022, 61023},
+                                          {61024, 61025},
+                                          {61026, 61027, 61028, 61029, 61030},
+                                          {61031, 61032},
+                                          {61036, 61037}};
+    int row = g_frontEndFocus.row, column = g_frontEndFocus.column;
+    if (n == 1) row = -1, column = 0;
+    if (n == 2) row = 0, column = 1;
+    if (n == 3) row = 1, column = 1;
+    g_frontEndFocus.Set(std::move(rows), row, column);
+    if (n < 1 || n > 3) return;
+    Focus(root);
+    if (n == 1) Centre();
+    if (n == 2) PointAtControl(root, 61033);
+    if (n == 3) PointAtControl(root, 61006);
+}
+
+void FocusGameOptionsList() {
+    const UiHandle root = g_frontEndHandles.gameOptions[0];
+    g_frontEndFocus.Set({{61034}}, 0, 0);
+    Focus(UiFindChild(root, 61034));
+    PointAtControl(root, 61034);
+}
+
+void FocusLobby(int n) {
+    static const int kStart[5][2] = {{-1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}};
+    const UiHandle root = g_frontEndHandles.lobbyRoot;
+    const int i = n >= 0 && n <= 4 ? n : 0;
+    g_frontEndFocus.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
+    Focus(root);
+    if (i == 0) {
+        Centre();
+    } else {
+        PointAtControl(root, g_frontEndFocus.Current());
+    }
+}
+
+void FocusLobbyList(int n) {
+    const UiHandle list = LobbyScreen::FocusParent(0);
+    g_frontEndFocus.Set({{40001}}, n == 0 ? 0 : g_frontEndFocus.row, 0);
+    if (n != 0 || !list) return;
+    Focus(list);
+    std::vector<UiHandle> headers;
+    UiSendMessage(list, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    if (!headers.empty()) {
+        UiPoint p{};
+        UiSize s{};
+        UiSendMessage(headers[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        UiSendMessage(headers[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+    }
+    int count = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+}
+
+void FocusLobbyPanel() {
+    const UiHandle root = g_frontEndHandles.lobbyRoot;
+    g_frontEndFocus.Set({{40006}, {40010, 40011}}, 0, 0);
+    Focus(root);
+    PointAtControl(UiFindChild(root, 40004), 40006);
+}
+
+void FocusLobbyScrollArrows(int n) {
+    const FrontEndHandles& h = g_frontEndHandles;
+    const UiHandle bar = UiFindChild(h.lobbyRoot, 40016);
+    g_frontEndFocus.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
+    const UiHandle list = LobbyScreen::FocusParent(0);
+    if (list) UiSendMessage(list, UiMsgKillFocus, 1, 0);
+    Focus(bar);
+    PointAtControl(bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
+}
+
+// ---------------------------------------------------------------- keys
+
+int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent) {
+    if (input == nullptr || input->message != UiMsgKeyDown) return 0;
+    const int key = static_cast<int>(static_cast<intptr_t>(input->wparam)) & 0xFF;
+    int id = 0;
+    switch (key) {
+        case vk::kReturn:
+            ClickAtPointer();
+            return 1;
+        case vk::kLeft:
+        case vk::kRight:
+            id = key == vk::kLeft ? g_frontEndFocus.Left() : g_frontEndFocus.Right();
+            if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
+            return 1;
+        case vk::kUp:
+        case vk::kDown:
+            id = key == vk::kUp ? g_frontEndFocus.Up() : g_frontEndFocus.Down();
+            if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
+            return 0;
+        default:
+            return -1;
+    }
+}

@@ -1,0 +1,68 @@
+// Keyboard and controller focus of the front-end screens: a grid of control
+// ids per screen. Keys never draw a focus frame; they move the pointer onto
+// the chosen control (and Enter clicks there). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/ui_types.h"
+
+class FrontEndFocus {
+  public:
+    // Each returns the control id at the new position, or 0.
+    int Right();
+    int Left();
+    int Up();
+    int Down();
+    // The id at the current position, or 0.
+    int Current() const;
+    // Empties the grid and sets the rows and the start position.
+    void Set(std::vector<std::vector<int>> newRows, int row, int column);
+    // The first control of the first row (0 when empty): which set is active.
+    int FirstControl() const;
+
+    std::vector<std::vector<int>> rows;
+    int32_t row = -1;
+    int32_t column = 0;
+};
+extern FrontEndFocus g_frontEndFocus;
+
+// The parent in which control `id` of the current screen lies, for pointing.
+using FocusParentFn = UiHandle (*)(int id);
+
+// The builders: each replaces the grid, gives a widget the keyboard focus and
+// places the pointer.
+void FocusMainMenu();
+void FocusQuizDialog();
+void FocusCheckUser();
+void FocusLoadGame();
+void FocusCharacterCreation();
+void FocusChapterList();
+void FocusChapterBack();
+void FocusMenuSettings();
+void FocusGameOptions(int n);
+void FocusGameOptionsList();
+void FocusLobby(int n);
+void FocusLobbyList(int n);
+void FocusLobbyPanel();
+void FocusLobbyScrollArrows(int n);
+
+// The parents of the screens whose controls do not all lie in the root.
+UiHandle MainMenuFocusParent(int id);
+namespace CharacterCreationScreen {
+UiHandle FocusParent(int id);
+}
+namespace MenuSettingsScreen {
+UiHandle FocusParent(int id);
+}
+namespace LobbyScreen {
+UiHandle FocusParent(int id);
+}
+
+// The common key step of the front-end handlers for a UiMsgInputPreview
+// record: Enter clicks at the pointer (swallowed), Left/Right move within the
+// row (swallowed), Up/Down between rows (passed on); `parent` finds a
+// control's parent. Esc and other keys are the screen's: returns -1 for
+// them so the screen decides; else the handler's result (0 or 1).
+int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent);

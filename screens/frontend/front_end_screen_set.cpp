@@ -1,0 +1,232 @@
+// The shared machinery of the front-end screens: words, layout, slides,
+// highlights, sounds, the preview switch and the teardown.
+#include "screens/frontend/front_end_screen_set.h"
+
+#include "game/world/game_world.h"
+#include "screens/front_end.h"
+#include "ui/drag_layer.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+FrontEndHandles g_frontEndHandles;
+StyleRecord FrontEndStyle{1, 0xFF0000};
+FrontEndScreenHooks g_frontEndScreenHooks;
+
+FrontEndScreenSet::FrontEndScreenSet() {
+    FrontEndStyle.kind = 1;
+    FrontEndStyle.value = 0xFF0000;
+}
+
+FrontEndScreenSet::~FrontEndScreenSet() = default;
+
+void FrontEndScreenSet::CreateAll(int displayMode) {
+    CreateMainMenu(displayMode);
+    CreateChapterScreen(displayMode);
+    CreateLoadGameScreen(displayMode);
+    CreateQuizDialog(displayMode);
+    CreateCheckUserDialog(displayMode);
+    CreateCharacterCreation(displayMode);
+    CreateLobbyScreen(displayMode);
+    CreateMenuSettings(displayMode);
+    CreateGameOptions(displayMode);
+}
+
+FrontEndScreenSet& TheFrontEndScreenSet() {
+    static FrontEndScreenSet set;
+    return set;
+}
+
+int FeScale(int value) {
+    return UiScale(value, g_frontEndHandles.displayMode);
+}
+
+double FeScaleFactor() {
+    const int m = g_frontEndHandles.displayMode;
+    return DisplayScale[m >= 1 && m <= 3 ? m : 1];
+}
+
+// ---------------------------------------------------------------- slides
+
+namespace {
+
+void MoveBy(UiHandle w, int dx, int dy) {
+    UiPoint p{};
+    UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+    p.x += dx;
+    p.y += dy;
+    UiSendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+}
+
+int Slide(UiHandle w, int n, int dx, int dy) {
+    if (n >= 10) return 0;
+    MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
+    return 1;
+}
+
+int DelayedSlide(UiHandle w, int n, int dx, int dy) {
+    if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
+    if (n == 22) {
+        g_frontEndHandles.menuReady = 1;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int SlideLeft(UiHandle w, int n) { return Slide(w, n, -1, 0); }
+int SlideRight(UiHandle w, int n) { return Slide(w, n, 1, 0); }
+int SlideUp(UiHandle w, int n) { return Slide(w, n, 0, -1); }
+int SlideDown(UiHandle w, int n) { return Slide(w, n, 0, 1); }
+int DelayedSlideLeft(UiHandle w, int n) { return DelayedSlide(w, n, -1, 0); }
+int DelayedSlideRight(UiHandle w, int n) { return DelayedSlide(w, n, 1, 0); }
+int DelayedSlideUp(UiHandle w, int n) { return DelayedSlide(w, n, 0, -1); }
+int DelayedSlideDown(UiHandle w, int n) { return DelayedSlide(w, n, 0, 1); }
+
+int ShowAfterSlide(UiHandle w, int n) {
+    if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
+    if (n == 22) {
+        g_frontEndHandles.menuReady = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int HideAfterSlide(UiHandle w, int n) {
+    if (n == 11) UiSendMessage(w, UiMsgShow, 0, 0);
+    return n < 12 ? 1 : 0;
+}
+
+int HideAfterDelay(UiHandle w, int n) {
+    if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
+    if (n == 22) {
+        g_frontEndHandles.menuReady = 1;
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- helpers
+
+void FeSetTimer(UiHandle parent, int id, TimerCallback cb) {
+    const UiHandle w = id == 0 ? parent : UiFindChild(parent, id);
+    if (w) UiSendMessage(w, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
+}
+
+void FeShow(UiHandle parent, int id, int on) {
+    const UiHandle w = id == 0 ? parent : UiFindChild(parent, id);
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+
+void FeSetHighlight(UiHandle parent, int highlightId, int on) {
+    FeShow(parent, highlightId, on);
+}
+
+void FePlaySound(int soundId) {
+    UiPlaySound(soundId, 0);
+}
+
+void RegisterFrontEndSounds() {
+    UiLoadSound("push_button", fe::kSoundPush);
+    UiLoadSound("button_move", fe::kSoundMove);
+    UiLoadSound("interface_move", fe::kSoundInterface);
+    UiLoadSound("start_game", fe::kSoundStart);
+}
+
+void UnloadFrontEndSounds() {
+    for (int id = fe::kSoundPush; id <= fe::kSoundStart; ++id) UiUnloadSound(id);
+}
+
+void FeBeginTransition() {
+    g_frontEndHandles.menuReady = 0;
+}
+
+namespace {
+void MovePointer(int x, int y) {
+    UiMoveCursorTo(UiMsgMouseMove, x, y);
+}
+}  // namespace
+
+void CentrePointer(int displayMode) {
+    MovePointer(UiScale(512, displayMode), UiScale(384, displayMode));
+}
+
+bool PointAtControl(UiHandle parent, int id) {
+    const UiHandle w = UiFindChild(parent, id);
+    if (!w) return false;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    MovePointer(p.x + s.width / 2, p.y + s.height / 2);
+    return true;
+}
+
+void ClickAtPointer() {
+    UiPoint p{};
+    UiGetDragLayerPosition(&p);
+    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+}
+
+// ---------------------------------------------------------------- preview and teardown
+
+namespace {
+void ShowPreviewCharacter(int flag) {
+    if (g_frontEndScreenHooks.setPreviewVisible) {
+        g_frontEndScreenHooks.setPreviewVisible(flag);
+        return;
+    }
+    g_frontEndHandles.previewShown = flag ? 1 : 0;
+    if (g_world && g_world->Front()) g_world->Front()->ShowPreview(flag);
+}
+}  // namespace
+
+void SetMenuPreviewState(int screen, int flag) {
+    FrontEnd* front = g_world ? g_world->Front() : nullptr;
+    FrontEndHandles& h = g_frontEndHandles;
+    if (screen == 1) {
+        if (flag) {
+            ShowPreviewCharacter(0);
+            if (front) {
+                front->loadPreviewOn = 1;
+                front->loadPreviewCountdown = 30;
+            }
+            if (g_frontEndScreenHooks.selectLoadSlot) g_frontEndScreenHooks.selectLoadSlot(-1);
+        } else if (front) {
+            front->loadPreviewOn = 0;
+        }
+        return;
+    }
+    if (flag) {
+        ShowPreviewCharacter(1);
+        h.descriptionRefreshPending = 1;
+        if (front) {
+            front->creationPreviewOn = 1;
+            front->creationPreviewCountdown = 30;
+            front->job = 1;
+            front->bodyType = 1;
+            front->SetChatLineEnabled(1);
+        }
+    } else if (front) {
+        front->creationPreviewOn = 0;
+        front->SetChatLineEnabled(0);
+    }
+}
+
+void DestroyFrontEndScreens() {
+    FrontEndHandles& h = g_frontEndHandles;
+    UiHandle* const roots[9] = {&h.mainMenuRoot, &h.loadRoot,       &h.quizRoot,
+                                &h.creationRoot, &h.lobbyRoot,      &h.settingsRoot,
+                                &h.gameOptions[0], &h.chapterRoot, &h.accountRoot};
+    for (UiHandle* r : roots) {
+        if (*r) UiDestroyWidget(*r);
+        // A later widget may get the same handle: a screen that is not built
+        // again must not destroy it.
+        *r = 0;
+    }
+    UnloadFrontEndSounds();
+}
+
+void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {
+    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
+}

@@ -1,0 +1,148 @@
+// The front-end screen set: the nine menu screens shown over the menu scene,
+// the program-wide words they share, their layout rule, the slide timers and
+// the ready flag, button highlights, the four menu sounds and the switch of
+// the preview character between the load and the creation screens.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/ui_types.h"
+#include "ui/widget_factory.h"
+
+class MessagePopup;
+
+// Control ids and sounds the screens share.
+namespace fe {
+constexpr int kSoundPush = 15000;       // "push_button": any click
+constexpr int kSoundMove = 15001;       // "button_move": the pointer enters a control
+constexpr int kSoundInterface = 15002;  // "interface_move": a screen slides out
+constexpr int kSoundStart = 15003;      // "start_game": a chapter starts
+constexpr int kSlideOffset = 1000;      // parked controls lie this far outside, in every mode
+constexpr int kSlideStep = 100;         // pixels per tick, in every mode
+}  // namespace fe
+
+// The program-wide words of the front-end screens (all 0 unless noted).
+struct FrontEndHandles {
+    int32_t displayMode = 1;
+    UiHandle mainMenuRoot = 0;
+    UiHandle chapterRoot = 0, chapterList = 0;
+    UiHandle quizRoot = 0;
+    UiHandle accountRoot = 0, accountBox = 0, passwordBox = 0, accountMessage = 0;
+    UiHandle loadRoot = 0, slotScrollBar = 0;
+    UiHandle lobbyRoot = 0, lobbyControls[4] = {};
+    int32_t lobbyScrollArrows[2] = {};  // control ids of the arrows of scroll bar 40016
+    UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
+    UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
+    // Game options: root, level list, game-name box, password box, option panel, spare.
+    UiHandle gameOptions[6] = {};
+    uint8_t previewShown = 0;
+    int32_t focusRow = 0, focusColumn = 0;
+    int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
+    uint8_t menuReady = 1;  // MenuReadyFlag: Esc acts only while set
+    // 1 while the keyboard edits that box.
+    uint8_t editAccount = 0, editPassword = 0, editName = 0, editLobbyPassword = 0, editGameName = 0,
+            editGamePassword = 0;
+    uint8_t loggedIn = 0;
+    uint8_t online = 0;      // saves live on the lobby server while set
+    uint8_t quitPrompt = 0;  // 1: the quiz asks to quit, 0: to delete a save
+    int32_t gameKind = 1;    // 1 single player, 2 LAN, 3 online
+    int32_t slotLimit = 0;
+    uint8_t toLobby = 1;  // the load screen's start leads to the lobby (1) or the chapters (0)
+    int32_t selectedSave = -1;
+    int32_t pageStart = 0;
+    uint8_t loadRefreshPending = 0, deleteRefreshPending = 0, descriptionRefreshPending = 0;
+    MessagePopup* popup = nullptr;  // owned
+};
+extern FrontEndHandles g_frontEndHandles;
+// The colour-key record every front-end control gets: pure blue.
+extern StyleRecord FrontEndStyle;
+
+// A 1024-based coordinate for the screens' display mode, truncated toward zero.
+int FeScale(int value);
+// The scale of the screens' display mode: 1.0, 0.781 or 0.625.
+double FeScaleFactor();
+
+// The one screen-set object. The screen creators are its operations; each
+// builds one screen for display mode 1..3, hidden except the main menu.
+class FrontEndScreenSet : public ImageWidget {
+  public:
+    FrontEndScreenSet();
+    ~FrontEndScreenSet() override;
+
+    void CreateMainMenu(int displayMode);
+    void CreateChapterScreen(int displayMode);
+    void CreateLoadGameScreen(int displayMode);
+    void CreateQuizDialog(int displayMode);
+    void CreateCheckUserDialog(int displayMode);
+    void CreateCharacterCreation(int displayMode);
+    void CreateLobbyScreen(int displayMode);
+    void CreateMenuSettings(int displayMode);
+    void CreateGameOptions(int displayMode);
+    // All nine in their order.
+    void CreateAll(int displayMode);
+
+    // A creator stores one scaled x (or y) here and reuses it for a column
+    // (or row) of controls.
+    int32_t layoutX = 0;
+    int32_t layoutY = 0;
+};
+FrontEndScreenSet& TheFrontEndScreenSet();
+
+// The slide timers (install with UiMsgSetTimer). An immediate slide moves
+// 100 px per tick for ten ticks; a delayed one waits eleven ticks, moves for
+// ten and sets the ready flag at its call 22.
+int SlideLeft(UiHandle w, int n);
+int SlideRight(UiHandle w, int n);
+int SlideUp(UiHandle w, int n);
+int SlideDown(UiHandle w, int n);
+int DelayedSlideLeft(UiHandle w, int n);
+int DelayedSlideRight(UiHandle w, int n);
+int DelayedSlideUp(UiHandle w, int n);
+int DelayedSlideDown(UiHandle w, int n);
+int ShowAfterSlide(UiHandle w, int n);
+int HideAfterSlide(UiHandle w, int n);
+int HideAfterDelay(UiHandle w, int n);
+
+// Small helpers every screen uses.
+// Installs `cb` on the child `id` of `parent` (on `parent` itself for id 0).
+void FeSetTimer(UiHandle parent, int id, TimerCallback cb);
+// Shows or hides the child `id` of `parent`.
+void FeShow(UiHandle parent, int id, int on);
+// Shows or hides highlight `highlightId` in `parent`; the screens' SetHighlight
+// operations map their button ids onto it.
+void FeSetHighlight(UiHandle parent, int highlightId, int on);
+void FePlaySound(int soundId);
+// Registers (and unloads) the four menu sounds.
+void RegisterFrontEndSounds();
+void UnloadFrontEndSounds();
+// Clears the ready flag: the start of every show and hide operation.
+void FeBeginTransition();
+
+// Moves the pointer to the screen centre (512, 384 scaled) and tells the UI.
+void CentrePointer(int displayMode);
+// Moves the pointer onto the centre of control `id` inside `parent`; false when
+// there is no such control.
+bool PointAtControl(UiHandle parent, int id);
+// The Enter key of the menus: a left press where the pointer is.
+void ClickAtPointer();
+
+// Screen 1 is the load screen, 0 the character creation.
+void SetMenuPreviewState(int screen, int flag);
+// Destroys the nine roots (their timers go with them) and unloads the sounds.
+void DestroyFrontEndScreens();
+
+// Calls into neighbours that other parts of the front end provide. Each has a
+// default that does nothing; the screens and save slots install theirs.
+struct FrontEndScreenHooks {
+    void (*selectLoadSlot)(int slot) = nullptr;       // the load screen's slot choice (-1 none)
+    void (*setPreviewVisible)(int flag) = nullptr;    // shows or hides the preview character
+    void (*showJobDescription)() = nullptr;           // the creation screen's job text
+};
+extern FrontEndScreenHooks g_frontEndScreenHooks;
+
+// The settings screen's three sliders. Setting them applies the values
+// through the world (gamma ramp, volumes, settings file).
+namespace MenuSettingsScreen {
+void SetSliders(int gamma, int music, int sound);
+}

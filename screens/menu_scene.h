@@ -1,0 +1,23 @@
+// The 3-D scene behind the menu: a scene graph of the engine root with the
+// scene's own camera and, when the scene file has one, the "NOBCAM" node
+// whose character carries the camera along its path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct MenuScene {
+    uint32_t root = 0;
+    uint32_t scene = 0;            // scene graph handle
+    uint32_t camera = 0;           // the scene's camera node
+    uint32_t cameraNode = 0;       // the "NOBCAM" node, 0 when the file has none
+    uint32_t cameraCharacter = 0;  // its character model, 0 when none
+    // Whatever the scene loader keeps alive for the scene's lifetime.
+    std::shared_ptr<void> owner;
+
+    ~MenuScene();
+};
+
+// Loads a scene file into a new scene of `root`; null when the root is 0 or
+// the scene cannot be made.
+std::unique_ptr<MenuScene> LoadMenuScene(uint32_t root, const char* file);

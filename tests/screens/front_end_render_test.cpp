@@ -1,0 +1,95 @@
+// The menu frame on the OpenGL backend (offscreen driver) at 800 x 600: the
+// menu scene is drawn first each frame, so a UI image that moves leaves no
+// copy at its old place.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "tests/support/offscreen_root.h"
+
+#include "engine/core/render_view.h"
+#include "engine/image2d/image2d.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "game/world/game_world.h"
+#include "scene/scene_root.h"
+#include "screens/front_end.h"
+#include "screens/menu_scene.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+class FrontEndRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("vh_fe_render_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        ResetRenderGlobals();
+        InstallImage2DHooks();
+        InstallSceneHooks();
+        InstallSceneRenderer();
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("front end render", 800, 600, 1));
+        offscreen_.root->SetImageFolder(dir_.string().c_str());
+        world_.width = 800;
+        world_.height = 600;
+        world_.rootHandle = offscreen_.handle;
+        g_world = &world_;
+        front_.Init(offscreen_.root->GetMainLayer());
+    }
+    void TearDown() override {
+        front_.Release();
+        g_world = nullptr;
+        UiSetDisplayMode(1);
+        offscreen_.Close();
+        std::filesystem::remove_all(dir_);
+    }
+    // The world's menu frame without the present: scene, then the UI layer.
+    void DrawMenuFrame() {
+        front_.RenderMenu(offscreen_.root->GetMainView());
+        RenderView* view = LookupRenderView(offscreen_.root->GetMainView());
+        ASSERT_EQ(DrawLayerIntoView(view, LookupLayer2D(offscreen_.root->GetMainLayer()), 0), 1);
+    }
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> out;
+        EXPECT_EQ(offscreen_.device->device->ReadPixels(x, y, 1, 1, &out), plat::gfx::Result::Ok);
+        return out.empty() ? 0 : out[0] & 0xFFFFFF;
+    }
+
+    std::filesystem::path dir_;
+    test_support::OffscreenRoot offscreen_;
+    GameWorld world_;
+    FrontEnd front_;
+};
+
+TEST_F(FrontEndRenderTest, AMovingImageLeavesNoCopyBehind) {
+    ASSERT_EQ(front_.OpenMenu(offscreen_.handle, nullptr), 1);
+    ASSERT_EQ(front_.menuSceneLoaded, 1);
+    ASSERT_TRUE(front_.menuScene);
+
+    RgbaImage img(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) img.Set(x, y, 255, 255, 255);
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    ASSERT_TRUE(plat::WriteFileAtomic((dir_ / "dot.bmp").string().c_str(), bytes.data(), bytes.size()));
+    // On the screen's middle row, so the read-back row order does not matter.
+    const UiHandle dot = UiCreateWidget(UiTypeImage, "dot", 100, 280, 40, 40, 0, 1, 0, nullptr, nullptr);
+    ASSERT_NE(dot, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(DrawMenuFrame());
+    EXPECT_EQ(Pixel(120, 300), 0xFFFFFFu) << "the image is drawn";
+    const UiPoint moved{500, 280};
+    UiSendMessage(dot, UiMsgSetPosition, reinterpret_cast<UiParam>(&moved), 0);
+    ASSERT_NO_FATAL_FAILURE(DrawMenuFrame());
+    EXPECT_EQ(Pixel(520, 300), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(120, 300), 0u) << "the old place shows the scene again";
+}
+
+}  // namespace

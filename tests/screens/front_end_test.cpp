@@ -1,0 +1,325 @@
+// The front end on a world opened without an engine: slides and the ready
+// flag, focus moves by keys, the play commands and the preview tables.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "link/front_end_link_hooks.h"
+#include "screens/front_end.h"
+#include "screens/frontend/front_end_commands.h"
+#include "screens/frontend/front_end_focus.h"
+#include "screens/frontend/front_end_screen_set.h"
+#include "tests/game/world/scratch_game_dir.h"
+#include "ui/drag_layer.h"
+#include "ui/ui_input.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+class FrontEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        plat::SetClockSource(&clock_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        g_frontEndHandles = FrontEndHandles{};
+    }
+    void TearDown() override {
+        SetFrontEndLinkHooks(nullptr);
+        g_world = nullptr;
+        world_.reset();
+        g_frontEndHandles = FrontEndHandles{};
+        UiSetDisplayMode(1);
+        plat::SetClockSource(nullptr);
+    }
+    static UiPoint Position(UiHandle w) {
+        UiPoint p{};
+        UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+        return p;
+    }
+    static bool Shown(UiHandle w) {
+        uint32_t flag = 0;
+        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
+        return flag != 0;
+    }
+    static UiPoint Pointer() {
+        UiPoint p{};
+        UiGetDragLayerPosition(&p);
+        return p;
+    }
+    static UiHandle Root(ScreenHandler handler = nullptr) {
+        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &FrontEndStyle);
+    }
+
+    ScratchGameDir dir_{"vh_front_end"};
+    plat::ManualClock clock_;
+    std::unique_ptr<GameWorld> world_;
+};
+
+// ---------------------------------------------------------------- slides
+
+TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
+    g_frontEndHandles.displayMode = 2;
+    const UiHandle root = Root();
+    // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40, 40, 0,
+                                      7, root, nullptr, &FrontEndStyle);
+    EXPECT_EQ(Position(c).x, 1410);
+    EXPECT_EQ(Position(c).y, 52);
+    FeBeginTransition();
+    FeSetTimer(root, 7, DelayedSlideLeft);
+    std::vector<int> xs;
+    for (int tick = 0; tick < 23; ++tick) {
+        UiTick(1);
+        xs.push_back(Position(c).x);
+        if (tick < 22) {
+            EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "tick " << tick;
+        }
+    }
+    EXPECT_EQ(xs[10], 1410) << "waits while the old screen slides out";
+    EXPECT_EQ(xs[11], 1310);
+    EXPECT_EQ(xs[20], 410);
+    EXPECT_EQ(xs[22], 410);
+    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+}
+
+TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
+    const UiHandle root = Root();
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &FrontEndStyle);
+    FeSetTimer(root, 5, SlideUp);
+    FeSetTimer(root, 0, HideAfterSlide);
+    for (int tick = 0; tick < 11; ++tick) UiTick(1);
+    EXPECT_EQ(Position(c).y, 200 - 1000);
+    EXPECT_TRUE(Shown(root));
+    UiTick(1);
+    EXPECT_FALSE(Shown(root));
+    for (int tick = 0; tick < 20; ++tick) UiTick(1);
+    EXPECT_EQ(Position(c).y, 200 - 1000) << "the slide was removed after ten moves";
+
+    // A background shown after the slide-in: hidden until call 21.
+    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &FrontEndStyle);
+    UiSendMessage(bg, UiMsgShow, 0, 0);
+    FeBeginTransition();
+    UiSendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
+    for (int tick = 0; tick < 21; ++tick) UiTick(1);
+    EXPECT_FALSE(Shown(bg));
+    UiTick(1);
+    EXPECT_TRUE(Shown(bg));
+    EXPECT_EQ(g_frontEndHandles.menuReady, 0);
+    UiTick(1);
+    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+}
+
+TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
+    g_frontEndHandles.mainMenuRoot = Root();
+    g_frontEndHandles.chapterRoot = Root();
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot, nullptr,
+                                      &FrontEndStyle);
+    FeSetTimer(g_frontEndHandles.chapterRoot, 3, DelayedSlideDown);
+    FeBeginTransition();
+    world_->Front()->CloseMenu();
+    EXPECT_EQ(g_frontEndHandles.mainMenuRoot, 0u);
+    EXPECT_EQ(g_frontEndHandles.chapterRoot, 0u);
+    EXPECT_EQ(UiManager::Instance().LookupWidget(c), nullptr);
+    for (int tick = 0; tick < 30; ++tick) UiTick(1);
+    EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "no timer of a destroyed screen runs";
+}
+
+// ---------------------------------------------------------------- focus
+
+TEST(FrontEndFocusGrid, NavigationWrapsAndCutsColumns) {
+    FrontEndFocus f;
+    // Main menu: no position before the first key.
+    f.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
+    EXPECT_EQ(f.Left(), 0);
+    EXPECT_EQ(f.Right(), 0);
+    EXPECT_EQ(f.Down(), 10014);
+    f.row = -1;
+    EXPECT_EQ(f.Up(), 10018);
+
+    // Load screen: Down from the bottom row wraps; Right on a slot row stays.
+    f.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 5, 2);
+    EXPECT_EQ(f.Down(), 30003);
+    EXPECT_EQ(f.Right(), 30003);
+    EXPECT_EQ(f.Up(), 30017) << "from row 0 to the last row, column 0 kept";
+    EXPECT_EQ(f.Left(), 30020);
+
+    // Account dialog: Up from Cancel/OK keeps the column only as far as the row allows.
+    f.Set({{25001}, {25002}, {25006, 25007}}, 2, 1);
+    EXPECT_EQ(f.Up(), 25002);
+    EXPECT_EQ(f.column, 0);
+}
+
+int g_clicks = 0;
+int g_lastClicked = 0;
+int MenuRecorder(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    if (message == UiMsgNotify && (wparam >> 16) == UiMsgLButtonDown) {
+        ++g_clicks;
+        g_lastClicked = static_cast<int>(wparam & 0xFFFF);
+    }
+    return 0;
+}
+
+TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
+    g_frontEndHandles.displayMode = 1;
+    const UiHandle root = Root(MenuRecorder);
+    g_frontEndHandles.mainMenuRoot = root;
+    for (int k = 0; k < 5; ++k) {
+        const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k, root,
+                                              nullptr, &FrontEndStyle);
+        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr, &FrontEndStyle);
+    }
+    FocusMainMenu();
+    EXPECT_EQ(Pointer().x, 512);
+    EXPECT_EQ(Pointer().y, 384);
+
+    auto key = [](int vkey) {
+        const UiInputRecord r{UiMsgKeyDown, UiKeyParam(vkey), 0};
+        return FrontEndFocusKey(&r, MainMenuFocusParent);
+    };
+    EXPECT_EQ(key(vk::kDown), 0) << "Up and Down are passed on";
+    EXPECT_EQ(Pointer().x, 437 + 75);
+    EXPECT_EQ(Pointer().y, 330 + 24);
+    EXPECT_EQ(key(vk::kDown), 0);
+    EXPECT_EQ(Pointer().y, 395 + 24);
+    g_clicks = 0;
+    EXPECT_EQ(key(vk::kReturn), 1) << "Enter is swallowed";
+    EXPECT_EQ(g_clicks, 1);
+    EXPECT_EQ(g_lastClicked, 10015);
+    EXPECT_EQ(key(vk::kUp), 0);
+    EXPECT_EQ(key(vk::kUp), 0);
+    EXPECT_EQ(Pointer().y, 590 + 24) << "up from the first entry wraps to quit";
+    EXPECT_EQ(key(vk::kEscape), -1) << "Esc is the screen's own";
+}
+
+// ---------------------------------------------------------------- commands
+
+class RecordingFrontEndLink : public FrontEndLinkHooks {
+  public:
+    bool Installed() const override { return true; }
+    bool HostLocalGame(int level) override {
+        calls.push_back("host " + std::to_string(level));
+        return true;
+    }
+    void SetNetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    bool LoginToLobby(const char* account, const char*) override {
+        calls.push_back(std::string("login ") + account);
+        return loginWorks;
+    }
+    bool JoinLobbyGameServer(int entry) override {
+        calls.push_back("join " + std::to_string(entry));
+        return true;
+    }
+    bool RequestGameList() override {
+        calls.push_back("list");
+        return true;
+    }
+    int LobbySaveSlots() const override { return slots; }
+    void AbandonLogin() override { calls.push_back("abandon"); }
+    std::vector<std::string> calls;
+    bool loginWorks = true;
+    int slots = 0;
+};
+
+TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {
+    world_->playMode = 2;
+    ASSERT_TRUE(HostChapterGame(1));
+    EXPECT_EQ(world_->playMode, 0);
+    ASSERT_TRUE(world_->stage);
+    EXPECT_EQ(world_->stage->levelFile, "chapter1.lvl");
+    EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
+    EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
+
+    RecordingFrontEndLink link;
+    SetFrontEndLinkHooks(&link);
+    EXPECT_TRUE(HostChapterGame(1));
+    EXPECT_EQ(link.calls, std::vector<std::string>{"host 1"});
+}
+
+TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWithoutSaving) {
+    RecordingFrontEndLink link;
+    SetFrontEndLinkHooks(&link);
+    world_->playMode = 1;
+    link.loginWorks = false;
+    EXPECT_FALSE(StartOnlineLogin("hero", "pw"));
+    EXPECT_EQ(world_->playMode, 1);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "abandon"}));
+
+    link.calls.clear();
+    link.loginWorks = true;
+    world_->limits[0] = 1;
+    EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
+    EXPECT_EQ(world_->playMode, 2);
+    EXPECT_EQ(world_->limits[6], 1);
+    EXPECT_EQ(world_->limits[0], 0);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "join 0", "list"}));
+
+    link.slots = 4;
+    world_->limits[0] = 1;
+    EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
+    EXPECT_EQ(world_->limits[6], 4);
+    EXPECT_EQ(world_->limits[0], 1);
+
+    link.calls.clear();
+    EXPECT_TRUE(StartLanLobby());
+    EXPECT_EQ(world_->playMode, 1);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 1", "list"}));
+}
+
+TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
+    FrontEnd& f = *world_->Front();
+    f.job = 1;
+    PrevPreviewJob();
+    EXPECT_EQ(f.job, 4);
+    NextPreviewJob();
+    EXPECT_EQ(f.job, 1);
+    f.job = 4;
+    NextPreviewJob();
+    EXPECT_EQ(f.job, 1);
+    f.bodyType = 3;
+    TogglePreviewBodyType();
+    EXPECT_EQ(f.bodyType, 1);
+    TogglePreviewBodyType();
+    EXPECT_EQ(f.bodyType, 2);
+    EXPECT_STREQ(f.modelFile, "m012.cha");
+}
+
+TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
+    const UiHandle root = Root();
+    g_frontEndHandles.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr,
+                                               &FrontEndStyle);
+    UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
+    CopyNameToProfile();
+    EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
+}
+
+// ---------------------------------------------------------------- tables
+
+TEST(FrontEndTables, PreviewOffersFacesAndBodiesZeroToThreeAndSixWithinRange) {
+    for (int job = 1; job <= 4; ++job)
+        for (int type = 1; type <= 2; ++type)
+            for (int i = 0; i <= 6; ++i) EXPECT_EQ(PreviewIndexOffered(job, type, i), i != 4 && i != 5);
+    // Numbers from outside (save files, lobby records) never index the table.
+    EXPECT_FALSE(PreviewIndexOffered(0, 1, 0));
+    EXPECT_FALSE(PreviewIndexOffered(5, 1, 0));
+    EXPECT_FALSE(PreviewIndexOffered(1, 3, 0));
+    EXPECT_FALSE(PreviewIndexOffered(1, 1, 7));
+    EXPECT_FALSE(PreviewIndexOffered(1, 1, -1));
+
+    EXPECT_STREQ(MenuSceneFile(0), "..\\Data\\Database\\menuL.rsd");
+    EXPECT_STREQ(MenuSceneFile(1), "..\\Data\\Database\\menuM.rsd");
+    EXPECT_STREQ(MenuSceneFile(2), "..\\Data\\Database\\menu.rsd");
+    const PreviewRects r = PreviewRectsForWidth(800);
+    EXPECT_EQ(r.load[2], 337);
+    EXPECT_EQ(r.creation[3], 365);
+}
+
+}  // namespace
