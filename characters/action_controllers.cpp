@@ -23,6 +23,18 @@ void RaiseRoot(Actor* a, float d) {
     if (m != nullptr) m->MoveUp(d, 0);
 }
 
+// One frame of a fall under gravity: the root moves by the frame's distance,
+// which is returned.
+float FallStep(Actor* a, float dt, float& verticalSpeed, float& height) {
+    const float g = kGravity * dt;
+    const float d = dt * verticalSpeed - 0.5f * g * dt;
+    RaiseRoot(a, d);
+    height += d;
+    verticalSpeed -= g;
+    a->AnimateOnce(dt);
+    return d;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- blown away
@@ -171,12 +183,7 @@ void EnterRiseControl::Start(Actor* a) {
 bool EnterRiseControl::Update(float dt) {
     if (owner == nullptr) return false;
     if (state == 2) return owner->AnimateOnce(dt) == -3.0f;
-    const float g = kGravity * dt;
-    const float d = dt * verticalSpeed - 0.5f * g * dt;
-    RaiseRoot(owner, d);
-    height += d;
-    verticalSpeed -= g;
-    owner->AnimateOnce(dt);
+    const float d = FallStep(owner, dt, verticalSpeed, height);
     if (state == 0) {
         if (d < 0.0f) state = 1;
     } else if (state == 1 && height < dt) {
@@ -202,12 +209,7 @@ void EnterDropControl::Start(Actor* a) {
 bool EnterDropControl::Update(float dt) {
     if (owner == nullptr) return false;
     if (state == 2) return owner->AnimateOnce(dt) == -3.0f;
-    const float g = kGravity * dt;
-    const float d = dt * verticalSpeed - 0.5f * g * dt;
-    RaiseRoot(owner, d);
-    height += d;
-    verticalSpeed -= g;
-    owner->AnimateOnce(dt);
+    FallStep(owner, dt, verticalSpeed, height);
     if (height < dt) {
         state = 2;
         owner->PoseClip(8, 1.0f);

@@ -720,27 +720,11 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
 
 void Actor::UnequipSlot(int slot) {
     if (slot < 0 || slot > 1) return;
-    ActorServices& s = Services();
-    SceneGraph* g = LookupSceneGraph(scene);
-    for (uint32_t& w : weaponNodes) {
-        if (w == 0) continue;
-        s.RemoveShadowCaster(w);
-        if (g != nullptr) g->DestroyNode(w);
-        w = 0;
-    }
+    DestroyWeaponNodes();
     weaponIds[slot] = 0;
     CountWeapons();
     if (weaponCount == 0) {
-        weaponNumber = 1;
-        if (const char* m = ModelName()) {
-            char skin[32];
-            std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
-            LoadSkin(skin);
-        }
-        PoseClip(1, 0);
-        weaponTypes[0] = weaponTypes[1] = 0;
-        SetAction(0, 0);
-        ApplyCharacterData();
+        BackToBareHands();
     } else if (kind == 0 && stats != nullptr && stats->GetAttr(stats_id::kKind) == 1 && weaponCount == 1) {
         // One weapon left: the next frame puts it back on properly.
         const int other = 1 - slot;
@@ -752,7 +736,8 @@ void Actor::UnequipSlot(int slot) {
     SetLocomotionClips();
 }
 
-void Actor::UnequipAll() {
+// The weapon models leave the scene and the shadow casters.
+void Actor::DestroyWeaponNodes() {
     ActorServices& s = Services();
     SceneGraph* g = LookupSceneGraph(scene);
     for (uint32_t& w : weaponNodes) {
@@ -761,8 +746,11 @@ void Actor::UnequipAll() {
         if (g != nullptr) g->DestroyNode(w);
         w = 0;
     }
-    weaponIds[0] = weaponIds[1] = 0;
-    CountWeapons();
+}
+
+// With no weapon left: the bare-handed skin, the standing pose and the
+// character data of the empty hands.
+void Actor::BackToBareHands() {
     weaponNumber = 1;
     if (const char* m = ModelName()) {
         char skin[32];
@@ -773,6 +761,13 @@ void Actor::UnequipAll() {
     weaponTypes[0] = weaponTypes[1] = 0;
     SetAction(0, 0);
     ApplyCharacterData();
+}
+
+void Actor::UnequipAll() {
+    DestroyWeaponNodes();
+    weaponIds[0] = weaponIds[1] = 0;
+    CountWeapons();
+    BackToBareHands();
     SetLocomotionClips();
 }
 

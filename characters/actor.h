@@ -119,6 +119,8 @@ class Actor : public EffectCharacterSource, public StatsOwner {
     void EquipModel(int slot, int itemType, int itemId) override;
     void UnequipSlot(int slot) override;
     void UnequipAll();
+    void DestroyWeaponNodes();
+    void BackToBareHands();
 
     // ---- life cycle and model
     // (Re)initialises the actor in scene `sceneValue` from the character file.

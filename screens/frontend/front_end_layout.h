@@ -57,4 +57,23 @@ inline int NotifyControl(UiParam wparam) {
     return static_cast<int>(wparam & 0xFFFF);
 }
 
+// A button's notification: a press plays the push sound and runs `clicked`;
+// the pointer entering plays the move sound and highlights the button, and
+// leaving takes the highlight off. False for any other event.
+template <class Clicked, class Highlight>
+bool RouteButtonEvent(uint32_t event, int id, Clicked clicked, Highlight highlight) {
+    if (event == UiMsgLButtonDown) {
+        UiPlaySound(kSoundPushButton, 1);
+        clicked(id);
+    } else if (event == UiMsgMouseEnter) {
+        UiPlaySound(kSoundButtonMove, 1);
+        highlight(id, 1);
+    } else if (event == UiMsgMouseLeave) {
+        highlight(id, 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace frontend

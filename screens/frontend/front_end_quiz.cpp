@@ -75,16 +75,13 @@ int FrontEndQuizDialog::FrontEndHandler(UiHandle, uint32_t message, UiParam wpar
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
-        if (event == UiMsgLButtonDown) {
-            UiPlaySound(kSoundPushButton, 1);
-            UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
-            Answer(id);
-        } else if (event == UiMsgMouseEnter) {
-            UiPlaySound(kSoundButtonMove, 1);
-            SetFrontEndHighlight(id, 1);
-        } else if (event == UiMsgMouseLeave) {
-            SetFrontEndHighlight(id, 0);
-        }
+        RouteButtonEvent(
+            event, id,
+            [&w](int control) {
+                UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
+                Answer(control);
+            },
+            SetFrontEndHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;

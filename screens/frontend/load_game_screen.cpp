@@ -289,14 +289,8 @@ int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
                 ShowPage(page, w.selectedSave);
                 SelectSlot(w.selectedSave < page ? 0 : w.selectedSave - page + kSlot);
             }
-        } else if (event == UiMsgLButtonDown) {
-            UiPlaySound(kSoundPushButton, 1);
-            Clicked(id);
-        } else if (event == UiMsgMouseEnter) {
-            UiPlaySound(kSoundButtonMove, 1);
-            SetHighlight(id, 1);
-        } else if (event == UiMsgMouseLeave) {
-            SetHighlight(id, 0);
+        } else {
+            RouteButtonEvent(event, id, Clicked, SetHighlight);
         }
         (void)lparam;
         return 0;

@@ -155,15 +155,7 @@ int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
-        if (event == UiMsgLButtonDown) {
-            UiPlaySound(kSoundPushButton, 1);
-            Clicked(id);
-        } else if (event == UiMsgMouseEnter) {
-            UiPlaySound(kSoundButtonMove, 1);
-            SetHighlight(id, 1);
-        } else if (event == UiMsgMouseLeave) {
-            SetHighlight(id, 0);
-        }
+        RouteButtonEvent(event, id, Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
