@@ -14,7 +14,12 @@
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
+#include "screens/front_end_context.h"
 #include "screens/frontend/front_end_focus.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/item_icons.h"
+#include "screens/mission_notes.h"
+#include "screens/save_slots.h"
 #include "screens/ingame/game_screen_set.h"
 #include "screens/menu_scene.h"
 #include "ui/ime_text_input.h"
@@ -73,10 +78,30 @@ const char* MenuSceneFile(int resolution) {
     }
 }
 
-FrontEnd::FrontEnd() = default;
+FrontEnd::RecordHooks::RecordHooks(FrontEnd* f)
+    : front(f),
+      data(
+          f->icons.get(), nullptr, [] { return g_world != nullptr ? g_world->localStats : nullptr; },
+          // No script globals reach the front end yet: comparisons with them read 0.
+          [](int32_t) { return 0; }) {}
+
+FrontEnd::FrontEnd() : icons(std::make_unique<ItemIconTable>()), context_(std::make_unique<FrontEndContext>(this)) {}
+
+namespace {
+
+void SetPreviewVisibleHook(int flag) {
+    FrontEndCtx().SaveSlots().SetPreviewVisible(flag);
+}
+
+void ShowJobDescriptionHook() {
+    FrontEndCtx().SaveSlots().ShowJobDescription();
+}
+
+}  // namespace
 
 FrontEnd::~FrontEnd() {
     if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
+    if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
     DestroyPreviewCharacter();
 }
 
@@ -110,16 +135,26 @@ void FrontEnd::Init(uint32_t mainLayer) {
             break;
     }
     UiSetTextColor(0xFFFFFF);
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    icons->SetDatabase(db);
+    icons->SetDisplay(cellSize, iconPrefix);
+    GameSaveSlots().SetDatabase(db);
+    saveSlots = &GameSaveSlots();
     CreatePreview();
     profileName[0] = '\0';
     gameScreensCreated = 0;
     SetFrontEndHooks(&recordHooks_);
+    SetFrontEndScreenContext(context_.get());
+    g_frontEndScreenHooks.selectLoadSlot = LoadGameScreen::SelectSlot;
+    g_frontEndScreenHooks.setPreviewVisible = SetPreviewVisibleHook;
+    g_frontEndScreenHooks.showJobDescription = ShowJobDescriptionHook;
 }
 
 void FrontEnd::Release() {
     if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
     active = 0;
     notes = nullptr;
+    missionNotes.reset();
     DestroyPreviewCharacter();
     menuScene.reset();
     CloseMenu();
@@ -244,10 +279,14 @@ void FrontEnd::CreateGameScreens() {
     if (g_world != nullptr) gameScreens_->SetSettingsSliders(g_world->gamma, g_world->music, g_world->sound);
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
+    if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
+    g_frontEndScreenHooks = FrontEndScreenHooks{};
+    saveSlots = nullptr;
 }
 
 void FrontEnd::DestroyGameScreens() {
     if (gameScreens_) gameScreens_->DestroyAll();
+    icons->FreeAll();
     gameScreens_.reset();
     gameScreensCreated = 0;
     windowImages[0] = windowImages[1] = windowImages[2] = 0;

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "screens/front_end_data_hooks.h"
 #include "screens/front_end_hooks.h"
 #include "screens/frontend/front_end_screen_set.h"
 
+class FrontEndContext;
 class GameScreenSet;
+class ItemIconTable;
 struct MenuScene;
 class MissionNotes;
 class SaveSlotList;
@@ -92,6 +95,8 @@ class FrontEnd {
     uint32_t uiLayer = 0;
     uint32_t rootHandle = 0;
     std::unique_ptr<MenuScene> menuScene;
+    std::unique_ptr<ItemIconTable> icons;          // the inventory's item icons
+    std::unique_ptr<MissionNotes> missionNotes;    // the current level's notes book
     MissionNotes* notes = nullptr;      // the level's notes book, when one is installed
     SaveSlotList* saveSlots = nullptr;  // the saved characters, when installed
     int32_t loadPreviewCountdown = 0, creationPreviewCountdown = 0;
@@ -122,10 +127,18 @@ class FrontEnd {
     float menuFogStart = 0.0f, menuFogEnd = 0.0f, menuFogColour[3] = {};
 
   private:
-    // What the character records reach through front_end_hooks.h.
+    // What the character records and the world reach through front_end_hooks.h:
+    // the front end's own wrappers, and the item icons and notes book.
     class RecordHooks : public FrontEndHooks {
       public:
-        explicit RecordHooks(FrontEnd* f) : front(f) {}
+        explicit RecordHooks(FrontEnd* f);
+        int CreateItemIcon(int type, int id, int* ix, int* iy) override { return data.CreateItemIcon(type, id, ix, iy); }
+        void RemoveItemIcon(int icon) override { data.RemoveItemIcon(icon); }
+        void ClearEquipmentSlot(int set, int slot) override { data.ClearEquipmentSlot(set, slot); }
+        void RefreshMissionNotes() override {
+            data.SetNotes(front->notes);
+            data.RefreshMissionNotes();
+        }
         void RefreshPlayerStatus() override { front->RefreshPlayerStatus(); }
         void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
                                float energy) override {
@@ -133,6 +146,7 @@ class FrontEnd {
         }
         void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
         FrontEnd* front;
+        FrontEndDataHooks data;
     };
 
     void DestroyPreviewCharacter();
@@ -141,6 +155,8 @@ class FrontEnd {
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
     std::unique_ptr<GameScreenSet> gameScreens_;
+    // Declared before the hooks, which point at them.
+    std::unique_ptr<FrontEndContext> context_;
     RecordHooks recordHooks_{this};
     uint32_t randomState_ = 12345;
 };

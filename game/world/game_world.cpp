@@ -26,6 +26,7 @@
 #include "game/world/world_talk.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/mission_notes.h"
 #include "screens/front_end_hooks.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
@@ -877,6 +878,12 @@ void GameWorld::EnterLevel(int n) {
         CreateLocalPlayer(modelFile, modelName);
     }
     stage->RegisterBlockers();
+    if (frontEnd_) {
+        // A fresh notes book for the level; a missing file leaves it empty.
+        frontEnd_->missionNotes = std::make_unique<MissionNotes>();
+        frontEnd_->missionNotes->LoadFromPack(*this, MissionNoteFileName(n).c_str());
+        frontEnd_->notes = frontEnd_->missionNotes.get();
+    }
     GetFrontEndHooks().RefreshMissionNotes();
     ShowLocalPlayerPanel();
 

@@ -93,18 +93,6 @@ void Centre() {
 
 }  // namespace
 
-UiHandle MainMenuFocusParent(int id) {
-    return UiFindChild(g_frontEndHandles.mainMenuRoot, id - 10);
-}
-
-UiHandle CharacterCreationScreen::FocusParent(int id) {
-    const UiHandle root = g_frontEndHandles.creationRoot;
-    if ((id >= 60009 && id <= 60012) || (id >= 60013 && id <= 60016))
-        return UiFindChild(root, 60003 + (id - 60009) % 4);
-    if (id == 60008) return UiFindChild(root, 60007);
-    return root;
-}
-
 UiHandle MenuSettingsScreen::FocusParent(int id) {
     return id >= 50001 && id <= 50006 ? g_frontEndHandles.settingsPanel : g_frontEndHandles.settingsRoot;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "screens/frontend/character_creation.h"
+#include "screens/frontend/main_menu.h"
 #include "ui/ui_types.h"
 
 class FrontEndFocus {
@@ -49,10 +51,6 @@ void FocusLobbyPanel();
 void FocusLobbyScrollArrows(int n);
 
 // The parents of the screens whose controls do not all lie in the root.
-UiHandle MainMenuFocusParent(int id);
-namespace CharacterCreationScreen {
-UiHandle FocusParent(int id);
-}
 namespace MenuSettingsScreen {
 UiHandle FocusParent(int id);
 }

@@ -2,9 +2,11 @@
 // highlights, sounds, the preview switch and the teardown.
 #include "screens/frontend/front_end_screen_set.h"
 
+#include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
 #include "ui/drag_layer.h"
+#include "ui/hud/notice_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
@@ -224,7 +226,25 @@ void DestroyFrontEndScreens() {
         // again must not destroy it.
         *r = 0;
     }
+    DeleteFrontEndPopup();
     UnloadFrontEndSounds();
+}
+
+void ShowFrontEndPopup(int stringId) {
+    DeleteFrontEndPopup();
+    if (g_world == nullptr || g_world->Database() == nullptr) return;
+    const char* text = g_world->Database()->GetString(stringId);
+    if (text == nullptr) return;
+    auto* popup = new MessagePopup(text);
+    // In front of the menu screens, as the other message boxes.
+    popup->PlaceWithText(g_world->width / 2, (g_world->height + popup->Height()) / 2, 0x7FFFFFFF - 11);
+    popup->SetVisible(1);
+    g_frontEndHandles.popup = popup;
+}
+
+void DeleteFrontEndPopup() {
+    delete g_frontEndHandles.popup;
+    g_frontEndHandles.popup = nullptr;
 }
 
 void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "screens/frontend/front_end_screen_context.h"
 #include "ui/ui_types.h"
 #include "ui/widget_factory.h"
 
@@ -22,36 +23,18 @@ constexpr int kSlideOffset = 1000;      // parked controls lie this far outside,
 constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 }  // namespace fe
 
-// The program-wide words of the front-end screens (all 0 unless noted).
-struct FrontEndHandles {
-    int32_t displayMode = 1;
-    UiHandle mainMenuRoot = 0;
-    UiHandle chapterRoot = 0, chapterList = 0;
-    UiHandle quizRoot = 0;
-    UiHandle accountRoot = 0, accountBox = 0, passwordBox = 0, accountMessage = 0;
-    UiHandle loadRoot = 0, slotScrollBar = 0;
+// The program-wide words of the front-end screens (all 0 unless noted): the
+// words the screens share, plus those of the screens built elsewhere.
+struct FrontEndHandles : FrontEndWords {
+    UiHandle accountBox = 0, passwordBox = 0;
     UiHandle lobbyRoot = 0, lobbyControls[4] = {};
     int32_t lobbyScrollArrows[2] = {};  // control ids of the arrows of scroll bar 40016
-    UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
     UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
     // Game options: root, level list, game-name box, password box, option panel, spare.
     UiHandle gameOptions[6] = {};
-    uint8_t previewShown = 0;
     int32_t focusRow = 0, focusColumn = 0;
-    int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
-    uint8_t menuReady = 1;  // MenuReadyFlag: Esc acts only while set
     // 1 while the keyboard edits that box.
-    uint8_t editAccount = 0, editPassword = 0, editName = 0, editLobbyPassword = 0, editGameName = 0,
-            editGamePassword = 0;
-    uint8_t loggedIn = 0;
-    uint8_t online = 0;      // saves live on the lobby server while set
-    uint8_t quitPrompt = 0;  // 1: the quiz asks to quit, 0: to delete a save
-    int32_t gameKind = 1;    // 1 single player, 2 LAN, 3 online
-    int32_t slotLimit = 0;
-    uint8_t toLobby = 1;  // the load screen's start leads to the lobby (1) or the chapters (0)
-    int32_t selectedSave = -1;
-    int32_t pageStart = 0;
-    uint8_t loadRefreshPending = 0, deleteRefreshPending = 0, descriptionRefreshPending = 0;
+    uint8_t editLobbyPassword = 0, editGameName = 0, editGamePassword = 0;
     MessagePopup* popup = nullptr;  // owned
 };
 extern FrontEndHandles g_frontEndHandles;
@@ -129,8 +112,13 @@ void ClickAtPointer();
 
 // Screen 1 is the load screen, 0 the character creation.
 void SetMenuPreviewState(int screen, int flag);
-// Destroys the nine roots (their timers go with them) and unloads the sounds.
+// Destroys the nine roots (their timers go with them), the pop-up, and
+// unloads the sounds.
 void DestroyFrontEndScreens();
+// The message pop-up with string-table text `stringId`, centred on the screen
+// and replacing any; nothing when the string table has no such text.
+void ShowFrontEndPopup(int stringId);
+void DeleteFrontEndPopup();
 
 // Calls into neighbours that other parts of the front end provide. Each has a
 // default that does nothing; the screens and save slots install theirs.

@@ -183,7 +183,7 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
 
     auto key = [](int vkey) {
         const UiInputRecord r{UiMsgKeyDown, UiKeyParam(vkey), 0};
-        return FrontEndFocusKey(&r, MainMenuFocusParent);
+        return FrontEndFocusKey(&r, MainMenuScreen::FocusParent);
     };
     EXPECT_EQ(key(vk::kDown), 0) << "Up and Down are passed on";
     EXPECT_EQ(Pointer().x, 437 + 75);

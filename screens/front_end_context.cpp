@@ -1,0 +1,247 @@
+// The screens' context over the screen set, the front end and the world.
+#include "screens/front_end_context.h"
+
+#include <cstdio>
+
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "screens/front_end.h"
+#include "screens/frontend/front_end_commands.h"
+#include "screens/frontend/front_end_focus.h"
+#include "screens/frontend/front_end_screen_set.h"
+#include "screens/save_slots.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+FrontEnd* Front() {
+    return g_world != nullptr ? g_world->Front() : nullptr;
+}
+
+int ScreenWidth() {
+    return g_world != nullptr ? g_world->width : 800;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- saved characters
+
+void FrontEndSaveSlotAdapter::Clear() {
+    GameSaveSlots().ClearSaveSlots();
+}
+void FrontEndSaveSlotAdapter::ScanFolder() {
+    GameSaveSlots().ScanSaveFolder();
+}
+int FrontEndSaveSlotAdapter::Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) {
+    return GameSaveSlots().AddSaveSlot(job, bodyType, face, body, name, fileName);
+}
+int FrontEndSaveSlotAdapter::Count() {
+    return GameSaveSlots().CountSaveSlots();
+}
+bool FrontEndSaveSlotAdapter::Entry(int slot, FrontEndSaveSlotView* out) {
+    if (slot < 0 || slot >= kSlotCount || out == nullptr) return false;
+    const SaveSlot& s = GameSaveSlots().Slot(slot);
+    *out = FrontEndSaveSlotView{};
+    std::snprintf(out->icon, sizeof out->icon, "%s", s.iconName);
+    out->iconWidth = s.iconWidth;
+    out->iconHeight = s.iconHeight;
+    std::snprintf(out->name, sizeof out->name, "%s", s.name);
+    out->job = s.job;
+    out->bodyType = s.bodyType;
+    out->face = s.face;
+    out->body = s.body;
+    return true;
+}
+void FrontEndSaveSlotAdapter::SetFileName(int slot, const char* fileName) {
+    GameSaveSlots().SetSlotFileName(slot, fileName);
+}
+void FrontEndSaveSlotAdapter::FindFreeName(char* out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    if (!GameSaveSlots().FindFreeSaveName(out, size)) out[0] = '\0';
+}
+bool FrontEndSaveSlotAdapter::CreateLocal(int slot, const char* saveName) {
+    return GameSaveSlots().CreateLocalCharacter(slot, saveName);
+}
+bool FrontEndSaveSlotAdapter::CreateOnline(int slot) {
+    return GameSaveSlots().CreateOnlineCharacter(slot);
+}
+void FrontEndSaveSlotAdapter::Delete(int slot) {
+    GameSaveSlots().DeleteSaveSlot(slot);
+}
+void FrontEndSaveSlotAdapter::DeleteOnline(int slot) {
+    GameSaveSlots().DeleteOnlineSaveSlot(slot);
+}
+void FrontEndSaveSlotAdapter::Show(int slot) {
+    GameSaveSlots().ShowSaveSlot(slot, ScreenWidth());
+    SetPreviewVisible(GameSaveSlots().PreviewVisible() ? 1 : 0);
+}
+void FrontEndSaveSlotAdapter::ShowJobDescription() {
+    FrontEnd* f = Front();
+    GameSaveSlots().ShowJobDescription(f != nullptr ? f->job : 1);
+}
+bool FrontEndSaveSlotAdapter::IsChapterOpen(int chapter) {
+    return GameSaveSlots().IsChapterOpen(chapter);
+}
+void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
+    GameSaveSlots().SetPreviewVisible(on != 0);
+    g_frontEndHandles.previewShown = on ? 1 : 0;
+    if (FrontEnd* f = Front()) f->ShowPreview(on);
+}
+
+// ---------------------------------------------------------------- screen set
+
+FrontEndWords& FrontEndContext::Words() {
+    return g_frontEndHandles;
+}
+
+void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
+    TimerCallback cb = nullptr;
+    switch (kind) {
+    case FrontEndSlide::kLeft: cb = SlideLeft; break;
+    case FrontEndSlide::kRight: cb = SlideRight; break;
+    case FrontEndSlide::kUp: cb = SlideUp; break;
+    case FrontEndSlide::kDown: cb = SlideDown; break;
+    case FrontEndSlide::kDelayedLeft: cb = DelayedSlideLeft; break;
+    case FrontEndSlide::kDelayedRight: cb = DelayedSlideRight; break;
+    case FrontEndSlide::kDelayedUp: cb = DelayedSlideUp; break;
+    case FrontEndSlide::kDelayedDown: cb = DelayedSlideDown; break;
+    case FrontEndSlide::kShowAfterSlide: cb = ShowAfterSlide; break;
+    case FrontEndSlide::kHideAfterSlide: cb = HideAfterSlide; break;
+    case FrontEndSlide::kHideAfterDelay: cb = HideAfterDelay; break;
+    }
+    if (widget != 0 && cb != nullptr) UiSendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
+}
+
+void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
+    ::SetMenuPreviewState(screen == kPreviewLoad ? 1 : 0, on);
+}
+void FrontEndContext::CentrePointer() {
+    ::CentrePointer(g_frontEndHandles.displayMode);
+}
+void FrontEndContext::PointAtControl(UiHandle parent, int id) {
+    ::PointAtControl(parent, id);
+}
+void FrontEndContext::ClickAtPointer() {
+    ::ClickAtPointer();
+}
+
+int FrontEndContext::FocusLeft() {
+    return g_frontEndFocus.Left();
+}
+int FrontEndContext::FocusRight() {
+    return g_frontEndFocus.Right();
+}
+int FrontEndContext::FocusUp() {
+    return g_frontEndFocus.Up();
+}
+int FrontEndContext::FocusDown() {
+    return g_frontEndFocus.Down();
+}
+int FrontEndContext::FocusRow() {
+    return g_frontEndFocus.row;
+}
+void FrontEndContext::SetFocusRow(int row) {
+    g_frontEndFocus.row = row;
+}
+int FrontEndContext::FocusControl() {
+    return g_frontEndFocus.Current();
+}
+int FrontEndContext::FocusFirstControl() {
+    return g_frontEndFocus.FirstControl();
+}
+void FrontEndContext::FocusMainMenu() {
+    ::FocusMainMenu();
+}
+void FrontEndContext::FocusQuizDialog() {
+    ::FocusQuizDialog();
+}
+void FrontEndContext::FocusLoadGame() {
+    ::FocusLoadGame();
+}
+void FrontEndContext::FocusCharacterCreation() {
+    ::FocusCharacterCreation();
+}
+void FrontEndContext::FocusChapterList() {
+    ::FocusChapterList();
+}
+void FrontEndContext::FocusChapterBack() {
+    ::FocusChapterBack();
+}
+void FrontEndContext::FocusCheckUser() {
+    ::FocusCheckUser();
+}
+void FrontEndContext::FocusMenuSettings() {
+    ::FocusMenuSettings();
+}
+void FrontEndContext::FocusLobby(int start) {
+    ::FocusLobby(start);
+}
+
+void FrontEndContext::StartLanLobby() {
+    ::StartLanLobby();
+}
+void FrontEndContext::ShowPopup(int stringId) {
+    ShowFrontEndPopup(stringId);
+}
+void FrontEndContext::DeletePopup() {
+    DeleteFrontEndPopup();
+}
+
+// ---------------------------------------------------------------- preview and profile
+
+int FrontEndContext::PreviewJob() {
+    return front_->job;
+}
+int FrontEndContext::PreviewBodyType() {
+    return front_->bodyType;
+}
+int FrontEndContext::PreviewFace() {
+    return front_->faceIndex;
+}
+int FrontEndContext::PreviewBody() {
+    return front_->bodyIndex;
+}
+void FrontEndContext::SetPreviewJobAndType(int job, int bodyType) {
+    front_->job = job;
+    front_->bodyType = bodyType;
+}
+void FrontEndContext::ReloadPreview() {
+    front_->ReloadPreview();
+}
+void FrontEndContext::SetPreviewCharacter(int job, int bodyType, int face, int body) {
+    front_->SetPreviewCharacter(job, bodyType, face, body);
+}
+int FrontEndContext::StepPreviewFace(int direction) {
+    return direction < 0 ? front_->PrevPreviewFace() : front_->NextPreviewFace();
+}
+int FrontEndContext::StepPreviewBody(int direction) {
+    return direction < 0 ? front_->PrevPreviewBody() : front_->NextPreviewBody();
+}
+void FrontEndContext::SetPlayerName(const char* name) {
+    std::snprintf(front_->playerName, sizeof front_->playerName, "%s", name != nullptr ? name : "");
+}
+
+// ---------------------------------------------------------------- the world
+
+void FrontEndContext::ShowNotice(int stringId) {
+    if (g_world != nullptr) g_world->ShowNoticeString(stringId);
+}
+void FrontEndContext::ShowNoticeText(const char* text) {
+    if (g_world != nullptr && text != nullptr) g_world->ShowNoticeText(text);
+}
+void FrontEndContext::RequestQuit() {
+    if (g_world != nullptr) g_world->RequestQuit();
+}
+int FrontEndContext::SaveLimit(int gameKind) {
+    if (g_world == nullptr || gameKind < 1 || gameKind > 3) return 0;
+    return g_world->limits[3 + gameKind];
+}
+const char* FrontEndContext::LevelName(int n) {
+    if (g_world == nullptr || g_world->Database() == nullptr) return nullptr;
+    const GameDatabase::LevelEntry* level = g_world->Database()->Level(n);
+    return level != nullptr ? level->name : nullptr;
+}
+void FrontEndContext::HostChapterGame(int chapter) {
+    // Play mode 0 is set by the host command itself.
+    ::HostChapterGame(chapter);
+}

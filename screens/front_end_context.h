@@ -1,0 +1,86 @@
+// The front end's side of the screens' context: the screen set's words,
+// slides, focus sets and pop-up, the front end's preview character and
+// saved characters, and the world. Installed by FrontEnd::Init.
+#pragma once
+
+#include "screens/frontend/front_end_screen_context.h"
+
+class FrontEnd;
+
+// The saved characters of the save folder, as the load screen asks for them.
+class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
+  public:
+    void Clear() override;
+    void ScanFolder() override;
+    int Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) override;
+    int Count() override;
+    bool Entry(int slot, FrontEndSaveSlotView* out) override;
+    void SetFileName(int slot, const char* fileName) override;
+    void FindFreeName(char* out, size_t size) override;
+    bool CreateLocal(int slot, const char* saveName) override;
+    bool CreateOnline(int slot) override;
+    void Delete(int slot) override;
+    void DeleteOnline(int slot) override;
+    void Show(int slot) override;
+    void ShowJobDescription() override;
+    bool IsChapterOpen(int chapter) override;
+    // Also records in the words whether the preview character is shown.
+    void SetPreviewVisible(int on) override;
+};
+
+class FrontEndContext : public FrontEndScreenContext {
+  public:
+    explicit FrontEndContext(FrontEnd* front) : front_(front) {}
+
+    FrontEndWords& Words() override;
+    FrontEndSaveSlots& SaveSlots() override { return slots_; }
+
+    void Slide(UiHandle widget, FrontEndSlide kind) override;
+    void SetMenuPreviewState(FrontEndPreviewScreen screen, int on) override;
+    void CentrePointer() override;
+    void PointAtControl(UiHandle parent, int id) override;
+    void ClickAtPointer() override;
+    int FocusLeft() override;
+    int FocusRight() override;
+    int FocusUp() override;
+    int FocusDown() override;
+    int FocusRow() override;
+    void SetFocusRow(int row) override;
+    int FocusControl() override;
+    int FocusFirstControl() override;
+    void FocusMainMenu() override;
+    void FocusQuizDialog() override;
+    void FocusLoadGame() override;
+    void FocusCharacterCreation() override;
+    void FocusChapterList() override;
+    void FocusChapterBack() override;
+    void FocusCheckUser() override;
+    void FocusMenuSettings() override;
+    void FocusLobby(int start) override;
+
+    void StartLanLobby() override;
+    void ShowPopup(int stringId) override;
+    void DeletePopup() override;
+
+    int PreviewJob() override;
+    int PreviewBodyType() override;
+    int PreviewFace() override;
+    int PreviewBody() override;
+    void SetPreviewJobAndType(int job, int bodyType) override;
+    void ReloadPreview() override;
+    void SetPreviewCharacter(int job, int bodyType, int face, int body) override;
+    int StepPreviewFace(int direction) override;
+    int StepPreviewBody(int direction) override;
+    void SetPlayerName(const char* name) override;
+
+    void ShowNotice(int stringId) override;
+    void ShowNoticeText(const char* text) override;
+    void RequestQuit() override;
+    int SaveLimit(int gameKind) override;
+    const char* LevelName(int n) override;
+    void HostChapterGame(int chapter) override;
+
+  private:
+    FrontEnd* front_;
+    FrontEndSaveSlotAdapter slots_;
+};

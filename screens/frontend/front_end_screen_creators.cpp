@@ -1,0 +1,23 @@
+// The screen set's creators of the five screens built in this folder.
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/character_creation.h"
+#include "screens/frontend/front_end_quiz.h"
+#include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/main_menu.h"
+
+void FrontEndScreenSet::CreateMainMenu(int displayMode) {
+    MainMenuScreen::Create(displayMode);
+}
+void FrontEndScreenSet::CreateChapterScreen(int displayMode) {
+    ChapterScreen::Create(displayMode);
+}
+void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
+    LoadGameScreen::Create(displayMode);
+}
+void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
+    FrontEndQuizDialog::CreateFrontEnd(displayMode);
+}
+void FrontEndScreenSet::CreateCharacterCreation(int displayMode) {
+    CharacterCreationScreen::Create(displayMode);
+}
