@@ -111,11 +111,11 @@ TEST(MainMenuPicture, MatchesTheStoredPictureAt800x600) {
     if (!built) GTEST_SKIP() << "the main menu screen is not built yet";
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
 
-    // Read-back rows run bottom to top.
+    // Read-back rows come top row first, as the picture stores them.
     RgbaImage shot(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(kHeight - 1 - y) * kWidth + x];
+            const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];
             shot.Set(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
         }
     const fs::path fixture = fs::path(VH_FIXTURE_DIR) / "screens" / "main_menu_800.bmp";
