@@ -227,6 +227,8 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
         } else {
             plat::DebugPrintf("Warning: FrontEnd::OpenMenu(): the menu scene %s cannot be loaded\n",
                               MenuSceneFile(resolution));
+            menuScene = EmptyMenuScene(root);
+            if (menuScene) camera = menuScene->camera;
         }
     }
     if (g_world != nullptr) MenuSettingsScreen::SetSliders(g_world->gamma, g_world->music, g_world->sound);
@@ -248,7 +250,7 @@ void FrontEnd::RenderMenu(uint32_t view) {
     v.Set(view);
     // The scene's camera clears the view first, so the pointer and the
     // sliding screens leave no copies behind.
-    if (menuSceneLoaded && menuScene && menuScene->camera != 0) v.Render(menuScene->camera, 1, 1);
+    if (menuScene && menuScene->camera != 0) v.Render(menuScene->camera, 1, 1);
     DrawPreview(creationPreviewOn, creationPreviewCountdown, creationViewAspect, creationView);
     DrawPreview(loadPreviewOn, loadPreviewCountdown, loadViewAspect, loadView);
 }

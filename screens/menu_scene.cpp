@@ -4,6 +4,7 @@
 
 #include "engine/core/engine_facade.h"
 #include "game/stage/scene.h"
+#include "scene/scene_facade.h"
 
 #include <platform/sys.h>
 
@@ -32,5 +33,18 @@ std::unique_ptr<MenuScene> LoadMenuScene(uint32_t root, const char* file) {
     menu->cameraNode = loaded->FindObjectNode("NOBCAM");
     menu->cameraCharacter = menu->cameraNode != 0 ? loaded->FindObjectCharacter("NOBCAM") : 0;
     menu->owner = std::move(loaded);
+    return menu;
+}
+
+std::unique_ptr<MenuScene> EmptyMenuScene(uint32_t root) {
+    if (root == 0) return nullptr;
+    EngineRootHandle r;
+    r.Set(root);
+    auto menu = std::make_unique<MenuScene>();
+    menu->root = root;
+    menu->scene = r.CreateScene(1);
+    if (menu->scene == 0) return nullptr;
+    SceneGraphHandle scene(menu->scene);
+    menu->camera = scene.CreateCamera(0);
     return menu;
 }

@@ -21,3 +21,6 @@ struct MenuScene {
 // Loads a scene file into a new scene of `root`; null when the root is 0 or
 // the scene cannot be made.
 std::unique_ptr<MenuScene> LoadMenuScene(uint32_t root, const char* file);
+// An empty scene with its camera, for when the scene file does not load:
+// drawing through its camera still clears the view.
+std::unique_ptr<MenuScene> EmptyMenuScene(uint32_t root);
