@@ -11,7 +11,9 @@
 #include "game/stage/trigger_file.h"
 #include "game/world/pack_entry_source.h"
 #include "platform/sys.h"
+#include "scene/character_model.h"
 #include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 
 namespace {
@@ -133,12 +135,7 @@ class PackRegionLoader : public RegionLoader {
                 case TriggerType::kLadderTop: kind = 4; break;
                 case TriggerType::kLadderBottom: kind = 5; break;
                 case TriggerType::kSound:
-                    if (region->soundObjectCount >= Region::kMaxSounds) {
-                        plat::DebugPrintf("trigger file: more than %d sound areas, \"%s\" left out\n",
-                                          Region::kMaxSounds, b.name);
-                    } else {
-                        ++region->soundObjectCount;
-                    }
+                    PlaceSoundArea(b, region);
                     continue;
                 case TriggerType::kNpc:
                     PlaceCharacter(b, region);
@@ -176,7 +173,13 @@ class PackRegionLoader : public RegionLoader {
             t->name = b.name;
             t->enabled = kind == 0 || kind == 4 || kind == 5 ? (b.enabled ? 1 : 0) : 1;
             t->blocks = b.blocks ? 1 : 0;
-            t->node = PlaceNode(scene, b);
+            if (kind == 1) {
+                t->box = PlaceChest(b, region);
+                if (!t->box) continue;
+                t->node = t->box->node;
+            } else {
+                t->node = PlaceNode(scene, b);
+            }
             if (t->node == 0) continue;
             if (kind == 3) {
                 // The block's own model, shown where the file puts it.
@@ -190,6 +193,68 @@ class PackRegionLoader : public RegionLoader {
             region->triggerObjects[slot] = std::move(t);
             ++region->triggerObjectCount;
         }
+    }
+
+    // A looping sound heard within its range of the block's placement.
+    static void PlaceSoundArea(const TriggerBlockRecord& b, Region* region) {
+        int slot = -1;
+        for (int i = 0; i < Region::kMaxSounds; ++i) {
+            if (!region->soundObjects[i]) {
+                slot = i;
+                break;
+            }
+        }
+        if (slot < 0) {
+            plat::DebugPrintf("trigger file: more than %d sound areas, \"%s\" left out\n", Region::kMaxSounds,
+                              b.name);
+            return;
+        }
+        const uint32_t node = PlaceNode(region->scene, b);
+        if (node == 0) return;
+        auto s = std::make_unique<SoundArea>();
+        s->Init(node, b.soundId, b.name);
+        s->range = static_cast<float>(b.soundRange);
+        region->soundObjects[slot] = std::move(s);
+        ++region->soundObjectCount;
+    }
+
+    // A copy of the region's chest, closed, raised above the block's
+    // placement and dropped onto the ground. The chest is loaded once per
+    // region and kept hidden as the copies' prototype.
+    static std::unique_ptr<TreasureBox> PlaceChest(const TriggerBlockRecord& b, Region* region) {
+        SceneGraph* graph = LookupSceneGraph(region->scene.graphHandle);
+        if (graph == nullptr) return nullptr;
+        CharacterModel* proto = LookupCharacterModel(region->chestPrototype);
+        if (proto == nullptr) {
+            region->chestPrototype = graph->LoadCharacter("cashbox.lbc");
+            proto = LookupCharacterModel(region->chestPrototype);
+            if (proto == nullptr) {
+                region->chestPrototype = 0;
+                plat::DebugPrintf("trigger file: chest \"cashbox.lbc\" not loaded, box \"%s\" left out\n", b.name);
+                return nullptr;
+            }
+            proto->SetVisible(0);
+        }
+        CharacterModel* chest = LookupCharacterModel(proto->Clone());
+        if (chest == nullptr) return nullptr;
+        chest->SetName(b.name);
+        chest->SetVisible(1);
+        chest->SetPose(1, 0, 1);
+        SceneNodeHandle root(chest->GetRootHandle());
+        root.SetMatrix(b.matrix, 0);
+        const float raised[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 100.0f};
+        root.SetWorldPose(raised, nullptr, nullptr);
+        SceneNode* n = LookupSceneNode(root.Get());
+        for (const auto& g : region->scene.grounds) {
+            if (n != nullptr && n->DropOnto(g->node, 0.0f)) break;
+        }
+        auto box = std::make_unique<TreasureBox>();
+        box->TriggerObject::Init(root.Get(), b.name);
+        box->kind = kTriggerTreasure;
+        box->chest = chest->Handle();
+        box->itemType = b.itemType;
+        box->itemId = b.itemId;
+        return box;
     }
 
     void PlaceCharacter(const TriggerBlockRecord& b, Region* region) {

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "engine/core/engine_handle.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+
 int32_t Region::RegionNumberOf(const char* n) {
     if (n == nullptr || n[0] == '\0') return -1;
     if (n[1] == '\0') return 0;
@@ -29,6 +33,22 @@ void Region::Load(const char* regionName) {
     loaded = 1;
 }
 
+void ReleaseTriggerList(uint32_t graph, std::unique_ptr<StageTrigger>* list, int count) {
+    SceneGraph* scene = LookupSceneGraph(graph);
+    SceneGraphHandle g(graph);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<StageTrigger>& t = list[i];
+        if (!t) continue;
+        // A box's node is its chest's root: the chest goes with its nodes.
+        if (t->box) {
+            if (scene != nullptr && LookupCharacterModel(t->box->chest) != nullptr) scene->DestroyCharacter(t->box->chest);
+        } else if (t->node != 0) {
+            g.DestroyNode(t->node);
+        }
+        t.reset();
+    }
+}
+
 void Region::ReleaseTriggerObjects() {
     for (auto& p : props) {
         if (p) p->Release();
@@ -36,11 +56,14 @@ void Region::ReleaseTriggerObjects() {
     }
     propCount = 0;
     SceneGraphHandle g(scene.graphHandle);
-    for (auto& t : triggerObjects) {
-        if (t && t->node != 0) g.DestroyNode(t->node);
-        t.reset();
-    }
+    ReleaseTriggerList(scene.graphHandle, triggerObjects, kMaxTriggers);
     triggerObjectCount = 0;
+    for (auto& s : soundObjects) {
+        if (!s) continue;
+        g.DestroyNode(s->node);
+        s->Release();
+        s.reset();
+    }
     soundObjectCount = 0;
 }
 
@@ -54,5 +77,6 @@ void Region::Unload() {
     ReleaseTriggerObjects();
     camera.reset();
     scene.Release();
+    chestPrototype = 0;  // went with the scene graph
     loaded = 0;
 }

@@ -12,6 +12,9 @@
 #include "game/stage/stage_content.h"
 #include "game/world/follow_camera.h"
 
+// Releases the trigger objects of `list` and their nodes in scene graph `graph`.
+void ReleaseTriggerList(uint32_t graph, std::unique_ptr<StageTrigger>* list, int count);
+
 class Region {
   public:
     static constexpr int kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512, kMaxSounds = 30;
@@ -36,7 +39,10 @@ class Region {
     std::unique_ptr<Actor> npcs[kMaxNpcs];
     std::unique_ptr<StageTrigger> triggerObjects[kMaxTriggers];
     int32_t triggerObjectCount = 0;
+    std::unique_ptr<SoundArea> soundObjects[kMaxSounds];
     int32_t soundObjectCount = 0;
+    // The treasure chest, loaded hidden once; each box shows a copy of it.
+    uint32_t chestPrototype = 0;
     int32_t regionNumber = -1;
     std::unique_ptr<FollowCamera> camera;
     int32_t shadowsOn = 0;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "engine/core/engine_facade.h"
+#include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
@@ -110,11 +111,9 @@ void Stage::ReleaseActors() {
         if (n) n->Release();
         n.reset();
     }
+    StopSoundAreas();
     SceneGraphHandle g(scene != nullptr ? scene->graphHandle : 0);
-    for (auto& t : triggerObjects) {
-        if (t && t->node != 0) g.DestroyNode(t->node);
-        t.reset();
-    }
+    ReleaseTriggerList(g.Get(), triggerObjects, kMaxTriggers);
     triggerObjectCount = 0;
     for (auto& d : droppedItems) {
         if (d && d->node != 0) g.DestroyNode(d->node);
@@ -259,6 +258,7 @@ void Stage::EnterRegion(Region* region) {
         old->propCount = propCount;
         for (int i = 0; i < kMaxTriggers; ++i) old->triggerObjects[i] = std::move(triggerObjects[i]);
         old->triggerObjectCount = triggerObjectCount;
+        StopSoundAreas();
         // Server characters and dropped items come back from the game link.
         for (auto& n : npcs) {
             if (n) n->Release();
@@ -519,6 +519,7 @@ void Stage::Update(float dt) {
         if (camera && !carrying) camera->Update(dt, 1);
     }
     UpdateTriggerVolumes();
+    UpdateTriggerObjects(dt);
     for (auto& r : remotePlayers) {
         if (r) r->Update(dt);
     }
@@ -686,6 +687,26 @@ void Stage::UpdateTriggerVolumes() {
     }
 }
 
+void Stage::UpdateTriggerObjects(float dt) {
+    StageTriggerHost host(*this, World());
+    for (auto& t : triggerObjects) {
+        if (t && t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
+    }
+    if (currentRegion == nullptr) return;
+    for (auto& s : currentRegion->soundObjects) {
+        if (s && s->active) s->Update(dt, host);
+    }
+}
+
+void Stage::StopSoundAreas() {
+    if (currentRegion == nullptr) return;
+    for (auto& s : currentRegion->soundObjects) {
+        if (!s || !s->playing) continue;
+        World().StopSound(s->channel);
+        s->playing = 0;
+    }
+}
+
 void Stage::FindMarkers() {
     nearestProp = nullptr;
     nearestTriggerObject = nullptr;
@@ -783,7 +804,13 @@ int Stage::PressAction() {
         case 2:
             return 1;
         case 1:
-            if (!t->opened) t->opened = 1;
+            if (!t->opened) {
+                t->opened = 1;
+                if (t->box) {
+                    StageTriggerHost host(*this, World());
+                    t->box->Open(host);
+                }
+            }
             return 1;
         case 3:
             p->heldNode = t->node;

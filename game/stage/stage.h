@@ -82,6 +82,10 @@ class Stage {
     int CheckHazards();
     void MoveLocalPlayer(float dt);
     void UpdateTriggerVolumes();
+    // The frame's treasure boxes and the current region's sound areas.
+    void UpdateTriggerObjects(float dt);
+    // Stops the current region's sound areas that play (the region is left).
+    void StopSoundAreas();
     void FindMarkers();
     void CullByDistance();
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/stage/scene.h"
+#include "game/stage/trigger_objects.h"
 
 // One trigger object of a region's trigger file. Kinds: 0 volume, 1 treasure
 // box, 2 plain, 3 push-pull block, 4 ladder top, 5 ladder bottom.
@@ -22,6 +24,8 @@ struct StageTrigger {
     int32_t blocks = 0;
     float radius = 30.0f;  // a volume's reach
     int32_t fires = 0;     // how often the volume's script ran
+    // A treasure box's chest and its opening; `node` is the chest's root.
+    std::unique_ptr<TreasureBox> box;
 };
 
 class Region;

@@ -1,7 +1,8 @@
 // What the stage asks of the game world: the game state, slow motion, the
 // two settings it uses, the level folder, the health change of a hazard, the
-// look of the main view and the region's music. The defaults stand for a world
-// in play with nothing to report to.
+// look of the main view, the region's music, the timed-item request of a
+// treasure box and the looping sounds of sound areas. The defaults stand for a
+// world in play with nothing to report to.
 #pragma once
 
 #include <cstdint>
@@ -21,4 +22,11 @@ class StageServices {
     virtual void OnAttributeChanged(int /*id*/, int /*change*/) {}
     virtual void SetFog(int /*on*/, float /*start*/, float /*end*/, float /*density*/, const float* /*rgb*/) {}
     virtual void PlayMusic(int /*number*/) {}
+    // "0_item_<type>_<id>_<place>": asks the game server for a timed item.
+    virtual void RequestTimedItem(const char* /*text*/) {}
+    // Starts sound `soundId` of the sound table looping; its channel, below 0
+    // when none could be had. Stopping frees the channel.
+    virtual int StartSound(int /*soundId*/) { return -1; }
+    virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
+    virtual void StopSound(int /*channel*/) {}
 };

@@ -5,6 +5,7 @@
 #include "game/world/media_player.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
+#include "platform/sys.h"
 
 int WorldStageServices::GameState() {
     return world_.state;
@@ -51,4 +52,21 @@ void WorldStageServices::SetFog(int on, float start, float end, float density, c
 
 void WorldStageServices::PlayMusic(int number) {
     if (MediaPlayer* media = world_.Media()) media->PlayTableMusic(number, 2);
+}
+
+void WorldStageServices::RequestTimedItem(const char* text) {
+    plat::DebugPrintf("timed item request \"%s\"\n", text != nullptr ? text : "");
+}
+
+int WorldStageServices::StartSound(int soundId) {
+    SoundPlayer* sounds = world_.Sounds();
+    return sounds != nullptr ? sounds->Play(soundId, 2) : -1;
+}
+
+void WorldStageServices::SetSoundVolume(int channel, float volume) {
+    if (SoundPlayer* sounds = world_.Sounds()) sounds->SetSlotVolume(channel, volume);
+}
+
+void WorldStageServices::StopSound(int channel) {
+    if (SoundPlayer* sounds = world_.Sounds()) sounds->StopSlot(channel);
 }

@@ -28,6 +28,13 @@ class WorldStageServices : public StageServices {
     void SetFog(int on, float start, float end, float density, const float* rgb) override;
     // Music entry `number` of the Sound table, looping.
     void PlayMusic(int number) override;
+    // The game link has no timed-item message yet: the request is logged.
+    void RequestTimedItem(const char* text) override;
+    // Through the world's sound player, mode 2 (looping); the channel is the
+    // player's slot.
+    int StartSound(int soundId) override;
+    void SetSoundVolume(int channel, float volume) override;
+    void StopSound(int channel) override;
 
   private:
     GameWorld& world_;

@@ -17,6 +17,7 @@
 #include "game/stage/stage.h"
 #include "game/world/data_pack_entry_source.h"
 #include "platform/sys.h"
+#include "scene/character_model.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
@@ -29,6 +30,26 @@ const char* kLevel =
     "REGION 1 c1_01.rsd c1_01.trg 1 5000 8000 12000 100 200 300 4000 6000 9000 0.5 200 200 255 0\r\n"
     "REGION 0 c1_02.rsd c1_02.trg 2 3000 4000 5000 50 60 70 2000 2500 3000 0.25 90 90 90 2\r\n"
     "END\r\n";
+
+// The game world as the trigger objects reach it: item requests and the
+// sound channels they drive.
+class RecordingServices : public StageServices {
+  public:
+    void RequestTimedItem(const char* text) override { requests.emplace_back(text); }
+    int StartSound(int soundId) override {
+        started.push_back(soundId);
+        return 7;
+    }
+    void SetSoundVolume(int channel, float volume) override {
+        EXPECT_EQ(channel, 7);
+        volumes.push_back(volume);
+    }
+    void StopSound(int channel) override { stopped.push_back(channel); }
+
+    std::vector<std::string> requests;
+    std::vector<int> started, stopped;
+    std::vector<float> volumes;
+};
 
 class PackLoader : public ::testing::Test {
   protected:
@@ -83,8 +104,19 @@ class PackLoader : public ::testing::Test {
     DataPack packs_[kWorldPackCount];
     DataPackEntrySource source_;
     std::unique_ptr<RegionLoader> loader_;
-    StageServices services_;
+    RecordingServices services_;
     Stage stage_;
+
+    // The player on the courtyard's ground at (x, y), facing along +y.
+    Actor* StandPlayer(float x, float y) {
+        if (!stage_.player) {
+            const float start[3] = {x, y, 50.0f};
+            if (stage_.SpawnActor("", "m01", 0, start) == nullptr) return nullptr;
+        }
+        float pos[3] = {x, y, 0.0f}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+        SceneNodeHandle(stage_.player->node).SetWorldPose(pos, front, up);
+        return stage_.player.get();
+    }
 };
 
 TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
@@ -146,6 +178,107 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     p = Pos(stage_.player->node);
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_EQ(gate->scene.objects.size(), 0u);
+}
+
+TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    StageTrigger* box = nullptr;
+    for (auto& t : stage_.triggerObjects) {
+        if (t && t->kind == 1) box = t.get();
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->box) << "the box owns its chest";
+    CharacterModel* chest = LookupCharacterModel(box->box->chest);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_NE(box->box->chest, stage_.currentRegion->chestPrototype) << "a copy, not the prototype";
+    EXPECT_EQ(chest->CurrentClip(), 1) << "closed";
+    EXPECT_EQ(LookupSceneNode(chest->GetRootHandle())->visible, 1);
+    const Vec3 at = Pos(box->node);
+    EXPECT_NEAR(at.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 700.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 0.0f, 1e-2f) << "dropped onto the ground";
+
+    // Beside the box, facing it: it is what the action key uses.
+    ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
+    stage_.FindMarkers();
+    ASSERT_EQ(stage_.nearestTriggerObject, box);
+    EXPECT_EQ(stage_.markedThing, 3);
+    EXPECT_EQ(stage_.PressAction(), 1);
+    ASSERT_EQ(services_.requests.size(), 1u);
+    EXPECT_EQ(services_.requests[0], "0_item_26_60_MONEYBOX");
+    EXPECT_EQ(box->box->opening, 1);
+    EXPECT_EQ(chest->CurrentClip(), 2) << "the opening clip";
+    // A second press does not ask again.
+    stage_.FindMarkers();
+    stage_.PressAction();
+    EXPECT_EQ(services_.requests.size(), 1u);
+    EXPECT_NE(stage_.markedThing, 3) << "an opened box is not marked";
+
+    // The clip plays out, then the chest fades and is hidden.
+    int frames = 0;
+    while (!box->box->gone && frames < 400) {
+        stage_.Update(1.0f);
+        ++frames;
+    }
+    ASSERT_EQ(box->box->gone, 1);
+    EXPECT_EQ(LookupSceneNode(chest->GetRootHandle())->visible, 0);
+    EXPECT_LE(chest->Alpha(), 0.11f);
+    EXPECT_EQ(services_.requests.size(), 1u);
+
+    // Leaving the region releases the chest; coming back closes the box anew.
+    const uint32_t chestHandle = box->box->chest;
+    stage_.EnterRegion(stage_.regions[1].get());
+    EXPECT_EQ(LookupCharacterModel(chestHandle), nullptr);
+    stage_.EnterRegion(stage_.regions[0].get());
+    int boxes = 0;
+    for (auto& t : stage_.triggerObjects) {
+        if (t && t->kind == 1) {
+            ++boxes;
+            ASSERT_TRUE(t->box);
+            EXPECT_EQ(t->box->opened, 0);
+            EXPECT_NE(LookupCharacterModel(t->box->chest), nullptr);
+        }
+    }
+    EXPECT_EQ(boxes, 1);
+}
+
+TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    Region* yard = stage_.currentRegion;
+    ASSERT_EQ(yard->soundObjectCount, 1);
+    SoundArea* fountain = yard->soundObjects[0].get();
+    ASSERT_NE(fountain, nullptr);
+    EXPECT_EQ(fountain->soundId, 2);
+    EXPECT_FLOAT_EQ(fountain->range, 300.0f);
+
+    // The fountain stands at (500, 500) and is heard within 300.
+    ASSERT_NE(StandPlayer(500.0f, 900.0f), nullptr);
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_TRUE(services_.started.empty()) << "out of range";
+
+    StandPlayer(500.0f, 650.0f);  // half the range: full volume
+    stage_.UpdateTriggerObjects(1.0f);
+    ASSERT_EQ(services_.started, std::vector<int>{2});
+    ASSERT_EQ(services_.volumes.size(), 1u);
+    EXPECT_NEAR(services_.volumes.back(), 1.0f, 1e-3f);
+
+    StandPlayer(500.0f, 725.0f);  // three quarters out: half volume, same channel
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(services_.started.size(), 1u);
+    EXPECT_NEAR(services_.volumes.back(), 0.5f, 1e-3f);
+
+    StandPlayer(500.0f, 800.0f);  // exactly at the range: out
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(services_.stopped, std::vector<int>{7});
+    EXPECT_EQ(fountain->playing, 0);
+
+    // Playing when the region is left: the sound stops with it.
+    StandPlayer(500.0f, 600.0f);
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(fountain->playing, 1);
+    stage_.EnterRegion(stage_.regions[1].get());
+    EXPECT_EQ(services_.stopped.size(), 2u);
+    EXPECT_EQ(yard->soundObjects[0], nullptr);
 }
 
 TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
