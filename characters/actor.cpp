@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "characters/actor_model_file.h"
+#include "characters/actor_model_set.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "engine/core/engine_handle.h"
@@ -188,16 +189,15 @@ void Actor::CloneModel(Actor* prototype) {
     ReleaseModel();
     scene = prototype->scene;
     name = prototype->name;
-    CharacterModel* src = prototype->Model();
-    SceneGraph* g = LookupSceneGraph(scene);
-    if (src != nullptr && g != nullptr) {
-        characterHandle = model = src->Clone();
-        node = g->CreateGroupNode(0);
-        if (CharacterModel* m = Model()) {
-            if (m->Root() != nullptr) m->Root()->SetParent(node);
-            m->SetVisible(1);
-            footBone = m->FindSegment("b_L_Foot");
-        }
+    // The prototype's file names the attachments: its base name, no folder.
+    std::string base = prototype->fileName;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base.erase(0, slash + 1);
+    if (HasChaExtension(base)) base.resize(base.size() - 4);
+    ActorModelParts parts;
+    if (LoadActorAttachments(scene, Services().Packs(), prototype->characterHandle, base.c_str(), &parts)) {
+        TakeParts(parts);
+        if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
     }
     PoseClip(1, 0);
     kind = prototype->kind;
@@ -422,13 +422,55 @@ void Actor::ApplyCharacterData() {
 
 // ---------------------------------------------------------------- the model
 
+void Actor::TakeParts(const ActorModelParts& parts) {
+    characterHandle = model = parts.character;
+    bodyNode = parts.bodyMesh;
+    headNode = parts.headMesh;
+    topBone = parts.topBone;
+    topOffset[0] = parts.topA;
+    topOffset[1] = parts.topB;
+    topHeight = parts.topHeight;
+    collisionCount = std::clamp(parts.collisionCount, 0, 2);
+    weaponCount = std::clamp(parts.weaponCount, 0, 2);
+    for (int i = 0; i < 2; ++i) {
+        collisionNodes[i] = parts.collision[i].node;
+        collisionFlags[i] = parts.collision[i].flag;
+        weaponNodes[i] = parts.weapons[i].node;
+        weaponBones[i] = parts.weaponBones[i];
+        for (int k = 0; k < 3; ++k) {
+            weaponOffset[i][k] = parts.weapons[i].offset[k];
+            weaponRotation[i][k] = parts.weapons[i].rotation[k];
+        }
+    }
+    node = parts.node;
+}
+
+int32_t Actor::LoadCharacterFile(const char* file) {
+    ActorModelParts parts;
+    if (!LoadActorModelSet(scene, Services().Packs(), file, &parts)) return 0;
+    TakeParts(parts);
+    if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
+    if (node == 0) node = LookupSceneGraph(scene)->CreateGroupNode(0);
+    if (node == 0) return 0;
+    // Without collision parts the character is reached at its carrier.
+    if (collisionCount == 0 || collisionNodes[0] == 0) {
+        collisionNodes[0] = node;
+        collisionCount = std::max(collisionCount, 1);
+    }
+    return 1;
+}
+
 int32_t Actor::LoadModelSet(const char* file) {
     SceneGraph* g = LookupSceneGraph(scene);
     if (g == nullptr) return 0;
-    const char* dot = file != nullptr ? std::strrchr(file, '.') : nullptr;
-    // Character files are read by the model-file reader; a model set up by the
-    // caller (or none) gets its carrier and a box body here.
-    (void)dot;
+    int32_t result = 1;
+    if (file != nullptr && HasChaExtension(file)) {
+        if (LoadCharacterFile(file)) return 1;
+        // An unreadable file leaves an inert character with a carrier, so
+        // the level still places it; it counts as not loaded.
+        result = 0;
+    }
+    // A model set up by the caller (or none) gets its carrier and a box body.
     CharacterModel* m = LookupCharacterModel(characterHandle);
     model = m != nullptr ? characterHandle : 0;
     if (m != nullptr) {
@@ -462,7 +504,7 @@ int32_t Actor::LoadModelSet(const char* file) {
         collisionNodes[0] = node;
         collisionCount = 1;
     }
-    return 1;
+    return result;
 }
 
 void Actor::PoseClip(int clip, float frame) {

@@ -323,6 +323,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
   private:
     void ResetForCreate();
     void CountWeapons();
+    // The file part of LoadModelSet: a ".cha" file from the services' packs.
+    int32_t LoadCharacterFile(const char* file);
+    void TakeParts(const struct ActorModelParts& parts);
     // Sets the reach over the collision parts as they stand now.
     void SetupSector(float range, float angle, float below, float above);
     void SetLocomotionClips();
