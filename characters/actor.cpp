@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "characters/actor_model_file.h"
+#include "characters/actor_model_set.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "engine/core/engine_handle.h"
@@ -32,8 +33,6 @@ std::vector<Actor*>& LiveActors() {
 constexpr int kItemModelCell = 4;
 constexpr int kItemEffectCells[2] = {116, 117};
 constexpr int kKongFuEffectCells[2] = {113, 114};
-
-bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 // The two effect texts of an attack record: items and skills keep them in
 // different cells; a skill row has more than 115 columns.
@@ -190,16 +189,15 @@ void Actor::CloneModel(Actor* prototype) {
     ReleaseModel();
     scene = prototype->scene;
     name = prototype->name;
-    CharacterModel* src = prototype->Model();
-    SceneGraph* g = LookupSceneGraph(scene);
-    if (src != nullptr && g != nullptr) {
-        characterHandle = model = src->Clone();
-        node = g->CreateGroupNode(0);
-        if (CharacterModel* m = Model()) {
-            if (m->Root() != nullptr) m->Root()->SetParent(node);
-            m->SetVisible(1);
-            footBone = m->FindSegment("b_L_Foot");
-        }
+    // The prototype's file names the attachments: its base name, no folder.
+    std::string base = prototype->fileName;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base.erase(0, slash + 1);
+    if (HasChaExtension(base)) base.resize(base.size() - 4);
+    ActorModelParts parts;
+    if (LoadActorAttachments(scene, Services().Packs(), prototype->characterHandle, base.c_str(), &parts)) {
+        TakeParts(parts);
+        if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
     }
     PoseClip(1, 0);
     kind = prototype->kind;
@@ -229,7 +227,48 @@ void Actor::UseCharacter(uint32_t character) {
     SetLocomotionClips();
 }
 
-void Actor::AttachSmoother() { smoother.Bind(node); }
+void Actor::AttachSmoother() { smoother.Bind(this); }
+
+void Actor::SetupSector(float range, float angle, float below, float above) {
+    collisionParts.count = std::clamp(collisionCount, 0, CollisionNodes::kMaxNodes);
+    for (int i = 0; i < CollisionNodes::kMaxNodes; ++i) {
+        collisionParts.nodes[i] = collisionNodes[i];
+        collisionParts.targetFlags[i] = collisionFlags[i];
+    }
+    // A character without collision parts is reached at its carrier.
+    if (collisionParts.count == 0 || collisionParts.nodes[0] == 0) {
+        collisionParts.nodes[0] = node;
+        if (collisionParts.count == 0) collisionParts.count = 1;
+    }
+    sector.Setup(&collisionParts, range, angle, below, above);
+    sector.ShowStrips(false);
+}
+
+int Actor::PlateCharacterNumber() const {
+    if (name.size() > 1) return std::atoi(name.c_str() + 1);
+    return charNumber;
+}
+
+bool Actor::PlateAnchor(Vec3* out) const {
+    const CharacterModel* m = Model();
+    const uint32_t root = m != nullptr && m->Root() != nullptr ? m->GetRootHandle() : node;
+    float p[3] = {};
+    if (root == 0 || !SceneNodeHandle(root).GetWorldPose(p, nullptr, nullptr)) return false;
+    if (out != nullptr) *out = Vec3{p[0], p[1], p[2] + sector.BodyHeight()};
+    return true;
+}
+
+uint32_t Actor::GetWeapon(int i) const { return i >= 0 && i < 2 ? weaponNodes[i] : 0; }
+
+Vec3 Actor::GetWeaponOffset(int i) const {
+    const float* v = weaponOffset[i >= 0 && i < 2 ? i : 0];
+    return Vec3{v[0], v[1], v[2]};
+}
+
+Vec3 Actor::GetWeaponRotation(int i) const {
+    const float* v = weaponRotation[i >= 0 && i < 2 ? i : 0];
+    return Vec3{v[0], v[1], v[2]};
+}
 
 int Actor::ClipStart(int clip) const {
     const CharacterModel* m = Model();
@@ -267,6 +306,7 @@ const char* Actor::ModelName() const {
 
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
+    plate.SetOwner(this);
     const GameDatabase* db = s.Database();
     if (kind == 0 || kind == 1) {
         const char* modelName = ModelName();
@@ -293,7 +333,7 @@ void Actor::ApplyCharacterData() {
         attackRecords[2] = DbRecord();
         int value = 1;
         if (weaponTypes[0] < 1) {
-            sector.Setup(this, 25, 50, 10, 50);
+            SetupSector(25, 50, 10, 50);
         } else {
             float v[4] = {0, 0, 0, 0};
             static constexpr int kCells[4] = {18, 19, 21, 20};
@@ -301,7 +341,7 @@ void Actor::ApplyCharacterData() {
                 if (!attackRecords[w]) continue;
                 for (int i = 0; i < 4; ++i) v[i] = std::max(v[i], static_cast<float>(attackRecords[w].Num(kCells[i])));
             }
-            sector.Setup(this, v[0], v[1], v[2], v[3]);
+            SetupSector(v[0], v[1], v[2], v[3]);
             const DbRecord& first = attackRecords[0];
             const int use = first.Num(22);
             if (weaponTypes[0] == 9 || (first && LaunchesProjectiles(first))) {
@@ -312,7 +352,7 @@ void Actor::ApplyCharacterData() {
                     case 4: value = 273; break;
                     default:
                         value = 257;
-                        sector.Setup(this, 200, 80, 10, 50);
+                        SetupSector(200, 80, 10, 50);
                         break;
                 }
             } else {
@@ -323,7 +363,7 @@ void Actor::ApplyCharacterData() {
                     case 4: value = 17; break;
                     default:
                         value = 1;
-                        sector.Setup(this, 25, 50, 10, 50);
+                        SetupSector(25, 50, 10, 50);
                         break;
                 }
             }
@@ -368,12 +408,10 @@ void Actor::ApplyCharacterData() {
         std::strncpy(base, fileName.empty() ? name.c_str() : fileName.c_str(), 4);
         charDef = s.AcquireNpcDefinition(charNumber, base, k[0], k[1], k[2]);
         if (old != nullptr) s.ReleaseDefinition(old);
-        sector.Setup(this, 50, 30, 10, 50);
+        SetupSector(50, 30, 10, 50);
         health = 100;
-        plate.Bind(this, 255.0f, 255.0f, 255.0f);
         SetVisible(0);
         appeared = 0;
-        plate.ShowBar(0);
     }
     if (kind != 2) {
         BuildTrails();
@@ -384,13 +422,55 @@ void Actor::ApplyCharacterData() {
 
 // ---------------------------------------------------------------- the model
 
+void Actor::TakeParts(const ActorModelParts& parts) {
+    characterHandle = model = parts.character;
+    bodyNode = parts.bodyMesh;
+    headNode = parts.headMesh;
+    topBone = parts.topBone;
+    topOffset[0] = parts.topA;
+    topOffset[1] = parts.topB;
+    topHeight = parts.topHeight;
+    collisionCount = std::clamp(parts.collisionCount, 0, 2);
+    weaponCount = std::clamp(parts.weaponCount, 0, 2);
+    for (int i = 0; i < 2; ++i) {
+        collisionNodes[i] = parts.collision[i].node;
+        collisionFlags[i] = parts.collision[i].flag;
+        weaponNodes[i] = parts.weapons[i].node;
+        weaponBones[i] = parts.weaponBones[i];
+        for (int k = 0; k < 3; ++k) {
+            weaponOffset[i][k] = parts.weapons[i].offset[k];
+            weaponRotation[i][k] = parts.weapons[i].rotation[k];
+        }
+    }
+    node = parts.node;
+}
+
+int32_t Actor::LoadCharacterFile(const char* file) {
+    ActorModelParts parts;
+    if (!LoadActorModelSet(scene, Services().Packs(), file, &parts)) return 0;
+    TakeParts(parts);
+    if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
+    if (node == 0) node = LookupSceneGraph(scene)->CreateGroupNode(0);
+    if (node == 0) return 0;
+    // Without collision parts the character is reached at its carrier.
+    if (collisionCount == 0 || collisionNodes[0] == 0) {
+        collisionNodes[0] = node;
+        collisionCount = std::max(collisionCount, 1);
+    }
+    return 1;
+}
+
 int32_t Actor::LoadModelSet(const char* file) {
     SceneGraph* g = LookupSceneGraph(scene);
     if (g == nullptr) return 0;
-    const char* dot = file != nullptr ? std::strrchr(file, '.') : nullptr;
-    // Character files are read by the model-file reader; a model set up by the
-    // caller (or none) gets its carrier and a box body here.
-    (void)dot;
+    int32_t result = 1;
+    if (file != nullptr && HasChaExtension(file)) {
+        if (LoadCharacterFile(file)) return 1;
+        // An unreadable file leaves an inert character with a carrier, so
+        // the level still places it; it counts as not loaded.
+        result = 0;
+    }
+    // A model set up by the caller (or none) gets its carrier and a box body.
     CharacterModel* m = LookupCharacterModel(characterHandle);
     model = m != nullptr ? characterHandle : 0;
     if (m != nullptr) {
@@ -424,7 +504,7 @@ int32_t Actor::LoadModelSet(const char* file) {
         collisionNodes[0] = node;
         collisionCount = 1;
     }
-    return 1;
+    return result;
 }
 
 void Actor::PoseClip(int clip, float frame) {
@@ -608,7 +688,7 @@ const float* Actor::GetWeaponRotation(int32_t w) { return weaponRotation[w >= 0 
 
 void Actor::SetVisible(int on) {
     visible = drawn = on;
-    if (!on) plate.ShowBar(0);
+    if (!on) plate.Show(false, false);
     if (CharacterModel* m = Model()) m->SetVisible(on);
     ActorServices& s = Services();
     for (uint32_t n : {node, bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
@@ -637,7 +717,7 @@ void Actor::SetAlpha(float a) {
 }
 
 void Actor::SetHealthBar(int value) {
-    plate.SetBar(value & 255);
+    plate.SetValue(static_cast<float>(value & 255));
     if (value == 0) health = 0;
 }
 
@@ -871,27 +951,29 @@ void Actor::StartItemEffect(int itemType, int itemId) {
 }
 
 void Actor::BuildTrails() {
-    if (!trails) trails = std::make_unique<ActorTrails>();
+    if (!trails) trails = std::make_unique<TrailSet>();
+    TrailStyle styles[2];
     int count = 0;
-    auto styled = [](const DbRecord& r) {
+    auto style = [](const DbRecord& r) {
         const char *a = nullptr, *b = nullptr;
         EffectTexts(r, &a, &b);
-        return StartsWith(a, "$tex_") && StartsWith(b, "$color");
+        return ParseTrailStyle(a, b);
     };
     if (kind == 3) {
-        for (int i = 2; i >= 0; --i) {
-            if (attackRecords[i] && styled(attackRecords[i])) {
-                count = 1;
-                break;
-            }
+        // A monster's one trail comes from its last styled attack.
+        for (int i = 2; i >= 0 && count == 0; --i) {
+            if (!attackRecords[i]) continue;
+            styles[0] = style(attackRecords[i]);
+            if (styles[0].enabled) count = 1;
         }
     } else {
-        for (const DbRecord& r : {attackRecords[0], attackRecords[1]}) {
-            if (r && styled(r)) ++count;
+        for (int w = 0; w < 2; ++w) {
+            if (attackRecords[w]) styles[w] = style(attackRecords[w]);
         }
+        count = 2;
     }
     if (count == 0) trails->Clear();
-    else trails->Build(count);
+    else trails->Build(*this, styles, count);
 }
 
 void Actor::ReleaseTrails() {
@@ -907,7 +989,8 @@ void Actor::LaunchProjectiles(int clip, float frame) {
     start.z += 20.0f;
     if (!canMelee) {
         const Vec3 f = NodeFront(node);
-        start = {sector.centre[0] + 20.0f * f.x, sector.centre[1] + 20.0f * f.y, sector.centre[2] + 10.0f};
+        const Vec3& c = sector.CentrePoint();
+        start = {c.x + 20.0f * f.x, c.y + 20.0f * f.y, c.z + 10.0f};
     }
     ActorHitRow rows[2];
     const float rowTime = s.HitRows(charDef, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
@@ -997,7 +1080,7 @@ int Actor::ApplyDueHits(float dt) {
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
         if (kind != 3) return;
-        plate.SetBar(health);
+        plate.SetValue(static_cast<float>(health & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
@@ -1069,7 +1152,7 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
                                                     static_cast<uint8_t>(newHealth));
                 later.source = hitSource;
                 hits.AddUnique(later, false);
-                if (trails) trails->Fade();
+                if (trails) trails->FadeAll();
                 return;
             }
             const int first = heavy ? 30 : rows[0].clip;
@@ -1099,10 +1182,10 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
     }
     health = newHealth;
     if (kind == 3 && damage != 0) {
-        plate.SetBar(health);
+        plate.SetValue(static_cast<float>(health & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
-    if (trails) trails->Fade();
+    if (trails) trails->FadeAll();
 }
 
 void Actor::StartBlownAway(float startFrame) {

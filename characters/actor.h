@@ -17,12 +17,16 @@
 #include <string>
 
 #include "characters/action_controllers.h"
-#include "characters/actor_parts.h"
 #include "characters/actor_services.h"
+#include "characters/attack_sector.h"
+#include "characters/motion_smoother.h"
+#include "characters/overhead_plate.h"
 #include "characters/pending_hit_queue.h"
 #include "characters/stats_owner.h"
+#include "characters/weapon_trails.h"
 #include "effects/effect_character.h"
 #include "game/world/game_database.h"
+#include "scene/scene_facade.h"
 
 class ActorStats;
 class CharacterModel;
@@ -83,7 +87,7 @@ enum ActorAction : int32_t {
     kActItemWarp = 54,
 };
 
-class Actor : public EffectCharacterSource, public StatsOwner {
+class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner, public TrailSource {
   public:
     // Movement word bits the local control sets.
     static constexpr uint32_t kMoveUp = 0x1, kMoveDown = 0x10, kMoveRight = 0x100, kMoveLeft = 0x1000,
@@ -112,6 +116,13 @@ class Actor : public EffectCharacterSource, public StatsOwner {
     // file cannot be opened. A name that is no character file works on the
     // character model already set.
     int32_t LoadModelSet(const char* file) override;
+
+    // ---- what the name plate and the weapon trails read
+    int PlateCharacterNumber() const override;
+    bool PlateAnchor(Vec3* out) const override;
+    uint32_t GetWeapon(int i) const override;
+    Vec3 GetWeaponOffset(int i) const override;
+    Vec3 GetWeaponRotation(int i) const override;
 
     // ---- statistics record owner
     int OwnerKind() const override { return kind; }
@@ -252,7 +263,8 @@ class Actor : public EffectCharacterSource, public StatsOwner {
     uint8_t actionSeq = 0;
     PendingHitQueue hits;
     int32_t transitionReached = 0, transitionPassed = 0;
-    ActorSector sector;
+    CollisionNodes collisionParts;  // what the reach reads: the "COLLID" nodes
+    AttackSector sector;
     int32_t targetCount = 0;
     struct Target {
         Actor* actor = nullptr;
@@ -280,11 +292,11 @@ class Actor : public EffectCharacterSource, public StatsOwner {
     MagicAttackControl magicAttack;
     EffectLaunchControl effectLaunch;
     uint8_t moving = 0;
-    ActorSmoother smoother;
+    MotionSmoother smoother;
     uint8_t airborne = 0;
-    ActorPlate plate;
+    BarPlate plate;
     CharDefinition* charDef = nullptr;
-    std::unique_ptr<ActorTrails> trails;
+    std::unique_ptr<TrailSet> trails;
     int32_t actionEffect = 0;  // the playing action effect's number, 0 none
     int32_t magicEffectOn = 0;
     int32_t health = 100;
@@ -311,6 +323,11 @@ class Actor : public EffectCharacterSource, public StatsOwner {
   private:
     void ResetForCreate();
     void CountWeapons();
+    // The file part of LoadModelSet: a ".cha" file from the services' packs.
+    int32_t LoadCharacterFile(const char* file);
+    void TakeParts(const struct ActorModelParts& parts);
+    // Sets the reach over the collision parts as they stand now.
+    void SetupSector(float range, float angle, float below, float above);
     void SetLocomotionClips();
     // Per-frame behaviour of the current action; false when the remaining
     // steps of the frame (sector, plate, trails) are skipped.

@@ -100,7 +100,7 @@ void Actor::SetAction(int a, float startFrame) {
         if (CurrentClip() != c) PoseClip(c, 0);
     };
     auto fadeTrails = [this] {
-        if (trails) trails->Fade();
+        if (trails) trails->FadeAll();
     };
     switch (a) {
         case 0: {
@@ -242,7 +242,7 @@ void Actor::SetAction(int a, float startFrame) {
             break;
         case 36:
             hits.Clear();
-            plate.ShowBar(0);
+            plate.Show(false, true);
             mayMove = controllable = targetable = 0;
             action = 36;
             DetachRoot();
@@ -251,7 +251,7 @@ void Actor::SetAction(int a, float startFrame) {
             break;
         case 37:
             hits.Clear();
-            plate.ShowBar(0);
+            plate.Show(false, true);
             mayMove = controllable = targetable = 0;
             actionClock = 60.0f;
             action = kind == 3 ? 38 : 53;
@@ -355,7 +355,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
     mayMove = 0;
     if (magicRecords[i] != 0 && (i < 2 || kind == 3)) {
         magicAttack.Start(this, i);
-        if (trails) trails->Fade();
+        if (trails) trails->FadeAll();
         return;
     }
     const int attackClip = 22 + i;
@@ -368,7 +368,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
     } else if (i == 2 && (weaponTypes[0] == 10 || weaponTypes[0] == 11)) {
         LaunchMagic(attackClip, startFrame);
     } else if (trails) {
-        trails->Start();
+        trails->StartAll();
     }
 }
 
@@ -385,7 +385,7 @@ void Actor::StartAttack(int attack, int /*value*/) {
     }
     if (targetCount == 1) {
         if (target == nullptr) target = targets[0].actor;
-        if (target != nullptr) target->plate.Show();
+        if (target != nullptr) target->plate.Show(true, true);
         const Vec3 f = FrontOf(node);
         frontAtLock[0] = f.x;
         frontAtLock[1] = f.y;
@@ -395,7 +395,7 @@ void Actor::StartAttack(int attack, int /*value*/) {
     } else {
         target = nullptr;
         for (int i = 0; i < targetCount; ++i) {
-            if (targets[i].actor != nullptr) targets[i].actor->plate.Show();
+            if (targets[i].actor != nullptr) targets[i].actor->plate.Show(true, true);
         }
         lockFacing = 0;
     }
@@ -449,7 +449,7 @@ void Actor::Update(float dt) {
     ApplyPendingEquip();
     if (!StepAction(dt)) return;
     if (kind == 2) return;
-    sector.Update(collisionNodes[0] != 0 ? collisionNodes[0] : node);
+    sector.Update();
     plate.Update(dt);
     if (trails) trails->Update(dt);
 }
@@ -471,8 +471,7 @@ void Actor::StepBallistic(float dt) {
 void Actor::StepTargetedFacing(float /*dt*/) {
     if (targetCount != 1 || target == nullptr || transitionReached) return;
     const Vec3 p = PositionOf(node);
-    const float* hit = target->sector.centre;
-    Vec3 tp{hit[0], hit[1], hit[2]};
+    Vec3 tp = target->sector.CentrePoint();
     if (target->sector.Owner() == nullptr) tp = PositionOf(target->node);
     float dx = tp.x - p.x, dy = tp.y - p.y;
     const float len = std::sqrt(dx * dx + dy * dy);
@@ -756,7 +755,7 @@ bool Actor::StepAction(float dt) {
 void Actor::SetNetAction(int a, float vertical, float height, float startFrame) {
     SetAction(a, startFrame);
     verticalSpeed = vertical;
-    jumpHeight = std::max(height, smoother.Height());
+    jumpHeight = std::max(height, smoother.SettleHeight());
     CharacterModel* m = Model();
     if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
         if (!rootDetached) root->Translate(0, 0, jumpHeight, 0);
@@ -764,13 +763,14 @@ void Actor::SetNetAction(int a, float vertical, float height, float startFrame) 
 }
 
 void Actor::PushNetPosition(int a, const float* position3, const float* front3, float stamp) {
-    if (a == 0 || a == 5 || a == 13 || a == 21) smoother.PushStop(position3, front3);
-    else smoother.PushSample(position3, front3, static_cast<int>(stamp), a != 11 && a != 12);
+    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother.heading;
+    if (a == 0 || a == 5 || a == 13 || a == 21) smoother.PushStop(position3, h);
+    else smoother.PushSample(position3, h, static_cast<uint32_t>(stamp), a != 11 && a != 12);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {
     const Vec3 before = PositionOf(node);
-    const int stopped = smoother.Step(dt);
+    const int stopped = smoother.Update(dt);
     if (In(action, 11, 13) && heldNode != 0) {
         const Vec3 after = PositionOf(node);
         SceneNodeHandle(heldNode).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);

@@ -13,6 +13,7 @@
 class Actor;
 class CharDefinition;
 class ComboTimer;
+class PackEntrySource;
 
 // One (clip, frame) pair of a definition's hit marks: the clip the character
 // that is hit plays, and the frame of the attack clip at which it lands.
@@ -28,6 +29,9 @@ class ActorServices {
     // ---- program-wide objects
     virtual ComboTimer* Combo() { return nullptr; }
     virtual const GameDatabase* Database() { return nullptr; }
+    // The packs the character files are read from; none: only models set up
+    // by the caller.
+    virtual PackEntrySource* Packs() { return nullptr; }
     // The game world's acceleration step of a walk turning into a run.
     virtual float AccelerationStep() { return 1.2f; }
 

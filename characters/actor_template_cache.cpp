@@ -25,6 +25,8 @@ TemplateRef ActorTemplateCache::Add(std::unique_ptr<Actor> actor) {
     if (!actor) return TemplateRef();
     Entry e;
     e.actor = std::move(actor);
+    // No message may address a template.
+    e.actor->netId = kTemplateNetId;
     e.count = 1;
     e.serial = nextSerial_++;
     const TemplateRef ref{e.actor.get(), e.serial};
@@ -63,5 +65,5 @@ int32_t ActorTemplateCache::CountOf(const TemplateRef& ref) const {
 
 int32_t ActorTemplateCache::NetIdOf(const TemplateRef& ref) const {
     const Entry* e = Find(ref);
-    return e != nullptr ? e->netId : 0;
+    return e != nullptr ? e->actor->netId : 0;
 }

@@ -46,7 +46,8 @@ class ActorTemplateCache {
     int Size() const { return static_cast<int>(entries_.size()); }
     // The count of the referenced template; 0 when it is gone.
     int32_t CountOf(const TemplateRef& ref) const;
-    // The network id the cache gives its templates (kTemplateNetId while held).
+    // The referenced template's network id (kTemplateNetId from Add on); 0
+    // when it is gone.
     int32_t NetIdOf(const TemplateRef& ref) const;
 
   private:
@@ -54,7 +55,6 @@ class ActorTemplateCache {
         std::unique_ptr<Actor> actor;
         int32_t count = 0;
         uint64_t serial = 0;
-        int32_t netId = kTemplateNetId;
     };
 
     static void Destroy(Entry& e);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/actor.h"
 #include "characters/actor_model_file.h"
 #include "characters/actor_model_set.h"
 #include "characters/char_def_store.h"
@@ -180,6 +181,52 @@ TEST_F(ActorSample, ModelSetsBuildFromCharacterFiles) {
     ActorModelParts missing;
     EXPECT_EQ(LoadActorModelSet(graph, &packs, "x999.cha", &missing), 0);
     EXPECT_EQ(missing.character, 0u);
+    UnregisterSceneGraph(scene.get());
+}
+
+// The character reads its model from its character file through the packs
+// the world gives it; a file that is not there leaves an inert character.
+class PackServices : public ActorServices {
+  public:
+    explicit PackServices(PackEntrySource* packs) : packs_(packs) {}
+    PackEntrySource* Packs() override { return packs_; }
+
+  private:
+    PackEntrySource* packs_;
+};
+
+TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
+    FakeEnvironment env;
+    env.characterPack = &pack_;
+    auto scene = std::make_unique<SceneGraph>(nullptr, &env, 3);
+    const uint32_t graph = RegisterSceneGraph(scene.get());
+    ASSERT_NE(graph, 0u);
+    DataPackEntrySource packs;
+    packs.SetPack(kPackCha, &pack_);
+    PackServices services(&packs);
+    SetActorServices(&services);
+    {
+        Actor bandit;
+        EXPECT_EQ(bandit.Create(graph, "E101.cha", "E101", 3), 1);
+        CharacterModel* ch = bandit.Model();
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(LookupSceneNode(ch->GetRootHandle())->GetParentHandle(), bandit.node);
+        EXPECT_EQ(bandit.collisionCount, 1);
+        EXPECT_EQ(LookupSceneNode(bandit.collisionNodes[0])->GetParentHandle(), ch->GetRootHandle());
+        EXPECT_EQ(bandit.weaponCount, 1);
+        EXPECT_NE(bandit.weaponNodes[0], 0u);
+        EXPECT_EQ(bandit.topBone, ch->FindSegment("head"));
+        EXPECT_FLOAT_EQ(bandit.topHeight, 30.0f);
+        bandit.ApplyCharacterData();
+        EXPECT_EQ(bandit.sector.Owner(), &bandit.collisionParts);
+        EXPECT_GT(bandit.sector.BodyHeight(), 0.0f) << "measured from the file's collision part";
+
+        Actor missing;
+        EXPECT_EQ(missing.Create(graph, "x999.cha", "x999", 3), 0);
+        EXPECT_NE(missing.node, 0u) << "still placed, without a model";
+        EXPECT_EQ(missing.Model(), nullptr);
+    }
+    SetActorServices(nullptr);
     UnregisterSceneGraph(scene.get());
 }
 

@@ -47,6 +47,7 @@ TEST_F(TemplateCache, CountsUsersOfOneFile) {
     EXPECT_EQ(cache.Size(), 1);
     EXPECT_EQ(cache.CountOf(a), 3);
     EXPECT_EQ(cache.NetIdOf(a), ActorTemplateCache::kTemplateNetId);
+    EXPECT_EQ(a.actor->netId, ActorTemplateCache::kTemplateNetId) << "no message addresses a template";
     const uint32_t node = a.actor->node;
     cache.Release(a);
     cache.Release(b);

@@ -475,6 +475,34 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     EXPECT_EQ(watcher.ApplyDueHits(100.0f), 0);
 }
 
+// The reach, the plate and the motion smoothing are the character's own
+// parts: they follow its carrier, its health and its network samples.
+TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
+    Actor& monster = Make(3, "b007");
+    const float at[3] = {40, 0, 0};
+    Node(monster.node)->SetWorldPose(at, nullptr, nullptr);
+    monster.Update(1.0f);
+    EXPECT_EQ(monster.sector.Owner(), &monster.collisionParts);
+    EXPECT_NEAR(monster.sector.CentrePoint().x, 40.0f, 1e-4f) << "the reach stands on the body";
+    EXPECT_GT(monster.sector.BodyHeight(), 0.0f);
+    Vec3 anchor{};
+    ASSERT_TRUE(monster.PlateAnchor(&anchor));
+    EXPECT_NEAR(anchor.z, monster.sector.BodyHeight(), 1e-3f) << "the plate floats over the body";
+    EXPECT_EQ(monster.PlateCharacterNumber(), 7);
+    monster.SetHealthBar(51);
+    EXPECT_FLOAT_EQ(monster.plate.TargetValue(), 51.0f);
+
+    // A far stop sample snaps the remote character there, facing its direction.
+    Actor& remote = Make(1);
+    remote.AttachSmoother();
+    const float far[3] = {500, 0, 0}, east[3] = {1, 0, 0};
+    remote.PushNetPosition(0, far, east, 3.0f);
+    remote.UpdateRemoteMotion(1.0f);
+    EXPECT_NEAR(Pos(remote).x, 500.0f, 1e-3f);
+    EXPECT_EQ(remote.smoother.stopMode, 1);
+    EXPECT_NEAR(remote.smoother.heading, 0.0f, 1e-4f);
+}
+
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Actor& player = Make(0);
     Actor& target = Make(3, "b007");
@@ -486,7 +514,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     player.StartAttack(23);
     EXPECT_EQ(player.action, 26);
     EXPECT_EQ(player.lockFacing, 1);
-    EXPECT_EQ(target.plate.shown, 1);
+    EXPECT_NE(target.plate.State(), BarPlate::kHidden);
     Frames(player, 5);
     Vec3 f{};
     Node(player.node)->GetWorldPose(nullptr, &f, nullptr);
@@ -556,7 +584,7 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     EXPECT_EQ(a.weaponNumber, 1);
     EXPECT_EQ(a.lastSkin, "m011w01.lss");
     EXPECT_EQ(a.attackFlags[0], 1u);
-    EXPECT_FLOAT_EQ(a.sector.reach[0], 25.0f);
+    EXPECT_FLOAT_EQ(a.sector.Reach().range, 25.0f);
 
     // Another character kind keeps no pending change.
     stats.Set(stats_id::kKind, 2);
