@@ -17,18 +17,14 @@
 #include "engine/render/render_device.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
+#include "tests/support/null_root.h"
 
 class FollowerFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("VH_AUDIO", "null", 1);
-        system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
-        gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
-        InstallSceneHooks();
         InstallImage2DHooks();
-        root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
-        ASSERT_NE(root_, 0u);
+        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
+        root_ = nullRoot_.handle;
         EngineRootHandle root;
         root.Set(root_);
         scene_ = root.CreateScene(3);
@@ -39,9 +35,7 @@ class FollowerFixture : public ::testing::Test {
     }
     void TearDown() override {
         Shared() = SharedHandles{};
-        DestroyEngineRoot(root_);
-        gfx::SetSystemOverride(nullptr);
-        unsetenv("VH_AUDIO");
+        nullRoot_.Close();
     }
 
     static const float* Vertices(uint32_t node) {
@@ -56,7 +50,7 @@ class FollowerFixture : public ::testing::Test {
         return n != nullptr ? *n : 0;
     }
 
-    std::unique_ptr<gfx::System> system_;
+    test_support::NullRoot nullRoot_;
     uint32_t root_ = 0;
     uint32_t scene_ = 0;
     uint32_t camera_ = 0;

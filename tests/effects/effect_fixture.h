@@ -20,17 +20,13 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
+#include "tests/support/null_root.h"
 
 class EffectFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("VH_AUDIO", "null", 1);
-        system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
-        gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
-        InstallSceneHooks();
-        rootHandle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
-        ASSERT_NE(rootHandle_, 0u);
+        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
+        rootHandle_ = nullRoot_.handle;
         EngineRootHandle root;
         root.Set(rootHandle_);
         scene_ = root.CreateScene(3);
@@ -42,9 +38,7 @@ protected:
     }
     void TearDown() override {
         ResetEffectContext();
-        DestroyEngineRoot(rootHandle_);
-        gfx::SetSystemOverride(nullptr);
-        unsetenv("VH_AUDIO");
+        nullRoot_.Close();
     }
 
     // Nodes of the effect scene.
@@ -57,7 +51,7 @@ protected:
         return static_cast<const float*>(SceneNodeHandle(node).GetMeshPartInfo(0));
     }
 
-    std::unique_ptr<gfx::System> system_;
+    test_support::NullRoot nullRoot_;
     uint32_t rootHandle_ = 0;
     uint32_t scene_ = 0;
 };

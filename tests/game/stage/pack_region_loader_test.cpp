@@ -21,6 +21,7 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
+#include "tests/support/null_root.h"
 #include "tools/samplegen/sample.h"
 
 namespace {
@@ -64,13 +65,8 @@ class PackLoader : public ::testing::Test {
     }
 
     void SetUp() override {
-        setenv("VH_AUDIO", "null", 1);
-        system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
-        gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
-        InstallSceneHooks();
-        root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
-        ASSERT_NE(root_, 0u);
+        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
+        root_ = nullRoot_.handle;
         EngineRoot* root = LookupEngineRoot(root_);
         ASSERT_EQ(root->OpenPack((dir_ + "/Data/mdl001.dfo").c_str(), 1), 1);
         ASSERT_EQ(root->OpenPack((dir_ + "/Data/cha001.dfo").c_str(), 5), 1);
@@ -87,9 +83,7 @@ class PackLoader : public ::testing::Test {
     void TearDown() override {
         stage_.Exit();
         loader_.reset();
-        if (root_ != 0) DestroyEngineRoot(root_);
-        gfx::SetSystemOverride(nullptr);
-        unsetenv("VH_AUDIO");
+        nullRoot_.Close();
     }
 
     static Vec3 Pos(uint32_t node) {
@@ -99,7 +93,7 @@ class PackLoader : public ::testing::Test {
     }
 
     static inline std::string dir_;
-    std::unique_ptr<gfx::System> system_;
+    test_support::NullRoot nullRoot_;
     uint32_t root_ = 0;
     DataPack packs_[kWorldPackCount];
     DataPackEntrySource source_;
