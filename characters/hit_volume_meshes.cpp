@@ -225,7 +225,7 @@ void SectorMesh::Build(const ViewCone& reach) {
     }
 }
 
-void SectorMesh::SetShown(bool on) {
+void SinglePartMesh::SetShown(bool on) {
     shown_ = on;
     ShowNode(node_, on);
 }
@@ -263,7 +263,3 @@ void BodyMesh::Build(const BodyCylinder& body) {
     }
 }
 
-void BodyMesh::SetShown(bool on) {
-    shown_ = on;
-    ShowNode(node_, on);
-}

@@ -65,31 +65,28 @@ class SphereMesh : public ProceduralMesh {
     DebugMaterial material_;
 };
 
-class SectorMesh : public ProceduralMesh {
+// A debug mesh of one part, rebuilt whole by its owner's `Build`.
+class SinglePartMesh : public ProceduralMesh {
   public:
-    ~SectorMesh() override = default;
-    // Rebuilds the prism over the reach from scratch.
-    void Build(const ViewCone& reach);
     void SetShown(bool on);
     bool Shown() const { return shown_; }
     const Part& LastPart() const { return part_; }
 
-  private:
+  protected:
     bool shown_ = true;
     Part part_;
     DebugMaterial material_;
 };
 
-class BodyMesh : public ProceduralMesh {
+class SectorMesh : public SinglePartMesh {
+  public:
+    ~SectorMesh() override = default;
+    // Rebuilds the prism over the reach from scratch.
+    void Build(const ViewCone& reach);
+};
+
+class BodyMesh : public SinglePartMesh {
   public:
     ~BodyMesh() override = default;
     void Build(const BodyCylinder& body);
-    void SetShown(bool on);
-    bool Shown() const { return shown_; }
-    const Part& LastPart() const { return part_; }
-
-  private:
-    bool shown_ = true;
-    Part part_;
-    DebugMaterial material_;
 };
