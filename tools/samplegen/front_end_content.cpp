@@ -9,9 +9,9 @@
 
 #include "engine/image2d/image_encode.h"
 #include "screens/frontend/front_end_pictures.h"
+#include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
-#include <platform/tiny_font.h>
 
 namespace samplegen {
 namespace {
@@ -24,20 +24,6 @@ struct Rgb {
 const Rgb kCells[4] = {{90, 60, 40}, {160, 110, 50}, {220, 190, 90}, {100, 100, 100}};
 const Rgb kJobColours[5] = {{0, 0, 0}, {150, 40, 40}, {40, 130, 60}, {60, 70, 150}, {130, 60, 130}};
 
-void Letter(RgbaImage& img, int x0, int y0, const std::string& text, int top, int height) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* rows = plat::TinyFontRows(text[i]);
-        if (!rows) continue;
-        for (int ry = 0; ry < 7; ++ry)
-            for (int rx = 0; rx < 5; ++rx) {
-                const int x = x0 + static_cast<int>(i) * 6 + rx, y = y0 + ry;
-                if (rows[ry * 5 + rx] != '#') continue;
-                if (x < 0 || x >= img.width || y < top || y >= top + height) continue;
-                img.Set(x, y, 255, 255, 255);
-            }
-    }
-}
-
 RgbaImage Draw(const std::string& name, int width, int height, int cells, const Rgb* colours) {
     RgbaImage img(width, height * cells);
     for (int c = 0; c < cells; ++c) {
@@ -48,7 +34,7 @@ RgbaImage Draw(const std::string& name, int width, int height, int cells, const 
                 const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
                 img.Set(x, top + y, rim ? 20 : fill.r, rim ? 20 : fill.g, rim ? 20 : fill.b);
             }
-        if (height >= 9) Letter(img, 2, top + (height - 7) / 2, name, top, height);
+        if (height >= 9) LetterText(img, 2, top + (height - 7) / 2, name, 255, 255, 255, top, height);
     }
     return img;
 }

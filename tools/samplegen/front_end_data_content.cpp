@@ -11,25 +11,12 @@
 
 #include "engine/image2d/image_encode.h"
 #include "screens/mission_notes_writer.h"
+#include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
-#include <platform/tiny_font.h>
 
 namespace samplegen {
 namespace {
-
-void Letter(RgbaImage& img, int x0, int y0, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* rows = plat::TinyFontRows(text[i]);
-        if (!rows) continue;
-        for (int ry = 0; ry < 7; ++ry)
-            for (int rx = 0; rx < 5; ++rx) {
-                const int x = x0 + static_cast<int>(i) * 6 + rx, y = y0 + ry;
-                if (rows[ry * 5 + rx] == '#' && x >= 0 && x < img.width && y >= 0 && y < img.height)
-                    img.Set(x, y, 255, 255, 255);
-            }
-    }
-}
 
 // A framed plate in one colour with the name lettered on it, wrapped onto
 // as many rows as the picture holds.
@@ -43,7 +30,7 @@ void AddPicture(SampleContext& ctx, const std::string& name, int width, int heig
     const size_t perRow = width > 4 ? static_cast<size_t>((width - 4) / 6) : 0;
     for (size_t at = 0, row = 0; perRow > 0 && at < name.size() && 2 + static_cast<int>(row) * 9 + 7 <= height;
          at += perRow, ++row)
-        Letter(img, 2, 2 + static_cast<int>(row) * 9, name.substr(at, perRow));
+        LetterText(img, 2, 2 + static_cast<int>(row) * 9, name.substr(at, perRow), 255, 255, 255);
     const std::vector<uint8_t> bytes = EncodeBmp24(img);
     if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size())) ctx.Fail("img001\\" + name + ".bmp");
 }

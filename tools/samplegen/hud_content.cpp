@@ -8,7 +8,6 @@
 // from up) and the portal mark, all in pack "img001" as "<name>.bmp"; blue
 // (0, 0, 255) is transparent. The L-shaped ground "mapground" in pack
 // "mdl001" in its text and binary forms.
-#include <platform/tiny_font.h>
 
 #include <cmath>
 #include <numbers>
@@ -18,6 +17,7 @@
 #include "engine/image2d/image_encode.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
+#include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {
@@ -32,19 +32,6 @@ void Fill(RgbaImage& img, int x0, int y0, int w, int h, Rgb c) {
         for (int x = x0; x < x0 + w && x < img.width; ++x) img.Set(x, y, c.r, c.g, c.b);
 }
 
-void Letter(RgbaImage& img, int x0, int y0, const std::string& text, Rgb c) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* rows = plat::TinyFontRows(text[i]);
-        if (!rows) continue;
-        for (int ry = 0; ry < 7; ++ry)
-            for (int rx = 0; rx < 5; ++rx) {
-                const int x = x0 + static_cast<int>(i) * 6 + rx, y = y0 + ry;
-                if (rows[ry * 5 + rx] == '#' && x >= 0 && x < img.width && y >= 0 && y < img.height)
-                    img.Set(x, y, c.r, c.g, c.b);
-            }
-    }
-}
-
 void Add(SampleContext& ctx, const std::string& name, const RgbaImage& img) {
     const std::vector<uint8_t> bytes = EncodeBmp24(img);
     if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size())) ctx.Fail("img001\\" + name);
@@ -56,7 +43,7 @@ RgbaImage NoticeIcon(const std::string& name, int w, int h) {
     Fill(img, 0, 0, w, h, {0, 0, 255});
     for (int x = 0; x < w; ++x) img.Set(x, 0, 230, 200, 90), img.Set(x, h - 1, 230, 200, 90);
     for (int y = 0; y < h; ++y) img.Set(0, y, 230, 200, 90), img.Set(w - 1, y, 230, 200, 90);
-    if (h >= 11) Letter(img, w - 6 * static_cast<int>(name.size()) - 2, h - 9, name, {230, 200, 90});
+    if (h >= 11) LetterText(img, w - 6 * static_cast<int>(name.size()) - 2, h - 9, name, 230, 200, 90);
     return img;
 }
 

@@ -11,10 +11,10 @@
 
 #include "engine/audio/wave_file.h"
 #include "engine/image2d/image_encode.h"
+#include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 #include "ui/gallery_rows.h"
 
-#include <platform/tiny_font.h>
 
 namespace samplegen {
 namespace {
@@ -26,20 +26,6 @@ struct Rgb {
 // Normal, hover, pressed or checked, disabled.
 const Rgb kCellColours[4] = {{70, 90, 140}, {90, 150, 210}, {230, 200, 90}, {110, 110, 110}};
 
-void Letter(RgbaImage& img, int x0, int y0, const std::string& text, int cellTop, int cellHeight) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* rows = plat::TinyFontRows(text[i]);
-        if (!rows) continue;
-        for (int ry = 0; ry < 7; ++ry)
-            for (int rx = 0; rx < 5; ++rx) {
-                const int x = x0 + static_cast<int>(i) * 6 + rx, y = y0 + ry;
-                if (rows[ry * 5 + rx] != '#') continue;
-                if (x < 0 || x >= img.width || y < cellTop || y >= cellTop + cellHeight) continue;
-                img.Set(x, y, 255, 255, 255);
-            }
-    }
-}
-
 RgbaImage Draw(const NameRowEntry& e, int cells, int index) {
     RgbaImage img(e.width, e.height * cells);
     for (int c = 0; c < cells; ++c) {
@@ -50,7 +36,7 @@ RgbaImage Draw(const NameRowEntry& e, int cells, int index) {
                 const bool rim = x == 0 || y == 0 || x == e.width - 1 || y == e.height - 1;
                 img.Set(x, top + y, rim ? 20 : fill.r, rim ? 20 : fill.g, rim ? 20 : fill.b);
             }
-        if (e.height >= 9) Letter(img, 2, top + (e.height - 7) / 2, e.name, top, e.height);
+        if (e.height >= 9) LetterText(img, 2, top + (e.height - 7) / 2, e.name, 255, 255, 255, top, e.height);
     }
     return img;
 }
