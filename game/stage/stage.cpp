@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "characters/floating_numbers.h"
 #include "engine/core/engine_facade.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
@@ -221,6 +222,8 @@ int Stage::LoadRegion(const char* name) {
 
 void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == currentRegion) return;
+    // A number stays in the scene it was built in: the old region's go.
+    FloatingNumbers::Clear();
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     if (currentRegion == nullptr) firstRegion = region;
     float distance = 100.0f, height = 0.0f;

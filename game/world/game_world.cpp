@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "characters/actor_stats.h"
+#include "characters/char_def_store.h"
 #include "characters/combo_timer.h"
+#include "characters/floating_numbers.h"
 #include "characters/player_record.h"
 #include "game/world/world_exchange.h"
 #include "engine/files/data_pack.h"
@@ -21,6 +23,7 @@
 #include "game/world/program_managers.h"
 #include "game/world/save_game.h"
 #include "game/world/slide_show.h"
+#include "game/world/world_actor_services.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
@@ -144,6 +147,11 @@ int GameWorld::Open(uint32_t root) {
     }
 
     LoadDatabase();
+    // The characters reach the world (database, definitions, packs) from here on.
+    if (g_charDefStore) g_charDefStore->SetSource(1, WorldActorServices::kDefinitionArchive);
+    actorServices_ = std::make_unique<WorldActorServices>(*this);
+    SetActorServices(actorServices_.get());
+    SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
 
@@ -287,6 +295,11 @@ void GameWorld::Close() {
     if (stage) stage->Exit();
     stage.reset();
     regionLoader.reset();
+    // Numbers live in scene graphs that are gone now.
+    FloatingNumbers::Clear();
+    SetActorServices(nullptr);
+    actorServices_.reset();
+    SyncSharedHandles(*this);
     localStats = nullptr;
     ownedStats_.reset();
     if (talkSession) talkSession->Stop();
@@ -702,7 +715,9 @@ void GameWorld::FrameInGame() {
     if (localStats) localStats->ApplyChanges(steps);
     if (gameMode && gameMode->running && gameMode->Step(steps)) return;
     UpdateNotice(steps);
+    SyncSharedHandles(*this);
     stage->Update(steps);
+    SyncSharedHandles(*this);
     if (playerRecord) playerRecord->Update(steps);
     if (g_comboTimer) g_comboTimer->Advance(steps);
     if (timeBarShown) {
@@ -772,7 +787,9 @@ void GameWorld::FrameNoLocalControl() {
     }
     UpdateTalk(steps);
     if (localStats) localStats->ApplyChanges(steps);
+    SyncSharedHandles(*this);
     stage->Update(steps);
+    SyncSharedHandles(*this);
     if (playerRecord) playerRecord->Update(steps);
     if (g_comboTimer) g_comboTimer->Advance(steps);
     if (timeBarShown) {
@@ -870,6 +887,7 @@ void GameWorld::EnterLevel(int n) {
     if (!stage->Init(rootHandle, entry->file) || stage->regionCount == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n, entry->file);
     }
+    SyncSharedHandles(*this);
 
     if (frontEnd_) {
         char modelFile[32], modelName[32];

@@ -32,6 +32,7 @@ class SlideShow;
 class SoundPlayer;
 class Stage;
 class StageServices;
+class WorldActorServices;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -345,6 +346,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<LoadingBar> loadingBar_;
     std::unique_ptr<ImeTextInput> input_;
     std::unique_ptr<StageServices> stageServices_;
+    std::unique_ptr<WorldActorServices> actorServices_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
     int32_t noticeShown_ = 0;

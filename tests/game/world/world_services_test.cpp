@@ -9,12 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "characters/actor_services.h"
+#include "characters/char_def_store.h"
 #include "characters/player_record.h"
+#include "characters/shared_handles.h"
 #include "effects/effect_manager.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "link/recording_world_link.h"
 #include "tests/game/world/scratch_game_dir.h"
 
@@ -66,6 +70,35 @@ class ServicesTest : public ::testing::Test {
     RecordingWorldLink link_;
     std::unique_ptr<GameWorld> world_;
 };
+
+// The characters reach the open world: its database, its packs (their
+// character files) and the definitions; a closed world leaves the defaults.
+TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
+    OpenWorld(true);
+    ActorServices& s = Services();
+    EXPECT_EQ(s.Database(), world_->Database());
+    EXPECT_EQ(s.Packs(), world_.get());
+    EXPECT_EQ(s.Combo(), g_comboTimer.get());
+    EXPECT_EQ(Shared().engineRoot, world_->rootHandle);
+
+    CharDefinition def;
+    def.bodyShape[0] = 6.0f;
+    def.bodyShape[1] = 9.0f;
+    def.clips[22].start = 40;
+    def.clips[22].frameCount = 25;
+    EXPECT_FLOAT_EQ(s.BodyRadius(&def), 9.0f) << "the larger of the first two";
+    EXPECT_EQ(s.ClipStart(&def, 22), 40);
+    EXPECT_EQ(s.ClipFrames(&def, 22), 25);
+    EXPECT_EQ(s.ClipFrames(&def, 99), 0) << "a clip outside the definition";
+    ActorHitRow rows[2];
+    EXPECT_EQ(s.HitRows(&def, 22, rows), 0);
+    EXPECT_EQ(s.HitRows(nullptr, 22, rows), 0);
+    EXPECT_FLOAT_EQ(s.BodyRadius(nullptr), 0.0f);
+
+    world_->Close();
+    EXPECT_EQ(Services().Packs(), nullptr);
+    EXPECT_EQ(Shared().engineRoot, 0u);
+}
 
 TEST_F(ServicesTest, PackEntriesByIndexOnTheSampleContent) {
     OpenWorld(true);

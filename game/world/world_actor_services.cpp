@@ -1,0 +1,90 @@
+#include "game/world/world_actor_services.h"
+
+#include <algorithm>
+
+#include "characters/actor.h"
+#include "characters/char_def_store.h"
+#include "characters/floating_numbers.h"
+#include "characters/shared_handles.h"
+#include "game/stage/scene.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
+
+namespace {
+
+// The attack clip whose hit marks say how its victims are blown away: the
+// last of the three.
+constexpr int kBlowClip = 24;
+
+int MarksToRows(const CharDefinition* def, int clip, ActorHitRow* out2) {
+    if (def == nullptr || out2 == nullptr) return 0;
+    // A copy taken under the store's lock: the server thread may rewrite
+    // the marks of a shared definition.
+    const HitMarkList marks = def->HitMarks(clip);
+    int n = 0;
+    for (int i = 0; i < marks.count && i < 2; ++i) out2[n++] = ActorHitRow{marks.marks[i].value, marks.marks[i].frame};
+    return n;
+}
+
+}  // namespace
+
+ComboTimer* WorldActorServices::Combo() { return g_comboTimer.get(); }
+
+const GameDatabase* WorldActorServices::Database() { return world_.Database(); }
+
+PackEntrySource* WorldActorServices::Packs() { return &world_; }
+
+CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
+                                                      const HitFrameRecord* row) {
+    return g_charDefStore ? g_charDefStore->Acquire(number, name, code, row) : nullptr;
+}
+
+CharDefinition* WorldActorServices::AcquireNpcDefinition(int number, const char* name, const KongFuRecord* k1,
+                                                         const KongFuRecord* k2, const KongFuRecord* k3) {
+    return g_charDefStore ? g_charDefStore->AcquireFor(number, name, k1, k2, k3) : nullptr;
+}
+
+void WorldActorServices::ReleaseDefinition(CharDefinition* def) {
+    if (g_charDefStore) g_charDefStore->Release(def);
+}
+
+int WorldActorServices::ClipStart(const CharDefinition* def, int clip) {
+    return def != nullptr ? def->Clip(clip).start : 0;
+}
+
+int WorldActorServices::ClipFrames(const CharDefinition* def, int clip) {
+    return def != nullptr ? def->Clip(clip).frameCount : 0;
+}
+
+int WorldActorServices::HitRows(const CharDefinition* def, int clip, ActorHitRow* out2) {
+    return MarksToRows(def, clip, out2);
+}
+
+int WorldActorServices::BlownAwayRows(const CharDefinition* def, ActorHitRow* out2) {
+    return MarksToRows(def, kBlowClip, out2);
+}
+
+float WorldActorServices::BodyRadius(const CharDefinition* def) {
+    return def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
+}
+
+void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
+    const Vec3& c = a.sector.CentrePoint();
+    const float at[3] = {c.x, c.y, c.z};
+    FloatingNumbers::Get()->Spawn(at, value, kind);
+}
+
+void SyncSharedHandles(const GameWorld& world) {
+    SharedHandles& h = Shared();
+    if (!world.IsOpen()) {
+        h = SharedHandles{};
+        return;
+    }
+    h.engineRoot = world.rootHandle;
+    h.renderView = world.mainView;
+    h.layer2D = world.mainLayer;
+    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
+    h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
+}
