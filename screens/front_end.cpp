@@ -85,7 +85,8 @@ FrontEnd::RecordHooks::RecordHooks(FrontEnd* f)
           // No script globals reach the front end yet: comparisons with them read 0.
           [](int32_t) { return 0; }) {}
 
-FrontEnd::FrontEnd() : icons(std::make_unique<ItemIconTable>()), context_(std::make_unique<FrontEndContext>(this)) {}
+FrontEnd::FrontEnd() : icons(std::make_unique<ItemIconTable>()), context_(std::make_unique<FrontEndContext>(this)),
+      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)) {}
 
 namespace {
 
@@ -139,6 +140,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
     icons->SetDatabase(db);
     icons->SetDisplay(cellSize, iconPrefix);
     GameSaveSlots().SetDatabase(db);
+    GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
     CreatePreview();
     profileName[0] = '\0';
@@ -283,6 +285,7 @@ void FrontEnd::CreateGameScreens() {
     UiSetListKeyLayout(1);
     if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
     g_frontEndScreenHooks = FrontEndScreenHooks{};
+    GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
 }
 

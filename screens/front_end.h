@@ -15,6 +15,7 @@
 #include "screens/frontend/front_end_screen_set.h"
 
 class FrontEndContext;
+class FrontEndSaveSlotServices;
 class GameScreenSet;
 class ItemIconTable;
 struct MenuScene;
@@ -157,6 +158,7 @@ class FrontEnd {
     std::unique_ptr<GameScreenSet> gameScreens_;
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
+    std::unique_ptr<FrontEndSaveSlotServices> saveServices_;
     RecordHooks recordHooks_{this};
     uint32_t randomState_ = 12345;
 };

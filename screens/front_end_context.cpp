@@ -6,9 +6,11 @@
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
+#include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/load_game_screen.h"
 #include "screens/save_slots.h"
 #include "ui/ui_manager.h"
 
@@ -86,6 +88,32 @@ void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
     GameSaveSlots().SetPreviewVisible(on != 0);
     g_frontEndHandles.previewShown = on ? 1 : 0;
     if (FrontEnd* f = Front()) f->ShowPreview(on);
+}
+
+void FrontEndSaveSlotServices::ClearInfo() {
+    LoadGameScreen::ClearInfo();
+}
+void FrontEndSaveSlotServices::SetInfoLine(int line, const char* text) {
+    LoadGameScreen::SetInfoLine(line, text != nullptr ? text : "");
+}
+void FrontEndSaveSlotServices::ClearRowHighlights() {
+    LoadGameScreen::SelectSlot(-1);
+}
+void FrontEndSaveSlotServices::ClearJobDescription() {
+    CharacterCreationScreen::ClearInfo();
+}
+void FrontEndSaveSlotServices::SetJobDescriptionLine(int line, const char* text) {
+    CharacterCreationScreen::SetInfoLine(line, text != nullptr ? text : "");
+}
+void FrontEndSaveSlotServices::SetPreviewCharacter(int job, int bodyType, int face, int body) {
+    if (front_ != nullptr) front_->SetPreviewCharacter(job, bodyType, face, body);
+}
+void FrontEndSaveSlotServices::SetProfileName(const char* name) {
+    if (front_ != nullptr)
+        std::snprintf(front_->profileName, sizeof front_->profileName, "%s", name != nullptr ? name : "");
+}
+void FrontEndSaveSlotServices::ShowNotice(const char* text) {
+    if (text != nullptr) FrontEndCtx().ShowNoticeText(text);
 }
 
 // ---------------------------------------------------------------- screen set

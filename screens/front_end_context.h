@@ -5,6 +5,8 @@
 
 #include "screens/frontend/front_end_screen_context.h"
 
+#include "screens/save_slots.h"
+
 class FrontEnd;
 
 // The saved characters of the save folder, as the load screen asks for them.
@@ -26,6 +28,26 @@ class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
     bool IsChapterOpen(int chapter) override;
     // Also records in the words whether the preview character is shown.
     void SetPreviewVisible(int on) override;
+};
+
+// Where the saved characters show: the load screen's details and rows, the
+// creation screen's job description, the preview character, the profile in
+// use and notices. The online saves stay with the stand-in until the lobby
+// screens exist.
+class FrontEndSaveSlotServices : public SaveSlotServices {
+  public:
+    explicit FrontEndSaveSlotServices(FrontEnd* front) : front_(front) {}
+    void ClearInfo() override;
+    void SetInfoLine(int line, const char* text) override;
+    void ClearRowHighlights() override;
+    void ClearJobDescription() override;
+    void SetJobDescriptionLine(int line, const char* text) override;
+    void SetPreviewCharacter(int job, int bodyType, int face, int body) override;
+    void SetProfileName(const char* name) override;
+    void ShowNotice(const char* text) override;
+
+  private:
+    FrontEnd* front_;
 };
 
 class FrontEndContext : public FrontEndScreenContext {

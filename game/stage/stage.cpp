@@ -1,5 +1,6 @@
 #include "game/stage/stage.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,7 +164,14 @@ int Stage::LoadRegion(const char* name) {
             ended = true;
             break;
         }
-        if (first == "SCRIPT") continue;  // the talk file belongs to the game world
+        if (first == "SCRIPT") {
+            // The rest of the line names the level's talk file.
+            std::string talkFile;
+            std::getline(words >> std::ws, talkFile);
+            while (!talkFile.empty() && std::isspace(static_cast<unsigned char>(talkFile.back()))) talkFile.pop_back();
+            if (!talkFile.empty()) World().StartTalk(talkFile.c_str());
+            continue;
+        }
         if (first != "REGION") continue;
         if (regionCount >= kMaxRegions) continue;
         int start = 0, music = 0, weather = 0;
@@ -224,6 +232,7 @@ void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == currentRegion) return;
     // A number stays in the scene it was built in: the old region's go.
     FloatingNumbers::Clear();
+    World().ClearTalkPartner();
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     if (currentRegion == nullptr) firstRegion = region;
     float distance = 100.0f, height = 0.0f;
@@ -685,6 +694,9 @@ void Stage::UpdateTriggerVolumes() {
         if (!t->inside && inside) {
             ++t->fires;
             t->inside = t->fired = 1;
+            if (t->talk.node != t->node || t->talk.active == 0) t->talk.Init(t->node, t->name.c_str());
+            StageTriggerHost host(*this, World());
+            t->talk.Fire(host);
             return;
         }
     }
@@ -693,7 +705,9 @@ void Stage::UpdateTriggerVolumes() {
 void Stage::UpdateTriggerObjects(float dt) {
     StageTriggerHost host(*this, World());
     for (auto& t : triggerObjects) {
-        if (t && t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
+        if (!t) continue;
+        if (t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
+        if (t->kind == 0 && t->talk.waiting != 0) t->talk.Update(dt, host);
     }
     if (currentRegion == nullptr) return;
     for (auto& s : currentRegion->soundObjects) {
@@ -800,6 +814,26 @@ int Stage::PressAction() {
     }
     if (actionTaken) return 1;
     if (nearestDroppedItem != nullptr && nearestDroppedItem->marked) return 1;
+    if (Actor* prop = nearestProp; prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) &&
+                                   World().TalkBusy() == 0) {
+        int slot = -1;
+        for (int i = 0; i < kMaxProps; ++i) {
+            if (props[i].get() == prop) slot = i;
+        }
+        // The server hands a prop to one player at a time.
+        if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
+        World().BeginTalkWith(*prop);
+        prop->moveMode = 2;
+        prop->SetAction(18, 0);
+        if (p->action != 0) p->SetAction(0, 0);
+        p->FaceToward(prop);
+        const Vec3 pp = PositionOf(p->node), q = PositionOf(prop->node);
+        desiredDirection[0] = q.x - pp.x;
+        desiredDirection[1] = q.y - pp.y;
+        desiredDirection[2] = 0.0f;
+        World().PlaySound(102);
+        return 1;
+    }
     StageTrigger* t = nearestTriggerObject;
     if (t == nullptr) return 0;
     switch (t->kind) {

@@ -26,6 +26,8 @@ struct StageTrigger {
     int32_t fires = 0;     // how often the volume's script ran
     // A treasure box's chest and its opening; `node` is the chest's root.
     std::unique_ptr<TreasureBox> box;
+    // A volume's talk: it waits while the talk it fired shows text.
+    TriggerObject talk;
 };
 
 class Region;

@@ -1,11 +1,13 @@
 // What the stage asks of the game world: the game state, slow motion, the
 // two settings it uses, the level folder, the health change of a hazard, the
 // look of the main view, the region's music, the timed-item request of a
-// treasure box and the looping sounds of sound areas. The defaults stand for a
-// world in play with nothing to report to.
+// treasure box, the looping sounds of sound areas and the level's talk. The
+// defaults stand for a world in play with nothing to report to and no talk.
 #pragma once
 
 #include <cstdint>
+
+class Actor;
 
 class StageServices {
   public:
@@ -29,4 +31,28 @@ class StageServices {
     virtual int StartSound(int /*soundId*/) { return -1; }
     virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
     virtual void StopSound(int /*channel*/) {}
+
+    // ---- the level's talk
+    // The level file's SCRIPT entry: starts the talk session with that file.
+    virtual void StartTalk(const char* /*talkFile*/) {}
+    // A trigger object fired: "AUTOCHECK", then the talk named after it;
+    // without a talk partner the object becomes the current trigger. 1 when
+    // the talk shows text (the object then waits for it).
+    virtual int RunTriggerTalk(const char* /*name*/) { return 0; }
+    // Advances the talk's balloon by `steps`: -1 without a balloon, 0 once it
+    // has closed, 1 while it is open.
+    virtual int AdvanceTalkBalloon(int /*steps*/) { return -1; }
+    // A trigger's talk is over: play again; `clearTrigger` also forgets the
+    // current trigger.
+    virtual void EndTriggerTalk(bool /*clearTrigger*/) {}
+    // The action key's talk with a prop: 1 while a talk partner or a current
+    // trigger holds the talk.
+    virtual int TalkBusy() { return 0; }
+    // Asks the game server for stage object `slot` (1: it is ours to use).
+    virtual int QueryStageObject(int /*slot*/) { return 0; }
+    // `partner` becomes the one the player talks with; game state 2.
+    virtual void BeginTalkWith(Actor& /*partner*/) {}
+    // A region change: the old region's characters are gone.
+    virtual void ClearTalkPartner() {}
+    virtual void PlaySound(int /*soundId*/) {}
 };

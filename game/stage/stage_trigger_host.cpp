@@ -51,6 +51,18 @@ void StageTriggerHost::RequestTimedItem(const char* text) {
     services_.RequestTimedItem(text);
 }
 
+void StageTriggerHost::RunTriggerTalk(TriggerObject& object) {
+    if (services_.RunTriggerTalk(object.name) != 0) object.waiting = 1;
+}
+
+int StageTriggerHost::AdvanceTalkBalloon(int steps) {
+    return services_.AdvanceTalkBalloon(steps);
+}
+
+void StageTriggerHost::EndTriggerTalk(bool clearTrigger) {
+    services_.EndTriggerTalk(clearTrigger);
+}
+
 float StageTriggerHost::PlayerDistance(uint32_t node) {
     Vec3 p{}, q{};
     if (!stage_.player || !WorldPosition(stage_.player->node, &p) || !WorldPosition(node, &q)) return -1.0f;

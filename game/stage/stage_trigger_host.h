@@ -1,7 +1,6 @@
 // What the trigger objects of the current region ask of the stage: the
 // player's place, the chest characters of treasure boxes, and the game
-// world's item request and sounds through the stage's services. The talk
-// session is not reached from the stage: a box's talk does nothing here.
+// world's item request, sounds and talk through the stage's services.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,9 @@ class StageTriggerHost : public TriggerHost {
     StageTriggerHost(Stage& stage, StageServices& services) : stage_(stage), services_(services) {}
 
     int PlayerTouches(uint32_t node, bool blocks) override;
-    void RunTriggerTalk(TriggerObject& /*object*/) override {}
-    int AdvanceTalkBalloon(int /*steps*/) override { return -1; }
-    void EndTriggerTalk(bool /*clearTrigger*/) override {}
+    void RunTriggerTalk(TriggerObject& object) override;
+    int AdvanceTalkBalloon(int steps) override;
+    void EndTriggerTalk(bool clearTrigger) override;
 
     void SetChestPose(uint32_t chest, int pose) override;
     float AnimateChest(uint32_t chest, float dt) override;

@@ -879,6 +879,8 @@ void GameWorld::EnterLevel(int n) {
         talkSession = std::make_unique<TalkSession>();
     }
     // The old level's player went with the stage's exit; its record goes too.
+    talkPartner = nullptr;
+    currentTrigger.clear();
     localStats = nullptr;
     ownedStats_.reset();
     InstallStageParts();
@@ -947,6 +949,8 @@ void GameWorld::LeaveLevel() {
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
     if (stage && stage->player && stage->player->stats == localStats) stage->player->stats = nullptr;
+    talkPartner = nullptr;
+    currentTrigger.clear();
     localStats = nullptr;
     ownedStats_.reset();
     TextBalloonManager::Shutdown();

@@ -17,6 +17,7 @@
 #include "game/world/game_timer.h"
 #include "game/world/pack_entry_source.h"
 
+class Actor;
 class ActorStats;
 class DataPack;
 class FrontEnd;
@@ -228,6 +229,11 @@ class GameWorld : public PackEntrySource {
     // when a stage is created and none is set (tests set their own).
     std::unique_ptr<RegionLoader> regionLoader;
     std::unique_ptr<TalkSession> talkSession;
+    // The character the player has just begun to talk with (the talk session
+    // lets go of it once the balloon is placed) and the trigger whose talk
+    // runs (empty when none).
+    Actor* talkPartner = nullptr;
+    std::string currentTrigger;
     std::unique_ptr<GameMode> gameMode;
     // What the player record reaches through; it outlives the record.
     std::unique_ptr<ExchangeServices> exchangeServices;

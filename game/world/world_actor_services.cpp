@@ -10,6 +10,8 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
+#include "talk/dialogue_host.h"
+#include "talk/talk_session.h"
 
 namespace {
 
@@ -87,4 +89,21 @@ void SyncSharedHandles(const GameWorld& world) {
     const Scene* scene = world.stage ? world.stage->scene : nullptr;
     h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
     h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
+}
+
+void WorldActorServices::StartTalk(Actor& a) {
+    TalkSession* talk = world_.talkSession.get();
+    if (talk == nullptr || !talk->host) return;
+    talk->RunAutoCheck();
+    talk->host->RunTalk(a.name.c_str());
+    world_.state = kStateTalk;
+}
+
+int WorldActorServices::TalkEnded() {
+    const TalkSession* talk = world_.talkSession.get();
+    return talk == nullptr || !talk->host || talk->host->state == kTalkFinished ? 1 : 0;
+}
+
+void WorldActorServices::EndTalk() {
+    world_.talkPartner = nullptr;
 }

@@ -33,6 +33,11 @@ class WorldActorServices : public ActorServices {
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;
 
+    // A character's own talk: "AUTOCHECK", then the talk named after it.
+    void StartTalk(Actor& a) override;
+    int TalkEnded() override;
+    void EndTalk() override;
+
   private:
     GameWorld& world_;
 };

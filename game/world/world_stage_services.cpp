@@ -1,11 +1,15 @@
 #include "game/world/world_stage_services.h"
 
+#include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
 #include "platform/sys.h"
+#include "talk/dialogue_host.h"
+#include "talk/talk_file_path.h"
+#include "talk/talk_session.h"
 
 int WorldStageServices::GameState() {
     return world_.state;
@@ -69,4 +73,71 @@ void WorldStageServices::SetSoundVolume(int channel, float volume) {
 
 void WorldStageServices::StopSound(int channel) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->StopSlot(channel);
+}
+
+// ---------------------------------------------------------------- talk
+
+void WorldStageServices::StartTalk(const char* talkFile) {
+    if (!world_.talkSession || talkFile == nullptr) return;
+    // The name comes from a level file: it must stay inside the data folder.
+    std::string path;
+    if (!ResolveTalkFilePath("..\\Data", talkFile, &path)) {
+        plat::DebugPrintf("Error: the level's talk file \"%s\" lies outside the data folder\n", talkFile);
+        return;
+    }
+    world_.talkSession->Stop();
+    world_.talkSession->Start(world_.rootHandle, path.c_str(), world_.width, world_.height);
+}
+
+int WorldStageServices::RunTriggerTalk(const char* name) {
+    TalkSession* talk = world_.talkSession.get();
+    if (talk == nullptr || !talk->host || name == nullptr) return 0;
+    talk->RunAutoCheck();
+    const bool started = talk->host->RunTalk(name) != nullptr;
+    if (world_.talkPartner == nullptr) world_.currentTrigger = name;
+    if (!started) {
+        // Nothing to say: the trigger does not hold the talk.
+        world_.currentTrigger.clear();
+        return 0;
+    }
+    world_.state = kStateTalk;
+    return 1;
+}
+
+int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
+    // The world steps the balloon with the talk every frame; the trigger
+    // waits for the talk it started to end.
+    const TalkSession* talk = world_.talkSession.get();
+    if (talk == nullptr || !talk->host) return -1;
+    const int32_t s = talk->host->state;
+    return s == kTalkStepping || s == kTalkChoosing || s == kTalkShowing || s == kTalkPageFull ||
+                   s == kTalkTextPaused
+               ? 1
+               : 0;
+}
+
+void WorldStageServices::EndTriggerTalk(bool clearTrigger) {
+    if (world_.state == kStateTalk) world_.state = kStatePlay;
+    if (clearTrigger) world_.currentTrigger.clear();
+}
+
+int WorldStageServices::TalkBusy() {
+    return world_.talkPartner != nullptr || !world_.currentTrigger.empty() ? 1 : 0;
+}
+
+int WorldStageServices::QueryStageObject(int slot) {
+    return GetWorldLinkHooks().QueryObject(slot);
+}
+
+void WorldStageServices::BeginTalkWith(Actor& partner) {
+    world_.talkPartner = &partner;
+    world_.state = kStateTalk;
+}
+
+void WorldStageServices::ClearTalkPartner() {
+    world_.talkPartner = nullptr;
+}
+
+void WorldStageServices::PlaySound(int soundId) {
+    if (SoundPlayer* sounds = world_.Sounds()) sounds->Play(soundId, 0);
 }

@@ -1,7 +1,7 @@
 // The game world as the stage sees it: the game state, the slow-motion flag,
 // the two settings the stage reads, the fog switch, the movement scale, the
 // folder of the level files, the local player's attribute changes, the main
-// view's fog and the region's music. The world installs one on every stage
+// view's fog, the region's music and the level's talk. The world installs one on every stage
 // it creates. Main thread only.
 #pragma once
 
@@ -35,6 +35,17 @@ class WorldStageServices : public StageServices {
     int StartSound(int soundId) override;
     void SetSoundVolume(int channel, float volume) override;
     void StopSound(int channel) override;
+
+    // The level's talk through the world's talk session.
+    void StartTalk(const char* talkFile) override;
+    int RunTriggerTalk(const char* name) override;
+    int AdvanceTalkBalloon(int steps) override;
+    void EndTriggerTalk(bool clearTrigger) override;
+    int TalkBusy() override;
+    int QueryStageObject(int slot) override;
+    void BeginTalkWith(Actor& partner) override;
+    void ClearTalkPartner() override;
+    void PlaySound(int soundId) override;
 
   private:
     GameWorld& world_;

@@ -1,7 +1,7 @@
-// The world's side of the talk system: the game state, the UI text size and
-// the pointer as the dialogue host and the talk session see them. The stage
-// and its characters are not loaded yet, so there is no local player to
-// place the balloon over and no talk partner.
+// The world's side of the talk system: the game state, the UI text size, the
+// local player the dialogue balloon is placed over, the talk partner, the
+// script executor as the talk's "sys" handler and the packs its include files
+// come from.
 #pragma once
 
 class GameWorld;

@@ -186,7 +186,8 @@ void WriteTriggers(SampleContext& ctx) {
     TriggerBlockRecord back = Block("portal", TriggerType::kTrigger, 500, 1040);
     back.enabled = true;
     gate.blocks.push_back(back);
-    TriggerBlockRecord villager = Block("VILLAGER", TriggerType::kNpc, 300, 1300);
+    // Named as its talk in the chapter's talk file: the prop's name starts it.
+    TriggerBlockRecord villager = Block("Villager", TriggerType::kNpc, 300, 1300);
     std::snprintf(villager.npcFile, sizeof(villager.npcFile), "N201");
     gate.blocks.push_back(villager);
     TriggerBlockRecord gateBlock = Block("GATEBLOCK", TriggerType::kPushPull, 700, 1700);

@@ -261,6 +261,67 @@ TEST_F(StageFrame, TheActionTargetOrder) {
     EXPECT_NEAR(PlayerPos().y, origin.y, 1e-3f);
 }
 
+TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
+    stage_.props[0] = Actor::Create(graph.Get(), "", "npc.lbc", 2, 0);
+    Actor* prop = stage_.props[0].get();
+    ASSERT_NE(prop, nullptr);
+    stage_.propCount = 1;
+    Place(prop->node, Ahead(20.0f));
+    stage_.FindMarkers();
+    ASSERT_EQ(stage_.nearestProp, prop);
+
+    // A prop that may not talk is passed over; the server refusing it uses
+    // the key up without a talk.
+    prop->moveMode = 0;
+    EXPECT_EQ(stage_.PressAction(), 0);
+    prop->moveMode = 1;
+    services_.objectAnswer = 0;
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(services_.partner, nullptr);
+    EXPECT_EQ(services_.queried, std::vector<int>{0});
+
+    services_.objectAnswer = 1;
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(services_.partner, prop);
+    EXPECT_EQ(prop->moveMode, 2);
+    EXPECT_EQ(prop->action, 18);
+    EXPECT_EQ(services_.sounds, std::vector<int>{102});
+    EXPECT_FLOAT_EQ(stage_.desiredDirection[2], 0.0f);
+    EXPECT_GT(stage_.desiredDirection[0] * stage_.desiredDirection[0] +
+                  stage_.desiredDirection[1] * stage_.desiredDirection[1],
+              0.0f);
+    // While the talk holds the partner, the key does not start another.
+    EXPECT_EQ(stage_.PressAction(), 0);
+    EXPECT_EQ(services_.queried.size(), 2u);
+    prop->Release();
+    stage_.props[0].reset();
+}
+
+TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
+    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
+    StageTrigger* t = stage_.triggerObjects[0].get();
+    t->kind = 0;
+    t->name = "GateGuard";
+    t->node = scene_->CreateGroupNode(0);
+    Place(t->node, PlayerPos());
+    stage_.UpdateTriggerVolumes();
+    EXPECT_EQ(services_.talks, std::vector<std::string>{"GateGuard"});
+    EXPECT_EQ(t->talk.waiting, 1) << "the talk shows text";
+    stage_.UpdateTriggerVolumes();
+    EXPECT_EQ(services_.talks.size(), 1u) << "once per entry";
+    // Out and in again: it fires again; a talk that shows nothing does not wait.
+    Place(t->node, Ahead(500.0f));
+    stage_.UpdateTriggerVolumes();
+    Place(t->node, PlayerPos());
+    services_.talkShows = 0;
+    t->talk.waiting = 0;
+    stage_.UpdateTriggerVolumes();
+    EXPECT_EQ(services_.talks.size(), 2u);
+    EXPECT_EQ(t->talk.waiting, 0);
+    scene_->DestroyNode(t->node);
+    stage_.triggerObjects[0].reset();
+}
+
 TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
     StageTrigger& top = *stage_.triggerObjects[0];

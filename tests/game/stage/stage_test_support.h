@@ -27,6 +27,23 @@ class RecordingServices : public StageServices {
         fog[3] = rgb[2];
     }
     void PlayMusic(int number) override { music = number; }
+
+    // The talk: queries answered from `objectAnswer`, what was asked kept.
+    int objectAnswer = 1, talkShows = 1;
+    std::vector<int> queried, sounds;
+    std::vector<std::string> talks;
+    Actor* partner = nullptr;
+    int TalkBusy() override { return partner != nullptr ? 1 : 0; }
+    int QueryStageObject(int slot) override {
+        queried.push_back(slot);
+        return objectAnswer;
+    }
+    void BeginTalkWith(Actor& p) override { partner = &p; }
+    void PlaySound(int soundId) override { sounds.push_back(soundId); }
+    int RunTriggerTalk(const char* name) override {
+        talks.emplace_back(name);
+        return talkShows;
+    }
 };
 
 // An object of `kind` on `node`, appended to the scene's objects.

@@ -24,7 +24,10 @@
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/front_end_hooks.h"
+#include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
+#include "game/stage/stage_trigger_host.h"
+#include "game/world/world_actor_services.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 
@@ -360,6 +363,72 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     EXPECT_EQ(stats.GetAttr(stats_id::kHealth), 25);
     EXPECT_EQ(link_.sent, std::vector<std::string>{"setattr 0 311 2 15"});
     world_->localStats = nullptr;
+}
+
+// Steps the level's talk, confirming each shown sentence, until it ends.
+void TalkToTheEnd(TalkSession& talk) {
+    for (int i = 0; i < 2000 && talk.host->state != kTalkFinished; ++i) {
+        talk.Update(1.0f);
+        if (talk.host->state == kTalkShowing || talk.host->state == kTalkTextPaused) talk.host->OnKey(13);
+    }
+}
+
+TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
+    world_->EnterLevel(1);
+    TalkSession* talk = world_->talkSession.get();
+    ASSERT_NE(talk, nullptr);
+    ASSERT_EQ(talk->running, 1) << "the level file's SCRIPT line starts the talk";
+    ASSERT_TRUE(talk->host);
+    ASSERT_NE(talk->host->FindNamedNode("GateGuard"), nullptr) << "the chapter's talk file with its include";
+    world_->state = kStatePlay;
+
+    // A volume fires: its talk runs and it waits while the talk shows text.
+    WorldStageServices services(*world_);
+    StageTriggerHost host(*world_->stage, services);
+    TriggerObject volume;
+    volume.Init(0, "GateGuard");
+    volume.Fire(host);
+    EXPECT_EQ(volume.waiting, 1);
+    EXPECT_EQ(world_->state, kStateTalk);
+    EXPECT_EQ(world_->currentTrigger, "GateGuard");
+    EXPECT_EQ(services.TalkBusy(), 1) << "props do not start another talk meanwhile";
+    volume.Update(1.0f, host);
+    EXPECT_EQ(volume.waiting, 1);
+    TalkToTheEnd(*talk);
+    volume.Update(1.0f, host);
+    EXPECT_EQ(volume.waiting, 0);
+    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_TRUE(world_->currentTrigger.empty());
+
+    // A name the talk file does not have starts nothing and holds nothing.
+    TriggerObject silent;
+    silent.Init(0, "Nobody");
+    silent.Fire(host);
+    EXPECT_EQ(silent.waiting, 0);
+    EXPECT_EQ(services.TalkBusy(), 0);
+
+    // A character's own talk is the one named after it.
+    Actor villager;
+    villager.name = "Villager";
+    services.BeginTalkWith(villager);
+    EXPECT_EQ(world_->talkPartner, &villager);
+    WorldActorServices actorServices(*world_);
+    actorServices.StartTalk(villager);
+    EXPECT_EQ(talk->host->currentTalkName, "Villager");
+    EXPECT_EQ(actorServices.TalkEnded(), 0);
+    talk->Update(1.0f);
+    EXPECT_EQ(villager.talkFlag, 1) << "the update that places the balloon marks the partner";
+    EXPECT_EQ(world_->state, kStateTalk);
+    talk->Update(1.0f);
+    EXPECT_EQ(world_->talkPartner, nullptr) << "and the next lets go of it";
+
+    // A region change forgets the partner; leaving the level forgets both.
+    services.BeginTalkWith(villager);
+    world_->ChangeRegion("C1_02");
+    EXPECT_EQ(world_->talkPartner, nullptr);
+    world_->currentTrigger = "GateGuard";
+    world_->LeaveLevel();
+    EXPECT_TRUE(world_->currentTrigger.empty());
 }
 
 }  // namespace
