@@ -35,6 +35,15 @@ void Place(QWidget* widget, const DialogRect& r, int heightUnits) {
 
 }  // namespace
 
+ConfigDialogOptions OptionsForToolFolder(const std::string& toolFolder) {
+    ConfigDialogOptions options;
+    options.toolFolder = toolFolder.empty() ? std::string(".") : toolFolder;
+    options.settingsPath = options.toolFolder;
+    if (options.settingsPath.back() != '/') options.settingsPath += '/';
+    options.settingsPath += kSettingsFileName;
+    return options;
+}
+
 ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -49,8 +58,10 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
     setFont(face);
     setFixedSize(ToPixelsX(kDialogWidth), ToPixelsY(kDialogHeight));
     // The columns are narrow: a slim arrow leaves room for "Button10".
-    setStyleSheet(
-        QStringLiteral("QComboBox { padding: 0px 1px 0px 3px; } QComboBox::drop-down { width: 12px; }"));
+    // A list opens as a short scrolling list under it rather than a menu over
+    // the screen, which some styles would make of it.
+    setStyleSheet(QStringLiteral("QComboBox { padding: 0px 1px 0px 3px; combobox-popup: 0; } "
+                                 "QComboBox::drop-down { width: 12px; }"));
 
     // Group boxes first so the lists and labels lie above them.
     for (const StaticControl& c : StaticControls()) {
@@ -67,7 +78,7 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
         auto* list = new QComboBox(this);
         list->setObjectName(QString::number(info.id));
         for (const char* entry : ListEntries(info.kind)) list->addItem(QString::fromUtf8(entry));
-        list->setMaxVisibleItems(info.rect.height / kClosedListHeight);
+        list->setMaxVisibleItems(kOpenedListRows);
         Place(list, info.rect, kClosedListHeight);
         // Only the player's own choices clear duplicates, not the refresh below.
         connect(list, &QComboBox::activated, this, [this, id = info.id](int index) {

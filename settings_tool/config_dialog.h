@@ -17,6 +17,14 @@ struct ConfigDialogOptions {
     std::string toolFolder = ".";  // where the client program lies
 };
 
+// The tool as installed: the client lies beside it and starts there, so the
+// settings file the tool edits is the one in that folder, wherever the tool
+// was started from.
+ConfigDialogOptions OptionsForToolFolder(const std::string& toolFolder);
+
+// About seven rows show when a list opens.
+inline constexpr int kOpenedListRows = 7;
+
 // Dialog units become pixels at this fixed scale (the 9-point face's base
 // units are 6 by 12 pixels).
 inline constexpr double kPixelsPerUnitX = 1.5;

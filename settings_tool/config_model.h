@@ -14,7 +14,7 @@ namespace q7config {
 
 // The client program, started from the tool's own folder.
 inline constexpr const char* kClientProgramName = "varnholt";
-// The settings file, relative to the current folder.
+// The settings file, in the client's folder (the tool's own).
 inline constexpr const char* kSettingsFileName = "vhconfig.ini";
 
 // Control ids of the dialog.

@@ -6,8 +6,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    q7config::ConfigDialogOptions options;
-    options.toolFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const auto options = q7config::OptionsForToolFolder(
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     q7config::ConfigDialog dialog(options);
     dialog.exec();
     return 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -150,6 +151,40 @@ TEST_F(ConfigDialogTest, StartGameWritesStartsFromTheToolsFolderAndCloses) {
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->result(), QDialog::Accepted);
     }
+}
+
+TEST_F(ConfigDialogTest, TheToolEditsTheFileInItsOwnFolderWhereverItStarts) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream((elsewhere / "vhconfig.ini").string(), std::ios::binary) << "Up 5\r\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere);
+    {
+        const ConfigDialogOptions options = OptionsForToolFolder(dir_.string());
+        EXPECT_EQ(options.settingsPath, path_);
+        RecordingDialog d(options);
+        EXPECT_EQ(d.List(1008)->currentText(), "Z") << "the tool folder's file, not the current folder's";
+        emit d.List(1008)->activated(41);
+        d.OnOk();
+    }
+    fs::current_path(before);
+    EXPECT_NE(ReadText(path_).find("Up 41\r\n"), std::string::npos);
+    EXPECT_EQ(ReadText((elsewhere / "vhconfig.ini").string()), "Up 5\r\n");
+    EXPECT_EQ(OptionsForToolFolder("").settingsPath, "./vhconfig.ini");
+}
+
+TEST_F(ConfigDialogTest, AnOpenedListShowsAboutSevenRows) {
+    auto d = Open();
+    QComboBox* keys = d->List(1008);
+    keys->showPopup();
+    const QAbstractItemView* view = keys->view();
+    ASSERT_NE(view, nullptr);
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    const int rows = view->viewport()->height() / row;
+    EXPECT_GE(rows, 6);
+    EXPECT_LE(rows, 8) << "54 keys must not cover the screen";
+    keys->hidePopup();
 }
 
 TEST_F(ConfigDialogTest, FailedWriteIsReportedAndKeepsTheDialogOpen) {
