@@ -11,6 +11,7 @@
 #include "engine/core/engine_handle.h"
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
+#include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -82,8 +83,8 @@ FrontEnd::RecordHooks::RecordHooks(FrontEnd* f)
     : front(f),
       data(
           f->icons.get(), nullptr, [] { return g_world != nullptr ? g_world->localStats : nullptr; },
-          // No script globals reach the front end yet: comparisons with them read 0.
-          [](int32_t) { return 0; }) {}
+          // Script globals live on the game server.
+          [](int32_t n) { return static_cast<int32_t>(GetWorldLinkHooks().QueryGlobal(n)); }) {}
 
 FrontEnd::FrontEnd() : icons(std::make_unique<ItemIconTable>()), context_(std::make_unique<FrontEndContext>(this)),
       saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)) {}
