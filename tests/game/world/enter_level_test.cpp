@@ -24,6 +24,7 @@
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/front_end_hooks.h"
+#include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "game/stage/stage_trigger_host.h"
@@ -363,6 +364,37 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     EXPECT_EQ(stats.GetAttr(stats_id::kHealth), 25);
     EXPECT_EQ(link_.sent, std::vector<std::string>{"setattr 0 311 2 15"});
     world_->localStats = nullptr;
+}
+
+TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
+    SaveSlotList& slots = GameSaveSlots();
+    slots.ClearSaveSlots();
+    const int created = slots.CreateNewLocalCharacter(3, 2, 1, 4, "Lin");
+    ASSERT_GE(created, 0);
+
+    // A restart: the world opens again and the list is read from the folder.
+    world_->Close();
+    world_ = std::make_unique<GameWorld>();
+    g_world = world_.get();
+    world_->Open(0);
+    SetFrontEndHooks(&frontEndHooks_);
+    InstallLoader();
+    slots.ClearSaveSlots();
+    ASSERT_EQ(slots.ScanSaveFolder(), 1);
+    EXPECT_STREQ(slots.Slot(0).name, "Lin");
+
+    // Choosing it on the load screen makes it the profile the level reads.
+    slots.ShowSaveSlot(0, 800);
+    const FrontEnd* front = world_->Front();
+    EXPECT_STREQ(front->profileName, slots.Slot(0).fileName);
+    EXPECT_EQ(front->job, 3);
+    EXPECT_EQ(front->bodyType, 2);
+    world_->EnterLevel(1);
+    ASSERT_NE(world_->localStats, nullptr);
+    EXPECT_EQ(world_->localStats->Name(), "Lin");
+    ASSERT_TRUE(world_->stage && world_->stage->player);
+    EXPECT_EQ(world_->stage->player->dir, "m032.cha");
+    slots.ClearSaveSlots();
 }
 
 // Steps the level's talk, confirming each shown sentence, until it ends.
