@@ -230,6 +230,7 @@ int Stage::LoadRegion(const char* name) {
 
 void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == currentRegion) return;
+    World().ShowLoadingBar();
     // A number stays in the scene it was built in: the old region's go.
     FloatingNumbers::Clear();
     World().ClearTalkPartner();
@@ -262,6 +263,7 @@ void Stage::EnterRegion(Region* region) {
             }
         }
     }
+    World().LoadingBarStep(2);
     if (old != nullptr) {
         old->entered = 0;
         if (player) player->SetVisible(0);
@@ -291,6 +293,7 @@ void Stage::EnterRegion(Region* region) {
         old->scene.ReleaseObjects();
         old->scene.FreeAdjacency();
     }
+    World().LoadingBarStep(3);
     for (const auto& ground : region->scene.grounds) {
         char path[256];
         std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region->name, ground->name);
@@ -298,8 +301,10 @@ void Stage::EnterRegion(Region* region) {
         std::snprintf(path, sizeof path, "%s%s_%s.dhe", World().LevelFolder(), region->name, ground->name);
         files.LoadFaceAdjacency(path, ground->node);
     }
+    World().LoadingBarStep(3);
     scene = &region->scene;
     player = std::move(region->player);
+    World().LoadingBarStep(2);
     if (player) player->SetVisible(1);
     for (int i = 0; i < kMaxProps; ++i) props[i] = std::move(region->props[i]);
     propCount = region->propCount;
@@ -311,8 +316,10 @@ void Stage::EnterRegion(Region* region) {
     shadowsOn = region->shadowsOn;
     for (int i = 0; i < kMaxNpcs; ++i) npcs[i] = std::move(region->npcs[i]);
     if (World().GameState() == 1) World().PlayMusic(region->music);
+    World().LoadingBarStep(2);
     currentRegion = region;
     ApplyRegionLook();
+    World().LoadingBarStep(2);
     region->entered = 1;
     if (old != nullptr && old->player) {
         old->player->Release();
@@ -325,12 +332,14 @@ void Stage::EnterRegion(Region* region) {
         if (camera) camera->SnapBehind();
         RegisterBlockers();
     }
+    World().LoadingBarStep(3);
     inputBits = 0;
     moving = 0;
     desiredDirection[0] = desiredDirection[1] = desiredDirection[2] = 0.0f;
     // Remote players are made again in the new scene from their records,
     // under the character file's base name as every other caller uses.
     for (auto& r : remotePlayers) {
+        World().LoadingBarStep(2);
         if (!r) continue;
         std::string base = r->fileName;
         const size_t slash = base.find_last_of("/\\");
@@ -351,6 +360,7 @@ void Stage::EnterRegion(Region* region) {
         camera->heightValue = height;
     }
     ++regionEntries;
+    World().CloseLoadingBar();
 }
 
 void Stage::ApplyRegionLook() {

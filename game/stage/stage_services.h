@@ -32,6 +32,12 @@ class StageServices {
     virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
     virtual void StopSound(int /*channel*/) {}
 
+    // The loading bar over a region change: shown, advanced by percent steps
+    // and closed at 100.
+    virtual void ShowLoadingBar() {}
+    virtual void LoadingBarStep(int /*percent*/) {}
+    virtual void CloseLoadingBar() {}
+
     // ---- the level's talk
     // The level file's SCRIPT entry: starts the talk session with that file.
     virtual void StartTalk(const char* /*talkFile*/) {}

@@ -3,6 +3,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
+#include "game/world/loading_bar.h"
 #include "game/world/media_player.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
@@ -73,6 +74,23 @@ void WorldStageServices::SetSoundVolume(int channel, float volume) {
 
 void WorldStageServices::StopSound(int channel) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->StopSlot(channel);
+}
+
+// ---------------------------------------------------------------- loading bar
+
+void WorldStageServices::ShowLoadingBar() {
+    if (LoadingBar* bar = world_.Bar()) bar->ShowStandard();
+}
+
+void WorldStageServices::LoadingBarStep(int percent) {
+    if (LoadingBar* bar = world_.Bar()) bar->Advance(percent);
+}
+
+void WorldStageServices::CloseLoadingBar() {
+    if (LoadingBar* bar = world_.Bar()) {
+        bar->Advance(100);
+        bar->Hide();
+    }
 }
 
 // ---------------------------------------------------------------- talk

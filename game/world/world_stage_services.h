@@ -36,6 +36,11 @@ class WorldStageServices : public StageServices {
     void SetSoundVolume(int channel, float volume) override;
     void StopSound(int channel) override;
 
+    // The world's loading bar, drawn as it advances.
+    void ShowLoadingBar() override;
+    void LoadingBarStep(int percent) override;
+    void CloseLoadingBar() override;
+
     // The level's talk through the world's talk session.
     void StartTalk(const char* talkFile) override;
     int RunTriggerTalk(const char* name) override;

@@ -46,7 +46,12 @@ class RecordingServices : public StageServices {
         volumes.push_back(volume);
     }
     void StopSound(int channel) override { stopped.push_back(channel); }
+    // The loading bar: -1 shown, each step, 100 closed.
+    void ShowLoadingBar() override { bar.push_back(-1); }
+    void LoadingBarStep(int percent) override { bar.push_back(percent); }
+    void CloseLoadingBar() override { bar.push_back(100); }
 
+    std::vector<int> bar;
     std::vector<std::string> requests;
     std::vector<int> started, stopped;
     std::vector<float> volumes;
@@ -150,8 +155,11 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     stage_.RegisterBlockers();
 
     // To the gate: the player is made again at the gate's start; the
-    // courtyard's objects are released until it is entered again.
+    // courtyard's objects are released until it is entered again. The
+    // loading bar shows the change's steps and closes.
+    services_.bar.clear();
     stage_.EnterRegion(gate);
+    EXPECT_EQ(services_.bar, (std::vector<int>{-1, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
     ASSERT_EQ(stage_.currentRegion, gate);
     ASSERT_EQ(stage_.scene, &gate->scene);
     ASSERT_TRUE(stage_.player);
