@@ -317,6 +317,16 @@ void Stage::EnterRegion(Region* region) {
     for (int i = 0; i < kMaxNpcs; ++i) npcs[i] = std::move(region->npcs[i]);
     if (World().GameState() == 1) World().PlayMusic(region->music);
     World().LoadingBarStep(2);
+    // The new region's player carries the weapons the old one held.
+    if (player && old != nullptr && old->player && player->stats != nullptr) {
+        bool equipped = false;
+        for (int slot = 0; slot < 2; ++slot) {
+            if (old->player->weaponTypes[slot] == 0) continue;
+            player->EquipModel(slot, old->player->weaponTypes[slot], old->player->weaponIds[slot]);
+            equipped = true;
+        }
+        if (equipped) player->SetAction(0, 0);
+    }
     currentRegion = region;
     ApplyRegionLook();
     World().LoadingBarStep(2);

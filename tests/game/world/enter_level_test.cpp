@@ -292,6 +292,9 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     world_->state = kStatePlay;
     ActorStats* record = world_->localStats;
     ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(world_->stage->player);
+    world_->stage->player->EquipModel(0, 1, 2);  // the sample sword
+    ASSERT_EQ(world_->stage->player->weaponTypes[0], 1);
     world_->ChangeRegion("c1_02");
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage->currentRegion, nullptr);
@@ -299,6 +302,8 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
     ASSERT_TRUE(stage->player);
     EXPECT_EQ(stage->player->stats, record);
+    EXPECT_EQ(stage->player->weaponTypes[0], 1) << "the new region's player carries the sword";
+    EXPECT_EQ(stage->player->weaponIds[0], 2);
     const Vec3 p = Pos(stage->player->node);
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
     EXPECT_EQ(stage->rainOn, 1);
