@@ -10,6 +10,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_effects.h"
 
 namespace {
 
@@ -87,4 +88,5 @@ void SyncSharedHandles(const GameWorld& world) {
     const Scene* scene = world.stage ? world.stage->scene : nullptr;
     h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
     h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
+    SyncEffectWorld(world);
 }
