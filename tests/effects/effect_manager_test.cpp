@@ -13,6 +13,7 @@
 #include "effects/effect_index.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_shapes.h"
+#include "effects/game_effect_samples.h"
 #include "effects/magic_effects.h"
 #include "effects/stage_effects.h"
 #include "game/world/pack_entry_source.h"
@@ -545,6 +546,34 @@ TEST_F(EffectManagerTest, InvisibleInstanceIsNotAdvanced) {
     EXPECT_EQ(i->finished, 0);
     i->Update();
     EXPECT_EQ(i->finished, 1);
+}
+
+// The sample content: everything the index, the stage table and the magic
+// set name is there and loads.
+TEST_F(EffectManagerTest, SampleContentNamesFilesThatLoad) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (SampleEffectFile& f : MakeSampleGameEffects()) files[f.name] = std::move(f.bytes);
+    std::vector<std::string> names;
+    const std::vector<uint8_t> bytes = MakeSampleEffectIndex();
+    EffectIndex index;
+    ASSERT_TRUE(ReadEffectIndex(bytes.data(), bytes.size(), "effect.idx", &index));
+    EXPECT_TRUE(index.problems.empty());
+    for (const EffectIndexRecord& r : index.records) names.push_back(r.name);
+    size_t count = 0;
+    const StageEffectEntry* table = StageEffectTable(&count);
+    for (size_t i = 0; i < count; ++i) names.push_back(table[i].name);
+    for (int part = 1; part <= 5; ++part) names.push_back(MagicFileName(3, 1, part));
+    for (const std::string& name : names) {
+        auto it = files.find(name + ".ef");
+        ASSERT_NE(it, files.end()) << name;
+        Effect e;
+        EXPECT_EQ(e.LoadFromMemory(it->second.data(), it->second.size(), name.c_str()), 1) << name;
+        EXPECT_GT(e.endTime, 0.0f) << name;
+    }
+    ActionEffectTables tables;
+    for (size_t r = 0; r < index.records.size(); ++r) tables.Register(index.records[r], static_cast<int32_t>(r));
+    EXPECT_EQ(tables.Find(11, 1, 23), 0);   // the player's swing
+    EXPECT_EQ(tables.Find(101, 0, 29), 1);  // a spark on the bandit
 }
 
 }  // namespace
