@@ -1,50 +1,230 @@
-// The game-wide effect manager and the program-wide effect lists, as the
-// game application uses them before the effect system exists: they are made,
-// emptied and deleted, and hold no effects.
+// The game's one effect manager. It owns the effect templates (those of the
+// effect index "effect.idx", the stage table registered by id, and named
+// templates for the effect texts of items and skills), the magic effect sets
+// and every playing copy handed to it, advances them on its own clock and
+// deletes each the frame after it finishes. Characters reach it through
+// EffectActor; the world tells it where its scenes and folders are through
+// EffectWorldView. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "effects/action_effects.h"
+#include "effects/effect.h"
+#include "effects/effect_object.h"
+#include "effects/magic_effects.h"
+
+class EffectInstance;
+
+// What the manager reads and writes on a game character. The character's
+// own object is its EffectCharacterSource; an EffectActor stays the same
+// object for the character's life.
+class EffectActor {
+  public:
+    virtual ~EffectActor() = default;
+    virtual EffectCharacterSource* EffectSource() = 0;
+    // -1 only for the local player.
+    virtual int32_t EffectId() const = 0;
+    // 0 local player, 1 remote player, 3 non-player character.
+    virtual int32_t EffectKind() const = 0;
+    virtual int32_t EffectNumber() const = 0;
+    // -1 without a weapon item.
+    virtual int32_t EffectWeaponItemType() const = 0;
+    virtual int32_t EffectMotionSet() const = 0;
+    // The effect text of a weapon item (players: slot 0) or a skill (kind 3:
+    // slots 0..2); null when the record is missing.
+    virtual const char* EffectText(int slot) const = 0;
+    virtual void SetMagicKey(int slot, int32_t key) = 0;
+    // Part 0 the body centre, part n > 0 that body part's centre.
+    virtual void EffectBodyPoint(int part, float* out3) const = 0;
+    // Front direction of the character's root node.
+    virtual void EffectFront(float* out3) const = 0;
+
+    // The current action effect: kept while looping, cleared by the manager
+    // when it deletes the character's effects.
+    EffectInstance* actionEffect = nullptr;
+};
+
+// The world values the manager reads (the world fills them when a stage opens
+// and keeps the scene and camera current).
+struct EffectWorldView {
+    uint32_t engineRoot = 0;
+    uint32_t stageScene = 0;
+    uint32_t cameraNode = 0;
+    std::string databaseFolder = "..\\Data\\Database\\";
+    std::string mediaFolder = "..\\Data\\Media\\";
+    std::string effectTextureFolder;
+};
+
+// A playing copy of an effect (or a template, below).
+class EffectInstance : public EffectNode {
+  public:
+    EffectInstance() = default;
+    ~EffectInstance() override;
+
+    // Stores the name, then loads it.
+    bool SetName(const char* name);
+    // Loads "<database folder><name>.ef"; the result of the load.
+    bool LoadEffect();
+    void UnloadEffect();
+    bool CopyFrom(const EffectInstance& source);
+    void SetLooping(bool v);
+    void AttachTo(EffectCharacterSource* character);
+    int Update() override;
+    // The character the effect's root is bound to, or null.
+    EffectCharacterSource* BoundSource() const;
+
+    std::string name;
+    std::unique_ptr<Effect> effect;
+    float playTime = 0.0f;
+    uint8_t looping = 0;
+    int32_t id = 0;
+    int32_t finished = 0;
+    uint32_t creationScene = 0;
+};
+
+class EffectTemplate : public EffectInstance {
+  public:
+    int32_t refCount = 0;
+    // The load was tried and failed: the template plays nothing and is left
+    // out of every lookup.
+    bool missing = false;
+};
+
+class RegisteredEffect : public EffectInstance {
+  public:
+    uint8_t perInstance = 0;
+    uint8_t loaded = 0;
+};
+
+struct EffectGroup {
+    const EffectActor* owner = nullptr;
+    int32_t id = 0;
+    std::vector<std::unique_ptr<EffectInstance>> list;
+};
 
 class EffectManager {
   public:
-    static EffectManager* Instance() {
-        if (!instance_) instance_ = std::make_unique<EffectManager>();
-        return instance_.get();
-    }
-    static void DestroyInstance() { instance_.reset(); }
-    static bool Exists() { return instance_ != nullptr; }
-    void StopAll() { played.clear(); }
-    void Update(float /*dt*/) {}
-    // Plays effect `effect` at a world position under the caller's key; kept
-    // as a record until effects play.
-    struct Played {
-        int key, effect;
-        float x, y, z;
-    };
-    void PlayEffectAt(int key, int effect, const float* position3, int /*flag*/) {
-        played.push_back({key, effect, position3 ? position3[0] : 0.0f, position3 ? position3[1] : 0.0f,
-                          position3 ? position3[2] : 0.0f});
-    }
-    std::vector<Played> played;
+    static constexpr const char* kIndexPath = "..//Data//Database//effect.idx";
+
+    // Creates the manager on the first call and reads the effect index.
+    static EffectManager* Instance();
+    static void DestroyInstance();
+    static bool Exists();
+    // The manager if it exists, else null (never creates it).
+    static EffectManager* Peek();
+
+    EffectManager();
+    ~EffectManager();
+    EffectManager(const EffectManager&) = delete;
+    EffectManager& operator=(const EffectManager&) = delete;
+
+    // ---- index, world
+    void LoadIndex(const char* path);
+    // The same from bytes in memory.
+    void LoadIndexFromMemory(const uint8_t* data, size_t size, const char* fileName);
+    EffectWorldView& World() { return world_; }
+    const EffectWorldView& World() const { return world_; }
+
+    // ---- instances
+    EffectInstance* CreateEffect(int32_t id);
+    EffectInstance* CloneEffect(const EffectInstance& source);
+    EffectInstance* CreateNamedEffect(const char* name);
+    void Play(EffectInstance* instance, const EffectActor* character);
+    void PlayEffectFile(const char* name, EffectActor* character);
+
+    // ---- frame
+    // The step is the stage's, in game frames; the effects run on the
+    // manager's own millisecond clock.
+    void Update(float frameStep);
+    void UpdateAt(float frameStep, uint32_t nowMs);
+    void StopAll();
+    void PurgeUnused();
+
+    // ---- characters
+    void AddCharacter(EffectActor& character);
+    void ReleaseCharacterEffects(EffectActor& character);
+    void DropCharacterEffects(EffectActor& character) { ReleaseCharacterEffects(character); }
+    void RemoveCharacter(EffectActor& character);
+    EffectInstance* CreateActionEffect(EffectActor& character, int32_t action, bool looping, bool play);
+    EffectTemplate* FindActionEffect(int32_t number, int32_t state, int32_t action);
+    void StartCharacterEffect(int32_t id, EffectActor& character, bool looping);
+    void StopCharacterEffect(int32_t id, const EffectActor& character);
+    EffectInstance* StartMagicEffect(int32_t magic, int32_t level, int32_t part, EffectActor& character, bool looping);
+    EffectInstance* StartMagicTargetEffect(int32_t magic, int32_t level, EffectActor& character, float* outDuration);
+    bool LaunchMagicProjectile(int32_t magic, int32_t level, EffectActor& caster, const MagicTarget* target,
+                               float delay);
+    EffectInstance* CreatePartEffect(int32_t kind);
+    EffectInstance* CreatePartTargetEffect(int32_t kind);
+
+    // ---- stage and world
+    void LoadStageEffects(uint32_t engineRoot, uint32_t stageScene);
+    void RegisterEffect(int32_t id, const char* name, bool preload, bool perInstance);
+    void PlayEffectAt(int32_t key, int32_t id, const float* position3, bool looping);
+    void StopEffectAt(int32_t key);
+
+    // ---- what tests and the benchmark read
+    size_t TemplateCount() const { return templates_.size(); }
+    const EffectTemplate& Template(size_t i) const { return templates_[i]; }
+    const ActionEffectTables& Tables() const { return tables_; }
+    // Playing instances in the world list, the play groups and the id groups.
+    size_t PlayingCount() const;
+    size_t WorldListCount() const { return worldList_.size(); }
+    size_t PlayGroupCount() const { return playGroups_.size(); }
+    size_t IdGroupCount() const { return idGroups_.size(); }
+    size_t KeyedCount() const { return keyed_.size(); }
+    const std::vector<std::unique_ptr<MagicEffectSet>>& MagicSets() const { return magicSets_; }
+    const std::vector<std::unique_ptr<EffectTemplate>>& NamedTemplates() const { return named_; }
+    const std::vector<std::unique_ptr<RegisteredEffect>>& Registered() const { return registered_; }
+    uint32_t OwnScene() const { return ownScene_; }
+    // Index templates whose effect is loaded.
+    size_t LoadedTemplateCount() const;
+    // Characters the manager holds references for.
+    size_t CharacterCount() const { return characters_.size(); }
+    float LastStep() const { return lastStep_; }
 
   private:
-    static inline std::unique_ptr<EffectManager> instance_;
-};
+    // What AddCharacter acquired for one character, released exactly so.
+    struct CharacterRecord {
+        EffectActor* who = nullptr;
+        std::vector<int32_t> templates;
+        std::vector<std::string> texts;
+    };
 
-class MarkerEffects {
-  public:
-    void Clear() {}
-};
+    void ClearCharacterEffects(EffectActor& character, bool rebind);
+    void AcquireActionEffects(CharacterRecord& record, int32_t kind, int32_t number, int32_t state);
+    void AcquireWeaponEffects(EffectActor& character, CharacterRecord& record);
+    // 0 nothing, 1 a magic set (key written), 2 a named template.
+    int AcquireItemEffect(const char* text, int32_t* outKey);
+    void ReleaseItemEffect(const std::string& text);
+    void ReleaseNamedEffect(const std::string& text);
+    void ReleaseTemplate(int32_t index);
+    MagicEffectSet* FindMagicSet(int32_t magic, int32_t level);
+    RegisteredEffect* FindRegisteredByName(const char* name);
+    EffectGroup* FindGroup(std::vector<EffectGroup>& groups, const EffectActor* who);
+    // Loads an index template's effect; false (with a log line, once) when
+    // its file is missing.
+    bool EnsureLoaded(EffectTemplate& t);
+    void SetContextToOwnScene();
+    void SetContextToStage();
 
-class CharacterEffectList {
-  public:
-    void Update(float /*dt*/) {}
-    void Clear() {}
-};
-
-class ProjectileList {
-  public:
-    void Update(float /*dt*/) {}
-    void Clear() {}
+    int32_t nextKey_ = 0;
+    uint32_t ownScene_ = 0;
+    std::vector<EffectTemplate> templates_;
+    ActionEffectTables tables_;
+    std::vector<std::unique_ptr<RegisteredEffect>> registered_;
+    std::vector<std::unique_ptr<MagicEffectSet>> magicSets_;
+    std::vector<std::unique_ptr<EffectTemplate>> named_;
+    std::vector<EffectGroup> idGroups_;
+    std::vector<EffectInstance*> keyed_;
+    std::vector<std::unique_ptr<EffectInstance>> worldList_;
+    std::vector<EffectGroup> playGroups_;
+    std::vector<CharacterRecord> characters_;
+    bool purgePending_ = false;
+    uint32_t previousMs_ = 0;
+    float lastStep_ = 0.0f;
+    EffectWorldView world_;
 };

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "characters/floating_numbers.h"
+#include "effects/effect_manager.h"
 #include "engine/core/engine_facade.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
@@ -558,6 +559,8 @@ void Stage::Update(float dt) {
     for (auto& n : npcs) {
         if (n) n->Update(dt);
     }
+    // Effects run after the characters that start them, on their own clock.
+    if (EffectManager::Exists()) EffectManager::Instance()->Update(dt);
     FindMarkers();
     CullByDistance();
 }

@@ -24,6 +24,7 @@
 #include "game/world/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_actor_services.h"
+#include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
@@ -299,6 +300,7 @@ void GameWorld::Close() {
     FloatingNumbers::Clear();
     SetActorServices(nullptr);
     actorServices_.reset();
+    CloseWorldEffects();
     SyncSharedHandles(*this);
     localStats = nullptr;
     ownedStats_.reset();
@@ -890,6 +892,7 @@ void GameWorld::EnterLevel(int n) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n, entry->file);
     }
     SyncSharedHandles(*this);
+    OpenStageEffects(*this);
 
     if (frontEnd_) {
         char modelFile[32], modelName[32];

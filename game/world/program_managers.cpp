@@ -6,6 +6,7 @@
 #include "characters/char_def_store.h"
 #include "characters/combo_timer.h"
 #include "characters/floating_numbers.h"
+#include "effects/effect_holders.h"
 #include "effects/effect_manager.h"
 
 std::unique_ptr<MarkerEffects> g_markerEffects;

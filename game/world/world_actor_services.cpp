@@ -12,6 +12,7 @@
 #include "game/world/program_managers.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
+#include "game/world/world_effects.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void SyncSharedHandles(const GameWorld& world) {
     const Scene* scene = world.stage ? world.stage->scene : nullptr;
     h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
     h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
+    SyncEffectWorld(world);
 }
 
 void WorldActorServices::StartTalk(Actor& a) {

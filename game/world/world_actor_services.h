@@ -5,8 +5,12 @@
 // store it reaches is shared with the server thread and locks itself.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "characters/actor_services.h"
 
+class ActorEffectView;
 class GameWorld;
 
 class WorldActorServices : public ActorServices {
@@ -14,7 +18,8 @@ class WorldActorServices : public ActorServices {
     // The archive the running game reads its character definitions from.
     static constexpr const char* kDefinitionArchive = "../Data/Database/ropose.dat";
 
-    explicit WorldActorServices(GameWorld& world) : world_(world) {}
+    explicit WorldActorServices(GameWorld& world);
+    ~WorldActorServices() override;
 
     ComboTimer* Combo() override;
     const GameDatabase* Database() override;
@@ -37,9 +42,25 @@ class WorldActorServices : public ActorServices {
     void StartTalk(Actor& a) override;
     int TalkEnded() override;
     void EndTalk() override;
+    // ---- effects (world_actor_effects.cpp)
+    void AddCharacter(Actor& a) override;
+    void RemoveCharacter(Actor& a) override;
+    void PlayActionEffect(Actor& a, int number, float frame, int keep) override;
+    void StopActionEffect(Actor& a) override;
+    void StartEffect(Actor& a, int id, int loop) override;
+    void StopEffect(Actor& a, int id) override;
+    void StartMagicEffect(Actor& a, int code, int part, int loop) override;
+    void PlayEffectFile(Actor& a, const char* name) override;
+    void AddHitEffect(Actor& a, int clip, float delay) override;
+    int LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) override;
+    void LaunchPartEffects(Actor& caster, int partKind) override;
 
   private:
+    // The character's effect view; made on first use when `make`.
+    ActorEffectView* View(Actor& a, bool make);
+
     GameWorld& world_;
+    std::vector<std::unique_ptr<ActorEffectView>> views_;
 };
 
 // Points the characters' shared handles (engine root, render view, 2-D layer,

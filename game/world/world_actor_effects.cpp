@@ -1,0 +1,94 @@
+// The characters' effects through the effect manager: each character gets
+// one effect view while the manager holds its effects.
+#include <algorithm>
+
+#include "characters/actor.h"
+#include "effects/effect_manager.h"
+#include "game/world/world_actor_services.h"
+#include "game/world/world_effects.h"
+
+WorldActorServices::WorldActorServices(GameWorld& world) : world_(world) {}
+
+WorldActorServices::~WorldActorServices() {
+    // No effect may keep reading a view that goes with these services.
+    if (EffectManager* m = EffectManager::Peek())
+        for (auto& v : views_) m->RemoveCharacter(*v);
+}
+
+ActorEffectView* WorldActorServices::View(Actor& a, bool make) {
+    for (auto& v : views_)
+        if (&v->GetActor() == &a) return v.get();
+    if (!make) return nullptr;
+    views_.push_back(std::make_unique<ActorEffectView>(a));
+    return views_.back().get();
+}
+
+void WorldActorServices::AddCharacter(Actor& a) { EffectManager::Instance()->AddCharacter(*View(a, true)); }
+
+void WorldActorServices::RemoveCharacter(Actor& a) {
+    ActorEffectView* v = View(a, false);
+    if (v == nullptr) return;
+    if (EffectManager* m = EffectManager::Peek()) m->RemoveCharacter(*v);
+    views_.erase(std::find_if(views_.begin(), views_.end(), [v](const auto& p) { return p.get() == v; }));
+}
+
+void WorldActorServices::PlayActionEffect(Actor& a, int number, float /*frame*/, int keep) {
+    ActorEffectView* v = View(a, false);
+    if (v == nullptr) return;
+    EffectInstance* i = EffectManager::Instance()->CreateActionEffect(*v, number, keep != 0, true);
+    if (keep != 0) v->actionEffect = i;
+}
+
+void WorldActorServices::StopActionEffect(Actor& a) {
+    ActorEffectView* v = View(a, false);
+    if (v == nullptr || v->actionEffect == nullptr) return;
+    // The manager still owns it: it finishes at its next end.
+    v->actionEffect->SetLooping(false);
+    v->actionEffect = nullptr;
+}
+
+void WorldActorServices::StartEffect(Actor& a, int id, int loop) {
+    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->StartCharacterEffect(id, *v, loop != 0);
+}
+
+void WorldActorServices::StopEffect(Actor& a, int id) {
+    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->StopCharacterEffect(id, *v);
+}
+
+void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop) {
+    ActorEffectView* v = View(a, false);
+    if (v == nullptr || code == 0) return;
+    EffectInstance* i = EffectManager::Instance()->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
+    if (loop != 0) v->actionEffect = i;
+}
+
+void WorldActorServices::PlayEffectFile(Actor& a, const char* name) {
+    if (name == nullptr || name[0] == 0) return;
+    EffectManager::Instance()->PlayEffectFile(name, View(a, false));
+}
+
+void WorldActorServices::AddHitEffect(Actor& a, int clip, float /*delay*/) {
+    // The hit spark of the reaction clip, shown when the hit lands.
+    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->CreateActionEffect(*v, clip, false, true);
+}
+
+int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) {
+    ActorEffectView* v = View(caster, false);
+    if (v == nullptr || code == 0) return 0;
+    MagicTarget aim;
+    aim.character = target != nullptr ? View(*target, false) : nullptr;
+    return EffectManager::Instance()->LaunchMagicProjectile(code >> 8, code & 15, *v,
+                                                           aim.character != nullptr ? &aim : nullptr, delay)
+               ? 1
+               : 0;
+}
+
+void WorldActorServices::LaunchPartEffects(Actor& caster, int partKind) {
+    ActorEffectView* v = View(caster, false);
+    if (v == nullptr) return;
+    EffectManager* m = EffectManager::Instance();
+    if (EffectInstance* i = m->CreatePartEffect(partKind)) {
+        i->AttachTo(v->EffectSource());
+        m->Play(i, v);
+    }
+}
