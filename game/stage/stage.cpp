@@ -8,6 +8,7 @@
 
 #include "characters/floating_numbers.h"
 #include "engine/core/engine_facade.h"
+#include "game/stage/stage_effects.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
@@ -125,6 +126,8 @@ void Stage::ReleaseActors() {
 }
 
 void Stage::Exit() {
+    // The weather and the aim sprite live in the scenes about to go.
+    effects.reset();
     ReleaseActors();
     for (auto& r : regions) {
         if (r && r.get() != currentRegion) r->Unload();
@@ -529,6 +532,8 @@ void Stage::Update(float dt) {
     for (auto& n : npcs) {
         if (n) n->Update(dt);
     }
+    if (!effects) effects = std::make_unique<StageEffects>(*this);
+    effects->Update(dt, World());
     FindMarkers();
     CullByDistance();
 }

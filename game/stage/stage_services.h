@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+class CharacterEffectList;
+class MarkerEffects;
+class ProjectileList;
+
 class StageServices {
   public:
     virtual ~StageServices() = default;
@@ -29,4 +33,8 @@ class StageServices {
     virtual int StartSound(int /*soundId*/) { return -1; }
     virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
     virtual void StopSound(int /*channel*/) {}
+    // The program-wide effect holders the stage drives; null when none.
+    virtual MarkerEffects* Markers() { return nullptr; }
+    virtual ProjectileList* Projectiles() { return nullptr; }
+    virtual CharacterEffectList* CharacterEffects() { return nullptr; }
 };

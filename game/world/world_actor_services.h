@@ -33,6 +33,13 @@ class WorldActorServices : public ActorServices {
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;
 
+    // ---- the game's effects
+    void AddHitEffect(Actor& a, int clip, float delay) override;
+    void SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
+                         const float* aim3, Actor* target, float delay) override;
+    void FillTargets(Actor& a) override;
+    void ForgetCharacter(Actor& a) override;
+
   private:
     GameWorld& world_;
 };

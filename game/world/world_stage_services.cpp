@@ -3,6 +3,7 @@
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
 #include "platform/sys.h"
@@ -70,3 +71,9 @@ void WorldStageServices::SetSoundVolume(int channel, float volume) {
 void WorldStageServices::StopSound(int channel) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->StopSlot(channel);
 }
+
+MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
+
+ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
+
+CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }
