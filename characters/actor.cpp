@@ -169,6 +169,7 @@ void Actor::ReleaseModel() {
 }
 
 void Actor::Release() {
+    Services().ForgetCharacter(*this);
     if (node == 0 && model == 0 && charDef == nullptr && !trails) {
         loaded = 0;
         return;

@@ -62,6 +62,9 @@ class ActorServices {
     // ---- effects
     virtual void AddCharacter(Actor& /*a*/) {}
     virtual void RemoveCharacter(Actor& /*a*/) {}
+    // The character is released or destroyed: markers, projectiles, hit
+    // effects and target lists let go of it.
+    virtual void ForgetCharacter(Actor& /*a*/) {}
     virtual void PlayActionEffect(Actor& /*a*/, int /*number*/, float /*frame*/, int /*keep*/) {}
     virtual void StopActionEffect(Actor& /*a*/) {}
     virtual void StartEffect(Actor& /*a*/, int /*id*/, int /*loop*/) {}

@@ -10,6 +10,7 @@
 #include "characters/floating_numbers.h"
 #include "effects/effect_manager.h"
 #include "engine/core/engine_facade.h"
+#include "game/stage/stage_effects.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
@@ -127,6 +128,8 @@ void Stage::ReleaseActors() {
 }
 
 void Stage::Exit() {
+    // The weather and the aim sprite live in the scenes about to go.
+    effects.reset();
     ReleaseActors();
     for (auto& r : regions) {
         if (r && r.get() != currentRegion) r->Unload();
@@ -559,7 +562,10 @@ void Stage::Update(float dt) {
     for (auto& n : npcs) {
         if (n) n->Update(dt);
     }
-    // Effects run after the characters that start them, on their own clock.
+    if (!effects) effects = std::make_unique<StageEffects>(*this);
+    effects->Update(dt, World());
+    // Effects run after the characters and the stage's effects that start
+    // them, on their own clock.
     if (EffectManager::Exists()) EffectManager::Instance()->Update(dt);
     FindMarkers();
     CullByDistance();

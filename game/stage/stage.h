@@ -20,6 +20,8 @@
 #include "game/stage/stage_services.h"
 #include "game/world/follow_camera.h"
 
+class StageEffects;
+
 struct StageMarker {
     std::string name;
     uint32_t node = 0;
@@ -97,6 +99,10 @@ class Stage {
 
     StageServices* services = nullptr;  // not owned; null: the defaults
     RegionLoader* loader = nullptr;     // not owned; null: reads nothing
+    // The target finder, projectiles, hit effects and weather; made on the
+    // first update. Declared before the characters so that it outlives them:
+    // a character going away is taken out of its lists.
+    std::unique_ptr<StageEffects> effects;
 
     std::string levelFile;  // as the level list names it
     int32_t active = 0;

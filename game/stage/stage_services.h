@@ -8,6 +8,9 @@
 #include <cstdint>
 
 class Actor;
+class CharacterEffectList;
+class MarkerEffects;
+class ProjectileList;
 
 class StageServices {
   public:
@@ -61,4 +64,8 @@ class StageServices {
     // A region change: the old region's characters are gone.
     virtual void ClearTalkPartner() {}
     virtual void PlaySound(int /*soundId*/) {}
+    // The program-wide effect holders the stage drives; null when none.
+    virtual MarkerEffects* Markers() { return nullptr; }
+    virtual ProjectileList* Projectiles() { return nullptr; }
+    virtual CharacterEffectList* CharacterEffects() { return nullptr; }
 };

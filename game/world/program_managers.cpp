@@ -6,8 +6,10 @@
 #include "characters/char_def_store.h"
 #include "characters/combo_timer.h"
 #include "characters/floating_numbers.h"
-#include "effects/effect_holders.h"
-#include "effects/effect_manager.h"
+#include "effects/delayed_hits.h"
+#include "effects/marker_effects.h"
+#include "effects/projectiles.h"
+#include "game/world/effect_manager_calls.h"
 
 std::unique_ptr<MarkerEffects> g_markerEffects;
 std::unique_ptr<CharacterEffectList> g_characterEffects;
@@ -41,7 +43,7 @@ void DestroyProgramManagers(void (*onDeleted)(const char* name)) {
     done("CharDefStore");
     g_comboTimer.reset();
     done("ComboTimer");
-    EffectManager::DestroyInstance();
+    DestroyEffectManager();
     done("EffectManager");
     FloatingNumbers::Destroy();
     done("FloatingNumbers");
@@ -52,6 +54,6 @@ void ResetProgramManagers() {
     if (g_characterEffects) g_characterEffects->Clear();
     if (g_projectiles) g_projectiles->Clear();
     if (g_actorTemplates) g_actorTemplates->Clear();
-    if (EffectManager::Exists()) EffectManager::Instance()->StopAll();
+    StopAllEffects();
     FloatingNumbers::Clear();
 }

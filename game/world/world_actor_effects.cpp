@@ -67,11 +67,6 @@ void WorldActorServices::PlayEffectFile(Actor& a, const char* name) {
     EffectManager::Instance()->PlayEffectFile(name, View(a, false));
 }
 
-void WorldActorServices::AddHitEffect(Actor& a, int clip, float /*delay*/) {
-    // The hit spark of the reaction clip, shown when the hit lands.
-    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->CreateActionEffect(*v, clip, false, true);
-}
-
 int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) {
     ActorEffectView* v = View(caster, false);
     if (v == nullptr || code == 0) return 0;

@@ -6,6 +6,13 @@
 #include "characters/char_def_store.h"
 #include "characters/floating_numbers.h"
 #include "characters/shared_handles.h"
+#include "effects/delayed_hits.h"
+#include "effects/effect_manager.h"
+#include "effects/effect_player.h"
+#include "effects/marker_effects.h"
+#include "effects/projectiles.h"
+#include "game/stage/stage_effects.h"
+#include "game/world/game_geometry.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
@@ -76,6 +83,35 @@ void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
     const Vec3& c = a.sector.CentrePoint();
     const float at[3] = {c.x, c.y, c.z};
     FloatingNumbers::Get()->Spawn(at, value, kind);
+}
+
+void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
+    // Being blown away shows the knock-away flash.
+    if (g_characterEffects) g_characterEffects->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
+    // Until the delayed hits play through the manager, the reaction clip's
+    // spark shows at once.
+    if (InstalledEffectPlayer() == nullptr)
+        if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->CreateActionEffect(*v, clip, false, true);
+}
+
+void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
+                                         const float* aim3, Actor* target, float delay) {
+    if (!g_projectiles || start3 == nullptr || aim3 == nullptr) return;
+    Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
+    Normalize(&d);
+    const float direction[3] = {d.x, d.y, d.z};
+    g_projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0}, delay);
+}
+
+void WorldActorServices::FillTargets(Actor& a) {
+    if (world_.stage && world_.stage->effects) world_.stage->effects->finder.FillCharacterTargets(a);
+}
+
+void WorldActorServices::ForgetCharacter(Actor& a) {
+    if (g_markerEffects) g_markerEffects->ForgetCharacter(&a);
+    if (g_projectiles) g_projectiles->RemoveByTarget(&a);
+    if (g_characterEffects) g_characterEffects->RemoveForCharacter(&a);
+    if (world_.stage && world_.stage->effects) world_.stage->effects->ForgetCharacter(&a);
 }
 
 void SyncSharedHandles(const GameWorld& world) {

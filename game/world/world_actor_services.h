@@ -54,6 +54,11 @@ class WorldActorServices : public ActorServices {
     void AddHitEffect(Actor& a, int clip, float delay) override;
     int LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) override;
     void LaunchPartEffects(Actor& caster, int partKind) override;
+    // ---- the game's effects (delayed hits, projectiles, targets)
+    void SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
+                         const float* aim3, Actor* target, float delay) override;
+    void FillTargets(Actor& a) override;
+    void ForgetCharacter(Actor& a) override;
 
   private:
     // The character's effect view; made on first use when `make`.

@@ -5,6 +5,7 @@
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
 #include "game/world/media_player.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
 #include "platform/sys.h"
@@ -159,3 +160,8 @@ void WorldStageServices::ClearTalkPartner() {
 void WorldStageServices::PlaySound(int soundId) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->Play(soundId, 0);
 }
+MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
+
+ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
+
+CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }

@@ -35,6 +35,10 @@ class WorldStageServices : public StageServices {
     int StartSound(int soundId) override;
     void SetSoundVolume(int channel, float volume) override;
     void StopSound(int channel) override;
+    // The program-wide holders.
+    MarkerEffects* Markers() override;
+    ProjectileList* Projectiles() override;
+    CharacterEffectList* CharacterEffects() override;
 
     // The world's loading bar, drawn as it advances.
     void ShowLoadingBar() override;

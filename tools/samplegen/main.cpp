@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     samplegen::WriteFollowerContent(ctx);
     samplegen::WriteFrontEndDataContent(ctx);
     samplegen::WriteGameEffectContent(ctx);
+    samplegen::WriteWeatherContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -66,5 +66,6 @@ void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat"
 void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit atlas, the overhead plate's bar and background
 void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
 void WriteGameEffectContent(SampleContext& ctx);  // "effect.idx" and the action, stage and magic effects
+void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 
 }  // namespace samplegen

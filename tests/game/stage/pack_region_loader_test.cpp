@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "effects/weather.h"
 #include "engine/core/engine_root.h"
 #include "engine/files/data_pack.h"
 #include "engine/render/render_device.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_effects.h"
 #include "game/world/data_pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
@@ -295,3 +297,26 @@ TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
 }
 
 }  // namespace
+
+// The gate's rain starts when the gate is entered, falls while the player is
+// there and is dropped with the gate's scene when the player goes back.
+TEST_F(PackLoader, RainFallsInTheGateOnly) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_NE(StandPlayer(500, 150), nullptr);
+    Region* yard = stage_.regions[0].get();
+    Region* gate = stage_.regions[1].get();
+    stage_.Update(1.0f);
+    ASSERT_TRUE(stage_.effects);
+    EXPECT_FALSE(stage_.effects->rain) << "the courtyard is dry";
+    stage_.EnterRegion(gate);
+    for (int i = 0; i < 5; ++i) stage_.Update(2.0f);
+    ASSERT_TRUE(stage_.effects->rain);
+    const Weather& rain = *stage_.effects->rain;
+    EXPECT_EQ(rain.scene, gate->scene.graphHandle);
+    EXPECT_EQ(rain.activated, 1);
+    EXPECT_GT(rain.drawn + rain.culled, 0) << "drops fall";
+    EXPECT_LE(rain.drawn, rain.shapeLength);
+    stage_.EnterRegion(yard);
+    stage_.Update(1.0f);
+    EXPECT_FALSE(stage_.effects->rain);
+}

@@ -1,0 +1,189 @@
+#include "effects/target_finder.h"
+
+#include <algorithm>
+
+#include "characters/actor.h"
+#include "scene/scene_facade.h"
+
+namespace {
+
+constexpr float kLargest = 3.4028235e38f;
+constexpr float kAimDistance = 1.2f;
+
+}  // namespace
+
+TargetFinder::TargetFinder() = default;
+TargetFinder::~TargetFinder() = default;
+
+void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
+    host_ = host;
+    markers_ = markers;
+    state = kSector;
+    mask = 1;
+    aim_ = std::make_unique<AimMarker>();
+    aim_->SetActive(0);
+}
+
+bool TargetFinder::Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const {
+    if (a == nullptr || a == &player || !a->targetable) return false;
+    if (npc && needShown && !a->visible) return false;
+    if (!npc && host_->SameTeam(*a, player)) return false;
+    return true;
+}
+
+template <class F>
+void TargetFinder::ForEachCandidate(Actor& player, bool needShown, F&& f) {
+    if (mask & 1) {
+        for (int i = 0; i < TargetHost::kNpcSlots; ++i) {
+            Actor* a = host_->Npc(i);
+            if (Candidate(a, true, needShown, player)) f(a);
+        }
+    }
+    if ((mask & 2) || alsoPlayers) {
+        for (int i = 0; i < TargetHost::kPlayerSlots; ++i) {
+            Actor* a = host_->OtherPlayer(i);
+            if (Candidate(a, false, needShown, player)) f(a);
+        }
+    }
+}
+
+void TargetFinder::SingleSearch(Actor& player) {
+    TargetEntry result;
+    bool found = false;
+    Actor* held = player.target;
+    if (held != nullptr) {
+        ViewCone& reach = const_cast<ViewCone&>(player.sector.Reach());
+        reach.range += kHeldReachBonus;
+        float best = kLargest;
+        const int part = player.sector.TestActor(held->sector, &best);
+        reach.range -= kHeldReachBonus;
+        if (part >= 0 && player.targetCount > 0 && part == player.targets[0].hitPoint &&
+            player.targets[0].actor != nullptr) {
+            result = {player.targets[0].actor, player.targets[0].hitPoint};
+            found = true;
+        }
+    } else {
+        float best = kLargest;
+        ForEachCandidate(player, true, [&](Actor* a) {
+            const int part = player.sector.TestActor(a->sector, &best);
+            if (part >= 0) {
+                result = {a, part};
+                found = true;
+            }
+        });
+    }
+    if (found) targets_.push_back(result);
+    if (markers_ != nullptr) markers_->ShowTargetRing(0, found ? result.character : nullptr, result.part);
+}
+
+void TargetFinder::MultiSearch(Actor& player) {
+    ForEachCandidate(player, false, [&](Actor* a) {
+        float best = kLargest;
+        const int part = player.sector.TestActor(a->sector, &best);
+        if (part >= 0) targets_.push_back({a, part});
+    });
+    if (markers_ == nullptr) return;
+    const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
+    markers_->ShowTargetRings(0, n > 0 ? targets_.data() : nullptr, n);
+}
+
+void TargetFinder::AimSearch(Actor& player) {
+    float c[3] = {0, 0, 0}, f[3] = {0, 1, 0};
+    SceneNodeHandle camera(host_->Camera());
+    camera.GetWorldPose(c, f, nullptr);
+    float nearPlane = camera.GetNearPlane();
+    if (nearPlane < 0.0f) nearPlane = 0.0f;
+    const float at[3] = {c[0] + f[0] * nearPlane * kAimDistance, c[1] + f[1] * nearPlane * kAimDistance,
+                         c[2] + f[2] * nearPlane * kAimDistance};
+    if (aim_) aim_->Place(at);
+    const Vec3 origin{at[0], at[1], at[2]}, direction{f[0], f[1], f[2]};
+    float best = kLargest;
+    TargetEntry result;
+    bool found = false;
+    ForEachCandidate(player, false, [&](Actor* a) {
+        const int part = a->sector.TestSegment(origin, direction, &best);
+        if (part >= 0) {
+            result = {a, part};
+            found = true;
+        }
+    });
+    if (found) targets_.push_back(result);
+    if (!aim_) return;
+    if (found)
+        aim_->Play();
+    else
+        aim_->Stop();
+}
+
+void TargetFinder::Search(float step) {
+    targets_.clear();
+    if (host_ == nullptr) return;
+    Actor* player = host_->LocalPlayer();
+    if (player == nullptr) return;
+    const int flags = host_->PlayerFlags();
+    mask = (flags & 1) ? 1 : 2;
+    switch (state) {
+    case kSector:
+        if (flags & 0x10)
+            MultiSearch(*player);
+        else
+            SingleSearch(*player);
+        break;
+    case kAim:
+        AimSearch(*player);
+        if (aim_) aim_->Update(step);
+        break;
+    case kAimWaiting:
+        if (host_->CameraMode() == 2) {
+            if (showAim && aim_) aim_->SetActive(1);
+            state = kAim;
+        }
+        break;
+    default: break;
+    }
+    for (const TargetEntry& e : targets_) e.character->plate.Show(true, true);
+}
+
+void TargetFinder::Update(float step) {
+    Search(step);
+    if (markers_ != nullptr) markers_->Update(step);
+}
+
+void TargetFinder::FillCharacterTargets(Actor& character) {
+    // The frame's Update already ran the markers: search only.
+    Search(1.0f);
+    const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
+    character.targetCount = n;
+    for (int i = 0; i < Actor::kMaxTargets; ++i) {
+        character.targets[i] = Actor::Target{};
+        if (i < n) character.targets[i] = Actor::Target{targets_[static_cast<size_t>(i)].character,
+                                                        targets_[static_cast<size_t>(i)].part};
+    }
+}
+
+const TargetEntry* TargetFinder::GetTargets(int* count) const {
+    if (count != nullptr) *count = static_cast<int>(targets_.size());
+    return targets_.data();
+}
+
+void TargetFinder::SetMode(int mode) {
+    if (mode == state) return;
+    if (mode == kAim) {
+        state = kAimWaiting;
+        Actor* player = host_ != nullptr ? host_->LocalPlayer() : nullptr;
+        showAim = player != nullptr && host_ != nullptr && (host_->PlayerFlags() & 0x100) ? 1 : 0;
+        if (showAim && aim_) aim_->SetActive(1);
+        // The aim search shows no rings: the sector's rings fade and let go
+        // of their characters.
+        if (markers_ != nullptr) markers_->FadeRings();
+        return;
+    }
+    if (aim_) aim_->SetActive(0);
+    state = mode;
+}
+
+void TargetFinder::ForgetCharacter(const Actor* character) {
+    targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
+                                  [character](const TargetEntry& e) { return e.character == character; }),
+                   targets_.end());
+}

@@ -1,0 +1,92 @@
+#include "game/stage/stage_effects.h"
+
+#include "effects/delayed_hits.h"
+#include "effects/projectiles.h"
+#include "effects/weather.h"
+#include "game/stage/scene.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_services.h"
+#include "scene/scene_facade.h"
+
+StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
+
+StageEffects::~StageEffects() = default;
+
+Actor* StageEffects::LocalPlayer() { return stage_.player.get(); }
+
+Actor* StageEffects::Npc(int slot) {
+    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.npcs[slot].get() : nullptr;
+}
+
+Actor* StageEffects::OtherPlayer(int slot) {
+    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.remotePlayers[slot].get() : nullptr;
+}
+
+uint32_t StageEffects::Camera() { return stage_.scene != nullptr ? stage_.scene->cameraHandle : 0; }
+
+// The follow camera has no aiming mode yet.
+int StageEffects::CameraMode() { return 0; }
+
+// The local player targets non-player characters, one at a time.
+int StageEffects::PlayerFlags() { return 1; }
+
+void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
+    const Scene* scene = stage_.scene;
+    const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
+    // Weather nodes live in one region's scene: another scene makes its own.
+    if (weather && weather->scene != graph) weather.reset();
+    if (!on || graph == 0) {
+        if (weather) SceneNodeHandle(weather->GetNode()).SetVisible(0);
+        return;
+    }
+    if (!weather) {
+        if (isRain)
+            weather = std::make_unique<Rain>(graph, scene->cameraHandle);
+        else
+            weather = std::make_unique<Snow>(graph, scene->cameraHandle, "snow");
+        weather->Activate();
+    }
+    SceneNodeHandle(weather->GetNode()).SetVisible(1);
+    weather->Update(dt);
+}
+
+void StageEffects::Update(float dt, StageServices& services) {
+    MarkerEffects* markers = services.Markers();
+    if (!bound_) {
+        finder.Bind(this, markers);
+        bound_ = true;
+    }
+    finder.Update(dt);
+    if (markers != nullptr) ShowStageMarkers(*markers);
+    if (ProjectileList* p = services.Projectiles()) p->Update(dt);
+    if (CharacterEffectList* c = services.CharacterEffects()) c->Update(dt);
+    UpdateWeather(rain, stage_.rainOn, true, dt);
+    UpdateWeather(snow, stage_.snowOn, false, dt);
+}
+
+namespace {
+
+// A marker floats this far above the thing it marks.
+constexpr float kMarkerHeight = 60.0f;
+
+bool Above(uint32_t node, float out[3]) {
+    if (node == 0 || SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 0) return false;
+    out[2] += kMarkerHeight;
+    return true;
+}
+
+}  // namespace
+
+void StageEffects::ShowStageMarkers(MarkerEffects& markers) {
+    float at[3];
+    if (stage_.nearestProp != nullptr && Above(stage_.nearestProp->node, at))
+        markers.ShowNpcMarker(at, 0.0f);
+    else
+        markers.StopNpcMarker();
+    if (stage_.nearestTriggerObject != nullptr && Above(stage_.nearestTriggerObject->node, at))
+        markers.ShowActionMarker(at, 0.0f);
+    else
+        markers.StopActionMarker();
+}
+
+void StageEffects::ForgetCharacter(const Actor* character) { finder.ForgetCharacter(character); }
