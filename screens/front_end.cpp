@@ -274,6 +274,8 @@ void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32
 
 void FrontEnd::CreateGameScreens() {
     UiResources::SetNamePrefix("");
+    // A level entered from another level: the old windows go first.
+    if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
     icons->SetScreens(&gameScreens_->iconScreens);

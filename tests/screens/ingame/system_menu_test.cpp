@@ -344,6 +344,12 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     const Widget* frame = UiManager::Instance().LookupWidget(UiFindChild(h.playerPanel, 10005));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->FindItem(10030)->text, "Lv.12");
+
+    // Entering another level replaces the windows instead of stacking them.
+    const size_t roots = UiManager::Instance().roots.size();
+    front.CreateGameScreens();
+    EXPECT_EQ(UiManager::Instance().roots.size(), roots - 1) << "all but the test's quiz stand-in";
+    g_gameScreenHandles.quizRoot = 0;
 }
 
 }  // namespace
