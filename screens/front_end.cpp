@@ -277,8 +277,11 @@ void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32
 
 void FrontEnd::CreateGameScreens() {
     UiResources::SetNamePrefix("");
+    // A level entered from another level: the old windows go first.
+    if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
+    icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     for (int panel = 1; panel <= 3; ++panel) gameScreens_->ShowPartyPanel(panel, 0);
     if (g_world != nullptr) gameScreens_->SetSettingsSliders(g_world->gamma, g_world->music, g_world->sound);
@@ -292,6 +295,7 @@ void FrontEnd::CreateGameScreens() {
 
 void FrontEnd::DestroyGameScreens() {
     if (gameScreens_) gameScreens_->DestroyAll();
+    icons->SetScreens(nullptr);
     icons->FreeAll();
     gameScreens_.reset();
     gameScreensCreated = 0;
@@ -508,11 +512,11 @@ void FrontEnd::SetHudManaBar(int panel, int width) {
     if (gameScreens_) gameScreens_->SetManaBar(width, panel);
 }
 
-void FrontEnd::ShowPartyMember(int panel, int portrait, int size, const char* name, int level, float health,
-                               float mana, float energy) {
+void FrontEnd::ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
+                               float health, float mana, float energy) {
     if (!gameScreens_) return;
     gameScreens_->ShowPartyPanel(panel, 1);
-    gameScreens_->FillPartyPanel(panel, portrait, size, name, level, health, mana, energy);
+    gameScreens_->FillPartyPanel(panel, portrait, width, height, name, level, health, mana, energy);
 }
 
 void FrontEnd::HidePartyMember(int panel) {
@@ -523,6 +527,10 @@ void FrontEnd::HidePartyMember(int panel) {
 
 void FrontEnd::UpdatePartyMember(int panel, const char* name, int level, float health, float mana, float energy) {
     if (gameScreens_) gameScreens_->UpdatePanel(panel, name, level, health, mana, energy);
+}
+
+void FrontEnd::ShowPanelMark(int panel, int mark) {
+    if (gameScreens_) gameScreens_->ShowPanelMark(panel, mark);
 }
 
 void FrontEnd::SelectEquipmentSet(int set) {

@@ -80,10 +80,13 @@ class FrontEnd {
     void RefreshPlayerStatus();
     void SetHudHealthBar(int panel, int width);
     void SetHudManaBar(int panel, int width);
-    void ShowPartyMember(int panel, int portrait, int size, const char* name, int level, float health, float mana,
-                         float energy);
+    // Party panel 1..3 with the portrait picture and its size, the name, the
+    // level and the three vital fractions.
+    void ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
+                         float health, float mana, float energy);
     void HidePartyMember(int panel);
     void UpdatePartyMember(int panel, const char* name, int level, float health, float mana, float energy);
+    void ShowPanelMark(int panel, int mark);
     void SelectEquipmentSet(int set);
     void ShowHudStatusIcon(int panel, int status);
     void SetChatLineEnabled(int flag);
@@ -145,6 +148,12 @@ class FrontEnd {
                                float energy) override {
             front->UpdatePartyMember(panel, name, level, health, mana, energy);
         }
+        void ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
+                             float health, float mana, float energy) override {
+            front->ShowPartyMember(panel, portrait, width, height, name, level, health, mana, energy);
+        }
+        void HidePartyMember(int panel) override { front->HidePartyMember(panel); }
+        void ShowPanelMark(int panel, int mark) override { front->ShowPanelMark(panel, mark); }
         void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
         FrontEnd* front;
         FrontEndDataHooks data;

@@ -17,6 +17,14 @@ class FrontEndHooks {
     virtual void RefreshPlayerStatus() {}
     virtual void UpdatePartyMember(int /*panel*/, const char* /*name*/, int /*level*/, float /*health*/,
                                    float /*mana*/, float /*energy*/) {}
+    // Party panel 1..3 shown with a player's portrait picture (and its size),
+    // name, level and vital fractions; hidden and emptied again.
+    virtual void ShowPartyMember(int /*panel*/, const char* /*portrait*/, int /*width*/, int /*height*/,
+                                 const char* /*name*/, int /*level*/, float /*health*/, float /*mana*/,
+                                 float /*energy*/) {}
+    virtual void HidePartyMember(int /*panel*/) {}
+    // Seat mark `mark` (0 plain, 1 blue, 2 red, 3 green, 4 yellow) of HUD panel 0..3.
+    virtual void ShowPanelMark(int /*panel*/, int /*mark*/) {}
     // The head-up display's equipment-set buttons.
     virtual void SelectEquipmentSet(int /*set*/) {}
     virtual void RefreshMissionNotes() {}

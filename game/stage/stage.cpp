@@ -16,6 +16,7 @@
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_node.h"
+#include "screens/front_end_hooks.h"
 
 namespace {
 
@@ -479,7 +480,14 @@ void Stage::RemoveRemotePlayer(int playerId) {
         r.reset();
     }
     for (auto& rec : partyRecords) {
-        if (rec && rec->Word(stats_id::kOwnerId) == playerId) rec->Set(stats_id::kOwnerId, -1);
+        if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
+        // The player's party panel goes with the player.
+        const int panel = rec->Word(stats_id::kHudSlot);
+        if (panel >= 1 && panel <= kRemotePlayers) {
+            GetFrontEndHooks().HidePartyMember(panel);
+            partySlotUsed[panel - 1] = 0;
+        }
+        rec->Set(stats_id::kOwnerId, -1);
     }
 }
 

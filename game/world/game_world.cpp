@@ -2,6 +2,7 @@
 
 #include <platform/sys.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -941,10 +942,18 @@ void GameWorld::ShowLocalPlayerPanel() {
         return maximum > 0 ? static_cast<float>(value) / static_cast<float>(maximum) : none;
     };
     const std::string name(s->Name());
-    GetFrontEndHooks().UpdatePartyMember(0, name.c_str(), s->Word(stats_id::kLevel),
-                                         fraction(s->Word(stats_id::kHealth), s->Word(stats_id::kMaxHealth), 0.0f),
-                                         fraction(s->Word(stats_id::kMana), s->Word(stats_id::kMaxMana), 1.0f),
-                                         fraction(s->Word(stats_id::kEnergy), s->Word(stats_id::kMaxEnergy), 0.0f));
+    const float health = fraction(s->Word(stats_id::kHealth), s->Word(stats_id::kMaxHealth), 0.0f);
+    const float mana = fraction(s->Word(stats_id::kMana), s->Word(stats_id::kMaxMana), 1.0f);
+    const float energy = fraction(s->Word(stats_id::kEnergy), s->Word(stats_id::kMaxEnergy), 0.0f);
+    // The panel gets the character's portrait (and with it its status icons) once per level.
+    if (frontEnd_) {
+        char portrait[16];
+        std::snprintf(portrait, sizeof portrait, "m%d%di%02d", frontEnd_->job, frontEnd_->bodyType,
+                      frontEnd_->faceIndex);
+        GetFrontEndHooks().ShowPartyMember(0, portrait, 52, 52, name.c_str(), s->Word(stats_id::kLevel), health,
+                                           mana, energy);
+    }
+    GetFrontEndHooks().UpdatePartyMember(0, name.c_str(), s->Word(stats_id::kLevel), health, mana, energy);
 }
 
 void GameWorld::LeaveLevel() {

@@ -1,35 +1,78 @@
-// The in-game windows as the front end drives them before they exist: the
-// set is created for a display mode when a level starts and destroyed when
-// it is left, and the HUD operations the front end forwards do nothing yet.
+// The in-game screen set: the windows shown while a level is played (head-up
+// display, character state, game settings, quiz dialog, system menu,
+// inventory, notes, trade dialogs, result board and the shared item
+// description box), created together when a level starts and destroyed
+// together when it is left; in between they are only shown and hidden. The
+// front end owns the set and forwards the world's and the records' HUD calls
+// through it. The windows' handles live in g_gameScreenHandles. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
 
-class GameScreenSet {
-  public:
-    // HUD, character state, settings, quiz, system menu, inventory, notes,
-    // trade dialogs and team window, in that order.
-    void CreateAll(int displayMode) { created = displayMode; }
-    // Hides the inventory windows, closes the shop and destroys every window.
-    void DestroyAll() { created = 0; }
-    // The bag, equipment and exchange window images and the two open flags.
-    void ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) const {
-        images[0] = images[1] = images[2] = 0;
-        *equipmentOpen = *exchangeOpen = 0;
-    }
-    // Gamma, music and sound into the in-game settings sliders, applied.
-    void SetSettingsSliders(int, int, int) {}
-    void SetHealthBar(int /*width*/, int /*panel*/) {}
-    void SetManaBar(int /*width*/, int /*panel*/) {}
-    void SetEnergyBar(int /*width*/, int /*panel*/) {}
-    void ShowPartyPanel(int /*panel*/, int /*on*/) {}
-    void FillPartyPanel(int, int, int, const char*, int, float, float, float) {}
-    void ClearPartyPanel(int /*panel*/) {}
-    void UpdatePanel(int, const char*, int, float, float, float) {}
-    void SelectEquipmentSet(int) {}
-    // Shows status icon `icon` (0..4, or -1 none) of a panel and hides the others.
-    void ShowStatusIcon(int /*panel*/, int /*icon*/) {}
-    void SetCharacterText(int /*controlId*/, const char* /*text*/) {}
+#include "screens/item_icons.h"
+#include "ui/widget_factory.h"
 
-    int created = 0;
+// What the item icons ask of the in-game windows: the held icon and the
+// equipment slots. The inventory's own operations join here once it exists.
+class GameIconScreens : public ItemIconScreens {
+  public:
+    int FindSlotIcon(int slotControl) override;
+    int HeldIcon() override;
+    void DropHeldIcon() override;
 };
+
+class GameScreenSet : public ImageWidget {
+  public:
+    GameScreenSet();
+    ~GameScreenSet() override;
+
+    // HUD, character state, settings, quiz, system menu, inventory, notes,
+    // trade dialogs and team window, in that order, for display mode 1..3.
+    void CreateAll(int displayMode);
+    // Hides the inventory windows, closes the shop and destroys every window.
+    void DestroyAll();
+    // The bag, equipment and exchange window images and the two open flags.
+    void ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) const;
+    // Gamma, music and sound into the in-game settings sliders, applied.
+    void SetSettingsSliders(int gamma, int music, int sound);
+
+    // ---- the HUD's panels (panel 0 the local player, 1..3 the party)
+    void SetHealthBar(int width, int panel);
+    void SetManaBar(int width, int panel);
+    void SetEnergyBar(int width, int panel);
+    void ShowPartyPanel(int panel, int on);
+    void FillPartyPanel(int panel, const char* portrait, int width, int height, const char* name, int level,
+                        float health, float mana, float energy);
+    void ClearPartyPanel(int panel);
+    void UpdatePanel(int panel, const char* name, int level, float health, float mana, float energy);
+    // Shows status icon `icon` (0..4, or -1 none) of a panel and hides the others.
+    void ShowStatusIcon(int panel, int icon);
+    void ShowPanelMark(int panel, int mark);
+    // Set 0..2 is shown and made the local player's active set; the windows
+    // stay as they were.
+    void SelectEquipmentSet(int set);
+    void SetCharacterText(int controlId, const char* text);
+
+    GameIconScreens iconScreens;
+
+    // A 1024-based scratch x and y the creators reuse for rows of controls.
+    int32_t reserved = -1;
+    int32_t layoutX = 0;
+    int32_t layoutY = 0;
+};
+
+// Equipment slot controls 20008..20034 come in threes (one per set page); the
+// equipment position 0..8 of one. Ids outside map to themselves.
+int SlotPosition(int slotControl);
+// The icon id in slot control `slotControl` of set page 1, else 2, else 3; 0
+// when none holds one or the control is no slot.
+int FindSlotIcon(int slotControl);
+// Fills and places the item description box for an icon held by `holder`
+// (a panel holding the icon as a child, or an equipment slot).
+void ShowItemDescription(int icon, UiHandle holder);
+void SelectStatsEquipmentSet(int set);
+void SelectStatsEquipmentSetIfChanged(int set);
+// Leaves the level for the front-end menu: a trade is cancelled and a shop
+// visit undone first, so nothing the player owned is lost.
+void QuitToMenu();

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     samplegen::WriteFrontEndDataContent(ctx);
     samplegen::WriteGameEffectContent(ctx);
     samplegen::WriteWeatherContent(ctx);
+    samplegen::WriteInGameContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

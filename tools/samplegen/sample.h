@@ -67,5 +67,6 @@ void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit a
 void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
 void WriteGameEffectContent(SampleContext& ctx);  // "effect.idx" and the action, stage and magic effects
 void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
+void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size
 
 }  // namespace samplegen

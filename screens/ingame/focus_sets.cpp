@@ -1,0 +1,284 @@
+// The in-game focus grid, its steps, the pointer operations and the builders
+// of every in-game window's set.
+#include "screens/ingame/focus_sets.h"
+
+#include "screens/ingame/game_screen_handles.h"
+#include "ui/drag_layer.h"
+#include <initializer_list>
+
+#include "ui/ui_manager.h"
+
+FocusGrid g_focusGrid;
+
+// ---------------------------------------------------------------- grid
+
+void FocusGrid::Install(const std::vector<std::vector<int32_t>>& newRows, int32_t newRow, int32_t newColumn) {
+    rows.clear();
+    scratch.clear();
+    for (const auto& r : newRows) {
+        scratch.insert(scratch.end(), r.begin(), r.end());
+        rows.push_back(scratch);
+        scratch.clear();
+    }
+    row = newRow;
+    column = newColumn;
+}
+
+bool FocusGrid::HasRow() const {
+    return row >= 0 && row < static_cast<int32_t>(rows.size());
+}
+
+int32_t FocusGrid::RowLength() const {
+    return HasRow() ? static_cast<int32_t>(rows[row].size()) : 0;
+}
+
+int32_t FocusGrid::Current() const {
+    if (!HasRow()) return 0;
+    const auto& r = rows[row];
+    return column >= 0 && column < static_cast<int32_t>(r.size()) ? r[column] : 0;
+}
+
+int32_t FocusGrid::NextColumn() {
+    const int32_t length = RowLength();
+    if (length == 0) return 0;
+    column = column < length - 1 ? column + 1 : 0;
+    return Current();
+}
+
+int32_t FocusGrid::PrevColumn() {
+    const int32_t length = RowLength();
+    if (length == 0) return 0;
+    if (column < 1) column = length;
+    --column;
+    return Current();
+}
+
+namespace {
+void ClampColumn(FocusGrid& g) {
+    const int32_t last = g.RowLength() - 1;
+    if (g.column > last) g.column = last;
+    if (g.column < 0) g.column = 0;
+}
+}  // namespace
+
+int32_t FocusGrid::NextRow() {
+    const int32_t count = static_cast<int32_t>(rows.size());
+    if (count == 0 || row >= count) return 0;
+    row = row >= 0 && row < count - 1 ? row + 1 : 0;
+    ClampColumn(*this);
+    return Current();
+}
+
+int32_t FocusGrid::PrevRow() {
+    const int32_t count = static_cast<int32_t>(rows.size());
+    if (count == 0 || row >= count) return 0;
+    row = row < 1 ? count - 1 : row - 1;
+    ClampColumn(*this);
+    return Current();
+}
+
+int32_t FocusNextColumn() { return g_focusGrid.NextColumn(); }
+int32_t FocusPrevColumn() { return g_focusGrid.PrevColumn(); }
+int32_t FocusNextRow() { return g_focusGrid.NextRow(); }
+int32_t FocusPrevRow() { return g_focusGrid.PrevRow(); }
+
+// ---------------------------------------------------------------- pointer
+
+void PointAtControl(UiHandle widget, uint32_t message) {
+    if (UiManager::Instance().LookupWidget(widget) == nullptr) return;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(widget, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    UiMoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+void PointAtSliderThumb(UiHandle slider, uint32_t message) {
+    if (UiManager::Instance().LookupWidget(slider) == nullptr) return;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
+    UiMoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+void PressAtPointer() {
+    UiPoint p{};
+    UiGetDragLayerPosition(&p);
+    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+}
+
+int PointAtStep(UiHandle parent, int32_t id) {
+    if (id == 0) return 0;
+    PointAtControl(UiFindChild(parent, id));
+    return 1;
+}
+
+// ---------------------------------------------------------------- builders
+
+namespace {
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+void Install(const std::vector<std::vector<int32_t>>& rows, UiHandle focus, int32_t row = 0, int32_t column = 0) {
+    g_focusGrid.Install(rows, row, column);
+    if (focus) UiSendMessage(focus, UiMsgSetFocus, 1, 0);
+}
+
+void Hide(UiHandle parent, std::initializer_list<int> ids) {
+    for (int id : ids)
+        if (UiHandle w = UiFindChild(parent, id)) UiSendMessage(w, UiMsgShow, 0, 0);
+}
+
+// The label of a list's first visible row, 0 when it has none.
+UiHandle FirstRowLabel(UiHandle list) {
+    std::vector<UiHandle> labels;
+    UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    return labels.empty() ? 0 : labels.front();
+}
+
+int32_t ListCount(UiHandle list) {
+    int32_t count = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    return count;
+}
+
+std::vector<std::vector<int32_t>> CellRows() {
+    std::vector<std::vector<int32_t>> rows(8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 6; ++c) rows[r].push_back(r * 6 + c);
+    return rows;
+}
+
+int32_t ChildId(UiHandle parent, size_t index) {
+    std::vector<UiHandle> children;
+    UiSendMessage(parent, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
+    uint32_t id = 0;
+    if (index < children.size()) UiSendMessage(children[index], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    return static_cast<int32_t>(id);
+}
+
+}  // namespace
+
+void FocusHudMenu(int n) {
+    const bool point = n >= 1 && n <= 4;
+    Install({{10058, 10059, 10060, 10061}}, H().hudRoot, 0, point ? n - 1 : g_focusGrid.column);
+    if (point) PointAtControl(UiFindChild(H().hudRoot, 10057 + n));
+}
+
+void FocusCharacterState() {
+    Install({{30003, 30004}}, H().stateRoot);
+    PointAtControl(UiFindChild(H().stateBasePage, 30003));
+}
+
+void FocusNotes() {
+    const UiHandle list = H().notesList;
+    Install({{35001}}, list);
+    PointAtControl(FirstRowLabel(list));
+    if (ListCount(list) > 0) {
+        UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+        UiSendMessage(list, UiMsgListSelect, 0, 0);
+    }
+}
+
+void FocusSystemMenu() {
+    const UiHandle root = H().systemMenuRoot;
+    Install({{50001}, {50002}, {50003}}, root);
+    PointAtControl(UiFindChild(root, 50001));
+    Hide(root, {50004, 50005, 50006});
+}
+
+void FocusGameQuiz() {
+    Install({{40003, 40004}}, H().quizRoot);
+    PointAtControl(UiFindChild(H().quizPanel, 40003));
+    Hide(H().quizPanel, {40005, 40006});
+}
+
+void FocusGameSettings() {
+    Install({{60001}, {60002}, {60003}, {60004}, {60005, 60006, 60007}}, H().settingsRoot);
+    PointAtControl(UiFindChild(H().settingsPanel, 60001));
+    Hide(H().settingsPanel, {60008, 60009, 60010});
+}
+
+void FocusTeamBoard() {
+    Install({{62003, 62004, 62005}, {62006}}, H().teamPanel);
+    PointAtControl(UiFindChild(H().teamPanel, 62003));
+}
+
+void FocusBagButton() {
+    const UiHandle button = UiFindChild(H().bagEquipButtons, 20001);
+    Install({{20001}}, button);
+    PointAtControl(button);
+    H().equipWindowFocused = 0;
+}
+
+void FocusBagButtons(int n) {
+    const bool point = n >= 0 && n <= 2;
+    Install({{20048}, {20049}, {20050}}, H().bagGrid, point ? n : 0, 0);
+    if (point) PointAtControl(UiFindChild(H().bagGrid, 20048 + n));
+    H().equipWindowFocused = 0;
+}
+
+void FocusBagGrid(int row, int column) {
+    Install(CellRows(), H().bagGrid, row, column);
+    PointAtControl(UiFindChild(H().bagGrid, row * 6 + column));
+}
+
+void FocusDropZone() {
+    Install({{20051}}, H().bagDropZone);
+    PointAtControl(H().bagDropZone);
+}
+
+void FocusEquipWindow() {
+    Install({{20002, 20003, 20004, 20035}}, H().equipWindow);
+    PointAtControl(UiFindChild(H().equipWindow, 20002));
+    H().equipWindowFocused = 1;
+}
+
+void FocusEquipSet(int set, uint8_t point) {
+    if (set < 0 || set > 2) return;
+    const int32_t s = set;
+    const UiHandle page = H().setPages[set];
+    Install({{20029 + s, 20011 + s, 20032 + s}, {20017 + s, 20008 + s, 20014 + s}, {20020 + s, 20023 + s, 20026 + s}},
+            page, point ? 0 : g_focusGrid.row, point ? 0 : g_focusGrid.column);
+    if (point) PointAtControl(UiFindChild(page, 20029 + s));
+}
+
+void FocusExchangeGrid() {
+    Install(CellRows(), H().exchangePanel);
+    PointAtControl(UiFindChild(H().exchangePanel, 0));
+}
+
+void FocusExchangeList() {
+    const UiHandle list = H().exchangeList;
+    Install({{20046}}, H().exchangePanel);
+    if (list) UiSendMessage(list, UiMsgSetFocus, 1, 0);
+    PointAtControl(FirstRowLabel(list));
+    UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+}
+
+void FocusExchangeButtons() {
+    Install({{20042}, {20043}}, H().exchangePanel);
+    PointAtControl(UiFindChild(H().exchangePanel, 20042));
+}
+
+void FocusTradePartners() {
+    const UiHandle list = UiFindChild(H().tradeRequest, 45013);
+    Install({{45013}}, list);
+    if (ListCount(list) > 0) PointAtControl(FirstRowLabel(list));
+}
+
+void FocusTradeRequest() {
+    const UiHandle dialog = H().tradeRequest;
+    Install({{45009, 45010}}, dialog);
+    PointAtControl(UiFindChild(dialog, 45009));
+    Hide(dialog, {45012, 45011});
+}
+
+void FocusAmountDialog() {
+    const int32_t a = ChildId(H().amountPanel, 1), b = ChildId(H().amountPanel, 2);
+    Install({{46003, a}, {46003, b}, {46006, 46005}}, H().amountDialog);
+    PointAtControl(UiFindChild(H().amountDialog, 46003));
+}

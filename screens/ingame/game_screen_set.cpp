@@ -1,0 +1,255 @@
+// The in-game screen set: creation and destruction of the windows, the HUD
+// wrappers the front end calls, the item description box and the small
+// operations that join the windows with the game.
+#include "screens/ingame/game_screen_set.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "screens/front_end.h"
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/hud.h"
+#include "screens/ingame/inventory_screen.h"
+#include "screens/ingame/system_menu.h"
+#include "screens/item_icons.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+void Show(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+
+const char* GameText(int n) {
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const char* text = db != nullptr ? db->GetString(n) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+GameScreenSet::GameScreenSet() {
+    GameScreenStyle.kind = 1;
+    GameScreenStyle.value = 0xFF0000;
+}
+
+GameScreenSet::~GameScreenSet() = default;
+
+void GameScreenSet::CreateAll(int displayMode) {
+    H().displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
+    Hud::Create(displayMode);
+    // Joined by the lead: CharacterStateScreen::Create(displayMode);
+    // Joined by the lead: GameSettingsScreen::Create(displayMode);
+    // Joined by the lead: QuizDialog::Create(displayMode);
+    SystemMenuScreen::Create(displayMode);
+    // The inventory screens (bag, equipment window) are not built yet.
+    // Joined by the lead: NotesScreen::Create(displayMode);
+    // The trade dialogs are not built yet; their creator also builds the
+    // three party panels, which the HUD needs already.
+    for (int panel = 1; panel <= 3; ++panel) Hud::CreatePartyPanel(panel, displayMode);
+    // Joined by the lead: TeamScreen::Create(displayMode);
+}
+
+void GameScreenSet::DestroyAll() {
+    GameScreenHandles& h = H();
+    Show(h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(page, false);
+    Show(h.bagEquipButtons, false);
+    h.notesOpen = 0;
+    Show(h.notesRoot, false);
+    InventoryScreen::Close();
+    // The shop window closes here once it exists.
+
+    UiHandle* const order[] = {&h.descriptionBox, &h.amountDialog,       &h.bagWindow,  &h.bagEquipButtons,
+                               &h.bagGrid,        &h.bagDropZone,        &h.exchangeBackground, &h.equipWindow,
+                               &h.setPages[0],    &h.setPages[1],        &h.setPages[2], &h.stateRoot,
+                               &h.notesRoot,      &h.quizRoot,           &h.tradeRequest, &h.systemMenuRoot,
+                               &h.settingsRoot,   &h.teamRoot,           &h.hudRoot};
+    for (UiHandle* w : order) {
+        if (*w) UiDestroyWidget(*w);
+    }
+    for (int id = 5000; id <= 5010; ++id) UiUnloadSound(id);
+
+    // A widget made later (a front-end screen) may get a freed handle: the
+    // game's HUD calls in the menu must find nothing rather than it. The held
+    // icon and the animation frames are the program's and stay.
+    GameScreenHandles fresh;
+    fresh.displayMode = h.displayMode;
+    fresh.heldIcon = h.heldIcon;
+    for (int k = 0; k < 4; ++k) fresh.statusFrames[k] = h.statusFrames[k];
+    h = fresh;
+}
+
+void GameScreenSet::ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) const {
+    Hud::GetWindowImages(images, equipmentOpen, exchangeOpen);
+}
+
+void GameScreenSet::SetSettingsSliders(int, int, int) {
+    // Joined by the lead: GameSettingsScreen::SetValues(gamma, music, sound);
+}
+
+void GameScreenSet::SetHealthBar(int width, int panel) {
+    Hud::SetHealthBar(width, panel);
+}
+void GameScreenSet::SetManaBar(int width, int panel) {
+    Hud::SetManaBar(width, panel);
+}
+void GameScreenSet::SetEnergyBar(int width, int panel) {
+    Hud::SetEnergyBar(width, panel);
+}
+
+void GameScreenSet::ShowPartyPanel(int panel, int on) {
+    Hud::ShowPartyPanel(panel, on);
+}
+
+void GameScreenSet::FillPartyPanel(int panel, const char* portrait, int width, int height, const char* name,
+                                   int level, float health, float mana, float energy) {
+    Hud::FillPanel(panel, portrait, width, height, name, level, health, mana, energy);
+}
+
+void GameScreenSet::ClearPartyPanel(int panel) {
+    Hud::ClearPanel(panel);
+}
+
+void GameScreenSet::UpdatePanel(int panel, const char* name, int level, float health, float mana, float energy) {
+    Hud::UpdatePanel(panel, name, level, health, mana, energy);
+}
+
+void GameScreenSet::ShowStatusIcon(int panel, int icon) {
+    Hud::ShowStatusIcon(panel, icon);
+}
+
+void GameScreenSet::ShowPanelMark(int panel, int mark) {
+    Hud::ShowPanelMark(panel, mark);
+}
+
+void GameScreenSet::SelectEquipmentSet(int set) {
+    if (set < 0 || set > 2) return;
+    GameScreenHandles& h = H();
+    h.equipmentSetShown = set + 1;
+    InventoryScreen::ShowSetPage(set + 1);
+    SelectStatsEquipmentSet(set);
+    // Switching sets from the game opens no window.
+    if (!h.equipWindowOpen) {
+        Show(h.equipWindow, false);
+        for (UiHandle page : h.setPages) Show(page, false);
+        Show(h.bagEquipButtons, false);
+    }
+}
+
+void GameScreenSet::SetCharacterText(int, const char*) {
+    // Joined by the lead: CharacterStateScreen::SetText(text, controlId);
+}
+
+int GameIconScreens::FindSlotIcon(int slotControl) {
+    return ::FindSlotIcon(slotControl);
+}
+int GameIconScreens::HeldIcon() {
+    return Hud::GetHeldIcon();
+}
+void GameIconScreens::DropHeldIcon() {
+    Hud::DropHeldIcon();
+}
+
+// ---------------------------------------------------------------- operations
+
+int SlotPosition(int slotControl) {
+    static const int kPositions[9] = {3, 2, 5, 4, 6, 7, 8, 0, 1};
+    if (slotControl < 20008 || slotControl > 20034) return slotControl;
+    return kPositions[(slotControl - 20008) / 3];
+}
+
+int FindSlotIcon(int slotControl) {
+    if (slotControl < 20008 || slotControl > 20034) return 0;
+    for (UiHandle page : H().setPages) {
+        const UiHandle slot = UiFindChild(page, slotControl);
+        if (!slot) continue;
+        std::vector<UiHandle> children;
+        UiSendMessage(slot, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
+        if (children.empty()) continue;
+        uint32_t id = 0;
+        UiSendMessage(children.front(), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+        if (id != 0) return static_cast<int>(id);
+    }
+    return 0;
+}
+
+void ShowItemDescription(int icon, UiHandle holder) {
+    const UiHandle box = H().descriptionBox;
+    if (UiManager::Instance().LookupWidget(box) == nullptr) return;
+    UiClearItem(box, ingame::kDescriptionText);
+
+    std::vector<std::string> lines;
+    char text[128];
+    if (icon >= 1000) {
+        const ItemIconTable* icons = g_world && g_world->Front() ? g_world->Front()->icons.get() : nullptr;
+        const int n = icons ? icons->GetIconLineCount(icon) : 0;
+        for (int i = 0; i < n; ++i) {
+            const char* line = icons->GetIconLine(i, icon);
+            lines.emplace_back(line ? line : "");
+        }
+    } else if (icon == 999) {
+        const int money = g_world && g_world->localStats ? g_world->localStats->GetMoney() : 0;
+        std::snprintf(text, sizeof text, "%s %d %s", GameText(27), money, GameText(28));
+        lines.emplace_back(text);
+    } else if (icon == 998) {
+        const int offered = g_world && g_world->playerRecord ? g_world->playerRecord->offeredMoney : 0;
+        std::snprintf(text, sizeof text, "%s%s %d %s", GameText(124), GameText(27), offered, GameText(28));
+        lines.emplace_back(text);
+    } else {
+        lines.emplace_back("");
+    }
+    const int n = static_cast<int>(lines.size());
+
+    Show(box, true);
+    uint32_t holderId = 0;
+    UiSendMessage(holder, UiMsgGetId, reinterpret_cast<UiParam>(&holderId), 0);
+    const UiHandle iconWidget = UiFindChild(holder, icon);
+    const UiHandle anchor = holderId >= 20008 && holderId <= 20034 ? holder : iconWidget;
+    UiPoint at{};
+    UiSize size{};
+    UiSendMessage(anchor, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    UiSendMessage(iconWidget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    const int bottom = GsScale(768);
+    UiPoint place{at.x + size.width + GsScale(30), at.y};
+    if (at.y + 16 * n >= bottom) place.y = bottom - 16 * n - 20;
+    UiSendMessage(box, UiMsgSetPosition, reinterpret_cast<UiParam>(&place), 0);
+    const int h = UiGetFontHeight();
+    for (int i = 0; i < n; ++i) UiSetItemText(box, ingame::kDescriptionText, lines[i].c_str(), 0, h + 16 * i);
+    uint32_t image = 0;
+    UiSendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    UiResources::SetImageRect(image, 0, 0, 160, 18 * n);
+}
+
+void SelectStatsEquipmentSet(int set) {
+    if (g_world != nullptr && g_world->localStats != nullptr) g_world->localStats->SelectEquipmentSet(set);
+}
+
+void SelectStatsEquipmentSetIfChanged(int set) {
+    if (g_world == nullptr || g_world->localStats == nullptr) return;
+    if (g_world->localStats->Word(stats_id::kEquipSet) != set) g_world->localStats->SelectEquipmentSet(set);
+}
+
+void QuitToMenu() {
+    if (g_world == nullptr) return;
+    if (PlayerRecord* record = g_world->playerRecord.get()) {
+        if (record->exchangeState == PlayerRecord::kTrade) {
+            record->CancelTrade();
+        } else if (record->exchangeState == PlayerRecord::kShop) {
+            record->UndoShop();
+        }
+    }
+    // Leaving destroys every in-game window, the one whose handler asked for
+    // this among them: the world leaves at the start of its next frame.
+    g_world->returnToMenuPending = 1;
+}

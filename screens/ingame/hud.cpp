@@ -1,0 +1,492 @@
+// The head-up display: creation, the panel operations, the status icon
+// animation, the party panel slides, the menu buttons and the held icon.
+#include "screens/ingame/hud.h"
+
+#include <cstdio>
+
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/hud_pictures.h"
+#include "screens/ingame/inventory_screen.h"
+#include "ui/drag_layer.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+bool ValidPanel(int panel) {
+    return panel >= 0 && panel < Hud::kPanels;
+}
+bool ValidParty(int panel) {
+    return panel >= 1 && panel <= 3;
+}
+// The first control id of panel k's pattern.
+int Base(int panel) {
+    return 10026 + 8 * panel;
+}
+
+int Mode() {
+    return H().displayMode;
+}
+double Scale() {
+    const int m = Mode();
+    return DisplayScale[m >= 1 && m <= 3 ? m : 1];
+}
+
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent) {
+    const NameRowEntry& e = HudPick(picture, Mode());
+    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, nullptr,
+                          &GameScreenStyle);
+}
+
+void Show(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+void Opacity(UiHandle w, int percent) {
+    if (w) UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+}
+uint32_t ImageOf(UiHandle w) {
+    uint32_t image = 0;
+    if (w) UiSendMessage(w, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    return image;
+}
+UiPoint PositionOf(UiHandle w) {
+    UiPoint p{};
+    UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+    return p;
+}
+void MoveBy(UiHandle w, int dx, int dy) {
+    UiPoint p = PositionOf(w);
+    p.x += dx;
+    p.y += dy;
+    UiSendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+}
+
+// A 100 x 20 text item created at (0, 0) and then moved to its scaled place.
+void AddPanelText(UiHandle parent, int id, int x, int y) {
+    UiAddTextItem(parent, id, 100, 20, 0, 0, 0);
+    UiMoveItem(parent, id, GsScale(x), GsScale(y));
+}
+
+// Where panel k keeps its name and level texts.
+UiHandle NameHolder(int panel) {
+    return Hud::Panel(panel);
+}
+UiHandle LevelHolder(int panel) {
+    return panel == 0 ? UiFindChild(H().playerPanel, 10005) : Hud::Panel(panel);
+}
+
+// Bar i (0 health, 1 mana, 2 energy) of a panel.
+UiHandle Bar(int panel, int i) {
+    if (!ValidPanel(panel)) return 0;
+    const int c = Base(panel);
+    const UiHandle holder = panel == 0 ? H().playerPanel : UiFindChild(Hud::Panel(panel), c + 5);
+    return UiFindChild(holder, c + i);
+}
+
+void CropBar(int panel, int i, int width) {
+    UiResources::SetImageRect(ImageOf(Bar(panel, i)), 0, 0, width, 8);
+}
+
+// ---- the per-panel timer callbacks
+
+template <int k>
+int AnimateStatusIcon(UiHandle widget, int count) {
+    int32_t& frame = H().statusFrames[k];
+    if (count % 4 == 0) frame = frame >= 7 ? 0 : frame + 1;
+    Opacity(widget, 50);
+    UiResources::SetImageFrame(ImageOf(widget), 0, frame, 0);
+    return 1;
+}
+constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateStatusIcon<1>, AnimateStatusIcon<2>,
+                                                   AnimateStatusIcon<3>};
+
+template <int k>
+int SlidePartyPanelAway(UiHandle widget, int count) {
+    if (count <= 1) MoveBy(widget, 0, -H().partyLifts[k - 1]);
+    else if (count <= 3) MoveBy(widget, H().partySideSteps[k - 1], 0);
+    else if (count == 4) H().panelSlideDone = 1;
+    else return 0;
+    return 1;
+}
+template <int k>
+int SlidePartyPanelBack(UiHandle widget, int count) {
+    if (count <= 1) MoveBy(widget, -H().partySideSteps[k - 1], 0);
+    else if (count <= 3) MoveBy(widget, 0, H().partyLifts[k - 1]);
+    else if (count == 4) H().panelSlideDone = 1;
+    else return 0;
+    return 1;
+}
+constexpr TimerCallback kSlideAway[3] = {SlidePartyPanelAway<1>, SlidePartyPanelAway<2>, SlidePartyPanelAway<3>};
+constexpr TimerCallback kSlideBack[3] = {SlidePartyPanelBack<1>, SlidePartyPanelBack<2>, SlidePartyPanelBack<3>};
+
+constexpr int kPartyPositions[3][2] = {{31, 115}, {31, 195}, {31, 275}};
+constexpr int kSideSteps[3] = {110, 205, 300};
+constexpr int kStatusPictures[5] = {kPicStatusSlow, kPicStatusBerserk, kPicStatusNumb, kPicStatusBlind,
+                                    kPicStatusPoison};
+
+struct SoundName {
+    const char* name;
+    int id;
+};
+constexpr SoundName kSounds[11] = {
+    {"button_move", 5010},      {"push_button", 5000},   {"change_page", 5001},      {"drink_water", 5002},
+    {"equip_clothes", 5003},    {"equip_knifesword", 5004}, {"equip_little", 5005}, {"equip_myst", 5006},
+    {"equip_othersW", 5007},    {"equip_shoes", 5008},   {"take_item", 5009},
+};
+
+// Closes one of the three windows the HUD's state, notes and system buttons open.
+void CloseExclusive(uint8_t& flag, UiHandle root) {
+    flag = 0;
+    Show(root, false);
+}
+
+void PressMenuButton(int id) {
+    GameScreenHandles& h = H();
+    switch (id) {
+        case Hud::kMenuBag:
+            if (h.bagOpen) {
+                InventoryScreen::Close();
+            } else {
+                InventoryScreen::Open();
+                Show(h.bagEquipButtons, false);
+                InventoryScreen::ShowSetPage(h.equipmentSetShown);
+                FocusEquipWindow();
+                h.equipWindowOpen = 1;
+            }
+            break;
+        case Hud::kMenuState:
+            if (h.stateOpen) {
+                FocusHudMenu(2);
+                h.stateOpen = 0;
+            } else {
+                CloseExclusive(h.notesOpen, h.notesRoot);
+                CloseExclusive(h.systemMenuOpen, h.systemMenuRoot);
+                FocusCharacterState();
+                h.stateOpen = 1;
+            }
+            Show(h.stateRoot, h.stateOpen);
+            Show(h.stateWeaponPage, false);
+            break;
+        case Hud::kMenuNotes:
+            if (h.notesOpen) {
+                FocusHudMenu(3);
+                h.notesOpen = 0;
+            } else {
+                CloseExclusive(h.stateOpen, h.stateRoot);
+                CloseExclusive(h.systemMenuOpen, h.systemMenuRoot);
+                FocusNotes();
+                h.notesOpen = 1;
+            }
+            Show(h.notesRoot, h.notesOpen);
+            UiSendMessage(h.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
+            UiSendMessage(h.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
+            break;
+        case Hud::kMenuSystem:
+            if (h.systemMenuOpen) {
+                FocusHudMenu(4);
+                h.systemMenuOpen = 0;
+            } else {
+                CloseExclusive(h.notesOpen, h.notesRoot);
+                CloseExclusive(h.stateOpen, h.stateRoot);
+                FocusSystemMenu();
+                h.systemMenuOpen = 1;
+            }
+            Show(h.systemMenuRoot, h.systemMenuOpen);
+            for (int id2 : {50004, 50005, 50006}) Show(UiFindChild(h.systemMenuRoot, id2), false);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+UiHandle Hud::Panel(int panel) {
+    if (panel == 0) return H().playerPanel;
+    return ValidParty(panel) ? H().partyPanels[panel - 1] : 0;
+}
+
+int Hud::BarLength(int panel, int displayMode) {
+    if (!ValidPanel(panel)) return 0;
+    return HudPick(panel == 0 ? kPicPlayerHealth : kPicPartyHealth, displayMode).width;
+}
+
+void Hud::Create(int displayMode) {
+    GameScreenHandles& h = H();
+    h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
+    for (int k = 0; k < 3; ++k) h.partySideSteps[k] = GsScale(kSideSteps[k]);
+
+    h.hudRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, Hud::Handler, nullptr);
+
+    h.playerPanel = Picture(UiTypeImage, kPicPlayerPanelBg, 20, 20, 0, h.hudRoot);
+    Opacity(h.playerPanel, 50);
+    const UiHandle frame = Picture(UiTypeImage, kPicPlayerFrame, 0, 0, 10005, h.playerPanel);
+    Picture(UiTypeImage, kPicPlayerHealth, 98, 56, 10026, h.playerPanel);
+    Picture(UiTypeImage, kPicPlayerMana, 98, 68, 10027, h.playerPanel);
+    Picture(UiTypeImage, kPicPlayerEnergy, 98, 80, 10028, h.playerPanel);
+    Picture(UiTypeImage, kPicPortraitFrame, 19, 19, 10032, h.playerPanel);
+    Picture(UiTypeImage, kPicSeatRed, 19, 19, 10070, h.playerPanel);
+    Picture(UiTypeImage, kPicSeatGreen, 19, 19, 10071, h.playerPanel);
+    Picture(UiTypeImage, kPicSeatBlue, 19, 19, 10072, h.playerPanel);
+    Picture(UiTypeImage, kPicSeatYellow, 19, 19, 10073, h.playerPanel);
+    AddPanelText(h.playerPanel, 10029, 92, 19);
+    AddPanelText(frame, 10030, 35, 75);
+
+    static const int kButtons[4] = {kPicBagButton, kPicStateButton, kPicNotesButton, kPicSystemButton};
+    static const int kLabels[4] = {kPicLabelBag, kPicLabelState, kPicLabelNotes, kPicLabelSystem};
+    static const int kButtonX[4] = {750, 815, 880, 945};
+    for (int i = 0; i < 4; ++i) {
+        const UiHandle button = Picture(UiTypePushButton, kButtons[i], kButtonX[i], 700, kMenuBag + i, h.hudRoot);
+        h.menuButtons[i] = button;
+        // Above the button: 40 pixels of 1024 in every mode.
+        const int above = -static_cast<int>(40 * Scale());
+        const NameRowEntry& backing = HudPick(kPicLabelBacking, Mode());
+        const UiHandle b = UiCreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height, 0,
+                                          10062 + i, button, nullptr, &GameScreenStyle);
+        const NameRowEntry& label = HudPick(kLabels[i], Mode());
+        const UiHandle l = UiCreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height, 0, 10066 + i,
+                                          button, nullptr, &GameScreenStyle);
+        Show(b, false);
+        Opacity(b, 30);
+        Show(l, false);
+    }
+
+    // The exchange window is created here once the shop screen exists.
+
+    for (const SoundName& s : kSounds) UiLoadSound(s.name, s.id);
+    FocusHudMenu(1);
+}
+
+void Hud::CreatePartyPanel(int panel, int displayMode) {
+    if (!ValidParty(panel)) return;
+    GameScreenHandles& h = H();
+    h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : h.displayMode;
+    const int c = Base(panel);
+    const int k = panel;
+    const UiHandle p = Picture(UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0], kPartyPositions[k - 1][1], 0,
+                               h.hudRoot);
+    h.partyPanels[k - 1] = p;
+    Opacity(p, 50);
+    Picture(UiTypeImage, kPicPortraitFrame, 8, 8, c + 6, p);
+    Picture(UiTypeImage, kPicSeatRed, 8, 8, 10070 + 4 * k, p);
+    Picture(UiTypeImage, kPicSeatGreen, 8, 8, 10071 + 4 * k, p);
+    Picture(UiTypeImage, kPicSeatBlue, 8, 8, 10072 + 4 * k, p);
+    Picture(UiTypeImage, kPicSeatYellow, 8, 8, 10073 + 4 * k, p);
+    const UiHandle group = Picture(UiTypeImage, kPicPartyBarGroup, 64, 42, c + 5, p);
+    Picture(UiTypeImage, kPicPartyHealth, 0, 0, c, group);
+    Picture(UiTypeImage, kPicPartyMana, 0, 8, c + 1, group);
+    Picture(UiTypeImage, kPicPartyEnergy, 0, 16, c + 2, group);
+    AddPanelText(p, c + 3, 72, 16);
+    AddPanelText(p, c + 4, 108, 44);
+}
+
+void Hud::CreatePortrait(int panel, const char* imageName, int width, int height) {
+    const UiHandle p = Panel(panel);
+    if (!p) return;
+    // A second fill must not leave a second set of controls with the same ids.
+    ClearPanelIcons(panel);
+    const int at = panel == 0 ? 22 : 11;
+    const int iconAt = panel == 0 ? 19 : 8;
+    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at), GsScale(at), width, height, 0,
+                                             Base(panel) + 7, p, nullptr, &GameScreenStyle);
+    const float s = static_cast<float>(Scale());
+    UiResources::SetImageScale(ImageOf(portrait), s, s);
+    for (int i = 0; i < 5; ++i) {
+        const UiHandle icon = Picture(UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
+        Opacity(icon, 30);
+        Show(icon, false);
+    }
+}
+
+void Hud::FillPanel(int panel, const char* portrait, int width, int height, const char* name, int level,
+                    float health, float mana, float energy) {
+    if (!ValidPanel(panel)) return;
+    CreatePortrait(panel, portrait, width, height);
+    SetPanelName(panel, name);
+    char text[32];
+    std::snprintf(text, sizeof text, "Lv.%d", level);
+    SetPanelLevel(panel, text);
+    UpdatePanel(panel, name, level, health, mana, energy);
+}
+
+void Hud::UpdatePanel(int panel, const char* name, int level, float health, float mana, float energy) {
+    if (!ValidPanel(panel)) return;
+    SetPanelName(panel, name);
+    char text[32];
+    std::snprintf(text, sizeof text, "Lv.%d", level);
+    SetPanelLevel(panel, text);
+    const int length = BarLength(panel, Mode());
+    // A value above its maximum (or below 0) would stretch a bar past its
+    // picture; the bar shows full (or nothing) instead.
+    auto width = [length](float f) {
+        if (!(f > 0.0f)) return 0;
+        return static_cast<int>(static_cast<float>(length) * (f < 1.0f ? f : 1.0f));
+    };
+    SetHealthBar(width(health), panel);
+    SetManaBar(width(mana), panel);
+    SetEnergyBar(width(energy), panel);
+}
+
+void Hud::SetHealthBar(int width, int panel) {
+    CropBar(panel, 0, width);
+}
+void Hud::SetManaBar(int width, int panel) {
+    CropBar(panel, 1, width);
+}
+void Hud::SetEnergyBar(int width, int panel) {
+    CropBar(panel, 2, width);
+}
+
+void Hud::SetPanelName(int panel, const char* text) {
+    if (!ValidPanel(panel)) return;
+    const UiHandle holder = NameHolder(panel);
+    const int id = Base(panel) + 3;
+    UiClearItem(holder, id);
+    UiSetItemText(holder, id, text ? text : "", 0, UiGetFontHeight());
+}
+
+void Hud::SetPanelLevel(int panel, const char* text) {
+    if (!ValidPanel(panel)) return;
+    const UiHandle holder = LevelHolder(panel);
+    const int id = Base(panel) + 4;
+    if (!text) text = "";
+    UiClearItem(holder, id);
+    const int h = UiGetFontHeight();
+    if (panel != 0) {
+        UiSetItemText(holder, id, text, 0, h);
+        return;
+    }
+    // Four black copies around the white one read on any ground.
+    UiSetTextColor(0);
+    UiSetItemText(holder, id, text, 0, h + 1);
+    UiSetItemText(holder, id, text, 2, h + 1);
+    UiSetItemText(holder, id, text, 1, h);
+    UiSetItemText(holder, id, text, 1, h + 2);
+    UiSetTextColor(0xFFFFFF);
+    UiSetItemText(holder, id, text, 1, h + 1);
+}
+
+void Hud::ShowStatusIcon(int panel, int icon) {
+    const UiHandle p = Panel(panel);
+    if (!p) return;
+    for (int i = 0; i < 5; ++i) {
+        const UiHandle w = UiFindChild(p, 10006 + 5 * panel + i);
+        if (!w) continue;
+        const bool on = i == icon;
+        UiSendMessage(w, UiMsgSetTimer, on ? reinterpret_cast<UiParam>(kAnimate[panel]) : 0, 0);
+        Show(w, on);
+    }
+}
+
+void Hud::ShowPanelMark(int panel, int mark) {
+    const UiHandle p = Panel(panel);
+    if (!p) return;
+    // Plain, blue, red, green, yellow.
+    const int ids[5] = {8 * panel + 10032, 4 * panel + 10072, 4 * panel + 10070, 4 * panel + 10071,
+                        4 * panel + 10073};
+    for (int m = 0; m < 5; ++m) Show(UiFindChild(p, ids[m]), m == mark);
+}
+
+void Hud::ShowPartyPanel(int panel, int show) {
+    if (ValidParty(panel)) Show(Panel(panel), show != 0);
+}
+
+void Hud::ClearPanelIcons(int panel) {
+    const UiHandle p = Panel(panel);
+    if (!p) return;
+    UiDestroyWidget(UiFindChild(p, Base(panel) + 7));
+    for (int i = 0; i < 5; ++i) UiDestroyWidget(UiFindChild(p, 10006 + 5 * panel + i));
+}
+
+void Hud::ClearPanel(int panel) {
+    if (!ValidParty(panel)) return;
+    ClearPanelIcons(panel);
+    UiClearItem(NameHolder(panel), Base(panel) + 3);
+    UiClearItem(LevelHolder(panel), Base(panel) + 4);
+}
+
+int32_t Hud::GetHeldIcon() {
+    return H().heldIcon;
+}
+
+void Hud::DropHeldIcon() {
+    UiSetDragSource(0);
+    UiClearDropQueue();
+    UiDragRemoveImage(0);
+    UiShowDragLayer(1);
+    H().heldIcon = 0;
+}
+
+UiHandle Hud::FocusParent(int id) {
+    return id >= kMenuBag && id <= kMenuSystem ? H().hudRoot : 0;
+}
+
+void Hud::GetWindowImages(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) {
+    const GameScreenHandles& h = H();
+    if (images) {
+        images[0] = ImageOf(h.bagWindow);
+        images[1] = ImageOf(h.equipWindow);
+        images[2] = ImageOf(h.exchangeBackground);
+    }
+    if (equipmentOpen) *equipmentOpen = h.equipWindowOpen ? 1 : 0;
+    if (exchangeOpen) *exchangeOpen = h.exchangeOpen ? 1 : 0;
+}
+
+int32_t PartyPanelLift(UiHandle partyPanel) {
+    const GameScreenHandles& h = H();
+    const UiHandle frame = UiFindChild(h.playerPanel, 10032);
+    return (PositionOf(partyPanel).y - PositionOf(h.playerPanel).y - PositionOf(frame).y) / 2;
+}
+
+void Hud::SlidePartyPanels(int away) {
+    GameScreenHandles& h = H();
+    for (int k = 0; k < 3; ++k) {
+        const UiHandle p = h.partyPanels[k];
+        if (UiManager::Instance().LookupWidget(p) == nullptr) continue;
+        if (away) h.partyLifts[k] = PartyPanelLift(p);
+        h.panelSlideDone = 0;
+        UiSendMessage(p, UiMsgSetTimer, reinterpret_cast<UiParam>(away ? kSlideAway[k] : kSlideBack[k]), 0);
+    }
+}
+
+int Hud::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    if (message == UiMsgNotify) {
+        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+        const int id = static_cast<int>(wparam & 0xFFFF);
+        if (event == UiMsgLButtonDown) {
+            UiPlaySound(ingame::kSoundPush, 1);
+            PressMenuButton(id);
+            return 0;
+        }
+        if ((event == UiMsgMouseEnter || event == UiMsgMouseLeave) && id >= kMenuBag && id <= kMenuSystem) {
+            const UiHandle button = H().menuButtons[id - kMenuBag];
+            const bool on = event == UiMsgMouseEnter;
+            Show(UiFindChild(button, 10062 + id - kMenuBag), on);
+            Show(UiFindChild(button, 10066 + id - kMenuBag), on);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
+    if (rec == nullptr || rec->message != UiMsgKeyDown) return 0;
+    switch (static_cast<int>(rec->wparam & 0xFF)) {
+        case 101:
+            PressAtPointer();
+            return 1;
+        case 100: {
+            const int32_t id = FocusPrevColumn();
+            return PointAtStep(FocusParent(id), id);
+        }
+        case 102: {
+            const int32_t id = FocusNextColumn();
+            return PointAtStep(FocusParent(id), id);
+        }
+        default:
+            return 0;
+    }
+}

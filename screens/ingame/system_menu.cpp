@@ -1,0 +1,129 @@
+#include "screens/ingame/system_menu.h"
+
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/hud_pictures.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+    const NameRowEntry& e = HudPick(picture, H().displayMode);
+    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
+                          &GameScreenStyle);
+}
+
+void Show(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+
+// Hands the menu's place to the quiz dialog with one of its two questions.
+void AskQuiz(bool save) {
+    GameScreenHandles& h = H();
+    h.quizOpen = 1;
+    h.quizSaveMode = save ? 1 : 0;
+    Show(h.systemMenuRoot, false);
+    Show(h.quizRoot, true);
+    Show(UiFindChild(h.quizPanel, 40002), save);
+    Show(UiFindChild(h.quizPanel, 40001), !save);
+    FocusGameQuiz();
+}
+
+}  // namespace
+
+void SystemMenuScreen::Create(int displayMode) {
+    GameScreenHandles& h = H();
+    if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
+    const UiHandle root = Picture(UiTypeImage, kPicSystemMenuBg, 768, 432, 0, 0, Handler);
+    h.systemMenuRoot = root;
+    UiSendMessage(root, UiMsgSetOpacity, 50, 0);
+    Picture(UiTypeImage, kPicSystemMenuFrame, 0, 0, 0, root);
+    static const int kButtons[3] = {kPicSaveButton, kPicSettingsButton, kPicQuitButton};
+    for (int i = 0; i < 3; ++i) {
+        const UiHandle highlight = Picture(UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
+        UiSendMessage(highlight, UiMsgSetOpacity, 65, 0);
+        Picture(UiTypePushButton, kButtons[i], 29, 30 + 60 * i, kSave + i, root);
+    }
+    Show(root, false);
+    CreateItemDescriptionBox();
+}
+
+void CreateItemDescriptionBox() {
+    const UiHandle box = UiCreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0, kItemDescriptionWidth,
+                                        kItemDescriptionHeight, 0, ingame::kDescriptionBox, 0, nullptr,
+                                        &GameScreenStyle);
+    H().descriptionBox = box;
+    UiSendMessage(box, UiMsgSetOpacity, 70, 0);
+    uint32_t image = 0;
+    UiSendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    // Above every window.
+    if (image) UiResources::SetImageDepth(image, 0x6FFFFFFF);
+    UiAddTextItem(box, ingame::kDescriptionText, kItemDescriptionWidth, kItemDescriptionHeight, 0, 0, 0);
+    UiMoveItem(box, ingame::kDescriptionText, 0, 0);
+    UiSendMessage(box, UiMsgSetItemOrder, ingame::kDescriptionText, 0x70000000);
+    Show(box, false);
+}
+
+void SystemMenuScreen::SetHighlight(int id, int on) {
+    if (id >= kSave && id <= kQuit) Show(UiFindChild(H().systemMenuRoot, id + 3), on != 0);
+}
+
+void SystemMenuScreen::Close() {
+    GameScreenHandles& h = H();
+    h.systemMenuOpen = 0;
+    Show(h.systemMenuRoot, false);
+    FocusHudMenu(4);
+}
+
+int SystemMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    if (message == UiMsgNotify) {
+        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+        const int id = static_cast<int>(wparam & 0xFFFF);
+        if (event == UiMsgMouseEnter) {
+            UiPlaySound(ingame::kSoundMove, 1);
+            SetHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetHighlight(id, 0);
+        } else if (event == UiMsgLButtonDown) {
+            UiPlaySound(ingame::kSoundPush, 1);
+            if (id == kSave) {
+                AskQuiz(true);
+            } else if (id == kSettings) {
+                GameScreenHandles& h = H();
+                h.settingsOpen = 1;
+                Show(h.systemMenuRoot, false);
+                Show(h.settingsRoot, true);
+                FocusGameSettings();
+            } else if (id == kQuit) {
+                AskQuiz(false);
+            }
+        } else if (event == UiMsgRButtonDown) {
+            Close();
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
+    if (rec == nullptr || rec->message != UiMsgKeyDown) return 0;
+    switch (static_cast<int>(rec->wparam & 0xFF)) {
+        case 27:
+            Close();
+            return 1;
+        case 98:
+            PointAtStep(H().systemMenuRoot, FocusNextRow());
+            return 0;
+        case 104:
+            PointAtStep(H().systemMenuRoot, FocusPrevRow());
+            return 0;
+        case 101:
+            PressAtPointer();
+            return 1;
+        default:
+            return 0;
+    }
+}

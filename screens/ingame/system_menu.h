@@ -1,0 +1,26 @@
+// The system menu opened with the HUD's system button: save the game, open
+// the game settings, or quit to the front-end menu. Saving and quitting are
+// confirmed in the quiz dialog. Its creator also builds the item description
+// box the inventory and exchange windows share. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/ui_types.h"
+
+class SystemMenuScreen {
+  public:
+    static constexpr int kSave = 50001, kSettings = 50002, kQuit = 50003;
+
+    static void Create(int displayMode);
+    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    // Shows or hides the highlight of button 50001..50003.
+    static void SetHighlight(int id, int on);
+    // Clears the open flag, hides the menu and gives the pad focus back to
+    // the HUD's system button.
+    static void Close();
+};
+
+// The shared item description box (widget 10001 with its text item 10002),
+// hidden.
+void CreateItemDescriptionBox();
