@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     samplegen::WriteActorContent(ctx);
     samplegen::WriteFollowerContent(ctx);
     samplegen::WriteFrontEndDataContent(ctx);
+    samplegen::WriteInGameWindowContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -65,5 +65,6 @@ void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level fil
 void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
 void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit atlas, the overhead plate's bar and background
 void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
+void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
 
 }  // namespace samplegen
