@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     samplegen::WriteGameEffectContent(ctx);
     samplegen::WriteWeatherContent(ctx);
     samplegen::WriteInGameContent(ctx);
+    samplegen::WriteInGameWindowContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

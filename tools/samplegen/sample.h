@@ -68,5 +68,6 @@ void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item ico
 void WriteGameEffectContent(SampleContext& ctx);  // "effect.idx" and the action, stage and magic effects
 void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size
+void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
 
 }  // namespace samplegen

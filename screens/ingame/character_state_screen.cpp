@@ -1,0 +1,135 @@
+#include "screens/ingame/character_state_screen.h"
+
+#include "screens/ingame/ingame_window_layout.h"
+
+using namespace ingame;
+
+namespace {
+
+struct TextPlace {
+    int id, x, y;
+};
+
+constexpr TextPlace kBaseTexts[] = {
+    {30005, 64, 38},  {30006, 64, 56},   {30007, 103, 84},  {30008, 103, 102},
+    {30009, 70, 134}, {30010, 70, 152},  {30011, 70, 170},  {30012, 70, 196},
+    {30013, 70, 214}, {30014, 204, 214}, {30015, 184, 242},
+};
+constexpr TextPlace kWeaponTexts[] = {
+    {30016, 82, 43},  {30023, 227, 43}, {30017, 82, 69},   {30024, 227, 69}, {30018, 82, 95},
+    {30025, 227, 95}, {30019, 82, 121}, {30026, 227, 121}, {30020, 82, 147}, {30027, 227, 147},
+    {30021, 82, 172}, {30022, 82, 198}, {30028, 184, 242},
+};
+// Text items keep this size in every mode; only their places are scaled.
+constexpr int kTextWidth = 100, kTextHeight = 20;
+
+void ShowWeaponPage(bool weapon) {
+    InGameWindowWords& w = InGameW();
+    Show(w.weaponPage, weapon);
+    Show(w.basePage, !weapon);
+}
+
+void PointAtFocus(int id) {
+    if (id) InGameCtx().PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(id), id));
+}
+
+}  // namespace
+
+void CharacterStateScreen::Create(int mode) {
+    InGameWindowWords& w = InGameW();
+    const NameRowEntry& size = InGameWindowPick(kPicBaseBackground, mode);
+    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(710, mode), Scaled(390, mode),
+                                         size.width, size.height, 0, 0, 0, Handler, &kGameScreenStyle);
+    w.characterRoot = root;
+
+    const UiHandle base = MakePicture(UiTypeImage, kPicBaseBackground, 0, 0, 0, root, mode);
+    w.basePage = base;
+    Opacity(base, 50);
+    MakePicture(UiTypeImage, kPicBaseFrame, 0, Scaled(26, mode), 0, base, mode);
+    MakePicture(UiTypePushButton, kPicBaseTabSelected, 0, 0, kBaseTab, base, mode);
+    MakePicture(UiTypePushButton, kPicWeaponTab, Scaled(114, mode), 0, kBasePageWeaponTab, base, mode);
+    for (const TextPlace& t : kBaseTexts)
+        MakeTextItem(base, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
+
+    const UiHandle weapon = MakePicture(UiTypeImage, kPicWeaponBackground, 0, 0, 0, root, mode);
+    w.weaponPage = weapon;
+    Opacity(weapon, 50);
+    MakePicture(UiTypeImage, kPicWeaponFrame, 0, Scaled(26, mode), 0, weapon, mode);
+    MakePicture(UiTypePushButton, kPicBaseTab, 0, 0, kWeaponPageBaseTab, weapon, mode);
+    MakePicture(UiTypePushButton, kPicWeaponTabSelected, Scaled(114, mode), 0, kWeaponTab, weapon, mode);
+    for (const TextPlace& t : kWeaponTexts)
+        MakeTextItem(weapon, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
+
+    Show(root, false);
+    Show(weapon, false);
+}
+
+void CharacterStateScreen::SetText(const char* text, int id) {
+    InGameWindowWords& w = InGameW();
+    UiHandle page = 0;
+    if (id >= kFirstBaseText && id <= kLastBaseText) page = w.basePage;
+    if (id >= kFirstWeaponText && id <= kLastWeaponText) page = w.weaponPage;
+    if (!page) return;
+    UiClearItem(page, id);
+    UiSetItemText(page, id, text ? text : "", 0, UiGetFontHeight());
+}
+
+UiHandle CharacterStateScreen::FocusParent(int id) {
+    InGameWindowWords& w = InGameW();
+    return id == kBaseTab ? w.basePage : w.weaponPage;
+}
+
+void CharacterStateScreen::Open() {
+    InGameWindowWords& w = InGameW();
+    w.characterStateOpen = 1;
+    // Showing the root shows its pages: the weapon page is hidden after it.
+    Show(w.characterRoot, true);
+    ShowWeaponPage(false);
+    InGameCtx().FocusCharacterState();
+}
+
+void CharacterStateScreen::Close() {
+    InGameWindowWords& w = InGameW();
+    w.characterStateOpen = 0;
+    Show(w.characterRoot, false);
+    InGameCtx().FocusHudMenu(kHudButton);
+}
+
+int CharacterStateScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext& c = InGameCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgLButtonDown) {
+            UiPlaySound(kSoundInGamePush, 1);
+            if (id == kWeaponPageBaseTab) ShowWeaponPage(false);
+            if (id == kBasePageWeaponTab) ShowWeaponPage(true);
+        } else if (event == UiMsgRButtonDown) {
+            Close();
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    switch (PressedKey(wparam)) {
+        case vk::kEscape:
+            Close();
+            return 1;
+        case vk::kNumpad4: {
+            // The two tabs do not wrap: left of the base tab is nothing.
+            if (c.FocusRow() < 0 || c.FocusColumn() < 1) return 0;
+            c.SetFocusPosition(c.FocusRow(), c.FocusColumn() - 1);
+            ShowWeaponPage(false);
+            PointAtFocus(c.FocusControl());
+            return 1;
+        }
+        case vk::kNumpad6: {
+            if (c.FocusRow() < 0 || c.FocusColumn() >= c.FocusRowLength() - 1) return 0;
+            c.SetFocusPosition(c.FocusRow(), c.FocusColumn() + 1);
+            ShowWeaponPage(true);
+            PointAtFocus(c.FocusControl());
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,171 @@
+#include "screens/ingame/notes_screen.h"
+
+#include <cstring>
+
+#include "screens/ingame/ingame_window_layout.h"
+#include "ui/list_box.h"
+
+using namespace ingame;
+
+namespace {
+
+std::vector<NotesScreen::Line>& ShownLines() {
+    static std::vector<NotesScreen::Line> lines;
+    return lines;
+}
+
+void WriteLines(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) NotesScreen::SetTextLine(static_cast<int>(i), lines[i].c_str());
+}
+
+}  // namespace
+
+void NotesScreen::Create(int mode) {
+    InGameWindowWords& w = InGameW();
+    ShownLines().clear();
+    const UiHandle root = MakePicture(UiTypeImage, kPicNotesBackground, Scaled(630, mode), Scaled(262, mode),
+                                      0, 0, mode, Handler);
+    w.notesRoot = root;
+    Opacity(root, 50);
+    MakePicture(UiTypeImage, kPicNotesFrame, 0, 0, kFrame, root, mode);
+
+    const NameRowEntry& thumb = InGameWindowPick(kPicNotesThumb, mode);
+    ListBoxShape shape;
+    shape.headerHeight = 0;
+    shape.rowHeight = Scaled(32, mode);
+    const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    std::memcpy(shape.rowLook, look, sizeof look);
+    shape.scrollStyle = 2;
+    shape.scrollImage = nullptr;
+    shape.scrollX = Scaled(120, mode);
+    shape.scrollY = Scaled(3, mode);
+    shape.scrollWidth = Scaled(25, mode);
+    shape.scrollHeight = Scaled(360, mode);
+    shape.scroll.flags = 2;
+    shape.scroll.thumbWidth = thumb.width;
+    shape.scroll.thumbHeight = thumb.height;
+    shape.scroll.thumb = thumb.name;
+    shape.further = reinterpret_cast<uintptr_t>(&kGameScreenStyle);
+    shape.style = &kGameScreenStyle;
+    const NameRowEntry& listRow = InGameWindowPick(kPicNotesList, mode);
+    w.notesList = UiCreateWidget(UiTypeListBox, listRow.name, Scaled(18, mode), Scaled(18, mode),
+                                 listRow.width, listRow.height, 0, kTitleList, root, nullptr, &shape);
+    ListColumnShape column;
+    column.width = 60;
+    column.flags = 0x20002;
+    UiSendMessage(w.notesList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+
+    const UiHandle panel =
+        MakePicture(UiTypeImage, kPicNotesText, Scaled(180, mode), Scaled(18, mode), 0, root, mode);
+    w.notesTextPanel = panel;
+    MakeTextItem(panel, kText, Scaled(144, mode), Scaled(276, mode), Scaled(5, mode), Scaled(5, mode));
+
+    SliderShape bar;
+    bar.flags = 2;
+    bar.thumbWidth = thumb.width;
+    bar.thumbHeight = thumb.height;
+    bar.thumb = thumb.name;
+    bar.style = &kGameScreenStyle;
+    w.notesScrollBar =
+        UiCreateWidget(UiTypeSlider, nullptr, Scaled(153, mode), Scaled(2, mode), Scaled(20, mode),
+                       Scaled(290, mode), 2, kScrollBar, panel, nullptr, &bar);
+    Show(root, false);
+}
+
+void NotesScreen::AddTitle(int row, const char* title) {
+    InGameWindowWords& w = InGameW();
+    UiSendMessage(w.notesList, UiMsgListInsertText, static_cast<UiParam>(-1),
+                  reinterpret_cast<UiParam>(title ? title : ""));
+    int32_t count = 0;
+    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0)
+        UiSendMessage(w.notesList, UiMsgListSetData, static_cast<UiParam>(count - 1),
+                      static_cast<UiParam>(row));
+    Show(w.notesList, w.notesOpen != 0);
+}
+
+void NotesScreen::ClearList() {
+    ClearText();
+    InGameWindowWords& w = InGameW();
+    int32_t count = 0;
+    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    for (int32_t i = count - 1; i >= 0; --i)
+        UiSendMessage(w.notesList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+}
+
+void NotesScreen::ShowText(const char* text) {
+    ClearText();
+    if (!text || !*text) return;
+    // Cut on whole characters: a two-byte character moves whole to the next line.
+    WriteLines(WrapNoteText(text));
+}
+
+void NotesScreen::ShowTextFrom(const char* text, float fraction) {
+    ClearText();
+    if (!text || !*text) return;
+    WriteLines(WrapNoteTextFrom(text, fraction));
+}
+
+void NotesScreen::SetTextLine(int line, const char* text) {
+    const int y = UiGetFontHeight() + kLineHeight * line;
+    UiSetItemText(InGameW().notesTextPanel, kText, text ? text : "", 0, y);
+    ShownLines().push_back(Line{y, text ? text : ""});
+}
+
+void NotesScreen::ClearText() {
+    UiClearItem(InGameW().notesTextPanel, kText);
+    ShownLines().clear();
+}
+
+void NotesScreen::ClearSelection() {
+    InGameWindowWords& w = InGameW();
+    UiSendMessage(w.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
+    UiSendMessage(w.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
+}
+
+void NotesScreen::Open() {
+    InGameWindowWords& w = InGameW();
+    w.notesOpen = 1;
+    InGameCtx().FocusNotes();
+    Show(w.notesRoot, true);
+    Show(w.notesList, true);
+    ClearSelection();
+}
+
+void NotesScreen::Close() {
+    InGameWindowWords& w = InGameW();
+    w.notesOpen = 0;
+    Show(w.notesRoot, false);
+    InGameCtx().FocusHudMenu(kHudButton);
+}
+
+const std::vector<NotesScreen::Line>& NotesScreen::Lines() {
+    return ShownLines();
+}
+
+int NotesScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameWindowWords& w = InGameW();
+    InGameScreenContext& c = InGameCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgListGetSelection && id == kTitleList) {
+            uint32_t value = 0xFFFFFFFFu;
+            UiSendMessage(w.notesList, UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&value));
+            if (value != 0xFFFFFFFFu) c.ShowNote(static_cast<int>(value));
+        } else if (event == UiMsgSliderDrag) {
+            c.ScrollNote(static_cast<float>(SliderPosition(w.notesScrollBar)) * 0.01f);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    if (IsRightPress(wparam)) {
+        Close();
+        return 0;
+    }
+    if (PressedKey(wparam) == vk::kEscape) {
+        Close();
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "screens/ingame/quiz_dialog.h"
+
+#include "screens/ingame/ingame_window_layout.h"
+
+using namespace ingame;
+
+namespace {
+
+UiHandle Find(int id) {
+    return UiFindChild(InGameW().quizPanel, id);
+}
+
+// Back to the system menu; a finished save also ends the save mode.
+void GoBack(bool endSaveMode) {
+    InGameWindowWords& w = InGameW();
+    Show(w.quizRoot, false);
+    Show(w.systemMenuRoot, true);
+    InGameCtx().FocusSystemMenu();
+    w.quizOpen = 0;
+    if (endSaveMode) w.quizSaveMode = 0;
+}
+
+void Pressed(int id) {
+    InGameWindowWords& w = InGameW();
+    InGameScreenContext& c = InGameCtx();
+    if (id == QuizDialog::kNo) {
+        GoBack(false);
+    } else if (id == QuizDialog::kYes && w.quizSaveMode) {
+        c.SaveProgress();
+        GoBack(true);
+    } else if (id == QuizDialog::kYes) {
+        c.QuitToMenu();
+        w.quizSaveMode = 0;
+        w.quizOpen = 0;
+    }
+}
+
+}  // namespace
+
+void QuizDialog::Create(int mode) {
+    InGameWindowWords& w = InGameW();
+    const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
+    w.quizRoot = root;
+    const UiHandle panel =
+        MakePicture(UiTypeImage, kPicGameQuizBackground, Scaled(360, mode), Scaled(250, mode), 0, root, mode);
+    w.quizPanel = panel;
+    Opacity(panel, 50);
+    MakePicture(UiTypeImage, kPicGameQuizSave, 0, 0, kSaveQuestion, panel, mode);
+    MakePicture(UiTypeImage, kPicGameQuizQuit, 0, 0, kQuitQuestion, panel, mode);
+    Opacity(MakePicture(UiTypeImage, kPicGameQuizHighlight, Scaled(160, mode), Scaled(140, mode),
+                        kNoHighlight, panel, mode),
+            65);
+    MakePicture(UiTypePushButton, kPicGameQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, panel, mode);
+    Opacity(MakePicture(UiTypeImage, kPicGameQuizHighlight, Scaled(40, mode), Scaled(140, mode),
+                        kYesHighlight, panel, mode),
+            65);
+    MakePicture(UiTypePushButton, kPicGameQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, panel, mode);
+    Show(root, false);
+}
+
+void QuizDialog::SetHighlight(int id, int on) {
+    if (id == kNo || id == kYes) Show(Find(id + 2), on != 0);
+}
+
+void QuizDialog::Ask(int saveMode) {
+    InGameWindowWords& w = InGameW();
+    w.quizOpen = 1;
+    w.quizSaveMode = saveMode ? 1 : 0;
+    Show(w.systemMenuRoot, false);
+    Show(w.quizRoot, true);
+    Show(Find(kSaveQuestion), saveMode != 0);
+    Show(Find(kQuitQuestion), saveMode == 0);
+    InGameCtx().FocusGameQuiz();
+}
+
+int QuizDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext& c = InGameCtx();
+    if (message == UiMsgNotify) {
+        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    if (IsRightPress(wparam)) {
+        GoBack(false);
+        return 0;
+    }
+    switch (PressedKey(wparam)) {
+        case vk::kEscape:
+            GoBack(false);
+            return 1;
+        case vk::kNumpad4:
+        case vk::kNumpad6: {
+            const int id = PressedKey(wparam) == vk::kNumpad4 ? c.FocusPrevColumn() : c.FocusNextColumn();
+            if (id) c.PointAtControl(Find(id));
+            return id ? 1 : 0;
+        }
+        case vk::kNumpad5:
+            c.PressAtPointer();
+            return 1;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,117 @@
+// The game settings window on a world opened without an engine: a slider
+// moved and applied changes the world's gamma and volumes and rewrites the
+// settings file; closing without applying leaves both alone.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "game/app/settings_file.h"
+#include "game/world/game_world.h"
+#include "screens/ingame/game_settings_screen.h"
+#include "tests/game/world/scratch_game_dir.h"
+#include "tests/screens/ingame/fake_ingame_context.h"
+#include "ui/drag_layer.h"
+#include "ui/ui_input.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace {
+
+// The test screen set, with the world behind the settings.
+class WorldSettingsContext : public ingame_test::FakeInGameContext {
+  public:
+    void SetGammaAndVolumes(int g, int m, int s) override {
+        FakeInGameContext::SetGammaAndVolumes(g, m, s);
+        g_world->SetGammaAndVolumes(g, m, s);
+    }
+    float SoundVolume() override { return g_world->soundVolume; }
+};
+
+class InGameSettingsWorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        plat::SetClockSource(&clock_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        ctx_ = std::make_unique<WorldSettingsContext>();
+        ctx_->CreateWindows(1);
+    }
+    void TearDown() override {
+        ctx_->DestroyWindows();
+        ctx_.reset();
+        g_world = nullptr;
+        world_.reset();
+        UiSetDisplayMode(1);
+        plat::SetClockSource(nullptr);
+    }
+    static void Key(int k) {
+        UiInjectKeyDown(k);
+        UiInjectKeyUp(k);
+    }
+    static void Click(UiHandle h) {
+        Widget* w = UiManager::Instance().LookupWidget(h);
+        ASSERT_NE(w, nullptr);
+        const UiPoint p = w->ScreenPosition();
+        UiInjectMouseMove(p.x + w->width / 2, p.y + w->height / 2);
+        UiInjectLButtonDown(p.x + w->width / 2, p.y + w->height / 2);
+        UiInjectLButtonUp(p.x + w->width / 2, p.y + w->height / 2);
+    }
+    GameSettings StoredSettings() const {
+        std::ifstream in(dir_.Path("bin/vhconfig.ini"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        GameSettings stored;
+        SetDefaultSettings(&stored);
+        stored.gamma = stored.bgm = stored.sound = -1;
+        ParseSettingsText(s.data(), s.size(), &stored);
+        return stored;
+    }
+
+    ScratchGameDir dir_{"vh_ingame_settings"};
+    plat::ManualClock clock_;
+    std::unique_ptr<GameWorld> world_;
+    std::unique_ptr<WorldSettingsContext> ctx_;
+};
+
+TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) {
+    GameSettingsScreen::SetValues(40, 20, 60);  // the stored values, as a game starts
+    ASSERT_EQ(world_->gamma, 40);
+    EXPECT_FLOAT_EQ(world_->soundVolume, 0.6f);
+
+    GameSettingsScreen::Open();
+    Key(vk::kNumpad2);  // gamma
+    for (int i = 0; i < 3; ++i) Key(vk::kNumpad6);
+    Key(vk::kNumpad2);  // music
+    for (int i = 0; i < 10; ++i) Key(vk::kNumpad4);
+    Key(vk::kNumpad2);  // sound
+    Key(vk::kNumpad4);
+    EXPECT_EQ(world_->gamma, 40) << "keys move the sliders only";
+
+    Click(UiFindChild(ctx_->Words().settingsPanel, GameSettingsScreen::kApply));
+    EXPECT_EQ(world_->gamma, 43);
+    EXPECT_EQ(world_->music, 10);
+    EXPECT_EQ(world_->sound, 59);
+    EXPECT_FLOAT_EQ(world_->musicVolume, 0.8f) << "music 10 plays at 0.1 + 0.7";
+    EXPECT_FLOAT_EQ(world_->soundVolume, 0.59f);
+    EXPECT_EQ(world_->Settings().gamma, 43);
+    const GameSettings stored = StoredSettings();
+    EXPECT_EQ(stored.gamma, 43);
+    EXPECT_EQ(stored.bgm, 10);
+    EXPECT_EQ(stored.sound, 59);
+
+    // Moved, then closed with Escape: the applied values stay, in the world and the file.
+    Key(vk::kNumpad8);
+    Key(vk::kNumpad8);  // gamma
+    for (int i = 0; i < 20; ++i) Key(vk::kNumpad6);
+    Key(vk::kEscape);
+    EXPECT_EQ(world_->gamma, 43);
+    EXPECT_EQ(StoredSettings().gamma, 43);
+}
+
+}  // namespace

@@ -1,0 +1,551 @@
+// The character state, notes, game settings, quiz and result board windows
+// driven by injected pointer and keys on a null engine: what each shows, the
+// pad and keyboard focus moves, what reaches the world, the notes book and
+// the game mode, and the layout per display size.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screens/ingame/character_state_screen.h"
+#include "screens/ingame/game_settings_screen.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/ingame/quiz_dialog.h"
+#include "screens/ingame/team_result_board.h"
+#include "tests/screens/ingame/fake_ingame_context.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/list_box.h"
+#include "ui/ui_input.h"
+
+using namespace ui_test;
+using namespace ingame_test;
+
+namespace {
+
+class InGameWindowsTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        UiSetListKeyLayout(1);
+        UiResetListKeyTime();
+        ctx_ = std::make_unique<FakeInGameContext>();
+    }
+    void TearDown() override {
+        ctx_.reset();
+        UiTest::TearDown();
+    }
+    void Create(int mode = 1) { ctx_->CreateWindows(mode); }
+    InGameWindowWords& Words() { return ctx_->Words(); }
+
+    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
+    static UiPoint Centre(UiHandle h) {
+        Widget* w = W(h);
+        const UiPoint p = w->ScreenPosition();
+        return UiPoint{p.x + w->width / 2, p.y + w->height / 2};
+    }
+    static UiPoint Pointer() {
+        UiPoint p{};
+        UiGetDragLayerPosition(&p);
+        return p;
+    }
+    static bool PointerOn(UiHandle h) {
+        const UiPoint c = Centre(h), p = Pointer();
+        return c.x == p.x && c.y == p.y;
+    }
+    static void Click(UiHandle h) {
+        ASSERT_NE(h, 0u);
+        const UiPoint c = Centre(h);
+        UiInjectMouseMove(c.x, c.y);
+        UiInjectLButtonDown(c.x, c.y);
+        UiInjectLButtonUp(c.x, c.y);
+    }
+    static void RightClick(UiHandle h) {
+        ASSERT_NE(h, 0u);
+        const UiPoint c = Centre(h);
+        UiInjectMouseMove(c.x, c.y);
+        UiInjectRButtonDown(c.x, c.y);
+    }
+    static void Key(int k) {
+        g_now += 200;
+        UiInjectKeyDown(k);
+        UiInjectKeyUp(k);
+    }
+    static std::string ItemText(UiHandle parent, int id) {
+        TextItem* t = W(parent) ? W(parent)->FindItem(id) : nullptr;
+        return t ? t->text : "<none>";
+    }
+    static int SliderAt(UiHandle slider) {
+        int32_t q = -1;
+        UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+        return q;
+    }
+    static std::vector<std::string> Texts(const std::vector<NotesScreen::Line>& lines) {
+        std::vector<std::string> out;
+        for (const auto& l : lines) out.push_back(l.text);
+        return out;
+    }
+
+    std::unique_ptr<FakeInGameContext> ctx_;
+};
+
+// ---------------------------------------------------------------- character state
+
+TEST_F(InGameWindowsTest, CharacterStatePagesHoldTheRecordsFiguresOnTheirOwnPage) {
+    Create();
+    InGameWindowWords& w = Words();
+    // What the front end writes for a level 12 fighter.
+    const struct {
+        int id;
+        const char* text;
+        bool weapon;
+    } figures[] = {
+        {30005, "Arden", false},   {30006, "12", false},       {30007, "3400", false},
+        {30008, "600", false},     {30009, "80 / 120", false}, {30012, "14 - 22", false},
+        {30015, "   2500", false}, {30016, "7", true},         {30020, "31", true},
+        {30027, "5", true},        {30028, "   2500", true},
+    };
+    for (const auto& f : figures) CharacterStateScreen::SetText(f.text, f.id);
+    for (const auto& f : figures) {
+        EXPECT_EQ(ItemText(f.weapon ? w.weaponPage : w.basePage, f.id), f.text) << f.id;
+        EXPECT_EQ(ItemText(f.weapon ? w.basePage : w.weaponPage, f.id), "<none>") << f.id;
+    }
+    CharacterStateScreen::SetText("13", 30006);
+    EXPECT_EQ(ItemText(w.basePage, 30006), "13") << "a new value replaces the old";
+    CharacterStateScreen::SetText("x", 30029);
+    CharacterStateScreen::SetText("x", 30004);
+    EXPECT_EQ(ItemText(w.weaponPage, 30029), "<none>");
+    EXPECT_FALSE(Shown(w.characterRoot)) << "the window is built hidden";
+}
+
+TEST_F(InGameWindowsTest, CharacterStateTabsByMouseAndPad) {
+    Create();
+    InGameWindowWords& w = Words();
+    CharacterStateScreen::Open();
+    ASSERT_TRUE(Shown(w.characterRoot));
+    EXPECT_TRUE(Shown(w.basePage));
+    EXPECT_FALSE(Shown(w.weaponPage));
+    EXPECT_TRUE(PointerOn(In(w.basePage, CharacterStateScreen::kBaseTab)));
+
+    Key(vk::kNumpad6);
+    EXPECT_TRUE(Shown(w.weaponPage));
+    EXPECT_FALSE(Shown(w.basePage));
+    EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kWeaponTab);
+    EXPECT_TRUE(PointerOn(In(w.weaponPage, CharacterStateScreen::kWeaponTab)));
+    Key(vk::kNumpad6);
+    EXPECT_EQ(ctx_->column, 1) << "no wrap past the weapon tab";
+    EXPECT_TRUE(Shown(w.weaponPage));
+
+    Key(vk::kNumpad4);
+    EXPECT_TRUE(Shown(w.basePage));
+    EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kBaseTab);
+    Key(vk::kNumpad4);
+    EXPECT_EQ(ctx_->column, 0);
+
+    Click(In(w.basePage, CharacterStateScreen::kBasePageWeaponTab));
+    EXPECT_TRUE(Shown(w.weaponPage));
+    Click(In(w.weaponPage, CharacterStateScreen::kWeaponPageBaseTab));
+    EXPECT_TRUE(Shown(w.basePage));
+    EXPECT_FALSE(Shown(w.weaponPage));
+}
+
+// ---------------------------------------------------------------- every window closes
+
+TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
+    Create();
+    InGameWindowWords& w = Words();
+    const struct Window {
+        const char* name;
+        void (*open)();
+        UiHandle InGameWindowWords::*root;
+        uint8_t InGameWindowWords::*flag;
+        int hudButton;  // 0: the system menu comes back instead
+    } windows[] = {
+        {"character state", CharacterStateScreen::Open, &InGameWindowWords::characterRoot,
+         &InGameWindowWords::characterStateOpen, 2},
+        {"notes", NotesScreen::Open, &InGameWindowWords::notesRoot, &InGameWindowWords::notesOpen, 3},
+        {"settings", GameSettingsScreen::Open, &InGameWindowWords::settingsRoot,
+         &InGameWindowWords::settingsOpen, 0},
+        {"save question", [] { QuizDialog::Ask(1); }, &InGameWindowWords::quizRoot,
+         &InGameWindowWords::quizOpen, 0},
+        {"quit question", [] { QuizDialog::Ask(0); }, &InGameWindowWords::quizRoot,
+         &InGameWindowWords::quizOpen, 0},
+    };
+    for (const Window& win : windows) {
+        for (int byKey = 0; byKey < 2; ++byKey) {
+            SCOPED_TRACE(std::string(win.name) + (byKey ? " by Escape" : " by right click"));
+            ctx_->hudButton = 0;
+            ctx_->systemMenuFocused = 0;
+            UiInjectMouseMove(1, 1);
+            win.open();
+            ASSERT_TRUE(Shown(w.*win.root));
+            EXPECT_EQ(w.*win.flag, 1);
+            if (byKey) {
+                Key(vk::kEscape);
+            } else {
+                // Anywhere on the window: its top left corner area.
+                const UiPoint p = W(w.*win.root)->ScreenPosition();
+                const int x = std::max(p.x, 0) + (win.hudButton ? 3 : 400),
+                          y = std::max(p.y, 0) + (win.hudButton ? 40 : 300);
+                UiInjectMouseMove(x, y);
+                UiInjectRButtonDown(x, y);
+            }
+            EXPECT_FALSE(Shown(w.*win.root));
+            EXPECT_EQ(w.*win.flag, 0);
+            if (win.hudButton) {
+                EXPECT_EQ(ctx_->hudButton, win.hudButton)
+                    << "the focus goes back to the HUD button that opened it";
+            } else {
+                EXPECT_TRUE(Shown(w.systemMenuRoot));
+                EXPECT_EQ(ctx_->systemMenuFocused, 1);
+                EXPECT_TRUE(PointerOn(In(w.systemMenuRoot, 50001)));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- notes
+
+TEST_F(InGameWindowsTest, NotesTextIsCutIntoLinesOnCharacterBoundaries) {
+    Create();
+    using Lines = std::vector<std::string>;
+    const std::string pair = "\xA4\xA4";  // one two-byte character
+    const struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {std::string(30, 'a'), {std::string(14, 'a'), std::string(14, 'a'), "aa"}},
+        {"ab\\ncd", {"ab", "cd"}},
+        {"ab\\n", {"ab"}},
+        {"\\n\\nx", {"", "", "x"}},
+        // Thirteen letters and a pair: the pair does not fit and moves down whole.
+        {std::string(13, 'b') + pair + "c", {std::string(13, 'b'), pair + "c"}},
+        // Seven pairs fill a line exactly.
+        {pair + pair + pair + pair + pair + pair + pair + pair,
+         {pair + pair + pair + pair + pair + pair + pair, pair}},
+        {"x" + pair + pair + pair + pair + pair + pair + pair,
+         {"x" + pair + pair + pair + pair + pair + pair, pair}},
+        // A lead byte at the very end has no partner: it stays a byte of its own.
+        {"abc\xA4", {"abc\xA4"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        NotesScreen::ShowText(c.text.c_str());
+        EXPECT_EQ(Texts(NotesScreen::Lines()), c.lines) << c.text;
+        for (const NotesScreen::Line& l : NotesScreen::Lines()) {
+            if (l.text.empty()) continue;
+            const auto lead = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
+            size_t i = 0;
+            while (i + 1 < l.text.size()) i += lead(l.text[i]) ? 2 : 1;
+            EXPECT_TRUE(i == l.text.size() ||
+                        (i + 1 == l.text.size() && (!lead(l.text[i]) || &l == &NotesScreen::Lines().back())))
+                << "a line ends inside a pair: " << c.text;
+        }
+    }
+    NotesScreen::ShowText("ab\\ncd\\nef");
+    const int fh = UiGetFontHeight();
+    ASSERT_EQ(NotesScreen::Lines().size(), 3u);
+    EXPECT_EQ(NotesScreen::Lines()[2].y, fh + 32) << "line n at font height + 16 n";
+
+    const std::string seventy(70, 'z');
+    NotesScreen::ShowTextFrom(seventy.c_str(), 0.5f);
+    ASSERT_EQ(NotesScreen::Lines().size(), 3u) << "from wrapped line 2 of 5";
+    EXPECT_EQ(NotesScreen::Lines()[0].y, fh) << "the first shown line is written at the top";
+    NotesScreen::ClearText();
+    EXPECT_TRUE(NotesScreen::Lines().empty());
+}
+
+TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScrollsIt) {
+    Create();
+    InGameWindowWords& w = Words();
+    NotesScreen::AddTitle(0, "Find the well");
+    EXPECT_FALSE(Shown(w.notesList)) << "titles added while closed keep the list hidden";
+    NotesScreen::AddTitle(1, "The bandits");
+    NotesScreen::AddTitle(2, "Old road");
+    NotesScreen::AddTitle(3, "The chest");
+    NotesScreen::Open();
+    EXPECT_TRUE(Shown(w.notesList));
+    int32_t selected = 0, highlighted = 0;
+    UiSendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
+    UiSendMessage(w.notesList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+    EXPECT_EQ(selected, -1) << "opening leaves no title chosen";
+    EXPECT_EQ(highlighted, -1);
+
+    std::vector<UiHandle> labels;
+    UiSendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ASSERT_GE(labels.size(), 4u);
+    Click(labels[3]);
+    ASSERT_FALSE(ctx_->calls.empty());
+    EXPECT_EQ(ctx_->calls.back(), "note 3");
+
+    UiHandle thumb = 0;
+    for (Widget* c : W(w.notesScrollBar)->children) thumb = c->handle;
+    ASSERT_NE(thumb, 0u);
+    const UiPoint t = Centre(thumb);
+    UiInjectMouseMove(t.x, t.y);
+    UiInjectLButtonDown(t.x, t.y);
+    UiInjectMouseMove(t.x, t.y + 130);
+    g_now += 50;
+    UiTick(1);
+    UiInjectLButtonUp(t.x, t.y + 130);
+    ASSERT_FALSE(ctx_->calls.empty());
+    EXPECT_EQ(ctx_->calls.back().rfind("scroll ", 0), 0u) << ctx_->calls.back();
+    EXPECT_EQ(ctx_->calls.back(), "scroll " + std::to_string(SliderAt(w.notesScrollBar)));
+    EXPECT_GT(SliderAt(w.notesScrollBar), 0);
+
+    NotesScreen::ShowText("some text");
+    NotesScreen::ClearList();
+    int32_t count = -1;
+    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(NotesScreen::Lines().empty()) << "clearing the list clears the text";
+}
+
+TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {
+    Create();
+    MissionNotes book;
+    NotesScreenView view;
+    book.SetView(&view);
+    const std::string file =
+        "header\r\n-1\t0\t-1\t0\t-1\t0\t-1\t0\t-1\t0\t-1\t0\tWell\tGo to the well by the old "
+        "mill\r\nEndoffile\r\n";
+    ASSERT_EQ(book.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt"), 1);
+    book.ResetList();
+    book.AddToList(0);
+    int32_t count = 0;
+    UiSendMessage(Words().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    EXPECT_EQ(count, 1);
+    book.ShowNote(0);
+    EXPECT_EQ(Texts(NotesScreen::Lines()),
+              (std::vector<std::string>{"Go to the well", " by the old mi", "ll"}));
+    book.ScrollNote(1.0f);
+    EXPECT_EQ(Texts(NotesScreen::Lines()), std::vector<std::string>{"ll"})
+        << "scrolled to the end: the last line";
+}
+
+// ---------------------------------------------------------------- game settings
+
+TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
+    Create();
+    InGameWindowWords& w = Words();
+    using S = GameSettingsScreen;
+    EXPECT_EQ(SliderAt(w.sliders[0]), 50);
+    EXPECT_EQ(SliderAt(w.sliders[1]), 30);
+    EXPECT_EQ(SliderAt(w.sliders[2]), 75);
+    S::Open();
+    EXPECT_FALSE(Shown(w.systemMenuRoot)) << "the window replaces the system menu";
+    EXPECT_TRUE(PointerOn(In(w.settingsPanel, S::kTitle)));
+
+    Key(vk::kNumpad2);  // to the gamma slider
+    UiHandle thumb = 0;
+    for (Widget* c : W(w.sliders[0])->children) thumb = c->handle;
+    EXPECT_TRUE(PointerOn(thumb)) << "a slider row puts the pointer on its thumb";
+    for (int i = 0; i < 5; ++i) Key(vk::kNumpad6);
+    Key(vk::kNumpad4);
+    EXPECT_EQ(SliderAt(w.sliders[0]), 54);
+    EXPECT_EQ(ctx_->applied, 0) << "moving a slider applies nothing";
+
+    Key(vk::kNumpad2);  // music
+    for (int i = 0; i < 75; ++i) Key(vk::kNumpad6);
+    EXPECT_EQ(SliderAt(w.sliders[1]), 100) << "the slider stops at 100";
+
+    Key(vk::kNumpad2);
+    Key(vk::kNumpad2);  // the button row, column 0: defaults
+    EXPECT_EQ(ctx_->FocusControl(), S::kDefaults);
+    EXPECT_TRUE(PointerOn(In(w.settingsPanel, S::kDefaults)));
+    EXPECT_TRUE(Shown(In(w.settingsPanel, S::kDefaultsHighlight))) << "the pointer lights the button up";
+    Key(vk::kNumpad6);
+    EXPECT_EQ(ctx_->FocusControl(), S::kApply);
+    EXPECT_FALSE(Shown(In(w.settingsPanel, S::kDefaultsHighlight)));
+    Key(vk::kNumpad5);
+    EXPECT_EQ(ctx_->applied, 1);
+    EXPECT_EQ(ctx_->gamma, 54);
+    EXPECT_EQ(ctx_->music, 100);
+    EXPECT_EQ(ctx_->sound, 75);
+
+    Key(vk::kNumpad2);
+    EXPECT_EQ(ctx_->FocusControl(), S::kTitle) << "the rows wrap";
+
+    Click(In(w.settingsPanel, S::kDefaults));
+    EXPECT_EQ(SliderAt(w.sliders[0]), 50);
+    EXPECT_EQ(SliderAt(w.sliders[1]), 30);
+    EXPECT_EQ(ctx_->applied, 1) << "defaults only move the sliders";
+    Click(In(w.settingsPanel, S::kApply));
+    EXPECT_EQ(ctx_->applied, 2);
+    EXPECT_EQ(ctx_->gamma, 50);
+    EXPECT_EQ(ctx_->music, 30);
+
+    UiSendMessage(w.sliders[2], UiMsgSetSliderPos, 10, 0);
+    Key(vk::kEscape);
+    EXPECT_EQ(ctx_->applied, 2) << "closing keeps the values in effect";
+    EXPECT_EQ(ctx_->sound, 75);
+    EXPECT_TRUE(Shown(w.systemMenuRoot));
+
+    S::Open();
+    Click(In(w.settingsPanel, S::kClose));
+    EXPECT_FALSE(Shown(w.settingsRoot));
+    EXPECT_TRUE(Shown(w.systemMenuRoot));
+}
+
+TEST_F(InGameWindowsTest, SettingsTakeTheStoredValuesWhenAGameStarts) {
+    Create();
+    GameSettingsScreen::SetValues(20, 60, 40);
+    EXPECT_EQ(SliderAt(Words().sliders[0]), 20);
+    EXPECT_EQ(SliderAt(Words().sliders[1]), 60);
+    EXPECT_EQ(SliderAt(Words().sliders[2]), 40);
+    EXPECT_EQ(ctx_->applied, 1);
+    EXPECT_EQ(ctx_->gamma, 20);
+    EXPECT_EQ(ctx_->sound, 40);
+}
+
+// ---------------------------------------------------------------- quiz
+
+TEST_F(InGameWindowsTest, QuizSaveYesSavesAndComesBackToTheSystemMenu) {
+    Create();
+    InGameWindowWords& w = Words();
+    QuizDialog::Ask(1);
+    EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
+    EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
+    EXPECT_FALSE(Shown(w.systemMenuRoot));
+    EXPECT_TRUE(PointerOn(In(w.quizPanel, QuizDialog::kNo))) << "the pad starts on no";
+
+    Key(vk::kNumpad6);
+    EXPECT_TRUE(PointerOn(In(w.quizPanel, QuizDialog::kYes)));
+    EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kYesHighlight)))
+        << "the pointer lights up what it rests on";
+    EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kNoHighlight)));
+    Key(vk::kNumpad5);
+    EXPECT_EQ(ctx_->calls, std::vector<std::string>{"save"});
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_TRUE(Shown(w.systemMenuRoot));
+    EXPECT_TRUE(PointerOn(In(w.systemMenuRoot, 50001))) << "back on the system menu's save button";
+    EXPECT_EQ(w.quizOpen, 0);
+    EXPECT_EQ(w.quizSaveMode, 0);
+}
+
+TEST_F(InGameWindowsTest, QuizQuitAnswers) {
+    Create();
+    InGameWindowWords& w = Words();
+    QuizDialog::Ask(0);
+    EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
+    EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
+    Click(In(w.quizPanel, QuizDialog::kNo));
+    EXPECT_TRUE(ctx_->calls.empty()) << "no quits nothing";
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_TRUE(Shown(w.systemMenuRoot));
+
+    QuizDialog::Ask(0);
+    Key(vk::kNumpad4);  // wraps from no to yes
+    EXPECT_TRUE(PointerOn(In(w.quizPanel, QuizDialog::kYes)));
+    Click(In(w.quizPanel, QuizDialog::kYes));
+    EXPECT_EQ(ctx_->calls, std::vector<std::string>{"quit"});
+    EXPECT_EQ(w.quizOpen, 0);
+    EXPECT_EQ(w.quizSaveMode, 0);
+    EXPECT_FALSE(Shown(w.systemMenuRoot)) << "quitting does not bring the menu back";
+
+    // A right click anywhere on the screen goes back, without answering.
+    ctx_->calls.clear();
+    QuizDialog::Ask(1);
+    RightClick(W(w.quizRoot)->handle);
+    EXPECT_TRUE(ctx_->calls.empty());
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_TRUE(Shown(w.systemMenuRoot));
+}
+
+// ---------------------------------------------------------------- result board
+
+TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
+    Create();
+    InGameWindowWords& w = Words();
+    using T = TeamScreen;
+    EXPECT_FALSE(Shown(w.teamRoot));
+    EXPECT_FALSE(W(In(w.teamBoard, T::kSecondOption))->Enabled()) << "the second option starts disabled";
+
+    T::Show();
+    ASSERT_TRUE(Shown(w.teamRoot));
+    // The highlights go off, then the pointer lands on the first option and lights it up.
+    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kFirstOption)));
+    EXPECT_TRUE(Shown(In(w.teamBoard, 62007)));
+    for (int id = 62008; id <= 62010; ++id) EXPECT_FALSE(Shown(In(w.teamBoard, id))) << id;
+    T::ClearLines();
+    T::AddLine(0, "Red team 3");
+    T::AddLine(1, "Blue team 1");
+    T::AddLine(3, "Winner: red");
+    const int fh = UiGetFontHeight();
+    ASSERT_EQ(T::Lines().size(), 3u);
+    EXPECT_EQ(T::Lines()[2].y, fh + 48);
+    EXPECT_EQ(T::Lines()[2].text, "Winner: red");
+
+    Click(In(w.teamBoard, T::kSecondOption));
+    EXPECT_TRUE(ctx_->calls.empty()) << "a disabled option does nothing";
+    T::EnableButton(T::kSecondOption, 1);
+    Click(In(w.teamBoard, T::kFirstOption));
+    Click(In(w.teamBoard, T::kSecondOption));
+    Click(In(w.teamBoard, T::kRepeatOption));
+    EXPECT_EQ(ctx_->calls, (std::vector<std::string>{"first", "second", "repeat"}));
+
+    // Arrow keys: along the top row, down to leave, and from leave both ways to repeat.
+    ctx_->calls.clear();
+    T::Show();
+    Key(vk::kRight);
+    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kSecondOption)));
+    Key(vk::kDown);
+    EXPECT_EQ(ctx_->FocusControl(), T::kLeave);
+    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kLeave)));
+    Key(vk::kUp);
+    EXPECT_EQ(ctx_->FocusControl(), T::kRepeatOption);
+    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kRepeatOption)));
+    Key(vk::kDown);
+    Key(vk::kDown);
+    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kRepeatOption)));
+    Key(vk::kReturn);
+    EXPECT_EQ(ctx_->calls, std::vector<std::string>{"repeat"});
+    Key(9);
+    Key(vk::kEscape);
+    EXPECT_TRUE(Shown(w.teamRoot)) << "the board waits for a choice: Tab and Escape do not close it";
+
+    Key(vk::kDown);
+    Key(vk::kReturn);
+    EXPECT_EQ(ctx_->calls.back(), "leave");
+    EXPECT_FALSE(Shown(w.teamRoot));
+    EXPECT_EQ(ctx_->hudButton, 1) << "the HUD focus comes back on the bag button";
+}
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(InGameWindowsTest, LayoutFollowsTheDisplaySize) {
+    const struct Mode {
+        int mode;
+        UiPoint character, notes, settingsPanel, quizPanel, teamBoard, gammaSlider;
+        const char* baseName;
+        int baseWidth;
+    } modes[] = {
+        {1, {710, 390}, {630, 262}, {200, 100}, {360, 250}, {360, 250}, {275, 108}, "basebg", 292},
+        {2, {554, 304}, {492, 204}, {156, 78}, {281, 195}, {281, 195}, {214, 84}, "Mbasebg", 228},
+        {3, {443, 243}, {393, 163}, {125, 62}, {225, 156}, {225, 156}, {171, 67}, "Lbasebg", 184},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ctx_.reset();
+        ctx_ = std::make_unique<FakeInGameContext>();
+        Create(m.mode);
+        InGameWindowWords& w = Words();
+        const auto at = [](UiHandle h) { return UiPoint{W(h)->x, W(h)->y}; };
+        const auto same = [](UiPoint a, UiPoint b) { return a.x == b.x && a.y == b.y; };
+        EXPECT_TRUE(same(at(w.characterRoot), m.character));
+        EXPECT_TRUE(same(at(w.notesRoot), m.notes));
+        EXPECT_TRUE(same(at(w.settingsPanel), m.settingsPanel));
+        EXPECT_TRUE(same(at(w.quizPanel), m.quizPanel));
+        EXPECT_TRUE(same(at(w.teamBoard), m.teamBoard));
+        EXPECT_TRUE(same(at(w.sliders[0]), m.gammaSlider));
+        EXPECT_EQ(W(w.basePage)->imageName, m.baseName);
+        EXPECT_EQ(W(w.characterRoot)->width, m.baseWidth);
+        for (UiHandle root : {w.settingsRoot, w.quizRoot, w.teamRoot}) {
+            EXPECT_EQ(W(root)->width, 1024) << "full-screen roots keep 1024 x 768";
+            EXPECT_EQ(W(root)->height, 768);
+        }
+        ctx_->DestroyWindows();
+    }
+}
+
+}  // namespace
