@@ -32,9 +32,32 @@ class EffectManager {
     static inline std::unique_ptr<EffectManager> instance_;
 };
 
+// The two marker effects over what the action key would use: the NPC marker
+// and the action marker. Until the effects play, each keeps where it was last
+// shown and whether it is showing.
 class MarkerEffects {
   public:
-    void Clear() {}
+    struct Marker {
+        int showing = 0;
+        float x = 0.0f, y = 0.0f, z = 0.0f, size = 0.0f;
+    };
+    void ShowNpcMarker(const float* position3, float size) { Show(&npc, position3, size); }
+    void StopNpcMarker() { npc.showing = 0; }
+    void ShowActionMarker(const float* position3, float size) { Show(&action, position3, size); }
+    void StopActionMarker() { action.showing = 0; }
+    void Clear() { npc = action = Marker{}; }
+    Marker npc, action;
+
+  private:
+    static void Show(Marker* m, const float* p, float size) {
+        m->showing = 1;
+        if (p != nullptr) {
+            m->x = p[0];
+            m->y = p[1];
+            m->z = p[2];
+        }
+        m->size = size;
+    }
 };
 
 class CharacterEffectList {

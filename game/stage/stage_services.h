@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class DroppedItem;
+class MarkerEffects;
+
 class StageServices {
   public:
     virtual ~StageServices() = default;
@@ -29,4 +32,17 @@ class StageServices {
     virtual int StartSound(int /*soundId*/) { return -1; }
     virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
     virtual void StopSound(int /*channel*/) {}
+    // The icon held on the mouse cursor, 0 when none.
+    virtual int HeldIcon() { return 0; }
+    // The action key on a marked dropped item: the world asks the server.
+    virtual void RequestPickUp(DroppedItem* /*item*/) {}
+    // The Shadow setting as the settings file has it.
+    virtual int ShadowSetting() { return 2; }
+    // The game-wide marker effects, null when none.
+    virtual MarkerEffects* Markers() { return nullptr; }
+    // The layer and display size the region-map panel is laid out on; no
+    // panel without a layer.
+    virtual uint32_t MainLayer() { return 0; }
+    virtual int DisplayWidth() { return 800; }
+    virtual int DisplayHeight() { return 600; }
 };

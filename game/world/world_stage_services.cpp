@@ -2,6 +2,8 @@
 
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
+#include "game/world/held_item.h"
+#include "game/world/program_managers.h"
 #include "game/world/media_player.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
@@ -69,4 +71,32 @@ void WorldStageServices::SetSoundVolume(int channel, float volume) {
 
 void WorldStageServices::StopSound(int channel) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->StopSlot(channel);
+}
+
+int WorldStageServices::HeldIcon() {
+    return world_.HeldItems().HeldIcon();
+}
+
+void WorldStageServices::RequestPickUp(DroppedItem* item) {
+    world_.RequestPickUp(item);
+}
+
+int WorldStageServices::ShadowSetting() {
+    return world_.Settings().shadow;
+}
+
+MarkerEffects* WorldStageServices::Markers() {
+    return g_markerEffects.get();
+}
+
+uint32_t WorldStageServices::MainLayer() {
+    return world_.mainLayer;
+}
+
+int WorldStageServices::DisplayWidth() {
+    return world_.width;
+}
+
+int WorldStageServices::DisplayHeight() {
+    return world_.height;
 }

@@ -35,6 +35,14 @@ class WorldStageServices : public StageServices {
     int StartSound(int soundId) override;
     void SetSoundVolume(int channel, float volume) override;
     void StopSound(int channel) override;
+    // The held icon and the pick-up request go to the world's item handling.
+    int HeldIcon() override;
+    void RequestPickUp(DroppedItem* item) override;
+    int ShadowSetting() override;
+    MarkerEffects* Markers() override;
+    uint32_t MainLayer() override;
+    int DisplayWidth() override;
+    int DisplayHeight() override;
 
   private:
     GameWorld& world_;
