@@ -52,6 +52,13 @@ class RecordingWorldLink : public WorldLinkHooks {
         Put("drop %d %d %g %g %g %d", type, id, p ? static_cast<double>(p[0]) : 0.0,
             p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0, amount);
     }
+    void SendPickUpItem(int dropId) override { Put("pickup %d", dropId); }
+    int FetchSavedRecord(std::vector<uint8_t>* bytes) override {
+        if (onlineRecord.empty() || bytes == nullptr) return 0;
+        *bytes = onlineRecord;
+        return 1;
+    }
+    std::vector<uint8_t> onlineRecord;  // what the lobby would send
     void SendSetAttr(int scope, int id, int op, int value) override { Put("setattr %d %d %d %d", scope, id, op, value); }
     void SendSetItem(int scope, int type, int id, int op, int count) override {
         Put("setitem %d %d %d %d %d", scope, type, id, op, count);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class ActorStats;
 class GameWorld;
@@ -22,6 +23,9 @@ class WorldLinkHooks {
     // Online saved game on the lobby server: 1 stored / fetched, 0 failed.
     virtual int SaveGameToLobby(const ActorStats& /*record*/) { return 0; }
     virtual int LoadSaveGameFromSlot(ActorStats* /*record*/) { return 0; }
+    // The fetched online record as the lobby sent it (the saved-game image);
+    // 1 with `bytes` filled, 0 when none was fetched.
+    virtual int FetchSavedRecord(std::vector<uint8_t>* /*bytes*/) { return 0; }
     // The timer messages on the reliable channel.
     virtual void SendSetTimer(int /*n*/, float /*seconds*/, const char* /*label*/, int /*value*/) {}
     virtual void SendStopTimer(int /*n*/) {}
@@ -38,6 +42,8 @@ class WorldLinkHooks {
     virtual int QueryGlobal(int /*n*/) { return 0; }
     // An item dropped at a world position.
     virtual void SendDropItem(int /*type*/, int /*id*/, const float* /*position3*/, int /*amount*/) {}
+    // Asks the server for a dropped item; it answers with the pick-up.
+    virtual void SendPickUpItem(int /*dropId*/) {}
     // Record changes of the local player (scope 0).
     virtual void SendSetAttr(int /*scope*/, int /*id*/, int /*op*/, int /*value*/) {}
     virtual void SendSetItem(int /*scope*/, int /*type*/, int /*id*/, int /*op*/, int /*count*/) {}

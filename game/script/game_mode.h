@@ -14,4 +14,5 @@ class GameMode {
 
     int number = 0;
     int running = 0;
+    int phase = 0;  // 6 while a goal is shown
 };

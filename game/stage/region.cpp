@@ -26,6 +26,7 @@ void Region::Load(const char* regionName) {
     std::snprintf(name, sizeof name, "%s", regionName != nullptr ? regionName : "");
     regionNumber = RegionNumberOf(name);
     camera = std::make_unique<FollowCamera>();
+    shadows = std::make_unique<ShadowCasters>();
     shadowsOn = 1;
     snowOn = rainOn = 0;
     player.reset();
@@ -76,7 +77,9 @@ void Region::Unload() {
     }
     ReleaseTriggerObjects();
     camera.reset();
+    shadows.reset();
     scene.Release();
+    for (uint32_t& m : itemModels) m = 0;  // went with the scene graph
     chestPrototype = 0;  // went with the scene graph
     loaded = 0;
 }

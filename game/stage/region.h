@@ -9,6 +9,7 @@
 #include <string>
 
 #include "characters/actor.h"
+#include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
 #include "game/world/follow_camera.h"
 
@@ -45,7 +46,11 @@ class Region {
     uint32_t chestPrototype = 0;
     int32_t regionNumber = -1;
     std::unique_ptr<FollowCamera> camera;
+    std::unique_ptr<ShadowCasters> shadows;
     int32_t shadowsOn = 0;
+    // Hidden prototypes of the dropped items, by item type - 1 (0: none loaded).
+    static constexpr int kItemModels = 30;
+    uint32_t itemModels[kItemModels] = {};
     int32_t loaded = 0;
     int32_t isStart = 0;
     char scenePath[128] = {};

@@ -89,6 +89,11 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     currentRegion = nullptr;
     inputBits = 0;
     moving = 0;
+    if (const uint32_t layer = World().MainLayer(); layer != 0 && !regionMap) {
+        regionMap = std::make_unique<RegionMapPanel>(layer, World().DisplayWidth(), World().DisplayHeight());
+        regionMap->SetOpacity(0.75f);
+        regionMap->SetMode(0);
+    }
     LoadRegion(file);
     for (auto& rec : partyRecords) {
         rec = std::make_unique<ActorStats>();
@@ -121,9 +126,11 @@ void Stage::ReleaseActors() {
     ReleaseTriggerList(g.Get(), triggerObjects, kMaxTriggers);
     triggerObjectCount = 0;
     for (auto& d : droppedItems) {
-        if (d && d->node != 0) g.DestroyNode(d->node);
+        if (d) d->Release(g.Get());
         d.reset();
     }
+    nearestDroppedItem = nullptr;
+    if (carrying) SetCarrying(0);
     camera.reset();
     active = 0;
 }
@@ -138,6 +145,8 @@ void Stage::Exit() {
     if (currentRegion != nullptr) currentRegion->Unload();
     for (auto& r : regions) r.reset();
     for (auto& rec : partyRecords) rec.reset();
+    shadows = nullptr;
+    regionMap.reset();
     currentRegion = firstRegion = nullptr;
     scene = nullptr;
     regionCount = 0;
@@ -283,11 +292,11 @@ void Stage::EnterRegion(Region* region) {
             if (n) n->Release();
             n.reset();
         }
-        SceneGraphHandle g(old->scene.graphHandle);
         for (auto& d : droppedItems) {
-            if (d && d->node != 0) g.DestroyNode(d->node);
+            if (d) d->Release(old->scene.graphHandle);
             d.reset();
         }
+        nearestDroppedItem = nullptr;
         old->camera = std::move(camera);
         old->snowOn = snowOn;
         old->rainOn = rainOn;
@@ -308,9 +317,17 @@ void Stage::EnterRegion(Region* region) {
     }
     World().LoadingBarStep(3);
     scene = &region->scene;
+    shadows = region->shadows.get();
+    carried.camera = scene->cameraHandle;
     player = std::move(region->player);
     World().LoadingBarStep(2);
     if (player) player->SetVisible(1);
+    // A region's player made on entry gets the region's shadow once.
+    if (player && shadows != nullptr && !shadows->ready) {
+        const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
+        shadows->Setup(root, scene, ground, player->node, World().ShadowSetting());
+        SetActorShadows(player.get(), 1);
+    }
     for (int i = 0; i < kMaxProps; ++i) props[i] = std::move(region->props[i]);
     propCount = region->propCount;
     for (int i = 0; i < kMaxTriggers; ++i) triggerObjects[i] = std::move(region->triggerObjects[i]);
@@ -335,6 +352,7 @@ void Stage::EnterRegion(Region* region) {
     currentRegion = region;
     ApplyRegionLook();
     World().LoadingBarStep(2);
+    if (World().ShadowSetting() <= 0) ShowShadows(0);
     region->entered = 1;
     if (old != nullptr && old->player) {
         old->player->Release();
@@ -450,6 +468,18 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
         SetupPlayerCamera();
         if (camera) camera->SnapBehind();
         out->balloon = 5;
+        if (shadows != nullptr) {
+            shadows->Release();
+            const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
+            shadows->Setup(root, scene, ground, out->node, World().ShadowSetting());
+            SetActorShadows(out, 1);
+            for (auto& p : props) {
+                if (p) shadows->Add(p->bodyNode);
+            }
+            shadows->Show(shadowsOn);
+        }
+    } else if (kind == 3 && shadows != nullptr) {
+        shadows->Add(out->bodyNode);
     }
     return out;
 }
@@ -505,15 +535,37 @@ void Stage::RegisterBlockers() {
 int Stage::SetCarrying(int on) {
     if (on && !carrying) {
         carrying = 1;
+        if (scene != nullptr) carried.camera = scene->cameraHandle;
+        carried.Attach(player.get());
         if (player) player->canMelee = 0;
         return 1;
     }
     if (!on && carrying) {
+        carried.Release();
         carrying = 0;
         if (player) player->canMelee = 1;
         return 1;
     }
     return 0;
+}
+
+void Stage::ShowShadows(int on) {
+    shadowsOn = on;
+    if (shadows != nullptr) shadows->Show(on);
+}
+
+void Stage::SetActorShadows(Actor* actor, int add) {
+    if (actor == nullptr || shadows == nullptr) return;
+    const uint32_t nodes[4] = {actor->bodyNode, actor->headNode, actor->weaponNodes[0], actor->weaponNodes[1]};
+    for (uint32_t n : nodes) {
+        if (n == 0) continue;
+        if (add) shadows->Add(n);
+        else shadows->Remove(n);
+    }
+}
+
+void Stage::RefreshRegionMap() {
+    if (regionMap && groundId != 0 && groundId != -1) regionMap->Build("SN", static_cast<uint32_t>(groundId), 0);
 }
 
 StageMarker* Stage::FindMarker(const char* name) {
@@ -559,6 +611,7 @@ void Stage::Update(float dt) {
             if (g != 0 && static_cast<int32_t>(g) != groundId && GroundUnder(player.get()) == g)
                 groundId = static_cast<int32_t>(g);
         }
+        if (carrying) carried.Update(dt);
         player->Update(step);
         if (camera && !carrying) camera->Update(dt, 1);
     }
@@ -576,7 +629,32 @@ void Stage::Update(float dt) {
     // them, on their own clock.
     if (EffectManager::Exists()) EffectManager::Instance()->Update(dt);
     FindMarkers();
+    for (auto& d : droppedItems) {
+        if (d) d->Update(dt);
+    }
+    UpdateRegionMapMarkers(dt);
     CullByDistance();
+    if (shadowsOn && shadows != nullptr) shadows->Update(dt);
+}
+
+void Stage::UpdateRegionMapMarkers(float dt) {
+    if (!regionMap || !player) return;
+    int drawn[4] = {};
+    auto draw = [&](Actor* a, int marker) {
+        if (a == nullptr || marker < 0 || marker > 3) return;
+        const Vec3 p = PositionOf(a->node), f = FrontOf(a->node);
+        regionMap->DrawMarker(marker, p.x, p.y, f.y, f.z);
+        regionMap->SetMarkerVisible(marker, 1);
+        drawn[marker] = 1;
+    };
+    draw(player.get(), 0);
+    for (int i = 0; i < kRemotePlayers; ++i) {
+        if (remotePlayers[i] && remotePlayers[i]->visible) draw(remotePlayers[i].get(), i + 1);
+    }
+    for (int m = 0; m < 4; ++m) {
+        if (!drawn[m]) regionMap->SetMarkerVisible(m, 0);
+    }
+    regionMap->Update(static_cast<int>(dt));
 }
 
 void Stage::MoveLocalPlayer(float dt) {
@@ -785,7 +863,7 @@ void Stage::FindMarkers() {
         }
     }
     for (auto& d : droppedItems) {
-        if (!d) continue;
+        if (!d || d->hidden) continue;
         const Vec3 q = PositionOf(d->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
             nearestDroppedItem = d.get();
@@ -793,18 +871,39 @@ void Stage::FindMarkers() {
         }
     }
     markedThing = 0;
-    if (nearestProp == nullptr && nearestTriggerObject == nullptr && nearestDroppedItem == nullptr) return;
+    if (nearestProp == nullptr && nearestTriggerObject == nullptr && nearestDroppedItem == nullptr) {
+        HideStageMarkers(World().Markers());
+        return;
+    }
     const float kNone = 1000000.0f;
     const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->node)) : kNone);
     const int di = static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
     const bool boxOpen = nearestTriggerObject && nearestTriggerObject->kind == 1 && nearestTriggerObject->opened;
     const int dt = static_cast<int>(nearestTriggerObject && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject->node))
                                                                      : kNone);
-    if (dp <= di && dp <= dt) markedThing = 1;
-    else if (di <= dt) {
+    if (dp <= di && dp <= dt) {
+        markedThing = 1;
+        // Only an opened box was found: nothing to mark.
+        if (nearestProp != nullptr) {
+            const Vec3 q = PositionOf(nearestProp->node);
+            const float at[3] = {q.x, q.y, q.z + 18.0f};
+            ShowStageMarker(World().Markers(), 0, at, 10.0f);
+        } else {
+            HideStageMarkers(World().Markers());
+        }
+    } else if (di <= dt) {
         markedThing = 2;
-        nearestDroppedItem->marked = 1;
-    } else markedThing = 3;
+        // Marked from the item's next update: the key takes it the frame after.
+        nearestDroppedItem->markRequest = 1;
+        const Vec3 q = PositionOf(nearestDroppedItem->node);
+        const float at[3] = {q.x, q.y, q.z};
+        ShowStageMarker(World().Markers(), 1, at, 10.0f);
+    } else {
+        markedThing = 3;
+        const Vec3 q = PositionOf(nearestTriggerObject->node);
+        const float at[3] = {q.x, q.y, q.z};
+        ShowStageMarker(World().Markers(), 1, at, 10.0f);
+    }
 }
 
 void Stage::CullByDistance() {
@@ -850,7 +949,13 @@ int Stage::PressAction() {
         p->SetAction(0, 0);
     }
     if (actionTaken) return 1;
-    if (nearestDroppedItem != nullptr && nearestDroppedItem->marked) return 1;
+    if (World().HeldIcon() == 0) {
+        for (auto& d : droppedItems) {
+            if (!d || !d->marked || d->hidden) continue;
+            World().RequestPickUp(d.get());
+            return 1;
+        }
+    }
     if (Actor* prop = nearestProp; prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) &&
                                    World().TalkBusy() == 0) {
         int slot = -1;

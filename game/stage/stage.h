@@ -15,7 +15,11 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "game/stage/carry_view.h"
+#include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
+#include "game/stage/region_map_panel.h"
+#include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_services.h"
 #include "game/world/follow_camera.h"
@@ -28,13 +32,6 @@ struct StageMarker {
     int32_t block = 0;
     int32_t enable = 0;
     int32_t playerInside = 0;
-};
-
-// An item on the ground; the drop code fills it.
-struct DroppedItem {
-    uint32_t node = 0;
-    int32_t type = 0;
-    int32_t marked = 0;
 };
 
 // The process-wide hazard clock, in seconds: it survives stages.
@@ -68,7 +65,12 @@ class Stage {
     void ApplyRegionLook();
     void ShowSnow(int on) { snowOn = on; }
     void ShowRain(int on) { rainOn = on; }
-    void ShowShadows(int on) { shadowsOn = on; }
+    void ShowShadows(int on);
+    // Adds the actor's two mesh nodes and its weapon nodes to the current
+    // shadow casters, or removes them.
+    void SetActorShadows(Actor* actor, int add);
+    // The region map for the ground under the player.
+    void RefreshRegionMap();
 
     // Characters.
     Actor* SpawnActor(const char* dir, const char* file, int kind, const float* position);
@@ -89,6 +91,8 @@ class Stage {
     // Stops the current region's sound areas that play (the region is left).
     void StopSoundAreas();
     void FindMarkers();
+    // The party markers on the region map and the map's own update.
+    void UpdateRegionMapMarkers(float dt);
     void CullByDistance();
 
     // The settings as the tables may use them.
@@ -121,6 +125,9 @@ class Stage {
     int32_t triggerObjectCount = 0;
     std::unique_ptr<DroppedItem> droppedItems[kMaxItems];
     std::unique_ptr<FollowCamera> camera;
+    ShadowCasters* shadows = nullptr;  // the current region's
+    CarriedObject carried;
+    std::unique_ptr<RegionMapPanel> regionMap;
     Actor* nearestProp = nullptr;
     StageTrigger* nearestTriggerObject = nullptr;
     DroppedItem* nearestDroppedItem = nullptr;

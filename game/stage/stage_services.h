@@ -11,6 +11,7 @@ class Actor;
 class CharacterEffectList;
 class MarkerEffects;
 class ProjectileList;
+class DroppedItem;
 
 class StageServices {
   public:
@@ -68,4 +69,15 @@ class StageServices {
     virtual MarkerEffects* Markers() { return nullptr; }
     virtual ProjectileList* Projectiles() { return nullptr; }
     virtual CharacterEffectList* CharacterEffects() { return nullptr; }
+    // The icon held on the mouse cursor, 0 when none.
+    virtual int HeldIcon() { return 0; }
+    // The action key on a marked dropped item: the world asks the server.
+    virtual void RequestPickUp(DroppedItem* /*item*/) {}
+    // The Shadow setting as the settings file has it.
+    virtual int ShadowSetting() { return 2; }
+    // The layer and display size the region-map panel is laid out on; no
+    // panel without a layer.
+    virtual uint32_t MainLayer() { return 0; }
+    virtual int DisplayWidth() { return 800; }
+    virtual int DisplayHeight() { return 600; }
 };

@@ -300,12 +300,16 @@ void GameWorld::HandleGameInput(float s) {
 
     if (stage && stage->carrying) {
         const float rate = s * 0.005f;
+        const float swingBefore = stage->carrySwing, tiltBefore = stage->carryTilt;
         if (held[kCmdUp]) stage->carryTilt += rate;
         if (held[kCmdDown]) stage->carryTilt -= rate;
         if (held[kCmdRight]) stage->carrySwing += rate;
         if (held[kCmdLeft]) stage->carrySwing -= rate;
         stage->carrySwing += static_cast<float>(mouseMove[0]) * 0.002f * s;
         stage->carryTilt += static_cast<float>(mouseMove[1]) * 0.002f * s;
+        // The carry view turns by this step's input.
+        const float dYaw = stage->carrySwing - swingBefore, dPitch = stage->carryTilt - tiltBefore;
+        if (dYaw != 0.0f || dPitch != 0.0f) stage->carried.Turn(dYaw, dPitch, 1);
     } else {
         uint32_t word = 0;
         if (held[kCmdUp]) word |= Actor::kMoveUp;

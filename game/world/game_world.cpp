@@ -957,6 +957,8 @@ void GameWorld::ShowLocalPlayerPanel() {
 }
 
 void GameWorld::LeaveLevel() {
+    // Money on the cursor is not lost with the level.
+    ReturnHeldItem();
     mouseLook = 0;
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
@@ -976,16 +978,6 @@ void GameWorld::LeaveLevel() {
     playerRecord.reset();
     if (talkSession) talkSession->Stop();
     talkSession.reset();
-}
-
-void GameWorld::ReturnToMenu() {
-    if (gameMode && versusGame) {
-        versusGame = 0;
-        gameMode->End();
-    }
-    ShowLoadingFrame();
-    LeaveLevel();
-    if (frontEnd_) frontEnd_->OpenMenu(rootHandle, "..\\Data\\Database\\menu.rsd");
 }
 
 void GameWorld::CreateGameMode(int mode) {

@@ -23,6 +23,10 @@ class DataPack;
 class FrontEnd;
 class GameDatabase;
 class GameMode;
+class HeldItemSource;
+class DroppedItem;
+class Region;
+class Actor;
 class ImeTextInput;
 class LoadingBar;
 class MediaPlayer;
@@ -204,6 +208,29 @@ class GameWorld : public PackEntrySource {
     const char* LevelTitle() const;
     void ReturnToMenu();
     void CreateGameMode(int mode);
+
+    // ---- dropped items (world_local_player.cpp)
+    // A drop the server announced: placed in the first free of the stage's
+    // 300 slots; a type outside 1..30 or a full table adds nothing. 1 added.
+    int AddDroppedItem(int itemType, int itemId, const float* position, int dropId, int amount);
+    void RemoveDroppedItem(int dropId);
+    // The action key on a dropped item: asks the server for it.
+    void RequestPickUp(DroppedItem* item);
+    // The server gave drop `dropId` to player `playerId`.
+    void PickUpDroppedItem(int playerId, int dropId);
+    // The held icon let go outside the inventory.
+    void DropSelectedItem();
+    void DropMoney(int amount);
+    void SendItemDrop(int itemType, int itemId, const float* position);
+    // The local record's change, reported to the game link.
+    void ChangeLocalAttribute(int id, int op, int value);
+    void ChangeLocalItem(int itemType, int itemId, int op, int count);
+    // Money held on the cursor goes back into the record and the icon back
+    // to the inventory (leaving a level or the game).
+    void ReturnHeldItem();
+    // The held-icon answers: `heldItems` when set, else the front end's icons.
+    HeldItemSource& HeldItems();
+    HeldItemSource* heldItems = nullptr;  // not owned
     // Deletes the notice, shows the loading screen and presents one frame.
     void ShowLoadingFrame();
 
@@ -391,6 +418,12 @@ extern uint32_t g_overlayLayerHandle;
 // eff, stg, slv) and the pack index each one answers to.
 extern const char* const kWorldPackFiles[kWorldPackCount];
 int WorldPackSlotForIndex(int packIndex);
+
+// Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
+// on the actor's character, moving its shadow-caster entries in the stage's
+// and the region's casters (either may be null).
+void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit, int face,
+                         int body);
 
 // The scan code of a settings key code 0..53; -1 for no key and for codes
 // outside the table.

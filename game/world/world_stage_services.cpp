@@ -4,6 +4,8 @@
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
+#include "game/world/held_item.h"
+#include "game/world/program_managers.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
@@ -165,3 +167,26 @@ MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
 ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
 
 CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }
+int WorldStageServices::HeldIcon() {
+    return world_.HeldItems().HeldIcon();
+}
+
+void WorldStageServices::RequestPickUp(DroppedItem* item) {
+    world_.RequestPickUp(item);
+}
+
+int WorldStageServices::ShadowSetting() {
+    return world_.Settings().shadow;
+}
+
+uint32_t WorldStageServices::MainLayer() {
+    return world_.mainLayer;
+}
+
+int WorldStageServices::DisplayWidth() {
+    return world_.width;
+}
+
+int WorldStageServices::DisplayHeight() {
+    return world_.height;
+}

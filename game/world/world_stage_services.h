@@ -55,6 +55,13 @@ class WorldStageServices : public StageServices {
     void BeginTalkWith(Actor& partner) override;
     void ClearTalkPartner() override;
     void PlaySound(int soundId) override;
+    // The held icon and the pick-up request go to the world's item handling.
+    int HeldIcon() override;
+    void RequestPickUp(DroppedItem* item) override;
+    int ShadowSetting() override;
+    uint32_t MainLayer() override;
+    int DisplayWidth() override;
+    int DisplayHeight() override;
 
   private:
     GameWorld& world_;

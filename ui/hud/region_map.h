@@ -130,6 +130,8 @@ class RegionMap {
     void Draw(int slot, float x, float y, float dirX, float dirY);
     void SetMarkerVisible(int slot, int on);
     void SetMode(int mode) { mode_ = mode; }
+    // Build and Draw keep the picture current; a refresh has nothing to add.
+    int Refresh(int /*mode*/, uint32_t /*picture*/) { return -1; }
     void Destroy();
 
     // Builds from outlines already extracted (the node-less half of Build).

@@ -1,0 +1,322 @@
+// The local player's creation, the face and body meshes of a character, the
+// dropped items kept in step with the server, dropping and picking up, and
+// leaving a level for the menu.
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "game/script/game_mode.h"
+#include "game/script/item_drop_hooks.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/held_item.h"
+#include "game/world/media_player.h"
+#include "game/world/save_game.h"
+#include "link/world_link_hooks.h"
+#include "scene/character_model.h"
+#include "scene/scene_facade.h"
+#include "screens/front_end.h"
+#include "screens/item_icons.h"
+
+namespace {
+
+// The player appears this far above the start dummy and drops onto the ground.
+constexpr float kSpawnHeight = 200.0f;
+// Drops leave the player's hands this far above its feet.
+constexpr float kDropHeight = 100.0f;
+constexpr int kMoneyType = 26, kMoneyId = 2, kMoneyAttribute = 327;
+constexpr int kNoRoomNotice = 202, kPickUpSound = 100, kGoalPhase = 6;
+constexpr int kOpSet = 0, kOpAdd = 1;
+
+// What the character records ask of the world: the one world's, when there is one.
+class WorldItemDrops : public ItemDropHooks {
+  public:
+    void ShowNotice(const char* text) override {
+        if (g_world != nullptr && text != nullptr) g_world->ShowNotice(text);
+    }
+    void DropItemAtPlayer(int type, int id) override {
+        if (g_world == nullptr || !g_world->stage || !g_world->stage->player) return;
+        float p[3] = {0, 0, 0};
+        SceneNodeHandle(g_world->stage->player->node).GetWorldPose(p, nullptr, nullptr);
+        p[2] += kDropHeight;
+        g_world->SendItemDrop(type, id, p);
+    }
+};
+WorldItemDrops g_worldItemDrops;
+
+// The front end's item icons, when the front end has them.
+class FrontEndHeldItems : public HeldItemSource {
+  public:
+    explicit FrontEndHeldItems(FrontEnd* f) : front_(f) {}
+    bool PollHeldItem(int* type, int* id) override {
+        return front_ != nullptr && front_->icons && front_->icons->PollHeldItem(type, id);
+    }
+    bool HasRoomForItem(int type, int id) override {
+        return front_ == nullptr || !front_->icons || front_->icons->HasRoomForItem(type, id);
+    }
+
+  private:
+    FrontEnd* front_;
+};
+
+bool PlayerPosition(const Stage* stage, float* out) {
+    if (stage == nullptr || !stage->player) return false;
+    return SceneNodeHandle(stage->player->node).GetWorldPose(out, nullptr, nullptr) != 0;
+}
+
+// One mesh node of a character replaced by a freshly loaded one.
+uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
+    CharacterModel* model = LookupCharacterModel(actor->model);
+    ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
+    ShadowCasters* other = region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
+    if (old != 0) {
+        if (model != nullptr) model->DetachNode(old);
+        for (ShadowCasters* c : {own, other}) {
+            if (c != nullptr) c->Remove(old);
+        }
+    }
+    SceneGraphHandle graph(actor->scene);
+    graph.SelectGroup(2);
+    const uint32_t node = graph.CreateGroupNode(0);
+    if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
+        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"\n", file);
+    }
+    for (ShadowCasters* c : {own, other}) {
+        if (c != nullptr) c->Add(node);
+    }
+    if (model != nullptr && node != 0) model->AttachNode(node);
+    if (old != 0) graph.DestroyNode(old);
+    return node;
+}
+
+}  // namespace
+
+void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
+    if (actor == nullptr) return;
+    char file[48];
+    std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
+    actor->headNode = SwapMesh(stage, region, actor, actor->headNode, file);
+    std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
+    actor->bodyNode = SwapMesh(stage, region, actor, actor->bodyNode, file);
+}
+
+// ------------------------------------------------------------ local player
+
+void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) {
+    if (!stage || stage->scene == nullptr) {
+        plat::DebugPrintf("Warning: GameWorld::CreateLocalPlayer(): no region is loaded; no local player\n");
+        return;
+    }
+    SetItemDropHooks(&g_worldItemDrops);
+    const float* start = stage->scene->startPosition;
+    const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
+    Actor* actor = stage->SpawnActor(modelFile, modelName, 0, spawn);
+    if (actor == nullptr) {
+        plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): cannot create \"%s\"\n",
+                          modelFile != nullptr ? modelFile : "");
+        return;
+    }
+    actor->balloon = 5;
+    actor->name = modelName != nullptr ? modelName : "";
+
+    const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
+    const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;
+    auto stats = std::make_unique<ActorStats>();
+    stats->Init(modelFile);
+    stats->SetIdentity(modelName, modelFile, head, body);
+    if (frontEnd_) stats->SetName(frontEnd_->playerName);
+
+    // The saved game: the one fetched from the lobby online, else the
+    // profile's file. The lobby's record comes in through the saved-game
+    // reader, field by field with its checks, so nothing but the saved
+    // fields (no owner, no pointer) is taken from the wire. A save that
+    // cannot be read leaves the fresh record.
+    if (playMode == 2) {
+        std::vector<uint8_t> bytes;
+        WorldLinkHooks& link = GetWorldLinkHooks();
+        if (!link.FetchSavedRecord(&bytes)) {
+            ActorStats fetched;
+            if (link.LoadSaveGameFromSlot(&fetched)) {
+                bytes.resize(kSaveFileSize);
+                EncodeSaveRecord(fetched, bytes.data());
+            }
+        }
+        if (!bytes.empty() && !DecodeSaveRecord(bytes.data(), bytes.size(), stats.get()))
+            plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): the online record (%zu bytes) is refused\n",
+                              bytes.size());
+    } else if (frontEnd_ && frontEnd_->profileName[0] != '\0') {
+        ReadSaveFile(stats.get(), frontEnd_->profileName, folders[8]);
+    }
+
+    stats->SetIdentity(nullptr, nullptr, head, body);
+    // The server assigns the player's id.
+    stats->Set(stats_id::kOwnerId, -1);
+    actor->netId = -1;
+    stats->FindLevelRow();
+    stats->ClearTimedModifiers();
+    stats->Set(stats_id::kEquipSet, 0);
+
+    // Movement from the record; a record without speeds (a fresh character
+    // before its level is applied) keeps the character's own, so the player
+    // can still move.
+    const int run = stats->Word(352), walk = stats->Word(324), jump = stats->Word(325);
+    if (run > 0) actor->runSpeed = static_cast<float>(run) * 0.1f;
+    if (walk > 0) actor->walkSpeed = static_cast<float>(walk) * 0.1f;
+    if (jump > 0) actor->SetJumpHeight(static_cast<float>(jump));
+
+    localStats = stats.get();
+    actor->stats = localStats;
+    ownedStats_ = std::move(stats);
+}
+
+// ------------------------------------------------------------ changes
+
+void GameWorld::ChangeLocalAttribute(int id, int op, int value) {
+    if (localStats == nullptr) return;
+    if (localStats->ChangeAttr(id, op, value)) GetWorldLinkHooks().SendSetAttr(0, id, op, value);
+}
+
+void GameWorld::ChangeLocalItem(int type, int id, int op, int count) {
+    if (localStats == nullptr) return;
+    localStats->ChangeItemCountQuiet(type, id, op, count);
+    GetWorldLinkHooks().SendSetItem(0, type, id, op, count);
+}
+
+HeldItemSource& GameWorld::HeldItems() {
+    if (heldItems != nullptr) return *heldItems;
+    static FrontEndHeldItems fallback(nullptr);
+    fallback = FrontEndHeldItems(frontEnd_.get());
+    return fallback;
+}
+
+// ------------------------------------------------------------ dropped items
+
+int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropId, int amount) {
+    if (!stage) return 0;
+    // Any client's drop reaches us: a type without a prototype model is not placed.
+    if (!DroppedItem::ValidType(type)) {
+        plat::DebugPrintf("Warning: GameWorld::AddDroppedItem(): drop %d of item type %d refused\n", dropId, type);
+        return 0;
+    }
+    for (auto& slot : stage->droppedItems) {
+        if (slot) continue;
+        auto item = std::make_unique<DroppedItem>();
+        if (!item->Place(stage.get(), type, id, position, amount)) return 0;
+        item->dropId = dropId;
+        item->amount = amount;
+        slot = std::move(item);
+        return 1;
+    }
+    return 0;
+}
+
+void GameWorld::RemoveDroppedItem(int dropId) {
+    if (!stage) return;
+    const uint32_t graph = stage->scene != nullptr ? stage->scene->graphHandle : 0;
+    for (auto& slot : stage->droppedItems) {
+        if (!slot || slot->dropId != dropId) continue;
+        if (stage->nearestDroppedItem == slot.get()) stage->nearestDroppedItem = nullptr;
+        slot->Release(graph);
+        slot.reset();
+        return;
+    }
+}
+
+void GameWorld::RequestPickUp(DroppedItem* item) {
+    if (item == nullptr || HeldItems().HeldIcon() != 0) return;
+    if (gameMode && gameMode->running && gameMode->phase == kGoalPhase) return;
+    if (item->itemType != kMoneyType && !HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
+        ShowNoticeString(kNoRoomNotice);
+        return;
+    }
+    GetWorldLinkHooks().SendPickUpItem(item->dropId);
+}
+
+void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
+    if (!stage) return;
+    const bool local = stage->player && stage->player->netId == playerId && localStats != nullptr;
+    bool known = local;
+    for (const auto& rec : stage->partyRecords) {
+        if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
+    }
+    DroppedItem* item = nullptr;
+    for (auto& slot : stage->droppedItems) {
+        if (slot && slot->dropId == dropId) item = slot.get();
+    }
+    if (known && item != nullptr) {
+        item->Hide();
+        if (local) {
+            if (item->itemType == kMoneyType) ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
+            else localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
+            if (SoundPlayer* sounds = Sounds()) sounds->Play(kPickUpSound, 1);
+        }
+    }
+    RemoveDroppedItem(dropId);
+}
+
+void GameWorld::DropSelectedItem() {
+    HeldItemSource& held = HeldItems();
+    const int money = held.HeldMoney();
+    int type = 0, id = 0;
+    if (!held.PollHeldItem(&type, &id)) return;
+    float p[3] = {0, 0, 0};
+    PlayerPosition(stage.get(), p);
+    p[2] += kDropHeight;
+    if (gameMode && gameMode->running && versusGame) {
+        // A flag leaves the player that drops it.
+        if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
+    }
+    if (type == kMoneyType) {
+        // The drag took the money out of the record already; the server
+        // hears the record's value, and the drop carries what was taken.
+        if (localStats != nullptr)
+            GetWorldLinkHooks().SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
+        GetWorldLinkHooks().SendDropItem(kMoneyType, kMoneyId, p, money);
+        return;
+    }
+    GetWorldLinkHooks().SendDropItem(type, id, p, 1);
+}
+
+void GameWorld::DropMoney(int amount) {
+    float p[3] = {0, 0, 0};
+    PlayerPosition(stage.get(), p);
+    p[2] += kDropHeight;
+    GetWorldLinkHooks().SendDropItem(kMoneyType, kMoneyId, p, amount);
+}
+
+void GameWorld::SendItemDrop(int type, int id, const float* position) {
+    GetWorldLinkHooks().SendDropItem(type, id, position, 1);
+}
+
+// ------------------------------------------------------------ leaving
+
+void GameWorld::ReturnHeldItem() {
+    HeldItemSource& held = HeldItems();
+    if (held.HeldIcon() == 0) return;
+    // The money of a drag has left the record; an item icon's item never did.
+    const int money = held.HeldMoney();
+    if (money > 0) ChangeLocalAttribute(kMoneyAttribute, kOpAdd, money);
+    held.DropHeldIcon();
+}
+
+void GameWorld::ReturnToMenu() {
+    ReturnHeldItem();
+    if (gameMode && versusGame) {
+        versusGame = 0;
+        raceRunning = 0;
+        gameMode->End();
+    }
+    if (stage && stage->carrying) stage->SetCarrying(0);
+    if (localStats != nullptr) {
+        localStats->ClearEquipment(true);
+        localStats->ClearInventory(true);
+    }
+    chatTyping = 0;
+    ShowLoadingFrame();
+    LeaveLevel();
+    if (frontEnd_) frontEnd_->OpenMenu(rootHandle, "..\\Data\\Database\\menu.rsd");
+}

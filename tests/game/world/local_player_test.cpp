@@ -1,0 +1,328 @@
+// The local player made from a saved game or the online record, dropped
+// items kept in step with the server, picking up, dropping items and money,
+// and leaving a level with money on the cursor: the sample's chapter 1 level
+// file over a test scene (a flat ground and a camera per region).
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "engine/app/interval_timer.h"
+#include "game/script/game_mode.h"
+#include "game/world/game_world.h"
+#include "game/world/held_item.h"
+#include "game/world/pack_key.h"
+#include "game/world/save_game.h"
+#include "link/recording_world_link.h"
+#include "screens/front_end.h"
+#include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/scratch_game_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Both chapter-1 regions on one flat ground, their files from the world's packs.
+class FlatLevelLoader : public RegionLoader {
+  public:
+    GameWorld* world = nullptr;
+    std::function<uint32_t()> makeGround, makeCamera;
+    uint32_t graph = 0;
+
+    bool ReadLevelFile(const char*, std::string* text) override {
+        if (!world->OpenPackEntry("chapter1.lvl", kPackLvl)) return false;
+        char buffer[256];
+        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;) text->append(buffer, n);
+        world->ClosePackEntry(kPackLvl);
+        return true;
+    }
+    bool ReadRegionScene(const char*, Scene* scene) override {
+        scene->graphHandle = graph;
+        scene->cameraHandle = makeCamera();
+        return true;
+    }
+    bool ReadRegionObjects(const char*, Scene* scene) override {
+        if (scene->grounds.empty()) AddGround(scene, makeGround());
+        const float start[3] = {0, 0, 0};
+        std::memcpy(scene->startPosition, start, sizeof start);
+        return true;
+    }
+};
+
+// The inventory screen's held icon as the tests set it.
+class TestHeldItems : public HeldItemSource {
+  public:
+    int icon = 0, type = 0, id = 0, money = 0;
+    bool room = true;
+    std::function<void()> onDrop;
+    int HeldIcon() override { return icon; }
+    bool PollHeldItem(int* t, int* i) override {
+        if (icon == 0) return false;
+        *t = type;
+        *i = id;
+        icon = 0;
+        return true;
+    }
+    int HeldMoney() override { return icon == 999 ? money : 0; }
+    void DropHeldIcon() override {
+        if (onDrop) onDrop();
+        icon = 0;
+    }
+    bool HasRoomForItem(int, int) override { return room; }
+};
+
+class LocalPlayer : public StageFixture {
+  protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        dir_.emplace("vh_local_player");
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_->Root() / "Data");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        world_->heldItems = &held_;
+        std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
+    }
+    // The world drops its loader with the level: every entry gets a new one.
+    void InstallLoader() {
+        auto loader = std::make_unique<FlatLevelLoader>();
+        loader->world = world_.get();
+        loader->graph = graph.Get();
+        loader->makeGround = [this] { return Ground(0, 0, 0, 2000); };
+        loader->makeCamera = [this] { return Camera(0, 0, 0); };
+        world_->regionLoader = std::move(loader);
+    }
+    void TearDown() override {
+        world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        dir_.reset();
+        StageFixture::TearDown();
+    }
+    // A level-12 record with money, two items and a flag, as a save would hold it.
+    static void FillSaved(ActorStats* r) {
+        r->Init("m012.cha");
+        r->SetName("Saved");
+        r->Set(stats_id::kLevel, 12);
+        r->Set(stats_id::kMoney, 500);
+        r->Set(stats_id::kHealth, 140);
+        r->ChangeItemCountQuiet(3, 4, 1, 2);
+        r->SetTableEntry(1, 2, 3, 1);
+    }
+    void EnterWithPlayer() {
+        InstallLoader();
+        world_->EnterLevel(1);
+        ASSERT_TRUE(world_->stage);
+        ASSERT_TRUE(world_->stage->player);
+        ASSERT_NE(world_->localStats, nullptr);
+        world_->stage->player->netId = 4;
+        link_.sent.clear();
+    }
+    std::vector<std::string> Sent() const { return link_.sent; }
+    int UsedSlots() const {
+        int n = 0;
+        for (const auto& d : world_->stage->droppedItems) n += d ? 1 : 0;
+        return n;
+    }
+
+    std::optional<ScratchGameDir> dir_;
+    plat::ManualClock clock_;
+    RecordingWorldLink link_;
+    TestHeldItems held_;
+    std::unique_ptr<GameWorld> world_;
+};
+
+TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
+    ActorStats saved;
+    FillSaved(&saved);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->folders[8]), 1);
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
+    EnterWithPlayer();
+    const ActorStats& r = *world_->localStats;
+    EXPECT_EQ(r.Word(stats_id::kLevel), 12);
+    EXPECT_EQ(r.GetMoney(), 500);
+    EXPECT_EQ(r.Word(stats_id::kHealth), 140);
+    EXPECT_EQ(r.CountItem(3, 4), 2);
+    EXPECT_EQ(r.GetTableEntry(1, 2, 3), 1);
+    EXPECT_EQ(r.Word(stats_id::kOwnerId), -1) << "the server assigns the id";
+    EXPECT_EQ(r.Owner(), nullptr) << "no owner from a file";
+}
+
+TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) {
+    ActorStats saved;
+    FillSaved(&saved);
+    link_.onlineRecord.resize(kSaveFileSize);
+    EncodeSaveRecord(saved, link_.onlineRecord.data());
+    world_->playMode = 2;
+    EnterWithPlayer();
+    EXPECT_EQ(world_->localStats->Word(stats_id::kLevel), 12);
+    EXPECT_EQ(world_->localStats->CountItem(3, 4), 2);
+    world_->LeaveLevel();
+
+    // One byte short, and a level out of range: the fresh record stays.
+    for (int broken = 0; broken < 2; ++broken) {
+        SCOPED_TRACE(broken);
+        link_.onlineRecord.resize(kSaveFileSize);
+        EncodeSaveRecord(saved, link_.onlineRecord.data());
+        if (broken == 0) link_.onlineRecord.pop_back();
+        else {
+            ActorStats bad;
+            FillSaved(&bad);
+            bad.Set(stats_id::kLevel, 51);
+            EncodeSaveRecord(bad, link_.onlineRecord.data());
+        }
+        EnterWithPlayer();
+        EXPECT_EQ(world_->localStats->GetMoney(), 0);
+        EXPECT_EQ(world_->localStats->CountItem(3, 4), 0);
+        world_->LeaveLevel();
+    }
+}
+
+TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
+    EnterWithPlayer();
+    const float at[3] = {30, 0, 0};
+    EXPECT_EQ(world_->AddDroppedItem(0, 1, at, 40, 1), 0);
+    EXPECT_EQ(world_->AddDroppedItem(31, 1, at, 40, 1), 0) << "no prototype: refused";
+    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 41, 1), 1);
+    EXPECT_EQ(UsedSlots(), 1);
+    DroppedItem* item = world_->stage->droppedItems[0].get();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->dropId, 41);
+
+    world_->RequestPickUp(item);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 41"});
+    world_->PickUpDroppedItem(4, 41);
+    EXPECT_EQ(world_->localStats->CountItem(3, 4), 1);
+    EXPECT_EQ(UsedSlots(), 0);
+    world_->PickUpDroppedItem(4, 41);  // the answer twice: nothing more
+    EXPECT_EQ(world_->localStats->CountItem(3, 4), 1);
+}
+
+TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory) {
+    EnterWithPlayer();
+    const float at[3] = {30, 0, 0};
+    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 50, 1), 1);
+    ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 51, 300), 1);
+    DroppedItem* item = world_->stage->droppedItems[0].get();
+    DroppedItem* money = world_->stage->droppedItems[1].get();
+
+    held_.icon = 7;
+    world_->RequestPickUp(item);
+    held_.icon = 0;
+    world_->CreateGameMode(13);
+    world_->gameMode->phase = 6;
+    world_->RequestPickUp(item);
+    world_->gameMode->phase = 1;
+    EXPECT_TRUE(Sent().empty());
+
+    held_.room = false;
+    world_->RequestPickUp(item);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(world_->HasNotice()) << "string 202";
+    world_->RequestPickUp(money);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 51"}) << "money never asks for room";
+}
+
+TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
+    EnterWithPlayer();
+    world_->localStats->Set(stats_id::kMoney, 500);
+    const float at[3] = {30, 0, 0};
+    ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 60, 250), 1);
+    world_->PickUpDroppedItem(4, 60);
+    world_->PickUpDroppedItem(4, 60);
+    EXPECT_EQ(world_->localStats->GetMoney(), 750);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"setattr 0 327 1 250"});
+    link_.sent.clear();
+
+    // The inventory took 100 off the record for the drag; the drop sends
+    // the record as it is and carries the 100.
+    world_->localStats->Set(stats_id::kMoney, 650);
+    held_.icon = 999;
+    held_.type = 26;
+    held_.id = 2;
+    held_.money = 100;
+    world_->DropSelectedItem();
+    EXPECT_EQ(world_->localStats->GetMoney(), 650);
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0], "setattr 0 327 0 650");
+    EXPECT_EQ(Sent()[1].rfind("drop 26 2 ", 0), 0u);
+    EXPECT_EQ(Sent()[1].substr(Sent()[1].rfind(' ')), " 100");
+    link_.sent.clear();
+    world_->DropSelectedItem();  // nothing held any more
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
+    EnterWithPlayer();
+    world_->stage->partyRecords[0]->Set(stats_id::kOwnerId, 9);
+    const float at[3] = {30, 0, 0};
+    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 70, 1), 1);
+    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 71, 1), 1);
+    world_->PickUpDroppedItem(9, 70);
+    world_->PickUpDroppedItem(123, 71);  // nobody we know: the drop goes all the same
+    EXPECT_EQ(UsedSlots(), 0);
+    EXPECT_EQ(world_->localStats->CountItem(3, 4), 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
+    EnterWithPlayer();
+    world_->localStats->ChangeItemCountQuiet(24, 2, 1, 1);
+    world_->CreateGameMode(13);
+    world_->versusGame = 1;
+    held_.icon = 12;
+    held_.type = 24;
+    held_.id = 2;
+    world_->DropSelectedItem();
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0], "setitem 0 24 2 0 0");
+    EXPECT_EQ(Sent()[1].rfind("drop 24 2 ", 0), 0u);
+    EXPECT_EQ(world_->localStats->CountItem(24, 2), 0);
+}
+
+TEST_F(LocalPlayer, LeavingWithMoneyOnTheCursorPutsItBackIntoTheRecordFirst) {
+    for (int toMenu = 0; toMenu < 2; ++toMenu) {
+        SCOPED_TRACE(toMenu);
+        EnterWithPlayer();
+        world_->localStats->Set(stats_id::kMoney, 400);  // 100 of 500 taken for the drag
+        held_.icon = 999;
+        held_.money = 100;
+        int moneyWhenDropped = -1;
+        held_.onDrop = [&] { moneyWhenDropped = world_->localStats ? world_->localStats->GetMoney() : -2; };
+        if (toMenu) world_->ReturnToMenu();
+        else world_->LeaveLevel();
+        EXPECT_EQ(moneyWhenDropped, 500);
+        EXPECT_EQ(Sent().front(), "setattr 0 327 1 100") << "the server hears it too";
+        EXPECT_EQ(held_.icon, 0);
+        EXPECT_FALSE(world_->stage);
+        held_.onDrop = nullptr;
+    }
+}
+
+TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
+    EnterWithPlayer();
+    world_->CreateGameMode(13);
+    world_->versusGame = 1;
+    world_->raceRunning = 1;
+    ASSERT_EQ(world_->stage->SetCarrying(1), 1);
+    world_->ReturnToMenu();
+    EXPECT_EQ(world_->gameMode->running, 0);
+    EXPECT_EQ(world_->versusGame, 0);
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_FALSE(world_->stage);
+}
+
+}  // namespace
