@@ -14,6 +14,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "link/game_create_options.h"
+#include "link/hello_secret.h"
 #include "link/net_config.h"
 #include "link/net_game_world.h"
 #include "link/player_profile.h"
@@ -46,7 +47,8 @@ void NetGameClient::SetGameOptions(uint32_t gameNumber, const GameCreateOptions*
     const int32_t* c = options->choice;
     if (c[0] == 61005) {
         join_.hasPassword = true;
-        join_.password.assign(options->password, strnlen(options->password, sizeof options->password));
+        join_.password =
+            RoomSecret(std::string_view(options->password, strnlen(options->password, sizeof options->password)));
     }
     if (c[1] == 61009) join_.firstGame = 1;
     if (c[2] >= 61011 && c[2] <= 61013) join_.maxPlayers = static_cast<uint32_t>(c[2] - 61011 + 2);
@@ -67,9 +69,25 @@ std::string NetGameClient::ConnectionName() const {
     return name;
 }
 
+// What stands for the room password on the wire: the host's join carries
+// it as the game's password and every joiner's hello proves it with the
+// keyed digest, so the text the user typed never leaves this machine, not
+// even towards the host's own server. 31 hex digits fill the join's field.
+std::string RoomSecret(std::string_view password) {
+    if (password.empty()) return {};
+    const std::string salted = "room password:" + std::string(password);
+    uint8_t digest[32];
+    Sha256(salted.data(), salted.size(), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; text.size() < 31; ++i) {
+        text += kHex[(digest[i / 2] >> ((i % 2) ? 0 : 4)) & 15];
+    }
+    return text;
+}
+
 int NetGameClient::ConnectTo(const NetAddress& server, const char* password) {
-    // The room password goes out only as the keyed digest of the hello.
-    return Connect(server, ConnectionName().c_str(), password ? password : "");
+    return Connect(server, ConnectionName().c_str(), RoomSecret(password ? password : "").c_str());
 }
 
 int NetGameClient::ConnectLocal(const char* password, int lan) {

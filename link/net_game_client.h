@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/interval_timer.h"
@@ -30,6 +31,10 @@ class NetGameWorld;
 struct GameCreateOptions;
 
 namespace gamelink {
+
+// The digest that stands for a room password in the join and in the hello's
+// keyed proof ("" for no password).
+std::string RoomSecret(std::string_view password);
 
 class NetGameClient : public SessionClient, public StreamSessionClient, public GameEventSink {
   public:

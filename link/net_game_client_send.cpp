@@ -81,11 +81,9 @@ void NetGameClient::SendJoinGame(int clientId) {
     replica_.ownId = clientId;
     if (world_) world_->SetOwnPlayerId(clientId);
     sendPacket_.Reset();
-    JoinSettings join = join_;
-    // The room password is checked in the hello's keyed digest; it never
-    // travels in clear, here either.
-    join.password.clear();
-    if (!WriteJoinGame(sendPacket_, join)) return;
+    // The join carries the room secret made from the password, never the
+    // password itself (SetGameOptions made it).
+    if (!WriteJoinGame(sendPacket_, join_)) return;
     sendPacket_.SetReliable(true);
     Send();
 }

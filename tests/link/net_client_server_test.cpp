@@ -9,12 +9,14 @@
 #include <platform/sys.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "link/game_create_options.h"
 #include "link/net_game_client.h"
 #include "server/local_game_server.h"
 #include "tests/link/recording_net_world.h"
@@ -212,6 +214,59 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     std::string got;
     for (const std::string& line : transcript) got += line + "\n";
     EXPECT_EQ(got, ReadFile(VH_NETCLIENT_GOLDEN));
+}
+
+// A game hosted with a room password: the host's join carries only the room
+// secret, a joiner with the same password is admitted and one with another
+// is refused with reason 129.
+TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
+    SetLinkTimeout(20000);
+    botrig::SampleWorld sample("netpass");
+    ASSERT_TRUE(sample.ok);
+    gameserver::LocalGameServer server(105, &sample.db);
+    server.SetContent(&sample.packs, sample.gsn);
+    server.SetMaxClientsPerAddress(0);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    const NetAddress at(NetAddress::kLoopback, server.GetLocalAddress().port);
+
+    EXPECT_EQ(RoomSecret(""), "");
+    EXPECT_EQ(RoomSecret("open sesame").size(), 31u);
+    EXPECT_EQ(RoomSecret("open sesame").find("sesame"), std::string::npos);
+
+    GameCreateOptions options;
+    options.choice[0] = 61005;
+    options.choice[2] = 61013;
+    std::snprintf(options.name, sizeof options.name, "Duel");
+    std::snprintf(options.password, sizeof options.password, "open sesame");
+    FightWorld hostWorld, goodWorld, badWorld;
+    for (FightWorld* w : {&hostWorld, &goodWorld, &badWorld}) {
+        w->regionName = "region_s0102";
+        w->local = botrig::SampleWorld::Fighter(5);
+        w->head.pos = {300, 1500, 0};
+    }
+    {
+        NetGameClient host(&hostWorld), good(&goodWorld), bad(&badWorld);
+        for (NetGameClient* c : {&host, &good, &bad}) c->SetLocalBindAddress(NetAddress::kLoopback);
+        host.SetGameOptions(105, &options, 1);
+        good.SetGameOptions(105, nullptr, 1);
+        bad.SetGameOptions(105, nullptr, 1);
+        ASSERT_NE(host.ConnectTo(at, "open sesame"), 0);
+        ASSERT_TRUE(PumpUntil(host, [&] { return hostWorld.joined == 1; }, 20000));
+        ASSERT_NE(good.ConnectTo(at, "open sesame"), 0);
+        ASSERT_NE(bad.ConnectTo(at, "sesame"), 0);
+        const uint32_t start = plat::Milliseconds();
+        while (plat::Milliseconds() - start < 20000 && !(good.GameStarted() && bad.LinkState() != 0)) {
+            host.Update();
+            good.Update();
+            bad.Update();
+            plat::SleepMs(2);
+        }
+        EXPECT_TRUE(good.GameStarted());
+        EXPECT_FALSE(bad.GameStarted());
+        EXPECT_EQ(bad.LinkState(), kReasonWrongPassword);
+    }
+    server.Stop();
 }
 
 }  // namespace
