@@ -163,6 +163,8 @@ void NetGameClient::OnDisconnected(int) {
     // A slide show with a level pending starts its own game when it ends.
     if (world_->state == kStateSlideShow && world_->levelNumber > 0 && !gameStarted_) return;
     if (lostLinkBox_) lostLinkBox_();
+    world_->HideLoadingScreen();
+    world_->StopSlideShow();
     world_->returnToMenuPending = 1;
     world_->SetActive(1);
     world_->SetJoined(0);
@@ -193,7 +195,10 @@ float NetGameClient::Update() {
     float frame = 0.0f;
     if (lastEngineTime_ >= 0.0 && now > lastEngineTime_) frame = static_cast<float>((now - lastEngineTime_) * 30.0);
     lastEngineTime_ = now;
-    if (updateTimer_.IsDue()) SendPlayerUpdate();
+    if (updateTimer_.IsDue()) {
+        SendPlayerUpdate();
+        if (world_) world_->ShowPing(GetPing());
+    }
     SessionClient::Update();
     return frame;
 }

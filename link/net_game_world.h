@@ -79,6 +79,11 @@ class NetGameWorld : public GameWorld {
                                   const float* /*pos3*/) {}
     // The i-th movable (kind 3) trigger object moved to a position; false past the last.
     virtual bool PlaceMovable(int /*i*/, const float* /*pos3*/) { return false; }
+    // The stage's ping display.
+    virtual void ShowPing(uint32_t /*milliseconds*/) {}
+    // A lost link ends a showing loading screen and a running slide show.
+    virtual void HideLoadingScreen() {}
+    virtual void StopSlideShow() {}
     // Remote players' smoothing starts over after a scene's states.
     virtual void ResetRemoteSmoothing() {}
 

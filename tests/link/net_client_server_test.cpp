@@ -216,6 +216,23 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     EXPECT_EQ(got, ReadFile(VH_NETCLIENT_GOLDEN));
 }
 
+// Game numbers of five digits still give the four the server compares.
+TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
+    gameserver::LocalGameServer server(10105);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    RecordingNetWorld world;
+    {
+        NetGameClient client(&world);
+        client.SetLocalBindAddress(NetAddress::kLoopback);
+        client.SetGameOptions(10105, nullptr, 1);
+        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), ""), 0);
+        EXPECT_TRUE(PumpUntil(client, [&] { return client.GetState() == kSessionConnected; }, 10000));
+        EXPECT_EQ(client.LinkState(), 0);
+    }
+    server.Stop();
+}
+
 // A game hosted with a room password: the host's join carries only the room
 // secret, a joiner with the same password is admitted and one with another
 // is refused with reason 129.

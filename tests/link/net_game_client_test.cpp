@@ -316,10 +316,14 @@ TEST_F(ClientTest, RepliesFillTheirSlots) {
     Receive(Fixed(kMsgObjectState, {U(1)}));
     EXPECT_EQ(client.DroppedMessages(), 0);
     // Nothing answers now: the queries give up after the time-out with their failure values.
-    client.SetReplyTimeout(0.05);
-    int busyEnds = 0;
-    client.SetBusyIndicator([&](double s) { busyEnds += s < 0; });
+    // The waiting box is driven once the wait passes a second, and ended.
+    int busyTurns = 0, busyEnds = 0;
+    client.SetBusyIndicator([&](double s) { s < 0 ? ++busyEnds : ++busyTurns; });
+    client.SetReplyTimeout(1.3);
     EXPECT_EQ(client.QueryItemGroup("chest"), -1);
+    EXPECT_GT(busyTurns, 0);
+    EXPECT_EQ(busyEnds, 1);
+    client.SetReplyTimeout(0.05);
     EXPECT_FALSE(client.QueryObject(3));
     EXPECT_EQ(client.HeldObject(), -1);
     EXPECT_EQ(world.returnToMenuPending, 1);
