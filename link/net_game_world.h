@@ -1,12 +1,128 @@
 // The networked form of the game world, the only world the client creates.
-// For now it adds nothing to the world; the protocol client's level-start and
-// return-to-menu handling come with it.
+// The protocol client changes the world only through the operations below;
+// each has a do-nothing default (or forwards to the plain world) until the
+// networked world implements it.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "game/world/game_world.h"
+#include "link/game_messages.h"
+#include "link/snapshot_record.h"
+
+class Actor;
+class ActorStats;
+class PlayerRecord;
 
 class NetGameWorld : public GameWorld {
   public:
     NetGameWorld() = default;
     ~NetGameWorld() override = default;
+
+    // Joining: the joined flag and the own player id the client sets.
+    virtual void SetJoined(int /*joined*/) {}
+    virtual int IsJoined() const { return 0; }
+    virtual void SetOwnPlayerId(int32_t /*id*/) {}
+    // The world runs (1) or waits for its scene's states (0).
+    virtual void SetActive(int /*active*/) {}
+    virtual int IsActive() const { return 1; }
+    // The eight game-settings words and the game-time word of MsgGameStart.
+    virtual void SetGameSettings(const std::array<uint32_t, 8>& /*words*/) {}
+    virtual void SetGameTime(int32_t /*seconds*/) {}
+    // The name of the current region ("" or null without a stage).
+    virtual const char* CurrentRegionName() const { return nullptr; }
+    // The stage's local actor and record, and the three party records by slot.
+    virtual Actor* LocalActor() { return nullptr; }
+    virtual ActorStats* LocalStats() { return localStats; }
+    virtual ActorStats* PartyStats(int /*slot*/) { return nullptr; }
+    virtual PlayerRecord* TradeRecord() { return playerRecord.get(); }
+    // The local player's state for the periodic update and the enter record,
+    // read from its actor and the scene camera; false while there is no
+    // local actor (nothing is then sent).
+    virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* /*head*/, gamelink::CameraRecord* /*camera*/) {
+        return false;
+    }
+    virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* /*enter*/) { return false; }
+    // A held scene object's pose for the update's tag 2; false when the slot is empty.
+    virtual bool SceneObjectPose(int /*slot*/, float* /*pos3*/, float* /*heading*/, int* /*action*/, int* /*clip*/) {
+        return false;
+    }
+
+    // Remote players.
+    virtual Actor* CreateRemotePlayer(uint32_t /*id*/, int /*seat*/, int /*character*/, const float* /*pos3*/,
+                                      float /*heading*/, bool /*inScene*/) {
+        return nullptr;
+    }
+    virtual void RemoveRemotePlayer(uint32_t /*id*/) {}
+    virtual void ShowRemotePlayer(uint32_t /*id*/, const float* /*pos3*/, float /*heading*/,
+                                  const uint8_t* /*flags5*/) {}
+    virtual void HideRemotePlayer(uint32_t /*id*/) {}
+    virtual void ShowChat(uint32_t /*id*/, const char* /*text*/) {}
+    // Lookups by entity id; null when unknown.
+    virtual ActorStats* FindPlayerStats(uint32_t /*id*/) { return nullptr; }
+    virtual Actor* FindPartyMember(uint32_t /*id*/) { return nullptr; }
+    virtual Actor* FindNpc(uint32_t /*id*/) { return nullptr; }
+    // Snapshot records.
+    virtual void ApplyPlayerState(const gamelink::SnapshotRecord& /*record*/) {}
+    virtual void QueuePlayerHits(const gamelink::SnapshotRecord& /*record*/) {}
+    virtual void QueueLocalHits(const gamelink::SnapshotRecord& /*record*/) {}
+    virtual void ApplyNpcState(const gamelink::SnapshotRecord& /*record*/) {}
+    virtual void QueueNpcHits(const gamelink::SnapshotRecord& /*record*/) {}
+    virtual void ApplySceneObjectState(const gamelink::SnapshotRecord& /*record*/) {}
+    // Non-player characters.
+    virtual void CreateRemoteCharacter(uint32_t /*id*/, int /*character*/, const float* /*pos3*/,
+                                       float /*heading*/, int /*action*/) {}
+    virtual void RemoveNpc(uint32_t /*id*/) {}
+    // Scene objects of the stage by slot: placed and shown by the scene states.
+    virtual void PlaceSceneObject(int /*slot*/, uint32_t /*entityId*/, int /*shown*/, int /*keepShown*/,
+                                  const float* /*pos3*/) {}
+    // The i-th movable (kind 3) trigger object moved to a position; false past the last.
+    virtual bool PlaceMovable(int /*i*/, const float* /*pos3*/) { return false; }
+    // The stage's ping display.
+    virtual void ShowPing(uint32_t /*milliseconds*/) {}
+    // A lost link ends a showing loading screen and a running slide show.
+    virtual void HideLoadingScreen() {}
+    virtual void StopSlideShow() {}
+    // Remote players' smoothing starts over after a scene's states.
+    virtual void ResetRemoteSmoothing() {}
+
+    // Level and play.
+    virtual void EnterLevel(int level) { GameWorld::EnterLevel(level); }
+    virtual void SetPlayerSeat(int seat) { GameWorld::SetPlayerSeat(seat); }
+    virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
+    virtual void ResetNpcsAndEquipmentSet() { GameWorld::ResetNpcsAndEquipmentSet(); }
+    virtual void SetStatusFlag(int index, int on) { GameWorld::SetStatusFlag(index, on); }
+    virtual void ShowHudStatusIcon(int /*panel*/, int /*icon*/) {}
+    virtual void ShowFloatingNumber(Actor* /*actor*/, int /*value*/, int /*style*/) {}
+    virtual void ApplyStartTimer(int n, float seconds, const char* label, int value) {
+        GameWorld::ApplyStartTimer(n, seconds, label, value);
+    }
+    virtual void ApplyStopTimer(int n) { GameWorld::ApplyStopTimer(n); }
+    virtual void ApplyStartRace(float time) { GameWorld::ApplyStartRace(time); }
+    virtual void ApplyEndRace(int /*result*/) { GameWorld::ApplyEndRace(); }
+    virtual void RunAuto(int n) { GameWorld::RunAuto(n); }
+    virtual void SpawnMarkerEffect(const char* name, int code) { GameWorld::SpawnMarkerEffect(name, code); }
+    virtual void QueueTalkLabel(const char* label) { GameWorld::QueueTalkLabel(label); }
+    virtual void RefreshMissionNotes() { GameWorld::RefreshMissionNotes(); }
+    // Runs the talk host's "AUTOCHECK" talk.
+    virtual void RunAutoCheck() {}
+    // The talk label of the monster-group table's row named `group`; false when none.
+    virtual bool FindMonsterGroupLabel(const char* /*group*/, std::string* /*label*/) { return false; }
+    // The kind cell of an item's record (-1 without one).
+    virtual int ItemKind(int /*type*/, int /*id*/) { return -1; }
+
+    // Script-driven things of the scene, by name.
+    virtual void PickUpDroppedItem(int /*picker*/, int /*groundId*/) {}
+    virtual void AddDroppedItem(int /*type*/, int /*id*/, const float* /*pos3*/, int /*groundId*/, int /*amount*/) {}
+    virtual void RemoveDroppedItem(int /*groundId*/) {}
+    virtual void SetNpcVisible(const char* /*name*/, int /*shown*/) {}
+    virtual void SetNpcWeaponVisible(const char* /*name*/, int /*shown*/) {}
+    virtual void ApplyObjectState(const char* /*name*/, int /*state*/) {}
+    virtual void ApplyObjectPose(const char* /*name*/, int /*pose*/) {}
+    virtual void ApplyTrap(const char* /*name*/) {}
+    virtual void SetBlock(const char* /*name*/, int /*blocked*/) {}
+    // Every player to the named marker (or the position when there is none).
+    virtual void TeleportAllPlayers(const float* /*pos3*/, const char* /*markerName*/) {}
+    virtual void SetNpcPosition(const char* /*name*/, const float* /*pos3OrNull*/) {}
 };

@@ -1,0 +1,386 @@
+// The protocol client's core: construction, joining, link states, the frame
+// with its periodic update, the dispatcher, game start and the entity
+// enter, list and leave handlers.
+#include "link/net_game_client.h"
+
+#include <platform/sys.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "link/game_create_options.h"
+#include "link/hello_secret.h"
+#include "link/net_config.h"
+#include "link/net_game_world.h"
+#include "link/player_profile.h"
+
+namespace gamelink {
+
+namespace {
+
+constexpr uint16_t kOnlineGamePort = 1500;
+
+}  // namespace
+
+NetGameClient::NetGameClient(NetGameWorld* world, uint32_t rootHandle) : world_(world), rootHandle_(rootHandle) {
+    SetUpdateRate(15.0f);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+NetGameClient::~NetGameClient() { Disconnect(); }
+
+void NetGameClient::SetGameOptions(uint32_t gameNumber, const GameCreateOptions* options, int levelNumber) {
+    join_.present = true;
+    join_.gameNumber = gameNumber;
+    gameNumber_ = gameNumber;
+    join_.level = levelNumber < 0 ? 0u : static_cast<uint32_t>(levelNumber);
+    if (!options) {
+        join_.maxPlayers = 1;
+        return;
+    }
+    join_.gameName.assign(options->name, strnlen(options->name, sizeof options->name));
+    const int32_t* c = options->choice;
+    if (c[0] == 61005) {
+        join_.hasPassword = true;
+        join_.password =
+            RoomSecret(std::string_view(options->password, strnlen(options->password, sizeof options->password)));
+    }
+    if (c[1] == 61009) join_.firstGame = 1;
+    if (c[2] >= 61011 && c[2] <= 61013) join_.maxPlayers = static_cast<uint32_t>(c[2] - 61011 + 2);
+    if (c[3] >= 61014 && c[3] <= 61018) join_.timeOption = static_cast<uint32_t>(c[3] - 61014 + 1);
+    if (c[4] >= 61019 && c[4] <= 61023) join_.option1 = static_cast<uint32_t>(c[4] - 61019 + 1);
+    if (c[5] == 61024) join_.optionFlag = 1;
+    if (c[5] == 61025) join_.optionFlag = 0;
+    if (c[6] >= 61026 && c[6] <= 61030) join_.option2 = static_cast<uint32_t>(c[6] - 61026 + 1);
+    join_.secondOptionFlag = c[7] == 61032 ? 0u : 1u;
+}
+
+// The open part of the connection name: four digits of the game number. The
+// server compares the game number modulo 10000, so a number of five digits
+// or more still gives four.
+std::string NetGameClient::ConnectionName() const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04u", gameNumber_ % 10000u);
+    return name;
+}
+
+// What stands for the room password on the wire: the host's join carries
+// it as the game's password and every joiner's hello proves it with the
+// keyed digest, so the text the user typed never leaves this machine, not
+// even towards the host's own server. 31 hex digits fill the join's field.
+std::string RoomSecret(std::string_view password) {
+    if (password.empty()) return {};
+    const std::string salted = "room password:" + std::string(password);
+    uint8_t digest[32];
+    Sha256(salted.data(), salted.size(), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; text.size() < 31; ++i) {
+        text += kHex[(digest[i / 2] >> ((i % 2) ? 0 : 4)) & 15];
+    }
+    return text;
+}
+
+int NetGameClient::ConnectTo(const NetAddress& server, const char* password) {
+    return Connect(server, ConnectionName().c_str(), RoomSecret(password ? password : "").c_str());
+}
+
+int NetGameClient::ConnectLocal(const char* password, int lan) {
+    const uint16_t port = lan == 1 ? static_cast<uint16_t>(GetGameServerPort()) : kOnlineGamePort;
+    return ConnectTo(NetAddress(NetAddress::kLoopback, port), password);
+}
+
+int NetGameClient::SearchLanGames() {
+    BroadcastQuery(static_cast<uint16_t>(GetGameServerPort()), kLanQuery);
+    for (int i = 0; i < 50 && GetFoundGameCount() == 0; ++i) {
+        SessionClient::Update();
+        plat::SleepMs(5);
+    }
+    return GetFoundGameCount();
+}
+
+int NetGameClient::JoinFoundGame(int index, const char* password) {
+    NetAddress address;
+    if (!GetFoundGame(index, &address, nullptr, nullptr)) return 0;
+    return ConnectTo(address, password);
+}
+
+bool NetGameClient::GetFoundGameInfo(int index, std::string* address, uint32_t* gameNumber, int* playerCount,
+                                     uint32_t* levelNumber, GameChoices* choices,
+                                     std::vector<GameInfoPlayer>* players) const {
+    NetAddress a;
+    std::string record;
+    if (!GetFoundGame(index, &a, nullptr, &record)) return false;
+    if (address) *address = a.ToText();
+    uint32_t g = 0, l = 0;
+    int n = 0;
+    GameChoices c;
+    if (!ReadGameInfoRecord(record.c_str(), &g, &n, &l, &c, players)) return false;
+    if (gameNumber) *gameNumber = g;
+    if (playerCount) *playerCount = n;
+    if (levelNumber) *levelNumber = l;
+    if (choices) *choices = c;
+    return true;
+}
+
+bool NetGameClient::FoundGameHasPassword(int index) const {
+    GameChoices c;
+    return GetFoundGameInfo(index, nullptr, nullptr, nullptr, nullptr, &c, nullptr) && c.codes[0] == 61005;
+}
+
+uint32_t NetGameClient::GetFoundGameValue(int index) const {
+    uint32_t level = 0;
+    return GetFoundGameInfo(index, nullptr, nullptr, nullptr, &level, nullptr, nullptr) ? level : 0;
+}
+
+void NetGameClient::QueryServers() { SessionClient::QueryServers(&Servers(), kOnlineQuery); }
+
+void NetGameClient::OnGameInfo() {
+    if (!gameList_) return;
+    for (int i = 0; i < GetFoundGameCount(); ++i) {
+        uint32_t roundTrip = 0, g = 0, l = 0;
+        int n = 0;
+        std::string record;
+        GameChoices c;
+        NetAddress a;
+        if (!GetFoundGame(i, &a, &roundTrip, &record)) continue;
+        if (!ReadGameInfoRecord(record.c_str(), &g, &n, &l, &c, nullptr)) continue;
+        AddFoundGameRow(*gameList_, i, l, g, c, n, roundTrip);
+    }
+}
+
+void NetGameClient::OnConnected(int clientId) { SendJoinGame(clientId); }
+
+void NetGameClient::OnLinkState(int code) { linkState_ = code; }
+
+void NetGameClient::OnDisconnected(int) {
+    if (!world_) return;
+    // A slide show with a level pending starts its own game when it ends.
+    if (world_->state == kStateSlideShow && world_->levelNumber > 0 && !gameStarted_) return;
+    if (lostLinkBox_) lostLinkBox_();
+    world_->HideLoadingScreen();
+    world_->StopSlideShow();
+    world_->returnToMenuPending = 1;
+    world_->SetActive(1);
+    world_->SetJoined(0);
+}
+
+void NetGameClient::SetUpdateRate(float rate) {
+    updateTimer_.interval = rate > 0 ? 1.0f / rate : 0.0f;
+    updateTimer_.enabled = 1;
+    updateTimer_.Restart(0);
+}
+
+void NetGameClient::MarkWorldJoined() {
+    if (world_) world_->SetJoined(1);
+}
+
+int NetGameClient::GetSceneNumber() const {
+    const char* name = world_ ? world_->CurrentRegionName() : nullptr;
+    if (!name || std::strlen(name) <= 10) return -1;
+    int value = 0, digits = 0;
+    for (const char* c = name + 10; *c && std::isxdigit(static_cast<unsigned char>(*c)) && digits < 2; ++c, ++digits) {
+        value = value * 16 + (std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0' : std::tolower(*c) - 'a' + 10);
+    }
+    return digits ? value : -1;
+}
+
+float NetGameClient::Update() {
+    const double now = GetEngineTime();
+    float frame = 0.0f;
+    if (lastEngineTime_ >= 0.0 && now > lastEngineTime_) frame = static_cast<float>((now - lastEngineTime_) * 30.0);
+    lastEngineTime_ = now;
+    if (updateTimer_.IsDue()) {
+        SendPlayerUpdate();
+        if (world_) world_->ShowPing(GetPing());
+    }
+    SessionClient::Update();
+    return frame;
+}
+
+// ---- the dispatcher
+
+void NetGameClient::OnReceive(const uint8_t* data, size_t length) {
+    if (!data || length == 0) {
+        ++dropped_;
+        return;
+    }
+    BitPacket p(1);
+    p.AttachReceived(data, length);
+    message_ = data;
+    messageLength_ = length;
+    int code = -1;
+    if (p.IsBad() || !ReadMessageCode(p, &code)) {
+        ++dropped_;
+        return;
+    }
+    if ((code == kMsgEntityEnter || code == kMsgEntityList) && !DryRun(code)) {
+        ++dropped_;
+        return;
+    }
+    if (!Dispatch(p, code)) ++dropped_;
+}
+
+// Entity messages change the world record by record: a first pass without
+// the world, on a copy of the replica and sending nothing, proves that the
+// whole message reads.
+bool NetGameClient::DryRun(int code) {
+    BitPacket p(1);
+    p.AttachReceived(message_, messageLength_);
+    int ignored = 0;
+    ReadMessageCode(p, &ignored);
+    NetGameWorld* world = world_;
+    const WorldReplica saved = replica_;
+    world_ = nullptr;
+    dryRun_ = true;
+    const bool ok = Dispatch(p, code);
+    dryRun_ = false;
+    world_ = world;
+    replica_ = saved;
+    return ok;
+}
+
+bool NetGameClient::Dispatch(BitPacket& p, int code) {
+    switch (code) {
+        case kMsgGameStart: return OnGameStart(p);
+        case kMsgEntityLeave: {
+            uint32_t id = 0;
+            if (!p.ReadBits(&id, 16)) return false;
+            replica_.RemovePlayer(id);
+            if (world_) world_->RemoveRemotePlayer(id);
+            return true;
+        }
+        case kMsgEntityEnter: return OnEntityEnter(p);
+        case kMsgEntityList: return OnEntityList(p);
+        case kMsgWorldSnapshot: return OnWorldSnapshot(p);
+        case kMsgSceneStateMore: return OnSceneState(p, false);
+        case kMsgSceneState: return OnSceneState(p, true);
+        case kMsgSyncReply: return OnSyncReply(p);
+        case kMsgGameEvents: {
+            uint32_t bit = 0;
+            if (!p.ReadBits(&bit, 1)) return false;
+            return !bit || events_.Read(p);
+        }
+        case kMsgPlayerTableReply: {
+            std::vector<PlayerTableEntry> entries;
+            if (!ReadPlayerTableReply(p, &entries)) return false;
+            playerTableReceived_ = true;
+            return true;
+        }
+        default: break;
+    }
+    const MessageShape* shape = FindMessageShape(MsgDirection::kServerToClient, code);
+    if (!shape || shape->custom) return true;  // codes the server never sends: ignored
+    GameMessage m;
+    // A fixed message is read whole before anything changes: a short or
+    // overlong one is dropped untouched.
+    if (!ReadGameMessageBody(p, MsgDirection::kServerToClient, code, &m)) return false;
+    return OnFixed(code, m);
+}
+
+// ---- game start and the entities
+
+bool NetGameClient::OnGameStart(BitPacket& p) {
+    GameStartRecord start;
+    if (!ReadGameStart(p, &start)) return false;
+    gameStarted_ = true;
+    if (world_) {
+        world_->SetGameSettings(start.settings);
+        world_->SetGameTime(static_cast<int32_t>(start.timeLimit));
+    }
+    globals_.Clear();
+    for (uint8_t v : start.globals) globals_.Add(v);
+    if (!world_) return true;
+    world_->EnterLevel(static_cast<int>(start.level));
+    world_->SetPlayerSeat(static_cast<int>(start.seat));
+    replica_.Reset(GetSceneNumber());
+    if (replica_.ownId == 1) {
+        if (ActorStats* s = world_->LocalStats()) s->Set(118, 1);
+    }
+    if (start.level > 10) {
+        world_->versusGame = 1;
+        world_->CreateGameMode(static_cast<int>(start.level));
+    }
+    SendPlayerEnter();
+    return true;
+}
+
+bool NetGameClient::ReadPlayerEntity(BitPacket& p, uint16_t id) {
+    // The whole record is read (its profile into a scratch record) before
+    // anything changes, so a truncated one changes nothing.
+    EntityRecord e;
+    e.id = id;
+    uint32_t seat = 0, character = 0, scene = 0, facing = 0;
+    Vec3f pos;
+    if (!p.ReadBits(&seat, 2) || !p.ReadBits(&character, 10) || !p.ReadBits(&scene, 8) || !ReadPos(p, &pos) ||
+        !p.ReadBits(&facing, 8)) {
+        return false;
+    }
+    const uint32_t profileStart = p.Cursor();
+    ActorStats scratch;
+    if (!ReadPlayerProfile(p, &scratch)) return false;
+    replica_.AddPlayer(id, static_cast<int>(scene));
+    if (!world_) return true;
+    const bool inScene = static_cast<int>(scene) == GetSceneNumber();
+    const float xyz[3] = {pos.x, pos.y, pos.z};
+    Actor* actor = world_->CreateRemotePlayer(id, static_cast<int>(seat), static_cast<int>(character), xyz,
+                                              static_cast<float>(facing) * kHeadingStep, inScene);
+    // Without a free party record the profile stays in the scratch record
+    // and the rest of the message still lines up.
+    ActorStats* record = world_->FindPlayerStats(id);
+    if (!record) return true;
+    BitPacket again(1);
+    again.AttachReceived(message_, messageLength_);
+    again.SetCursor(profileStart);
+    ReadPlayerProfile(again, record);
+    if (actor) {
+        actor->stats = record;
+        if (replica_.IsPlayerSeen(id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
+        actor->SetVisible(inScene ? 1 : 0);
+    }
+    return true;
+}
+
+bool NetGameClient::OnEntityEnter(BitPacket& p) {
+    uint32_t id = 0;
+    if (!p.ReadBits(&id, 16)) return false;
+    return ReadPlayerEntity(p, static_cast<uint16_t>(id));
+}
+
+bool NetGameClient::OnEntityList(BitPacket& p) {
+    while (RemainingBits(p) >= 16) {
+        uint32_t id = 0;
+        if (!p.ReadBits(&id, 16)) return false;
+        if (id == kEntitySceneStates) {
+            if (!ApplySceneStates(p)) return false;
+            continue;
+        }
+        const bool own = static_cast<int32_t>(id) == replica_.ownId;
+        if ((id & 0x8000) || (id & 0x4000) || own) {
+            EntityRecord e;
+            e.id = static_cast<uint16_t>(id);
+            if (!ReadEntityRecord(p, &e, static_cast<uint16_t>(replica_.ownId))) return false;
+            if ((id & 0x8000) && !own) {
+                replica_.AddNpc(id);
+                const float pos[3] = {e.pos.x, e.pos.y, e.pos.z};
+                if (world_) {
+                    world_->CreateRemoteCharacter(id, static_cast<int>(e.character), pos,
+                                                  static_cast<float>(e.facing) * kHeadingStep, 0);
+                }
+            }
+            continue;
+        }
+        if (!ReadPlayerEntity(p, static_cast<uint16_t>(id))) return false;
+    }
+    MarkWorldJoined();
+    if (Begin(kMsgClientReady)) Send();
+    if (world_) world_->ResetNpcsAndEquipmentSet();
+    return true;
+}
+
+}  // namespace gamelink

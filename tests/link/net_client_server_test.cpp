@@ -1,0 +1,289 @@
+// A headless protocol client (a world without a stage) against the
+// in-process server with chapter 1 of the sample content on loopback: it
+// joins, keeps its replica, gets a blocking query answered, walks into the
+// gate, fights the bandits that spawn until one falls, and picks up what it
+// dropped. What the client went through is written as milestones, in the
+// order the script reaches them, and compared with the golden file.
+#include <gtest/gtest.h>
+
+#include <platform/sys.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/game_create_options.h"
+#include "link/net_game_client.h"
+#include "server/local_game_server.h"
+#include "tests/link/recording_net_world.h"
+#include "tests/server/sample_world.h"
+
+using namespace gamelink;
+
+namespace {
+
+constexpr int kGate = 2;
+
+class FightWorld : public RecordingNetWorld {
+  public:
+    struct Npc {
+        float x = 0, y = 0;
+        int health = 255;
+        int character = 0;
+    };
+    struct Dropped {
+        int type = 0, id = 0, ground = 0;
+        float x = 0, y = 0;
+    };
+    std::map<uint32_t, Npc> npcs;
+    std::vector<Dropped> dropped;
+    std::vector<int> pickedUp;  // ground ids the local player picked up
+    int hitsOnNpcs = 0;
+    int localHits = 0;
+    uint32_t ownId = 0;
+
+    bool LocalPlayerEnter(PlayerEnterRecord* enter) override {
+        enter->scene = kGate;
+        enter->pos = head.pos;
+        enter->fieldOfView = 60;
+        enter->farPlane = 3000;
+        enter->profile = std::make_shared<ActorStats>(local);
+        return true;
+    }
+    void SetOwnPlayerId(int32_t id) override { ownId = static_cast<uint32_t>(id); }
+    void CreateRemoteCharacter(uint32_t id, int c, const float* p, float h, int a) override {
+        npcs[id] = Npc{p[0], p[1], 255, c};
+        RecordingNetWorld::CreateRemoteCharacter(id, c, p, h, a);
+    }
+    void ApplyNpcState(const SnapshotRecord& r) override {
+        auto it = npcs.find(r.id);
+        if (it != npcs.end()) {
+            it->second.x = r.position[0];
+            it->second.y = r.position[1];
+            it->second.health = r.health;
+        }
+    }
+    void QueueNpcHits(const SnapshotRecord& r) override {
+        for (int i = 0; i < r.hitCount; ++i) hitsOnNpcs += r.hits[static_cast<size_t>(i)].attacker == ownId;
+    }
+    void QueueLocalHits(const SnapshotRecord&) override { ++localHits; }
+    void RemoveNpc(uint32_t id) override { npcs.erase(id); }
+    void AddDroppedItem(int t, int i, const float* p, int g, int) override {
+        dropped.push_back(Dropped{t, i, g, p[0], p[1]});
+    }
+    void PickUpDroppedItem(int picker, int ground) override {
+        if (picker == -1) pickedUp.push_back(ground);
+    }
+    // Snapshot details that the fight does not need stay out of `calls`.
+    void ApplyPlayerState(const SnapshotRecord&) override {}
+    void ApplySceneObjectState(const SnapshotRecord&) override {}
+};
+
+bool PumpUntil(NetGameClient& client, const std::function<bool()>& done, uint32_t limitMs) {
+    const uint32_t start = plat::Milliseconds();
+    while (plat::Milliseconds() - start < limitMs) {
+        client.Update();
+        if (done()) return true;
+        plat::SleepMs(2);
+    }
+    return done();
+}
+
+std::string ReadFile(const char* path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
+    SetLinkTimeout(20000);
+    botrig::SampleWorld sample("netclient");
+    ASSERT_TRUE(sample.ok);
+    plat::SRand(11);
+    gameserver::LocalGameServer server(105, &sample.db);
+    server.SetContent(&sample.packs, sample.gsn);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    const uint16_t port = server.GetLocalAddress().port;
+
+    FightWorld world;
+    world.regionName = "region_s0102";  // hex from the eleventh character: the gate, scene 2
+    world.local = botrig::SampleWorld::Fighter(20);
+    world.local.SetName("Hero");
+    world.head.pos = {300, 1500, 0};
+    world.hasLocal = true;
+    std::vector<std::string> transcript;
+    {
+        NetGameClient client(&world);
+        client.SetLocalBindAddress(NetAddress::kLoopback);
+        client.SetGameOptions(105, nullptr, 1);
+        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, port), ""), 0);
+        ASSERT_TRUE(PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == kGate; },
+                              20000))
+            << "the client never joined";
+        transcript.push_back(client.GameStarted() ? "game started" : "no game start");
+        transcript.push_back("joined as player " + std::to_string(world.ownId) + " in scene " +
+                             std::to_string(client.Replica().SceneNumber()));
+
+        client.SetReplyTimeout(10.0);
+        const int state = client.QueryMonster("COURTYARD");
+        transcript.push_back("courtyard monster group state " + std::to_string(state));
+        transcript.push_back("global 0 is " + std::to_string(client.QueryGlobal(0)));
+
+        // The fight: walk to the nearest living bandit and strike while not being hit.
+        uint32_t serial = 0, lastThink = 0, lastAttack = 0;
+        int stage = 0;
+        bool sawNpc = false, sawHit = false, sawFall = false, sawDrop = false;
+        float fx = 1, fy = 0;
+        const uint32_t start = plat::Milliseconds();
+        while (plat::Milliseconds() - start < 240000 && world.pickedUp.empty()) {
+            client.Update();
+            const uint32_t now = plat::Milliseconds();
+            if (!sawNpc && !world.npcs.empty()) {
+                sawNpc = true;
+                transcript.push_back("bandit appeared, character " + std::to_string(world.npcs.begin()->second.character));
+            }
+            if (!sawHit && world.hitsOnNpcs > 0) {
+                sawHit = true;
+                transcript.push_back("a strike landed on a bandit");
+            }
+            bool anyDown = false;
+            for (auto& [id, n] : world.npcs) anyDown = anyDown || n.health == 0;
+            if (!sawFall && sawHit && anyDown) {
+                sawFall = true;
+                transcript.push_back("a bandit fell");
+            }
+            if (!sawDrop && !world.dropped.empty()) {
+                sawDrop = true;
+                transcript.push_back("an item was dropped");
+            }
+            if (now - lastThink >= 66) {
+                lastThink = now;
+                PlayerUpdateHead& h = world.head;
+                h.action = 0;
+                h.targets.clear();
+                const FightWorld::Npc* target = nullptr;
+                uint32_t targetId = 0;
+                for (auto& [id, n] : world.npcs) {
+                    const float d = std::hypot(n.x - h.pos.x, n.y - h.pos.y);
+                    if (n.health > 0 && (!target || d < std::hypot(target->x - h.pos.x, target->y - h.pos.y))) {
+                        target = &n;
+                        targetId = id;
+                    }
+                }
+                if (sawDrop) {
+                    const FightWorld::Dropped& d = world.dropped.front();
+                    h.pos = {d.x, d.y, 0};
+                    client.SendPickUpItem(d.ground);
+                } else if (target) {
+                    const float dx = target->x - h.pos.x, dy = target->y - h.pos.y;
+                    const float d = std::hypot(dx, dy);
+                    if (d > 0) {
+                        fx = dx / d;
+                        fy = dy / d;
+                    }
+                    if (d > 50) {
+                        const float step = std::min(d - 40, 40.0f);
+                        h.pos = {h.pos.x + fx * step, h.pos.y + fy * step, 0};
+                        h.action = 2;
+                    } else if (now - lastAttack > 700 && world.localHits == 0) {
+                        lastAttack = now;
+                        h.action = 26 + static_cast<uint32_t>(stage);
+                        stage = (stage + 1) % 3;
+                        ++serial;
+                        h.targets = {static_cast<uint16_t>(targetId)};
+                    }
+                }
+                world.localHits = 0;
+                h.facing = BitPacket::QuantiseDirection(fx, fy, 8);
+                h.serial = serial & 0xFFu;
+            }
+            plat::SleepMs(2);
+        }
+        if (!world.pickedUp.empty()) transcript.push_back("the item was picked up");
+        EXPECT_EQ(client.DroppedMessages(), 0);
+        EXPECT_EQ(client.LinkState(), 0);
+    }
+    server.Stop();
+
+    std::string got;
+    for (const std::string& line : transcript) got += line + "\n";
+    EXPECT_EQ(got, ReadFile(VH_NETCLIENT_GOLDEN));
+}
+
+// Game numbers of five digits still give the four the server compares.
+TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
+    gameserver::LocalGameServer server(10105);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    RecordingNetWorld world;
+    {
+        NetGameClient client(&world);
+        client.SetLocalBindAddress(NetAddress::kLoopback);
+        client.SetGameOptions(10105, nullptr, 1);
+        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), ""), 0);
+        EXPECT_TRUE(PumpUntil(client, [&] { return client.GetState() == kSessionConnected; }, 10000));
+        EXPECT_EQ(client.LinkState(), 0);
+    }
+    server.Stop();
+}
+
+// A game hosted with a room password: the host's join carries only the room
+// secret, a joiner with the same password is admitted and one with another
+// is refused with reason 129.
+TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
+    SetLinkTimeout(20000);
+    botrig::SampleWorld sample("netpass");
+    ASSERT_TRUE(sample.ok);
+    gameserver::LocalGameServer server(105, &sample.db);
+    server.SetContent(&sample.packs, sample.gsn);
+    server.SetMaxClientsPerAddress(0);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    const NetAddress at(NetAddress::kLoopback, server.GetLocalAddress().port);
+
+    EXPECT_EQ(RoomSecret(""), "");
+    EXPECT_EQ(RoomSecret("open sesame").size(), 31u);
+    EXPECT_EQ(RoomSecret("open sesame").find("sesame"), std::string::npos);
+
+    GameCreateOptions options;
+    options.choice[0] = 61005;
+    options.choice[2] = 61013;
+    std::snprintf(options.name, sizeof options.name, "Duel");
+    std::snprintf(options.password, sizeof options.password, "open sesame");
+    FightWorld hostWorld, goodWorld, badWorld;
+    for (FightWorld* w : {&hostWorld, &goodWorld, &badWorld}) {
+        w->regionName = "region_s0102";
+        w->local = botrig::SampleWorld::Fighter(5);
+        w->head.pos = {300, 1500, 0};
+    }
+    {
+        NetGameClient host(&hostWorld), good(&goodWorld), bad(&badWorld);
+        for (NetGameClient* c : {&host, &good, &bad}) c->SetLocalBindAddress(NetAddress::kLoopback);
+        host.SetGameOptions(105, &options, 1);
+        good.SetGameOptions(105, nullptr, 1);
+        bad.SetGameOptions(105, nullptr, 1);
+        ASSERT_NE(host.ConnectTo(at, "open sesame"), 0);
+        ASSERT_TRUE(PumpUntil(host, [&] { return hostWorld.joined == 1; }, 20000));
+        ASSERT_NE(good.ConnectTo(at, "open sesame"), 0);
+        ASSERT_NE(bad.ConnectTo(at, "sesame"), 0);
+        const uint32_t start = plat::Milliseconds();
+        while (plat::Milliseconds() - start < 20000 && !(good.GameStarted() && bad.LinkState() != 0)) {
+            host.Update();
+            good.Update();
+            bad.Update();
+            plat::SleepMs(2);
+        }
+        EXPECT_TRUE(good.GameStarted());
+        EXPECT_FALSE(bad.GameStarted());
+        EXPECT_EQ(bad.LinkState(), kReasonWrongPassword);
+    }
+    server.Stop();
+}
+
+}  // namespace

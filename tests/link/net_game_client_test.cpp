@@ -1,0 +1,373 @@
+// The protocol client against a recording world: every server message
+// reaches its handler, malformed ones are dropped without a change, and the
+// replica keeps what the snapshots showed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/game_messages.h"
+#include "link/net_game_client.h"
+#include "link/player_profile.h"
+#include "link/world_replica.h"
+#include "tests/link/recording_net_world.h"
+
+using namespace gamelink;
+
+namespace {
+
+std::vector<uint8_t> Finish(BitPacket& p) {
+    EXPECT_TRUE(p.Finish());
+    return std::vector<uint8_t>(p.Data(), p.Data() + p.SendSize());
+}
+
+std::vector<uint8_t> Fixed(int code, std::vector<FieldValue> values) {
+    BitPacket p(kServerPacketBytes);
+    GameMessage m{static_cast<uint8_t>(code), std::move(values)};
+    EXPECT_TRUE(WriteGameMessage(p, MsgDirection::kServerToClient, m)) << code;
+    return Finish(p);
+}
+
+FieldValue U(uint32_t v) {
+    FieldValue f;
+    f.u = v;
+    return f;
+}
+FieldValue T(const char* t) {
+    FieldValue f;
+    f.text = t;
+    return f;
+}
+FieldValue Money(uint32_t amount) {
+    FieldValue f;
+    f.item = {26, amount};
+    return f;
+}
+
+// A message built field by field.
+std::vector<uint8_t> Build(int code, const std::function<void(BitPacket&)>& body) {
+    BitPacket p(kServerPacketBytes);
+    p.WriteBits(static_cast<uint32_t>(code), kMsgCodeBits);
+    body(p);
+    return Finish(p);
+}
+
+void WritePos(BitPacket& p, float x, float y) {
+    const float xyz[3] = {x, y, 0};
+    p.WriteFloats(xyz, 3);
+}
+
+std::vector<uint8_t> GameStart(int level) {
+    GameStartRecord s;
+    s.seat = 1;
+    s.level = static_cast<uint32_t>(level);
+    s.settings = {2, 2, 3, 2, 1, 2, 1, 1};
+    s.timeLimit = 300.5f;
+    s.globals = {4, 5, 6};
+    BitPacket p(kServerPacketBytes);
+    EXPECT_TRUE(WriteGameStart(p, s));
+    return Finish(p);
+}
+
+// One other player (id 2, scene 1) then a monster, as the entity list carries them.
+std::vector<uint8_t> EntityList() {
+    return Build(kMsgEntityList, [](BitPacket& p) {
+        EntityRecord e;
+        e.id = 2;
+        e.seat = 1;
+        e.character = 7;
+        e.scene = 1;
+        e.pos = {100, 200, 0};
+        e.profile = std::make_shared<ActorStats>();
+        e.profile->SetName("Ria");
+        WriteEntityRecord(p, e, 1);
+        p.WriteBits(0x8003, 16);
+        p.WriteBits(12, 10);
+        WritePos(p, 300, 400);
+        p.WriteBits(0, 8);
+    });
+}
+
+// A snapshot of scene 1: own player with one hit, player 2 in view attacking
+// monster 0x8003, the monster itself, a scene object, then a removed-id list
+// and a ground item.
+std::vector<uint8_t> Snapshot(uint32_t serial = 9) {
+    return Build(kMsgWorldSnapshot, [serial](BitPacket& p) {
+        p.WriteBits(17, 9);
+        p.WriteBits(1, 8);
+        p.WriteBits(0, 6);      // action
+        p.WriteBits(3, 8);      // serial
+        p.WriteBits(150, 20);   // health
+        p.WriteBits(40, 20);
+        p.WriteBits(60, 20);
+        p.WriteBits(0b00010, 5);
+        p.WriteBits(1, 2);  // one hit
+        p.WriteBits(1, 1); p.WriteBits(29, 6); p.WriteBits(0, 1); p.WriteBits(5, 7); p.WriteBits(200, 8);
+        p.WriteBits(12, 12); p.WriteBits(0x8003, 16);
+        p.WriteBits(0, 1);  // no events
+        p.WriteBits(0, 1);  // no request ack
+        p.WriteBits(3, 5);  // three entities
+        // Player 2.
+        p.WriteBits(2, 16);
+        p.WriteBits(127, 7); p.WriteBits(64, 7); p.WriteBits(0, 7); p.WriteBits(0, 5);
+        p.WriteBits(1, 1);
+        WritePos(p, 110, 210);
+        p.WriteBits(0, 8);
+        p.WriteBits(26, 6); p.WriteBits(2, 8); p.WriteBits(serial, 8);
+        p.WriteBits(1, 2);  // stance
+        p.WriteBits(0, 2);  // no hits
+        p.WriteBits(0, 2);  // one target
+        p.WriteBits(0x8003, 16);
+        // Monster 0x8003.
+        p.WriteBits(0x8003, 16);
+        p.WriteBits(12, 10); p.WriteBits(255, 8); p.WriteBits(0, 5);
+        WritePos(p, 305, 405);
+        p.WriteBits(0, 8);
+        p.WriteBits(2, 6); p.WriteBits(0, 8); p.WriteBits(4, 8);
+        p.WriteBits(0, 2);
+        // Scene object slot 5.
+        p.WriteBits(0x4005, 16);
+        WritePos(p, 50, 60);
+        p.WriteBits(0, 8);
+        p.WriteBits(0, 6); p.WriteBits(0, 8); p.WriteBits(1, 8);
+        // Tag 4: game time.
+        p.WriteBits(4, 4);
+        p.WriteFloatBits(99.0f, 32);
+    });
+}
+
+class ClientTest : public ::testing::Test {
+  protected:
+    RecordingNetWorld world;
+    NetGameClient client{&world};
+
+    // The link's accept: own id 1 (the join itself goes nowhere unconnected).
+    void SetUp() override { client.SendJoinGame(1); }
+
+    void Receive(const std::vector<uint8_t>& bytes) { client.OnReceive(bytes.data(), bytes.size()); }
+    bool Called(const std::string& line) const {
+        for (const std::string& c : world.calls) {
+            if (c == line) return true;
+        }
+        return false;
+    }
+    std::string Calls() const {
+        std::string all;
+        for (const std::string& c : world.calls) all += c + "\n";
+        return all;
+    }
+    void Join() {
+        Receive(GameStart(3));
+        Receive(EntityList());
+        world.calls.clear();
+    }
+};
+
+TEST(WorldReplicaTest, SeenStateFollowsTheSnapshots) {
+    WorldReplica r;
+    r.Reset(4);
+    r.AddPlayer(2, 4);
+    r.AddPlayer(3, 5);
+    EXPECT_TRUE(r.IsPlayerSeen(2));
+    EXPECT_FALSE(r.HasPlayerChanged(2));
+    EXPECT_FALSE(r.IsPlayerSeen(3));
+    r.BeginFrame();
+    r.MarkPlayerSeen(2);
+    EXPECT_FALSE(r.HasPlayerChanged(2));
+    r.BeginFrame();
+    EXPECT_TRUE(r.HasPlayerChanged(2));  // seen before, not now
+
+    r.AddNpc(0x8001);
+    r.AddNpc(0x8002);
+    r.AddNpc(0x8003);
+    EXPECT_FALSE(r.HasNpcChanged(0x8002));
+    r.RemoveNpc(0x8002);
+    ASSERT_EQ(r.Npcs().size(), 2u);
+    EXPECT_EQ(r.Npcs()[1].id, 0x8003u);
+    r.BeginFrame();
+    r.MarkNpcSeen(0x8001);
+    EXPECT_EQ(r.CharactersSeen(), 1);
+    EXPECT_TRUE(r.HasNpcChanged(0x8003));
+
+    r.MarkPlayerSeen(2);
+    r.Reset(6);
+    EXPECT_TRUE(r.Npcs().empty());
+    ASSERT_EQ(r.Players().size(), 2u);
+    EXPECT_EQ(r.Players()[0].prevSeen, 1);
+    EXPECT_EQ(r.Players()[0].seen, 0);
+}
+
+TEST_F(ClientTest, GameStartEntersTheLevelAndTheEntityListJoins) {
+    Receive(GameStart(12));
+    EXPECT_TRUE(client.GameStarted());
+    EXPECT_TRUE(Called("settings 2 2 3 2 1 2 1 1")) << Calls();
+    EXPECT_TRUE(Called("gametime 300"));
+    EXPECT_TRUE(Called("enterlevel 12"));
+    EXPECT_TRUE(Called("seat 1"));
+    EXPECT_TRUE(Called("gamemode 12"));
+    EXPECT_EQ(client.QueryGlobal(1), 5);
+    EXPECT_EQ(client.Replica().SceneNumber(), 1);
+
+    Receive(EntityList());
+    EXPECT_TRUE(Called("createplayer 2 seat 1 char 7 at 100 200 in 1")) << Calls();
+    EXPECT_TRUE(Called("createnpc 32771 char 12 at 300 400 action 0"));
+    EXPECT_TRUE(Called("resetnpcs"));
+    EXPECT_EQ(world.joined, 1);
+    ASSERT_NE(world.FindPlayerStats(2), nullptr);
+    EXPECT_EQ(world.FindPlayerStats(2)->Name(), std::string_view("Ria"));
+    EXPECT_EQ(client.DroppedMessages(), 0);
+}
+
+TEST_F(ClientTest, PlayerWithoutAFreeRecordKeepsTheListInStep) {
+    for (ActorStats& s : world.party) s.Set(stats_id::kOwnerId, 40);  // every record taken
+    Receive(GameStart(3));
+    Receive(EntityList());
+    EXPECT_TRUE(Called("createnpc 32771 char 12 at 300 400 action 0")) << Calls();
+    EXPECT_EQ(client.DroppedMessages(), 0);
+}
+
+TEST_F(ClientTest, SnapshotReachesTheReplicaAndTheWorld) {
+    Join();
+    Receive(Snapshot());
+    EXPECT_EQ(client.DroppedMessages(), 0) << Calls();
+    EXPECT_EQ(world.local.Word(stats_id::kHealth), 150);
+    EXPECT_TRUE(Called("localhits 1 action 0 serial 3 hits 1 targets 0 at 0 0")) << Calls();
+    EXPECT_TRUE(Called("playerstate 2 action 26 serial 9 hits 0 targets 1 at 110 210"));
+    EXPECT_TRUE(Called("npcstate 32771 action 2 serial 4 hits 0 targets 0 at 305 405"));
+    EXPECT_TRUE(Called("objectstate 16389 action 0 serial 1 hits 0 targets 0 at 50 60"));
+    EXPECT_TRUE(Called("gametime 99"));
+    EXPECT_TRUE(Called("statusflag 1 1"));
+    EXPECT_TRUE(Called("hudicon 0 1"));
+    EXPECT_EQ(client.Replica().FrameFlag(1), 1);
+    EXPECT_EQ(client.Replica().CharactersSeen(), 1);
+}
+
+TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
+    Join();
+    world.party[0].Set(stats_id::kMaxHealth, 100);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {Fixed(kMsgEntityLeave, {U(2)}), "removeplayer 2"},
+        {Fixed(kMsgItemPickedUp, {U(1), U(77)}), "pickup -1 77"},
+        {Fixed(kMsgNpcShown, {T("GUARD"), U(1)}), "npcvisible GUARD 1"},
+        {Fixed(kMsgNpcWeaponShown, {T("GUARD"), U(0)}), "npcweapon GUARD 0"},
+        {Fixed(kMsgObjectShown, {T("door1"), U(1)}), "objectshown door1 1"},
+        {Fixed(kMsgObjectPosed, {T("door1"), U(1)}), "objectpose door1 1"},
+        {Fixed(kMsgTrapNotify, {T("pit")}), "trap pit"},
+        {Fixed(kMsgAutoChanged, {U(3)}), "auto 3"},
+        {Fixed(kMsgBlockChanged, {T("gate"), U(1)}), "block gate 1"},
+        {Fixed(kMsgNpcPositionChanged, {T("guard"), U(0)}), "npcposition GUARD 0"},
+        {Fixed(kMsgRaceStarted, {[] { FieldValue f; f.f = -3; return f; }()}), "startrace -3"},
+        {Fixed(kMsgRaceEnded, {U(2)}), "endrace 2"},
+        {Fixed(kMsgTimerSet, {U(4), U(30), T("go"), U(1)}), "starttimer 4 30 go 1"},
+        {Fixed(kMsgTimerStopped, {U(4)}), "stoptimer 4"},
+        {Fixed(kMsgGlobalChanged, {U(2), U(9)}), "missionnotes"},
+        {Fixed(kMsgTriggerEffectNotify, {T("m1"), U(3)}), "markereffect m1 3"},
+        {Fixed(kMsgChatRelay, {U(2), T("hello")}), "chat 2 hello"},
+        {Fixed(kMsgMonsterGroupCleared, {T("bandits")}), "autocheck"},
+        {Fixed(kMsgMonsterGroupCleared, {T("wolves")}), "talklabel WOLFTALK"},
+    };
+    for (const Case& c : cases) {
+        world.calls.clear();
+        Receive(c.bytes);
+        EXPECT_TRUE(Called(c.expect)) << c.expect << " got:\n" << Calls();
+    }
+    EXPECT_EQ(client.QueryGlobal(2), 9);
+    EXPECT_EQ(client.MonsterGroups().Size(), 2u);
+
+    // Record changes: scope 2 from player 2 reaches the local record and
+    // every party record; scope 0 about the local player changes nothing.
+    const int before = world.local.GetMoney();
+    Receive(Fixed(kMsgMoneyChanged, {U(2), U(2), U(1), U(50)}));
+    EXPECT_EQ(world.local.GetMoney(), before + 50);
+    Receive(Fixed(kMsgMoneyChanged, {U(0), U(1), U(1), U(50)}));
+    EXPECT_EQ(world.local.GetMoney(), before + 50);
+    Receive(Fixed(kMsgModeChoiceNotify, {U(2), U(3)}));
+    EXPECT_EQ(world.party[0].Word(stats_id::kModeChoice), 3);
+
+    // Scene states: objects of slots 0 and 1, the records, the final ack.
+    world.calls.clear();
+    world.active = 0;
+    Receive(Build(kMsgSceneState, [](BitPacket& p) {
+        p.WriteBits(0, 2);
+        p.WriteBits(2, 7);
+        p.WriteBits(1, 1); p.WriteBits(1, 1); WritePos(p, 1, 2);
+        p.WriteBits(0, 1); p.WriteBits(0, 1);
+        p.WriteBits(2, 2);
+        WriteSceneStateRecord(p, SceneStateRecord{4, "spikes", 1});
+        WriteSceneStateRecord(p, SceneStateRecord{5, "wall", 0});
+    }));
+    EXPECT_TRUE(Called("placeobject 0 shown 1 keep 1")) << Calls();
+    EXPECT_TRUE(Called("placeobject 1 shown 0 keep 0"));
+    EXPECT_TRUE(Called("trap spikes"));
+    EXPECT_TRUE(Called("block wall 0"));
+    EXPECT_EQ(world.active, 1);
+    EXPECT_EQ(client.DroppedMessages(), 0);
+}
+
+TEST_F(ClientTest, RepliesFillTheirSlots) {
+    Join();
+    // A reply already there ends the wait at once without sending.
+    Receive(Fixed(kMsgItemGroupState, {U(1)}));
+    Receive(Fixed(kMsgObjectState, {U(1)}));
+    EXPECT_EQ(client.DroppedMessages(), 0);
+    // Nothing answers now: the queries give up after the time-out with their failure values.
+    // The waiting box is driven once the wait passes a second, and ended.
+    int busyTurns = 0, busyEnds = 0;
+    client.SetBusyIndicator([&](double s) { s < 0 ? ++busyEnds : ++busyTurns; });
+    client.SetReplyTimeout(1.3);
+    EXPECT_EQ(client.QueryItemGroup("chest"), -1);
+    EXPECT_GT(busyTurns, 0);
+    EXPECT_EQ(busyEnds, 1);
+    client.SetReplyTimeout(0.05);
+    EXPECT_FALSE(client.QueryObject(3));
+    EXPECT_EQ(client.HeldObject(), -1);
+    EXPECT_EQ(world.returnToMenuPending, 1);
+}
+
+// Each case is a valid message cut short or overlong; the client drops it
+// and the world sees nothing.
+TEST_F(ClientTest, MalformedMessagesAreDroppedWithoutAChange) {
+    Join();
+    const int moneyBefore = world.local.GetMoney();
+    const std::vector<std::vector<uint8_t>> good = {
+        GameStart(3), EntityList(), Snapshot(), Fixed(kMsgMoneyChanged, {U(2), U(2), U(1), U(50)}),
+        Fixed(kMsgChatRelay, {U(2), T("hello there")}), Fixed(kMsgTradeItemAdded, {U(2), Money(500)}),
+        Build(kMsgSceneState, [](BitPacket& p) {
+            p.WriteBits(2, 2);
+            WriteSceneStateRecord(p, SceneStateRecord{4, "spikes", 1});
+        }),
+    };
+    int expectedDrops = 0;
+    for (const auto& bytes : good) {
+        for (size_t cut = 1; cut + 1 < bytes.size(); cut += 1) {
+            std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+            shorter.push_back(0);  // a closing byte for a whole last byte
+            world.calls.clear();
+            const int drops = client.DroppedMessages();
+            Receive(shorter);
+            if (client.DroppedMessages() == drops) continue;  // a cut that still reads whole is a shorter message
+            ++expectedDrops;
+            EXPECT_TRUE(world.calls.empty()) << "cut " << cut << ":\n" << Calls();
+        }
+    }
+    EXPECT_GT(expectedDrops, 10);
+    EXPECT_EQ(world.local.GetMoney(), moneyBefore);
+    const uint8_t empty[1] = {0};
+    client.OnReceive(empty, 0);
+    client.OnReceive(nullptr, 0);
+}
+
+TEST_F(ClientTest, SendersCutLongTextsToTheirFields) {
+    // Not connected: nothing leaves, but building never overruns the packet.
+    client.SendChat(std::string(300, 'x').c_str());
+    client.SendShowNpc(std::string(100, 'n').c_str(), 1, 2);
+    client.SendSetNpcPosition(nullptr, nullptr);
+    SUCCEED();
+}
+
+}  // namespace
