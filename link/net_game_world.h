@@ -1,7 +1,11 @@
 // The networked form of the game world, the only world the client creates.
-// The protocol client changes the world only through the operations below;
-// each has a do-nothing default (or forwards to the plain world) until the
-// networked world implements it.
+// It turns the entity ids of game messages into the characters of the current
+// stage and applies what the server's snapshots report: remote players
+// appearing, moving, acting and being hit; server characters created, driven
+// and removed; scene objects moved; chat shown over players. The protocol
+// client changes the world only through the operations below; they never
+// send anything. Those still without an implementation do nothing (or
+// forward to the plain world). Main thread only.
 #pragma once
 
 #include <array>
@@ -15,15 +19,28 @@ class Actor;
 class ActorStats;
 class PlayerRecord;
 
+// True when `a` is a later serial than `b`: different, and ahead by less than
+// 10 (8-bit wrap).
+bool IsNewerSerial(uint8_t a, uint8_t b);
+
 class NetGameWorld : public GameWorld {
   public:
-    NetGameWorld() = default;
-    ~NetGameWorld() override = default;
+    // Entity ids with this bit name server characters; 0xFFFF names nobody.
+    static constexpr uint32_t kNpcBit = 0x8000, kNobody = 0xFFFF;
+    // The link's silence time-out while this world runs.
+    static constexpr uint32_t kLinkTimeoutMs = 1200000;
+    // New characters appear this far above their reported position.
+    static constexpr float kAppearHeight = 100.0f;
+
+    NetGameWorld();
+    ~NetGameWorld() override;
 
     // Joining: the joined flag and the own player id the client sets.
-    virtual void SetJoined(int /*joined*/) {}
-    virtual int IsJoined() const { return 0; }
-    virtual void SetOwnPlayerId(int32_t /*id*/) {}
+    virtual void SetJoined(int j) { joined = j != 0 ? 1 : 0; }
+    virtual int IsJoined() const { return joined; }
+    virtual void SetOwnPlayerId(int32_t id) { ownPlayerId = id; }
+    // Forgets the joined state and the own id (a new game gives new ones).
+    void ResetNetState();
     // The world runs (1) or waits for its scene's states (0).
     virtual void SetActive(int /*active*/) {}
     virtual int IsActive() const { return 1; }
@@ -49,31 +66,31 @@ class NetGameWorld : public GameWorld {
         return false;
     }
 
-    // Remote players.
-    virtual Actor* CreateRemotePlayer(uint32_t /*id*/, int /*seat*/, int /*character*/, const float* /*pos3*/,
-                                      float /*heading*/, bool /*inScene*/) {
-        return nullptr;
-    }
-    virtual void RemoveRemotePlayer(uint32_t /*id*/) {}
-    virtual void ShowRemotePlayer(uint32_t /*id*/, const float* /*pos3*/, float /*heading*/,
-                                  const uint8_t* /*flags5*/) {}
-    virtual void HideRemotePlayer(uint32_t /*id*/) {}
-    virtual void ShowChat(uint32_t /*id*/, const char* /*text*/) {}
-    // Lookups by entity id; null when unknown.
-    virtual ActorStats* FindPlayerStats(uint32_t /*id*/) { return nullptr; }
-    virtual Actor* FindPartyMember(uint32_t /*id*/) { return nullptr; }
-    virtual Actor* FindNpc(uint32_t /*id*/) { return nullptr; }
+    // Remote players: player `id` in the stage's party with character file
+    // "m%03d.cha"; hidden unless `inScene`. Null when the stage cannot hold it.
+    virtual Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* pos3, float heading,
+                                      bool inScene);
+    virtual void RemoveRemotePlayer(uint32_t id);
+    virtual void ShowRemotePlayer(uint32_t id, const float* pos3, float heading, const uint8_t* flags5);
+    virtual void HideRemotePlayer(uint32_t id);
+    virtual void ShowChat(uint32_t id, const char* text);
+    // Lookups by entity id (none without a stage); null when unknown.
+    virtual ActorStats* FindPlayerStats(uint32_t id);
+    virtual Actor* FindPartyMember(uint32_t id);
+    virtual Actor* FindNpc(uint32_t id);
+    // Bit 15: a server character; the own id: the local player; else a party member.
+    Actor* ResolveEntity(uint32_t id);
     // Snapshot records.
-    virtual void ApplyPlayerState(const gamelink::SnapshotRecord& /*record*/) {}
-    virtual void QueuePlayerHits(const gamelink::SnapshotRecord& /*record*/) {}
-    virtual void QueueLocalHits(const gamelink::SnapshotRecord& /*record*/) {}
-    virtual void ApplyNpcState(const gamelink::SnapshotRecord& /*record*/) {}
-    virtual void QueueNpcHits(const gamelink::SnapshotRecord& /*record*/) {}
-    virtual void ApplySceneObjectState(const gamelink::SnapshotRecord& /*record*/) {}
-    // Non-player characters.
-    virtual void CreateRemoteCharacter(uint32_t /*id*/, int /*character*/, const float* /*pos3*/,
-                                       float /*heading*/, int /*action*/) {}
-    virtual void RemoveNpc(uint32_t /*id*/) {}
+    virtual void ApplyPlayerState(const gamelink::SnapshotRecord& record);
+    virtual void QueuePlayerHits(const gamelink::SnapshotRecord& record);
+    virtual void QueueLocalHits(const gamelink::SnapshotRecord& record);
+    virtual void ApplyNpcState(const gamelink::SnapshotRecord& record);
+    virtual void QueueNpcHits(const gamelink::SnapshotRecord& record);
+    virtual void ApplySceneObjectState(const gamelink::SnapshotRecord& record);
+    // Server characters: null when the character number has no table row
+    // (there is no file to load) or the stage has no room for it.
+    virtual Actor* CreateRemoteCharacter(uint32_t id, int character, const float* pos3, float heading, int action);
+    virtual void RemoveNpc(uint32_t id);
     // Scene objects of the stage by slot: placed and shown by the scene states.
     virtual void PlaceSceneObject(int /*slot*/, uint32_t /*entityId*/, int /*shown*/, int /*keepShown*/,
                                   const float* /*pos3*/) {}
@@ -125,4 +142,16 @@ class NetGameWorld : public GameWorld {
     // Every player to the named marker (or the position when there is none).
     virtual void TeleportAllPlayers(const float* /*pos3*/, const char* /*markerName*/) {}
     virtual void SetNpcPosition(const char* /*name*/, const float* /*pos3OrNull*/) {}
+
+    uint8_t joined = 0;
+    int32_t ownPlayerId = -1;
+
+  private:
+    // Resolves the first hit attackers and queues the record's hits on
+    // `target`; `npcTarget` limits attackers to the local player and the
+    // party and clears the combo's advance step for a guard by the local
+    // player; `attach` attaches the smoother to the first found attacker.
+    void QueueHits(Actor* target, const gamelink::SnapshotRecord& record, bool npcTarget, bool attach, bool local);
+    void Attach(Actor* actor, const Actor* to, const float* point, int action);
+    void StartTargetedAction(Actor* actor, const gamelink::SnapshotRecord& record, bool npcAttacker);
 };

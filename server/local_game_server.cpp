@@ -308,7 +308,22 @@ void LocalGameServer::SendToOthers(int exceptClientId, const GameMessage& m) {
     if (gamelink::WriteGameMessage(send_, kToClient, m)) SendToOthers(exceptClientId);
 }
 
+std::vector<RosterEntry> LocalGameServer::PublishedRoster(uint32_t* version) const {
+    std::lock_guard lock(rosterMutex_);
+    if (version != nullptr) *version = rosterVersion_;
+    return roster_;
+}
+
+void LocalGameServer::PublishRoster() {
+    std::vector<RosterEntry> roster;
+    for (const auto& p : players_) roster.push_back(RosterEntry{p->Id(), p->lobbyId});
+    std::lock_guard lock(rosterMutex_);
+    roster_ = std::move(roster);
+    ++rosterVersion_;
+}
+
 void LocalGameServer::PublishGameInfo() {
+    PublishRoster();
     if (!multiPlayer_) return;
     gamelink::GameInfoDescription d;
     d.gameNumber = desc_.gameNumber;

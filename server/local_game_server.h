@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,6 +47,12 @@ struct GameDescription {
     int maxPlayers = 4;
     int timeOption = 0;
     uint32_t option1 = 0, optionFlag = 0, option2 = 0, secondOptionFlag = 0;
+};
+
+// One player of the roster the server publishes for the main thread.
+struct RosterEntry {
+    int clientId = -1;
+    uint32_t lobbyId = 0xFFFFFFFFu;  // the player's lobby account number
 };
 
 // The delay of a timed item in seconds, less the sender's round trip
@@ -92,6 +99,10 @@ class LocalGameServer : public gamelink::TestGameServer,
     // with a log line after 5000 ms). Safe to call twice.
     void Stop();
     bool IsThreadRunning() const { return threadRunning_.load(); }
+    // The players as the server thread last published them (after every
+    // entry and departure), safe from any thread; `version` (when given)
+    // changes with every publication.
+    std::vector<RosterEntry> PublishedRoster(uint32_t* version) const;
 
     // One server step (the thread's body; tests may call it directly while no
     // thread runs).
@@ -161,6 +172,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     void SendToOthers(int exceptClientId, const gamelink::GameMessage& m);
 
     void PublishGameInfo();
+    void PublishRoster();
     void ThreadMain();
 
     GameDatabase* database_ = nullptr;
@@ -202,6 +214,12 @@ class LocalGameServer : public gamelink::TestGameServer,
     // end of the tick.
     bool inHandler_ = false;
     std::vector<int> pendingLeaves_;
+
+    // What the main thread may read of the players (statistics display,
+    // the lobby's player report): copied under the lock by the server thread.
+    mutable std::mutex rosterMutex_;
+    std::vector<RosterEntry> roster_;
+    uint32_t rosterVersion_ = 0;
 
     std::atomic<bool> runFlag_{false};
     std::atomic<bool> threadRunning_{false};

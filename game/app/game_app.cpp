@@ -14,7 +14,9 @@
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
+#include "link/net_config.h"
 #include "link/net_game_world.h"
+#include "link/net_glue.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
@@ -62,6 +64,8 @@ GameApp::~GameApp() {
 
 int GameApp::OnInit() {
     CreateProgramManagers();
+    // The world's link hooks and the front end's reach the network glue.
+    netglue::InstallNetGlueHooks();
     g_worldObject = std::make_unique<NetGameWorld>();
     g_world = g_worldObject.get();
     g_world->moduleInstance = instance;
@@ -108,6 +112,7 @@ void GameApp::ReleaseAll() {
         g_worldObject.reset();
         LogDeleted("GameWorld");
     }
+    netglue::RemoveNetGlueHooks();
 }
 
 int GameApp::ShutdownGame() {

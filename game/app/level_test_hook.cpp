@@ -8,11 +8,14 @@
 
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "screens/frontend/front_end_commands.h"
 
 namespace {
 
 // Frames to run after the region change, so the loading screen fades out.
 constexpr int kSettleFrames = 60;
+// How long the hosted game may take to start.
+constexpr uint32_t kGameStartMs = 30000;
 
 void PressKey(int scanCode, bool down) {
     if (scanCode > 0) plat::NullInput().SetKey(scanCode, down);
@@ -33,6 +36,7 @@ std::unique_ptr<LevelTestHook> LevelTestHook::FromEnvironment() {
     if (const char* walk = std::getenv("VH_WALK_FRAMES"); walk != nullptr && walk[0] != '\0')
         hook->walkFrames_ = std::atoi(walk);
     if (const char* region = std::getenv("VH_CHANGE_REGION"); region != nullptr) hook->region_ = region;
+    if (const char* host = std::getenv("VH_HOST_CHAPTER"); host != nullptr) hook->hostChapter_ = std::atoi(host) != 0;
     return hook;
 }
 
@@ -53,10 +57,30 @@ bool LevelTestHook::Step(GameWorld& world) {
     switch (phase_) {
         case kWaitForMenu:
             if (world.state != kStateMenu || world.menuFrames < 1) return false;
+            if (hostChapter_) {
+                if (!HostChapterGame(level_)) {
+                    Log(world, "chapter not hosted");
+                    return true;
+                }
+                Log(world, "chapter hosted");
+                hostedAt_ = plat::Milliseconds();
+                phase_ = kWaitForGame;
+                return false;
+            }
             world.EnterLevel(level_);
             Log(world, "entered");
             phase_ = kSkipSlides;
             return world.stage == nullptr;
+        case kWaitForGame:
+            if (world.stage == nullptr) {
+                if (plat::Milliseconds() - hostedAt_ < kGameStartMs) return false;
+                Log(world, "no game start");
+                return true;
+            }
+            frames_ = 0;
+            Log(world, "entered");
+            phase_ = kSkipSlides;
+            return false;
         case kSkipSlides:
             // The chapter's opening slide show ends on the cancel key.
             if (world.state == kStateSlideShow) {

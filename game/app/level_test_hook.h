@@ -3,11 +3,15 @@
 //   VH_ENTER_LEVEL=n     once the menu runs, enter level n of the level list;
 //   VH_WALK_FRAMES=k     then hold the forward key for k play frames (20 by default);
 //   VH_CHANGE_REGION=r   then change to the region named r;
+//   VH_HOST_CHAPTER=1    start the level as the menu starts a chapter: on the
+//                        in-process server, which the client joins (the level
+//                        enters when the server starts the game);
 // and the client is closed. Keys are pressed on the null input backend
 // (VH_INPUT=null); each stage of the visit is written to the log as a line
 // starting "LevelHook:".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,11 +27,13 @@ class LevelTestHook {
     bool Step(GameWorld& world);
 
   private:
-    enum Phase { kWaitForMenu, kSkipSlides, kWalk, kChangeRegion, kSettle, kDone };
+    enum Phase { kWaitForMenu, kWaitForGame, kSkipSlides, kWalk, kChangeRegion, kSettle, kDone };
     void Log(GameWorld& world, const char* what) const;
 
     int level_ = 0;
     int walkFrames_ = 20;
+    bool hostChapter_ = false;
+    uint32_t hostedAt_ = 0;
     std::string region_;
     Phase phase_ = kWaitForMenu;
     int frames_ = 0;

@@ -8,7 +8,12 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
+#include "link/net_config.h"
 #include "scene/scene_root.h"
+
+// The game-server port and the other network settings of "netcfg.ini", read
+// before the entry runs; the game link reads them through gamelink::.
+static const gamelink::NetConfig g_netConfig;
 
 int main() {
     // The engine root makes its 2-D layers and scene graphs, and draws its

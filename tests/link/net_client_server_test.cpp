@@ -55,9 +55,9 @@ class FightWorld : public RecordingNetWorld {
         return true;
     }
     void SetOwnPlayerId(int32_t id) override { ownId = static_cast<uint32_t>(id); }
-    void CreateRemoteCharacter(uint32_t id, int c, const float* p, float h, int a) override {
+    Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float h, int a) override {
         npcs[id] = Npc{p[0], p[1], 255, c};
-        RecordingNetWorld::CreateRemoteCharacter(id, c, p, h, a);
+        return RecordingNetWorld::CreateRemoteCharacter(id, c, p, h, a);
     }
     void ApplyNpcState(const SnapshotRecord& r) override {
         auto it = npcs.find(r.id);

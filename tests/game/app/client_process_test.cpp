@@ -160,6 +160,30 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
         << r.log;
 }
 
+// A chapter started as the menu starts it: the in-process server thread runs
+// on the configured port, the client joins it on 127.0.0.1 and the level
+// enters when the server starts the game.
+TEST(ClientProcess, HostsChapterOneOnItsOwnServerThreadOnTheOffscreenDriver) {
+    ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
+    GameCopy game;
+    {
+        // A port of this run's own, so runs at once do not meet on 2222.
+        std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
+        cfg << "GAMESERVERPORT=" << (20000 + ::getpid() % 20000) << "\r\n";
+    }
+    const RunResult r = RunClient(game.Bin(), {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1",
+                                               "VH_HOST_CHAPTER=1", "VH_WALK_FRAMES=5",
+                                               "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    ExpectOrderedShutdown(r.log);
+    const size_t hosted = r.log.find("LevelHook: chapter hosted");
+    const size_t entered = r.log.find("LevelHook: entered: level 1, state 5, stage active 1");
+    ASSERT_NE(hosted, std::string::npos) << r.log;
+    ASSERT_NE(entered, std::string::npos) << "the server's game start enters the level\n" << r.log;
+    EXPECT_LT(hosted, entered);
+    EXPECT_NE(r.log.find("LevelHook: playing: level 1, state 1"), std::string::npos) << r.log;
+}
+
 TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     const fs::path scratch = fs::temp_directory_path() / ("vh_nocontent_" + std::to_string(::getpid()));

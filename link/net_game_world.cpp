@@ -1,0 +1,461 @@
+#include "link/net_game_world.h"
+
+#include <platform/sys.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "characters/char_def_store.h"
+#include "characters/combo_timer.h"
+#include "characters/pending_hit_queue.h"
+#include "characters/player_record.h"
+#include "game/stage/stage.h"
+#include "game/world/game_database.h"
+#include "game/world/program_managers.h"
+#include "link/net_socket.h"
+#include "scene/scene_facade.h"
+
+using gamelink::SnapshotHit;
+using gamelink::SnapshotRecord;
+
+namespace {
+
+// Action numbers of the action table this file acts on.
+enum : int {
+    kNetJump = 3, kNetFall = 6, kNetLadderA = 11, kNetLadderC = 13, kNetEmote = 19, kNetAttackA = 26,
+    kNetAttackC = 28, kNetHitFirst = 29, kNetHitLast = 34, kNetBlownFirst = 32, kNetGuard = 35, kNetKnockDown = 36,
+    kNetSpawnFirst = 41, kNetAppear = 42, kNetSpawnLast = 43, kNetGuardB = 44, kNetStance = 48, kNetAim = 50,
+    kNetDefeated = 53, kNetItemWarp = 54,
+};
+constexpr int kStatusEffects = 5;
+// Trigger objects a ladder action may hold.
+constexpr int kHeldTriggerKind = 3;
+
+bool IsBlownReaction(int a) {
+    return a >= kNetBlownFirst && a <= kNetHitLast;
+}
+
+void FrontOf(float heading, float front[3]) {
+    front[0] = std::cos(heading);
+    front[1] = std::sin(heading);
+    front[2] = 0.0f;
+}
+
+int HealthOf(const Actor* a) {
+    return a->stats != nullptr ? a->stats->Word(stats_id::kHealth) : a->health;
+}
+
+}  // namespace
+
+bool IsNewerSerial(uint8_t a, uint8_t b) {
+    return a != b && static_cast<uint8_t>(a - b) < 10;
+}
+
+NetGameWorld::NetGameWorld() {
+    gamelink::SetLinkTimeout(kLinkTimeoutMs);
+    // The running game always reads character definitions from the archive.
+    if (g_charDefStore) g_charDefStore->SetSource(1, "../Data/Database/ropose.dat");
+    ownPlayerId = -1;
+}
+
+NetGameWorld::~NetGameWorld() = default;
+
+void NetGameWorld::ResetNetState() {
+    joined = 0;
+    ownPlayerId = -1;
+}
+
+// ---------------------------------------------------------------- lookups
+
+Actor* NetGameWorld::FindPartyMember(uint32_t id) {
+    if (!stage) return nullptr;
+    for (const auto& r : stage->remotePlayers) {
+        if (r && static_cast<uint32_t>(r->netId) == id) return r.get();
+    }
+    return nullptr;
+}
+
+Actor* NetGameWorld::FindNpc(uint32_t id) {
+    if (!stage) return nullptr;
+    for (const auto& n : stage->npcs) {
+        if (n && static_cast<uint32_t>(n->netId) == id) return n.get();
+    }
+    return nullptr;
+}
+
+ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
+    if (!stage) return nullptr;
+    for (const auto& rec : stage->partyRecords) {
+        if (rec && static_cast<uint32_t>(rec->Word(stats_id::kOwnerId)) == id) return rec.get();
+    }
+    return nullptr;
+}
+
+Actor* NetGameWorld::ResolveEntity(uint32_t id) {
+    if (id == kNobody || !stage) return nullptr;
+    if (id & kNpcBit) return FindNpc(id);
+    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return stage->player.get();
+    return FindPartyMember(id);
+}
+
+// ---------------------------------------------------------------- players
+
+Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int characterNumber, const float* position,
+                                        float heading, bool placed) {
+    if (!stage || position == nullptr) return nullptr;
+    char file[32], name[16];
+    std::snprintf(file, sizeof file, "m%03d.cha", characterNumber);
+    std::snprintf(name, sizeof name, "m%03d", characterNumber);
+    const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
+    Actor* a = stage->AddRemotePlayer(static_cast<int>(id), "", file, above);
+    if (a == nullptr) {
+        plat::DebugPrintf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
+        return nullptr;
+    }
+    a->name = name;
+    a->smoother.Bind(a);
+    if (!placed) {
+        a->SetVisible(0);
+    } else {
+        float front[3];
+        FrontOf(heading, front);
+        SceneNodeHandle(a->node).SetWorldPose(position, front, nullptr);
+        a->smoother.Reset();
+    }
+    return a;
+}
+
+void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float heading,
+                                    const uint8_t statusFlags[5]) {
+    Actor* a = FindPartyMember(id);
+    if (a == nullptr || position == nullptr) return;
+    if (!a->visible) a->SetVisible(1);
+    float front[3];
+    FrontOf(heading, front);
+    const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
+    SceneNodeHandle(a->node).SetWorldPose(above, front, nullptr);
+    stage->PlaceOnGround(a->node);
+    a->smoother.Bind(a);
+    a->mayMove = 1;
+    a->controllable = 1;
+    for (int i = 0; i < kStatusEffects; ++i) {
+        if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
+    }
+}
+
+void NetGameWorld::HideRemotePlayer(uint32_t id) {
+    Actor* a = FindPartyMember(id);
+    if (a == nullptr) return;
+    a->SetVisible(0);
+    a->controllable = 0;
+    a->hits.Clear();
+    a->stanceMode = 0;
+    for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
+}
+
+void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
+    if (!stage) return;
+    if (Actor* a = FindPartyMember(id)) {
+        if (playerRecord && playerRecord->partner == static_cast<int32_t>(id)) playerRecord->AbortTrade();
+        // Everyone who still points at the leaver lets go, the other party
+        // members too: a hit source left behind would dangle.
+        if (stage->player) stage->player->ForgetActor(a);
+        for (auto& r : stage->remotePlayers) {
+            if (r) r->ForgetActor(a);
+        }
+        for (auto& n : stage->npcs) {
+            if (n) n->ForgetActor(a);
+        }
+    }
+    stage->RemoveRemotePlayer(static_cast<int>(id));
+}
+
+void NetGameWorld::ShowChat(uint32_t id, const char* text) {
+    Actor* a = FindPartyMember(id);
+    if (a != nullptr && text != nullptr) a->ShowChatBalloon(text);
+}
+
+void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, int action) {
+    if (to == nullptr) return;
+    actor->smoother.AttachToNode(to->node, point, IsBlownReaction(action) ? 0 : 1);
+}
+
+void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, bool npcAttacker) {
+    Actor* found[SnapshotRecord::kMaxTargets] = {};
+    int count = 0;
+    const int n = r.targetCount < 0 ? 0 : (r.targetCount > SnapshotRecord::kMaxTargets ? 4 : r.targetCount);
+    for (int i = 0; i < n; ++i) {
+        Actor* t = ResolveEntity(r.targets[i]);
+        // A server character can only aim at players.
+        if (t != nullptr && npcAttacker && (r.targets[i] & kNpcBit)) t = nullptr;
+        if (t != nullptr) found[count++] = t;
+    }
+    a->targetCount = 0;
+    for (int i = 0; i < count && i < Actor::kMaxTargets; ++i) {
+        a->targets[i].actor = found[i];
+        a->targets[i].hitPoint = -1;
+        a->targetCount = i + 1;
+    }
+    if (count == 0) {
+        a->SetAction(r.action - 3, 0.0f);
+    } else if (count == 1) {
+        a->SetTargetedAction(found[0], r.action, r.frame);
+    } else {
+        a->target = nullptr;
+        a->SetAction(r.action, r.frame);
+    }
+}
+
+void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
+    Actor* a = FindPartyMember(r.id);
+    if (a == nullptr) return;
+    if (!a->mayMove) {
+        // Held or carried: the server's word on its defeat and the carrier
+        // decide where it is.
+        if (a->action == kNetDefeated && HealthOf(a) > 0 && r.action != kNetDefeated && r.action != kNetKnockDown) {
+            SceneNodeHandle(a->node).SetWorldPose(r.position, nullptr, nullptr);
+            a->SetAction(kNetAppear, 0.0f);
+            a->smoother.Reset();
+            return;
+        }
+        if (r.action == kNetDefeated && HealthOf(a) == 0 && a->CurrentClip() != 31) a->SetAction(kNetKnockDown, r.frame);
+        if (a->hitSource != nullptr) {
+            a->smoother.AttachToNode(a->hitSource->node, r.position, IsBlownReaction(a->action) ? 0 : 1);
+        }
+        a->smoother.Reset();
+        return;
+    }
+    float front[3];
+    FrontOf(r.heading, front);
+    a->PushNetPosition(r.action, r.position, front, static_cast<float>(r.stamp));
+    a->stanceMode = r.stance;
+    if (r.stance == 2) a->armed = 1;
+    if (r.serial == a->actionSeq) return;
+    a->actionSeq = r.serial;
+    const int act = r.action;
+    switch (act) {
+        case 0:
+        case 5:
+        case 47:
+            return;
+        case kNetJump:
+        case kNetFall:
+            a->SetNetAction(act, r.jump[0], r.jump[1], r.frame);
+            return;
+        case kNetStance:
+            a->ChangeStance(r.stance);
+            return;
+        case kNetEmote:
+            a->emoteClip = r.clip;
+            a->SetAction(kNetEmote, 0.0f);
+            return;
+        default:
+            break;
+    }
+    if (act >= kNetLadderA && act <= kNetLadderC) {
+        const bool climbing = a->action >= kNetLadderA && a->action <= kNetLadderC;
+        if (!climbing && r.heldIndex >= 0 && stage) {
+            int seen = 0;
+            for (const auto& t : stage->triggerObjects) {
+                if (!t || t->kind != kHeldTriggerKind) continue;
+                if (seen++ != r.heldIndex) continue;
+                a->heldNode = t->node;
+                SceneNodeHandle(t->node).SetWorldPose(r.heldPosition, nullptr, nullptr);
+                break;
+            }
+        }
+        a->SetAction(act, r.frame);
+        return;
+    }
+    if (act >= kNetAttackA && act <= kNetAttackC) {
+        StartTargetedAction(a, r, false);
+        return;
+    }
+    if ((act >= kNetHitFirst && act <= kNetHitLast) || act == kNetGuard || act == kNetGuardB) {
+        Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
+        if (attacker == nullptr) return;
+        a->hitSource = attacker;
+        if (act <= kNetHitLast) {
+            a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
+        } else {
+            a->SetAction(act, r.frame);
+        }
+        Attach(a, attacker, r.position, act);
+        return;
+    }
+    a->SetAction(act, r.frame);
+}
+
+void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTarget, bool attach, bool local) {
+    bool attached = false;
+    const int n = r.hitCount < 0 ? 0 : (r.hitCount > SnapshotRecord::kMaxHits ? SnapshotRecord::kMaxHits : r.hitCount);
+    float front[3];
+    FrontOf(r.heading, front);
+    for (int i = 0; i < n; ++i) {
+        const SnapshotHit& h = r.hits[i];
+        Actor* attacker = ResolveEntity(h.attacker);
+        if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
+        const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
+        if (byLocal && h.reaction == kNetGuard && g_comboTimer) {
+            if (local) {
+                g_comboTimer->Reset();
+            } else if (npcTarget) {
+                g_comboTimer->SetAdvanceStep(0);
+            }
+        }
+        if (attacker == nullptr) continue;
+        if (attach && !attached) {
+            target->smoother.AttachToNode(attacker->node, r.position, IsBlownReaction(h.reaction) ? 0 : 1);
+            attached = true;
+        }
+        const PendingHit hit = PendingHit::FromReaction(h.reaction, h.first, attacker, h.value, r.serial,
+                                                        h.damage, h.health, h.second);
+        target->QueueHit(hit, r.position, front);
+    }
+}
+
+void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
+    if (!stage || !stage->player) return;
+    Actor* me = stage->player.get();
+    if (me->action == kNetItemWarp) return;
+    QueueHits(me, r, false, false, true);
+}
+
+void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
+    Actor* a = FindPartyMember(r.id);
+    if (a == nullptr || a->action == kNetItemWarp) return;
+    QueueHits(a, r, false, true, false);
+}
+
+// ---------------------------------------------------------------- server characters
+
+Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position, float heading,
+                                           int action) {
+    if (!stage || position == nullptr) return nullptr;
+    // Without its table row there is no character file to load: nothing is
+    // made rather than a character that cannot show.
+    const NpcRecord row = FindNpcRecord(Database(), characterNumber);
+    const char letter = row ? row.Text(2)[0] : '\0';
+    if (letter == '\0') {
+        plat::DebugPrintf("NetGameWorld: server character %u has number %d, which the enemy table lacks; skipped\n",
+                          id, characterNumber);
+        return nullptr;
+    }
+    char file[32], name[16];
+    std::snprintf(file, sizeof file, "%c%03d.cha", letter, characterNumber);
+    std::snprintf(name, sizeof name, "%c%03d", letter, characterNumber);
+    const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
+    Actor* a = stage->SpawnActor("", file, 3, above);
+    if (a == nullptr) {
+        plat::DebugPrintf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
+        return nullptr;
+    }
+    a->name = name;
+    a->netId = static_cast<int32_t>(id);
+    a->charNumber = characterNumber;
+    a->ApplyCharacterData();
+    float front[3];
+    FrontOf(heading, front);
+    SceneNodeHandle(a->node).SetWorldPose(position, front, nullptr);
+    a->smoother.Bind(a);
+    a->smoother.Reset();
+    // The blown-away motion of the big characters stays off their attach point.
+    if (characterNumber > 600) a->smoother.attachEnabled = 0;
+    a->SetAction(action >= kNetSpawnFirst && action <= kNetSpawnLast ? action : 0, 0.0f);
+    return a;
+}
+
+void NetGameWorld::RemoveNpc(uint32_t id) {
+    if (!stage) return;
+    for (auto& slot : stage->npcs) {
+        if (!slot || static_cast<uint32_t>(slot->netId) != id) continue;
+        Actor* gone = slot.get();
+        if (stage->player) stage->player->ForgetActor(gone);
+        for (auto& r : stage->remotePlayers) {
+            if (r) r->ForgetActor(gone);
+        }
+        for (auto& n : stage->npcs) {
+            if (n && n.get() != gone) n->ForgetActor(gone);
+        }
+        gone->Release();
+        slot.reset();
+        return;
+    }
+}
+
+void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
+    Actor* a = FindNpc(r.id);
+    if (a == nullptr || a->health <= 0) return;
+    if (r.action >= kNetSpawnFirst && r.action <= kNetSpawnLast) return;
+    float front[3];
+    FrontOf(r.heading, front);
+    if (!a->mayMove) {
+        if (a->hitSource != nullptr) {
+            a->smoother.AttachToNode(a->hitSource->node, r.position, IsBlownReaction(a->action) ? 0 : 1);
+        }
+        a->smoother.PushStop(r.position, r.heading);
+        return;
+    }
+    a->PushNetPosition(r.action, r.position, front, static_cast<float>(r.stamp));
+    if (IsNewerSerial(r.serial, a->actionSeq)) {
+        a->actionSeq = r.serial;
+        const int act = r.action;
+        const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
+        if (act >= kNetAttackA && act <= kNetAttackC) {
+            StartTargetedAction(a, r, true);
+        } else if (act >= kNetHitFirst && act <= kNetHitLast) {
+            if (Actor* attacker = ResolveEntity(first)) {
+                a->hitSource = attacker;
+                a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
+                Attach(a, attacker, r.position, act);
+            }
+        } else if (act == kNetGuard || act == kNetGuardB) {
+            if (Actor* attacker = ResolveEntity(first)) {
+                a->hitSource = attacker;
+                a->SetAction(act, r.frame);
+                Attach(a, attacker, r.position, act);
+            }
+        } else if (act == kNetAim) {
+            if (Actor* t = ResolveEntity(first)) {
+                a->target = t;
+                a->SetAction(kNetAim, r.frame);
+            }
+        } else if (act != 0 && act != 21 && act != 49) {
+            a->SetAction(act, r.frame);
+        }
+    }
+    a->SetHealthBar(r.health);
+    // Down once its last queued hit has played (not restarted by every snapshot).
+    if (r.health == 0 && a->hits.AllConsumed() && a->action != kNetKnockDown) {
+        a->SetAction(kNetKnockDown, 0.0f);
+    }
+}
+
+void NetGameWorld::QueueNpcHits(const SnapshotRecord& r) {
+    Actor* a = FindNpc(r.id);
+    if (a == nullptr) return;
+    QueueHits(a, r, true, true, false);
+}
+
+// ---------------------------------------------------------------- scene objects
+
+void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
+    if (!stage) return;
+    const uint32_t slot = r.id & 0x0FFF;
+    if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
+    Actor* o = stage->props[slot].get();
+    if (o == nullptr) return;
+    int act = r.action;
+    if (act == kNetEmote) o->emoteClip = r.clip;
+    if (act == 17 || act == 18) act = 0;
+    if (act != o->action) {
+        o->SetAction(act, 0.0f);
+        o->actionSeq = r.serial;
+    }
+    float front[3];
+    FrontOf(r.heading, front);
+    o->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
+}

@@ -1,0 +1,485 @@
+#include "link/net_glue.h"
+
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "characters/actor_stats.h"
+#include "engine/files/data_pack.h"
+#include "game/world/data_pack_entry_source.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "link/front_end_link_hooks.h"
+#include "link/net_config.h"
+#include "link/net_game_client.h"
+#include "link/net_game_world.h"
+#include "link/news_fetch.h"
+#include "link/session_client.h"
+#include "link/world_link_hooks.h"
+#include "middleware/lobby/lobby_client.h"
+#include "server/local_game_server.h"
+#include "ui/hud/connection_indicator.h"
+#include "ui/hud/status_text_panel.h"
+
+namespace netglue {
+
+namespace {
+
+constexpr const char* kNavMeshFile = "..\\Data\\Database\\gsn.dat";
+// The server's level packs: region lists and spawn definitions.
+constexpr int kServerPackIndex[2] = {kPackSlv, kPackStg};
+
+}  // namespace
+
+NetGlue::NetGlue() = default;
+
+NetGlue::~NetGlue() {
+    ShutdownLocalServer();
+}
+
+GameDatabase* NetGlue::Database() const {
+    return world_ != nullptr ? world_->Database() : nullptr;
+}
+
+void NetGlue::SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
+    world_ = world;
+    root_ = root;
+}
+
+NetGameClient& NetGlue::EnsureClient() {
+    if (!client_) {
+        client_ = std::make_unique<NetGameClient>(world_, root_);
+        client_->SetSearchBroadcastAddress(searchAddress_);
+        client_->SetLocalBindAddress(bindAddress_);
+    }
+    return *client_;
+}
+
+void NetGlue::DeleteClient() {
+    if (!client_) return;
+    client_.reset();
+    if (world_ != nullptr) world_->ResetNetState();
+}
+
+void NetGlue::DeleteLobby() {
+    lobby_.reset();
+}
+
+void NetGlue::SetNetMode(int mode) {
+    mode_ = mode;
+    EnsureClient();
+    if (mode == kModeLocal) {
+        onlineRecord_.reset();
+        DeleteLobby();
+    }
+}
+
+// ---------------------------------------------------------------- pump
+
+void NetGlue::UpdateNetwork() {
+    if (client_) lobbyAccumulator_ += 3.0f * client_->Update();
+    if (lobbyAccumulator_ >= 3.0f) {
+        if (mode_ == kModeOnline && lobby_) lobby_->Update(lobbyAccumulator_);
+        lobbyAccumulator_ = 0.0f;
+    }
+    DeliverPlayerReports();
+}
+
+void NetGlue::DeliverPlayerReports() {
+    if (!server_) return;
+    uint32_t version = 0;
+    std::vector<gameserver::RosterEntry> roster = server_->PublishedRoster(&version);
+    if (version == reportedVersion_) return;
+    reportedVersion_ = version;
+    std::vector<int32_t> ids;
+    for (const auto& e : roster) ids.push_back(static_cast<int32_t>(e.lobbyId));
+    if (reportSink_) {
+        reportSink_(ids);
+    } else if (lobby_ && mode_ == kModeOnline) {
+        lobby_->ReportOnline(std::deque<int32_t>(ids.begin(), ids.end()));
+    }
+}
+
+// ---------------------------------------------------------------- server
+
+bool NetGlue::CreateServer(bool lan) {
+    StopServer();
+    server_ = std::make_unique<gameserver::LocalGameServer>(kGameNumber, Database());
+    // The server reads its own copies of the level packs: the world's packs
+    // keep a current entry each and are read on the main thread meanwhile.
+    serverContent_ = std::make_unique<DataPackEntrySource>();
+    for (int i = 0; i < 2; ++i) {
+        const int slot = WorldPackSlotForIndex(kServerPackIndex[i]);
+        serverPacks_[i] = std::make_unique<DataPack>();
+        if (slot >= 0 && serverPacks_[i]->Open(kWorldPackFiles[slot]) == 1) {
+            serverContent_->SetPack(kServerPackIndex[i], serverPacks_[i].get());
+        } else {
+            plat::DebugPrintf("NetGlue: the server runs without the level pack of index %d\n", kServerPackIndex[i]);
+        }
+    }
+    std::vector<uint8_t> navMeshes;
+    if (!plat::ReadWholeFile(kNavMeshFile, &navMeshes)) {
+        plat::DebugPrintf("NetGlue: no navigation meshes (%s); server characters walk straight\n", kNavMeshFile);
+    }
+    server_->SetContent(serverContent_.get(), std::move(navMeshes));
+    const uint16_t port = static_cast<uint16_t>(gamelink::GetGameServerPort());
+    if (!server_->Open(lan, port)) {
+        plat::DebugPrintf("NetGlue: cannot open the game server's port %u\n",
+                          static_cast<unsigned>(lan ? port : gameserver::LocalGameServer::kOnlinePort));
+        StopServer();
+        return false;
+    }
+    return true;
+}
+
+bool NetGlue::StartServer() {
+    if (server_ && server_->Start()) return true;
+    plat::DebugPrintf("NetGlue: the game server thread cannot start\n");
+    StopServer();
+    return false;
+}
+
+void NetGlue::StopServer() {
+    // The thread always ends before the server goes.
+    if (server_) server_->Stop();
+    server_.reset();
+    serverContent_.reset();
+    for (auto& p : serverPacks_) p.reset();
+    reportedVersion_ = 0;
+}
+
+void NetGlue::ShutdownLocalServer() {
+    StopServer();
+    DeleteClient();
+    DeleteLobby();
+    onlineRecord_.reset();
+}
+
+void NetGlue::ResetNetwork() {
+    StopServer();
+    if (client_) {
+        DeleteClient();
+        EnsureClient();
+    }
+    DeleteLobby();
+}
+
+bool NetGlue::HostLocalGame(int level) {
+    if (level < 0) return false;
+    SetNetMode(kModeLocal);
+    client_->SetGameOptions(kGameNumber, nullptr, level);
+    if (!CreateServer(true) || !StartServer()) return false;
+    return client_->ConnectLocal("", 1) != 0;
+}
+
+bool NetGlue::HostGame(const GameCreateOptions& options, int level) {
+    if (level < 0) return false;
+    NetGameClient& client = EnsureClient();
+    if (mode_ == kModeLocal) {
+        client.SetGameOptions(kGameNumber, &options, level);
+        // The client's hellos repeat until the server answers.
+        client.ConnectLocal(options.password, 1);
+        if (!CreateServer(true) || !StartServer()) return false;
+        StatusTextPanel::Destroy();
+        return true;
+    }
+    if (mode_ == kModeOnline) {
+        if (!LoadPlayerRecordFromSlot()) return false;
+        client.SetGameOptions(kGameNumber, &options, level);
+        if (!CreateServer(false)) return false;
+        if (!lobby_ || !lobby_->CreateGame(static_cast<int32_t>(kGameNumber), level, options, *server_)) {
+            StopServer();
+            return false;
+        }
+        client.ConnectLocal(options.password, 0);
+        if (!StartServer()) return false;
+        StatusTextPanel::Destroy();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- waits
+
+bool NetGlue::Wait(const std::function<bool()>& done, const std::function<void()>& pump) {
+    const uint32_t start = plat::Milliseconds();
+    std::unique_ptr<ConnectionIndicator> indicator;
+    bool ok = done();
+    while (!ok && plat::Milliseconds() - start < kWaitMs) {
+        pump();
+        if (plat::Milliseconds() - start > kBusyMs) {
+            if (busyHook_) {
+                busyHook_();
+            } else if (root_ != 0) {
+                if (!indicator) indicator = std::make_unique<ConnectionIndicator>(kIndicatorConnecting);
+                indicator->RenderFrame();
+            }
+        }
+        plat::SleepMs(1);
+        ok = done();
+    }
+    return ok;
+}
+
+bool NetGlue::JoinFoundGame(int index, const char* password) {
+    if (mode_ != kModeOnline && mode_ != kModeLocal) return false;
+    if (mode_ == kModeOnline && !LoadPlayerRecordFromSlot()) return false;
+    NetGameClient& client = EnsureClient();
+    if (!client.JoinFoundGame(index, password)) return false;
+    const bool started =
+        Wait([&client] { return client.GameStarted(); }, [&client] { client.gamelink::SessionClient::Update(); });
+    if (started && mode_ == kModeOnline) StatusTextPanel::Destroy();
+    return started;
+}
+
+// ---------------------------------------------------------------- texts and found games
+
+std::string NetGlue::GetConnectionStateText() const {
+    return GetGameString(ConnectionStateEntry());
+}
+
+int NetGlue::ConnectionStateEntry() const {
+    // The three refusals have their own texts in every mode.
+    int entry = 58;
+    if (client_) {
+        switch (client_->LinkState()) {
+            case gamelink::kReasonServerFull:
+                entry = 55;
+                break;
+            case gamelink::kReasonWrongPassword:
+                entry = 56;
+                break;
+            case gamelink::kReasonWrongVersion:
+                entry = 57;
+                break;
+            default:
+                break;
+        }
+    }
+    return entry;
+}
+
+bool NetGlue::GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
+                               std::vector<gamelink::GameInfoPlayer>* players) const {
+    if ((mode_ != kModeOnline && mode_ != kModeLocal) || !client_) return false;
+    uint32_t gameNumber = 0, levelNumber = 0;
+    gamelink::GameChoices choices{};
+    return client_->GetFoundGameInfo(index, addressText, &gameNumber, playerCount, &levelNumber, &choices, players);
+}
+
+bool NetGlue::FoundGameHasPassword(int index) const {
+    if ((mode_ != kModeOnline && mode_ != kModeLocal) || !client_) return false;
+    return client_->FoundGameHasPassword(index);
+}
+
+int NetGlue::GetFoundGameValue(int index) const {
+    return client_ ? client_->GetFoundGameValue(index) : 0;
+}
+
+int NetGlue::RequestGameList() {
+    if (mode_ == kModeOnline) {
+        if (lobby_) lobby_->RequestGameList();
+        return 0;
+    }
+    if (mode_ == kModeLocal) return EnsureClient().SearchLanGames();
+    return 0;
+}
+
+// ---------------------------------------------------------------- lobby
+
+bool NetGlue::LoginToLobby(const char* account, const char* password) {
+    DeleteLobby();
+    lobby_ = std::make_unique<LobbyClient>();
+    lobby_->SetAccount(account, password);
+    lobby_->ConnectToMeta();
+    LobbyClient* lobby = lobby_.get();
+    return Wait([lobby] { return !lobby->ServerList().empty(); }, [lobby] { lobby->Update(1.0f); });
+}
+
+bool NetGlue::JoinLobbyGameServer() {
+    if (!lobby_) return false;
+    LobbyClient* lobby = lobby_.get();
+    lobby->ConnectToGameServer(1);
+    if (!Wait([lobby] { return lobby->loginFinished != 0; }, [lobby] { lobby->Update(1.0f); })) return false;
+    return lobby->loginResult == 0;
+}
+
+bool NetGlue::LoadPlayerRecordFromSlot() {
+    if (!onlineRecord_) {
+        onlineRecord_ = std::make_unique<ActorStats>();
+        onlineRecord_->Init("m011");
+    }
+    if (!lobby_ || !lobby_->LoadSaveGameSlot(saveSlot_, *onlineRecord_)) {
+        onlineRecord_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool NetGlue::LoadSaveGameFromSlot(ActorStats* record) {
+    return lobby_ && record != nullptr && lobby_->LoadSaveGameSlot(saveSlot_, *record);
+}
+
+int NetGlue::SaveGameToLobby(const ActorStats& record) {
+    return lobby_ ? lobby_->SaveGame(record) : 0;
+}
+
+bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {
+    if (!lobby_ || record == nullptr || index < 0) return false;
+    lobby_->GetSaveGameInfo(static_cast<size_t>(index), *record);
+    return true;
+}
+
+std::string NetGlue::GetLobbyStateText() const {
+    static constexpr int kEntries[8] = {-1, 47, 48, 50, 49, 50, 50, 50};
+    if (!lobby_) return GetGameString(-1);
+    const int state = lobby_->loginResult;
+    return GetGameString(state >= 0 && state < 8 ? kEntries[state] : -1);
+}
+
+bool NetGlue::FetchNews() {
+    return lobby_ && gamelink::FetchNews(lobby_->newsUrl.c_str());
+}
+
+// ---------------------------------------------------------------- statistics
+
+std::vector<std::string> NetGlue::NetStatisticsLines(bool on) const {
+    std::vector<std::string> lines;
+    if (!on) return lines;
+    char text[96];
+    if (client_) {
+        std::snprintf(text, sizeof text, "Client Side Ping : %d ms", static_cast<int>(client_->GetPing()));
+        lines.emplace_back(text);
+        std::snprintf(text, sizeof text, "Enemy Update Num : %d/%d", client_->Replica().CharactersSeen(),
+                      static_cast<int>(client_->Replica().Npcs().size()));
+        lines.emplace_back(text);
+    }
+    if (server_) {
+        // The server's player list belongs to its thread: read the list it
+        // published, and each client's ping through the link's own lock.
+        for (const auto& e : server_->PublishedRoster(nullptr)) {
+            std::snprintf(text, sizeof text, "Server Side Ping : %d ms", server_->GetClientPing(e.clientId));
+            lines.emplace_back(text);
+        }
+    }
+    return lines;
+}
+
+void NetGlue::DrawNetStatistics(bool on) const {
+    const std::vector<std::string> lines = NetStatisticsLines(on);
+    size_t i = 0;
+    if (client_ && lines.size() >= 2) {
+        world_engine::DrawTextLine(root_, 10, 450, lines[0].c_str(), 255, 0, 0);
+        world_engine::DrawTextLine(root_, 180, 450, lines[1].c_str(), 255, 0, 0);
+        i = 2;
+    }
+    for (int y = 470; i < lines.size(); ++i, y += 16) world_engine::DrawTextLine(root_, 10, y, lines[i].c_str(), 255, 0, 0);
+}
+
+// ---------------------------------------------------------------- the program's glue and its hooks
+
+namespace {
+
+class GlueWorldLink : public WorldLinkHooks {
+  public:
+    void UpdateNetwork() override { ProgramNetGlue().UpdateNetwork(); }
+    void ShutdownLocalServer() override { ProgramNetGlue().ShutdownLocalServer(); }
+    void SetNetClientDefaults(GameWorld* world, uint32_t root) override {
+        ProgramNetGlue().SetNetClientDefaults(dynamic_cast<NetGameWorld*>(world), root);
+    }
+    int SaveGameToLobby(const ActorStats& record) override { return ProgramNetGlue().SaveGameToLobby(record); }
+    int LoadSaveGameFromSlot(ActorStats* record) override {
+        return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
+    }
+};
+
+class GlueFrontEndLink : public FrontEndLinkHooks {
+  public:
+    bool Installed() const override { return true; }
+    bool HostLocalGame(int level) override { return ProgramNetGlue().HostLocalGame(level); }
+    void SetNetMode(int mode) override { ProgramNetGlue().SetNetMode(mode); }
+    bool LoginToLobby(const char* account, const char* password) override {
+        return ProgramNetGlue().LoginToLobby(account, password);
+    }
+    bool JoinLobbyGameServer(int /*entry*/) override { return ProgramNetGlue().JoinLobbyGameServer(); }
+    bool RequestGameList() override {
+        NetGlue& g = ProgramNetGlue();
+        const int found = g.RequestGameList();
+        return g.NetMode() == kModeOnline ? g.Lobby() != nullptr : found >= 0;
+    }
+    int LobbySaveSlots() const override {
+        const LobbyClient* lobby = ProgramNetGlue().Lobby();
+        return lobby != nullptr ? lobby->serverSaveSlots : 0;
+    }
+    void AbandonLogin() override { ProgramNetGlue().ShutdownLocalServer(); }
+};
+
+GlueWorldLink g_worldLink;
+GlueFrontEndLink g_frontEndLink;
+std::unique_ptr<NetGlue> g_glue;
+
+}  // namespace
+
+NetGlue& ProgramNetGlue() {
+    if (!g_glue) g_glue = std::make_unique<NetGlue>();
+    return *g_glue;
+}
+
+void InstallNetGlueHooks() {
+    SetWorldLinkHooks(&g_worldLink);
+    SetFrontEndLinkHooks(&g_frontEndLink);
+}
+
+void RemoveNetGlueHooks() {
+    SetWorldLinkHooks(nullptr);
+    SetFrontEndLinkHooks(nullptr);
+    if (g_glue) {
+        // The world may be gone already: the glue's last shutdown must not reach it.
+        g_glue->SetNetClientDefaults(nullptr, 0);
+        g_glue.reset();
+    }
+}
+
+}  // namespace netglue
+
+// ---------------------------------------------------------------- free functions
+
+using netglue::ProgramNetGlue;
+
+std::string GetGameString(int id) {
+    if (id < 0) return "Error...";
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const char* text = db != nullptr ? db->GetString(id) : nullptr;
+    return text != nullptr ? text : "Error...";
+}
+
+void SetNetClientDefaults(NetGameWorld* world, uint32_t root) { ProgramNetGlue().SetNetClientDefaults(world, root); }
+void SetNetMode(int mode) { ProgramNetGlue().SetNetMode(mode); }
+void UpdateNetwork() { ProgramNetGlue().UpdateNetwork(); }
+void ShutdownLocalServer() { ProgramNetGlue().ShutdownLocalServer(); }
+bool HostLocalGame(int level) { return ProgramNetGlue().HostLocalGame(level); }
+bool HostGame(const GameCreateOptions& options, int level) { return ProgramNetGlue().HostGame(options, level); }
+bool JoinFoundGame(int index, const char* password) { return ProgramNetGlue().JoinFoundGame(index, password); }
+std::string GetConnectionStateText() { return ProgramNetGlue().GetConnectionStateText(); }
+bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
+                      std::vector<gamelink::GameInfoPlayer>* players) {
+    return ProgramNetGlue().GetFoundGameInfo(index, addressText, playerCount, players);
+}
+bool FoundGameHasPassword(int index) { return ProgramNetGlue().FoundGameHasPassword(index); }
+int GetFoundGameValue(int index) { return ProgramNetGlue().GetFoundGameValue(index); }
+bool LoginToLobby(const char* account, const char* password) {
+    return ProgramNetGlue().LoginToLobby(account, password);
+}
+bool JoinLobbyGameServer() { return ProgramNetGlue().JoinLobbyGameServer(); }
+void RequestGameList() { ProgramNetGlue().RequestGameList(); }
+void SetSaveGameSlot(int slot) { ProgramNetGlue().SetSaveGameSlot(slot); }
+bool LoadPlayerRecordFromSlot() { return ProgramNetGlue().LoadPlayerRecordFromSlot(); }
+bool LoadSaveGameFromSlot(ActorStats* record) { return ProgramNetGlue().LoadSaveGameFromSlot(record); }
+int SaveGameToLobby(const ActorStats& record) { return ProgramNetGlue().SaveGameToLobby(record); }
+bool GetSaveGameInfo(int index, ActorStats* record) { return ProgramNetGlue().GetSaveGameInfo(index, record); }
+std::string GetLobbyStateText() { return ProgramNetGlue().GetLobbyStateText(); }
+bool FetchNews() { return ProgramNetGlue().FetchNews(); }
+void DrawNetStatistics(int on) { ProgramNetGlue().DrawNetStatistics(on != 0); }
+void ResetNetwork() { ProgramNetGlue().ResetNetwork(); }

@@ -1,0 +1,184 @@
+// The network glue: the one place that owns the program-wide network objects
+// (the protocol client, the in-process game server, the lobby client and the
+// online player record), chooses between local-network and online play,
+// hosts a game on the in-process server, joins found games, logs in to the
+// lobby, pumps the link once per frame and gives the screens their texts.
+//
+// The free functions below drive the program's one NetGlue; tests make their
+// own instances. Main thread only: the in-process server runs on its own
+// thread, and what it tells the lobby (the players of an online game) is
+// published by the server and delivered here, in the pump, on this thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/game_create_options.h"
+#include "link/game_info.h"
+#include "link/game_number.h"
+
+class ActorStats;
+class DataPack;
+class DataPackEntrySource;
+class GameDatabase;
+class LobbyClient;
+class NetGameWorld;
+namespace gamelink {
+class NetGameClient;
+}
+namespace gameserver {
+class LocalGameServer;
+}
+
+namespace netglue {
+
+using gamelink::kGameNumber;
+using gamelink::NetGameClient;
+
+enum NetMode : int { kModeOnline = 0, kModeLocal = 1 };
+
+// Every wait gives up after this long and shows its indicator after kBusyMs.
+constexpr uint32_t kWaitMs = 30000, kBusyMs = 3000;
+
+class NetGlue {
+  public:
+    NetGlue();
+    ~NetGlue();
+    NetGlue(const NetGlue&) = delete;
+    NetGlue& operator=(const NetGlue&) = delete;
+
+    void SetNetClientDefaults(NetGameWorld* world, uint32_t root);
+    void SetNetMode(int mode);
+    int NetMode() const { return mode_; }
+    void UpdateNetwork();
+    // Stops the server thread and deletes the server, then the protocol
+    // client, the lobby client and the online player record.
+    void ShutdownLocalServer();
+    // Like ShutdownLocalServer but with a fresh protocol client when one existed.
+    void ResetNetwork();
+
+    // Hosts story chapter `level` (nothing for a negative level): the
+    // in-process server on the configured port, the client joined on
+    // 127.0.0.1. False when the server's port cannot be opened or its thread
+    // cannot start.
+    bool HostLocalGame(int level);
+    bool HostGame(const GameCreateOptions& options, int level);
+    // Joins found game `index` and waits (at most kWaitMs) for its start.
+    bool JoinFoundGame(int index, const char* password);
+
+    // The refusal texts: entries 55, 56, 57 for server full, wrong password
+    // and wrong game version; 58 for anything else.
+    std::string GetConnectionStateText() const;
+    int ConnectionStateEntry() const;
+    bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
+                          std::vector<gamelink::GameInfoPlayer>* players) const;
+    bool FoundGameHasPassword(int index) const;
+    int GetFoundGameValue(int index) const;
+    // Clears the lobby screen's list, then asks the lobby (online) or
+    // searches the local network (LAN). The number of games the search
+    // found, or 0.
+    int RequestGameList();
+
+    bool LoginToLobby(const char* account, const char* password);
+    bool JoinLobbyGameServer();
+    void SetSaveGameSlot(int slot) { saveSlot_ = slot; }
+    int SaveGameSlot() const { return saveSlot_; }
+    bool LoadPlayerRecordFromSlot();
+    bool LoadSaveGameFromSlot(ActorStats* record);
+    int SaveGameToLobby(const ActorStats& record);
+    bool GetSaveGameInfo(int index, ActorStats* record) const;
+    std::string GetLobbyStateText() const;
+    bool FetchNews();
+    // The lines of the link statistics display (empty when off).
+    std::vector<std::string> NetStatisticsLines(bool on) const;
+    void DrawNetStatistics(bool on) const;
+
+    NetGameClient* Client() const { return client_.get(); }
+    gameserver::LocalGameServer* Server() const { return server_.get(); }
+    LobbyClient* Lobby() const { return lobby_.get(); }
+    ActorStats* OnlineRecord() const { return onlineRecord_.get(); }
+
+    // Where the local-network search sends its queries (the broadcast
+    // address in the game; tests use 127.0.0.1) and the local address the
+    // client binds to (any, in the game).
+    void SetSearchAddress(uint32_t address) { searchAddress_ = address; }
+    void SetBindAddress(uint32_t address) { bindAddress_ = address; }
+    // Who hears the players of a hosted online game: the lobby client unless
+    // a test sets its own. Called in UpdateNetwork, on the main thread.
+    using PlayerReportSink = std::function<void(const std::vector<int32_t>& lobbyIds)>;
+    void SetPlayerReportSink(PlayerReportSink sink) { reportSink_ = std::move(sink); }
+    // Busy indicator of long waits; null draws the connection indicator.
+    void SetBusyHook(std::function<void()> hook) { busyHook_ = std::move(hook); }
+
+  private:
+    NetGameClient& EnsureClient();
+    void DeleteClient();
+    // A server over the world's database and the level packs; false when
+    // its port cannot be opened (the server is deleted again).
+    bool CreateServer(bool lan);
+    bool StartServer();
+    void StopServer();
+    void DeleteLobby();
+    void DeliverPlayerReports();
+    // Pumps `pump` until `done` or kWaitMs; the busy indicator from kBusyMs.
+    bool Wait(const std::function<bool()>& done, const std::function<void()>& pump);
+    GameDatabase* Database() const;
+
+    NetGameWorld* world_ = nullptr;
+    uint32_t root_ = 0;
+    int mode_ = kModeLocal;
+    int saveSlot_ = -1;
+    float lobbyAccumulator_ = 0.0f;
+    std::unique_ptr<NetGameClient> client_;
+    std::unique_ptr<gameserver::LocalGameServer> server_;
+    std::unique_ptr<LobbyClient> lobby_;
+    std::unique_ptr<ActorStats> onlineRecord_;
+    // The level packs and navigation meshes the server reads while it runs.
+    std::unique_ptr<DataPack> serverPacks_[2];
+    std::unique_ptr<DataPackEntrySource> serverContent_;
+    uint32_t searchAddress_ = 0xFFFFFFFFu;
+    uint32_t bindAddress_ = 0;
+    uint32_t reportedVersion_ = 0;
+    PlayerReportSink reportSink_;
+    std::function<void()> busyHook_;
+};
+
+// The program's glue.
+NetGlue& ProgramNetGlue();
+// Installs the glue behind the world's and the front end's link hooks.
+void InstallNetGlueHooks();
+void RemoveNetGlueHooks();
+
+}  // namespace netglue
+
+// ---- The free functions the game application and the screens call.
+// The text of string-table entry `id`; "Error..." for a negative id or one
+// the table lacks.
+std::string GetGameString(int id);
+void SetNetClientDefaults(NetGameWorld* world, uint32_t root);
+void SetNetMode(int mode);
+void UpdateNetwork();
+void ShutdownLocalServer();
+bool HostLocalGame(int level);
+bool HostGame(const GameCreateOptions& options, int level);
+bool JoinFoundGame(int index, const char* password);
+std::string GetConnectionStateText();
+bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
+                      std::vector<gamelink::GameInfoPlayer>* players);
+bool FoundGameHasPassword(int index);
+int GetFoundGameValue(int index);
+bool LoginToLobby(const char* account, const char* password);
+bool JoinLobbyGameServer();
+void RequestGameList();
+void SetSaveGameSlot(int slot);
+bool LoadPlayerRecordFromSlot();
+bool LoadSaveGameFromSlot(ActorStats* record);
+int SaveGameToLobby(const ActorStats& record);
+bool GetSaveGameInfo(int index, ActorStats* record);
+std::string GetLobbyStateText();
+bool FetchNews();
+void DrawNetStatistics(int on);
+void ResetNetwork();

@@ -1,0 +1,298 @@
+// The networked world on the sample content: chapter 1 entered with test
+// scenes, then players and server characters made, found, driven and removed
+// from snapshot records as the protocol client hands them over.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "engine/app/interval_timer.h"
+#include "game/stage/stage.h"
+#include "game/world/pack_key.h"
+#include "link/net_game_world.h"
+#include "link/recording_world_link.h"
+#include "screens/front_end.h"
+#include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/scratch_game_dir.h"
+
+namespace fs = std::filesystem;
+
+using gamelink::SnapshotRecord;
+
+namespace {
+
+// Chapter 1's level file from the level pack; each region a flat ground and
+// a camera in the test scene graph.
+class TestSceneLoader : public RegionLoader {
+  public:
+    GameWorld* world = nullptr;
+    std::function<uint32_t(float)> makeGround;
+    std::function<uint32_t(float, float)> makeCamera;
+    uint32_t graph = 0;
+
+    bool ReadLevelFile(const char*, std::string* text) override {
+        if (!world->OpenPackEntry("chapter1.lvl", kPackLvl)) return false;
+        char buffer[256];
+        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;) text->append(buffer, n);
+        world->ClosePackEntry(kPackLvl);
+        return true;
+    }
+    bool ReadRegionScene(const char* path, Scene* scene) override {
+        const float* y = Find(path);
+        if (y == nullptr) return false;
+        scene->graphHandle = graph;
+        scene->cameraHandle = makeCamera(500, *y - 350);
+        return true;
+    }
+    bool ReadRegionObjects(const char* path, Scene* scene) override {
+        const float* y = Find(path);
+        if (y == nullptr) return false;
+        if (scene->grounds.empty()) AddGround(scene, makeGround(*y));
+        const float start[3] = {500, *y - 350, 0};
+        std::memcpy(scene->startPosition, start, sizeof start);
+        return true;
+    }
+
+  private:
+    static const float* Find(const char* path) {
+        static const std::map<std::string, float> kCentres = {{"c1_01.rsd", 500}, {"c1_02.rsd", 1500}};
+        auto it = kCentres.find(MakePackKey(path));
+        return it != kCentres.end() ? &it->second : nullptr;
+    }
+};
+
+SnapshotRecord Record(uint32_t id, int action, uint8_t serial) {
+    SnapshotRecord r;
+    r.id = id;
+    r.action = action;
+    r.serial = serial;
+    r.position[0] = 520;
+    r.position[1] = 160;
+    r.health = 200;
+    return r;
+}
+
+class NetWorld : public StageFixture {
+  protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        dir_.emplace("vh_networld");
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_->Root() / "Data");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link_);
+        world_ = std::make_unique<NetGameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
+        auto loader = std::make_unique<TestSceneLoader>();
+        loader->world = world_.get();
+        loader->graph = graph.Get();
+        loader->makeGround = [this](float y) { return Ground(500, y, 0, 500); };
+        loader->makeCamera = [this](float x, float y) { return Camera(x, y, 0); };
+        world_->regionLoader = std::move(loader);
+        world_->EnterLevel(1);
+        ASSERT_TRUE(world_->stage && world_->stage->player);
+        stage_ = world_->stage.get();
+        world_->ownPlayerId = 1;
+        stage_->player->netId = 1;
+    }
+    void TearDown() override {
+        world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        dir_.reset();
+        StageFixture::TearDown();
+    }
+    int NpcCount() const {
+        int n = 0;
+        for (const auto& a : stage_->npcs) n += a ? 1 : 0;
+        return n;
+    }
+
+    std::optional<ScratchGameDir> dir_;
+    plat::ManualClock clock_;
+    RecordingWorldLink link_;
+    std::unique_ptr<NetGameWorld> world_;
+    Stage* stage_ = nullptr;
+};
+
+}  // namespace
+
+TEST(NetSerial, NewerWithinTenStepsAcrossTheWrap) {
+    EXPECT_TRUE(IsNewerSerial(3, 250));   // 9 ahead
+    EXPECT_FALSE(IsNewerSerial(5, 250));  // 11 ahead
+    EXPECT_FALSE(IsNewerSerial(250, 250));
+    EXPECT_FALSE(IsNewerSerial(249, 250));
+}
+
+TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
+    const float at[3] = {520, 160, 0};
+    struct Spawn {
+        const char* what;
+        uint32_t id;
+        int character;  // server characters when the id has bit 15
+        bool placed;
+        const char* name;  // null: nothing is made
+    };
+    const Spawn spawns[] = {
+        {"the sample's bandit", 0x8001, 101, true, "E101"},
+        {"a second bandit", 0x8002, 101, true, "E101"},
+        {"a villager", 0x8003, 201, true, "N201"},
+        {"a number without a table row", 0x8004, 999, true, nullptr},
+        {"a remote player", 2, 7, true, "m007"},
+        {"a player in another scene", 3, 12, false, "m012"},
+    };
+    for (const Spawn& s : spawns) {
+        SCOPED_TRACE(s.what);
+        const int before = NpcCount();
+        Actor* a = (s.id & NetGameWorld::kNpcBit)
+                       ? world_->CreateRemoteCharacter(s.id, s.character, at, 0.0f, 42)
+                       : world_->CreateRemotePlayer(s.id, 0, s.character, at, 0.0f, s.placed);
+        if (s.name == nullptr) {
+            EXPECT_EQ(a, nullptr);
+            EXPECT_EQ(NpcCount(), before) << "no character without a file to load";
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->name, s.name);
+        EXPECT_EQ(a->fileName, std::string(s.name) + ".cha");
+        EXPECT_EQ(world_->ResolveEntity(s.id), a);
+        EXPECT_EQ(a->visible, s.placed ? 1 : 0);
+        if (s.id & NetGameWorld::kNpcBit) {
+            EXPECT_EQ(world_->FindNpc(s.id), a);
+            EXPECT_EQ(world_->FindPartyMember(s.id), nullptr);
+            EXPECT_EQ(a->action, 42) << "appearing";
+        } else {
+            EXPECT_EQ(world_->FindPartyMember(s.id), a);
+            ASSERT_NE(world_->FindPlayerStats(s.id), nullptr);
+            EXPECT_EQ(world_->FindPlayerStats(s.id), a->stats);
+        }
+    }
+    EXPECT_EQ(world_->ResolveEntity(1), stage_->player.get()) << "the own id is the local player";
+    EXPECT_EQ(world_->ResolveEntity(0xFFFF), nullptr);
+    EXPECT_EQ(world_->ResolveEntity(0x8009), nullptr);
+
+    // A bandit aiming at the player, then removed: nobody keeps pointing at it.
+    Actor* bandit = world_->FindNpc(0x8001);
+    stage_->player->target = bandit;
+    world_->RemoveNpc(0x8001);
+    EXPECT_EQ(world_->FindNpc(0x8001), nullptr);
+    EXPECT_EQ(stage_->player->target, nullptr);
+    EXPECT_NE(world_->FindNpc(0x8002), nullptr);
+    world_->RemoveNpc(0x8001);  // unknown now: nothing
+
+    Actor* guest = world_->FindPartyMember(2);
+    world_->FindNpc(0x8002)->hitSource = guest;
+    world_->RemoveRemotePlayer(2);
+    EXPECT_EQ(world_->FindPartyMember(2), nullptr);
+    EXPECT_EQ(world_->FindPlayerStats(2), nullptr) << "the party record is free again";
+    EXPECT_EQ(world_->FindNpc(0x8002)->hitSource, nullptr);
+    EXPECT_NE(world_->FindPartyMember(3), nullptr);
+}
+
+TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
+    const float at[3] = {520, 160, 0};
+    Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    ASSERT_NE(a, nullptr);
+    a->actionSeq = 250;
+    struct Step {
+        uint8_t serial;
+        int action;
+        int expected;
+    };
+    // Serial 3 is 9 ahead of 250 and plays; 5 is 11 ahead and 3 itself is old.
+    const Step steps[] = {{5, 2, 0}, {250, 2, 0}, {3, 2, 2}, {3, 1, 2}, {4, 26, 26}};
+    for (const Step& s : steps) {
+        SnapshotRecord r = Record(0x8001, s.action, s.serial);
+        if (s.action == 26) {
+            r.targetCount = 1;
+            r.targets[0] = 1;  // the local player
+        }
+        world_->ApplyNpcState(r);
+        EXPECT_EQ(a->action, s.expected) << "serial " << int(s.serial);
+    }
+    EXPECT_EQ(a->target, stage_->player.get());
+
+    // Targets nobody knows: the untargeted form of the attack.
+    a->action = 0;
+    a->mayMove = 1;
+    SnapshotRecord r = Record(0x8001, 27, 5);
+    r.targetCount = 2;
+    r.targets[0] = 0x8055;
+    r.targets[1] = 9;
+    world_->ApplyNpcState(r);
+    EXPECT_EQ(a->action, 24);
+}
+
+TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
+    const float at[3] = {520, 160, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
+    ASSERT_NE(p, nullptr);
+    world_->ApplyPlayerState(Record(2, 28, 7));
+    EXPECT_EQ(p->action, 25) << "a targeted attack without known targets";
+    p->action = 0;
+    p->mayMove = 1;
+    world_->ApplyPlayerState(Record(2, 28, 7));
+    EXPECT_EQ(p->action, 0) << "the same serial repeats nothing";
+    SnapshotRecord stance = Record(2, 48, 8);
+    stance.stance = 2;
+    world_->ApplyPlayerState(stance);
+    EXPECT_EQ(p->stanceMode, 2);
+    EXPECT_EQ(p->armed, 1);
+    world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
+}
+
+TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
+    const float at[3] = {520, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    ASSERT_NE(bandit, nullptr);
+    Actor* me = stage_->player.get();
+
+    SnapshotRecord mine = Record(1, 0, 1);
+    mine.hitCount = 2;
+    mine.hits[0].reaction = 29;
+    mine.hits[0].damage = 12;
+    mine.hits[0].attacker = 0x8001;
+    mine.hits[1].reaction = 29;
+    mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
+    me->action = 54;
+    world_->QueueLocalHits(mine);
+    EXPECT_EQ(me->hits.Size(), 0u) << "dropped during an item warp";
+    me->action = 0;
+    world_->QueueLocalHits(mine);
+    ASSERT_EQ(me->hits.Size(), 1u);
+    EXPECT_EQ(me->hits.At(0).source, bandit);
+    EXPECT_EQ(me->hits.At(0).damage, 12);
+
+    SnapshotRecord down = Record(0x8001, 0, 1);
+    down.health = 0;
+    down.hitCount = 1;
+    down.hits[0].reaction = 29;
+    down.hits[0].attacker = 1;
+    down.hits[0].damage = 150;
+    world_->QueueNpcHits(down);
+    ASSERT_EQ(bandit->hits.Size(), 1u);
+    world_->ApplyNpcState(down);
+    EXPECT_NE(bandit->action, 36) << "not down while its last hit waits: the hit's play fells it";
+    EXPECT_EQ(bandit->health, 0);
+
+    // With nothing left to play, the empty plate fells it at once, once.
+    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, 0);
+    ASSERT_NE(other, nullptr);
+    SnapshotRecord empty = Record(0x8002, 0, 1);
+    empty.health = 0;
+    world_->ApplyNpcState(empty);
+    EXPECT_EQ(other->action, 36);
+}
