@@ -25,6 +25,7 @@
 #include "game/world/slide_show.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
 #include "link/world_link_hooks.h"
@@ -152,6 +153,9 @@ int GameWorld::Open(uint32_t root) {
     actorServices_ = std::make_unique<WorldActorServices>(*this);
     SetActorServices(actorServices_.get());
     SyncSharedHandles(*this);
+    // Script keywords act on this world from here on.
+    scriptHandlers_ = std::make_unique<WorldScriptHandlers>(*this);
+    SetScriptHandlers(scriptHandlers_.get());
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
 
@@ -299,6 +303,8 @@ void GameWorld::Close() {
     FloatingNumbers::Clear();
     SetActorServices(nullptr);
     actorServices_.reset();
+    SetScriptHandlers(nullptr);
+    scriptHandlers_.reset();
     SyncSharedHandles(*this);
     localStats = nullptr;
     ownedStats_.reset();
