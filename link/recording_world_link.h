@@ -67,8 +67,73 @@ class RecordingWorldLink : public WorldLinkHooks {
         ++syncs;
         sent.emplace_back("sync");
     }
+    // Set by a test to play a dead link: every wait fails.
+    int linkLost = 0;
+    std::map<std::string, int> monsters;  // group -> state
+    std::map<std::string, int> namedItemGroups;
+    int WaitFailed() override { return linkLost; }
+
+    void SendSetFlag(int scope, int a, int b, int c, int value) override {
+        Put("setflag %d %d %d %d %d", scope, a, b, c, value);
+    }
+    void SendSetMoney(int scope, int op, int value) override { Put("setmoney %d %d %d", scope, op, value); }
+    void SendSetEquip(int scope, int slot, int type, int id, int count) override {
+        Put("setequip %d %d %d %d %d", scope, slot, type, id, count);
+    }
+    void SendSetRaceVar(int points) override { Put("setracevar %d", points); }
+    void SendSetMonster(const char* group, int state) override {
+        Put("setmonster %s %d", Text(group), state);
+        monsters[Text(group)] = state;
+    }
+    int QueryMonster(const char* group) override {
+        Put("querymonster %s", Text(group));
+        if (linkLost) return -1;
+        auto it = monsters.find(Text(group));
+        return it != monsters.end() ? it->second : 0;
+    }
+    void SendSetItemGroupByName(const char* group, int state) override {
+        Put("setitemgroup %s %d", Text(group), state);
+        namedItemGroups[Text(group)] = state;
+    }
+    int QueryItemGroupByName(const char* group) override {
+        Put("queryitemgroup %s", Text(group));
+        if (linkLost) return -1;
+        auto it = namedItemGroups.find(Text(group));
+        return it != namedItemGroups.end() ? it->second : 0;
+    }
+    void SendTimeItem(int delay, int type, int id, const char* place, int amount) override {
+        Put("timeitem %d %d %d %s %d", delay, type, id, Text(place), amount);
+    }
+    void SendShowNpc(const char* name, int shown, int region) override {
+        Put("shownpc %s %d %d", Text(name), shown, region);
+    }
+    void SendShowNpcWeapon(const char* name, int shown, int region) override {
+        Put("shownpcweapon %s %d %d", Text(name), shown, region);
+    }
+    void SendSetNpcPosition(const char* text) override { Put("setnpcposition %s", Text(text)); }
+    void SendShowObject(const char* text, int state, int region) override {
+        Put("showobject %s %d %d", Text(text), state, region);
+    }
+    void SendObjectPose(const char* text, int pose, int region) override {
+        Put("objectpose %s %d %d", Text(text), pose, region);
+    }
+    void SendTrap(const char* name, int region) override { Put("trap %s %d", Text(name), region); }
+    void SendSetBlock(const char* name, int blocked, int region) override {
+        Put("setblock %s %d %d", Text(name), blocked, region);
+    }
+    void SendTeleportAll(const char* marker, const float* p) override {
+        Put("teleportall %s %g %g %g", Text(marker), p ? static_cast<double>(p[0]) : 0.0,
+            p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0);
+    }
+    void SendTeleportTeam(const char* marker, const float* p, int team) override {
+        Put("teleportteam %s %g %g %g %d", Text(marker), p ? static_cast<double>(p[0]) : 0.0,
+            p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0, team);
+    }
+    void SendSetAuto(int n) override { Put("setauto %d", n); }
+    void SendChat(const char* text) override { Put("chat %s", Text(text)); }
 
   private:
+    static const char* Text(const char* s) { return s != nullptr ? s : ""; }
     template <class... A>
     void Put(const char* format, A... args) {
         char line[160];

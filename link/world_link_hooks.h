@@ -49,6 +49,38 @@ class WorldLinkHooks {
     virtual void SendSetItem(int /*scope*/, int /*type*/, int /*id*/, int /*op*/, int /*count*/) {}
     // Waits until the server has handled every earlier message.
     virtual void SyncWithServer() {}
+    // 1 when the last blocking wait (sync or query) ended without the server's answer.
+    virtual int WaitFailed() { return 0; }
+
+    // Script changes of the local player's record; the scope travels with them.
+    virtual void SendSetFlag(int /*scope*/, int /*a*/, int /*b*/, int /*c*/, int /*value*/) {}
+    virtual void SendSetMoney(int /*scope*/, int /*op*/, int /*value*/) {}
+    virtual void SendSetEquip(int /*scope*/, int /*slot*/, int /*type*/, int /*id*/, int /*count*/) {}
+    // The local player's points (race variable 8).
+    virtual void SendSetRaceVar(int /*points*/) {}
+    // Monster groups by name: the state set, or asked for (-1 when no answer came).
+    virtual void SendSetMonster(const char* /*group*/, int /*state*/) {}
+    virtual int QueryMonster(const char* /*group*/) { return -1; }
+    // Item groups by name: switched, or asked for (-1 when no answer came).
+    virtual void SendSetItemGroupByName(const char* /*group*/, int /*state*/) {}
+    virtual int QueryItemGroupByName(const char* /*group*/) { return -1; }
+    // The server places the item at the named place after `delay` seconds.
+    virtual void SendTimeItem(int /*delay*/, int /*type*/, int /*id*/, const char* /*place*/, int /*amount*/) {}
+    // NPCs, region objects, traps and blocks, with the region number they belong to.
+    virtual void SendShowNpc(const char* /*name*/, int /*shown*/, int /*region*/) {}
+    virtual void SendShowNpcWeapon(const char* /*name*/, int /*shown*/, int /*region*/) {}
+    virtual void SendSetNpcPosition(const char* /*npcAndMarker*/) {}
+    virtual void SendShowObject(const char* /*text*/, int /*state*/, int /*region*/) {}
+    virtual void SendObjectPose(const char* /*text*/, int /*pose*/, int /*region*/) {}
+    virtual void SendTrap(const char* /*name*/, int /*region*/) {}
+    virtual void SendSetBlock(const char* /*name*/, int /*blocked*/, int /*region*/) {}
+    // Moves every player, or those of the sender's team, to the marker at `position3`.
+    virtual void SendTeleportAll(const char* /*marker*/, const float* /*position3*/) {}
+    virtual void SendTeleportTeam(const char* /*marker*/, const float* /*position3*/, int /*team*/) {}
+    // The level's automatic step n for every player.
+    virtual void SendSetAuto(int /*n*/) {}
+    // A chat text to the other players (at most 63 bytes).
+    virtual void SendChat(const char* /*text*/) {}
 };
 
 namespace world_link_detail {

@@ -27,6 +27,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
 #include "link/world_link_hooks.h"
@@ -154,6 +155,9 @@ int GameWorld::Open(uint32_t root) {
     actorServices_ = std::make_unique<WorldActorServices>(*this);
     SetActorServices(actorServices_.get());
     SyncSharedHandles(*this);
+    // Script keywords act on this world from here on.
+    scriptHandlers_ = std::make_unique<WorldScriptHandlers>(*this);
+    SetScriptHandlers(scriptHandlers_.get());
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
 
@@ -302,6 +306,8 @@ void GameWorld::Close() {
     SetActorServices(nullptr);
     actorServices_.reset();
     CloseWorldEffects();
+    SetScriptHandlers(nullptr);
+    scriptHandlers_.reset();
     SyncSharedHandles(*this);
     localStats = nullptr;
     ownedStats_.reset();

@@ -38,6 +38,7 @@ class SoundPlayer;
 class Stage;
 class StageServices;
 class WorldActorServices;
+class WorldScriptHandlers;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -148,6 +149,59 @@ class GameWorld : public PackEntrySource {
     int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
                          int shadowG, int shadowB, int size);
     void RefreshMissionNotes() {}
+
+    // ---- script actions (world_script_actions.cpp): what the script keywords
+    // do to the world; the game link applies the other players' copies through
+    // the same operations. Names compare without regard to case.
+    // A named marker: a trigger object of the current region, then of each
+    // region in turn, then one of the stage's named markers.
+    struct MarkerRef {
+        uint32_t node = 0;
+        int32_t* block = nullptr;
+        int32_t* enable = nullptr;
+        const int32_t* inside = nullptr;
+        explicit operator bool() const { return block != nullptr; }
+    };
+    MarkerRef FindMarker(const char* name);
+    // An NPC among the stage's prop slots, or null.
+    Actor* FindNpc(const char* name);
+    // The stage slot of `actor` among the props, -1 when it is none.
+    int PropSlotOf(const Actor* actor) const;
+    // The current region's number; 0 without a stage or region.
+    int CurrentRegionNumber() const;
+    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up, const char* marker);
+    void ActorFaceTo(Actor* actor, const float* position, const char* marker);
+    void ActorWalkTo(Actor* actor, const float* position, const char* marker);
+    void ActorRunTo(Actor* actor, const float* position, const char* marker);
+    void ActorPlayAct(Actor* actor, int act);
+    void SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker);
+    void TeleportAllPlayers(const float* position, const char* marker);
+    void TeleportTeamPlayers(const float* position, const char* marker);
+    void SetNpcVisible(const char* name, int show);
+    void SetNpcWeaponVisible(const char* name, int show);
+    // "npc_marker".
+    void SetNpcPosition(const char* text);
+    void SetBlock(const char* name, int block);
+    // "region_object"; states 0..4.
+    void ApplyObjectState(const char* text, int state);
+    // "region_object_pose_sound".
+    void ApplyObjectPose(const char* text, int looping);
+    // "name", "name_sound" or "name sound": a character object of the current scene.
+    void ApplyTrap(const char* text);
+    // Record changes of the local player, sent first with their scope; ids,
+    // items and counts the record cannot hold are refused and nothing is sent.
+    void ChangeAttribute(int id, int op, int value, int scope);
+    // `text` is "type_id".
+    void ChangeItem(const char* text, int op, int value, int scope);
+    void ChangeMoney(int op, int value, int scope);
+    void EquipItem(int type, int id, int count, int slot);
+    // Race variables 0..kRaceVarCount-1, only while a game mode exists.
+    void ChangeRaceVar(int op, int n, int value);
+    int GetRaceVar(int n) const;
+    // Lets go of the held prop (sent to the server); nothing when none is held.
+    void ReleaseHeldProp();
+    // The stage prop slot the local player holds for push and pull, -1 none.
+    int32_t heldProp = -1;
 
     // ---- input and local control (game_input.cpp)
     static constexpr int kCommandCount = 27;
@@ -304,6 +358,9 @@ class GameWorld : public PackEntrySource {
     int32_t fogOn = 0;
     int32_t chatTyping = 0, menuTyping = 0, alwaysForwardToIme = 0;
     int32_t frameRateOverlay = 0, debugOverlay = 0, netStatsMode = 0, buildNumberOverlay = 0;
+    // The chat line's developer mode: once on, it stays on while the world lives.
+    int32_t developerMode = 0;
+    int32_t visionLevel = 0;
     int32_t mouseLook = 0;
     char typedLine[100] = {};
     char debugText[100] = {};
@@ -380,6 +437,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<ImeTextInput> input_;
     std::unique_ptr<StageServices> stageServices_;
     std::unique_ptr<WorldActorServices> actorServices_;
+    std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
     int32_t noticeShown_ = 0;

@@ -30,7 +30,15 @@ void GameWorld::RunAuto(int n) {
 
 void GameWorld::ChangeRegion(const char* name) {
     ShowLoadingFrame();
-    GetWorldLinkHooks().SyncWithServer();
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    link.SyncWithServer();
+    // The wait is bounded: without the server's answer the player stays
+    // where the server still has it.
+    if (link.WaitFailed()) {
+        plat::DebugPrintf("Warning: GameWorld::ChangeRegion(): the server did not answer; \"%s\" not entered\n",
+                          name != nullptr ? name : "");
+        return;
+    }
     if (!stage || name == nullptr) return;
     for (int i = 0; i < stage->regionCount && i < Stage::kMaxRegions; ++i) {
         Region* region = stage->regions[i].get();

@@ -65,12 +65,17 @@ int GameWorld::FindStageObjectSlot(int objectNumber) const {
 
 int GameWorld::QueryStageObject(int objectNumber) {
     const int slot = FindStageObjectSlot(objectNumber);
-    return slot < 0 ? 0 : GetWorldLinkHooks().QueryObject(slot);
+    if (slot < 0) return 0;
+    // The server hands the object over: the player holds it until it lets go.
+    const int held = GetWorldLinkHooks().QueryObject(slot);
+    heldProp = held ? slot : -1;
+    return held;
 }
 
 void GameWorld::ReleaseStageObject(int objectNumber) {
     const int slot = FindStageObjectSlot(objectNumber);
     if (slot >= 0) GetWorldLinkHooks().SendReleaseObject(slot);
+    if (slot >= 0 && slot == heldProp) heldProp = -1;
 }
 
 // ---------------------------------------------------------------- unlock word
@@ -127,32 +132,33 @@ void GameWorld::ApplyEndRace() {
 
 // ---------------------------------------------------------------- markers
 
+// Markers are found the one way the scripts find them (world_script_actions.cpp).
 int GameWorld::GetMarkerBlock(const char* name) const {
-    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
-    return m != nullptr ? m->block : 0;
+    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
+    return m ? *m.block : 0;
 }
 
 int GameWorld::GetMarkerEnable(const char* name) const {
-    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
-    return m != nullptr ? m->enable : 0;
+    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
+    return m ? *m.enable : 0;
 }
 
 void GameWorld::SetMarkerEnable(const char* name, int value) {
-    if (StageMarker* m = stage ? stage->FindMarker(name) : nullptr) m->enable = value;
+    if (const MarkerRef m = FindMarker(name)) *m.enable = value;
 }
 
 int GameWorld::IsPlayerInMarker(const char* name) const {
-    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
-    return m != nullptr ? m->playerInside : 0;
+    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
+    return m ? *m.inside : 0;
 }
 
 void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     static constexpr int kEffects[6] = {31, 31, 32, 33, 31, 32};
     if (code < 0 || code > 5) return;
-    const StageMarker* m = stage ? stage->FindMarker(name) : nullptr;
-    if (m == nullptr) return;
+    const MarkerRef m = FindMarker(name);
+    if (!m) return;
     float position[3] = {};
-    SceneNodeHandle(m->node).GetWorldPose(position, nullptr, nullptr);
+    SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
     EffectManager::Instance()->PlayEffectAt(code, kEffects[code], position, 0);
 }
 
@@ -216,9 +222,9 @@ void GameWorld::OnLocalPlayerDefeated() {
         } kTeamFlags[] = {{24, "red"}, {25, "blue"}};
         for (const auto& flag : kTeamFlags) {
             if (s->CountItem(flag.type, 2) <= 0) continue;
-            if (StageMarker* m = stage ? stage->FindMarker(flag.marker) : nullptr) {
+            if (const MarkerRef m = FindMarker(flag.marker)) {
                 float at[3] = {};
-                SceneNodeHandle(m->node).GetWorldPose(at, nullptr, nullptr);
+                SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr);
                 link.SendDropItem(flag.type, 2, at, 1);
             }
             clearItem(flag.type, 2);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "game/script/chat_line.h"
+#include "characters/actor.h"
+#include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "link/net_game_world.h"
+#include "link/recording_world_link.h"
 #include "screens/front_end.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -89,8 +91,11 @@ TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
 }
 
 TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
+    RecordingWorldLink link;
+    SetWorldLinkHooks(&link);
+    world_->stage = std::make_unique<Stage>();
+    world_->stage->player = std::make_unique<Actor>();
     world_->state = kStatePlay;
-    LastChatLine() = "old";
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(world_->chatTyping, 1);
     EXPECT_STREQ(world_->Input()->text, "") << "opening the line clears it";
@@ -98,16 +103,21 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     std::snprintf(world_->Input()->text, sizeof world_->Input()->text, "%s", typed.c_str());
     Send(plat::kMsgKeyDown, 13);
     EXPECT_EQ(world_->chatTyping, 0);
-    EXPECT_EQ(LastChatLine(), std::string(99, 'x')) << "cut to 99 characters";
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0], "chat " + std::string(60, 'x')) << "the chat copy is the first 60 characters";
+    EXPECT_STREQ(world_->typedLine, "") << "the line is used up";
     Send(plat::kMsgKeyDown, 13);
     Send(plat::kMsgKeyDown, 13);
-    EXPECT_EQ(LastChatLine(), "") << "an empty line runs too";
-    // A two-byte character across the 99th byte is left out whole.
+    EXPECT_EQ(link.sent.size(), 1u) << "an empty line runs and sends nothing";
+    // A two-byte character across the 60th byte is left out whole.
     Send(plat::kMsgKeyDown, 13);
-    const std::string big5 = std::string(98, 'x') + "\xA4\x40" + "y";
+    const std::string big5 = std::string(59, 'x') + "\xA4\x40" + "y";
     std::snprintf(world_->Input()->text, sizeof world_->Input()->text, "%s", big5.c_str());
     Send(plat::kMsgKeyDown, 13);
-    EXPECT_EQ(LastChatLine(), std::string(98, 'x'));
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1], "chat " + std::string(59, 'x'));
+    world_->stage.reset();
+    SetWorldLinkHooks(nullptr);
 }
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {

@@ -1,0 +1,873 @@
+#include "game/world/world_script_actions.h"
+
+#include <platform/sys.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "characters/actor.h"
+#include "characters/actor_services.h"
+#include "characters/actor_stats.h"
+#include "engine/core/engine_handle.h"
+#include "game/script/game_mode.h"
+#include "game/script/script_executor.h"
+#include "game/stage/stage.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/media_player.h"
+#include "link/world_link_hooks.h"
+#include "scene/character_model.h"
+#include "scene/scene_facade.h"
+
+namespace {
+
+// The team word of a record: 0 red, 1 blue, 2 none.
+constexpr int kTeamWord = 110;
+// How far above a marker an actor is put before it drops to the ground.
+constexpr float kMarkerLift = 50.0f;
+// What the set messages can carry: a 5-bit item type, a 13-bit item id.
+constexpr int kMaxItemType = 31, kMaxItemId = 8191;
+constexpr int kGlobalCount = 64;
+constexpr size_t kPlaceNameMax = 31;
+
+void Refuse(const char* what, const std::string& detail) {
+    plat::DebugPrintf("Warning: script %s \"%s\" refused\n", what, detail.c_str());
+}
+
+std::string Str(std::string_view s) {
+    return std::string(s);
+}
+
+// Reads a decimal number that fills `s` whole.
+bool ReadInt(const std::string& s, int* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (end == nullptr || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool SameTeam(const ActorStats& a, const ActorStats& b) {
+    return a.Word(kTeamWord) == b.Word(kTeamWord);
+}
+
+// The local player's record and the used party records the scope looks at.
+int ScopeRecords(GameWorld& w, int scope, const ActorStats* out[4]) {
+    int n = 0;
+    if (w.localStats == nullptr) return 0;
+    out[n++] = w.localStats;
+    if (scope == kScopeLocal || !w.stage) return n;
+    for (const auto& rec : w.stage->partyRecords) {
+        if (!rec || rec->Word(stats_id::kOwnerId) == -1) continue;
+        if ((scope == kScopeTeamAny || scope == kScopeTeam) && !SameTeam(*rec, *w.localStats)) continue;
+        out[n++] = rec.get();
+    }
+    return n;
+}
+
+// Scopes 1 and 3 ask whether any record passes, 2 and 4 whether all do.
+template <class Test>
+int32_t AnyOrAll(GameWorld& w, int scope, Test test) {
+    const ActorStats* recs[4];
+    const int n = ScopeRecords(w, scope, recs);
+    const bool any = scope == kScopeAny || scope == kScopeTeamAny;
+    for (int i = 0; i < n; ++i) {
+        if (test(*recs[i]) == any) return any ? 1 : 0;
+    }
+    return any ? 0 : (n > 0 ? 1 : 0);
+}
+
+bool NodePosition(uint32_t node, float out[3], float front[3] = nullptr, float up[3] = nullptr) {
+    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, front, up) == 1;
+}
+
+Actor* LocalPlayer(GameWorld& w) {
+    return w.stage ? w.stage->player.get() : nullptr;
+}
+
+// Where a face/walk/run goes: the marker's position or the given one.
+bool TargetPoint(GameWorld& w, const float* position, const char* marker, float out[3]) {
+    if (marker != nullptr) {
+        const GameWorld::MarkerRef m = w.FindMarker(marker);
+        return m && NodePosition(m.node, out);
+    }
+    if (position == nullptr) return false;
+    std::copy(position, position + 3, out);
+    return true;
+}
+
+// "first_rest": cut at the first underscore.
+bool CutPair(const char* text, std::string* first, std::string* rest) {
+    if (text == nullptr) return false;
+    const char* cut = std::strchr(text, '_');
+    if (cut == nullptr || cut == text || cut[1] == '\0') return false;
+    first->assign(text, static_cast<size_t>(cut - text));
+    rest->assign(cut + 1);
+    return true;
+}
+
+Region* FindRegion(GameWorld& w, const std::string& name) {
+    if (!w.stage) return nullptr;
+    for (int i = 0; i < w.stage->regionCount && i < Stage::kMaxRegions; ++i) {
+        Region* r = w.stage->regions[i].get();
+        if (r != nullptr && strcasecmp(r->name, name.c_str()) == 0) return r;
+    }
+    return nullptr;
+}
+
+bool KnownSound(GameWorld& w, int n) {
+    const GameDatabase* db = w.Database();
+    const char* name = db != nullptr ? db->SoundName(n) : nullptr;
+    return name != nullptr && name[0] != '\0';
+}
+
+void PoseCharacter(SceneObject& o, int pose, int looping, int sound, GameWorld& w) {
+    if ((o.flags & 1u) == 0) return;
+    if (CharacterModel* m = LookupCharacterModel(o.character)) m->SetPose(pose, 0, 1);
+    o.looping = looping;
+    o.playing = 1;
+    if (sound >= 1 && w.Sounds() != nullptr) w.Sounds()->Play(sound, 1);
+}
+
+}  // namespace
+
+// ================================================================ world operations
+
+GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
+    MarkerRef ref;
+    if (!stage || name == nullptr) return ref;
+    auto fromTrigger = [&](StageTrigger* t) {
+        ref.node = t->node;
+        ref.block = &t->blocks;
+        ref.enable = &t->enabled;
+        ref.inside = &t->inside;
+    };
+    for (auto& t : stage->triggerObjects) {
+        if (t && strcasecmp(t->name.c_str(), name) == 0) {
+            fromTrigger(t.get());
+            return ref;
+        }
+    }
+    for (auto& region : stage->regions) {
+        if (!region) continue;
+        for (auto& t : region->triggerObjects) {
+            if (t && strcasecmp(t->name.c_str(), name) == 0) {
+                fromTrigger(t.get());
+                return ref;
+            }
+        }
+    }
+    if (StageMarker* m = stage->FindMarker(name)) {
+        ref.node = m->node;
+        ref.block = &m->block;
+        ref.enable = &m->enable;
+        ref.inside = &m->playerInside;
+    }
+    return ref;
+}
+
+Actor* GameWorld::FindNpc(const char* name) {
+    if (!stage || name == nullptr) return nullptr;
+    // The stage's slots hold the current region's props; the search reaches
+    // as far as the largest region's count.
+    int count = stage->propCount;
+    for (const auto& region : stage->regions) {
+        if (region) count = std::max(count, region->propCount);
+    }
+    count = std::min(count, Stage::kMaxProps);
+    for (int i = 0; i < count; ++i) {
+        Actor* a = stage->props[i].get();
+        if (a != nullptr && strcasecmp(a->name.c_str(), name) == 0) return a;
+    }
+    return nullptr;
+}
+
+int GameWorld::PropSlotOf(const Actor* actor) const {
+    if (!stage || actor == nullptr) return -1;
+    for (int i = 0; i < Stage::kMaxProps; ++i) {
+        if (stage->props[i].get() == actor) return i;
+    }
+    return -1;
+}
+
+int GameWorld::CurrentRegionNumber() const {
+    if (!stage || stage->currentRegion == nullptr) return 0;
+    return stage->currentRegion->regionNumber;
+}
+
+void GameWorld::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
+                           const char* marker) {
+    if (actor == nullptr || actor->node == 0) return;
+    SceneNodeHandle node(actor->node);
+    const MarkerRef m = marker != nullptr ? FindMarker(marker) : MarkerRef{};
+    if (m && m.node != 0) {
+        float p[3] = {}, f[3] = {}, u[3] = {};
+        if (!NodePosition(m.node, p, f, u)) return;
+        for (int i = 0; i < 3; ++i) p[i] += kMarkerLift * u[i];
+        // The world is Z-up: the actor stands upright whatever the marker's tilt.
+        f[2] = 0.0f;
+        float upright[3] = {0.0f, 0.0f, 1.0f};
+        if (f[0] == 0.0f && f[1] == 0.0f) f[1] = 1.0f;
+        node.SetWorldPose(p, f, upright);
+    } else if (position != nullptr) {
+        // Without a direction the actor keeps the one it has.
+        float here[3], f[3] = {0, 1, 0}, u[3] = {0, 0, 1};
+        node.GetWorldPose(here, f, u);
+        if (front != nullptr) std::copy(front, front + 3, f);
+        if (up != nullptr) std::copy(up, up + 3, u);
+        node.SetWorldPose(position, f, u);
+    } else {
+        return;
+    }
+    if (stage) stage->PlaceOnGround(actor->node);
+}
+
+void GameWorld::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
+    float target[3];
+    if (actor == nullptr || !TargetPoint(*this, position, marker, target)) return;
+    std::copy(target, target + 3, actor->faceToPoint);
+    actor->SetAction(kActFaceTo, 0);
+}
+
+namespace {
+void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker, bool run) {
+    float target[3], at[3];
+    if (actor == nullptr || !TargetPoint(w, position, marker, target)) return;
+    if (NodePosition(actor->node, at)) {
+        float front[3] = {target[0] - at[0], target[1] - at[1], 0.0f};
+        if (front[0] != 0.0f || front[1] != 0.0f) {
+            float up[3] = {0, 0, 1};
+            SceneNodeHandle(actor->node).SetWorldPose(nullptr, front, up);
+        }
+    }
+    std::copy(target, target + 3, run ? actor->runToPoint : actor->walkToPoint);
+    actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
+}
+}  // namespace
+
+void GameWorld::ActorWalkTo(Actor* actor, const float* position, const char* marker) {
+    GoTo(*this, actor, position, marker, false);
+}
+
+void GameWorld::ActorRunTo(Actor* actor, const float* position, const char* marker) {
+    GoTo(*this, actor, position, marker, true);
+}
+
+void GameWorld::ActorPlayAct(Actor* actor, int act) {
+    if (actor == nullptr) return;
+    actor->emoteClip = act;
+    actor->SetAction(kActEmote, 0);
+}
+
+void GameWorld::ReleaseHeldProp() {
+    if (heldProp < 0) return;
+    GetWorldLinkHooks().SendReleaseObject(heldProp);
+    heldProp = -1;
+}
+
+void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker) {
+    if (!stage) return;
+    PlaceActor(stage->player.get(), position, front, up, marker);
+    if (stage->camera) stage->camera->SnapBehind();
+    ReleaseHeldProp();
+}
+
+void GameWorld::TeleportAllPlayers(const float* position, const char* marker) {
+    if (!stage) return;
+    for (auto& r : stage->remotePlayers) {
+        if (r) PlaceActor(r.get(), position, nullptr, nullptr, marker);
+    }
+}
+
+void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
+    if (!stage || localStats == nullptr) return;
+    for (auto& r : stage->remotePlayers) {
+        if (r && r->stats != nullptr && SameTeam(*r->stats, *localStats))
+            PlaceActor(r.get(), position, nullptr, nullptr, marker);
+    }
+}
+
+void GameWorld::SetNpcVisible(const char* name, int show) {
+    Actor* npc = FindNpc(name);
+    if (npc == nullptr) return;
+    if (!show && heldProp >= 0 && PropSlotOf(npc) == heldProp) ReleaseHeldProp();
+    npc->SetVisible(show);
+}
+
+void GameWorld::SetNpcWeaponVisible(const char* name, int show) {
+    Actor* npc = FindNpc(name);
+    if (npc == nullptr) return;
+    for (uint32_t weapon : npc->weaponNodes) {
+        if (weapon != 0) SceneNodeHandle(weapon).SetVisible(show);
+    }
+}
+
+void GameWorld::SetNpcPosition(const char* text) {
+    std::string npcName, marker;
+    if (!CutPair(text, &npcName, &marker)) return;
+    Actor* npc = FindNpc(npcName.c_str());
+    if (npc == nullptr) return;
+    PlaceActor(npc, nullptr, nullptr, nullptr, marker.c_str());
+    npc->smoother.Reset();
+}
+
+void GameWorld::SetBlock(const char* name, int block) {
+    const MarkerRef m = FindMarker(name);
+    if (!m) return;
+    *m.block = block;
+    Actor* player = LocalPlayer(*this);
+    if (block == 1) {
+        if (player != nullptr && m.node != 0) player->BlockAgainst(m.node, 0, 0);
+        plat::DebugPrintf("\nBLOCK:%s", name);
+    } else {
+        if (player != nullptr && m.node != 0) player->ReleaseBlock(m.node);
+        plat::DebugPrintf("\nRELEASE:%s", name);
+    }
+}
+
+void GameWorld::ApplyObjectState(const char* text, int state) {
+    std::string regionName, objectName;
+    if (state < 0 || state > 4 || !CutPair(text, &regionName, &objectName)) return;
+    Region* region = FindRegion(*this, regionName);
+    SceneObject* o = region != nullptr ? region->scene.FindObject(objectName.c_str()) : nullptr;
+    if (o == nullptr) return;
+    SceneNodeHandle node(o->node);
+    switch (state) {
+        case 0:
+            node.SetVertexMode(1);
+            node.SetShowBounds(0);
+            o->fade = 2;
+            break;
+        case 1:
+            node.SetVisible(1);
+            node.SetVertexMode(1);
+            node.SetShowBounds(0);
+            o->fade = 1;
+            break;
+        case 2:
+            node.SetVisible(1);
+            node.SetVertexMode(3);
+            node.SetShowBounds(0);
+            break;
+        case 3:
+            node.SetVisible(1);
+            node.SetVertexMode(2);
+            node.SetShowBounds(0);
+            node.SetVisible(1);
+            node.SetVertexMode(1);
+            node.SetShowBounds(1);
+            break;
+        case 4:
+            node.SetVisible(1);
+            node.SetVertexMode(1);
+            node.SetShowBounds(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void GameWorld::ApplyObjectPose(const char* text, int looping) {
+    // region_object_pose_sound: the object's own name may hold underscores.
+    std::string regionName, rest;
+    if (!CutPair(text, &regionName, &rest)) return;
+    const size_t soundCut = rest.rfind('_');
+    if (soundCut == std::string::npos || soundCut == 0) return;
+    const size_t poseCut = rest.rfind('_', soundCut - 1);
+    if (poseCut == std::string::npos || poseCut == 0) return;
+    int pose = 0, sound = 0;
+    if (!ReadInt(rest.substr(poseCut + 1, soundCut - poseCut - 1), &pose) || !ReadInt(rest.substr(soundCut + 1), &sound))
+        return;
+    Region* region = FindRegion(*this, regionName);
+    SceneObject* o = region != nullptr ? region->scene.FindObject(rest.substr(0, poseCut).c_str()) : nullptr;
+    if (o != nullptr) PoseCharacter(*o, pose, looping, sound, *this);
+}
+
+void GameWorld::ApplyTrap(const char* text) {
+    if (text == nullptr || !stage || stage->scene == nullptr) return;
+    std::string name(text);
+    int sound = 0;
+    const size_t cut = name.find_first_of("_ ");
+    if (cut != std::string::npos) {
+        if (!ReadInt(name.substr(cut + 1), &sound)) sound = 0;
+        name.resize(cut);
+    }
+    SceneObject* o = stage->scene->FindObject(name.c_str());
+    if (o != nullptr) PoseCharacter(*o, 1, 0, sound, *this);
+}
+
+void GameWorld::ChangeAttribute(int id, int op, int value, int scope) {
+    if (!stage || localStats == nullptr) return;
+    if (!ActorStats::IsPlainAttrId(id) || op < 0 || op > 2) {
+        Refuse("attribute", std::to_string(id));
+        return;
+    }
+    GetWorldLinkHooks().SendSetAttr(scope, id, op, value);
+    localStats->ChangeAttr(id, op, value);
+}
+
+void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
+    if (!stage || localStats == nullptr || text == nullptr) return;
+    std::string typeText, idText;
+    int type = 0, id = 0;
+    if (!CutPair(text, &typeText, &idText) || !ReadInt(typeText, &type) || !ReadInt(idText, &id) || type < 1 ||
+        type > kMaxItemType || id < 0 || id > kMaxItemId || op < 0 || op > 2) {
+        Refuse("item", text);
+        return;
+    }
+    GetWorldLinkHooks().SendSetItem(scope, type, id, op, value);
+    localStats->ChangeItemCountQuiet(type, id, op, value);
+}
+
+void GameWorld::ChangeMoney(int op, int value, int scope) {
+    if (!stage || localStats == nullptr) return;
+    if (op < 0 || op > 2) return;
+    GetWorldLinkHooks().SendSetMoney(scope, op, value);
+    localStats->ChangeMoney(op, value);
+}
+
+void GameWorld::EquipItem(int type, int id, int count, int slot) {
+    if (localStats == nullptr) return;
+    if (slot < 0 || slot >= ActorStats::kEquipmentSlots || type < 0 || type > kMaxItemType || id < 0 ||
+        id > kMaxItemId) {
+        Refuse("equipment", std::to_string(type) + "_" + std::to_string(id) + " slot " + std::to_string(slot));
+        return;
+    }
+    localStats->EquipItem(type, id, count, slot);
+    GetWorldLinkHooks().SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
+}
+
+void GameWorld::ChangeRaceVar(int op, int n, int value) {
+    if (!gameMode) return;
+    if (n < 0 || n >= kRaceVarCount) {
+        Refuse("race variable", std::to_string(n));
+        return;
+    }
+    int64_t v = raceVars[n];
+    if (op == 0) v = value;
+    else if (op == 1) v += value;
+    else if (op == 2) v -= value;
+    raceVars[n] = static_cast<int32_t>(v);
+    const int points = raceVars[8];
+    if (localStats != nullptr) localStats->SetPoints(points);
+    GetWorldLinkHooks().SendSetRaceVar(points);
+}
+
+int GameWorld::GetRaceVar(int n) const {
+    if (!gameMode || n < 0 || n >= kRaceVarCount) return 0;
+    return raceVars[n];
+}
+
+// ================================================================ plain functions
+
+void RequestTimedItem(const char* text) {
+    if (text == nullptr) return;
+    // delay _ word _ type _ id _ place (the place keeps its underscores)
+    std::string parts[4];
+    const char* p = text;
+    for (auto& part : parts) {
+        const char* cut = std::strchr(p, '_');
+        if (cut == nullptr) {
+            Refuse("timed item", text);
+            return;
+        }
+        part.assign(p, static_cast<size_t>(cut - p));
+        p = cut + 1;
+    }
+    int delay = 0, type = 0, id = 0;
+    if (!ReadInt(parts[0], &delay) || !ReadInt(parts[2], &type) || !ReadInt(parts[3], &id) || *p == '\0') {
+        Refuse("timed item", text);
+        return;
+    }
+    std::string place(p);
+    if (place.size() > kPlaceNameMax) place.resize(kPlaceNameMax);
+    GetWorldLinkHooks().SendTimeItem(delay, type, id, place.c_str(), 1);
+}
+
+int GetScriptGlobal(int n) {
+    if (n < 0 || n >= kGlobalCount) return 0;
+    return GetWorldLinkHooks().QueryGlobal(n);
+}
+
+void SetScriptGlobal(int n, int value) {
+    if (n < 0 || n >= kGlobalCount) {
+        Refuse("global", std::to_string(n));
+        return;
+    }
+    GetWorldLinkHooks().SendSetGlobal(n, value);
+}
+
+// ================================================================ conditions
+
+int32_t WorldScriptHandlers::Attribute(int32_t scope, int32_t id, int32_t value) {
+    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (!ActorStats::IsPlainAttrId(id)) {
+        Refuse("attribute", std::to_string(id));
+        return 0;
+    }
+    if (scope == kScopeLocal) return world_.localStats->GetAttr(id);
+    const ActorStats* recs[4];
+    const int n = ScopeRecords(world_, scope, recs);
+    int32_t out = recs[0]->GetAttr(id);
+    for (int i = 1; i < n; ++i) {
+        const int32_t v = recs[i]->GetAttr(id);
+        out = value < 1 ? std::min(out, v) : std::max(out, v);
+    }
+    return out;
+}
+
+int32_t WorldScriptHandlers::ItemCount(int32_t scope, int32_t type, int32_t id) {
+    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (scope == kScopeLocal) return world_.localStats->CountItem(type, id);
+    return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.CountItem(type, id) > 0; });
+}
+
+int32_t WorldScriptHandlers::Flag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
+    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (scope == kScopeLocal) return world_.localStats->GetTableEntry(a, b, c);
+    return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.GetTableEntry(a, b, c) == value; });
+}
+
+int32_t WorldScriptHandlers::Equipped(int32_t scope, int32_t type, int32_t id) {
+    if (!world_.stage || world_.localStats == nullptr) return -1;
+    const std::string text = std::to_string(type) + "_" + std::to_string(id);
+    if (scope == kScopeLocal) return world_.localStats->IsItemEquipped(text.c_str());
+    return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.IsItemEquipped(text.c_str()) != 0; });
+}
+
+int32_t WorldScriptHandlers::Money(int32_t scope) {
+    if (!world_.stage || world_.localStats == nullptr) return -1;
+    const ActorStats* recs[4];
+    const int n = ScopeRecords(world_, scope, recs);
+    int64_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += recs[i]->GetMoney();
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
+    if (!world_.stage) return 0;
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    const int32_t v = link.QueryMonster(Str(group).c_str());
+    if (v < 0 || link.WaitFailed()) {
+        plat::DebugPrintf("Warning: script MONSTER_%s: no answer from the server (link lost?)\n", Str(group).c_str());
+        return 0;
+    }
+    return v;
+}
+
+int32_t WorldScriptHandlers::NpcState(std::string_view npc) {
+    const Actor* a = world_.FindNpc(Str(npc).c_str());
+    return a != nullptr ? a->moveMode : 0;
+}
+
+int32_t WorldScriptHandlers::TimerSeconds(int32_t n) {
+    const GameTimer* t = world_.Timer(n);
+    return t != nullptr ? static_cast<int32_t>(t->Elapsed()) : 0;
+}
+
+int32_t WorldScriptHandlers::RaceVar(int32_t n) {
+    return world_.GetRaceVar(n);
+}
+
+int32_t WorldScriptHandlers::BlockWord(std::string_view marker) {
+    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    return m ? *m.block : 0;
+}
+
+int32_t WorldScriptHandlers::ScriptGlobal(int32_t n) {
+    if (!world_.stage) return 0;
+    return GetScriptGlobal(n);
+}
+
+int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
+    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    return m && *m.inside != 0 ? 1 : 0;
+}
+
+int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {
+    if (!world_.stage) return 0;
+    WorldLinkHooks& link = GetWorldLinkHooks();
+    const int32_t v = link.QueryItemGroupByName(Str(group).c_str());
+    if (v < 0 || link.WaitFailed()) {
+        plat::DebugPrintf("Warning: script ITEMGROUP_%s: no answer from the server (link lost?)\n",
+                          Str(group).c_str());
+        return 0;
+    }
+    return v;
+}
+
+int32_t WorldScriptHandlers::SceneId() {
+    return world_.CurrentRegionNumber();
+}
+
+int32_t WorldScriptHandlers::EnableWord(std::string_view marker) {
+    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    return m ? *m.enable : 0;
+}
+
+// ================================================================ assignments
+
+void WorldScriptHandlers::ChangeAttribute(int32_t scope, int32_t id, int32_t op, int32_t value) {
+    world_.ChangeAttribute(id, op, value, scope);
+}
+
+void WorldScriptHandlers::ChangeItem(int32_t scope, int32_t type, int32_t id, int32_t op, int32_t value) {
+    const std::string text = std::to_string(type) + "_" + std::to_string(id);
+    world_.ChangeItem(text.c_str(), op, value, scope);
+}
+
+void WorldScriptHandlers::SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
+    if (!world_.stage || world_.localStats == nullptr) return;
+    if (a < 0 || a > 2 || b < 0 || b > 5 || c < 0 || c > 4) return;
+    GetWorldLinkHooks().SendSetFlag(scope, a, b, c, value);
+    world_.localStats->SetTableEntry(a, b, c, value);
+}
+
+void WorldScriptHandlers::ChangeMoney(int32_t scope, int32_t op, int32_t value) {
+    world_.ChangeMoney(op, value, scope);
+}
+
+void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
+    if (!world_.stage) return;
+    GetWorldLinkHooks().SendSetMonster(Str(group).c_str(), value);
+}
+
+void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
+    if (Actor* a = world_.FindNpc(Str(npc).c_str())) a->moveMode = value;
+}
+
+void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
+    Actor* a = world_.FindNpc(Str(npc).c_str());
+    if (a == nullptr) return;
+    int64_t v = a->health;
+    if (op == kScriptSet) v = value;
+    else if (op == kScriptAdd) v += value;
+    else if (op == kScriptSubtract) v -= value;
+    a->health = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {
+    world_.ChangeRaceVar(op, n, value);
+}
+
+void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
+    if (!world_.stage) return;
+    const std::string name = Str(marker);
+    GetWorldLinkHooks().SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
+    world_.SetBlock(name.c_str(), value);
+}
+
+void WorldScriptHandlers::SetScriptGlobal(int32_t n, int32_t value) {
+    if (!world_.stage) return;
+    ::SetScriptGlobal(n, value);
+}
+
+void WorldScriptHandlers::SetItemGroup(std::string_view group, int32_t value) {
+    if (!world_.stage) return;
+    GetWorldLinkHooks().SendSetItemGroupByName(Str(group).c_str(), value);
+}
+
+void WorldScriptHandlers::SetEnable(std::string_view marker, int32_t value) {
+    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    if (m) *m.enable = value;
+}
+
+// ================================================================ actions
+
+void WorldScriptHandlers::ChangeRegion(std::string_view region) {
+    if (!world_.stage) return;
+    world_.ChangeRegion(Str(region).c_str());
+}
+
+void WorldScriptHandlers::SetPlayerPosition(std::string_view marker) {
+    world_.SetPlayerPosition(nullptr, nullptr, nullptr, Str(marker).c_str());
+}
+
+void WorldScriptHandlers::TeleportAllPlayers(std::string_view marker) {
+    const std::string name = Str(marker);
+    const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
+    float at[3] = {};
+    if (!m || !NodePosition(m.node, at)) return;
+    GetWorldLinkHooks().SendTeleportAll(name.c_str(), at);
+    world_.TeleportAllPlayers(nullptr, name.c_str());
+}
+
+void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
+    // Sent like TELEALLPLAYER: moved only here, the next snapshot would undo it.
+    const std::string name = Str(marker);
+    const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
+    float at[3] = {};
+    if (!m || !NodePosition(m.node, at) || world_.localStats == nullptr) return;
+    GetWorldLinkHooks().SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
+    world_.TeleportTeamPlayers(nullptr, name.c_str());
+}
+
+void WorldScriptHandlers::PlayerGoTo(ScriptMove how, std::string_view marker) {
+    Actor* player = LocalPlayer(world_);
+    const std::string name = Str(marker);
+    if (how == ScriptMove::kFace) world_.ActorFaceTo(player, nullptr, name.c_str());
+    else if (how == ScriptMove::kWalk) world_.ActorWalkTo(player, nullptr, name.c_str());
+    else world_.ActorRunTo(player, nullptr, name.c_str());
+}
+
+void WorldScriptHandlers::PlayerAct(int32_t act) {
+    world_.ActorPlayAct(LocalPlayer(world_), act);
+}
+
+void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
+    if (!world_.stage) return;
+    const std::string name = Str(npc);
+    GetWorldLinkHooks().SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
+    world_.SetNpcWeaponVisible(name.c_str(), show);
+}
+
+void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
+    if (!world_.stage) return;
+    const std::string name = Str(npc);
+    GetWorldLinkHooks().SendShowNpc(name.c_str(), show, world_.CurrentRegionNumber());
+    world_.SetNpcVisible(name.c_str(), show);
+}
+
+void WorldScriptHandlers::SetNpcPosition(std::string_view text) {
+    if (!world_.stage) return;
+    const std::string t = Str(text);
+    GetWorldLinkHooks().SendSetNpcPosition(t.c_str());
+    world_.SetNpcPosition(t.c_str());
+}
+
+void WorldScriptHandlers::NpcGoTo(ScriptMove how, std::string_view npc, std::string_view marker) {
+    Actor* a = world_.FindNpc(Str(npc).c_str());
+    const std::string name = Str(marker);
+    if (a == nullptr) return;
+    if (how == ScriptMove::kFace) world_.ActorFaceTo(a, nullptr, name.c_str());
+    else if (how == ScriptMove::kWalk) world_.ActorWalkTo(a, nullptr, name.c_str());
+    else world_.ActorRunTo(a, nullptr, name.c_str());
+}
+
+void WorldScriptHandlers::NpcAct(std::string_view npc, int32_t act) {
+    world_.ActorPlayAct(world_.FindNpc(Str(npc).c_str()), act);
+}
+
+void WorldScriptHandlers::PlayMusic(int32_t sound, int32_t loop) {
+    if (!world_.stage) return;
+    if (!KnownSound(world_, sound)) {
+        Refuse("music", std::to_string(sound));
+        return;
+    }
+    if (world_.Media() != nullptr) world_.Media()->PlayTableMusic(sound, loop == 0 ? 2 : 1);
+}
+
+void WorldScriptHandlers::StopMusic() {
+    if (!world_.stage) return;
+    if (world_.Media() != nullptr) world_.Media()->StopMusic();
+}
+
+void WorldScriptHandlers::PlaySound(int32_t sound, int32_t loop) {
+    if (!world_.stage) return;
+    if (!KnownSound(world_, sound)) {
+        Refuse("sound", std::to_string(sound));
+        return;
+    }
+    if (world_.Sounds() != nullptr) world_.Sounds()->Play(sound, loop == 0 ? 2 : 1);
+}
+
+void WorldScriptHandlers::StopSound(int32_t sound) {
+    if (!world_.stage) return;
+    if (KnownSound(world_, sound) && world_.Sounds() != nullptr) world_.Sounds()->StopSound(sound);
+}
+
+void WorldScriptHandlers::PauseSound(int32_t sound) {
+    if (!world_.stage) return;
+    if (KnownSound(world_, sound) && world_.Sounds() != nullptr) world_.Sounds()->PauseSound(sound);
+}
+
+void WorldScriptHandlers::StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
+                                     int32_t localOnly) {
+    if (!world_.stage) return;
+    world_.StartTimer(n, static_cast<float>(seconds), Str(label).c_str(), value, localOnly);
+}
+
+void WorldScriptHandlers::StopTimer(int32_t n) {
+    if (!world_.stage) return;
+    world_.StopTimer(n);
+}
+
+void WorldScriptHandlers::SpringTrap(std::string_view text) {
+    if (!world_.stage) return;
+    const std::string t = Str(text);
+    GetWorldLinkHooks().SendTrap(t.c_str(), world_.CurrentRegionNumber());
+    world_.ApplyTrap(t.c_str());
+}
+
+void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
+    if (!world_.stage) return;
+    const std::string t = Str(text);
+    GetWorldLinkHooks().SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
+    world_.ApplyObjectState(t.c_str(), show);
+}
+
+void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
+    if (!world_.stage) return;
+    const std::string t = Str(text);
+    GetWorldLinkHooks().SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
+    world_.ApplyObjectPose(t.c_str(), looping);
+}
+
+void WorldScriptHandlers::RunAuto(int32_t n) {
+    if (!world_.stage) return;
+    GetWorldLinkHooks().SendSetAuto(n);
+    world_.RunAuto(n);
+}
+
+void WorldScriptHandlers::RequestTimedItem(std::string_view text) {
+    if (!world_.stage) return;
+    ::RequestTimedItem(Str(text).c_str());
+}
+
+void WorldScriptHandlers::SnapCameraBehind() {
+    if (world_.stage && world_.stage->camera) world_.stage->camera->SnapBehind();
+}
+
+void WorldScriptHandlers::StartRace() {
+    if (!world_.stage) return;
+    world_.StartRace();
+}
+
+void WorldScriptHandlers::EndRace() {
+    if (!world_.stage) return;
+    world_.EndRace(0);
+}
+
+void WorldScriptHandlers::SpawnMarkerEffect(std::string_view marker, int32_t code) {
+    world_.SpawnMarkerEffect(Str(marker).c_str(), code);
+}
+
+void WorldScriptHandlers::OpenShop(int32_t n) {
+    if (!world_.stage) return;
+    world_.OpenShop(n);
+}
+
+void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
+    if (Actor* player = LocalPlayer(world_)) Services().ShowFloatingNumber(*player, 1, value);
+}
+
+void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {
+    if (!world_.stage) return;
+    world_.StartTalkDelay(static_cast<float>(seconds));
+}
+
+void WorldScriptHandlers::ShowNotice(int32_t stringIndex) {
+    if (!world_.stage) return;
+    const GameDatabase* db = world_.Database();
+    if (db == nullptr || db->GetString(stringIndex) == nullptr) {
+        Refuse("string", std::to_string(stringIndex));
+        return;
+    }
+    world_.ShowNoticeString(stringIndex);
+}

@@ -1,0 +1,198 @@
+// The chat line on a world with a test stage and a recording game link:
+// plain chat and its 60-character cut, emotes, the access codes, the
+// developer commands and their effects; the line is always used up.
+#include "game/script/chat_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/game/world/script_world_fixture.h"
+
+namespace {
+
+class ChatLine : public ScriptWorldFixture {
+  protected:
+    void SetUp() override {
+        ScriptWorldFixture::SetUp();
+        saved_ = ChatSettings();
+        ChatSettings().developerSwitch = true;
+        ChatSettings().developerCode = "/KELP";
+        ChatSettings().buildNumberCode = "/MARBLEFOXWINTERGLOW";
+        stats.ChangeAttr(stats_id::kHealth, 0, 80);
+    }
+    void TearDown() override {
+        ChatSettings() = saved_;
+        ScriptWorldFixture::TearDown();
+    }
+    // Types `line` into the world's chat line and runs it.
+    void Say(const std::string& line) {
+        std::snprintf(world->typedLine, sizeof world->typedLine, "%s", line.c_str());
+        RunChatLine(*world, world->typedLine);
+        EXPECT_STREQ(world->typedLine, "") << "the line is used up: " << line;
+    }
+    void Developer() {
+        Say("/kelp");
+        ASSERT_EQ(world->developerMode, 1);
+        link.sent.clear();
+        Player()->SetAction(0, 0);
+    }
+
+    ChatLineSettings saved_;
+};
+
+TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
+    Say("hello");
+    EXPECT_EQ(Sent(), "chat hello");
+    EXPECT_EQ(Player()->talkText, "Herohello");
+    EXPECT_EQ(Player()->talkFlag, 1);
+    link.sent.clear();
+    Say(std::string(80, 'a'));
+    EXPECT_EQ(Sent(), "chat " + std::string(60, 'a'));
+    link.sent.clear();
+    Say("");
+    EXPECT_EQ(Sent(), "") << "an empty line sends nothing";
+    world->stage->Exit();
+    world->stage.reset();
+    Say("hello");
+    EXPECT_EQ(Sent(), "") << "no chat without a stage";
+}
+
+TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
+    Say("/wave hi there");
+    EXPECT_EQ(Player()->action, kActEmote);
+    EXPECT_EQ(Player()->emoteClip, 51);
+    EXPECT_EQ(Sent(), "chat hi there");
+    link.sent.clear();
+    Player()->SetAction(0, 0);
+    world->state = kStateDown;
+    Say("/wave still here");
+    EXPECT_EQ(Player()->action, kActIdle) << "a defeated player does not emote";
+    EXPECT_EQ(Sent(), "chat still here");
+    link.sent.clear();
+    Say("/fps");
+    EXPECT_EQ(world->frameRateOverlay, 0) << "developer commands are emote attempts outside developer mode";
+    EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(ChatLine, TheChatTextBehindALongFirstWordStaysInsideTheCopy) {
+    // The first word runs past the 60-character copy: no text is left to send.
+    Say("/" + std::string(70, 'w') + " tail");
+    EXPECT_EQ(Sent(), "");
+    Say("/" + std::string(57, 'w') + " abcdef");
+    EXPECT_EQ(Sent(), "chat a");
+}
+
+TEST_F(ChatLine, AccessCodes) {
+    ChatSettings().developerSwitch = false;
+    Say("/KELP");
+    EXPECT_EQ(world->developerMode, 0) << "without the developer switch the code does nothing";
+    Say("/marblefoxwinterglow");
+    EXPECT_EQ(world->buildNumberOverlay, 1) << "the build-number code works in every build";
+    ChatSettings().developerSwitch = true;
+    Say("/KELPX");
+    EXPECT_EQ(world->developerMode, 0) << "the whole first word must match";
+    Say("/Kelp");
+    EXPECT_EQ(world->developerMode, 1);
+    Say("/fps");
+    EXPECT_EQ(world->frameRateOverlay, 1);
+}
+
+TEST_F(ChatLine, TheCodesAreSettings) {
+    {
+        std::ofstream f("devcodes.ini");
+        f << "DeveloperCode /open\r\nBuildNumberCode /which\r\nOther 1\r\n";
+    }
+    const ChatLineSettings s = LoadChatLineSettings("devcodes.ini");
+    EXPECT_EQ(s.buildNumberCode, "/WHICH");
+    const ChatLineSettings none = LoadChatLineSettings("missing.ini");
+    EXPECT_EQ(none.buildNumberCode, "/MARBLEFOXWINTERGLOW");
+#if VH_DEVELOPER_COMMANDS
+    EXPECT_TRUE(s.developerSwitch);
+    EXPECT_EQ(s.developerCode, "/OPEN");
+    EXPECT_EQ(none.developerCode, "/KELP");
+#else
+    EXPECT_FALSE(s.developerSwitch);
+#endif
+}
+
+#if VH_DEVELOPER_COMMANDS
+TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
+    Developer();
+    const uint32_t camera = world->stage->scene->cameraHandle;
+    struct Row {
+        const char* line;
+        const char* sent;
+        std::function<bool()> effect;
+    };
+    const std::vector<Row> rows = {
+        {"/fps", "", [&] { return world->frameRateOverlay == 1; }},
+        {"/FPS", "", [&] { return world->frameRateOverlay == 0; }},
+        {"/debug", "", [&] { return world->debugOverlay == 1; }},
+        {"/netstate", "", [&] { return world->netStatsMode == 1; }},
+        {"/FPSX", "", [&] { return world->frameRateOverlay == 0; }},  // an emote attempt
+        {"/SYS Q ATTR_311", "", [&] { return std::string(world->debugText) == "Q ATTR_311 80"; }},
+        {"/SYS S ATTR_311", "", [&] { return stats.GetAttr(311) == 80; }},
+        {"/SYS S attr_311 50", "setattr 0 311 0 50",
+         [&] { return stats.GetAttr(311) == 50 && std::string(world->debugText) == "S ATTR_311 50"; }},
+        {"/SYS E showNpc_guard", "shownpc GUARD 1 10", nullptr},
+        {"/SYS X ATTR_311", "", nullptr},
+        {"/CAM 10", "", [&] { return SceneNodeHandle(camera).GetNearPlane() != 10.0f; }},
+        {"/CAM 10 50000", "",
+         [&] { return SceneNodeHandle(camera).GetNearPlane() == 10.0f && SceneNodeHandle(camera).GetFarPlane() == 50000.0f; }},
+        {"/CAM 10 50000 60", "", [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
+        {"/SNOW 1", "", [&] { return world->stage->snowOn == 1; }},
+        {"/RAIN 1", "", [&] { return world->stage->rainOn == 1; }},
+        {"/SHADOW 0", "", [&] { return world->stage->shadowsOn == 0; }},
+        {"/SHOWSCENE 0", "", [&] { return world->stage->scene->objectsShown == 0; }},
+        {"/TURNRATE 2.5", "", [&] { return world->turnRate == 2.5f; }},
+        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->turnFactor == 0.25f; }},
+        {"/WALKSPEED 4", "", [&] { return Player()->walkSpeed == 4.0f; }},
+        {"/JUMPSPEED 9", "", [&] { return Player()->jumpSpeed == 9.0f; }},
+        {"/RESETSPEED 7", "", [&] { return world->stage->camera->resetSpeed == 7.0f; }},
+        {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
+        {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
+        {"/EXP 25", "setattr 0 310 1 25", [&] { return stats.GetAttr(310) == 25; }},
+        {"/GETITEM 3 15", "", [&] { return stats.CountItem(3, 15) == 1; }},
+        {"/GETITEM 99 15", "", [&] { return stats.CountItem(99, 15) == 0; }},
+        {"/GOTO 300 400 0", "", [&] {
+             const Vec3 p = Pos(Player()->node);
+             return std::fabs(p.x - 300) < 1 && std::fabs(p.y - 400) < 1;
+         }},
+        {"/DROPITEM 3 15", "drop 3 15 300 400 100 1", nullptr},
+        {"/DROPITEM 3", "", nullptr},
+        {"/WALKTO 0 0 0", "", [&] { return Player()->action == kActWalkTo; }},
+        {"/POSE 6", "", [&] { return Player()->emoteClip == 6 && Player()->action == kActEmote; }},
+        {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0", [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
+        {"/STOPTIMER 5", "stoptimer 5", nullptr},
+        {"/SCRIPT 50", "", [&] { return world->state == kStatePlay; }},
+        {"/MOUSECAM", "", [&] { return world->mouseLook == 1; }},
+        {"/SHOWTIMER", "", nullptr},
+        {"/wave hi", "chat hi", [&] { return Player()->emoteClip == 51; }},
+    };
+    for (const Row& row : rows) {
+        link.sent.clear();
+        Say(row.line);
+        EXPECT_EQ(Sent(), row.sent) << row.line;
+        if (row.effect) {
+            EXPECT_TRUE(row.effect()) << row.line;
+        }
+    }
+}
+
+TEST_F(ChatLine, ShowColIsNotShowCollid) {
+    Developer();
+    door->kind = 14;
+    Say("/SHOWCOL 0");
+    EXPECT_EQ(Node(door->node)->visible, 0);
+    Say("/SHOWCOL 1");
+    EXPECT_EQ(Node(door->node)->visible, 1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,142 @@
+// An open game world (no data) with a two-region stage on a test scene: the
+// local player at the origin with its own record, two party records (one of
+// the player's team), a guard prop, markers in both regions, a door and a
+// trap in the first region's scene, a game mode and a recording game link.
+// The world's script handlers are installed, so commands act on it.
+#pragma once
+
+#include <platform/sys.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "engine/app/interval_timer.h"
+#include "game/script/game_mode.h"
+#include "game/script/script_executor.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "link/recording_world_link.h"
+#include "tests/characters/actor_fixture.h"
+#include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/scratch_game_dir.h"
+
+class ScriptWorldFixture : public StageFixture {
+  protected:
+    static constexpr int kTeamWord = 110;
+
+    void SetUp() override {
+        StageFixture::SetUp();
+        dir_.emplace("vh_script_world");
+        plat::SetClockSource(&clock_);
+        ResetEngineTimerFrequency();
+        SetWorldLinkHooks(&link);
+        world = std::make_unique<GameWorld>();
+        g_world = world.get();
+        world->Open(0);
+        world->state = kStatePlay;
+
+        world->stage = std::make_unique<Stage>();
+        Stage& s = *world->stage;
+        s.services = &services_;
+        s.regions[0] = std::make_unique<Region>();
+        s.regions[0]->Load("rg0A");
+        s.regions[1] = std::make_unique<Region>();
+        s.regions[1]->Load("rg0B");
+        s.regionCount = 2;
+        for (auto& r : s.regions) {
+            if (!r) continue;
+            r->scene.graphHandle = graph.Get();
+            r->loaded = 1;
+        }
+        Scene& scene = s.regions[0]->scene;
+        scene.cameraHandle = Camera(0, 0, 0);
+        AddGround(&scene, Ground(0, 0, 0, 4000));
+        s.scene = &scene;
+        s.currentRegion = s.regions[0].get();
+        s.active = 1;
+        const float start[3] = {0, 0, 50};
+        ASSERT_NE(s.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
+        s.player->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+
+        stats.Set(kTeamWord, 1);
+        stats.SetName("Hero");
+        world->localStats = &stats;
+        s.player->stats = &stats;
+        for (int i = 0; i < Stage::kRemotePlayers; ++i) {
+            s.partyRecords[i] = std::make_unique<ActorStats>();
+            s.partyRecords[i]->Set(stats_id::kOwnerId, -1);
+        }
+        // Party record 0 is a team mate, 1 plays for the other team, 2 is free.
+        s.partyRecords[0]->Set(stats_id::kOwnerId, 7);
+        s.partyRecords[0]->Set(kTeamWord, 1);
+        s.partyRecords[1]->Set(stats_id::kOwnerId, 8);
+        s.partyRecords[1]->Set(kTeamWord, 0);
+        for (int i = 0; i < 2; ++i) {
+            const float p[3] = {0, -300.0f - 100.0f * static_cast<float>(i), 50};
+            Actor* r = s.SpawnActor("chars/", "m01.lbc", 1, p);
+            ASSERT_NE(r, nullptr);
+            r->stats = s.partyRecords[i].get();
+            r->netId = 7 + i;
+        }
+
+        auto guard = Actor::Create(graph.Get(), "chars/", "m01.lbc", 2, 0);
+        ASSERT_TRUE(guard);
+        guard->name = "Guard";
+        guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        s.props[0] = std::move(guard);
+        s.propCount = 1;
+
+        gateNode = Marker(s.triggerObjects[0], "Gate", 100, 200, 0);
+        s.triggerObjectCount = 1;
+        farNode = Marker(s.regions[1]->triggerObjects[0], "Far", -500, 900, 0);
+
+        door = AddObject(&scene, 2, scene_->CreateGroupNode(0), "DOOR");
+        trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");
+        trap->flags = 1;
+
+        world->gameMode = std::make_unique<GameMode>();
+        link.sent.clear();
+    }
+    void TearDown() override {
+        world->localStats = nullptr;
+        world->Close();
+        world.reset();
+        g_world = nullptr;
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+        ResetEngineTimerFrequency();
+        dir_.reset();
+        StageFixture::TearDown();
+    }
+
+    uint32_t Marker(std::unique_ptr<StageTrigger>& slot, const char* name, float x, float y, float z) {
+        slot = std::make_unique<StageTrigger>();
+        slot->kind = 2;
+        slot->name = name;
+        slot->node = scene_->CreateGroupNode(0);
+        Node(slot->node)->Translate(x, y, z, 0);
+        return slot->node;
+    }
+
+    int32_t Run(int mode, const char* command, int32_t value = 0) { return RunScriptCommand(mode, command, value); }
+    std::string Sent() const {
+        std::string out;
+        for (const std::string& s : link.sent) out += (out.empty() ? "" : "; ") + s;
+        return out;
+    }
+    Actor* Player() { return world->stage->player.get(); }
+    Actor* GuardProp() { return world->stage->props[0].get(); }
+
+    std::optional<ScratchGameDir> dir_;
+    plat::ManualClock clock_;
+    RecordingServices services_;
+    RecordingWorldLink link;
+    ActorStats stats;
+    std::unique_ptr<GameWorld> world;
+    uint32_t gateNode = 0, farNode = 0;
+    SceneObject* door = nullptr;
+    SceneObject* trap = nullptr;
+};
