@@ -1,6 +1,8 @@
 // The protocol client behind the world's and the other subsystems' link
-// hooks: script and item paths reach the server through it. Owned next to
-// the client and installed by the network glue; main thread only.
+// hooks: script and item paths reach the server through it. The network glue
+// derives its installed hooks from it and says which client is current; with
+// none, every call does nothing and every query yields its "no answer" value.
+// Main thread only.
 #pragma once
 
 #include "link/link_hooks.h"
@@ -12,6 +14,7 @@ class NetGameClient;
 
 class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
   public:
+    NetClientLinkHooks() = default;
     explicit NetClientLinkHooks(NetGameClient* client) : client_(client) {}
 
     // WorldLinkHooks
@@ -26,16 +29,42 @@ class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
     void SendSetGlobal(int n, int value) override;
     int QueryGlobal(int n) override;
     void SendDropItem(int type, int id, const float* position3, int amount) override;
+    void SendPickUpItem(int dropId) override;
     void SendSetAttr(int scope, int id, int op, int value) override;
     void SendSetItem(int scope, int type, int id, int op, int count) override;
     void SyncWithServer() override;
+    int WaitFailed() override { return waitFailed_ ? 1 : 0; }
+    void SendSetFlag(int scope, int a, int b, int c, int value) override;
+    void SendSetMoney(int scope, int op, int value) override;
+    void SendSetEquip(int scope, int slot, int type, int id, int count) override;
+    void SendSetRaceVar(int points) override;
+    void SendSetMonster(const char* group, int state) override;
+    int QueryMonster(const char* group) override;
+    void SendSetItemGroupByName(const char* group, int state) override;
+    int QueryItemGroupByName(const char* group) override;
+    void SendTimeItem(int delay, int type, int id, const char* place, int amount) override;
+    void SendShowNpc(const char* name, int shown, int region) override;
+    void SendShowNpcWeapon(const char* name, int shown, int region) override;
+    void SendSetNpcPosition(const char* npcAndMarker) override;
+    void SendShowObject(const char* text, int state, int region) override;
+    void SendObjectPose(const char* text, int pose, int region) override;
+    void SendTrap(const char* name, int region) override;
+    void SendSetBlock(const char* name, int blocked, int region) override;
+    void SendTeleportAll(const char* marker, const float* position3) override;
+    void SendSetAuto(int n) override;
+    void SendChat(const char* text) override;
 
     // LinkHooks
     void PushItemUse(int type, int id) override;
     void SendChangeEquipSet(int set) override;
 
+  protected:
+    // The client the calls go to; null when there is none.
+    virtual NetGameClient* Client() { return client_; }
+
   private:
-    NetGameClient* client_;
+    NetGameClient* client_ = nullptr;
+    bool waitFailed_ = false;
 };
 
 }  // namespace gamelink

@@ -13,6 +13,7 @@
 #include "game/world/world_engine.h"
 #include "link/front_end_link_hooks.h"
 #include "link/net_config.h"
+#include "link/net_client_link_hooks.h"
 #include "link/net_game_client.h"
 #include "link/net_game_world.h"
 #include "link/news_fetch.h"
@@ -382,7 +383,11 @@ void NetGlue::DrawNetStatistics(bool on) const {
 
 namespace {
 
-class GlueWorldLink : public WorldLinkHooks {
+std::unique_ptr<NetGlue> g_glue;
+
+// The world's link: the glue's own steps, and every sender and query through
+// the glue's current protocol client.
+class GlueWorldLink : public gamelink::NetClientLinkHooks {
   public:
     void UpdateNetwork() override { ProgramNetGlue().UpdateNetwork(); }
     void ShutdownLocalServer() override { ProgramNetGlue().ShutdownLocalServer(); }
@@ -393,6 +398,9 @@ class GlueWorldLink : public WorldLinkHooks {
     int LoadSaveGameFromSlot(ActorStats* record) override {
         return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
     }
+
+  protected:
+    NetGameClient* Client() override { return g_glue ? g_glue->Client() : nullptr; }
 };
 
 class GlueFrontEndLink : public FrontEndLinkHooks {
@@ -418,7 +426,6 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
 
 GlueWorldLink g_worldLink;
 GlueFrontEndLink g_frontEndLink;
-std::unique_ptr<NetGlue> g_glue;
 
 }  // namespace
 
@@ -429,11 +436,13 @@ NetGlue& ProgramNetGlue() {
 
 void InstallNetGlueHooks() {
     SetWorldLinkHooks(&g_worldLink);
+    SetLinkHooks(&g_worldLink);
     SetFrontEndLinkHooks(&g_frontEndLink);
 }
 
 void RemoveNetGlueHooks() {
     SetWorldLinkHooks(nullptr);
+    SetLinkHooks(nullptr);
     SetFrontEndLinkHooks(nullptr);
     if (g_glue) {
         // The world may be gone already: the glue's last shutdown must not reach it.

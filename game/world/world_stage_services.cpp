@@ -9,6 +9,7 @@
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_script_actions.h"
 #include "link/world_link_hooks.h"
 #include "platform/sys.h"
 #include "talk/dialogue_host.h"
@@ -63,7 +64,7 @@ void WorldStageServices::PlayMusic(int number) {
 }
 
 void WorldStageServices::RequestTimedItem(const char* text) {
-    plat::DebugPrintf("timed item request \"%s\"\n", text != nullptr ? text : "");
+    ::RequestTimedItem(text);
 }
 
 int WorldStageServices::StartSound(int soundId) {

@@ -28,7 +28,7 @@ class WorldStageServices : public StageServices {
     void SetFog(int on, float start, float end, float density, const float* rgb) override;
     // Music entry `number` of the Sound table, looping.
     void PlayMusic(int number) override;
-    // The game link has no timed-item message yet: the request is logged.
+    // Through the script actions' timed-item request to the game server.
     void RequestTimedItem(const char* text) override;
     // Through the world's sound player, mode 2 (looping); the channel is the
     // player's slot.
