@@ -38,7 +38,7 @@ class EffectActor {
     // slots 0..2); null when the record is missing.
     virtual const char* EffectText(int slot) const = 0;
     virtual void SetMagicKey(int slot, int32_t key) = 0;
-    // Part 0 the body centre, part n > 0 that body part's centre.
+    // Body part 0 is the body centre; part n > 0 that body part's centre.
     virtual void EffectBodyPoint(int part, float* out3) const = 0;
     // Front direction of the character's root node.
     virtual void EffectFront(float* out3) const = 0;

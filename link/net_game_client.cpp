@@ -107,6 +107,9 @@ int NetGameClient::SearchLanGames() {
 int NetGameClient::JoinFoundGame(int index, const char* password) {
     NetAddress address;
     if (!GetFoundGame(index, &address, nullptr, nullptr)) return 0;
+    // The connection is named after the game joined, which the host chose.
+    uint32_t number = 0;
+    if (GetFoundGameInfo(index, nullptr, &number, nullptr, nullptr, nullptr, nullptr)) gameNumber_ = number;
     return ConnectTo(address, password);
 }
 

@@ -169,6 +169,8 @@ void NetGlue::ResetNetwork() {
 
 bool NetGlue::HostLocalGame(int level) {
     if (level < 0) return false;
+    // A new chapter is a new game: the old client's link and started flag go.
+    DeleteClient();
     SetNetMode(kModeLocal);
     client_->SetGameOptions(kGameNumber, nullptr, level);
     if (!CreateServer(true) || !StartServer()) return false;

@@ -60,11 +60,6 @@ RgbaImage Draw(int picture, const NameRowEntry& e, int cells, int frames) {
     return img;
 }
 
-void Add(SampleContext& ctx, const std::string& name, const RgbaImage& img) {
-    const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    const std::string entry = name + ".bmp";
-    if (!ctx.AddPackEntry("img001", entry, bytes.data(), bytes.size())) ctx.Fail("img001\\" + entry);
-}
 
 }  // namespace
 
@@ -73,7 +68,7 @@ void WriteInGameContent(SampleContext& ctx) {
         const HudPictureRow& row = HudPictureEntry(p);
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            Add(ctx, e.name, Draw(p, e, row.cells, row.frames));
+            AddImagePackBmp(ctx, e.name, Draw(p, e, row.cells, row.frames));
         }
     }
     const NameRowEntry box = [] {
@@ -83,7 +78,7 @@ void WriteInGameContent(SampleContext& ctx) {
         e.height = kItemDescriptionHeight;
         return e;
     }();
-    Add(ctx, box.name, Draw(-1, box, 1, 1));
+    AddImagePackBmp(ctx, box.name, Draw(-1, box, 1, 1));
 }
 
 }  // namespace samplegen

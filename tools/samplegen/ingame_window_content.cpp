@@ -16,27 +16,9 @@
 namespace samplegen {
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
 // Normal, hover, pressed, disabled.
-const Rgb kCells[4] = {{40, 70, 90}, {60, 120, 160}, {120, 190, 220}, {100, 100, 100}};
+const CellColour kCells[4] = {{40, 70, 90}, {60, 120, 160}, {120, 190, 220}, {100, 100, 100}};
 
-RgbaImage Draw(const std::string& name, int width, int height, int cells) {
-    RgbaImage img(width, height * cells);
-    for (int c = 0; c < cells; ++c) {
-        const Rgb fill = kCells[c % 4];
-        const int top = c * height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-                img.Set(x, top + y, rim ? 20 : fill.r, rim ? 20 : fill.g, rim ? 20 : fill.b);
-            }
-        if (height >= 9) LetterText(img, 2, top + (height - 7) / 2, name, 255, 255, 255, top, height);
-    }
-    return img;
-}
 
 }  // namespace
 
@@ -46,9 +28,7 @@ void WriteInGameWindowContent(SampleContext& ctx) {
         if (row.frontEnd) continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            const std::vector<uint8_t> bytes = EncodeBmp24(Draw(e.name, e.width, e.height, row.cells));
-            const std::string entry = std::string(e.name) + ".bmp";
-            if (!ctx.AddPackEntry("img001", entry, bytes.data(), bytes.size())) ctx.Fail("img001\\" + entry);
+            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, row.cells, kCells));
         }
     }
 }

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/image2d/image_encode.h"
 
 #include <platform/tiny_font.h>
+
+#include "tools/samplegen/sample.h"
 
 namespace samplegen {
 
@@ -28,6 +31,35 @@ inline void LetterText(RgbaImage& img, int x0, int y0, const std::string& text, 
                 img.Set(x, y, r, g, b);
             }
     }
+}
+
+struct CellColour {
+    uint8_t r, g, b;
+};
+
+// A strip of `cells` button cells of width x height, each filled with its
+// colour (normal, hover, pressed, disabled, then again), rimmed dark and
+// lettered with `name`.
+inline RgbaImage LetteredCells(const std::string& name, int width, int height, int cells, const CellColour* colours) {
+    RgbaImage img(width, height * cells);
+    for (int c = 0; c < cells; ++c) {
+        const CellColour fill = colours[c % 4];
+        const int top = c * height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool rim = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                img.Set(x, top + y, rim ? 20 : fill.r, rim ? 20 : fill.g, rim ? 20 : fill.b);
+            }
+        if (height >= 9) LetterText(img, 2, top + (height - 7) / 2, name, 255, 255, 255, top, height);
+    }
+    return img;
+}
+
+// Stores a picture as "<name>.bmp" in the image pack.
+inline void AddImagePackBmp(SampleContext& ctx, const std::string& name, const RgbaImage& img) {
+    const std::vector<uint8_t> bytes = EncodeBmp24(img);
+    const std::string entry = name + ".bmp";
+    if (!ctx.AddPackEntry("img001", entry, bytes.data(), bytes.size())) ctx.Fail("img001\\" + entry);
 }
 
 }  // namespace samplegen
