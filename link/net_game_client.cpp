@@ -184,6 +184,10 @@ void NetGameClient::MarkWorldJoined() {
 }
 
 int NetGameClient::GetSceneNumber() const {
+    if (world_) {
+        const int scene = world_->CurrentSceneNumber();
+        if (scene >= 0) return scene;
+    }
     const char* name = world_ ? world_->CurrentRegionName() : nullptr;
     if (!name || std::strlen(name) <= 10) return -1;
     int value = 0, digits = 0;

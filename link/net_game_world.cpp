@@ -15,8 +15,10 @@
 #include "game/stage/stage.h"
 #include "game/world/game_database.h"
 #include "game/world/program_managers.h"
+#include "link/game_messages.h"
 #include "link/net_socket.h"
 #include "scene/scene_facade.h"
+#include "server/spawn_defs.h"
 
 using gamelink::SnapshotHit;
 using gamelink::SnapshotRecord;
@@ -458,4 +460,65 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     float front[3];
     FrontOf(r.heading, front);
     o->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
+}
+
+// ---------------------------------------------------------------- the local player
+
+int NetGameWorld::CurrentSceneNumber() const {
+    const Region* region = stage ? stage->currentRegion : nullptr;
+    if (region == nullptr) return -1;
+    std::string file = region->scenePath;
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    return gameserver::RegionNumberFromName(file);
+}
+
+namespace {
+
+// An 8-bit heading from a front vector (front = (cos h, sin h)).
+uint32_t Dir8(float fx, float fy) {
+    float h = std::atan2(fy, fx);
+    if (h < 0.0f) h += 6.2831853f;
+    const long d = std::lround(h / gamelink::kHeadingStep);
+    return static_cast<uint32_t>(((d % 255) + 255) % 255);
+}
+
+}  // namespace
+
+bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
+    const Actor* p = stage ? stage->player.get() : nullptr;
+    const int scene = CurrentSceneNumber();
+    if (p == nullptr || p->node == 0 || scene < 0 || head == nullptr) return false;
+    float pos[3] = {}, front[3] = {1, 0, 0};
+    SceneNodeHandle(p->node).GetWorldPose(pos, front, nullptr);
+    head->scene = static_cast<uint32_t>(scene) & 0xFF;
+    head->pos = {pos[0], pos[1], pos[2]};
+    head->facing = Dir8(front[0], front[1]);
+    head->action = static_cast<uint32_t>(p->action) & 0x3F;
+    head->weapon = static_cast<uint32_t>(p->weaponNumber) & 0xF;
+    if (camera != nullptr) {
+        float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
+        if (stage->scene != nullptr && stage->scene->cameraHandle != 0)
+            SceneNodeHandle(stage->scene->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
+        camera->pos = {cpos[0], cpos[1], cpos[2]};
+        camera->front = {cfront[0], cfront[1], cfront[2]};
+    }
+    return true;
+}
+
+bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+    if (enter == nullptr || !LocalPlayerState(&head, &camera)) return false;
+    enter->scene = head.scene;
+    enter->pos = head.pos;
+    enter->facing = head.facing;
+    enter->action = head.action;
+    enter->weapon = head.weapon;
+    enter->cameraPos = camera.pos;
+    enter->cameraFront = camera.front;
+    enter->fieldOfView = 60;
+    enter->farPlane = stage->appliedFarPlane;
+    if (localStats != nullptr) enter->profile = std::make_shared<ActorStats>(*localStats);
+    return true;
 }

@@ -49,6 +49,9 @@ class NetGameWorld : public GameWorld {
     virtual void SetGameTime(int32_t /*seconds*/) {}
     // The name of the current region ("" or null without a stage).
     virtual const char* CurrentRegionName() const { return nullptr; }
+    // The current region's scene number as the server numbers it (the two
+    // hex digits before ".rsd" of its scene file); -1 when there is none.
+    virtual int CurrentSceneNumber() const;
     // The stage's local actor and record, and the three party records by slot.
     virtual Actor* LocalActor() { return nullptr; }
     virtual ActorStats* LocalStats() { return localStats; }
@@ -57,10 +60,8 @@ class NetGameWorld : public GameWorld {
     // The local player's state for the periodic update and the enter record,
     // read from its actor and the scene camera; false while there is no
     // local actor (nothing is then sent).
-    virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* /*head*/, gamelink::CameraRecord* /*camera*/) {
-        return false;
-    }
-    virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* /*enter*/) { return false; }
+    virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera);
+    virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* enter);
     // A held scene object's pose for the update's tag 2; false when the slot is empty.
     virtual bool SceneObjectPose(int /*slot*/, float* /*pos3*/, float* /*heading*/, int* /*action*/, int* /*clip*/) {
         return false;

@@ -44,12 +44,16 @@ void LevelTestHook::Log(GameWorld& world, const char* what) const {
     const Stage* stage = world.stage.get();
     float p[3] = {};
     const bool hasPlayer = PlayerPosition(world, p);
+    int npcs = 0;
+    if (stage != nullptr)
+        for (const auto& n : stage->npcs) npcs += n ? 1 : 0;
     plat::DebugPrintf(
-        "LevelHook: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f)\n", what,
-        world.levelNumber, world.state, stage != nullptr ? stage->active : 0,
+        "LevelHook: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d server "
+        "characters\n",
+        what, world.levelNumber, world.state, stage != nullptr ? stage->active : 0,
         stage != nullptr && stage->currentRegion != nullptr ? stage->currentRegion->name : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
-        static_cast<double>(p[2]));
+        static_cast<double>(p[2]), npcs);
 }
 
 bool LevelTestHook::Step(GameWorld& world) {

@@ -296,3 +296,28 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     world_->ApplyNpcState(empty);
     EXPECT_EQ(other->action, 36);
 }
+
+TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
+    EXPECT_EQ(world_->CurrentSceneNumber(), 1) << "the courtyard's scene file c1_01.rsd";
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    const Vec3 p = Pos(stage_->player->node);
+    EXPECT_EQ(head.scene, 1u);
+    EXPECT_FLOAT_EQ(head.pos.x, p.x);
+    EXPECT_FLOAT_EQ(head.pos.y, p.y);
+    EXPECT_LT(head.facing, 255u);
+    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->player->action));
+
+    gamelink::PlayerEnterRecord enter;
+    ASSERT_TRUE(world_->LocalPlayerEnter(&enter));
+    EXPECT_EQ(enter.scene, 1u);
+    EXPECT_FLOAT_EQ(enter.pos.y, p.y);
+    ASSERT_TRUE(enter.profile);
+    EXPECT_EQ(enter.profile->Name(), world_->localStats->Name()) << "a copy of the local record";
+
+    world_->ChangeRegion("C1_02");
+    EXPECT_EQ(world_->CurrentSceneNumber(), 2);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.scene, 2u);
+}
