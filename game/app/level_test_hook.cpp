@@ -9,6 +9,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "screens/frontend/front_end_commands.h"
+#include "screens/save_slots.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ bool LevelTestHook::Step(GameWorld& world) {
         case kWaitForMenu:
             if (world.state != kStateMenu || world.menuFrames < 1) return false;
             if (hostChapter_) {
+                // A new player's chapter: a character is made and chosen first,
+                // so the server gets a living record.
+                SaveSlotList& slots = GameSaveSlots();
+                const int slot = slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester");
+                if (slot >= 0) slots.ShowSaveSlot(slot, world.width);
                 if (!HostChapterGame(level_)) {
                     Log(world, "chapter not hosted");
                     return true;

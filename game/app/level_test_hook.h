@@ -3,9 +3,10 @@
 //   VH_ENTER_LEVEL=n     once the menu runs, enter level n of the level list;
 //   VH_WALK_FRAMES=k     then hold the forward key for k play frames (20 by default);
 //   VH_CHANGE_REGION=r   then change to the region named r;
-//   VH_HOST_CHAPTER=1    start the level as the menu starts a chapter: on the
-//                        in-process server, which the client joins (the level
-//                        enters when the server starts the game);
+//   VH_HOST_CHAPTER=1    start the level as the menu starts a chapter: a new
+//                        character is saved and chosen, then the in-process
+//                        server runs, the client joins it and the level enters
+//                        when the server starts the game;
 // and the client is closed. Keys are pressed on the null input backend
 // (VH_INPUT=null); each stage of the visit is written to the log as a line
 // starting "LevelHook:".
