@@ -298,7 +298,7 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
     gameStarted_ = true;
     if (world_) {
         world_->SetGameSettings(start.settings);
-        world_->SetGameTime(static_cast<int32_t>(start.timeLimit));
+        world_->SetGameTime(GameTimeSeconds(start.timeLimit));
     }
     globals_.Clear();
     for (uint8_t v : start.globals) globals_.Add(v);

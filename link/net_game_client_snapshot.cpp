@@ -240,7 +240,7 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
             case 4: {
                 float t = 0;
                 if (!p.ReadFloatBits(&t, 32)) return false;
-                if (world) world->SetGameTime(static_cast<int32_t>(t));
+                if (world) world->SetGameTime(GameTimeSeconds(t));
                 break;
             }
             case 5: {

@@ -45,4 +45,11 @@ struct SnapshotRecord {
 // Radians per step of an 8-bit heading.
 constexpr float kHeadingStep = 0.024639944f;
 
+// A game time in seconds from the wire: a value no clock holds (not finite,
+// negative, beyond 32 bits) is no limit, 0.
+inline int32_t GameTimeSeconds(float t) {
+    if (!(t > 0.0f) || !(t < 2147483520.0f)) return t >= 2147483520.0f ? INT32_MAX : 0;
+    return static_cast<int32_t>(t);
+}
+
 }  // namespace gamelink

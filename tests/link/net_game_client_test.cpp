@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -371,3 +372,16 @@ TEST_F(ClientTest, SendersCutLongTextsToTheirFields) {
 }
 
 }  // namespace
+
+TEST(GameTimeSeconds, AValueNoClockHoldsIsNoLimit) {
+    const struct {
+        float wire;
+        int32_t seconds;
+    } cases[] = {{90.5f, 90},
+                 {0.0f, 0},
+                 {-5.0f, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {std::numeric_limits<float>::infinity(), INT32_MAX},
+                 {1e30f, INT32_MAX}};
+    for (const auto& c : cases) EXPECT_EQ(gamelink::GameTimeSeconds(c.wire), c.seconds) << c.wire;
+}
