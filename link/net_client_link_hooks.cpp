@@ -74,6 +74,9 @@ void NetClientLinkHooks::SendSetEquip(int scope, int slot, int type, int id, int
 void NetClientLinkHooks::SendSetRaceVar(int points) {
     if (NetGameClient* c = Client()) c->SendSetRaceVar(points);
 }
+void NetClientLinkHooks::SendModeChoice(int choice) {
+    if (NetGameClient* c = Client()) c->SendModeChoice(choice);
+}
 void NetClientLinkHooks::SendSetMonster(const char* group, int state) {
     if (NetGameClient* c = Client()) c->SendSetMonster(group, state);
 }

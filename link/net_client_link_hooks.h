@@ -38,6 +38,7 @@ class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
     void SendSetMoney(int scope, int op, int value) override;
     void SendSetEquip(int scope, int slot, int type, int id, int count) override;
     void SendSetRaceVar(int points) override;
+    void SendModeChoice(int choice) override;
     void SendSetMonster(const char* group, int state) override;
     int QueryMonster(const char* group) override;
     void SendSetItemGroupByName(const char* group, int state) override;

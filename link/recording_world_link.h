@@ -81,6 +81,7 @@ class RecordingWorldLink : public WorldLinkHooks {
         Put("setequip %d %d %d %d %d", scope, slot, type, id, count);
     }
     void SendSetRaceVar(int points) override { Put("setracevar %d", points); }
+    void SendModeChoice(int choice) override { Put("modechoice %d", choice); }
     void SendSetMonster(const char* group, int state) override {
         Put("setmonster %s %d", Text(group), state);
         monsters[Text(group)] = state;

@@ -58,6 +58,8 @@ class WorldLinkHooks {
     virtual void SendSetEquip(int /*scope*/, int /*slot*/, int /*type*/, int /*id*/, int /*count*/) {}
     // The local player's points (race variable 8).
     virtual void SendSetRaceVar(int /*points*/) {}
+    // The local player's team in a versus game (0, 1, or 2 for no choice yet).
+    virtual void SendModeChoice(int /*choice*/) {}
     // Monster groups by name: the state set, or asked for (-1 when no answer came).
     virtual void SendSetMonster(const char* /*group*/, int /*state*/) {}
     virtual int QueryMonster(const char* /*group*/) { return -1; }

@@ -13,6 +13,7 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "engine/core/engine_facade.h"
+#include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
@@ -496,6 +497,25 @@ void CmdStatus(const Line& l) {
     if (Ints(l.w, 1, &n) && front != nullptr) front->ShowHudStatusIcon(0, n);
 }
 
+// The versus game mode's commands; nothing without a game mode.
+void CmdRespawn(const Line& l) {
+    if (l.world.gameMode && l.world.gameMode->running) l.world.gameMode->Respawn();
+}
+void CmdResult(const Line& l) {
+    int n;
+    GameMode* mode = l.world.gameMode.get();
+    if (mode == nullptr || !Ints(l.w, 1, &n)) return;
+    if (n == 0) mode->DestroyTeamBoard();
+    else mode->BuildTeamBoard();
+}
+void CmdScoreXY(const Line& l) {
+    int v[2];
+    // On the screen only: a position off it would hide the display for good.
+    if (!Ints(l.w, 2, v) || v[0] < 0 || v[1] < 0 || v[0] >= l.world.width || v[1] >= l.world.height) return;
+    if (l.world.gameMode) l.world.gameMode->SetScorePosition(v[0], v[1]);
+    else g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
+}
+
 struct CommandRow {
     const char* name;
     Command run;
@@ -508,6 +528,9 @@ constexpr CommandRow kCommands[] = {
     {"/REGION", CmdRegion},
     {"/RETURNTOLOBBY", CmdReturnToLobby},
     {"/MISSION", CmdMission},
+    {"/R", CmdRespawn},
+    {"/RESULT", CmdResult},
+    {"/XY", CmdScoreXY},
     {"/FPS", CmdFps},
     {"/DEBUG", CmdDebug},
     {"/NETSTATE", CmdNetState},

@@ -965,6 +965,7 @@ void GameWorld::ShowLocalPlayerPanel() {
 void GameWorld::LeaveLevel() {
     // Money on the cursor is not lost with the level.
     ReturnHeldItem();
+    if (gameMode && versusGame) gameMode->DestroyResultBoard();
     mouseLook = 0;
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();

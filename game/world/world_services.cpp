@@ -104,8 +104,13 @@ void GameWorld::StartRace() {
     if (raceRunning || link.QueryGlobal(0) != 0) return;
     raceTime = -3.0f;  // a three-second count-in
     link.SendStartRace(-3.0f);
+    if (gameMode) {
+        gameMode->raceStartTime = -3.0f;
+        gameMode->EnterPhase(GameMode::kReady);
+    }
     raceRunning = 1;
     link.SendSetGlobal(0, 1);
+    if (gameMode) gameMode->PlaceFlags();
 }
 
 void GameWorld::EndRace(int value) {
@@ -116,18 +121,25 @@ void GameWorld::EndRace(int value) {
     raceRunning = 0;
 }
 
-void GameWorld::ShowRaceResult() {}
+void GameWorld::ShowRaceResult() {
+    if (gameMode) gameMode->EnterPhase(GameMode::kGameSet);
+}
 
 void GameWorld::ApplyStartRace(float time) {
     if (raceRunning) return;
     raceTime = time;
     raceRunning = 1;
+    if (gameMode) {
+        gameMode->raceStartTime = time;
+        gameMode->EnterPhase(GameMode::kReady);
+    }
 }
 
 void GameWorld::ApplyEndRace() {
     if (!raceRunning) return;
     raceTime = 0.0f;
     raceRunning = 0;
+    if (gameMode) gameMode->EnterPhase(GameMode::kGameSet);
 }
 
 // ---------------------------------------------------------------- markers
@@ -249,8 +261,9 @@ void GameWorld::OnLocalPlayerDefeated() {
         actor->action = 0;
         // Back in the game: the entry plays again, so it must not count as made.
         actor->appeared = 0;
-        actor->SetAction(42, 0);
     }
+    gameMode->Respawn();
+    if (actor != nullptr) actor->SetAction(42, 0);
 }
 
 void GameWorld::Revive() {

@@ -1,0 +1,711 @@
+#include "game/script/game_mode.h"
+
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "effects/effect_manager.h"
+#include "engine/core/engine_handle.h"
+#include "engine/image2d/image2d_facade.h"
+#include "game/script/script_executor.h"
+#include "game/stage/scene.h"
+#include "game/stage/stage.h"
+#include "game/world/follow_camera.h"
+#include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "game/world/world_script_actions.h"
+#include "link/world_link_hooks.h"
+#include "scene/character_model.h"
+#include "scene/scene_facade.h"
+#include "screens/ingame/ingame_screen_context.h"
+#include "screens/ingame/team_result_board.h"
+
+int32_t GameMode::lastChoice = -1;
+
+namespace {
+
+constexpr int kRunSpeedAttr = 352;
+constexpr int kMoneyAttr = 327;
+constexpr float kGoalStep = 3.5f, kGoalTop = 200.0f;
+constexpr float kGoalSwitchSeconds = 15.0f;
+const char* const kGoalObjects[3] = {"NOB_GOAL01_020", "NOB_GOAL02_024", "NOB_GOAL03_028"};
+
+bool HoldsItem(const ActorStats* s, int type) {
+    return s != nullptr && s->CountItem(type, 2) > 0;
+}
+
+bool NodePosition(uint32_t node, float out[3]) {
+    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
+}
+
+void Lift(uint32_t node, float dz) {
+    float p[3], f[3], u[3];
+    SceneNodeHandle n(node);
+    if (n.GetWorldPose(p, f, u) != 1) return;
+    p[2] += dz;
+    n.SetWorldPose(p, f, u);
+}
+
+// The team window's buttons reach the match through the in-game screen
+// context; while no screen set has installed one of its own, this one
+// carries the four choices to the world's game mode.
+class TeamChoiceContext final : public InGameScreenContext {
+  public:
+    void ChooseFirstOption() override {
+        if (GameMode* m = Mode()) m->ChooseFirstOption();
+    }
+    void ChooseSecondOption() override {
+        if (GameMode* m = Mode()) m->ChooseSecondOption();
+    }
+    void RepeatLastOption() override {
+        if (GameMode* m = Mode()) m->RepeatLastOption();
+    }
+    void LeaveToMenu() override {
+        if (GameMode* m = Mode()) m->LeaveToMenu();
+    }
+
+  private:
+    static GameMode* Mode() { return g_world != nullptr ? g_world->gameMode.get() : nullptr; }
+};
+
+TeamChoiceContext g_teamChoiceContext;
+
+void InstallTeamChoices(bool on) {
+    InGameScreenContext* installed = ingame_screen_detail::g_context;
+    if (on && installed == nullptr) SetInGameScreenContext(&g_teamChoiceContext);
+    if (!on && installed == &g_teamChoiceContext) SetInGameScreenContext(nullptr);
+}
+
+}  // namespace
+
+GameMode::GameMode() : GameMode(g_world) {}
+
+GameMode::GameMode(GameWorld* w) : world(w) {}
+
+GameMode::~GameMode() {
+    DestroyResultBoard();
+    DestroyImages();
+    InstallTeamChoices(false);
+}
+
+// ---------------------------------------------------------------- slots
+
+ActorStats* GameMode::Slot(int slot) const {
+    if (world == nullptr || slot < 0 || slot >= kSlots) return nullptr;
+    if (slot == 0) return world->localStats;
+    if (!world->stage) return nullptr;
+    ActorStats* rec = world->stage->partyRecords[slot - 1].get();
+    // A record without a player counts for nothing.
+    return rec != nullptr && rec->Word(stats_id::kOwnerId) != -1 ? rec : nullptr;
+}
+
+int GameMode::FilledSlots() const {
+    int n = 0;
+    for (int i = 0; i < kSlots; ++i) n += Slot(i) != nullptr;
+    return n;
+}
+
+Actor* GameMode::SlotActor(int slot) const {
+    const ActorStats* rec = Slot(slot);
+    if (rec == nullptr || !world->stage) return nullptr;
+    Stage& s = *world->stage;
+    if (s.player && s.player->stats == rec) return s.player.get();
+    for (auto& r : s.remotePlayers) {
+        if (r && r->stats == rec) return r.get();
+    }
+    return nullptr;
+}
+
+int GameMode::RaceVar(int n) const {
+    return world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount ? world->raceVars[n] : 0;
+}
+
+void GameMode::SetRaceVar(int n, int value) {
+    if (world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) world->raceVars[n] = value;
+}
+
+// ---------------------------------------------------------------- match start
+
+void GameMode::Start(int mode) {
+    phase = kWaiting;
+    waitForChoices = choiceWindowOpen = 0;
+    running = 1;
+    teamGame = 0;
+    goalReached = 0;
+    raceStartTime = 0.0f;
+    placedRed = placedBlue = placedNeutral = 0;
+    number = mode;
+    waitingChecked_ = 0;
+    lastMoney_ = -1;
+    goalRising = goalSinking = openGoal = 0;
+    goalHeight = 0.0f;
+    if (world == nullptr) return;
+    scaleX = static_cast<float>(world->width) / 1024.0f;
+    scaleY = static_cast<float>(world->height) / 768.0f;
+    static constexpr int kLineWidths[3] = {54, 52, 40};
+    lineWidth = kLineWidths[SizeClass()];
+
+    InstallTeamChoices(true);
+    CollectPlayers();
+    ApplyModeOptions();
+    PlayEffectAtMarker(2, mode == 13 || mode == 16 || mode == 19 ? 8 : 9, "countdown");
+    MoveToStart();
+    goalSwitchClock.Start(kGoalSwitchSeconds);
+    CreateImages();
+    if (mode == 13) {
+        PlayEffectAtMarker(5, 36, "red");
+        PlayEffectAtMarker(6, 36, "blue");
+    }
+    EnterPhase(kWaiting);
+}
+
+void GameMode::ResetRecord(ActorStats& record) {
+    record.ClearInventory(false);
+    record.ClearEquipment(false);
+    record.ApplyLevel(record.Word(stats_id::kKind), record.Word(stats_id::kLevel));
+}
+
+void GameMode::CollectPlayers() {
+    for (int i = 1; i < kSlots; ++i) {
+        ActorStats* rec = Slot(i);
+        if (rec == nullptr) continue;
+        rec->SetPoints(0);
+        rec->SetScoreA(0);
+        rec->SetScoreB(0);
+        rec->SetScoreC(0);
+        if (RaceVar(7) != 1) ResetRecord(*rec);
+    }
+    if (ActorStats* local = Slot(0)) local->Set(kTeamWord, kNoTeam);
+}
+
+void GameMode::ApplyModeOptions() {
+    switch (number) {
+        case 11: SetRaceVar(1, 1), SetRaceVar(5, 2); break;
+        case 12: SetRaceVar(1, 1), SetRaceVar(5, 1); break;
+        case 13:
+        case 14: SetRaceVar(1, 1), SetRaceVar(5, 1), SetRaceVar(7, 2); break;
+        case 16: SetRaceVar(4, 2), SetRaceVar(5, 2), SetRaceVar(1, 2); break;
+        case 17: SetRaceVar(4, 5), SetRaceVar(5, 2); break;
+        case 18: SetRaceVar(4, 5), SetRaceVar(5, 1); break;
+        case 19: SetRaceVar(1, 1), SetRaceVar(4, 5), SetRaceVar(5, 2); break;
+        default: break;
+    }
+    static constexpr int kPlayers[4] = {2, 3, 4, 2};
+    const int v2 = RaceVar(2);
+    minPlayers = v2 >= 1 && v2 <= 3 ? kPlayers[v2 - 1] : 2;
+    static constexpr int kMinutes[4] = {5, 10, 20, 99999};
+    const int v3 = RaceVar(3);
+    timeLimit = v3 >= 2 && v3 <= 5 ? kMinutes[v3 - 2] : 3;
+    // Outside 1..5 the goal and the rounds take the defaults of a plain
+    // match, so it neither ends at once nor never.
+    static constexpr int kGoals[5] = {5, 9, 13, 21, 9999999};
+    const int v4 = RaceVar(4);
+    scoreGoal = v4 >= 1 && v4 <= 5 ? kGoals[v4 - 1] : 5;
+    teamGame = RaceVar(5) == 1;
+    static constexpr int kRounds[5] = {3, 5, 7, 99999, 1};
+    const int v6 = RaceVar(6);
+    roundsLimit = v6 >= 1 && v6 <= 5 ? kRounds[v6 - 1] : 3;
+    if (RaceVar(7) != 1) {
+        if (ActorStats* local = Slot(0)) ResetRecord(*local);
+    }
+}
+
+void GameMode::PlayEffectAtMarker(int key, int effect, const char* marker) {
+    const GameWorld::MarkerRef m = world->FindMarker(marker);
+    float p[3];
+    if (!m || !NodePosition(m.node, p)) return;
+    if (EffectManager* fx = EffectManager::Instance()) fx->PlayEffectAt(key, effect, p, false);
+}
+
+void GameMode::PlaceAt(const char* marker) {
+    if (!world->stage || !world->stage->player || !world->FindMarker(marker)) return;
+    world->SetPlayerPosition(nullptr, nullptr, nullptr, marker);
+    const uint32_t node = world->stage->player->node;
+    Lift(node, 100.0f);
+    world->stage->PlaceOnGround(node);
+    if (world->stage->camera) world->stage->camera->SnapBehind();
+}
+
+void GameMode::MoveToStart() {
+    const ActorStats* local = Slot(0);
+    char marker[16];
+    std::snprintf(marker, sizeof marker, "start%02d", (local != nullptr ? local->Word(kSeatWord) : 0) + 1);
+    PlaceAt(marker);
+}
+
+void GameMode::End() {
+    if (number == 13) {
+        if (EffectManager* fx = EffectManager::Instance()) {
+            fx->StopEffectAt(5);
+            fx->StopEffectAt(6);
+        }
+    }
+    if (choiceWindowOpen) ShowTeamChoice(0);
+    DestroyResultBoard();
+    DestroyImages();
+    InstallTeamChoices(false);
+    running = 0;
+}
+
+// ---------------------------------------------------------------- phases
+
+void GameMode::ResetPoints() {
+    SetRaceVar(8, 0);
+    for (int i = 0; i < kSlots; ++i) {
+        if (ActorStats* s = Slot(i)) {
+            s->SetPoints(0);
+            s->SetScoreA(0);
+            s->SetScoreB(0);
+            s->SetScoreC(0);
+        }
+    }
+}
+
+void GameMode::EnterPhase(int p) {
+    if (!running || world == nullptr) return;
+    phase = p;
+    switch (p) {
+        case kWaiting: {
+            DestroyResultBoard();
+            roundsPlayed = GetScriptGlobal(1);
+            ResetRound();
+            if (teamGame) {
+                ShowTeamChoice(1);
+                if (ActorStats* local = Slot(0)) local->Set(kTeamWord, kNoTeam);
+                GetWorldLinkHooks().SendModeChoice(kNoTeam);
+                waitForChoices = 1;
+            }
+            break;
+        }
+        case kReady:
+            phaseClock.Start(-raceStartTime);
+            world->SetMarkerEnable("getlost", 0);
+            world->SetBlock("getlostblock", 0);
+            SetRaceVar(8, 0);
+            for (int i = 0; i < kSlots; ++i) {
+                if (ActorStats* s = Slot(i)) {
+                    s->SetPoints(0);
+                    s->SetScoreA(0);
+                    s->SetScoreB(0);
+                    s->SetScoreC(0);
+                }
+            }
+            readyOpacity = 0.0f;
+            world_engine::SetImageOpacity(readyImage, 0.0f);
+            world_engine::SetImageVisible(readyImage, 1);
+            break;
+        case kGo:
+            phaseClock.Start(1.1f);
+            goOpacity = 0.0f;
+            goScale = 1.0f;
+            world_engine::SetImageOpacity(goImage, 0.0f);
+            world_engine::SetImageVisible(goImage, 1);
+            break;
+        case kPlaying:
+            secondSum_ = 0.0f;
+            countedSeconds_ = 0;
+            phaseClock.Start(static_cast<float>(timeLimit) * 60.0f);
+            DrawScoreDisplay(1);
+            break;
+        case kGameSet:
+            ShowResultText();
+            phaseClock.Start(3.0f);
+            world->EndRace(0);
+            break;
+        case kResultBoard:
+            world_engine::SetImageVisible(textImage, 0);
+            world_engine::SetImageVisible(timeImage, 0);
+            world_engine::SetImageVisible(scoreImage, 0);
+            phaseClock.Start(5.0f);
+            if (teamGame) BuildTeamBoard();
+            else BuildFreeForAllBoard();
+            SetRaceVar(9, 0);
+            SetRaceVar(10, 0);
+            break;
+        case kGoalScored:
+            ShowGoalText();
+            goalDisplayClock.Start(3.0f);
+            pulseScale = 1.0f;
+            pulseRising = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void GameMode::ResetRound() {
+    for (int i = 0; i < kSlots; ++i) {
+        if (ActorStats* s = Slot(i)) {
+            s->SetPoints(0);
+            s->SetScoreA(0);
+            s->SetScoreB(0);
+            s->SetScoreC(0);
+        }
+        scores[i] = 0;
+    }
+    teamTotals[0] = teamTotals[1] = 0;
+    if (ActorStats* local = Slot(0)) local->SetPoints(RaceVar(8));
+    if (number == 13) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (Actor* a = SlotActor(i)) {
+                a->StopEffect(34);
+                a->StopEffect(35);
+                a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
+            }
+            if (HoldsItem(Slot(i), 24)) placedRed = 0;
+            if (HoldsItem(Slot(i), 25)) placedBlue = 0;
+        }
+        world->ChangeItem("24_2", 0, 0, 0);
+        world->ChangeItem("25_2", 0, 0, 0);
+    } else if (number == 14) {
+        if (world->stage && world->stage->scene) {
+            for (const char* name : kGoalObjects) {
+                if (SceneObject* o = world->stage->scene->FindObject(name)) {
+                    o->looping = 1;
+                    o->playing = 1;
+                    if (CharacterModel* m = LookupCharacterModel(o->character)) m->SetPose(1, 0, 1);
+                }
+            }
+        }
+        for (int i = 0; i < kSlots; ++i) {
+            if (Actor* a = SlotActor(i)) {
+                a->StopEffect(5);
+                a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
+            }
+            if (HoldsItem(Slot(i), 23)) placedNeutral = 0;
+        }
+        world->ChangeItem("23_2", 0, 0, 0);
+        if (world->stage && world->stage->camera) world->stage->camera->resetSpeed = 20.0f;
+    } else if (number == 16) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (ActorStats* s = Slot(i)) s->ChangeItemCount(19, 2, 0, 0);
+        }
+    }
+}
+
+int GameMode::Step(float dt) {
+    Update(dt);
+    return !running || world == nullptr || !world->stage ? 1 : 0;
+}
+
+void GameMode::Update(float dt) {
+    if (!running || world == nullptr) return;
+    phaseClock.Advance(dt);
+    goalDisplayClock.Advance(dt);
+    goalSwitchClock.Advance(dt);
+    switch (phase) {
+        case kWaiting: {
+            if (!waitingChecked_) {
+                waitingChecked_ = 1;
+                const int lock = GetScriptGlobal(1) == 1 ? 1 : 0;
+                world->SetMarkerEnable("getlost", lock);
+                world->SetBlock("getlostblock", lock);
+            }
+            if (choiceWindowOpen) UpdateTeamChoice();
+            const bool haveBlock = static_cast<bool>(world->FindMarker("nostartblock"));
+            if (FilledSlots() < minPlayers) {
+                if (haveBlock && world->GetMarkerBlock("nostartblock") == 0) world->SetBlock("nostartblock", 1);
+                if (!world->HasNotice()) world->ShowNoticeString(152);
+                return;
+            }
+            if (haveBlock && world->GetMarkerBlock("nostartblock") != 0) {
+                world->ShowNoticeString(153);
+                world->SetBlock("nostartblock", 0);
+            }
+            break;
+        }
+        case kReady: {
+            readyOpacity += 0.07f;
+            if (readyOpacity <= 1.0f) world_engine::SetImageOpacity(readyImage, readyOpacity);
+            if (number == 19) {
+                // Sent only when it changes: once a frame would flood the
+                // reliable channel for the whole count-in.
+                const ActorStats* local = Slot(0);
+                if (local != nullptr && world->stage && world->stage->player && local->GetMoney() != 0)
+                    world->ChangeAttribute(kMoneyAttr, 0, 0, 0);
+            }
+            if (phaseClock.Expired()) {
+                world_engine::SetImageVisible(readyImage, 0);
+                EnterPhase(kGo);
+            }
+            break;
+        }
+        case kGo: {
+            goOpacity += 0.1f;
+            if (goOpacity <= 1.0f) {
+                world_engine::SetImageOpacity(goImage, goOpacity);
+                goScale *= 1.05f;
+                Image2DHandle go;
+                go.Set(goImage);
+                go.SetScale(goScale * scaleX, goScale * scaleY);
+                static constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
+                const int* c = kCentre[SizeClass()];
+                go.SetPosition(c[0] - static_cast<int>(81.0f * goScale * scaleX),
+                               c[1] - static_cast<int>(37.0f * goScale * scaleY));
+            }
+            if (phaseClock.Expired()) {
+                world_engine::SetImageVisible(goImage, 0);
+                EnterPhase(kPlaying);
+            }
+            break;
+        }
+        case kPlaying: {
+            UpdateScores();
+            if (phase != kPlaying && phase != kGoalScored) break;
+            secondSum_ += dt;
+            if (secondSum_ >= 30.0f) {
+                DrawScoreDisplay(0);
+                secondSum_ = 0.0f;
+                if (++countedSeconds_ > 20) {
+                    if (teamGame) {
+                        const ActorStats* local = Slot(0);
+                        GetWorldLinkHooks().SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
+                    }
+                    countedSeconds_ = 0;
+                }
+            }
+            if (waitForChoices) {
+                bool undecided = false;
+                for (int i = 0; i < kSlots; ++i) {
+                    if (const ActorStats* s = Slot(i); s != nullptr && s->Word(kTeamWord) == kNoTeam) undecided = true;
+                }
+                if (!undecided) {
+                    DrawScoreDisplay(1);
+                    waitForChoices = 0;
+                }
+            }
+            goalReached = IsGoalReached();
+            if (goalReached || phaseClock.Expired()) EnterPhase(kGameSet);
+            break;
+        }
+        case kGameSet:
+            if (phaseClock.Expired()) EnterPhase(kResultBoard);
+            break;
+        case kResultBoard: {
+            if (teamGame) SlideTeamPanels();
+            if (!phaseClock.Expired()) break;
+            phaseClock.running = 0;
+            const ActorStats* local = Slot(0);
+            if (local != nullptr && local->Word(kRoundKeeperWord) != 0) {
+                ++roundsPlayed;
+                SetScriptGlobal(1, roundsPlayed);
+            }
+            if (roundsLimit <= GetScriptGlobal(1)) {
+                world->ReturnToMenu();
+                // The menu ends the match; a world that kept the mode still stops it.
+                if (running) End();
+                return;
+            }
+            MoveToStart();
+            EnterPhase(kWaiting);
+            ResetPoints();
+            break;
+        }
+        case kGoalScored: {
+            if (number == 14) UpdateGoals(dt);
+            if (world->stage && world->stage->camera) world->stage->camera->Turn(6.0f);
+            if (pulseRising) {
+                pulseScale += 0.2f;
+                if (pulseScale >= 2.0f) pulseRising = 0;
+            } else {
+                pulseScale -= 0.2f;
+                if (pulseScale <= 0.2f) pulseRising = 1;
+            }
+            Image2DHandle text;
+            text.Set(textImage);
+            text.SetScale(pulseScale * scaleX, pulseScale * scaleY);
+            static constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
+            const int* c = kCentre[SizeClass()];
+            const float half = 16.0f * static_cast<float>(message.size()) * pulseScale * scaleX;
+            text.SetPosition(c[0] - static_cast<int>(half), c[1] - static_cast<int>(115.0f * pulseScale * scaleY));
+            if (goalDisplayClock.Expired()) {
+                goalDisplayClock.running = 0;
+                world->ChangeItem("23_2", 0, 0, 0);
+                world_engine::SetImageVisible(textImage, 0);
+                Respawn();
+                phase = kPlaying;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- scores
+
+int GameMode::SlotScore(int slot) const {
+    const ActorStats* s = Slot(slot);
+    if (s == nullptr) return 0;
+    switch (number) {
+        case 11:
+        case 12: return s->Word(stats_id::kScoreB);
+        case 13:
+        case 14: return s->Word(stats_id::kPoints);
+        case 16: return s->CountItem(19, 2);
+        case 17:
+        case 18: return s->Word(stats_id::kScoreA);
+        case 19: return s->GetMoney();
+        default: return scores[slot];
+    }
+}
+
+void GameMode::UpdateScores() {
+    bool changed = false;
+    int totals[2] = {0, 0};
+    for (int i = 0; i < kSlots; ++i) {
+        const ActorStats* s = Slot(i);
+        const int score = s != nullptr ? SlotScore(i) : 0;
+        if (score != scores[i]) changed = true;
+        scores[i] = score;
+        if (s == nullptr) continue;
+        const int team = s->Word(kTeamWord);
+        if (team == 0 || team == 1) totals[team] += score;
+        Actor* a = SlotActor(i);
+        if (a == nullptr) continue;
+        if (number == 13) {
+            const float plain = static_cast<float>(s->GetAttr(kRunSpeedAttr)) * 0.1f;
+            const bool red = HoldsItem(s, 24), blue = HoldsItem(s, 25);
+            if (red) a->StartEffect(34, 1);
+            else a->StopEffect(34);
+            if (blue) a->StartEffect(35, 1);
+            else a->StopEffect(35);
+            a->SetRunSpeed(red || blue ? 3.3f : plain);
+        } else if (number == 14) {
+            if (HoldsItem(s, 23)) a->StartEffect(5, 1);
+            else a->StopEffect(5);
+        }
+    }
+    if (teamGame) {
+        const bool totalChanged = totals[0] != teamTotals[0] || totals[1] != teamTotals[1];
+        teamTotals[0] = totals[0];
+        teamTotals[1] = totals[1];
+        if (totalChanged && (number == 13 || number == 14) && phase == kPlaying) EnterPhase(kGoalScored);
+    }
+    if (number == 14) UpdateGoals(0.0f);
+    if (changed) DrawScoreDisplay(1);
+}
+
+int GameMode::IsGoalReached() const {
+    if (number == 16) return 0;
+    if (teamGame) return teamTotals[0] >= scoreGoal || teamTotals[1] >= scoreGoal;
+    for (int i = 0; i < kSlots; ++i) {
+        if (Slot(i) != nullptr && scores[i] >= scoreGoal) return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- goals of mode 14
+
+void GameMode::UpdateGoals(float /*dt*/) {
+    // The scene animates the goal models while they play; the mode moves them.
+    auto move = [&](float dz) {
+        if (const GameWorld::MarkerRef m = world->FindMarker("goal")) Lift(m.node, dz);
+        if (!world->stage || !world->stage->scene) return;
+        for (const char* name : kGoalObjects) {
+            if (SceneObject* o = world->stage->scene->FindObject(name)) Lift(o->node, dz);
+        }
+    };
+    if (goalRising) {
+        move(kGoalStep);
+        goalHeight += kGoalStep;
+        if (goalHeight >= kGoalTop) {
+            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
+            goalRising = 0;
+        }
+    } else if (goalSinking) {
+        move(-kGoalStep);
+        goalHeight -= kGoalStep;
+        if (goalHeight <= 0.0f) {
+            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
+            goalSinking = 0;
+        }
+    }
+    if (goalSwitchClock.Expired()) {
+        SwitchGoal();
+        goalSwitchClock.Start(kGoalSwitchSeconds);
+    }
+}
+
+void GameMode::SwitchGoal() {
+    openGoal = openGoal ? 0 : 1;
+    if (openGoal) goalRising = 1;
+    else goalSinking = 1;
+    PlayEffectAtMarker(1, 19, "goal");
+    world->SetMarkerEnable("goal", openGoal);
+}
+
+// ---------------------------------------------------------------- respawn and flags
+
+void GameMode::Respawn() {
+    if (world == nullptr) return;
+    const ActorStats* local = Slot(0);
+    char marker[16];
+    if (phase == kResultBoard) {
+        std::snprintf(marker, sizeof marker, "start%02d", (local != nullptr ? local->Word(kSeatWord) : 0) + 1);
+    } else {
+        std::snprintf(marker, sizeof marker, "reborn%02d", std::rand() % 4 + 1);
+    }
+    PlaceAt(marker);
+    Actor* player = world->stage ? world->stage->player.get() : nullptr;
+    if (number == 14) {
+        world->ChangeItem("23_2", 0, 0, 0);
+        if (player != nullptr) player->StopEffect(5);
+    } else if (number == 13) {
+        bool red = false, blue = false;
+        for (int i = 0; i < kSlots; ++i) {
+            red = red || HoldsItem(Slot(i), 24);
+            blue = blue || HoldsItem(Slot(i), 25);
+        }
+        world->ChangeItem("24_2", 0, 0, 0);
+        world->ChangeItem("25_2", 0, 0, 0);
+        if (player != nullptr) {
+            player->StopEffect(34);
+            player->StopEffect(35);
+        }
+        if (red) {
+            RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
+            placedRed = 1;
+        }
+        if (blue) {
+            RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+            placedBlue = 1;
+        }
+    }
+}
+
+void GameMode::PlaceFlags() {
+    if (number == 13) {
+        if (!placedRed) RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
+        if (!placedBlue) RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+        placedRed = placedBlue = 1;
+    } else if (number == 14) {
+        if (!placedNeutral) RunScriptCommand(kScriptAction, "TIME_0_item_23_2_originalplace", 0);
+        placedNeutral = 1;
+    }
+}
+
+// ---------------------------------------------------------------- team choice
+
+void GameMode::Choose(int choice) {
+    SetRaceVar(choice == 0 ? 9 : 10, RaceVar(choice == 0 ? 9 : 10) + 1);
+    if (ActorStats* local = Slot(0)) local->Set(kTeamWord, choice);
+    GetWorldLinkHooks().SendModeChoice(choice);
+    lastChoice = choice;
+    ShowTeamChoice(0);
+}
+
+void GameMode::ChooseFirstOption() { Choose(0); }
+void GameMode::ChooseSecondOption() { Choose(1); }
+
+void GameMode::RepeatLastOption() {
+    // Nothing was chosen yet in this program: there is nothing to repeat.
+    if (lastChoice == 0 || lastChoice == 1) Choose(lastChoice);
+}
+
+void GameMode::LeaveToMenu() {
+    if (world != nullptr) world->ReturnToMenu();
+}
