@@ -1,7 +1,7 @@
 // The versus arena: one square region of 1000 x 1000 units that every versus
 // level of the level list (11 to 19) plays in. The client reads its level
-// file, scene "arena.rsd" with the ground's adjacency files and trigger file
-// "arena.trg", whose markers the game modes use (start and reborn points, the
+// file, scene "arena_01.rsd" with the ground's adjacency files and trigger file
+// "arena_01.trg", whose markers the game modes use (start and reborn points, the
 // countdown, the flag bases "red" and "blue", the "goal" and the blocks); the
 // server reads its own level file and an empty spawn file. Also the mode
 // pictures ("ready", "go", the result boards) and the strings the displays
@@ -100,12 +100,12 @@ void WriteArenaScene(SampleContext& ctx) {
 
     const ModelObject ground = ArenaGround();
     const std::vector<uint8_t> adj = WriteGroundAdjacencyFile(NeighbourRows(ground.faces));
-    ctx.AddPackEntry("adj001", "arena_STWarena.adj", adj.data(), adj.size());
+    ctx.AddPackEntry("adj001", "arena_01_STWarena.adj", adj.data(), adj.size());
     const std::vector<uint8_t> dhe = WriteAdjacencyBytes(BuildFaceAdjacency(ground.faces));
-    ctx.AddPackEntry("dhe001", "arena_STWarena.dhe", dhe.data(), dhe.size());
-    AddModel(ctx, "arena_STWarena.lb3", ground);
+    ctx.AddPackEntry("dhe001", "arena_01_STWarena.dhe", dhe.data(), dhe.size());
+    AddModel(ctx, "arena_01_STWarena.lb3", ground);
     SceneObjectRecord floor;
-    floor.file = "arena_STWarena.lb3";
+    floor.file = "arena_01_STWarena.lb3";
     scene.objects.push_back(floor);
 
     const struct {
@@ -122,7 +122,7 @@ void WriteArenaScene(SampleContext& ctx) {
         o.file = file;
         scene.objects.push_back(o);
     }
-    ctx.AddPackText("rsd001", "arena.rsd", WriteSceneFile(scene));
+    ctx.AddPackText("rsd001", "arena_01.rsd", WriteSceneFile(scene));
 }
 
 TriggerBlockRecord Marker(const char* name, float x, float y) {
@@ -155,24 +155,24 @@ void WriteArenaTriggers(SampleContext& ctx) {
     t.blocks.push_back(Marker("getlost", 500, 300));
     t.blocks.push_back(Marker("getlostblock", 500, 320));
     t.blocks.push_back(Marker("nostartblock", 500, 340));
-    ctx.AddPackText("tgr001", "arena.trg", WriteTriggerFile(t));
+    ctx.AddPackText("tgr001", "arena_01.trg", WriteTriggerFile(t));
 }
 
 void WriteLevelFiles(SampleContext& ctx) {
     // Music 3 of the Sound table; the far planes see the whole arena.
     const std::string client =
-        "REGION 1 arena.rsd arena.trg 3 3000 5000 8000 1500 2500 4000 2800 4800 7800 0.3 180 190 200 0 arena\r\n"
+        "REGION 1 arena_01.rsd arena_01.trg 3 3000 5000 8000 1500 2500 4000 2800 4800 7800 0.3 180 190 200 0 arena\r\n"
         "END\r\n";
     const std::string server =
         "; the versus arena \r\n"
-        "REGION 1 arena.rsd arena.def \r\n"
+        "REGION 1 arena_01.rsd arena_01.def \r\n"
         "GLOBAL 0 0 0 0 \r\n"
         "END \r\n";
     for (const char* file : kVersusLevels) {
         ctx.AddPackText("lvl001", file, client);
         ctx.AddPackText("slv001", file, server);
     }
-    ctx.AddPackText("stg001", "arena.def", "ENDOFFILE \r\n");
+    ctx.AddPackText("stg001", "arena_01.def", "ENDOFFILE \r\n");
 }
 
 void WritePictures(SampleContext& ctx) {

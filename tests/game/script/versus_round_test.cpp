@@ -1,0 +1,216 @@
+// A hosted versus game on the in-process server over loopback: the host
+// enters the arena level of the sample content, its game mode waits, a bot
+// client joins, the host starts the race, the bot ends it, and the host's
+// round runs through the result to the board and back to the menu.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "characters/actor_stats.h"
+#include "game/script/game_mode.h"
+#include "game/stage/pack_region_loader.h"
+#include "game/stage/stage.h"
+#include "link/game_info.h"
+#include "link/game_messages.h"
+#include "link/net_config.h"
+#include "link/net_game_client.h"
+#include "link/net_game_world.h"
+#include "link/net_glue.h"
+#include "screens/front_end.h"
+#include "server/local_game_server.h"
+#include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/scratch_game_dir.h"
+#include "tests/server/bot_client.h"
+#include "tools/samplegen/sample.h"
+
+using namespace netglue;
+
+namespace {
+
+constexpr uint32_t kLoopback = gamelink::NetAddress::kLoopback;
+
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 10000) {
+    const uint32_t start = plat::Milliseconds();
+    while (!done()) {
+        if (plat::Milliseconds() - start > ms) return false;
+        pump();
+        plat::SleepMs(2);
+    }
+    return true;
+}
+
+// The arena's level file and triggers from the packs; its scene a flat test
+// ground with a camera.
+class ArenaLoader : public RegionLoader {
+  public:
+    GameWorld* world = nullptr;
+    std::unique_ptr<RegionLoader> packs;
+    std::function<uint32_t()> makeGround, makeCamera;
+    uint32_t graph = 0;
+    std::string levelRead;
+
+    bool ReadLevelFile(const char* name, std::string* text) override {
+        levelRead = name;
+        return packs->ReadLevelFile(name, text);
+    }
+    bool ReadRegionScene(const char*, Scene* scene) override {
+        scene->graphHandle = graph;
+        scene->cameraHandle = makeCamera();
+        return true;
+    }
+    bool ReadRegionObjects(const char*, Scene* scene) override {
+        if (scene->grounds.empty()) AddGround(scene, makeGround());
+        const float start[3] = {500, 150, 0};
+        std::memcpy(scene->startPosition, start, sizeof start);
+        return true;
+    }
+    bool LoadTriggers(const char* path, Region* region) override { return packs->LoadTriggers(path, region); }
+};
+
+class VersusRound : public StageFixture {
+  protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        dir_.emplace("vh_versus_round");
+        samplegen::SampleContext ctx(dir_->Root().string());
+        samplegen::WriteBaseContent(ctx);
+        samplegen::WriteDatabaseContent(ctx);
+        samplegen::WriteServerContent(ctx);
+        samplegen::WriteArenaContent(ctx);
+        ASSERT_TRUE(ctx.WritePacks());
+        ASSERT_EQ(ctx.Errors(), 0);
+        plat::FlushPathCache();
+
+        gameserver::LocalGameServer probe(1);
+        ASSERT_TRUE(probe.Open(true, 0));
+        port_ = probe.GetLocalAddress().port;
+        probe.Close();
+        gamelink::SetGameServerPort(port_);
+
+        world_ = std::make_unique<NetGameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Host");
+        auto loader = std::make_unique<ArenaLoader>();
+        loader->world = world_.get();
+        loader->packs = MakePackRegionLoader(world_.get(), 0, "");
+        loader->graph = graph.Get();
+        loader->makeGround = [this] { return Ground(500, 500, 0, 500); };
+        loader->makeCamera = [this] { return Camera(500, 150, 0); };
+        loader_ = loader.get();
+        world_->regionLoader = std::move(loader);
+
+        InstallNetGlueHooks();
+        NetGlue& glue = ProgramNetGlue();
+        // Before anything makes the glue's protocol client: it takes the world then.
+        glue.SetNetClientDefaults(world_.get(), 0);
+        glue.SetSearchAddress(kLoopback);
+        glue.SetNetMode(kModeLocal);
+    }
+    void TearDown() override {
+        ShutdownLocalServer();
+        RemoveNetGlueHooks();
+        world_->Close();
+        world_.reset();
+        g_world = nullptr;
+        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
+        dir_.reset();
+        StageFixture::TearDown();
+    }
+
+    static GameCreateOptions Options() {
+        GameCreateOptions o;
+        o.choice[0] = gamelink::kChoiceNoPassword;
+        o.choice[1] = gamelink::kChoiceFirstOptionOff;
+        o.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
+        o.choice[3] = gamelink::kChoiceTimeLimit1;
+        o.choice[4] = gamelink::kChoiceOptionA1;
+        o.choice[5] = gamelink::kChoiceFlagBOff;
+        o.choice[6] = gamelink::kChoiceOptionC1;
+        o.choice[7] = gamelink::kChoiceFlagDOff;
+        std::snprintf(o.name, sizeof o.name, "Arena");
+        return o;
+    }
+    void Pump() { UpdateNetwork(); }
+
+    std::optional<ScratchGameDir> dir_;
+    std::unique_ptr<NetGameWorld> world_;
+    ArenaLoader* loader_ = nullptr;
+    uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
+    // The options screen's choices as the race variables hold them: a
+    // free-for-all of one round.
+    world_->raceVars[6] = 5;
+    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }))
+        << "the host's own game start enters the arena and makes the mode";
+    EXPECT_EQ(loader_->levelRead, "CH_Mode_DeadMatch.lvl");
+    ASSERT_TRUE(world_->stage);
+    EXPECT_EQ(world_->versusGame, 1);
+    GameMode& mode = *world_->gameMode;
+    EXPECT_EQ(mode.number, 11);
+    EXPECT_EQ(mode.phase, GameMode::kWaiting);
+    EXPECT_EQ(mode.roundsLimit, 1);
+    EXPECT_EQ(mode.teamGame, 0);
+    // The arena's markers came with its trigger file.
+    EXPECT_TRUE(world_->FindMarker("start01"));
+    EXPECT_TRUE(world_->FindMarker("reborn04"));
+    EXPECT_TRUE(world_->FindMarker("nostartblock"));
+
+    botrig::BotClient bot(kLoopback + 5);
+    ASSERT_TRUE(bot.ConnectTo(port_, gamelink::kGameNumber));
+    ASSERT_TRUE(PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] {
+        bot.Update();
+        Pump();
+    }));
+    ASSERT_TRUE(bot.SendJoin(gamelink::JoinSettings{}));
+    ASSERT_TRUE(bot.SendEnter(1, "Bot"));
+
+    // The host starts the race: the bot hears of it, the host counts in.
+    world_->StartRace();
+    EXPECT_EQ(mode.phase, GameMode::kReady);
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; }, [&] {
+        bot.Update();
+        Pump();
+    }));
+    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+
+    // The bot ends it; the server passes the end to the host.
+    gamelink::GameMessage end;
+    end.code = gamelink::kMsgEndRace;
+    end.values.resize(1);
+    ASSERT_TRUE(bot.SendFixed(end));
+    ASSERT_TRUE(PumpUntil([&] { return mode.phase == GameMode::kGameSet; }, [&] {
+        bot.Update();
+        Pump();
+    }));
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_FALSE(mode.message.empty());
+
+    for (int i = 0; i < 200 && mode.phase != GameMode::kResultBoard; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.phase, GameMode::kResultBoard);
+    const std::vector<std::string> board = mode.FreeForAllBoardLines();
+    ASSERT_GE(board.size(), 4u);
+    EXPECT_EQ(board.back(), "All defeats : 0") << "the arena's strings name the columns";
+
+    // The host keeps the rounds: after the board the one round is over.
+    int frames = 0;
+    while (frames < 400 && !mode.Step(1.0f)) {
+        ++frames;
+        Pump();
+    }
+    EXPECT_LT(frames, 400);
+    EXPECT_EQ(world_->stage, nullptr) << "back in the menu";
+    bot.Disconnect();
+}
