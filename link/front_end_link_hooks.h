@@ -4,6 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+
+#include "link/game_create_options.h"
 
 class FrontEndLinkHooks {
   public:
@@ -11,6 +14,12 @@ class FrontEndLinkHooks {
     virtual bool Installed() const { return false; }
     // Hosts a story chapter in the process (LAN mode) and connects to it.
     virtual bool HostLocalGame(int /*level*/) { return false; }
+    // Hosts a LAN or online game (by the network mode) with these options;
+    // false with the reason in `failure`, and nothing of it left running.
+    virtual bool HostGame(const GameCreateOptions& /*options*/, int /*level*/, std::string* failure) {
+        if (failure) failure->clear();
+        return false;
+    }
     // 0 online through the lobby, 1 local and LAN.
     virtual void SetNetMode(int /*mode*/) {}
     virtual bool LoginToLobby(const char* /*account*/, const char* /*password*/) { return false; }

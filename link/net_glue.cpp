@@ -178,30 +178,45 @@ bool NetGlue::HostLocalGame(int level) {
 }
 
 bool NetGlue::HostGame(const GameCreateOptions& options, int level) {
+    hostFailure_.clear();
     if (level < 0) return false;
+    if (mode_ != kModeLocal && mode_ != kModeOnline) return false;
+    if (!TryHostGame(options, level)) {
+        AbandonHost();
+        return false;
+    }
+    StatusTextPanel::Destroy();
+    return true;
+}
+
+bool NetGlue::TryHostGame(const GameCreateOptions& options, int level) {
     NetGameClient& client = EnsureClient();
     if (mode_ == kModeLocal) {
         client.SetGameOptions(kGameNumber, &options, level);
         // The client's hellos repeat until the server answers.
         client.ConnectLocal(options.password, 1);
-        if (!CreateServer(true) || !StartServer()) return false;
-        StatusTextPanel::Destroy();
-        return true;
+        return CreateServer(true) && StartServer();
     }
-    if (mode_ == kModeOnline) {
-        if (!LoadPlayerRecordFromSlot()) return false;
-        client.SetGameOptions(kGameNumber, &options, level);
-        if (!CreateServer(false)) return false;
-        if (!lobby_ || !lobby_->CreateGame(static_cast<int32_t>(kGameNumber), level, options, *server_)) {
-            StopServer();
-            return false;
-        }
-        client.ConnectLocal(options.password, 0);
-        if (!StartServer()) return false;
-        StatusTextPanel::Destroy();
-        return true;
+    if (!LoadPlayerRecordFromSlot()) return false;
+    client.SetGameOptions(kGameNumber, &options, level);
+    if (!CreateServer(false)) return false;
+    if (!lobby_ || !lobby_->CreateGame(static_cast<int32_t>(kGameNumber), level, options, *server_)) {
+        hostFailure_ = GetLobbyStateText();
+        return false;
     }
-    return false;
+    client.ConnectLocal(options.password, 0);
+    return StartServer();
+}
+
+void NetGlue::AbandonHost() {
+    // No server thread and no client still saying hello to it: the next
+    // host or join starts clean, and the lobby login stays.
+    StopServer();
+    if (client_) {
+        DeleteClient();
+        EnsureClient();
+    }
+    if (hostFailure_.empty()) hostFailure_ = GetConnectionStateText();
 }
 
 // ---------------------------------------------------------------- waits
@@ -409,6 +424,12 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
   public:
     bool Installed() const override { return true; }
     bool HostLocalGame(int level) override { return ProgramNetGlue().HostLocalGame(level); }
+    bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override {
+        NetGlue& glue = ProgramNetGlue();
+        const bool ok = glue.HostGame(options, level);
+        if (failure != nullptr) *failure = ok ? std::string() : glue.HostFailureText();
+        return ok;
+    }
     void SetNetMode(int mode) override { ProgramNetGlue().SetNetMode(mode); }
     bool LoginToLobby(const char* account, const char* password) override {
         return ProgramNetGlue().LoginToLobby(account, password);

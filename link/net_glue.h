@@ -65,7 +65,11 @@ class NetGlue {
     // 127.0.0.1. False when the server's port cannot be opened or its thread
     // cannot start.
     bool HostLocalGame(int level);
+    // Hosts a LAN (local mode) or online game on `level` and joins it. On
+    // failure nothing of it is left running and HostFailureText says why
+    // (empty for a negative level: nothing was tried).
     bool HostGame(const GameCreateOptions& options, int level);
+    const std::string& HostFailureText() const { return hostFailure_; }
     // Joins found game `index` and waits (at most kWaitMs) for its start.
     bool JoinFoundGame(int index, const char* password);
 
@@ -120,6 +124,9 @@ class NetGlue {
     // its port cannot be opened (the server is deleted again).
     bool CreateServer(bool lan);
     bool StartServer();
+    bool TryHostGame(const GameCreateOptions& options, int level);
+    // Stops what a failed host started and keeps its reason.
+    void AbandonHost();
     void StopServer();
     void DeleteLobby();
     void DeliverPlayerReports();
@@ -144,6 +151,7 @@ class NetGlue {
     uint32_t reportedVersion_ = 0;
     PlayerReportSink reportSink_;
     std::function<void()> busyHook_;
+    std::string hostFailure_;
 };
 
 // The program's glue.

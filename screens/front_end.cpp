@@ -18,6 +18,7 @@
 #include "screens/front_end_context.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
 #include "screens/save_slots.h"
@@ -556,14 +557,7 @@ void FrontEnd::SetChatLineEnabled(int flag) {
 }
 
 void FrontEnd::ApplyMenuSettingsSliders() {
-    const FrontEndHandles& h = g_frontEndHandles;
-    int pos[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        if (h.settingsSliders[i]) UiSendMessage(h.settingsSliders[i], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos[i]), 0);
-    }
-    if (g_world == nullptr) return;
-    g_world->SetGammaAndVolumes(pos[0], pos[1], pos[2]);
-    for (int id = fe::kSoundPush; id <= fe::kSoundStart; ++id) UiSetSoundVolume(id, g_world->soundVolume);
+    MenuSettingsScreen::Apply();
 }
 
 void FrontEnd::UpdateMainMenuButtons() {

@@ -11,6 +11,8 @@
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
+#include "link/front_end_link_hooks.h"
 #include "screens/save_slots.h"
 #include "ui/ui_manager.h"
 
@@ -171,6 +173,12 @@ int FrontEndContext::FocusRow() {
 void FrontEndContext::SetFocusRow(int row) {
     g_frontEndFocus.row = row;
 }
+void FrontEndContext::SetFocusPosition(int row, int column) {
+    g_frontEndFocus.row = row;
+    g_frontEndFocus.column = column;
+    g_frontEndHandles.focusRow = row;
+    g_frontEndHandles.focusColumn = column;
+}
 int FrontEndContext::FocusControl() {
     return g_frontEndFocus.Current();
 }
@@ -203,6 +211,16 @@ void FrontEndContext::FocusMenuSettings() {
 }
 void FrontEndContext::FocusLobby(int start) {
     ::FocusLobby(start);
+}
+void FrontEndContext::FocusGameOptions(int start) {
+    ::FocusGameOptions(start);
+}
+void FrontEndContext::FocusGameOptionsList() {
+    ::FocusGameOptionsList();
+}
+
+void FrontEndContext::ShowMenuSettings() {
+    MenuSettingsScreen::Show();
 }
 
 void FrontEndContext::StartLanLobby() {
@@ -272,4 +290,28 @@ const char* FrontEndContext::LevelName(int n) {
 void FrontEndContext::HostChapterGame(int chapter) {
     // Play mode 0 is set by the host command itself.
     ::HostChapterGame(chapter);
+}
+
+bool FrontEndContext::HostGame(const GameCreateOptions& options, int level, std::string* failure) {
+    FrontEndLinkHooks& link = GetFrontEndLinkHooks();
+    if (link.Installed()) return link.HostGame(options, level, failure);
+    // Without the game link there is no server to host on.
+    if (failure != nullptr) {
+        const char* text = g_world != nullptr && g_world->Database() != nullptr ? g_world->Database()->GetString(58) : nullptr;
+        *failure = text != nullptr ? text : "No network game can be hosted.";
+    }
+    return false;
+}
+void FrontEndContext::SetRaceVariable(int n, int value) {
+    // No game mode exists yet in the menu; the variables wait for the level.
+    if (g_world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) g_world->raceVars[n] = value;
+}
+void FrontEndContext::SetGammaAndVolumes(int gamma, int music, int sound) {
+    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
+}
+float FrontEndContext::SoundVolume() {
+    return g_world != nullptr ? g_world->soundVolume : 1.0f;
+}
+void FrontEndContext::SetChatLineEnabled(int on) {
+    front_->SetChatLineEnabled(on);
 }

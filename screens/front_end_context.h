@@ -68,6 +68,7 @@ class FrontEndContext : public FrontEndScreenContext {
     int FocusDown() override;
     int FocusRow() override;
     void SetFocusRow(int row) override;
+    void SetFocusPosition(int row, int column) override;
     int FocusControl() override;
     int FocusFirstControl() override;
     void FocusMainMenu() override;
@@ -79,6 +80,10 @@ class FrontEndContext : public FrontEndScreenContext {
     void FocusCheckUser() override;
     void FocusMenuSettings() override;
     void FocusLobby(int start) override;
+    void FocusGameOptions(int start) override;
+    void FocusGameOptionsList() override;
+
+    void ShowMenuSettings() override;
 
     void StartLanLobby() override;
     void ShowPopup(int stringId) override;
@@ -101,6 +106,11 @@ class FrontEndContext : public FrontEndScreenContext {
     int SaveLimit(int gameKind) override;
     const char* LevelName(int n) override;
     void HostChapterGame(int chapter) override;
+    bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override;
+    void SetRaceVariable(int n, int value) override;
+    void SetGammaAndVolumes(int gamma, int music, int sound) override;
+    float SoundVolume() override;
+    void SetChatLineEnabled(int on) override;
 
   private:
     FrontEnd* front_;

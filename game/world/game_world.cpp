@@ -34,6 +34,7 @@
 #include "screens/front_end.h"
 #include "screens/mission_notes.h"
 #include "screens/front_end_hooks.h"
+#include "screens/frontend/menu_settings_screen.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
+#include "link/game_create_options.h"
 #include "ui/ui_types.h"
 
 // The transition timer callbacks a screen installs on one of its controls.
@@ -53,6 +56,12 @@ struct FrontEndWords {
     uint8_t loadRefreshPending = 0, deleteRefreshPending = 0, descriptionRefreshPending = 0;
     // A scaled column x and row y a creator reuses for several controls.
     int32_t layoutX = 0, layoutY = 0;
+    // The menu settings window: root, panel, and the gamma, music and sound sliders.
+    UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
+    // Game options: root, level list, game-name box, password box, option panel, backdrop.
+    UiHandle gameOptions[6] = {};
+    // 1 while the keyboard edits that box; 1 while the level list is open.
+    uint8_t editGameName = 0, editGamePassword = 0, gameOptionsListOpen = 0;
 };
 
 // One saved character as the load screen shows it.
@@ -118,6 +127,7 @@ public:
     virtual int FocusDown() { return 0; }
     virtual int FocusRow() { return -1; }
     virtual void SetFocusRow(int /*row*/) {}
+    virtual void SetFocusPosition(int /*row*/, int /*column*/) {}
     // The control at the current position, and the first control of the set.
     virtual int FocusControl() { return 0; }
     virtual int FocusFirstControl() { return 0; }
@@ -130,6 +140,10 @@ public:
     virtual void FocusCheckUser() {}
     virtual void FocusMenuSettings() {}
     virtual void FocusLobby(int /*start*/) {}
+    // The game options' grid: 1 from the top, 2 at the level button, 3 at
+    // "no password", anything else keeps the position.
+    virtual void FocusGameOptions(int /*start*/) {}
+    virtual void FocusGameOptionsList() {}
 
     // ---- screens these do not build
     virtual void ShowMenuSettings() {}
@@ -163,6 +177,21 @@ public:
     // The level list's name of level n, or null.
     virtual const char* LevelName(int /*n*/) { return nullptr; }
     virtual void HostChapterGame(int /*chapter*/) {}
+    // Hosts a LAN or online game (by the network mode the menu chose) with
+    // these options on `level`; false with the reason in `failure` when no
+    // game could be started (nothing of it is left running then).
+    virtual bool HostGame(const GameCreateOptions& /*options*/, int /*level*/, std::string* failure) {
+        if (failure) failure->clear();
+        return false;
+    }
+    // Race variable n of the world, before any game mode exists.
+    virtual void SetRaceVariable(int /*n*/, int /*value*/) {}
+    // Sets the gamma ramp and the volumes and rewrites the settings file.
+    virtual void SetGammaAndVolumes(int /*gamma*/, int /*music*/, int /*sound*/) {}
+    // The game's sound volume, 0..1.
+    virtual float SoundVolume() { return 1.0f; }
+    // The chat input line of the menu.
+    virtual void SetChatLineEnabled(int /*on*/) {}
 
 private:
     FrontEndWords words_;

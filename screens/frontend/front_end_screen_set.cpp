@@ -246,7 +246,3 @@ void DeleteFrontEndPopup() {
     delete g_frontEndHandles.popup;
     g_frontEndHandles.popup = nullptr;
 }
-
-void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {
-    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
-}

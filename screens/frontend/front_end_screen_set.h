@@ -29,12 +29,9 @@ struct FrontEndHandles : FrontEndWords {
     UiHandle accountBox = 0, passwordBox = 0;
     UiHandle lobbyRoot = 0, lobbyControls[4] = {};
     int32_t lobbyScrollArrows[2] = {};  // control ids of the arrows of scroll bar 40016
-    UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
-    // Game options: root, level list, game-name box, password box, option panel, spare.
-    UiHandle gameOptions[6] = {};
     int32_t focusRow = 0, focusColumn = 0;
     // 1 while the keyboard edits that box.
-    uint8_t editLobbyPassword = 0, editGameName = 0, editGamePassword = 0;
+    uint8_t editLobbyPassword = 0;
     MessagePopup* popup = nullptr;  // owned
 };
 extern FrontEndHandles g_frontEndHandles;
@@ -128,9 +125,3 @@ struct FrontEndScreenHooks {
     void (*showJobDescription)() = nullptr;           // the creation screen's job text
 };
 extern FrontEndScreenHooks g_frontEndScreenHooks;
-
-// The settings screen's three sliders. Setting them applies the values
-// through the world (gamma ramp, volumes, settings file).
-namespace MenuSettingsScreen {
-void SetSliders(int gamma, int music, int sound);
-}

@@ -1,0 +1,519 @@
+#include "screens/frontend/game_options_screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/game_option_rules.h"
+#include "screens/frontend/options_pictures.h"
+#include "ui/drag_layer.h"
+#include "ui/list_box.h"
+
+#include <platform/sys.h>
+
+using namespace frontend;
+
+namespace {
+
+GameCreateOptions InitialRecord() {
+    GameCreateOptions o;
+    const int32_t initial[kOptionGroupCount] = {61006, 61010, 61013, 61014, 61019, 61024, 61026, 61031};
+    std::memcpy(o.choice, initial, sizeof initial);
+    return o;
+}
+
+GameCreateOptions g_record = InitialRecord();
+int32_t g_levelKey = -1;
+int32_t g_rulesLevel = -1;
+
+// The levels the host may choose from, with whether they offer options.
+constexpr struct {
+    int key, flag;
+} kLevelRows[] = {{1, 0}, {2, 0}, {3, 0}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {17, 1}, {18, 1}};
+
+constexpr int kFocusRows = 10;  // rows of the screen's focus grid
+
+UiHandle H(int slot) {
+    return FrontEndW().gameOptions[slot];
+}
+UiHandle Find(int id) {
+    return UiFindChild(H(GameOptionsScreen::kPanel), id);
+}
+void Send(int id, uint32_t message, UiParam wparam) {
+    if (const UiHandle w = Find(id)) UiSendMessage(w, message, wparam, 0);
+}
+
+const NameRowEntry& Pick(const char* name, int mode) {
+    return OptionsPicture(name, mode);
+}
+
+UiHandle Picture(int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
+    const NameRowEntry& e = Pick(name, mode);
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
+}
+
+// The radio buttons of one option row: control id, picture, x at 1024.
+struct RadioSpec {
+    int id;
+    const char* picture;
+    int x;
+};
+struct OptionRow {
+    int y;
+    const char* caption;
+    int captionX;
+    RadioSpec radios[5];
+};
+constexpr OptionRow kRows[kOptionGroupCount] = {
+    {145, "chos0101", 10, {{61005, "chos0102", 222}, {61006, "chos0103", 289}}},
+    {184, "chos0105", 12, {{61009, "chos0102", 222}, {61010, "chos0103", 289}}},
+    {262, "chos0106", 10, {{61011, "chos0107", 222}, {61012, "chos0108", 289}, {61013, "chos0109", 357}}},
+    {301,
+     "chos0110",
+     10,
+     {{61014, "chos0111", 221}, {61015, "chos0112", 307}, {61016, "chos0113", 393}, {61017, "chos0114", 479},
+      {61018, "chos0115", 565}}},
+    {340,
+     "chos0116",
+     10,
+     {{61019, "chos0117", 222}, {61020, "chos0118", 289}, {61021, "chos0119", 357}, {61022, "chos0120", 433},
+      {61023, "chos0115", 512}}},
+    {379, "chos0122", 10, {{61024, "chos0123", 222}, {61025, "chos0124", 310}}},
+    {418,
+     "chos0125",
+     10,
+     {{61026, "chos0126", 222}, {61027, "chos0127", 287}, {61028, "chos0128", 355}, {61029, "chos0129", 421},
+      {61030, "chos0133", 528}}},
+    {457, "chos0130", 10, {{61031, "chos0131", 222}, {61032, "chos0132", 355}}},
+};
+
+void SetBoxText(UiHandle box, const char* text) {
+    if (box) UiSendMessage(box, UiMsgSetText, reinterpret_cast<UiParam>(text), 0);
+}
+
+void CopyBoxText(UiHandle box, char (&out)[32]) {
+    char text[32] = {};
+    if (box) UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
+    std::memcpy(out, text, sizeof out);
+}
+
+void ShowLevelList(bool on) {
+    frontend::Show(H(GameOptionsScreen::kList), on);
+    frontend::Show(Find(GameOptionsScreen::kLevelListBackdrop), on);
+}
+
+// The level list closes and the focus goes back to the level button.
+void CloseLevelList() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    ShowLevelList(false);
+    c.FocusGameOptions(2);
+    c.PointAtControl(H(GameOptionsScreen::kPanel), GameOptionsScreen::kLevelButton);
+    w.gameOptionsListOpen = 0;
+    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+}
+
+void LeaveBoxes() {
+    UiDetachCaret(H(GameOptionsScreen::kPassword));
+    UiDetachCaret(H(GameOptionsScreen::kName));
+}
+
+void Cancel() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    ShowLevelList(false);
+    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    GameOptionsScreen::Hide();
+    c.ShowLobby();
+    c.FocusLobby(0);
+    w.gameOptionsListOpen = 0;
+    w.toLobby = 1;
+}
+
+void ToggleLevelList() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.gameOptionsListOpen = w.gameOptionsListOpen ? 0 : 1;
+    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, w.gameOptionsListOpen);
+    ShowLevelList(w.gameOptionsListOpen != 0);
+    if (w.gameOptionsListOpen) {
+        c.FocusGameOptionsList();
+    } else {
+        c.FocusGameOptions(2);
+        Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    }
+}
+
+void LevelChosen(int row) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    const UiHandle list = H(GameOptionsScreen::kList);
+    char name[32] = {};
+    UiTextBuffer buffer{name, sizeof name};
+    UiSendMessage(list, UiMsgListGetCell, static_cast<UiParam>(static_cast<uint32_t>(row) << 16),
+                  reinterpret_cast<UiParam>(&buffer));
+    uint32_t key = 0xFFFFFFFFu;
+    UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
+    g_levelKey = static_cast<int32_t>(key);
+    if (!c.SaveSlots().IsChapterOpen(g_levelKey)) {
+        c.ShowNotice(142);
+        return;
+    }
+    const UiHandle panel = H(GameOptionsScreen::kPanel);
+    UiClearItem(panel, GameOptionsScreen::kLevelText);
+    UiSetItemText(panel, GameOptionsScreen::kLevelText, name, 0, UiGetFontHeight());
+    std::memcpy(g_record.level, name, sizeof g_record.level);
+    ShowLevelList(false);
+    c.FocusGameOptions(2);
+    c.PointAtControl(panel, GameOptionsScreen::kLevelButton);
+    w.gameOptionsListOpen = 0;
+    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    GameOptionsScreen::SelectLevel(g_levelKey);
+    g_rulesLevel = g_levelKey;
+}
+
+void Clicked(int id) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    const UiHandle password = H(GameOptionsScreen::kPassword);
+    switch (id) {
+    case GameOptionsScreen::kPasswordOn:
+        g_record.choice[kOptionPassword] = id;
+        c.FocusGameOptions(1);
+        UiSendMessage(password, UiMsgEnable, 1, 0);
+        UiDetachCaret(password);
+        return;
+    case GameOptionsScreen::kPasswordOff:
+        g_record.choice[kOptionPassword] = id;
+        c.FocusGameOptions(3);
+        UiSendMessage(password, UiMsgEnable, 0, 0);
+        UiDetachCaret(password);
+        SetBoxText(password, "");
+        return;
+    case GameOptionsScreen::kLevelButton:
+        ToggleLevelList();
+        return;
+    case GameOptionsScreen::kCancel:
+        LeaveBoxes();
+        Cancel();
+        return;
+    case GameOptionsScreen::kOk:
+        if (!c.SaveSlots().IsChapterOpen(g_levelKey)) {
+            c.ShowNotice(142);
+            return;
+        }
+        LeaveBoxes();
+        GameOptionsScreen::Confirm();
+        return;
+    default:
+        break;
+    }
+    const int group = GameOptionGroupOf(id);
+    if (group <= kOptionPassword) return;
+    g_record.choice[group] = id;
+    if (group == kOption4 && (g_rulesLevel == 13 || g_rulesLevel == 19)) Send(GameOptionsScreen::kOption4Last, UiMsgEnable, 0);
+}
+
+// Enter on the two boxes starts or ends typing in them; elsewhere it presses.
+int EnterKey() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    const int id = c.FocusControl();
+    if (w.gameOptionsListOpen || id == 0) return 0;
+    const UiHandle name = H(GameOptionsScreen::kName), password = H(GameOptionsScreen::kPassword);
+    if (id == GameOptionsScreen::kNameBox) {
+        if (w.editGameName) {
+            w.editGameName = 0;
+            UiDetachCaret(name);
+            UiSendMessage(name, UiMsgKillFocus, 0, 0);
+            return 0;
+        }
+        w.editGameName = 1;
+        w.editGamePassword = 0;
+        UiDetachCaret(password);
+    } else if (id == GameOptionsScreen::kPasswordBox) {
+        if (w.editGamePassword) {
+            w.editGamePassword = 0;
+            UiDetachCaret(password);
+            UiSendMessage(password, UiMsgKillFocus, 0, 0);
+            return 0;
+        }
+        w.editGameName = 0;
+        if (g_record.choice[kOptionPassword] != GameOptionsScreen::kPasswordOff) {
+            w.editGamePassword = 1;
+            UiDetachCaret(name);
+        }
+    }
+    c.ClickAtPointer();
+    return 1;
+}
+
+int EscapeKey() {
+    FrontEndWords& w = FrontEndW();
+    if (!w.menuReady) return 0;
+    if (w.gameOptionsListOpen) {
+        CloseLevelList();
+        return 1;
+    }
+    Cancel();
+    return 0;
+}
+
+// Up and Down never wrap: at the first or last row the key passes on.
+void StepRow(int direction) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    const int row = c.FocusRow();
+    const int next = row + direction;
+    if (row < 0 || next < 0 || next >= kFocusRows) return;
+    c.SetFocusPosition(next, 0);
+    if (const int id = c.FocusControl()) c.PointAtControl(H(GameOptionsScreen::kPanel), id);
+}
+
+}  // namespace
+
+GameCreateOptions& GameOptionsRecord() {
+    return g_record;
+}
+int32_t& GameOptionsLevelKey() {
+    return g_levelKey;
+}
+int32_t& GameOptionsRulesLevel() {
+    return g_rulesLevel;
+}
+void ResetGameOptions() {
+    g_record = InitialRecord();
+    g_levelKey = -1;
+    g_rulesLevel = -1;
+}
+
+void GameOptionsScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    const UiHandle root =
+        UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    w.gameOptions[kRoot] = root;
+    const UiHandle backdrop = Picture(UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
+    w.gameOptions[kBackdrop] = backdrop;
+    Opacity(backdrop, 50);
+    const UiHandle panel = Picture(UiTypeImage, "chos0100", 0, 0, 0, backdrop, mode);
+    w.gameOptions[kPanel] = panel;
+
+    const UiHandle name = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(200, mode), Scaled(72, mode), 150, 30, 0,
+                                         kNameBox, panel, nullptr, &kFrontEndStyle);
+    w.gameOptions[kName] = name;
+    UiSendMessage(name, UiMsgSetMaxLength, 10, 0);
+    SetBoxText(name, g_record.name);
+
+    for (int g = 0; g < kOptionGroupCount; ++g) {
+        const OptionRow& row = kRows[g];
+        const int y = Scaled(row.y, mode);
+        Picture(UiTypePushButton, row.caption, Scaled(row.captionX, mode), y, 0, panel, mode);
+        for (const RadioSpec& r : row.radios) {
+            if (r.id == 0) break;
+            Picture(UiTypeRadioButton, r.picture, Scaled(r.x, mode), y, r.id, panel, mode);
+            UiSendMessage(panel, UiMsgAddToGroup, static_cast<UiParam>(g), static_cast<UiParam>(r.id));
+        }
+        if (g == kOptionPassword) {
+            Picture(UiTypePushButton, "chos0104", Scaled(400, mode), Scaled(145, mode), kPasswordCaption, panel,
+                    mode);
+            const UiHandle password = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(530, mode), Scaled(150, mode),
+                                                     150, 30, 1, kPasswordBox, panel, nullptr, &kFrontEndStyle);
+            w.gameOptions[kPassword] = password;
+            UiSendMessage(password, UiMsgSetMaxLength, 10, 0);
+            SetBoxText(password, g_record.password);
+        }
+        Send(g_record.choice[g], UiMsgSetCheck, 1);
+    }
+    Picture(UiTypeCheckButton, "chos0200", Scaled(641, mode), Scaled(65, mode), kLevelButton, panel, mode);
+    const UiHandle listBackdrop =
+        Picture(UiTypeImage, "chos0400bg", Scaled(520, mode), Scaled(100, mode), kLevelListBackdrop, panel, mode);
+    Opacity(listBackdrop, 50);
+
+    const NameRowEntry& thumb = Pick("open0102", mode);
+    const NameRowEntry& listPicture = Pick("chos0400", mode);
+    ListBoxShape shape;
+    shape.headerHeight = 0;
+    shape.rowHeight = Scaled(32, mode);
+    const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    std::memcpy(shape.rowLook, look, sizeof look);
+    shape.scrollStyle = 2;
+    shape.scrollImage = nullptr;
+    shape.scrollX = Scaled(100, mode);
+    shape.scrollY = 0;
+    shape.scrollWidth = thumb.width;
+    shape.scrollHeight = Scaled(195, mode);
+    shape.scroll.flags = 2;
+    shape.scroll.thumbWidth = thumb.width;
+    shape.scroll.thumbHeight = thumb.height;
+    shape.scroll.thumb = thumb.name;
+    shape.style = &kFrontEndStyle;
+    const UiHandle list = UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(520, mode), Scaled(100, mode),
+                                         listPicture.width, listPicture.height, 0, kLevelList, panel, nullptr, &shape);
+    w.gameOptions[kList] = list;
+    ListColumnShape column;
+    column.width = Scaled(60, mode);
+    column.flags = 0x20002;
+    UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    UiSendMessage(list, UiMsgSetFont, reinterpret_cast<UiParam>("Arial"), (16 << 16) | 16);
+    for (const auto& level : kLevelRows) {
+        const char* levelName = c.LevelName(level.key);
+        AddLevelRow(levelName ? levelName : "", level.key, level.flag);
+    }
+
+    const struct {
+        int highlight, button, x;
+        const char* picture;
+    } buttons[2] = {{kCancelHighlight, kCancel, 10, "chos0600"}, {kOkHighlight, kOk, 610, "chos0700"}};
+    for (const auto& b : buttons)
+        Opacity(Picture(UiTypeImage, "gsety11", Scaled(b.x, mode), Scaled(550, mode), b.highlight, panel, mode), 65);
+    for (const auto& b : buttons)
+        Picture(UiTypePushButton, b.picture, Scaled(b.x, mode), Scaled(550, mode), b.button, panel, mode);
+    UiAddTextItem(panel, kLevelText, 100, 20, kFrontEndStyle.value, Scaled(530, mode), Scaled(72, mode));
+    UiSetItemText(panel, kLevelText, "", 0, UiGetFontHeight());
+
+    ShowLevelList(false);
+    frontend::Show(root, false);
+    UiSendMessage(H(kPassword), UiMsgEnable, 0, 0);
+}
+
+void GameOptionsScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    w.editGameName = 0;
+    w.editGamePassword = 0;
+    const UiHandle root = H(kRoot);
+    frontend::Show(root, true);
+    frontend::Show(H(kList), false);
+    Send(kLevelButton, UiMsgHighlight, 0);
+    for (int id : {kCancelHighlight, kOkHighlight, kLevelListBackdrop}) frontend::Show(Find(id), false);
+    c.Slide(root, FrontEndSlide::kDelayedDown);
+    c.SetChatLineEnabled(1);
+}
+
+void GameOptionsScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    c.Slide(H(kRoot), FrontEndSlide::kUp);
+    c.SetChatLineEnabled(0);
+}
+
+void GameOptionsScreen::SetHighlight(int id, int on) {
+    if (id == kCancel || id == kOk) frontend::Show(Find(id + 2), on != 0);
+}
+
+void GameOptionsScreen::ApplyGameCreateOptions() {
+    FrontEndScreenContext& c = FrontEndCtx();
+    for (int g = 0; g < kOptionGroupCount; ++g) {
+        const int value = GameOptionRaceValue(g, g_record.choice[g]);
+        if (value != 0) c.SetRaceVariable(g, value);
+    }
+}
+
+void GameOptionsScreen::Confirm() {
+    FrontEndScreenContext& c = FrontEndCtx();
+    const UiHandle name = H(kName), password = H(kPassword);
+    CopyBoxText(name, g_record.name);
+    CopyBoxText(password, g_record.password);
+    ApplyGameCreateOptions();
+    if (g_levelKey < 0) {
+        // Nothing to host yet: the texts stay for when a level is chosen.
+        plat::DebugPrintf("GameOptionsScreen: OK without a level hosts nothing\n");
+        return;
+    }
+    std::string failure;
+    if (!c.HostGame(g_record, g_levelKey, &failure)) {
+        // The player sees why, and what was typed stays for another try.
+        plat::DebugPrintf("GameOptionsScreen: hosting level %d failed: %s\n", g_levelKey, failure.c_str());
+        if (!failure.empty()) c.ShowNoticeText(failure.c_str());
+        return;
+    }
+    SetBoxText(name, "");
+    SetBoxText(password, "");
+}
+
+void GameOptionsScreen::AddLevelRow(const char* text, int key, int flag) {
+    const UiHandle list = H(kList);
+    int32_t n = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
+    if (key < 0 || key >= kLevelRowCount) return;
+    LevelRowRecord& r = LevelRowTable()[key];
+    std::snprintf(r.text, sizeof r.text, "%s", text ? text : "");
+    r.key = key;
+    r.flag = flag;
+}
+
+void GameOptionsScreen::SelectOption(int group, int value) {
+    if (group < 0 || group >= kOptionGroupCount) return;
+    const GameOptionGroupRange r = GameOptionGroupIds(group);
+    if (value == 0) {
+        for (int id = r.first; id <= r.last; ++id) Send(id, UiMsgEnable, 0);
+        return;
+    }
+    for (int id = r.first; id <= r.last; ++id) {
+        Send(id, UiMsgEnable, 1);
+        Send(id, UiMsgSetCheck, id == value ? 1 : 0);
+    }
+    g_record.choice[group] = value;
+}
+
+void GameOptionsScreen::SelectOption4WithoutLast(int value) {
+    for (int id = kOption4First; id < kOption4Last; ++id) {
+        Send(id, UiMsgEnable, 1);
+        Send(id, UiMsgSetCheck, id == value ? 1 : 0);
+    }
+    Send(kOption4Last, UiMsgEnable, 0);
+    g_record.choice[kOption4] = value;
+}
+
+void GameOptionsScreen::SelectLevel(int key) {
+    const bool offered = key >= 0 && key < kLevelRowCount && LevelRowTable()[key].flag != 0;
+    if (!offered) {
+        for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8, kOptionSwitch}) SelectOption(g, 0);
+        return;
+    }
+    for (int id = kOption4First; id <= kOption8Last; ++id) Send(id, UiMsgEnable, 1);
+    for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8}) Send(g_record.choice[g], UiMsgSetCheck, 1);
+    UpdateGameOptionRules(key);
+}
+
+int GameOptionsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        if (event == UiMsgListGetSelection && id == kLevelList) {
+            LevelChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+            return 0;
+        }
+        RouteButtonEvent(event, id, Clicked, SetHighlight);
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    switch (PressedKey(wparam)) {
+    case vk::kReturn:
+        return EnterKey();
+    case vk::kEscape:
+        return EscapeKey();
+    case vk::kLeft:
+    case vk::kRight: {
+        const int id = PressedKey(wparam) == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+        if (id == 0) return 0;
+        c.PointAtControl(H(kPanel), id);
+        return 1;
+    }
+    case vk::kUp:
+        StepRow(-1);
+        return 0;
+    case vk::kDown:
+        StepRow(1);
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,70 @@
+// The game options screen: the host of a LAN or online game names it, may
+// protect it with a password, picks the level and the game's options, and
+// OK hosts the game. Reached from the lobby's host button; cancel goes back
+// to the lobby.
+#pragma once
+
+#include <cstdint>
+
+#include "link/game_create_options.h"
+#include "ui/ui_types.h"
+
+class GameOptionsScreen {
+public:
+    enum Control : int {
+        kNameBox = 61003,
+        kLevelText = 61004,  // text item of the option panel
+        kPasswordOn = 61005,
+        kPasswordOff = 61006,
+        kPasswordCaption = 61007,
+        kPasswordBox = 61008,
+        kSwitchOn = 61009,
+        kSwitchOff = 61010,
+        kPlayers2 = 61011,
+        kPlayers4 = 61013,
+        kOption4First = 61014,
+        kOption4Last = 61018,
+        kOption8Last = 61032,
+        kLevelButton = 61033,
+        kLevelList = 61034,
+        kLevelListBackdrop = 61035,
+        kCancel = 61036,
+        kOk = 61037,
+        kCancelHighlight = 61038,
+        kOkHighlight = 61039,
+    };
+    // Slots of FrontEndWords::gameOptions.
+    enum Handle : int { kRoot = 0, kList = 1, kName = 2, kPassword = 3, kPanel = 4, kBackdrop = 5 };
+
+    static void Create(int displayMode);
+    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static void Show();
+    static void Hide();
+    static void SetHighlight(int controlId, int on);
+    // Copies the boxes into the record, sets the race variables and hosts.
+    // A failed host is reported and leaves the entered texts in the boxes.
+    static void Confirm();
+    static void ApplyGameCreateOptions();
+
+    // Appends a level row (its key as the row's value) and records it.
+    static void AddLevelRow(const char* text, int key, int flag);
+    // Offers the option groups of level `key`, or withdraws them when the
+    // level has none.
+    static void SelectLevel(int key);
+    // One group's operation: 0 disables the group and keeps its remembered
+    // choice; any other value enables it, checks the button with that id
+    // (none for a value that is no id) and remembers the value.
+    static void SelectOption(int group, int value);
+    // Option 4 offered without its last step: 61014..61017 enabled with `value`
+    // checked, 61018 disabled; `value` is remembered.
+    static void SelectOption4WithoutLast(int value);
+};
+
+// The one record of the game to host; its choices survive leaving the screen.
+GameCreateOptions& GameOptionsRecord();
+// The key of the level chosen in the list (-1 none) and the level the option
+// rules were last applied for.
+int32_t& GameOptionsLevelKey();
+int32_t& GameOptionsRulesLevel();
+// Back to the start of a run: the initial choices, empty texts, no level.
+void ResetGameOptions();

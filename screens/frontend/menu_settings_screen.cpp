@@ -1,0 +1,213 @@
+#include "screens/frontend/menu_settings_screen.h"
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/main_menu.h"
+#include "screens/frontend/options_pictures.h"
+#include "ui/slider.h"
+
+using namespace frontend;
+
+namespace {
+
+UiHandle Panel() {
+    return FrontEndW().settingsPanel;
+}
+UiHandle Root() {
+    return FrontEndW().settingsRoot;
+}
+// The title, sliders and the preset and apply buttons with their highlights
+// lie in the panel; the back button and its plates in the root.
+UiHandle ParentOf(int id) {
+    return id >= MenuSettingsScreen::kTitle && id <= MenuSettingsScreen::kApplyHighlight ? Panel() : Root();
+}
+UiHandle Find(int id) {
+    return UiFindChild(ParentOf(id), id);
+}
+bool IsSlider(int id) {
+    return id >= MenuSettingsScreen::kGamma && id <= MenuSettingsScreen::kSound;
+}
+
+UiHandle Picture(int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
+    const NameRowEntry& e = OptionsPicture(name, mode);
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
+}
+
+int SliderPosition(UiHandle slider) {
+    int32_t pos = 0;
+    if (slider) UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+    return pos;
+}
+void SetSliderPosition(UiHandle slider, int pos) {
+    if (slider) UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
+}
+void SetSliderPositions(int gamma, int music, int sound) {
+    FrontEndWords& w = FrontEndW();
+    SetSliderPosition(w.settingsSliders[0], gamma);
+    SetSliderPosition(w.settingsSliders[1], music);
+    SetSliderPosition(w.settingsSliders[2], sound);
+}
+
+// Keys move the pointer onto the middle of a slider's thumb.
+void PointAtSliderThumb(UiHandle slider) {
+    if (!slider) return;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
+    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+void PointAt(int id) {
+    if (id == 0) return;
+    if (IsSlider(id))
+        PointAtSliderThumb(Find(id));
+    else
+        FrontEndCtx().PointAtControl(ParentOf(id), id);
+}
+
+void Back() {
+    MenuSettingsScreen::Hide();
+    MainMenuScreen::Show();
+    FrontEndCtx().FocusMainMenu();
+}
+
+void Clicked(int id) {
+    switch (id) {
+    case MenuSettingsScreen::kPresets: MenuSettingsScreen::ShowStoredValues(); break;
+    case MenuSettingsScreen::kApply: MenuSettingsScreen::Apply(); break;
+    case MenuSettingsScreen::kBack: Back(); break;
+    default: break;
+    }
+}
+
+// Left and Right on the slider rows step the slider by one.
+int SideKey(int direction) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    const int row = c.FocusRow();
+    if (row >= 1 && row <= 3) {
+        const UiHandle slider = FrontEndW().settingsSliders[row - 1];
+        SetSliderPosition(slider, SliderPosition(slider) + direction);
+        PointAtSliderThumb(slider);
+        return 1;
+    }
+    const int id = direction < 0 ? c.FocusLeft() : c.FocusRight();
+    if (id == 0) return 0;
+    c.PointAtControl(ParentOf(id), id);
+    return 1;
+}
+
+}  // namespace
+
+void MenuSettingsScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root =
+        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    w.settingsRoot = root;
+    const UiHandle panel =
+        Picture(UiTypeImage, "gsetbg01", Scaled(200, mode), Scaled(100, mode) - kOffScreen, 0, root, mode);
+    w.settingsPanel = panel;
+    Opacity(panel, 50);
+    Picture(UiTypePushButton, "gset0100", 0, 0, kTitle, panel, mode);
+    Picture(UiTypeImage, "gset0400", 0, Scaled(50, mode), 0, panel, mode);
+
+    const NameRowEntry& thumb = OptionsPicture("gset0700", mode);
+    SliderShape shape;
+    shape.flags = 2;
+    shape.thumbWidth = thumb.width;
+    shape.thumbHeight = thumb.height;
+    shape.thumb = thumb.name;
+    shape.style = &kFrontEndStyle;
+    const int rows[3] = {108, 203, 302};
+    for (int k = 0; k < 3; ++k) {
+        // The gamma slider is as high as the thumb, the volume sliders as wide.
+        const int height = k == 0 ? thumb.height : thumb.width;
+        w.settingsSliders[k] = UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode),
+                                              Scaled(345, mode), height, 1, kGamma + k, panel, nullptr, &shape);
+    }
+    const int buttonY = Scaled(425, mode);
+    Opacity(Picture(UiTypeImage, "gsety09", Scaled(40, mode), buttonY, kPresetsHighlight, panel, mode), 50);
+    Picture(UiTypePushButton, "gset1000", Scaled(40, mode), buttonY, kPresets, panel, mode);
+    Opacity(Picture(UiTypeImage, "gsety11", Scaled(550, mode), buttonY, kApplyHighlight, panel, mode), 50);
+    Picture(UiTypePushButton, "gset1100", Scaled(550, mode), buttonY, kApply, panel, mode);
+
+    const int backX = Scaled(56, mode), backY = Scaled(708, mode) + kOffScreen;
+    Picture(UiTypeImage, "ch3d0900", backX, Scaled(694, mode) + kOffScreen, kRule, root, mode);
+    Opacity(Picture(UiTypeImage, "gsetbg02", backX, backY, kBackBackdrop, root, mode), 50);
+    Opacity(Picture(UiTypeImage, "gsety09", backX, backY, kBackHighlight, root, mode), 65);
+    Picture(UiTypePushButton, "gset0900", backX, backY, kBack, root, mode);
+
+    SetSliderPositions(kPresetGamma, kPresetMusic, kPresetSound);
+    frontend::Show(root, false);
+}
+
+void MenuSettingsScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    w.editGameName = 0;
+    w.editGamePassword = 0;
+    frontend::Show(Root(), true);
+    for (int id : {kPresetsHighlight, kApplyHighlight, kBackHighlight}) frontend::Show(Find(id), false);
+    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
+    c.Slide(Panel(), FrontEndSlide::kDelayedDown);
+}
+
+void MenuSettingsScreen::Hide() {
+    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndW().menuReady = 0;
+    UiPlaySound(kSoundInterfaceMove, 1);
+    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
+    c.Slide(Panel(), FrontEndSlide::kUp);
+    c.Slide(Root(), FrontEndSlide::kHideAfterSlide);
+}
+
+void MenuSettingsScreen::SetHighlight(int id, int on) {
+    const int highlight = id == kPresets ? kPresetsHighlight : id == kApply ? kApplyHighlight : id == kBack ? kBackHighlight : 0;
+    if (highlight) frontend::Show(Find(highlight), on != 0);
+}
+
+void MenuSettingsScreen::ShowStoredValues() {
+    SetSliderPositions(kPresetGamma, kPresetMusic, kPresetSound);
+}
+
+void MenuSettingsScreen::Apply() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    c.SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
+                         SliderPosition(w.settingsSliders[2]));
+    const float volume = c.SoundVolume();
+    for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiSetSoundVolume(id, volume);
+}
+
+void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {
+    SetSliderPositions(gamma, music, sound);
+    FrontEndCtx().SetGammaAndVolumes(gamma, music, sound);
+}
+
+int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    switch (PressedKey(wparam)) {
+    case vk::kReturn:
+        c.ClickAtPointer();
+        return 1;
+    case vk::kEscape:
+        if (!FrontEndW().menuReady) return 0;
+        Back();
+        return 1;
+    case vk::kLeft:
+        return SideKey(-1);
+    case vk::kRight:
+        return SideKey(1);
+    case vk::kUp:
+    case vk::kDown:
+        PointAt(PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown());
+        return 0;
+    default:
+        return 0;
+    }
+}

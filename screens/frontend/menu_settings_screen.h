@@ -1,0 +1,42 @@
+// The menu settings window: sliders for the screen gamma, the music and the
+// sound volume, a button for the menu's preset values, apply and back.
+// Nothing reaches the game before apply.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/ui_types.h"
+
+namespace MenuSettingsScreen {
+
+enum Control : int {
+    kTitle = 50001,
+    kGamma = 50002,
+    kMusic = 50003,
+    kSound = 50004,
+    kPresets = 50005,
+    kApply = 50006,
+    kPresetsHighlight = 50007,
+    kApplyHighlight = 50008,
+    kRule = 50009,
+    kBack = 50010,
+    kBackBackdrop = 50011,
+    kBackHighlight = 50012,
+};
+// The menu's preset values.
+constexpr int kPresetGamma = 50, kPresetMusic = 30, kPresetSound = 75;
+
+void Create(int displayMode);
+int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+void Show();
+void Hide();
+void SetHighlight(int controlId, int on);
+// The sliders at the preset values, without applying them.
+void ShowStoredValues();
+// The sliders' values to the game: gamma ramp, volumes, the settings file,
+// and the menu sounds' volume.
+void Apply();
+// The sliders at these values, applied at once.
+void SetSliders(int gamma, int music, int sound);
+
+}  // namespace MenuSettingsScreen

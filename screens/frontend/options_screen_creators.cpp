@@ -1,0 +1,11 @@
+// The screen set's creators of the menu settings and game options screens.
+#include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/game_options_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
+
+void FrontEndScreenSet::CreateMenuSettings(int displayMode) {
+    MenuSettingsScreen::Create(displayMode);
+}
+void FrontEndScreenSet::CreateGameOptions(int displayMode) {
+    GameOptionsScreen::Create(displayMode);
+}

@@ -1,0 +1,80 @@
+// The fake front end of the screens tests with what the game options and
+// menu settings screens ask of it: hosting, race variables, the settings
+// and the two screens' focus grids. The game options and settings screens
+// are built after the five screens of the fake's menu.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screens/frontend/game_options_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
+#include "tests/screens/frontend/fake_front_end.h"
+
+namespace screens_test {
+
+class OptionsFrontEnd : public FakeFrontEnd {
+public:
+    struct Hosted {
+        GameCreateOptions options;
+        int level;
+    };
+
+    bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override {
+        hosted.push_back(Hosted{options, level});
+        if (host) return host(options, level, failure);
+        if (failure) *failure = hostFailure;
+        return hostFailure.empty();
+    }
+    void SetRaceVariable(int n, int value) override {
+        if (n >= 0 && n < static_cast<int>(race.size())) race[static_cast<size_t>(n)] = value;
+    }
+    void SetGammaAndVolumes(int gamma, int music, int sound) override { applied.push_back({gamma, music, sound}); }
+    float SoundVolume() override { return 0.25f; }
+    void ShowLobby() override { ++lobbyShown; }
+    void SetFocusPosition(int r, int c) override {
+        row = r;
+        column = c;
+    }
+    void FocusGameOptions(int n) override {
+        rows = {{61003, 61033}, {61005, 61006}, {61009, 61010}, {61011, 61012, 61013},
+                {61014, 61015, 61016, 61017, 61018}, {61019, 61020, 61021, 61022, 61023},
+                {61024, 61025}, {61026, 61027, 61028, 61029, 61030}, {61031, 61032}, {61036, 61037}};
+        if (n == 1) row = -1, column = 0;
+        if (n == 2) row = 0, column = 1;
+        if (n == 3) row = 1, column = 1;
+        if (n >= 1 && n <= 3) UiSendMessage(Words().gameOptions[GameOptionsScreen::kRoot], UiMsgSetFocus, 1, 0);
+    }
+    void FocusGameOptionsList() override {
+        rows = {{61034}};
+        row = 0, column = 0;
+    }
+    void FocusMenuSettings() override {
+        rows = {{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}};
+        row = 0, column = 0;
+        UiSendMessage(Words().settingsRoot, UiMsgSetFocus, 1, 0);
+    }
+
+    // The fake's five screens, then settings and game options.
+    void OpenAll(int mode) {
+        OpenMenu(mode);
+        MenuSettingsScreen::Create(mode);
+        GameOptionsScreen::Create(mode);
+    }
+    void CloseAll() {
+        CloseMenu();
+        UiDestroyWidget(Words().settingsRoot);
+        UiDestroyWidget(Words().gameOptions[GameOptionsScreen::kRoot]);
+    }
+
+    std::vector<Hosted> hosted;
+    std::string hostFailure;  // empty: hosting succeeds
+    std::function<bool(const GameCreateOptions&, int, std::string*)> host;
+    std::array<int, 16> race{};
+    std::vector<std::array<int, 3>> applied;
+    int lobbyShown = 0;
+};
+
+}  // namespace screens_test
