@@ -1,8 +1,6 @@
-// Screens that come later (account check, lobby, menu settings, game
-// options): each creator leaves its screen out for now.
+// Screens that come later (menu settings, game options): each creator
+// leaves its screen out for now.
 #include "screens/frontend/front_end_screen_set.h"
 
-void FrontEndScreenSet::CreateCheckUserDialog(int) {}
-void FrontEndScreenSet::CreateLobbyScreen(int) {}
 void FrontEndScreenSet::CreateMenuSettings(int) {}
 void FrontEndScreenSet::CreateGameOptions(int) {}

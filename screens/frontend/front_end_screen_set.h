@@ -26,15 +26,12 @@ constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 // The program-wide words of the front-end screens (all 0 unless noted): the
 // words the screens share, plus those of the screens built elsewhere.
 struct FrontEndHandles : FrontEndWords {
-    UiHandle accountBox = 0, passwordBox = 0;
-    UiHandle lobbyRoot = 0, lobbyControls[4] = {};
-    int32_t lobbyScrollArrows[2] = {};  // control ids of the arrows of scroll bar 40016
     UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
     // Game options: root, level list, game-name box, password box, option panel, spare.
     UiHandle gameOptions[6] = {};
     int32_t focusRow = 0, focusColumn = 0;
     // 1 while the keyboard edits that box.
-    uint8_t editLobbyPassword = 0, editGameName = 0, editGamePassword = 0;
+    uint8_t editGameName = 0, editGamePassword = 0;
     MessagePopup* popup = nullptr;  // owned
 };
 extern FrontEndHandles g_frontEndHandles;
