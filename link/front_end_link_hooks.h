@@ -7,6 +7,20 @@
 #include <string>
 
 #include "link/game_create_options.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/game_info.h"
+
+class ActorStats;
+
+// A saved game of the logged-in account as the lobby lists it.
+struct LobbySaveView {
+    std::string modelFile;  // "m0%d%d.cha" from an honest lobby
+    int32_t head = 0, body = 0;
+    std::string name;
+};
 
 class FrontEndLinkHooks {
   public:
@@ -27,8 +41,30 @@ class FrontEndLinkHooks {
     virtual bool RequestGameList() { return false; }
     // Save slots the lobby granted the account at login (0 none).
     virtual int LobbySaveSlots() const { return 0; }
-    // Deletes the lobby client and the protocol client a failed login left.
+    // Deletes the lobby client and the protocol client a failed login left
+    // and goes back to the local network mode.
     virtual void AbandonLogin() {}
+
+    // ---- the lobby screen's found games
+    // Where the rows of found games go (null: nowhere); kept across clients.
+    virtual void SetGameListView(gamelink::GameListView* /*view*/) {}
+    // The found game's level, choices (with the game name) and players as
+    // its host's answer says; false when there is no such game.
+    virtual bool FoundGameInfo(int /*index*/, uint32_t* /*level*/, gamelink::GameChoices* /*choices*/,
+                               std::vector<gamelink::GameInfoPlayer>* /*players*/) const {
+        return false;
+    }
+    virtual bool JoinFoundGame(int /*index*/, const char* /*password*/) { return false; }
+    virtual std::string ConnectionStateText() const { return "Error..."; }
+    virtual std::string LobbyStateText() const { return "Error..."; }
+    virtual bool FetchNews() { return false; }
+
+    // ---- the account's saved games on the lobby (slot = index of the list)
+    virtual std::vector<LobbySaveView> LobbySaves() const { return {}; }
+    virtual void SetSaveGameSlot(int /*slot*/) {}
+    virtual bool LoadLobbySave(int /*slot*/, ActorStats* /*record*/) { return false; }
+    virtual bool StoreLobbySave(int /*slot*/, const ActorStats& /*record*/) { return false; }
+    virtual void DeleteLobbySave(int /*slot*/) {}
 };
 
 namespace front_end_link_detail {

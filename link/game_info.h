@@ -102,6 +102,8 @@ class GameListView {
     // String-table entry by number (51 and 52 are the yes and no marks).
     virtual std::string GameString(int id) = 0;
     virtual void AddGameRow(const FoundGameRow& row) = 0;
+    // Empties the list before a new search or lobby list.
+    virtual void ClearRows() {}
 };
 
 void AddFoundGameRow(GameListView& view, int rowIndex, uint32_t levelNumber, uint32_t gameNumber,

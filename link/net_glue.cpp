@@ -28,13 +28,32 @@ namespace netglue {
 
 namespace {
 
+// The lobby's list of online game servers becomes the protocol client's
+// list of servers to query for their game information.
+class GlueLobbyHooks : public LobbyClientHooks {
+  public:
+    explicit GlueLobbyHooks(NetGlue* glue) : glue_(glue) {}
+    void ClearServerList() override {
+        if (NetGameClient* c = glue_->Client()) c->ClearServerList();
+    }
+    void AddServerAddress(const plat::NetAddress& a) override {
+        if (NetGameClient* c = glue_->Client()) c->AddServerAddress(a);
+    }
+    void QueryServers() override {
+        if (NetGameClient* c = glue_->Client()) c->QueryServers();
+    }
+
+  private:
+    NetGlue* glue_;
+};
+
 constexpr const char* kNavMeshFile = "..\\Data\\Database\\gsn.dat";
 // The server's level packs: region lists and spawn definitions.
 constexpr int kServerPackIndex[2] = {kPackSlv, kPackStg};
 
 }  // namespace
 
-NetGlue::NetGlue() = default;
+NetGlue::NetGlue() : lobbyHooks_(std::make_unique<GlueLobbyHooks>(this)) {}
 
 NetGlue::~NetGlue() {
     ShutdownLocalServer();
@@ -54,6 +73,7 @@ NetGameClient& NetGlue::EnsureClient() {
         client_ = std::make_unique<NetGameClient>(world_, root_);
         client_->SetSearchBroadcastAddress(searchAddress_);
         client_->SetLocalBindAddress(bindAddress_);
+        client_->SetGameListView(gameList_);
     }
     return *client_;
 }
@@ -296,7 +316,13 @@ int NetGlue::GetFoundGameValue(int index) const {
     return client_ ? client_->GetFoundGameValue(index) : 0;
 }
 
+void NetGlue::SetGameListView(gamelink::GameListView* view) {
+    gameList_ = view;
+    if (client_) client_->SetGameListView(view);
+}
+
 int NetGlue::RequestGameList() {
+    if (gameList_) gameList_->ClearRows();
     if (mode_ == kModeOnline) {
         if (lobby_) lobby_->RequestGameList();
         return 0;
@@ -309,7 +335,9 @@ int NetGlue::RequestGameList() {
 
 bool NetGlue::LoginToLobby(const char* account, const char* password) {
     DeleteLobby();
-    lobby_ = std::make_unique<LobbyClient>();
+    lastLoginResult_ = -1;
+    lobby_ = lobbyConfig_ ? std::make_unique<LobbyClient>(*lobbyConfig_) : std::make_unique<LobbyClient>();
+    lobby_->SetHooks(lobbyHooks_.get());
     lobby_->SetAccount(account, password);
     lobby_->ConnectToMeta();
     LobbyClient* lobby = lobby_.get();
@@ -322,6 +350,16 @@ bool NetGlue::JoinLobbyGameServer() {
     lobby->ConnectToGameServer(1);
     if (!Wait([lobby] { return lobby->loginFinished != 0; }, [lobby] { lobby->Update(1.0f); })) return false;
     return lobby->loginResult == 0;
+}
+
+void NetGlue::AbandonLogin() {
+    lastLoginResult_ = lobby_ ? lobby_->loginResult : -1;
+    ShutdownLocalServer();
+    mode_ = kModeLocal;
+}
+
+void NetGlue::SetLobbyConfig(const LobbyConfig& config) {
+    lobbyConfig_ = std::make_unique<LobbyConfig>(config);
 }
 
 bool NetGlue::LoadPlayerRecordFromSlot() {
@@ -352,8 +390,8 @@ bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {
 
 std::string NetGlue::GetLobbyStateText() const {
     static constexpr int kEntries[8] = {-1, 47, 48, 50, 49, 50, 50, 50};
-    if (!lobby_) return GetGameString(-1);
-    const int state = lobby_->loginResult;
+    // A failed login deletes its lobby client; its answer is kept for this text.
+    const int state = lobby_ ? lobby_->loginResult : lastLoginResult_;
     return GetGameString(state >= 0 && state < 8 ? kEntries[state] : -1);
 }
 
@@ -444,7 +482,39 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
         const LobbyClient* lobby = ProgramNetGlue().Lobby();
         return lobby != nullptr ? lobby->serverSaveSlots : 0;
     }
-    void AbandonLogin() override { ProgramNetGlue().ShutdownLocalServer(); }
+    void AbandonLogin() override { ProgramNetGlue().AbandonLogin(); }
+    void SetGameListView(gamelink::GameListView* view) override { ProgramNetGlue().SetGameListView(view); }
+    bool FoundGameInfo(int index, uint32_t* level, gamelink::GameChoices* choices,
+                       std::vector<gamelink::GameInfoPlayer>* players) const override {
+        const NetGameClient* c = ProgramNetGlue().Client();
+        return c != nullptr && c->GetFoundGameInfo(index, nullptr, nullptr, nullptr, level, choices, players);
+    }
+    bool JoinFoundGame(int index, const char* password) override {
+        return ProgramNetGlue().JoinFoundGame(index, password);
+    }
+    std::string ConnectionStateText() const override { return ProgramNetGlue().GetConnectionStateText(); }
+    std::string LobbyStateText() const override { return ProgramNetGlue().GetLobbyStateText(); }
+    bool FetchNews() override { return ProgramNetGlue().FetchNews(); }
+    std::vector<LobbySaveView> LobbySaves() const override {
+        std::vector<LobbySaveView> saves;
+        const LobbyClient* lobby = ProgramNetGlue().Lobby();
+        if (lobby == nullptr) return saves;
+        for (const SaveListEntry& e : lobby->saveList)
+            saves.push_back(LobbySaveView{e.filename.CStr(), e.values[1], e.values[2], e.name.CStr()});
+        return saves;
+    }
+    void SetSaveGameSlot(int slot) override { ProgramNetGlue().SetSaveGameSlot(slot); }
+    bool LoadLobbySave(int slot, ActorStats* record) override {
+        LobbyClient* lobby = ProgramNetGlue().Lobby();
+        return lobby != nullptr && record != nullptr && lobby->LoadSaveGameSlot(slot, *record);
+    }
+    bool StoreLobbySave(int slot, const ActorStats& record) override {
+        LobbyClient* lobby = ProgramNetGlue().Lobby();
+        return lobby != nullptr && lobby->SaveGameSlot(slot, record);
+    }
+    void DeleteLobbySave(int slot) override {
+        if (LobbyClient* lobby = ProgramNetGlue().Lobby()) lobby->DeleteSaveGameSlot(slot);
+    }
 };
 
 GlueWorldLink g_worldLink;

@@ -25,6 +25,8 @@ class DataPack;
 class DataPackEntrySource;
 class GameDatabase;
 class LobbyClient;
+class LobbyClientHooks;
+struct LobbyConfig;
 class NetGameWorld;
 namespace gamelink {
 class NetGameClient;
@@ -88,6 +90,14 @@ class NetGlue {
 
     bool LoginToLobby(const char* account, const char* password);
     bool JoinLobbyGameServer();
+    // After a failed login: no server, protocol client or lobby client stays,
+    // and the mode is the local network's again.
+    void AbandonLogin();
+    // Where the lobby lives (the "netcfg.ini" file's unless set; tests use
+    // their own lobby on 127.0.0.1).
+    void SetLobbyConfig(const LobbyConfig& config);
+    // Where the rows of found games go, for this and every later client.
+    void SetGameListView(gamelink::GameListView* view);
     void SetSaveGameSlot(int slot) { saveSlot_ = slot; }
     int SaveGameSlot() const { return saveSlot_; }
     bool LoadPlayerRecordFromSlot();
@@ -142,6 +152,10 @@ class NetGlue {
     std::unique_ptr<NetGameClient> client_;
     std::unique_ptr<gameserver::LocalGameServer> server_;
     std::unique_ptr<LobbyClient> lobby_;
+    std::unique_ptr<LobbyConfig> lobbyConfig_;
+    std::unique_ptr<LobbyClientHooks> lobbyHooks_;
+    gamelink::GameListView* gameList_ = nullptr;
+    int lastLoginResult_ = -1;  // the login answer of the last lobby client deleted by AbandonLogin
     std::unique_ptr<ActorStats> onlineRecord_;
     // The level packs and navigation meshes the server reads while it runs.
     std::unique_ptr<DataPack> serverPacks_[2];

@@ -5,14 +5,17 @@
 
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
+#include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "link/front_end_link_hooks.h"
+#include "screens/frontend/lobby_screen.h"
 #include "screens/save_slots.h"
 #include "ui/ui_manager.h"
 
@@ -34,6 +37,8 @@ void FrontEndSaveSlotAdapter::Clear() {
     GameSaveSlots().ClearSaveSlots();
 }
 void FrontEndSaveSlotAdapter::ScanFolder() {
+    // The folder's saves: a character shown from now on is read from its file.
+    GameSaveSlots().SetOnline(false);
     GameSaveSlots().ScanSaveFolder();
 }
 int FrontEndSaveSlotAdapter::Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) {
@@ -116,6 +121,25 @@ void FrontEndSaveSlotServices::SetProfileName(const char* name) {
 }
 void FrontEndSaveSlotServices::ShowNotice(const char* text) {
     if (text != nullptr) FrontEndCtx().ShowNoticeText(text);
+}
+
+void FrontEndSaveSlotServices::SetSaveGameSlot(int slot) {
+    GetFrontEndLinkHooks().SetSaveGameSlot(slot);
+}
+bool FrontEndSaveSlotServices::GetOnlineSave(int slot, ActorStats* record) {
+    return GetFrontEndLinkHooks().LoadLobbySave(slot, record);
+}
+bool FrontEndSaveSlotServices::StoreOnlineSave(int slot, const ActorStats& record) {
+    return GetFrontEndLinkHooks().StoreLobbySave(slot, record);
+}
+void FrontEndSaveSlotServices::DeleteOnlineSave(int slot) {
+    GetFrontEndLinkHooks().DeleteLobbySave(slot);
+}
+std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
+    std::vector<OnlineSaveEntry> saves;
+    for (const LobbySaveView& s : GetFrontEndLinkHooks().LobbySaves())
+        saves.push_back(OnlineSaveEntry{s.modelFile, s.head, s.body, s.name});
+    return saves;
 }
 
 // ---------------------------------------------------------------- screen set
@@ -221,6 +245,23 @@ void FrontEndContext::FocusGameOptionsList() {
 
 void FrontEndContext::ShowMenuSettings() {
     MenuSettingsScreen::Show();
+}
+
+void FrontEndContext::FocusLobbyList(int n) {
+    ::FocusLobbyList(n);
+}
+void FrontEndContext::FocusLobbyPanel() {
+    ::FocusLobbyPanel();
+}
+void FrontEndContext::FocusLobbyScrollArrows(int n) {
+    ::FocusLobbyScrollArrows(n);
+}
+void FrontEndContext::ShowLobby() {
+    LobbyScreen::Show();
+}
+void FrontEndContext::ShowGameOptions() {
+    GameOptionsScreen::Show();
+    ::FocusGameOptions(1);
 }
 
 void FrontEndContext::StartLanLobby() {

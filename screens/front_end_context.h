@@ -5,6 +5,7 @@
 
 #include "screens/frontend/front_end_screen_context.h"
 
+#include "screens/front_end_net_services.h"
 #include "screens/save_slots.h"
 
 class FrontEnd;
@@ -32,8 +33,7 @@ class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
 
 // Where the saved characters show: the load screen's details and rows, the
 // creation screen's job description, the preview character, the profile in
-// use and notices. The online saves stay with the stand-in until the lobby
-// screens exist.
+// use and notices, and the online saves on the lobby.
 class FrontEndSaveSlotServices : public SaveSlotServices {
   public:
     explicit FrontEndSaveSlotServices(FrontEnd* front) : front_(front) {}
@@ -45,6 +45,12 @@ class FrontEndSaveSlotServices : public SaveSlotServices {
     void SetPreviewCharacter(int job, int bodyType, int face, int body) override;
     void SetProfileName(const char* name) override;
     void ShowNotice(const char* text) override;
+    // The logged-in account's saves on the lobby, through the game link.
+    void SetSaveGameSlot(int slot) override;
+    bool GetOnlineSave(int slot, ActorStats* record) override;
+    bool StoreOnlineSave(int slot, const ActorStats& record) override;
+    void DeleteOnlineSave(int slot) override;
+    std::vector<OnlineSaveEntry> OnlineSaves() override;
 
   private:
     FrontEnd* front_;
@@ -84,6 +90,12 @@ class FrontEndContext : public FrontEndScreenContext {
     void FocusGameOptionsList() override;
 
     void ShowMenuSettings() override;
+    void FocusLobbyList(int n) override;
+    void FocusLobbyPanel() override;
+    void FocusLobbyScrollArrows(int n) override;
+    FrontEndNetServices& Net() override { return net_; }
+    void ShowLobby() override;
+    void ShowGameOptions() override;
 
     void StartLanLobby() override;
     void ShowPopup(int stringId) override;
@@ -115,4 +127,5 @@ class FrontEndContext : public FrontEndScreenContext {
   private:
     FrontEnd* front_;
     FrontEndSaveSlotAdapter slots_;
+    FrontEndNet net_;
 };

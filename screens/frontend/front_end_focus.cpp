@@ -97,16 +97,6 @@ UiHandle MenuSettingsScreen::FocusParent(int id) {
     return id >= 50001 && id <= 50006 ? g_frontEndHandles.settingsPanel : g_frontEndHandles.settingsRoot;
 }
 
-UiHandle LobbyScreen::FocusParent(int id) {
-    const FrontEndHandles& h = g_frontEndHandles;
-    if (id >= 40017 && id <= 40022) return h.lobbyRoot;
-    if (id >= 40006 && id <= 40011) return UiFindChild(h.lobbyRoot, 40004);
-    if (id != 0 && (id == h.lobbyScrollArrows[0] || id == h.lobbyScrollArrows[1]))
-        return UiFindChild(h.lobbyRoot, 40016);
-    const UiHandle panel = UiFindChild(h.lobbyRoot, 40014);
-    return panel ? UiFindChild(panel, 40001) : 0;
-}
-
 void FocusMainMenu() {
     const UiHandle root = g_frontEndHandles.mainMenuRoot;
     g_frontEndFocus.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
@@ -219,7 +209,7 @@ void FocusLobby(int n) {
 }
 
 void FocusLobbyList(int n) {
-    const UiHandle list = LobbyScreen::FocusParent(0);
+    const UiHandle list = g_frontEndHandles.lobbyList;
     g_frontEndFocus.Set({{40001}}, n == 0 ? 0 : g_frontEndFocus.row, 0);
     if (n != 0 || !list) return;
     Focus(list);
@@ -246,10 +236,9 @@ void FocusLobbyPanel() {
 
 void FocusLobbyScrollArrows(int n) {
     const FrontEndHandles& h = g_frontEndHandles;
-    const UiHandle bar = UiFindChild(h.lobbyRoot, 40016);
+    const UiHandle bar = h.lobbyInfoBar;
     g_frontEndFocus.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
-    const UiHandle list = LobbyScreen::FocusParent(0);
-    if (list) UiSendMessage(list, UiMsgKillFocus, 1, 0);
+    if (h.lobbyList) UiSendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
     Focus(bar);
     PointAtControl(bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
 }

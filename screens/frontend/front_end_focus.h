@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screens/frontend/character_creation.h"
+#include "screens/frontend/lobby_screen.h"
 #include "screens/frontend/main_menu.h"
 #include "ui/ui_types.h"
 
@@ -52,9 +53,6 @@ void FocusLobbyScrollArrows(int n);
 
 // The parents of the screens whose controls do not all lie in the root.
 namespace MenuSettingsScreen {
-UiHandle FocusParent(int id);
-}
-namespace LobbyScreen {
 UiHandle FocusParent(int id);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "link/game_create_options.h"
+#include "screens/frontend/front_end_net_services.h"
 #include "ui/ui_types.h"
 
 // The transition timer callbacks a screen installs on one of its controls.
@@ -39,12 +40,21 @@ struct FrontEndWords {
     UiHandle mainMenuRoot = 0;
     UiHandle chapterRoot = 0, chapterList = 0;
     UiHandle quizRoot = 0;
-    UiHandle accountRoot = 0, accountMessagePanel = 0;
+    UiHandle accountRoot = 0, accountMessagePanel = 0, accountBox = 0, passwordBox = 0;
+    // The lobby: root, game list 40001, info scroll bar 40016, password box
+    // 40006, popup layer 40007, and the control ids of the scroll bar's arrows.
+    UiHandle lobbyRoot = 0, lobbyList = 0, lobbyInfoBar = 0, lobbyPasswordBox = 0, lobbyPopup = 0;
+    int32_t lobbyScrollArrows[2] = {};
     UiHandle loadRoot = 0, slotScrollBar = 0;
     UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
     int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
     uint8_t menuReady = 1;
     uint8_t accountBoxEditing = 0, passwordBoxEditing = 0, nameBoxEditing = 0;
+    // The lobby: the game-list row last chosen (a found-game key, -1 none),
+    // and its keyboard states.
+    int32_t selectedGameKey = -1;
+    uint8_t joinEnabled = 0, editLobbyPassword = 0, lobbyListMode = 0, lobbyHeaderMode = 0;
+    int32_t lobbyHeaderIndex = 0;
     uint8_t loggedIn = 0, online = 0;
     uint8_t previewShown = 0;  // the preview character is shown (a saved character is chosen)
     uint8_t quitPrompt = 0;  // 1 while the quiz asks whether to quit, 0 whether to delete
@@ -144,11 +154,18 @@ public:
     // "no password", anything else keeps the position.
     virtual void FocusGameOptions(int /*start*/) {}
     virtual void FocusGameOptionsList() {}
+    virtual void FocusLobbyList(int /*n*/) {}
+    virtual void FocusLobbyPanel() {}
+    virtual void FocusLobbyScrollArrows(int /*n*/) {}
 
     // ---- screens these do not build
     virtual void ShowMenuSettings() {}
     virtual void ShowLobby() {}
     virtual void StartLanLobby() {}
+    // The hosting screen, reached by the lobby's host button.
+    virtual void ShowGameOptions() {}
+    // The game link, the lobby and the world for the network screens.
+    virtual FrontEndNetServices& Net() { return noNet_; }
     // The front end's message pop-up with a string-table text, replacing any.
     virtual void ShowPopup(int /*stringId*/) {}
     virtual void DeletePopup() {}
@@ -196,6 +213,7 @@ public:
 private:
     FrontEndWords words_;
     FrontEndSaveSlots noSlots_;
+    FrontEndNetServices noNet_;
 };
 
 namespace front_end_screen_detail {

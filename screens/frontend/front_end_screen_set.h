@@ -26,12 +26,7 @@ constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 // The program-wide words of the front-end screens (all 0 unless noted): the
 // words the screens share, plus those of the screens built elsewhere.
 struct FrontEndHandles : FrontEndWords {
-    UiHandle accountBox = 0, passwordBox = 0;
-    UiHandle lobbyRoot = 0, lobbyControls[4] = {};
-    int32_t lobbyScrollArrows[2] = {};  // control ids of the arrows of scroll bar 40016
     int32_t focusRow = 0, focusColumn = 0;
-    // 1 while the keyboard edits that box.
-    uint8_t editLobbyPassword = 0;
     MessagePopup* popup = nullptr;  // owned
 };
 extern FrontEndHandles g_frontEndHandles;

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     samplegen::WriteInGameContent(ctx);
     samplegen::WriteInGameWindowContent(ctx);
     samplegen::WriteArenaContent(ctx);
+    samplegen::WriteNetworkScreenContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -65,6 +65,7 @@ void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level fil
 void WriteActorContent(SampleContext& ctx);  // character files and "ropose.dat" of the player, bandit, villager, money box
 void WriteFollowerContent(SampleContext& ctx);  // the floating numbers' digit atlas, the overhead plate's bar and background
 void WriteFrontEndDataContent(SampleContext& ctx);  // chapter 1 notes, item icons per display size, portraits
+void WriteNetworkScreenContent(SampleContext& ctx);  // the account check and lobby pictures per display size
 void WriteGameEffectContent(SampleContext& ctx);  // "effect.idx" and the action, stage and magic effects
 void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size

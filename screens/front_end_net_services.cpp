@@ -1,0 +1,130 @@
+#include "screens/front_end_net_services.h"
+
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "link/front_end_link_hooks.h"
+#include "screens/frontend/front_end_commands.h"
+#include "screens/frontend/lobby_screen.h"
+#include "screens/save_slots.h"
+#include "ui/hud/status_text_panel.h"
+
+namespace {
+
+const GameDatabase* Database() {
+    return g_world != nullptr ? g_world->Database() : nullptr;
+}
+
+std::string StringOf(int id) {
+    const GameDatabase* db = Database();
+    const char* text = db != nullptr && id >= 0 ? db->GetString(id) : nullptr;
+    return text != nullptr ? text : "Error...";
+}
+
+std::string LevelNameOf(int n) {
+    const GameDatabase* db = Database();
+    const GameDatabase::LevelEntry* level = db != nullptr ? db->Level(n) : nullptr;
+    return level != nullptr ? level->name : "";
+}
+
+}  // namespace
+
+bool FrontEndNet::StartOnlineLogin(const char* account, const char* password) {
+    return ::StartOnlineLogin(account, password);
+}
+
+std::string FrontEndNet::LobbyStateText() {
+    return GetFrontEndLinkHooks().LobbyStateText();
+}
+
+void FrontEndNet::LoadOnlineSaveSlots() {
+    GameSaveSlots().SetOnline(true);
+    GameSaveSlots().LoadOnlineSaveSlots();
+}
+
+void FrontEndNet::FetchNews() {
+    GetFrontEndLinkHooks().FetchNews();
+}
+
+void FrontEndNet::RequestGameList() {
+    GetFrontEndLinkHooks().RequestGameList();
+}
+
+bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
+    if (out == nullptr || key < 0) return false;
+    uint32_t level = 0;
+    gamelink::GameChoices choices;
+    std::vector<gamelink::GameInfoPlayer> players;
+    if (!GetFrontEndLinkHooks().FoundGameInfo(key, &level, &choices, &players)) return false;
+    *out = FoundGameView{};
+    out->name = choices.gameName;
+    out->level = static_cast<int32_t>(level);
+    out->password = choices.codes[0] == gamelink::kChoicePassword;
+    for (int i = 0; i < 8; ++i) out->choices[i] = static_cast<int32_t>(choices.codes[i]);
+    for (const gamelink::GameInfoPlayer& p : players)
+        out->players.push_back(
+            FoundGamePlayerView{p.name, static_cast<int32_t>(p.kind), static_cast<int32_t>(p.level)});
+    return true;
+}
+
+bool FrontEndNet::JoinFoundGame(int key, const char* password) {
+    return GetFrontEndLinkHooks().JoinFoundGame(key, password);
+}
+
+std::string FrontEndNet::ConnectionStateText() {
+    return GetFrontEndLinkHooks().ConnectionStateText();
+}
+
+int FrontEndNet::PlayMode() {
+    return g_world != nullptr ? g_world->playMode : 0;
+}
+
+void FrontEndNet::SetPlayMode(int mode) {
+    if (g_world != nullptr) g_world->playMode = mode;
+}
+
+void FrontEndNet::SetRaceVar(int n, int value) {
+    if (g_world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) g_world->raceVars[n] = value;
+}
+
+std::string FrontEndNet::GameString(int id) {
+    return StringOf(id);
+}
+
+std::string FrontEndNet::LevelName(int n) {
+    return LevelNameOf(n);
+}
+
+bool FrontEndNet::NewsLine(bool first, std::string* line) {
+    StatusTextPanel* panel = StatusTextPanel::Existing();
+    char text[201];
+    if (panel == nullptr || line == nullptr || panel->SetLines(first ? 1 : 0, text, sizeof text) == nullptr) return false;
+    *line = text;
+    return true;
+}
+
+void FrontEndNet::SetStatusTextShown(bool on) {
+    if (StatusTextPanel* panel = StatusTextPanel::Existing()) panel->SetVisible(on ? 1 : 0);
+}
+
+std::string LobbyGameListView::LevelName(uint32_t levelNumber) {
+    return LevelNameOf(static_cast<int>(levelNumber));
+}
+
+std::string LobbyGameListView::GameString(int id) {
+    return StringOf(id);
+}
+
+void LobbyGameListView::AddGameRow(const gamelink::FoundGameRow& row) {
+    LobbyScreen::SetGameRow(row.rowIndex, row.gameName.c_str(), row.levelName.c_str(), row.playerCount, row.maxPlayers,
+                            row.versionText.c_str(), row.optionText.c_str(), static_cast<int>(row.roundTrip),
+                            row.passwordText.c_str());
+}
+
+void LobbyGameListView::ClearRows() {
+    LobbyScreen::ClearGameList();
+}
+
+LobbyGameListView& TheLobbyGameListView() {
+    static LobbyGameListView view;
+    return view;
+}

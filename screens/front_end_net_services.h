@@ -1,0 +1,37 @@
+// The front end's side of the network screens: the game link's found games,
+// joining and login through the link hooks, the world's mode, race variables
+// and texts, and the lobby screen as the place where found games are listed.
+#pragma once
+
+#include "link/game_info.h"
+#include "screens/frontend/front_end_net_services.h"
+
+class FrontEndNet : public FrontEndNetServices {
+  public:
+    bool StartOnlineLogin(const char* account, const char* password) override;
+    std::string LobbyStateText() override;
+    void LoadOnlineSaveSlots() override;
+    void FetchNews() override;
+    void RequestGameList() override;
+    bool FoundGame(int key, FoundGameView* out) override;
+    bool JoinFoundGame(int key, const char* password) override;
+    std::string ConnectionStateText() override;
+    int PlayMode() override;
+    void SetPlayMode(int mode) override;
+    void SetRaceVar(int n, int value) override;
+    std::string GameString(int id) override;
+    std::string LevelName(int n) override;
+    bool NewsLine(bool first, std::string* line) override;
+    void SetStatusTextShown(bool on) override;
+};
+
+// The lobby screen's game list as the game link fills it.
+class LobbyGameListView : public gamelink::GameListView {
+  public:
+    std::string LevelName(uint32_t levelNumber) override;
+    std::string GameString(int id) override;
+    void AddGameRow(const gamelink::FoundGameRow& row) override;
+    void ClearRows() override;
+};
+// The one view, handed to the game link when the lobby screen is built.
+LobbyGameListView& TheLobbyGameListView();

@@ -1,0 +1,201 @@
+#include "screens/frontend/account_check_dialog.h"
+
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/main_menu.h"
+#include "screens/frontend/network_pictures.h"
+#include "ui/drag_layer.h"
+
+using namespace frontend;
+
+namespace {
+
+UiHandle Find(int id) {
+    return UiFindChild(FrontEndW().accountRoot, id);
+}
+
+UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
+                        ScreenHandler handler = nullptr) {
+    const NameRowEntry& e = NetworkPick(picture, mode);
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
+}
+
+void DetachCarets() {
+    const FrontEndWords& w = FrontEndW();
+    UiDetachCaret(w.accountBox);
+    UiDetachCaret(w.passwordBox);
+}
+
+// Reads a box whole: the boxes take kTextLength characters, the buffer has
+// room for all of them and the terminator.
+void ReadBox(UiHandle box, char (&out)[CheckUserDialog::kTextLength + 1]) {
+    out[0] = '\0';
+    UiSendMessage(box, UiMsgGetText, sizeof out, reinterpret_cast<UiParam>(out));
+}
+
+void Cancel() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    UiSendMessage(w.mainMenuRoot, UiMsgSetFocus, 1, 0);
+    c.FocusMainMenu();
+    Show(w.accountRoot, false);
+    DetachCarets();
+    MainMenuScreen::Show();
+}
+
+void LogIn() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    char account[CheckUserDialog::kTextLength + 1];
+    char password[CheckUserDialog::kTextLength + 1];
+    ReadBox(w.accountBox, account);
+    ReadBox(w.passwordBox, password);
+    DetachCarets();
+    const bool ok = c.Net().StartOnlineLogin(account, password);
+    // The typed password is not kept in this frame longer than needed.
+    for (char& ch : password) ch = '\0';
+    if (!ok) {
+        Show(w.accountMessagePanel, true);
+        c.Slide(w.accountMessagePanel, FrontEndSlide::kHideAfterDelay);
+        CheckUserDialog::ShowMessage(c.Net().LobbyStateText().c_str());
+        return;
+    }
+    c.SaveSlots().Clear();
+    LoadGameScreen::ShowPage(0, -1);
+    c.Net().FetchNews();
+    c.Net().LoadOnlineSaveSlots();
+    LoadGameScreen::SelectSlot(-1);
+    w.loadRefreshPending = 1;
+    w.loggedIn = 1;
+    Show(w.accountRoot, false);
+    LoadGameScreen::Show();
+    c.FocusLoadGame();
+    w.toLobby = 1;
+}
+
+void Clicked(int id) {
+    FrontEndWords& w = FrontEndW();
+    // A click on a box gives that box the keys; any other takes them back.
+    if (id != CheckUserDialog::kAccountBox && id != CheckUserDialog::kPasswordBox)
+        UiSendMessage(w.accountRoot, UiMsgSetFocus, 0, 0);
+    switch (id) {
+    case CheckUserDialog::kMessage:
+    case CheckUserDialog::kMessagePanel:
+        Show(w.accountMessagePanel, false);
+        UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+        break;
+    case CheckUserDialog::kOk:
+        LogIn();
+        break;
+    case CheckUserDialog::kCancel:
+        Cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+int EnterKey() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    const int at = c.FocusControl();
+    const bool account = at == CheckUserDialog::kAccountBox;
+    if (!account && at != CheckUserDialog::kPasswordBox) {
+        c.ClickAtPointer();
+        return 1;
+    }
+    uint8_t& flag = account ? w.accountBoxEditing : w.passwordBoxEditing;
+    uint8_t& other = account ? w.passwordBoxEditing : w.accountBoxEditing;
+    const UiHandle box = account ? w.accountBox : w.passwordBox;
+    if (flag) {
+        flag = 0;
+        UiDetachCaret(box);
+        UiSendMessage(box, UiMsgKillFocus, 0, 0);
+        return 0;
+    }
+    flag = 1;
+    other = 0;
+    UiDetachCaret(account ? w.passwordBox : w.accountBox);
+    c.ClickAtPointer();
+    return 1;
+}
+
+}  // namespace
+
+void CheckUserDialog::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode), Scaled(250, mode), 0,
+                                         0, mode, Handler);
+    w.accountRoot = root;
+    Opacity(root, 50);
+    MakeNetPicture(UiTypeImage, kPicCheckUser, 0, 0, 0, root, mode);
+    w.accountBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(65, mode), 130, 20, 0, kAccountBox,
+                                  root, nullptr, &kFrontEndStyle);
+    UiSendMessage(w.accountBox, UiMsgSetMaxLength, kTextLength, 0);
+    UiSendMessage(w.accountBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+    w.passwordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(120, mode), 130, 30, 1,
+                                   kPasswordBox, root, nullptr, &kFrontEndStyle);
+    UiSendMessage(w.passwordBox, UiMsgSetMaxLength, kTextLength, 0);
+    UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+    const NameRowEntry& size = NetworkPick(kPicCheckUserBackground, mode);
+    w.accountMessagePanel =
+        UiCreateWidget(UiTypeImage, nullptr, 0, 0, size.width, size.height, 0, kMessagePanel, root, nullptr, &kFrontEndStyle);
+    const UiHandle message =
+        MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(80, mode), Scaled(32, mode), kMessage, w.accountMessagePanel, mode);
+    const int inset = static_cast<int>(20 * DisplayScale[mode >= 1 && mode <= 3 ? mode : 1]);
+    UiAddTextItem(message, kMessageText, 300, 40, kFrontEndStyle.value, inset, inset);
+    const UiHandle cancelLight =
+        MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(290, mode), Scaled(183, mode), kCancelHighlight, root, mode);
+    MakeNetPicture(UiTypePushButton, kPicNetQuizNo, Scaled(290, mode), Scaled(183, mode), kCancel, root, mode);
+    const UiHandle okLight =
+        MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(40, mode), Scaled(183, mode), kOkHighlight, root, mode);
+    MakeNetPicture(UiTypePushButton, kPicNetQuizYes, Scaled(40, mode), Scaled(183, mode), kOk, root, mode);
+    Opacity(cancelLight, 65);
+    Opacity(okLight, 65);
+    Show(root, false);
+    Show(w.accountMessagePanel, false);
+}
+
+void CheckUserDialog::SetHighlight(int id, int on) {
+    if (id == kOk) Show(Find(kOkHighlight), on != 0);
+    if (id == kCancel) Show(Find(kCancelHighlight), on != 0);
+}
+
+void CheckUserDialog::ShowMessage(const char* text) {
+    const UiHandle message = UiFindChild(FrontEndW().accountMessagePanel, kMessage);
+    UiClearItem(message, kMessageText);
+    UiSetItemText(message, kMessageText, text ? text : "", 0, UiGetFontHeight());
+}
+
+int CheckUserDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (message == UiMsgNotify) {
+        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const int key = PressedKey(wparam);
+    if (key < vk::kReturn || key > vk::kDown) return 0;
+    switch (key) {
+    case vk::kReturn:
+        return EnterKey();
+    case vk::kEscape:
+        if (w.menuReady) Cancel();
+        return 1;
+    case vk::kLeft:
+    case vk::kRight: {
+        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+        if (id) c.PointAtControl(w.accountRoot, id);
+        return 1;
+    }
+    case vk::kUp:
+    case vk::kDown: {
+        const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
+        if (id) c.PointAtControl(w.accountRoot, id);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,678 @@
+#include "screens/frontend/lobby_screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/network_pictures.h"
+#include "ui/drag_layer.h"
+#include "ui/list_box.h"
+#include "ui/slider.h"
+
+using namespace frontend;
+
+namespace {
+
+constexpr int kButtons = 6;
+const int kButtonPictures[kButtons] = {kPicOpenRefresh, kPicOpenJoin, kPicOpenPlayers,
+                                       kPicOpenHost,    kPicOpenNews, kPicOpenBack};
+const int kButtonX[kButtons] = {680, 846, 680, 846, 763, 763};
+const int kButtonY[kButtons] = {200, 200, 265, 265, 465, 694};
+const int kHeaderPictures[7] = {kPicOpenHeader0, kPicOpenHeader1, kPicOpenHeader2, kPicOpenHeader3,
+                                kPicOpenHeader4, kPicOpenHeader5, kPicOpenHeader6};
+// Lines the information area shows (its text item is 272 high).
+constexpr int kInfoLines = 16;
+
+UiHandle Root() {
+    return FrontEndW().lobbyRoot;
+}
+UiHandle Find(int id) {
+    return UiFindChild(Root(), id);
+}
+UiHandle Prompt() {
+    return Find(LobbyScreen::kPrompt);
+}
+
+UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode, int style = 0) {
+    const NameRowEntry& e = NetworkPick(picture, mode);
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, style, id, parent, nullptr, &kFrontEndStyle);
+}
+
+void Enable(UiHandle h, bool on) {
+    UiSendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
+}
+
+void PointAt(int id) {
+    if (id) FrontEndCtx().PointAtControl(LobbyScreen::FocusParent(id), id);
+}
+
+void Press() {
+    FrontEndCtx().ClickAtPointer();
+}
+
+int RowCount() {
+    int32_t n = 0;
+    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    return n;
+}
+
+// Leaving by host or back: join is off until a row is chosen again.
+void DisableJoin() {
+    FrontEndWords& w = FrontEndW();
+    w.joinEnabled = 0;
+    Enable(Find(LobbyScreen::kJoin), false);
+}
+
+void ClosePrompt() {
+    FrontEndWords& w = FrontEndW();
+    Show(Prompt(), false);
+    FrontEndCtx().FocusLobby(2);
+    UiDetachCaret(w.lobbyPasswordBox);
+}
+
+void Back() {
+    DisableJoin();
+    LobbyScreen::Hide();
+    LoadGameScreen::Show();
+    FrontEndCtx().FocusLoadGame();
+}
+
+void FailedJoin() {
+    LobbyScreen::ShowMessage(FrontEndCtx().Net().ConnectionStateText().c_str());
+}
+
+void Join() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.editLobbyPassword = 0;
+    w.joinEnabled = 0;
+    FoundGameView game;
+    // The list may have been refreshed meanwhile: only a chosen row of the
+    // current list names a game.
+    if (w.selectedGameKey < 0 || !c.Net().FoundGame(w.selectedGameKey, &game)) {
+        DisableJoin();
+        return;
+    }
+    if (!c.SaveSlots().IsChapterOpen(game.level)) return;
+    if (!game.password) {
+        if (!LobbyScreen::JoinSelectedGame(nullptr)) FailedJoin();
+        return;
+    }
+    LobbyScreen::OpenPasswordPrompt();
+}
+
+void PromptOk() {
+    FrontEndWords& w = FrontEndW();
+    // Room for every character the box takes, and the terminator.
+    char password[LobbyScreen::kPasswordLength + 1] = {};
+    UiSendMessage(w.lobbyPasswordBox, UiMsgGetText, sizeof password, reinterpret_cast<UiParam>(password));
+    ClosePrompt();
+    if (!LobbyScreen::JoinSelectedGame(password)) {
+        FailedJoin();
+        LobbyScreen::RefreshGameList();
+    }
+}
+
+void Clicked(int id) {
+    FrontEndScreenContext& c = FrontEndCtx();
+    switch (id) {
+    case LobbyScreen::kRefresh:
+        LobbyScreen::RefreshGameList();
+        break;
+    case LobbyScreen::kJoin:
+        Join();
+        break;
+    case LobbyScreen::kPlayers:
+        LobbyScreen::ShowGamePlayers();
+        break;
+    case LobbyScreen::kHost:
+        DisableJoin();
+        LobbyScreen::Hide();
+        c.ShowGameOptions();
+        break;
+    case LobbyScreen::kNews:
+        LobbyScreen::ShowNews();
+        break;
+    case LobbyScreen::kBack:
+        Back();
+        break;
+    case LobbyScreen::kPromptOk:
+        PromptOk();
+        break;
+    case LobbyScreen::kPromptCancel:
+        ClosePrompt();
+        break;
+    default:
+        break;
+    }
+}
+
+void RowChosen(int row) {
+    FrontEndWords& w = FrontEndW();
+    uint32_t key = 0xFFFFFFFFu;
+    UiSendMessage(w.lobbyList, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
+    if (key == 0xFFFFFFFFu) return;
+    w.selectedGameKey = static_cast<int32_t>(key);
+    w.joinEnabled = 1;
+    Enable(Find(LobbyScreen::kJoin), true);
+}
+
+int CurrentFocus() {
+    return FrontEndCtx().FocusControl();
+}
+
+std::vector<UiHandle> Headers() {
+    std::vector<UiHandle> headers;
+    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    return headers;
+}
+
+void PointAtHeader(int index) {
+    const std::vector<UiHandle> headers = Headers();
+    if (index < 0 || index >= static_cast<int>(headers.size())) return;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+void PointAtFirstRow() {
+    std::vector<UiHandle> labels;
+    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    if (labels.empty()) return;
+    UiPoint p{};
+    UiSize s{};
+    UiSendMessage(labels[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(labels[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+void EnterList() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndCtx().FocusLobbyList(0);
+    w.lobbyListMode = 1;
+    w.lobbyHeaderMode = 1;
+    w.lobbyHeaderIndex = 0;
+}
+
+int ListKey(int key) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    switch (key) {
+    case vk::kReturn:
+        if (w.lobbyHeaderMode) Press();
+        return 0;
+    case vk::kLeft:
+        w.lobbyHeaderMode = 1;
+        if (w.lobbyHeaderIndex > 0) PointAtHeader(--w.lobbyHeaderIndex);
+        return 0;
+    case vk::kRight: {
+        w.lobbyHeaderMode = 1;
+        if (w.lobbyHeaderIndex < static_cast<int>(Headers().size()) - 1) {
+            PointAtHeader(++w.lobbyHeaderIndex);
+            return 0;
+        }
+        c.FocusLobby(1);
+        w.lobbyHeaderMode = 0;
+        w.lobbyListMode = 0;
+        return 1;
+    }
+    case vk::kUp:
+        return 0;
+    case vk::kDown: {
+        if (w.lobbyHeaderMode) {
+            w.lobbyHeaderMode = 0;
+            PointAtFirstRow();
+            return 0;
+        }
+        int32_t highlighted = -1;
+        UiSendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+        if (highlighted == RowCount() - 1) {
+            c.FocusLobbyScrollArrows(1);
+            w.lobbyHeaderMode = 0;
+            w.lobbyListMode = 0;
+            return 1;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int OtherKey(int key) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    const int first = c.FocusFirstControl();
+    const int at = CurrentFocus();
+    const bool arrows = first != 0 && (first == w.lobbyScrollArrows[0] || first == w.lobbyScrollArrows[1]);
+    const bool upArrow = arrows && at == w.lobbyScrollArrows[0];
+    const bool downArrow = arrows && at == w.lobbyScrollArrows[1];
+    switch (key) {
+    case vk::kReturn:
+        if (at == LobbyScreen::kPassword) {
+            if (w.editLobbyPassword) {
+                w.editLobbyPassword = 0;
+                UiSendMessage(w.lobbyPasswordBox, UiMsgKillFocus, 0, 0);
+                UiDetachCaret(w.lobbyPasswordBox);
+                return 0;
+            }
+            w.editLobbyPassword = 1;
+        }
+        Press();
+        return 1;
+    case vk::kLeft:
+    case vk::kRight: {
+        if (at == 0) {
+            c.FocusLobby(1);
+            return 0;
+        }
+        if (key == vk::kLeft && (at == LobbyScreen::kRefresh || at == LobbyScreen::kPlayers)) {
+            EnterList();
+            return 0;
+        }
+        if (upArrow) {
+            c.FocusLobby(3);
+            return 1;
+        }
+        if (downArrow) {
+            c.FocusLobby(4);
+            return 1;
+        }
+        if (at == LobbyScreen::kNews) {
+            c.FocusLobbyScrollArrows(1);
+            return 1;
+        }
+        if (at == LobbyScreen::kBack) {
+            c.FocusLobbyScrollArrows(2);
+            return 1;
+        }
+        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+        PointAt(id);
+        return id ? 1 : 0;
+    }
+    case vk::kUp:
+    case vk::kDown: {
+        if (at == 0) {
+            c.FocusLobby(1);
+            return 0;
+        }
+        if ((key == vk::kUp && upArrow) || (key == vk::kDown && downArrow)) {
+            EnterList();
+            return 0;
+        }
+        PointAt(key == vk::kUp ? c.FocusUp() : c.FocusDown());
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int Escape() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (!w.menuReady) return 0;
+    if (c.FocusFirstControl() == LobbyScreen::kPassword) {
+        Show(Prompt(), false);
+        c.FocusLobby(2);
+        return 0;
+    }
+    if (!w.lobbyListMode) {
+        Back();
+        return 0;
+    }
+    c.FocusLobby(1);
+    PointAt(LobbyScreen::kRefresh);
+    w.lobbyListMode = 0;
+    return 1;
+}
+
+void AppendCell(UiHandle list, int row, int column, const char* text) {
+    UiSendMessage(list, UiMsgListSetCell, static_cast<UiParam>(row << 16 | column),
+                  reinterpret_cast<UiParam>(text ? text : ""));
+}
+
+}  // namespace
+
+std::string CleanHostText(const std::string& text, size_t maxBytes) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < maxBytes;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const unsigned char t = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const bool pair = (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE);
+        if (!pair) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        // A pair that does not fit is left out whole.
+        if (out.size() + 2 > maxBytes) break;
+        out += static_cast<char>(c);
+        out += static_cast<char>(t);
+        i += 2;
+    }
+    return out;
+}
+
+void RaceVarsFromChoices(const int32_t choices[8], int32_t out[8]) {
+    // {first code, number of codes} per group, in the record's order.
+    static const int32_t kGroups[8][2] = {{61005, 2}, {61009, 2}, {61011, 3}, {61014, 5},
+                                          {61019, 5}, {61024, 2}, {61026, 5}, {61031, 2}};
+    for (int g = 0; g < 8; ++g) {
+        const int32_t step = choices[g] - kGroups[g][0];
+        out[g] = step >= 0 && step < kGroups[g][1] ? step + 1 : 0;
+    }
+}
+
+void LobbyScreen::Create(int mode) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
+    w.lobbyRoot = root;
+    w.selectedGameKey = -1;
+    const int left = -kOffScreen, right = kOffScreen;
+
+    const UiHandle listBackdrop =
+        MakeNetPicture(UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left, Scaled(20, mode), kListBackdrop, root, mode);
+
+    const NameRowEntry& arrow = NetworkPick(kPicOpenArrowUp, mode);
+    const NameRowEntry& arrowDown = NetworkPick(kPicOpenArrowDown, mode);
+    const NameRowEntry& thumb = NetworkPick(kPicNetThumb, mode);
+    SliderShape scroll;
+    scroll.flags = 3;
+    scroll.arrowWidth = arrow.width;
+    scroll.arrowHeight = arrow.height;
+    scroll.thumbWidth = thumb.width;
+    scroll.thumbHeight = thumb.height;
+    scroll.firstArrow = arrow.name;
+    scroll.secondArrow = arrowDown.name;
+    scroll.thumb = thumb.name;
+    scroll.style = &kFrontEndStyle;
+
+    ListBoxShape shape;
+    shape.headerHeight = NetworkPick(kPicOpenHeader0, mode).height;
+    shape.rowHeight = Scaled(32, mode);
+    const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    std::memcpy(shape.rowLook, look, sizeof look);
+    shape.scrollStyle = 2;
+    shape.scrollImage = nullptr;
+    shape.scrollX = Scaled(628, mode);
+    shape.scrollY = Scaled(50, mode);
+    shape.scrollWidth = Scaled(26, mode);
+    shape.scrollHeight = Scaled(375, mode);
+    shape.scroll = scroll;
+    shape.style = &kFrontEndStyle;
+    const NameRowEntry& listPicture = NetworkPick(kPicOpenList, mode);
+    w.lobbyList = UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(10, mode) + left, Scaled(20, mode),
+                                 listPicture.width, listPicture.height, 0, kList, root, nullptr, &shape);
+    for (int column = 0; column < 7; ++column) {
+        const NameRowEntry& header = NetworkPick(kHeaderPictures[column], mode);
+        ListColumnShape c;
+        c.width = header.width;
+        c.flags = 0x20002;
+        c.header = header.name;
+        c.style = &kFrontEndStyle;
+        UiSendMessage(w.lobbyList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
+    }
+
+    const UiHandle info =
+        MakeNetPicture(UiTypeImage, kPicOpenInfoBackdrop, Scaled(10, mode) + left, Scaled(460, mode), kInfo, root, mode);
+    MakeNetPicture(UiTypeImage, kPicOpenInfoFrame, 0, 0, kInfoFrame, info, mode);
+    UiAddTextItem(info, kInfoText, Scaled(618, mode), Scaled(272, mode), kFrontEndStyle.value, Scaled(5, mode),
+                  Scaled(5, mode));
+    w.lobbyInfoBar = UiCreateWidget(UiTypeSlider, nullptr, Scaled(629, mode), Scaled(3, mode),
+                                    NetworkPick(kPicNetScrollFrame, mode).width, Scaled(278, mode), 2, kInfoBar, info,
+                                    nullptr, &scroll);
+
+    for (int k = 0; k < kButtons; ++k) {
+        const int x = Scaled(kButtonX[k], mode) + right, y = Scaled(kButtonY[k], mode);
+        MakeNetPicture(UiTypeImage, kPicOpenButtonBackdrop, x, y, kBackdrop + k, root, mode);
+        MakeNetPicture(UiTypeImage, kPicOpenButtonHighlight, x, y, kHighlight + k, root, mode);
+        MakeNetPicture(UiTypePushButton, kButtonPictures[k], x, y, kRefresh + k, root, mode);
+    }
+
+    const UiHandle prompt =
+        MakeNetPicture(UiTypeImage, kPicLobbyAskBackground, Scaled(298, mode), Scaled(298, mode), kPrompt, root, mode);
+    MakeNetPicture(UiTypeImage, kPicLobbyAsk, 0, 0, kPromptPicture, prompt, mode);
+    w.lobbyPasswordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(186, mode), Scaled(50, mode), 150, 30, 1,
+                                        kPassword, prompt, nullptr, &kFrontEndStyle);
+    UiSendMessage(w.lobbyPasswordBox, UiMsgSetMaxLength, kPasswordLength, 0);
+    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(90, mode), Scaled(130, mode), kPromptCancelHighlight, prompt,
+                   mode);
+    MakeNetPicture(UiTypePushButton, kPicPromptCancel, Scaled(90, mode), Scaled(130, mode), kPromptCancel, prompt, mode);
+    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(270, mode), Scaled(130, mode), kPromptOkHighlight, prompt,
+                   mode);
+    MakeNetPicture(UiTypePushButton, kPicPromptOk, Scaled(270, mode), Scaled(130, mode), kPromptOk, prompt, mode);
+
+    w.lobbyPopup = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, kPopup, root, nullptr, nullptr);
+    const UiHandle popupPicture = MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(398, mode),
+                                                 Scaled(326, mode), kPopupPicture, w.lobbyPopup, mode);
+    UiAddTextItem(popupPicture, kPopupText, 300, 40, kFrontEndStyle.value, Scaled(20, mode), Scaled(20, mode));
+
+    Opacity(prompt, 50);
+    Opacity(listBackdrop, 50);
+    Opacity(info, 50);
+    for (int k = 0; k < kButtons; ++k) {
+        Opacity(Find(kBackdrop + k), 50);
+        Opacity(Find(kHighlight + k), 65);
+    }
+    Opacity(UiFindChild(prompt, kPromptCancelHighlight), 65);
+    Opacity(UiFindChild(prompt, kPromptOkHighlight), 65);
+    Enable(Find(kJoin), false);
+    for (int k = 0; k < 2; ++k) {
+        uint32_t id = 0;
+        UiSendMessage(UiFindChild(w.lobbyInfoBar, k + 1), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+        w.lobbyScrollArrows[k] = static_cast<int32_t>(id);
+    }
+    frontend::Show(prompt, false);
+    frontend::Show(w.lobbyPopup, false);
+    frontend::Show(root, false);
+}
+
+UiHandle LobbyScreen::FocusParent(int id) {
+    const FrontEndWords& w = FrontEndW();
+    if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture && id != kPopupText)
+        return UiFindChild(w.lobbyRoot, kPrompt);
+    if (id != 0 && (id == w.lobbyScrollArrows[0] || id == w.lobbyScrollArrows[1])) return w.lobbyInfoBar;
+    return w.lobbyRoot;
+}
+
+void LobbyScreen::SetHighlight(int id, int on) {
+    if (id >= kRefresh && id <= kBack) {
+        // Join shows no highlight while it cannot be used.
+        if (id == kJoin && on && !FrontEndW().joinEnabled) return;
+        frontend::Show(Find(id + 12), on != 0);
+    } else if (id == kPromptCancel || id == kPromptOk) {
+        frontend::Show(UiFindChild(Prompt(), id + 2), on != 0);
+    }
+}
+
+void LobbyScreen::Show() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    w.editLobbyPassword = 0;
+    frontend::Show(w.lobbyRoot, true);
+    frontend::Show(w.lobbyPopup, false);
+    frontend::Show(Prompt(), false);
+    for (int k = 0; k < kButtons; ++k) frontend::Show(Find(kHighlight + k), false);
+    c.Slide(Find(kListBackdrop), FrontEndSlide::kDelayedRight);
+    c.Slide(w.lobbyList, FrontEndSlide::kDelayedRight);
+    c.Slide(Find(kInfo), FrontEndSlide::kDelayedRight);
+    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedLeft);
+    for (int k = 0; k < kButtons; ++k) {
+        c.Slide(Find(kBackdrop + k), FrontEndSlide::kDelayedLeft);
+        c.Slide(Find(kHighlight + k), FrontEndSlide::kDelayedLeft);
+    }
+    if (w.online) {
+        c.Net().SetStatusTextShown(true);
+        ShowNews();
+    }
+}
+
+void LobbyScreen::Hide() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    w.menuReady = 0;
+    if (w.online) c.Net().SetStatusTextShown(false);
+    UiPlaySound(kSoundInterfaceMove, 1);
+    c.Slide(Find(kListBackdrop), FrontEndSlide::kLeft);
+    c.Slide(w.lobbyList, FrontEndSlide::kLeft);
+    c.Slide(Find(kInfo), FrontEndSlide::kLeft);
+    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(id), FrontEndSlide::kRight);
+    for (int k = 0; k < kButtons; ++k) {
+        c.Slide(Find(kBackdrop + k), FrontEndSlide::kRight);
+        c.Slide(Find(kHighlight + k), FrontEndSlide::kRight);
+    }
+    c.Slide(w.lobbyRoot, FrontEndSlide::kHideAfterSlide);
+}
+
+void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int players, int maximum, const char* t3,
+                             const char* t4, int number, const char* t6) {
+    const FrontEndWords& w = FrontEndW();
+    // Answers can arrive after the menu's screens are gone.
+    if (!w.lobbyRoot) return;
+    const UiHandle list = w.lobbyList;
+    const int n = RowCount();
+    int32_t row = -1;
+    UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(static_cast<uint32_t>(key)),
+                  reinterpret_cast<UiParam>(&row));
+    if (row < 0) {
+        const std::string name = CleanHostText(t0 ? t0 : "", kHostNameBytes);
+        UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(name.c_str()));
+        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(static_cast<uint32_t>(key)));
+        row = n;
+    }
+    char text[32];
+    AppendCell(list, row, 1, t1);
+    std::snprintf(text, sizeof text, "%d/%d", players, maximum);
+    AppendCell(list, row, 2, text);
+    AppendCell(list, row, 3, t3);
+    AppendCell(list, row, 4, t4);
+    std::snprintf(text, sizeof text, "%d", number);
+    AppendCell(list, row, 5, text);
+    AppendCell(list, row, 6, t6);
+}
+
+void LobbyScreen::ClearGameList() {
+    FrontEndWords& w = FrontEndW();
+    if (!w.lobbyRoot) return;
+    for (int n = RowCount(); n > 0; n = RowCount())
+        UiSendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
+    // A key is an index into the list being replaced: the same index may name
+    // another game in the new one.
+    w.selectedGameKey = -1;
+    DisableJoin();
+}
+
+void LobbyScreen::RefreshGameList() {
+    ClearGameList();
+    FrontEndCtx().Net().RequestGameList();
+}
+
+void LobbyScreen::ShowGamePlayers() {
+    FrontEndWords& w = FrontEndW();
+    FrontEndNetServices& net = FrontEndCtx().Net();
+    FoundGameView game;
+    if (w.selectedGameKey < 0 || !net.FoundGame(w.selectedGameKey, &game)) return;
+    ClearInfo();
+    char line[160];
+    const std::string name = CleanHostText(game.name, kHostNameBytes);
+    std::snprintf(line, sizeof line, "%s : %s", net.GameString(53).c_str(), name.c_str());
+    SetInfoLine(0, line);
+    int n = 1;
+    for (const FoundGamePlayerView& p : game.players) {
+        if (n >= kInfoLines) break;
+        const std::string player = CleanHostText(p.name, 16);
+        // Any host may answer: a job outside 1..4 names no text.
+        const std::string job = p.job >= 1 && p.job <= 4 ? CleanHostText(net.GameString(p.job - 1), 32) : "?";
+        std::snprintf(line, sizeof line, "  %-12s  %-6s   Lv %d", player.c_str(), job.c_str(), p.level);
+        SetInfoLine(n++, line);
+    }
+}
+
+void LobbyScreen::ShowNews() {
+    FrontEndNetServices& net = FrontEndCtx().Net();
+    ClearInfo();
+    char line[64];
+    std::snprintf(line, sizeof line, "%s :", net.GameString(54).c_str());
+    SetInfoLine(0, line);
+    std::string text;
+    for (int n = 1; n < kInfoLines && net.NewsLine(n == 1, &text); ++n) {
+        if (text.size() > 200) text.resize(200);
+        SetInfoLine(n, text.c_str());
+    }
+}
+
+void LobbyScreen::SetInfoLine(int line, const char* text) {
+    UiSetItemText(Find(kInfo), kInfoText, text ? text : "", 0, UiGetFontHeight() + 16 * line);
+}
+
+void LobbyScreen::ClearInfo() {
+    UiClearItem(Find(kInfo), kInfoText);
+}
+
+void LobbyScreen::OpenPasswordPrompt() {
+    frontend::Show(Prompt(), true);
+    frontend::Show(UiFindChild(Prompt(), kPromptCancelHighlight), false);
+    frontend::Show(UiFindChild(Prompt(), kPromptOkHighlight), false);
+    FrontEndCtx().FocusLobbyPanel();
+}
+
+void LobbyScreen::ShowMessage(const char* text) {
+    FrontEndWords& w = FrontEndW();
+    const UiHandle picture = UiFindChild(w.lobbyPopup, kPopupPicture);
+    frontend::Show(w.lobbyPopup, true);
+    UiClearItem(picture, kPopupText);
+    UiSetItemText(picture, kPopupText, text ? text : "", 0, UiGetFontHeight());
+    FrontEndCtx().Slide(w.lobbyPopup, FrontEndSlide::kHideAfterDelay);
+}
+
+bool LobbyScreen::JoinSelectedGame(const char* password) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndNetServices& net = FrontEndCtx().Net();
+    FoundGameView game;
+    if (w.selectedGameKey < 0 || !net.FoundGame(w.selectedGameKey, &game)) return false;
+    net.SetPlayMode(w.online ? 2 : 1);
+    // The game mode's rules are the host's, as its answer gives them.
+    int32_t vars[8] = {};
+    RaceVarsFromChoices(game.choices, vars);
+    for (int n = 0; n < 8; ++n)
+        if (vars[n] != 0) net.SetRaceVar(n, vars[n]);
+    return net.JoinFoundGame(w.selectedGameKey, password);
+}
+
+int LobbyScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (message == UiMsgNotify) {
+        const uint32_t event = NotifyEvent(wparam);
+        const int id = NotifyControl(wparam);
+        // Everything else, the information scroll bar's steps and drags
+        // among it, changes nothing.
+        if (event == UiMsgListGetSelection && id == kList) {
+            RowChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+        } else {
+            RouteButtonEvent(event, id, Clicked, SetHighlight);
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const int key = PressedKey(wparam);
+    if (key == vk::kEscape) return Escape();
+    if (key != vk::kReturn && (key < vk::kLeft || key > vk::kDown)) return 0;
+    if (FrontEndCtx().FocusFirstControl() == kList) return ListKey(key);
+    return OtherKey(key);
+}

@@ -1,0 +1,72 @@
+// The network glue's online login against the test lobby on 127.0.0.1: names
+// and passwords of 16 characters log in whole, and a refused login leaves no
+// lobby client, protocol client or online mode behind.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/net_game_client.h"
+#include "link/net_glue.h"
+#include "middleware/lobby/lobby_client.h"
+#include "middleware/net/gnw_tcp_socket.h"
+#include "tests/middleware/lobby/test_lobby.h"
+
+using netglue::NetGlue;
+
+namespace {
+
+constexpr const char* kAccount = "sixteen-chars-ab";  // 16 characters, the boxes' limit
+constexpr const char* kPassword = "sixteen-chars-pw";
+
+class NetGlueLobby : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestLobby::Options o;
+        o.accounts[kAccount] = kPassword;
+        lobby_ = std::make_unique<TestLobby>(o);
+        ASSERT_TRUE(lobby_->Start());
+        LobbyConfig config;
+        config.metaServer = GDsAddress("127.0.0.1", lobby_->MetaPort());
+        config.newsHost = "news.example";
+        glue_.SetLobbyConfig(config);
+    }
+    void TearDown() override {
+        glue_.ShutdownLocalServer();
+        lobby_->Stop();
+        GNwTCPSocket::Pump(0, 0);  // the clients' closed sockets
+    }
+    std::unique_ptr<TestLobby> lobby_;
+    NetGlue glue_;
+};
+
+}  // namespace
+
+TEST_F(NetGlueLobby, SixteenCharacterNamesAndPasswordsLogInWhole) {
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    ASSERT_NE(glue_.Lobby(), nullptr);
+    EXPECT_EQ(glue_.Lobby()->loginResult, 0);
+    EXPECT_EQ(glue_.Lobby()->serverSaveSlots, 4);
+    EXPECT_EQ(std::string(glue_.Lobby()->AccountName().CStr()), kAccount);
+    EXPECT_EQ(lobby_->LastPasswordSeen(), kPassword);
+    EXPECT_EQ(lobby_->Logins(), 1);
+}
+
+TEST_F(NetGlueLobby, ARefusedLoginLeavesNoClientsAndTheLocalMode) {
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_NE(glue_.Client(), nullptr);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, "sixteen-chars-no"));
+    EXPECT_FALSE(glue_.JoinLobbyGameServer()) << "the lobby refuses the password";
+    EXPECT_NE(glue_.Lobby()->loginResult, 0);
+    glue_.AbandonLogin();
+    EXPECT_EQ(glue_.Lobby(), nullptr);
+    EXPECT_EQ(glue_.Client(), nullptr);
+    EXPECT_EQ(glue_.NetMode(), netglue::kModeLocal);
+    EXPECT_EQ(lobby_->Logins(), 0);
+
+    // The next attempt starts clean and works.
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    EXPECT_TRUE(glue_.JoinLobbyGameServer());
+}

@@ -1,0 +1,179 @@
+// A LAN game hosted by one network glue on 127.0.0.1, found in the lobby
+// screen of a second glue by discovery and joined by injected pointer input:
+// the row the game's answer writes, the LAN mode and the host's rules.
+#include <platform/sys.h>
+
+#include <functional>
+#include <map>
+
+#include "tests/screens/frontend/fake_front_end.h"
+#include "tests/ui/ui_fixture.h"
+
+#include "link/net_config.h"
+#include "link/net_game_client.h"
+#include "link/net_glue.h"
+#include "screens/frontend/lobby_screen.h"
+#include "server/local_game_server.h"
+#include "ui/list_box.h"
+
+using namespace ui_test;
+using namespace screens_test;
+using netglue::NetGlue;
+
+namespace {
+
+constexpr uint32_t kLoopback = gamelink::NetAddress::kLoopback;
+
+// The lobby's list as the game link fills it.
+class ScreenListView : public gamelink::GameListView {
+  public:
+    std::string LevelName(uint32_t level) override { return "Level " + std::to_string(level); }
+    std::string GameString(int id) override { return id == 51 ? "yes" : id == 52 ? "no" : "Error..."; }
+    void AddGameRow(const gamelink::FoundGameRow& r) override {
+        LobbyScreen::SetGameRow(r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount, r.maxPlayers,
+                                r.versionText.c_str(), r.optionText.c_str(), static_cast<int>(r.roundTrip),
+                                r.passwordText.c_str());
+    }
+    void ClearRows() override { LobbyScreen::ClearGameList(); }
+};
+
+// The screens' network over a real glue.
+class GlueNet : public FrontEndNetServices {
+  public:
+    explicit GlueNet(NetGlue& glue) : glue_(glue) {}
+    void RequestGameList() override { glue_.RequestGameList(); }
+    bool FoundGame(int key, FoundGameView* out) override {
+        const gamelink::NetGameClient* c = glue_.Client();
+        uint32_t level = 0;
+        gamelink::GameChoices choices;
+        if (c == nullptr || !c->GetFoundGameInfo(key, nullptr, nullptr, nullptr, &level, &choices, nullptr)) return false;
+        out->name = choices.gameName;
+        out->level = static_cast<int32_t>(level);
+        out->password = choices.codes[0] == gamelink::kChoicePassword;
+        for (int i = 0; i < 8; ++i) out->choices[i] = static_cast<int32_t>(choices.codes[i]);
+        return true;
+    }
+    bool JoinFoundGame(int key, const char* password) override {
+        return glue_.JoinFoundGame(key, password ? password : "");
+    }
+    std::string ConnectionStateText() override { return glue_.GetConnectionStateText(); }
+    void SetPlayMode(int mode) override { playMode = mode; }
+    void SetRaceVar(int n, int value) override { raceVars[n] = value; }
+    int playMode = 0;
+    std::map<int, int> raceVars;
+
+  private:
+    NetGlue& glue_;
+};
+
+class GlueFrontEnd : public FakeFrontEnd {
+  public:
+    explicit GlueFrontEnd(NetGlue& glue) : net(glue) {}
+    FrontEndNetServices& Net() override { return net; }
+    GlueNet net;
+};
+
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 10000) {
+    const uint32_t start = plat::Milliseconds();
+    while (!done()) {
+        if (plat::Milliseconds() - start > ms) return false;
+        pump();
+        plat::SleepMs(2);
+    }
+    return true;
+}
+
+class LobbyOnLoopback : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        gameserver::LocalGameServer probe(1);
+        ASSERT_TRUE(probe.Open(true, 0));
+        const uint16_t port = probe.GetLocalAddress().port;
+        probe.Close();
+        gamelink::SetGameServerPort(port);
+        host_.SetSearchAddress(kLoopback);
+        host_.SetNetMode(netglue::kModeLocal);
+        guest_.SetSearchAddress(kLoopback);
+        guest_.SetBindAddress(kLoopback + 3);
+        guest_.SetNetMode(netglue::kModeLocal);
+        guest_.SetGameListView(&view_);
+        fe_ = std::make_unique<GlueFrontEnd>(guest_);
+        fe_->OpenMenu(1);
+        LobbyScreen::Create(1);
+    }
+    void TearDown() override {
+        guest_.SetGameListView(nullptr);
+        guest_.ShutdownLocalServer();
+        host_.ShutdownLocalServer();
+        UiDestroyWidget(fe_->Words().lobbyRoot);
+        fe_->CloseMenu();
+        fe_.reset();
+        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
+        UiTest::TearDown();
+    }
+    static void Click(UiHandle h) {
+        ASSERT_NE(h, 0u);
+        Widget* w = W(h);
+        const UiPoint p = w->ScreenPosition();
+        const int x = p.x + w->width / 2, y = p.y + w->height / 2;
+        UiInjectMouseMove(x, y);
+        UiInjectLButtonDown(x, y);
+        UiInjectLButtonUp(x, y);
+    }
+    UiHandle Lobby(int id) { return UiFindChild(fe_->Words().lobbyRoot, id); }
+    std::string Cell(int row, int column) {
+        char buf[64] = {};
+        UiTextBuffer b{buf, sizeof buf};
+        UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCell, static_cast<UiParam>(row << 16 | column),
+                      reinterpret_cast<UiParam>(&b));
+        return buf;
+    }
+
+    NetGlue host_, guest_;
+    ScreenListView view_;
+    std::unique_ptr<GlueFrontEnd> fe_;
+};
+
+}  // namespace
+
+TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
+    GameCreateOptions options;
+    const int32_t choices[8] = {61006, 61009, 61013, 61016, 61020, 61025, 61027, 61032};
+    for (int i = 0; i < 8; ++i) options.choice[i] = choices[i];
+    std::snprintf(options.name, sizeof options.name, "Dojo");
+    ASSERT_TRUE(host_.HostGame(options, 1));
+    ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }));
+
+    LobbyScreen::Show();
+    for (int i = 0; i < 25; ++i) UiTick(1);
+    Click(Lobby(LobbyScreen::kRefresh));
+    // The answers' rows are written as the frames pump the link.
+    int32_t rows = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            return rows > 0;
+        },
+        [&] { guest_.UpdateNetwork(); }));
+    ASSERT_EQ(rows, 1) << "the search on 127.0.0.1 finds the one game";
+    EXPECT_EQ(Cell(0, 0), "Dojo");
+    EXPECT_EQ(Cell(0, 1), "Level 1");
+    EXPECT_EQ(Cell(0, 2), "0/4") << "at most four; the host's client has no world to enter the level with";
+    EXPECT_EQ(Cell(0, 4), "yes") << "the second switch is on";
+    EXPECT_EQ(Cell(0, 6), "no") << "no password";
+
+    std::vector<UiHandle> labels;
+    UiSendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ASSERT_FALSE(labels.empty());
+    Click(labels[0]);
+    ASSERT_TRUE(W(Lobby(LobbyScreen::kJoin))->Enabled());
+    Click(Lobby(LobbyScreen::kJoin));
+
+    ASSERT_NE(guest_.Client(), nullptr);
+    EXPECT_TRUE(guest_.Client()->GameStarted());
+    EXPECT_EQ(host_.Server()->GetClientCount(), 2);
+    EXPECT_EQ(fe_->net.playMode, 1) << "a LAN join plays in the LAN mode";
+    const std::map<int, int> hostRules{{0, 2}, {1, 1}, {2, 3}, {3, 3}, {4, 2}, {5, 2}, {6, 2}, {7, 2}};
+    EXPECT_EQ(fe_->net.raceVars, hostRules);
+}
