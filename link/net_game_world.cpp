@@ -2,9 +2,11 @@
 
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
@@ -12,6 +14,7 @@
 #include "characters/combo_timer.h"
 #include "characters/pending_hit_queue.h"
 #include "characters/player_record.h"
+#include "game/stage/region.h"
 #include "game/stage/stage.h"
 #include "game/world/game_database.h"
 #include "game/world/program_managers.h"
@@ -521,4 +524,88 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->farPlane = stage->appliedFarPlane;
     if (localStats != nullptr) enter->profile = std::make_shared<ActorStats>(*localStats);
     return true;
+}
+
+// ---------------------------------------------------------------- what the handlers reach
+
+Actor* NetGameWorld::LocalActor() { return stage ? stage->player.get() : nullptr; }
+
+ActorStats* NetGameWorld::PartyStats(int slot) {
+    if (!stage || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
+    return stage->partyRecords[slot].get();
+}
+
+const char* NetGameWorld::CurrentRegionName() const {
+    return stage && stage->currentRegion != nullptr ? stage->currentRegion->name : nullptr;
+}
+
+void NetGameWorld::ResetRemoteSmoothing() {
+    if (!stage) return;
+    for (auto& r : stage->remotePlayers) {
+        if (r) r->smoother.Reset();
+    }
+}
+
+int NetGameWorld::ItemKind(int type, int id) {
+    const ItemRecord rec = GetItemRecord(Database(), type, id);
+    return rec ? rec.Num(25) : -1;
+}
+
+void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
+    // The handler names the local player -1; the plain world knows it by its id.
+    const Actor* me = LocalActor();
+    GameWorld::PickUpDroppedItem(picker < 0 && me != nullptr ? me->netId : picker, groundId);
+}
+
+void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
+    if (text == nullptr) return;
+    if (position == nullptr) {
+        GameWorld::SetNpcPosition(text);
+        return;
+    }
+    std::string name(text);
+    const size_t cut = name.find('_');
+    if (cut != std::string::npos) name.resize(cut);
+    Actor* npc = GameWorld::FindNpc(name.c_str());
+    if (npc == nullptr) return;
+    PlaceActor(npc, position, nullptr, nullptr, nullptr);
+    npc->smoother.Reset();
+}
+
+bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, int* action, int* clip) {
+    if (!stage || slot < 0 || slot >= Stage::kMaxProps) return false;
+    const Actor* o = stage->props[slot].get();
+    if (o == nullptr || o->node == 0) return false;
+    float pos[3] = {}, front[3] = {1, 0, 0};
+    SceneNodeHandle(o->node).GetWorldPose(pos, front, nullptr);
+    if (position != nullptr) std::copy(pos, pos + 3, position);
+    if (heading != nullptr) *heading = std::atan2(front[1], front[0]);
+    if (action != nullptr) *action = o->action;
+    if (clip != nullptr) *clip = o->emoteClip;
+    return true;
+}
+
+void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int /*keepShown*/,
+                                    const float* position) {
+    if (!stage || slot < 0 || slot >= Stage::kMaxProps) return;
+    Actor* o = stage->props[slot].get();
+    if (o == nullptr) return;
+    o->netId = static_cast<int32_t>(entityId);
+    o->SetVisible(shown != 0 ? 1 : 0);
+    if (shown != 0 && position != nullptr && o->node != 0) {
+        SceneNodeHandle(o->node).SetWorldPose(position, nullptr, nullptr);
+        o->smoother.Reset();
+    }
+}
+
+bool NetGameWorld::PlaceMovable(int i, const float* position) {
+    if (!stage || i < 0 || position == nullptr) return false;
+    int seen = 0;
+    for (const auto& t : stage->triggerObjects) {
+        if (!t || t->kind != kHeldTriggerKind) continue;
+        if (seen++ != i) continue;
+        if (t->node != 0) SceneNodeHandle(t->node).SetWorldPose(position, nullptr, nullptr);
+        return true;
+    }
+    return false;
 }

@@ -4,8 +4,9 @@
 // appearing, moving, acting and being hit; server characters created, driven
 // and removed; scene objects moved; chat shown over players. The protocol
 // client changes the world only through the operations below; they never
-// send anything. Those still without an implementation do nothing (or
-// forward to the plain world). Main thread only.
+// send anything. What the server relays of scripts (shown characters,
+// object states, blocks, teleports) and of dropped items goes to the plain
+// world's own operations, which apply without sending. Main thread only.
 #pragma once
 
 #include <array>
@@ -42,20 +43,20 @@ class NetGameWorld : public GameWorld {
     // Forgets the joined state and the own id (a new game gives new ones).
     void ResetNetState();
     // The world runs (1) or waits for its scene's states (0).
-    virtual void SetActive(int /*active*/) {}
-    virtual int IsActive() const { return 1; }
+    virtual void SetActive(int active) { active_ = active != 0 ? 1 : 0; }
+    virtual int IsActive() const { return active_; }
     // The eight game-settings words and the game-time word of MsgGameStart.
-    virtual void SetGameSettings(const std::array<uint32_t, 8>& /*words*/) {}
-    virtual void SetGameTime(int32_t /*seconds*/) {}
-    // The name of the current region ("" or null without a stage).
-    virtual const char* CurrentRegionName() const { return nullptr; }
+    virtual void SetGameSettings(const std::array<uint32_t, 8>& words) { gameSettings = words; }
+    virtual void SetGameTime(int32_t seconds) { gameTimeSeconds = seconds; }
+    // The name of the current region (null without a stage or region).
+    virtual const char* CurrentRegionName() const;
     // The current region's scene number as the server numbers it (the two
     // hex digits before ".rsd" of its scene file); -1 when there is none.
     virtual int CurrentSceneNumber() const;
     // The stage's local actor and record, and the three party records by slot.
-    virtual Actor* LocalActor() { return nullptr; }
+    virtual Actor* LocalActor();
     virtual ActorStats* LocalStats() { return localStats; }
-    virtual ActorStats* PartyStats(int /*slot*/) { return nullptr; }
+    virtual ActorStats* PartyStats(int slot);
     virtual PlayerRecord* TradeRecord() { return playerRecord.get(); }
     // The local player's state for the periodic update and the enter record,
     // read from its actor and the scene camera; false while there is no
@@ -63,9 +64,7 @@ class NetGameWorld : public GameWorld {
     virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera);
     virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* enter);
     // A held scene object's pose for the update's tag 2; false when the slot is empty.
-    virtual bool SceneObjectPose(int /*slot*/, float* /*pos3*/, float* /*heading*/, int* /*action*/, int* /*clip*/) {
-        return false;
-    }
+    virtual bool SceneObjectPose(int slot, float* pos3, float* heading, int* action, int* clip);
 
     // Remote players: player `id` in the stage's party with character file
     // "m%03d.cha"; hidden unless `inScene`. Null when the stage cannot hold it.
@@ -93,17 +92,17 @@ class NetGameWorld : public GameWorld {
     virtual Actor* CreateRemoteCharacter(uint32_t id, int character, const float* pos3, float heading, int action);
     virtual void RemoveNpc(uint32_t id);
     // Scene objects of the stage by slot: placed and shown by the scene states.
-    virtual void PlaceSceneObject(int /*slot*/, uint32_t /*entityId*/, int /*shown*/, int /*keepShown*/,
-                                  const float* /*pos3*/) {}
+    // Slots the stage does not have, or empty ones, are skipped.
+    virtual void PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown, const float* pos3);
     // The i-th movable (kind 3) trigger object moved to a position; false past the last.
-    virtual bool PlaceMovable(int /*i*/, const float* /*pos3*/) { return false; }
+    virtual bool PlaceMovable(int i, const float* pos3);
     // The stage's ping display.
     virtual void ShowPing(uint32_t /*milliseconds*/) {}
     // A lost link ends a showing loading screen and a running slide show.
     virtual void HideLoadingScreen() {}
     virtual void StopSlideShow() {}
     // Remote players' smoothing starts over after a scene's states.
-    virtual void ResetRemoteSmoothing() {}
+    virtual void ResetRemoteSmoothing();
 
     // Level and play.
     virtual void EnterLevel(int level) { GameWorld::EnterLevel(level); }
@@ -128,26 +127,35 @@ class NetGameWorld : public GameWorld {
     // The talk label of the monster-group table's row named `group`; false when none.
     virtual bool FindMonsterGroupLabel(const char* /*group*/, std::string* /*label*/) { return false; }
     // The kind cell of an item's record (-1 without one).
-    virtual int ItemKind(int /*type*/, int /*id*/) { return -1; }
+    virtual int ItemKind(int type, int id);
 
     // Script-driven things of the scene, by name.
-    virtual void PickUpDroppedItem(int /*picker*/, int /*groundId*/) {}
-    virtual void AddDroppedItem(int /*type*/, int /*id*/, const float* /*pos3*/, int /*groundId*/, int /*amount*/) {}
-    virtual void RemoveDroppedItem(int /*groundId*/) {}
-    virtual void SetNpcVisible(const char* /*name*/, int /*shown*/) {}
-    virtual void SetNpcWeaponVisible(const char* /*name*/, int /*shown*/) {}
-    virtual void ApplyObjectState(const char* /*name*/, int /*state*/) {}
-    virtual void ApplyObjectPose(const char* /*name*/, int /*pose*/) {}
-    virtual void ApplyTrap(const char* /*name*/) {}
-    virtual void SetBlock(const char* /*name*/, int /*blocked*/) {}
+    // Dropped items: `picker` -1 is the local player.
+    virtual void PickUpDroppedItem(int picker, int groundId);
+    virtual void AddDroppedItem(int type, int id, const float* pos3, int groundId, int amount) {
+        GameWorld::AddDroppedItem(type, id, pos3, groundId, amount);
+    }
+    virtual void RemoveDroppedItem(int groundId) { GameWorld::RemoveDroppedItem(groundId); }
+    virtual void SetNpcVisible(const char* name, int shown) { GameWorld::SetNpcVisible(name, shown); }
+    virtual void SetNpcWeaponVisible(const char* name, int shown) { GameWorld::SetNpcWeaponVisible(name, shown); }
+    virtual void ApplyObjectState(const char* name, int state) { GameWorld::ApplyObjectState(name, state); }
+    virtual void ApplyObjectPose(const char* name, int pose) { GameWorld::ApplyObjectPose(name, pose); }
+    virtual void ApplyTrap(const char* name) { GameWorld::ApplyTrap(name); }
+    virtual void SetBlock(const char* name, int blocked) { GameWorld::SetBlock(name, blocked); }
     // Every player to the named marker (or the position when there is none).
-    virtual void TeleportAllPlayers(const float* /*pos3*/, const char* /*markerName*/) {}
-    virtual void SetNpcPosition(const char* /*name*/, const float* /*pos3OrNull*/) {}
+    virtual void TeleportAllPlayers(const float* pos3, const char* markerName) {
+        GameWorld::TeleportAllPlayers(pos3, markerName);
+    }
+    // "NPC_MARKER" to the marker, or to the position when one is given.
+    virtual void SetNpcPosition(const char* text, const float* pos3OrNull);
 
     uint8_t joined = 0;
     int32_t ownPlayerId = -1;
+    std::array<uint32_t, 8> gameSettings{};
+    int32_t gameTimeSeconds = 0;
 
   private:
+    int active_ = 1;
     // Resolves the first hit attackers and queues the record's hits on
     // `target`; `npcTarget` limits attackers to the local player and the
     // party and clears the combo's advance step for a guard by the local

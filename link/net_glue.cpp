@@ -10,6 +10,7 @@
 #include "game/world/data_pack_entry_source.h"
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "link/front_end_link_hooks.h"
 #include "link/net_config.h"
@@ -128,6 +129,7 @@ void NetGlue::DeliverPlayerReports() {
 bool NetGlue::CreateServer(bool lan) {
     StopServer();
     server_ = std::make_unique<gameserver::LocalGameServer>(kGameNumber, Database());
+    server_->SetCharDefStore(g_charDefStore.get());
     // The server reads its own copies of the level packs: the world's packs
     // keep a current entry each and are read on the main thread meanwhile.
     serverContent_ = std::make_unique<DataPackEntrySource>();

@@ -9,6 +9,7 @@
 #include "link/game_info.h"
 #include "link/player_profile.h"
 #include "link/session_client.h"
+#include "server/attr_guard.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 
@@ -830,9 +831,6 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     }
     // Range checks: what reaches a record is inside it.
     switch (m.code) {
-        case kMsgSetAttr:
-            if (!ActorStats::IsPlainAttrId(static_cast<int>(m.U(1))) || m.U(2) > 2) return;
-            break;
         case kMsgSetFlag:
             if (m.U(1) > 2 || m.U(2) > 5 || m.U(3) > 4) return;
             break;
@@ -849,10 +847,33 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     // concerns its own player alone, on the server and at the others.
     uint32_t scope = m.U(0);
     if (clientId != 1 && scope != 0) scope = 0;
+    // An attribute change must be one the sender may make to every record
+    // it reaches; otherwise nothing is applied and nothing relayed.
+    const int attrId = static_cast<int>(m.U(1)), attrOp = static_cast<int>(m.U(2));
+    const int32_t attrValue = static_cast<int32_t>(m.U(3));
+    if (m.code == kMsgSetAttr) {
+        auto allowed = [&](const ServerPlayer& p) {
+            const char* why = nullptr;
+            if (CheckSetAttr(p.stats, &p == sender, attrId, attrOp, attrValue, &why) != AttrVerdict::kRefused) {
+                return true;
+            }
+            plat::DebugPrintf("server: client %d may not change attribute %d of player %d (%s); refused\n", clientId,
+                              attrId, p.Id(), why != nullptr ? why : "");
+            return false;
+        };
+        if (scope == 0 && sender && !allowed(*sender)) return;
+        if (scope == 2 || scope == 4) {
+            const int team = sender ? sender->stats.Word(stats_id::kModeChoice) : -1;
+            for (auto& p : players_) {
+                if (scope == 4 && p->stats.Word(stats_id::kModeChoice) != team) continue;
+                if (!allowed(*p)) return;
+            }
+        }
+    }
     auto apply = [&](ServerPlayer& p) {
         ActorStats& s = p.stats;
         switch (m.code) {
-            case kMsgSetAttr: s.ChangeAttr(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3))); break;
+            case kMsgSetAttr: ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr); break;
             case kMsgSetFlag:
                 s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
                                 static_cast<int>(m.U(4)));

@@ -30,6 +30,7 @@
 #include "server/server_player.h"
 #include "server/server_world.h"
 
+class CharDefStore;
 class GameDatabase;
 class PackEntrySource;
 
@@ -90,6 +91,10 @@ class LocalGameServer : public gamelink::TestGameServer,
     // The level files and navigation meshes the world loads; call before
     // Start. Without them scenes run with no definitions and no meshes.
     void SetContent(PackEntrySource* packs, std::vector<uint8_t> navMeshes);
+    // The character definitions the server's objects share with the client
+    // (the program's store, which must outlive the server); call before
+    // Start. Without one the objects have no clips and no hit marks.
+    void SetCharDefStore(CharDefStore* store) { charDefs_ = store; }
     // The scene a recall item sends a player to.
     void SetHomeScene(int sceneNumber) { homeScene_ = sceneNumber; }
 
@@ -136,6 +141,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     ServerScene* SceneOf(int sceneNumber) override { return world_.FindScene(sceneNumber); }
     int HomeScene() const override { return homeScene_; }
     bool FirstOptionFlag() const override { return desc_.optionFlag != 0; }
+    CharDefStore* CharDefs() const override { return charDefs_; }
     void MonsterGroupCleared(const std::string& name) override;
 
     void Dispatch(int clientId, int code, gamelink::BitPacket& packet);
@@ -176,6 +182,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     void ThreadMain();
 
     GameDatabase* database_ = nullptr;
+    CharDefStore* charDefs_ = nullptr;
     const uint32_t admissionNumber_;
     GameDescription desc_;
     bool lan_ = true;

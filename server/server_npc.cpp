@@ -27,20 +27,25 @@ char ServerNpc::KindLetter(int k) {
 
 float ServerNpc::Uniform() const { return static_cast<float>(plat::Rand()) / 32767.0f; }
 
-ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, MonsterSpawner* sp, Vec3 pos, Vec3 dir)
+ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, MonsterSpawner* sp, Vec3 pos, Vec3 dir,
+                     CharDefStore* defs)
     : ServerObject(kNpc), kind(k) {
     npcRow = FindNpcRecord(db, number);
     if (npcRow) stats.LoadFromNpcTable(npcRow);
     characterNumber = number;
     maxHp = hp = hpAfterHit = damagePool = GetHp();
+    if (defs != nullptr) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%c%03d", KindLetter(k), number);
+        TakeDefinition(defs, defs->AcquireFor(number, name, nullptr, nullptr, nullptr));
+    }
     ResetSpeeds();
     walkSpeed = 2.0f;
     runSpeed = 4.0f;
     id = npcId;
     spawner = sp;
     Place(pos, dir);
-    const Vec3 body = Definition().bodyShape;
-    radius = std::max(body.x, body.y);
+    radius = std::max(Definition().bodyShape[0], Definition().bodyShape[1]);
     if (radius == 0) radius = 20.0f;
     baseRadius = radius;
     maxSpeed = 2 * walkSpeed;
@@ -74,7 +79,7 @@ ServerNpc::~ServerNpc() {
 
 void ServerNpc::Place(Vec3 pos, Vec3 dir) {
     frontPoint = pos;
-    position = pos - dir * Definition().frontShape.y;
+    position = pos - dir * Definition().frontShape[1];
     predicted = lastPosition = position;
     facing = dir;
 }
@@ -95,6 +100,19 @@ void ServerNpc::Configure(const NpcRecord& row, const AiRecord& ai) {
         }
     }
     LoadNpcSkills(RulesDatabase(), row, skills, attackKind);
+    // The skills' hit marks go on the shared definition; the store swaps
+    // them in under its lock, so client actors reading them see old or new.
+    if (defStore != nullptr && definition != nullptr && definition != defStore->Fallback()) {
+        KongFuRecord rows[3];
+        int found = 0;
+        for (int c = 46; c <= 48 && found < 3; ++c) {
+            const int code = row.Num(c);
+            if (code == 0) continue;
+            if (KongFuRecord k = FindKongFuRecord(RulesDatabase(), code)) rows[found++] = k;
+        }
+        defStore->AttachKongFuMarks(definition, found > 0 ? &rows[0] : nullptr, found > 1 ? &rows[1] : nullptr,
+                                    found > 2 ? &rows[2] : nullptr);
+    }
 }
 
 void ServerNpc::SetShapes(const std::vector<ServerBody*>* g0, const std::vector<ServerBody*>* g1,
@@ -258,7 +276,7 @@ void ServerNpc::Update(float dt) {
     }
     if (!isStatic) viewCone.Place(position, facing);
     lastPosition = position;
-    frontPoint = position + facing * Definition().frontShape.y;
+    frontPoint = position + facing * Definition().frontShape[1];
 }
 
 void ServerNpc::DecisionStep(float dt) {

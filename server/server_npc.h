@@ -30,9 +30,10 @@ class ServerNpc : public ServerObject {
     static constexpr float kAttackRunning = -1000.0f;
 
     // `db` gives the enemy row named by kind letter and number; `spawner`
-    // (may be null) gives the anchor, leash and start pose.
+    // (may be null) gives the anchor, leash and start pose; `defs` (may be
+    // null) the shared character definition of "%c%03d".
     ServerNpc(const GameDatabase* db, int kind, int number, int npcId, MonsterSpawner* spawner, Vec3 position,
-              Vec3 direction);
+              Vec3 direction, CharDefStore* defs = nullptr);
     ~ServerNpc() override;
 
     static char KindLetter(int kind);

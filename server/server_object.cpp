@@ -4,30 +4,22 @@
 
 namespace gameserver {
 
-const ServerCharDef& ServerCharDef::Default() {
-    static const ServerCharDef def = [] {
-        ServerCharDef d;
-        d.clips.resize(46);
-        auto set = [&](int c, float frames, float back, std::vector<HitMark> marks = {}) {
-            d.clips[static_cast<size_t>(c)] = {frames, {0, back, 0}, std::move(marks)};
-        };
-        set(4, 20, 0);
-        set(22, 20, -10, {{8, 26}});
-        set(23, 20, -10, {{8, 27}});
-        set(24, 30, -20, {{10, 28}, {16, 34}});
-        set(25, 10, 6);
-        for (int c : {26, 27, 28, 30}) set(c, 12, 8);
-        set(34, 10, 40);
-        set(36, 15, 0);
-        set(38, 20, 0);
-        set(39, 10, 0);
-        set(41, 20, 0);
-        return d;
-    }();
-    return def;
+ServerObject::ServerObject(int type) : typeCode(type) {}
+
+ServerObject::~ServerObject() { TakeDefinition(nullptr, nullptr); }
+
+const CharDefinition& ServerObject::Definition() const {
+    static const CharDefinition kNone;
+    return definition != nullptr ? *definition : kNone;
 }
 
-ServerObject::ServerObject(int type) : typeCode(type) {}
+void ServerObject::TakeDefinition(CharDefStore* store, CharDefinition* def) {
+    CharDefinition* old = definition;
+    CharDefStore* oldStore = defStore;
+    definition = store != nullptr ? def : nullptr;
+    defStore = store;
+    if (old != nullptr && oldStore != nullptr) oldStore->Release(old);
+}
 
 bool ServerObject::TestHit(int, ServerObject&, HitResult&) { return false; }
 
@@ -74,9 +66,11 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
     hitFromBehind = behind ? 1 : 0;
     hp = GetHp();
     const int before = hp;
-    const std::vector<HitMark>& marks = a.Definition().Clip(n + 22).marks;
-    if (marks.empty()) return false;
-    const size_t m = std::min<size_t>(marks.size(), 2);
+    // A copy: the server thread may replace the marks while client actors
+    // read them.
+    const HitMarkList marks = a.Definition().HitMarks(n + 22);
+    if (marks.count <= 0) return false;
+    const size_t m = static_cast<size_t>(std::min(marks.count, 2));
 
     opponent = &a;
     HitResult result;
@@ -85,7 +79,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
     int reaction;
     if (hit && (behind || characterNumber >= 600)) {
         reaction = 32 + n;
-    } else if (hit && (marks[0].value == 34 || (n == 2 && a.attackKind[2] != 2))) {
+    } else if (hit && (marks.marks[0].value == 34 || (n == 2 && a.attackKind[2] != 2))) {
         reaction = 44;
     } else if (hit) {
         reaction = 29 + n;
@@ -111,7 +105,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
 
     float base = a.HitDelay(n, *this) - a.moveElapsed;
     if (!hit) {
-        pending.push_back({35, 1, 25, base + marks[0].frame, 0, 0, 0, a.id, 0});
+        pending.push_back({35, 1, 25, base + static_cast<float>(marks.marks[0].frame), 0, 0, 0, a.id, 0});
         return true;
     }
 
@@ -123,8 +117,8 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
         PendingAction p;
         p.action = reaction;
         p.first = i == 0 ? 1 : 0;
-        p.clip = behind ? 30 : (reaction == 44 && last) ? 0 : marks[i].value;
-        p.time = base + marks[i].frame;
+        p.clip = behind ? 30 : (reaction == 44 && last) ? 0 : marks.marks[i].value;
+        p.time = base + static_cast<float>(marks.marks[i].frame);
         p.setsHp = 1;
         p.hpValue = std::max(0, last ? hpAfterHit : before - sum);
         p.damage = part;
@@ -141,7 +135,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
         p.action = reaction;
         p.first = 1;
         p.clip = pending.back().clip;
-        p.time = static_cast<float>(static_cast<int>(a.Definition().Clip(n + 22).frames - a.moveElapsed));
+        p.time = static_cast<float>(static_cast<int>(static_cast<float>(a.Definition().Clip(n + 22).frameCount) - a.moveElapsed));
         p.setsHp = 1;
         p.hpValue = std::max(a.hp - r, 0);
         p.damage = r;
@@ -188,10 +182,10 @@ void ServerObject::FaceOpponent() {
 
 void ServerObject::BeginTimedMove(int clip, bool setState) {
     if (setState) moveState = 1;
-    const ServerClip& c = Definition().Clip(clip);
+    const ClipInfo& c = Definition().Clip(clip);
     moveElapsed = 0;
-    moveDuration = c.frames;
-    moveDistance = -c.travel.y;
+    moveDuration = static_cast<float>(c.frameCount);
+    moveDistance = -c.travel[1];
     // A clip without frames moves nowhere instead of dividing by zero.
     moveSpeed = moveDuration > 0 ? moveDistance / moveDuration : 0;
 }

@@ -2,15 +2,18 @@
 // characters, placed characters): hit points as clients see them, the
 // action shown, timed reactions, timed moves driven by clip travel,
 // knock-away, and the rule by which one object's attack hits another.
-// Times are frames of 1/30 s. Server thread only; owned by the scene.
+// Times are frames of 1/30 s. Server thread only; owned by the scene. The
+// character definition comes from the store the client shares with the
+// server thread: counted there, released by the object, and its hit marks
+// read only through copies taken under the store's lock.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "characters/char_def_store.h"
 #include "server/nav_mesh.h"
 #include "server/server_body.h"
-#include "server/server_char_def.h"
 
 namespace gameserver {
 
@@ -57,7 +60,9 @@ class ServerObject : public ServerBody {
     enum TypeCode { kPlayer = 0, kPlaced = 2, kNpc = 3 };
 
     explicit ServerObject(int typeCode);
-    ~ServerObject() override = default;
+    ~ServerObject() override;
+    ServerObject(const ServerObject&) = delete;
+    ServerObject& operator=(const ServerObject&) = delete;
 
     virtual bool TestHit(int n, ServerObject& attacker, HitResult& result);
     virtual void OnHit(float time, int damage, bool self);
@@ -88,7 +93,12 @@ class ServerObject : public ServerBody {
         walkSpeed = 0.8f;
         runSpeed = 2.3f;
     }
-    const ServerCharDef& Definition() const { return *definition; }
+    // The object's definition; an empty one (no clips, no marks) while it
+    // has none.
+    const CharDefinition& Definition() const;
+    // Takes `def` (already counted by `store`) and releases the one held
+    // before; a null store leaves the object without a counted definition.
+    void TakeDefinition(CharDefStore* store, CharDefinition* def);
 
     int typeCode;
     int id = -1;
@@ -100,7 +110,8 @@ class ServerObject : public ServerBody {
     float energy = 0, energyMax = 0, energyRegen = 0;
     uint8_t status[5] = {0, 0, 0, 0, 0};
     uint8_t present = 1;
-    const ServerCharDef* definition = &ServerCharDef::Default();
+    CharDefStore* defStore = nullptr;
+    CharDefinition* definition = nullptr;
     int action = 0;
     int actionSerial = 0;
     float moveElapsed = 0, moveDuration = 0;

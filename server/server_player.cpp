@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "characters/actor_model_file.h"
 #include "characters/npc_stats.h"
 #include "server/server_npc.h"
 #include "server/server_scene.h"
@@ -89,9 +91,16 @@ void ServerPlayer::Setup() {
 }
 
 void ServerPlayer::ApplyDefinition() {
-    // The weapon motion text names the definition's clips; until the shared
-    // definitions load, every weapon uses the common clips.
-    const int weaponClass = characterNumber / 10;
+    // The definition of this model with this weapon: the weapon code names
+    // its clips and its hit-frame row gives the attack marks.
+    const std::string_view model = stats.Filename();
+    const std::string code = WeaponCode(model, std::clamp(weaponNumber, 0, 99));
+    if (CharDefStore* store = server != nullptr ? server->CharDefs() : nullptr; store != nullptr && !code.empty()) {
+        const HitFrameRecord row = FindHitFrameRecord(RulesDatabase(), code.c_str());
+        const std::string name(model.substr(0, 4));
+        TakeDefinition(store, store->Acquire(characterNumber, name.c_str(), code.c_str(), row ? &row : nullptr));
+    }
+    const int weaponClass = Definition().characterNumber / 10;
     const int w = weaponNumber;
     int kind = -1;
     switch (weaponClass) {
@@ -103,7 +112,7 @@ void ServerPlayer::ApplyDefinition() {
     }
     if (kind >= 0) std::fill(std::begin(attackKind), std::end(attackKind), kind);
     ResetSpeeds();
-    radius = baseRadius = std::max(Definition().bodyShape.x, Definition().bodyShape.y);
+    radius = baseRadius = std::max(Definition().bodyShape[0], Definition().bodyShape[1]);
 }
 
 void ServerPlayer::RefreshWeapons() {

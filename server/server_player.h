@@ -34,6 +34,9 @@ class PlayerHost {
     virtual int HomeScene() const = 0;
     // The game's first option flag: area items also reach players.
     virtual bool FirstOptionFlag() const = 0;
+    // The character definitions the client shares with the server thread;
+    // null leaves the objects without definitions (no clips, no hit marks).
+    virtual CharDefStore* CharDefs() const { return nullptr; }
 };
 
 // What the player's camera covers on the ground.

@@ -325,7 +325,8 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
     if (id < 0) return false;
     spawner->OnSpawned();
     const int k = kind >= ServerNpc::kEnemy && kind <= ServerNpc::kOther ? kind : ServerNpc::kEnemy;
-    auto* m = new ServerNpc(db_, k, number, id | 0x8000, spawner, where, d->direction);
+    auto* m = new ServerNpc(db_, k, number, id | 0x8000, spawner, where, d->direction,
+                           server_ != nullptr ? server_->CharDefs() : nullptr);
     m->SetShapes(&monsters_, &players_, &placed_);
     m->navMesh = mesh_.get();
     m->sceneNumber = sceneNumber_;

@@ -26,6 +26,8 @@ class Host : public PlayerHost {
     ServerScene* SceneOf(int) override { return scene; }
     int HomeScene() const override { return 1; }
     bool FirstOptionFlag() const override { return false; }
+    CharDefStore* CharDefs() const override { return defs; }
+    CharDefStore* defs = nullptr;
 };
 
 botrig::SampleWorld& Sample() {
@@ -43,6 +45,7 @@ void BM_SceneTick(benchmark::State& state) {
     }
     plat::SRand(1);
     Host host;
+    host.defs = &sample.defs;
     MonsterSpawner near;
     GroundItemPool pool(1);
     ServerScene scene(1, &sample.gsn, &sample.db, &host);
@@ -53,6 +56,7 @@ void BM_SceneTick(benchmark::State& state) {
         host.players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(i + 1), nullptr, &host));
         ServerPlayer& p = *host.players.back();
         p.stats = fighter;
+        p.weaponNumber = botrig::SampleWorld::kBareHanded;
         p.Setup();
         p.position = {100.0f + 100.0f * static_cast<float>(i % 8), 100.0f + 100.0f * static_cast<float>(i / 8), 0};
         p.frustum = ViewFrustum{p.position, {1, 0, 0}, 3000, 60};

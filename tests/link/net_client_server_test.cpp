@@ -49,6 +49,7 @@ class FightWorld : public RecordingNetWorld {
     bool LocalPlayerEnter(PlayerEnterRecord* enter) override {
         enter->scene = kGate;
         enter->pos = head.pos;
+        enter->weapon = head.weapon;
         enter->fieldOfView = 60;
         enter->farPlane = 3000;
         enter->profile = std::make_shared<ActorStats>(local);
@@ -107,6 +108,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     plat::SRand(11);
     gameserver::LocalGameServer server(105, &sample.db);
     server.SetContent(&sample.packs, sample.gsn);
+    server.SetCharDefStore(&sample.defs);
     ASSERT_TRUE(server.Open(true, 0));
     ASSERT_TRUE(server.Start());
     const uint16_t port = server.GetLocalAddress().port;
@@ -116,6 +118,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     world.local = botrig::SampleWorld::Fighter(20);
     world.local.SetName("Hero");
     world.head.pos = {300, 1500, 0};
+    world.head.weapon = botrig::SampleWorld::kBareHanded;
     world.hasLocal = true;
     std::vector<std::string> transcript;
     {
@@ -242,6 +245,7 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
     ASSERT_TRUE(sample.ok);
     gameserver::LocalGameServer server(105, &sample.db);
     server.SetContent(&sample.packs, sample.gsn);
+    server.SetCharDefStore(&sample.defs);
     server.SetMaxClientsPerAddress(0);
     ASSERT_TRUE(server.Open(true, 0));
     ASSERT_TRUE(server.Start());
@@ -261,6 +265,7 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
         w->regionName = "region_s0102";
         w->local = botrig::SampleWorld::Fighter(5);
         w->head.pos = {300, 1500, 0};
+        w->head.weapon = botrig::SampleWorld::kBareHanded;
     }
     {
         NetGameClient host(&hostWorld), good(&goodWorld), bad(&badWorld);

@@ -13,6 +13,8 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/pending_hit_queue.h"
+#include "game/stage/dropped_items.h"
 #include "engine/app/interval_timer.h"
 #include "game/stage/stage.h"
 #include "game/world/pack_key.h"
@@ -320,4 +322,73 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     EXPECT_EQ(world_->CurrentSceneNumber(), 2);
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.scene, 2u);
+}
+
+TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
+    const float at[3] = {520, 160, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->visible, 0) << "made out of view";
+    EXPECT_EQ(world_->PartyStats(0), world_->FindPlayerStats(2));
+    EXPECT_EQ(world_->PartyStats(3), nullptr);
+    EXPECT_EQ(world_->LocalActor(), stage_->player.get());
+    // In view, out of view, back: each step as the snapshots report it.
+    struct Step {
+        bool inView;
+        uint8_t flags[5];
+        int visible, mayMove;
+    };
+    const Step steps[] = {
+        {true, {0, 0, 0, 0, 0}, 1, 1},
+        {false, {}, 0, 1},
+        {true, {1, 0, 0, 0, 1}, 1, 1},
+    };
+    for (const Step& s : steps) {
+        if (s.inView) {
+            world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
+        } else {
+            p->hits.AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
+            world_->HideRemotePlayer(2);
+            EXPECT_EQ(p->hits.Size(), 0u) << "a hidden player's hits are dropped";
+            EXPECT_EQ(p->controllable, 0);
+        }
+        EXPECT_EQ(p->visible, s.visible);
+        EXPECT_EQ(p->mayMove, s.mayMove);
+    }
+    world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
+    world_->HideRemotePlayer(77);
+    world_->ResetRemoteSmoothing();
+}
+
+TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
+    const float at[3] = {520, 160, 0};
+    world_->localStats->Set(stats_id::kMoney, 10);
+    struct Drop {
+        int type, id, groundId, amount;
+        bool placed;
+    };
+    const Drop drops[] = {
+        {26, 2, 5, 40, true},     // money
+        {1, 1, 6, 1, true},       // an item
+        {99, 1, 7, 1, false},     // a type no item has: refused
+        {0, 1, 8, 1, false},
+    };
+    auto placed = [&](int groundId) {
+        for (const auto& d : stage_->droppedItems) {
+            if (d && d->dropId == groundId) return true;
+        }
+        return false;
+    };
+    for (const Drop& d : drops) {
+        world_->AddDroppedItem(d.type, d.id, at, d.groundId, d.amount);
+        EXPECT_EQ(placed(d.groundId), d.placed) << d.type;
+    }
+    // The local player (-1 from the handler) picks up the money; the other
+    // item is removed when the server takes it away.
+    world_->PickUpDroppedItem(-1, 5);
+    EXPECT_FALSE(placed(5));
+    EXPECT_EQ(world_->localStats->GetMoney(), 50);
+    world_->RemoveDroppedItem(6);
+    EXPECT_FALSE(placed(6));
+    world_->RemoveDroppedItem(6);  // gone already: nothing
 }

@@ -20,6 +20,10 @@
 
 namespace botrig {
 
+// Bots hold what a client's player holds at first: the bare-handed weapon
+// (number 1), whose definitions and hit-frame rows the sample has.
+constexpr uint32_t kBotWeapon = 1;
+
 using namespace gamelink;
 
 struct Received {
@@ -82,6 +86,7 @@ class BotClient : public SessionClient, public GameEventSink {
         PlayerEnterRecord e;
         e.scene = static_cast<uint32_t>(scene);
         e.pos = pos;
+        e.weapon = kBotWeapon;
         e.fieldOfView = 60;
         e.farPlane = 3000;
         e.profile = profile ? std::make_shared<ActorStats>(*profile) : std::make_shared<ActorStats>();
@@ -94,6 +99,7 @@ class BotClient : public SessionClient, public GameEventSink {
         PlayerUpdateHead h;
         h.scene = static_cast<uint32_t>(scene);
         h.action = action;
+        h.weapon = kBotWeapon;
         return SendUpdate(h);
     }
     // A full update: the head, the camera (looking along +x from behind the

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/server/bot_client.h"
+#include "tests/server/test_defs.h"
 
 using namespace botrig;
 using gameserver::LocalGameServer;
@@ -255,7 +256,7 @@ TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {
     EXPECT_EQ(b.Count(kMsgTradeItemAdded), 1);
 }
 
-TEST_F(ServerRig, RecordChangesAreRangeCheckedAndScoped) {
+TEST_F(ServerRig, RecordChangesAreRangeCheckedScopedAndDistrusted) {
     BotClient a(Loopback(0)), b(Loopback(2));
     ASSERT_TRUE(Join(a, HostSettings()));
     ASSERT_TRUE(Enter(a, "Ann"));
@@ -270,8 +271,17 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedAndScoped) {
     // b gives everyone money: only its own record changes, and the others
     // hear it as scope 0.
     b.SendFixed(Msg(kMsgSetMoney, {2, 0, 5000}));
-    // The host may act for everyone.
-    a.SendFixed(Msg(kMsgSetAttr, {2, 317, 0, 77}));
+    // Hostile attribute changes: b's own experience, level and attack, its
+    // health past the maximum, and the host pushing money and health onto
+    // everyone. Refused, so neither applied nor relayed.
+    b.SendFixed(Msg(kMsgSetAttr, {0, 310, 1, 100000}));
+    b.SendFixed(Msg(kMsgSetAttr, {0, 308, 0, 50}));
+    b.SendFixed(Msg(kMsgSetAttr, {0, 317, 0, 999}));
+    b.SendFixed(Msg(kMsgSetAttr, {0, 311, 0, 99999}));
+    a.SendFixed(Msg(kMsgSetAttr, {2, 327, 0, 99999}));
+    a.SendFixed(Msg(kMsgSetAttr, {2, 311, 0, 1}));
+    // The host may act for everyone on what is the players' own (a score).
+    a.SendFixed(Msg(kMsgSetAttr, {2, 115, 0, 77}));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgMoneyChanged) == 1 && b.Count(kMsgAttrChanged) == 1; }));
     PumpUntil({&a, &b}, [] { return false; }, 200);
     EXPECT_EQ(a.Count(kMsgAttrChanged), 0);
@@ -284,7 +294,15 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedAndScoped) {
     LocalGameServer& s = Stopped();
     EXPECT_EQ(s.Players()[0]->stats.GetMoney(), 0);
     EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 5000);
-    EXPECT_EQ(s.Players()[1]->stats.Word(317), 77);
+    EXPECT_EQ(s.Players()[1]->stats.Word(115), 77);
+    EXPECT_EQ(s.Players()[0]->stats.Word(115), 77);
+    for (const auto& p : s.Players()) {
+        EXPECT_EQ(p->stats.Word(310), 0);
+        EXPECT_NE(p->stats.Word(308), 50);
+        EXPECT_NE(p->stats.Word(317), 999);
+        EXPECT_NE(p->stats.Word(311), 99999);
+        EXPECT_NE(p->stats.Word(311), 1);
+    }
 }
 
 TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
@@ -334,6 +352,53 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
     }
     EXPECT_EQ(records, 46);
     EXPECT_EQ(a.Count(kMsgGlobalChanged), 0);
+}
+
+TEST(LocalGameServerThread, PlayersShareTheDefinitionsTheMainThreadUses) {
+    // The players' definitions come from the store the main thread keeps
+    // acquiring, reading and releasing while the server thread runs.
+    CharDefStore& store = Defs().store;
+    auto server = std::make_unique<LocalGameServer>(kGameNumber);
+    server->SetCharDefStore(&store);
+    ASSERT_TRUE(server->Open(true, 0));
+    ASSERT_TRUE(server->Start());
+    const uint16_t port = server->GetLocalAddress().port;
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ActorStats profile;
+    profile.SetFilename("T011");
+    ASSERT_TRUE(a.ConnectTo(port, kGameNumber));
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.GetState() == kSessionConnected; }));
+    a.SendJoin(HostSettings());
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgGameStart) > 0; }));
+    ASSERT_TRUE(b.ConnectTo(port, kGameNumber));
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.GetState() == kSessionConnected; }));
+    b.SendJoin(JoinSettings{});
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; }));
+    a.SendEnter(1, "Ann", {10, 20, 0}, &profile);
+    b.SendEnter(1, "Bo", {40, 20, 0}, &profile);
+    int marks = 0;
+    const bool entered = PumpUntil({&a, &b}, [&] {
+        for (int i = 0; i < 20; ++i) {
+            CharDefinition* d = store.Acquire(11, "T011", "T011w01", nullptr);
+            marks += d->HitMarks(22).count;
+            store.Release(d);
+        }
+        a.SendUpdate(1);
+        b.SendUpdate(1);
+        return a.Count(kMsgEntityList) > 0 && b.Count(kMsgEntityList) > 0;
+    });
+    ASSERT_TRUE(entered);
+    server->Stop();
+    ASSERT_EQ(server->Players().size(), 2u);
+    const CharDefinition* shared = server->Players()[0]->definition;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(server->Players()[1]->definition, shared) << "one definition per character and weapon";
+    EXPECT_EQ(shared->ReferenceCount(), 2);
+    EXPECT_EQ(marks, 0);
+    server.reset();
+    CharDefinition* again = store.Acquire(11, "T011", "T011w01", nullptr);
+    EXPECT_EQ(again->ReferenceCount(), 1) << "the server's players gave theirs back";
+    store.Release(again);
 }
 
 TEST(LocalGameServerThread, StopEndsTheThreadAndTheServerIsDeletedAfterIt) {

@@ -1,5 +1,6 @@
 // Chapter 1 as the sample builder writes it, opened the way the client hands
-// it to its server: the game database, the level packs and "gsn.dat".
+// it to its server: the game database, the level packs, "gsn.dat" and the
+// character definitions of "ropose.dat" in the program's shared store.
 #pragma once
 
 #include <unistd.h>
@@ -14,9 +15,11 @@
 #include <platform/sys.h>
 
 #include "characters/actor_stats.h"
+#include "characters/char_def_store.h"
 #include "engine/files/data_pack.h"
 #include "game/world/data_pack_entry_source.h"
 #include "game/world/game_database.h"
+#include "tools/samplegen/char_defs.h"
 #include "tools/samplegen/sample.h"
 
 namespace botrig {
@@ -25,6 +28,7 @@ struct SampleWorld {
     DataPack dat, slv, stg;
     GameDatabase db;
     DataPackEntrySource packs;
+    CharDefStore defs;
     std::vector<uint8_t> gsn;
     bool ok = false;
     std::string dir;
@@ -35,7 +39,10 @@ struct SampleWorld {
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);
         samplegen::WriteServerContent(ctx);
+        const std::vector<uint8_t> archive = samplegen::SampleCharDefArchive();
+        ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
         if (!ctx.WritePacks() || ctx.Errors() != 0) return;
+        defs.SetSource(1, dir + "/Data/Database/ropose.dat");
         if (dat.Open((dir + "/Data/dat001.dfo").c_str()) != 1 || slv.Open((dir + "/Data/slv001.dfo").c_str()) != 1 ||
             stg.Open((dir + "/Data/stg001.dfo").c_str()) != 1) {
             return;
@@ -54,6 +61,10 @@ struct SampleWorld {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
+
+    // The sample player's bare-handed weapon: the definitions and hit-frame
+    // rows are those of "m011w01".
+    static constexpr int kBareHanded = 1;
 
     // A fighter of the sample's first kind at `level`, model m011.
     static ActorStats Fighter(int level) {

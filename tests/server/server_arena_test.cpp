@@ -30,6 +30,8 @@ class Host : public PlayerHost {
     ServerScene* SceneOf(int n) override { return world->FindScene(n); }
     int HomeScene() const override { return 1; }
     bool FirstOptionFlag() const override { return false; }
+    CharDefStore* CharDefs() const override { return defs; }
+    CharDefStore* defs = nullptr;
 };
 
 class Cleared : public SceneHost {
@@ -56,6 +58,7 @@ std::string RunArena(unsigned seed) {
     plat::SRand(seed);
     WorldContent content{&sample.db, &sample.packs, sample.gsn};
     Host host;
+    host.defs = &sample.defs;
     Cleared cleared;
     ServerWorld world;
     host.world = &world;
@@ -66,7 +69,7 @@ std::string RunArena(unsigned seed) {
     host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
     ServerPlayer& p = *host.players.back();
     p.stats = botrig::SampleWorld::Fighter(8);
-    p.weaponNumber = 0;
+    p.weaponNumber = botrig::SampleWorld::kBareHanded;
     p.Setup();
     p.position = {300, 400, 0};
     p.facing = {1, 0, 0};
@@ -211,6 +214,7 @@ TEST(ServerArena, MendsOfTheSimulation) {
     plat::SRand(3);
     WorldContent content{&sample.db, &sample.packs, sample.gsn};
     Host host;
+    host.defs = &sample.defs;
     ServerWorld world;
     host.world = &world;
     world.SetContent(&content);
@@ -226,6 +230,7 @@ TEST(ServerArena, MendsOfTheSimulation) {
     host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
     ServerPlayer& p = *host.players.back();
     p.stats = botrig::SampleWorld::Fighter(3);
+    p.weaponNumber = botrig::SampleWorld::kBareHanded;
     p.Setup();
     p.position = {300, 400, 0};
     p.statesAcked = true;

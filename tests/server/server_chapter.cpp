@@ -47,6 +47,7 @@ void Think(Bot& bot, uint32_t now) {
     PlayerUpdateHead h;
     h.scene = kGate;
     h.action = 0;
+    h.weapon = kBotWeapon;
     const SnapRecord* target = nullptr;
     if (!c.snapshots.empty()) {
         for (const SnapRecord& r : c.snapshots.back().records) {
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     plat::SRand(11);
     gameserver::LocalGameServer server(105, &sample.db);
     server.SetContent(&sample.packs, sample.gsn);
+    server.SetCharDefStore(&sample.defs);
     server.SetMaxClientsPerAddress(0);
     if (!server.Open(true, 0) || !server.Start()) {
         std::fprintf(stderr, "server_chapter: cannot start the server\n");

@@ -3,15 +3,20 @@
 #include <cmath>
 
 #include "server/server_object.h"
+#include "tests/server/test_defs.h"
 
 using namespace gameserver;
+using botrig::Defs;
 
 namespace {
 
 // An object whose TestHit takes fixed damage parts off its own hit points.
 class Dummy : public ServerObject {
   public:
-    explicit Dummy(int hpStart = 100) : ServerObject(kNpc), life(hpStart) { hp = hpStart; }
+    explicit Dummy(int hpStart = 100) : ServerObject(kNpc), life(hpStart) {
+        hp = hpStart;
+        TakeDefinition(&Defs().store, Defs().Make());
+    }
     bool TestHit(int, ServerObject&, HitResult& r) override {
         if (!lands) return false;
         r.count = static_cast<int>(parts.size());
@@ -30,13 +35,6 @@ class Dummy : public ServerObject {
     bool lands = true;
     std::vector<int> parts{10};
 };
-
-// A definition with chosen attack marks.
-ServerCharDef WithMarks(std::vector<HitMark> marks, int clip = 22) {
-    ServerCharDef d = ServerCharDef::Default();
-    d.clips[static_cast<size_t>(clip)].marks = std::move(marks);
-    return d;
-}
 
 NavMesh Floor(float side) {
     NavMeshData m;
@@ -96,8 +94,7 @@ TEST(ResolveHit, ReactionsAndClipsFollowTheAttackAndTheSide) {
 
 TEST(ResolveHit, DamagePartsAreCutToTheHitPointsAndRecordsNeverGoBelowZero) {
     Duel d;
-    ServerCharDef two = WithMarks({{4, 26}, {9, 27}});
-    d.a.definition = &two;
+    d.a.TakeDefinition(&Defs().store, Defs().Make({{26, 4}, {27, 9}}));
     d.t.life = 25;
     d.t.parts = {40};
     int damage = 0;
@@ -143,9 +140,8 @@ TEST(ResolveHit, MissesUnhittableTargetsAndStrayActions) {
     Duel still;
     still.t.hittable = 0;
     EXPECT_FALSE(still.t.ResolveHit(still.a, damage));
-    ServerCharDef none = WithMarks({});
     Duel unmarked;
-    unmarked.a.definition = &none;
+    unmarked.a.TakeDefinition(&Defs().store, Defs().Make({}));
     EXPECT_FALSE(unmarked.t.ResolveHit(unmarked.a, damage));
     for (int action : {0, 25, 29, 44}) {
         Duel stray;

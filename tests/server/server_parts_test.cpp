@@ -2,6 +2,8 @@
 
 #include "link/game_messages.h"
 #include "link/named_state_list.h"
+#include "characters/actor_stats.h"
+#include "server/attr_guard.h"
 #include "server/global_var_list.h"
 #include "server/ground_items.h"
 #include "server/local_game_server.h"
@@ -110,4 +112,53 @@ TEST(GroundItemPool, BoundedIdsByLowBitsAndOwners) {
     pool.PurgeTimed();
     for (int v = 4701; v < 5000; v += 2) EXPECT_EQ(pool.FindByTypeValue(5, v), nullptr);
     EXPECT_NE(pool.FindByTypeValue(5, 4702), nullptr);
+}
+
+TEST(SetAttrGuard, ClientsChangeOnlyWhatIsTheirsAndHealthStaysUnderItsMaximum) {
+    ActorStats record;
+    record.Set(stats_id::kMaxHealth, 200);
+    record.Set(stats_id::kHealth, 150);
+    record.Set(stats_id::kMoney, 40);
+    record.Set(stats_id::kExperience, 10);
+    struct Case {
+        const char* what;
+        bool self;
+        int id, op, value;
+        AttrVerdict verdict;
+    };
+    const Case cases[] = {
+        {"experience", true, stats_id::kExperience, 1, 100000, AttrVerdict::kRefused},
+        {"level", true, stats_id::kLevel, 0, 50, AttrVerdict::kRefused},
+        {"maximum health", true, stats_id::kMaxHealth, 0, 99999, AttrVerdict::kRefused},
+        {"attack", true, stats_id::kAttack, 0, 9999, AttrVerdict::kRefused},
+        {"a resistance", true, stats_id::kResistBase + 4, 0, 100, AttrVerdict::kRefused},
+        {"owner id", true, stats_id::kOwnerId, 0, 7, AttrVerdict::kRefused},
+        {"an inventory word", true, stats_id::kInventory, 0, 1, AttrVerdict::kRefused},
+        {"a modifier word", true, 1800, 0, 1, AttrVerdict::kRefused},
+        {"the name text", true, stats_id::kName, 0, 1, AttrVerdict::kRefused},
+        {"below the record", true, 50, 0, 1, AttrVerdict::kRefused},
+        {"operation 3", true, 105, 3, 1, AttrVerdict::kRefused},
+        {"health above the maximum", true, stats_id::kHealth, 0, 201, AttrVerdict::kRefused},
+        {"health to the maximum (revival)", true, stats_id::kHealth, 0, 200, AttrVerdict::kApply},
+        {"a heal past the maximum is capped", true, stats_id::kHealth, 1, 500, AttrVerdict::kApplyCapped},
+        {"another player's health", false, stats_id::kHealth, 0, 1, AttrVerdict::kRefused},
+        {"another player's money", false, stats_id::kMoney, 0, 99999, AttrVerdict::kRefused},
+        {"own money to 0", true, stats_id::kMoney, 0, 0, AttrVerdict::kApply},
+        {"negative money", true, stats_id::kMoney, 0, -5, AttrVerdict::kRefused},
+        {"own money raised", true, stats_id::kMoney, 1, 10, AttrVerdict::kRefused},
+        {"own money set higher", true, stats_id::kMoney, 0, 41, AttrVerdict::kRefused},
+        {"own money spent", true, stats_id::kMoney, 2, 15, AttrVerdict::kApply},
+        {"a script variable", true, 105, 1, 10, AttrVerdict::kApply},
+        {"another player's score", false, stats_id::kScoreA, 0, 3, AttrVerdict::kApply},
+    };
+    for (const Case& c : cases) {
+        const char* why = nullptr;
+        EXPECT_EQ(CheckSetAttr(record, c.self, c.id, c.op, c.value, &why), c.verdict) << c.what;
+        EXPECT_EQ(why != nullptr, c.verdict == AttrVerdict::kRefused) << c.what;
+    }
+    // A refusal changes nothing; a capped heal ends at the maximum.
+    EXPECT_FALSE(ApplySetAttr(record, true, stats_id::kExperience, 1, 5, nullptr));
+    EXPECT_EQ(record.Word(stats_id::kExperience), 10);
+    EXPECT_TRUE(ApplySetAttr(record, true, stats_id::kHealth, 1, 500, nullptr));
+    EXPECT_EQ(record.Word(stats_id::kHealth), 200);
 }

@@ -14,6 +14,7 @@
 #include "server/server_scene.h"
 #include "server/server_world.h"
 #include "tests/server/snapshot_reader.h"
+#include "tests/server/test_defs.h"
 
 using namespace gameserver;
 
@@ -396,6 +397,7 @@ TEST(ServerNpc, AChaserStrikesWhenItsTargetIsInItsCone) {
     near.nearby.push_back(&p);
     ServerNpc* m = scene.AdoptMonster(
         std::make_unique<ServerNpc>(nullptr, 1, 101, 0x8001, &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+    m->TakeDefinition(&botrig::Defs().store, botrig::Defs().Make());
     m->stats.SetWord(npc_word::kMaxHealth, 100);
     m->stats.SetWord(npc_word::kHealth, 100);
     m->maxHp = 100;

@@ -14,6 +14,7 @@
 #include "scene/assets/character_file.h"
 #include "scene/assets/model_file.h"
 #include "scene/assets/skin_file.h"
+#include "tools/samplegen/char_defs.h"
 #include "tools/samplegen/sample.h"
 #include "tools/samplegen/sample_models.h"
 
@@ -119,31 +120,6 @@ CharacterFile MoneyBox() {
     return c;
 }
 
-struct Character {
-    const char* name;  // the character file name, as the game asks for it
-    int number;        // character number
-    bool player;       // players have one definition per weapon number (1..3)
-    ActorModelFile model;
-};
-
-ActorModelFile Skinned(const char* skin, const char* mesh, float width, float height) {
-    ActorModelFile m;
-    m.hasNpc = true;
-    m.skeleton = "actor";
-    m.skin = skin;
-    m.mesh = mesh;
-    m.hasTop = true;
-    m.topBone = "head";
-    m.topHeight = 30;
-    m.collision[0].present = true;
-    m.collision[0].bone = "base";
-    m.collision[0].size[0] = width;
-    m.collision[0].size[1] = width;
-    m.collision[0].size[2] = height;
-    m.collisionCount = 1;
-    return m;
-}
-
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
@@ -180,56 +156,18 @@ void WriteActorContent(SampleContext& ctx) {
     const std::vector<uint8_t> box = WriteCharacterBinary(MoneyBox());
     ctx.AddPackEntry("cha001", "moneybox.lbc", box.data(), box.size());
 
-    std::vector<Character> characters;
-    for (const char* player : {"m011", "m012"}) {
-        Character c{player, player[3] == '1' ? 11 : 12, true, Skinned("", "player_body", 20, 90)};
-        c.model.skin = std::string(player) + "w01";
-        characters.push_back(c);
-    }
-    Character bandit{"E101", 101, false, Skinned("player", "bandit_body", 22, 95)};
-    bandit.model.weapons[0].present = true;
-    bandit.model.weapons[0].mesh = "sword";
-    bandit.model.weaponCount = 1;
-    characters.push_back(bandit);
-    characters.push_back({"N201", 201, false, Skinned("player", "villager_body", 20, 90)});
-    Character moneyBox{"N600", 600, false, {}};
-    moneyBox.model.character = "moneybox";
-    moneyBox.model.collision[0] = ModelCollisionDef{true, "base", {0, 0, 0}, {25, 17, 24}, 0};
-    moneyBox.model.collisionCount = 1;
-    characters.push_back(moneyBox);
-
     // Character files, and the player's weapon skins and motions by code
     // (m011w01.lss is the bare-handed skin; text mode reads m011w02.lmt).
-    std::vector<std::unique_ptr<CharDefinition>> defs;
-    std::vector<CharDefArchiveEntry> entries;
-    for (const Character& c : characters) {
-        const std::string motion = c.model.character.empty() ? "player.lmt" : "";
-        const std::string cha = WriteActorModelFile(motion, c.model);
-        ctx.AddPackText("cha001", std::string(c.name) + ".cha", cha);
-        const CharFileFacts facts = ReadCharFileFacts(cha.data(), cha.size());
-        std::vector<int> weapons = {0};
-        if (c.player) {
-            weapons = {1, 2, 3};
-            for (int w : weapons) {
-                const std::string code = WeaponCode(c.name, w);
-                ctx.AddPackEntry("cha001", code + ".lss", skinBytes.data(), skinBytes.size());
-                ctx.AddPackText("cha001", code + ".lmt", lmt);
-            }
-        }
-        for (int w : weapons) {
-            auto def = std::make_unique<CharDefinition>();
-            def->characterNumber = c.number;
-            def->weaponNumber = w;
-            for (int k = 0; k < 3; ++k) {
-                def->bodyShape[k] = facts.bodyShape[k];
-                def->frontShape[k] = facts.frontShape[k];
-            }
-            if (!facts.motionFile.empty()) ReadMotionHeader(lmt.data(), lmt.size(), def.get());
-            entries.push_back(CharDefArchiveEntry{c.name, w, def.get()});
-            defs.push_back(std::move(def));
+    for (const SampleCharacter& c : SampleCharacters()) {
+        ctx.AddPackText("cha001", std::string(c.name) + ".cha", SampleCharacterFile(c));
+        if (!c.player) continue;
+        for (int w : SampleWeapons(c)) {
+            const std::string code = WeaponCode(c.name, w);
+            ctx.AddPackEntry("cha001", code + ".lss", skinBytes.data(), skinBytes.size());
+            ctx.AddPackText("cha001", code + ".lmt", lmt);
         }
     }
-    const std::vector<uint8_t> archive = WriteCharDefArchive(entries);
+    const std::vector<uint8_t> archive = SampleCharDefArchive();
     ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
 }
 
