@@ -6,6 +6,7 @@
 #include "characters/actor.h"
 #include "characters/floating_numbers.h"
 #include "characters/shared_handles.h"
+#include "effects/character_anchor.h"
 #include "effects/effect_player.h"
 #include "scene/scene_facade.h"
 

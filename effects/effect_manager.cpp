@@ -36,6 +36,43 @@ void UpdateList(std::vector<std::unique_ptr<EffectInstance>>& list) {
     }
 }
 
+// The manager as the game's effect player: the copies it hands out are its
+// own instances, played into its lists.
+class ManagerEffectPlayer : public EffectPlayer {
+  public:
+    explicit ManagerEffectPlayer(EffectManager& m) : manager_(m) {}
+    EffectManager& Manager() const { return manager_; }
+
+    std::unique_ptr<GameEffect> CreateEffect(int id) override {
+        return std::unique_ptr<GameEffect>(manager_.CreateEffect(id));
+    }
+    std::unique_ptr<GameEffect> CreateActionEffect(Actor& character, int action) override {
+        EffectActor* view = manager_.FindCharacter(&character);
+        if (view == nullptr) return nullptr;
+        return std::unique_ptr<GameEffect>(manager_.CreateActionEffect(*view, action, false, false));
+    }
+    std::unique_ptr<GameEffect> CreateNamedEffect(const char* name) override {
+        return std::unique_ptr<GameEffect>(manager_.CreateNamedEffect(name));
+    }
+    GameEffect* Play(std::unique_ptr<GameEffect> effect, Actor* character) override {
+        auto* instance = dynamic_cast<EffectInstance*>(effect.get());
+        if (instance == nullptr) return nullptr;
+        const EffectActor* owner = nullptr;
+        if (character != nullptr) {
+            // A copy bound to a character the manager does not hold would
+            // outlive that character unnoticed: it is dropped instead.
+            owner = manager_.FindCharacter(character);
+            if (owner == nullptr) return nullptr;
+        }
+        effect.release();
+        manager_.Play(instance, owner);
+        return instance;
+    }
+
+  private:
+    EffectManager& manager_;
+};
+
 }  // namespace
 
 // ================================================================ instances
@@ -129,6 +166,13 @@ int EffectInstance::Update() {
     return 0;
 }
 
+void EffectInstance::AttachTo(Actor* character) {
+    EffectActor* view = nullptr;
+    if (auto* player = dynamic_cast<ManagerEffectPlayer*>(InstalledEffectPlayer()); player && character)
+        view = player->Manager().FindCharacter(character);
+    AttachTo(view != nullptr ? view->EffectSource() : nullptr);
+}
+
 EffectCharacterSource* EffectInstance::BoundSource() const {
     return effect && effect->Root() != nullptr ? effect->Root()->GetSource() : nullptr;
 }
@@ -148,9 +192,13 @@ void EffectManager::DestroyInstance() { Holder().reset(); }
 bool EffectManager::Exists() { return Holder() != nullptr; }
 EffectManager* EffectManager::Peek() { return Holder().get(); }
 
-EffectManager::EffectManager() = default;
+EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {
+    previousPlayer_ = InstalledEffectPlayer();
+    InstallEffectPlayer(player_.get());
+}
 
 EffectManager::~EffectManager() {
+    if (InstalledEffectPlayer() == player_.get()) InstallEffectPlayer(previousPlayer_);
     StopAll();
     for (EffectTemplate& t : templates_) t.UnloadEffect();
     magicSets_.clear();
@@ -351,6 +399,13 @@ size_t EffectManager::LoadedTemplateCount() const {
 }
 
 // ================================================================ characters
+
+EffectActor* EffectManager::FindCharacter(const Actor* character) const {
+    if (character == nullptr) return nullptr;
+    for (const CharacterRecord& r : characters_)
+        if (r.who->EffectCharacter() == character) return r.who;
+    return nullptr;
+}
 
 void EffectManager::ClearCharacterEffects(EffectActor& character, bool rebind) {
     if (EffectGroup* g = FindGroup(idGroups_, &character)) {

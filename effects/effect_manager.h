@@ -4,7 +4,9 @@
 // and every playing copy handed to it, advances them on its own clock and
 // deletes each the frame after it finishes. Characters reach it through
 // EffectActor; the world tells it where its scenes and folders are through
-// EffectWorldView. Main thread only.
+// EffectWorldView. While a manager lives it is the installed EffectPlayer,
+// through which delayed hits and projectiles make and play their effects.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,10 @@
 #include "effects/action_effects.h"
 #include "effects/effect.h"
 #include "effects/effect_object.h"
+#include "effects/effect_player.h"
 #include "effects/magic_effects.h"
 
+class Actor;
 class EffectInstance;
 
 // What the manager reads and writes on a game character. The character's
@@ -42,6 +46,9 @@ class EffectActor {
     virtual void EffectBodyPoint(int part, float* out3) const = 0;
     // Front direction of the character's root node.
     virtual void EffectFront(float* out3) const = 0;
+    // The game character this view stands for, if any: what the effect
+    // player's callers name.
+    virtual const Actor* EffectCharacter() const { return nullptr; }
 
     // The current action effect: kept while looping, cleared by the manager
     // when it deletes the character's effects.
@@ -59,8 +66,9 @@ struct EffectWorldView {
     std::string effectTextureFolder;
 };
 
-// A playing copy of an effect (or a template, below).
-class EffectInstance : public EffectNode {
+// A playing copy of an effect (or a template, below). It is also the copy the
+// effect player hands out.
+class EffectInstance : public EffectNode, public GameEffect {
   public:
     EffectInstance() = default;
     ~EffectInstance() override;
@@ -71,9 +79,15 @@ class EffectInstance : public EffectNode {
     bool LoadEffect();
     void UnloadEffect();
     bool CopyFrom(const EffectInstance& source);
-    void SetLooping(bool v);
+    void SetLooping(bool v) override;
     void AttachTo(EffectCharacterSource* character);
     int Update() override;
+
+    // GameEffect: the character is looked up among those the installed
+    // manager holds; one it does not hold moves the effect out of sight.
+    void SetVisible(bool on) override { visible = on ? 1 : 0; }
+    void AttachTo(Actor* character) override;
+    void SetLocalMatrix(const EffectMatrix& m) override { EffectNode::SetLocalMatrix(m); }
     // The character the effect's root is bound to, or null.
     EffectCharacterSource* BoundSource() const;
 
@@ -184,6 +198,10 @@ class EffectManager {
     size_t LoadedTemplateCount() const;
     // Characters the manager holds references for.
     size_t CharacterCount() const { return characters_.size(); }
+    // The view of a character the manager holds, or null.
+    EffectActor* FindCharacter(const Actor* character) const;
+    // The effect player this manager installs while it lives.
+    EffectPlayer& Player() { return *player_; }
     float LastStep() const { return lastStep_; }
 
   private:
@@ -223,6 +241,8 @@ class EffectManager {
     std::vector<std::unique_ptr<EffectInstance>> worldList_;
     std::vector<EffectGroup> playGroups_;
     std::vector<CharacterRecord> characters_;
+    std::unique_ptr<EffectPlayer> player_;
+    EffectPlayer* previousPlayer_ = nullptr;
     bool purgePending_ = false;
     uint32_t previousMs_ = 0;
     float lastStep_ = 0.0f;

@@ -40,7 +40,3 @@ class EffectPlayer {
 EffectPlayer* InstalledEffectPlayer();
 // The caller keeps `player` alive while it is installed; null uninstalls.
 void InstallEffectPlayer(EffectPlayer* player);
-
-// Where a character is for the effects: the centre and size of its body
-// (part 0) or of its body part n; false for a null character.
-bool CharacterAnchor(const Actor* character, int part, float centre[3], float* size);

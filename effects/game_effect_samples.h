@@ -8,6 +8,10 @@
 
 #include "effects/effect_samples.h"
 
+// The effect text of the sample staff: magic 3, level 1, the set below, whose
+// flying part a holder's magic attacks launch at their targets.
+inline constexpr char kSampleStaffMagic[] = "$magic_3_1";
+
 // "effect.idx": swings on attack clips 22..24 of every player and every
 // non-player character, sparks on the hit reactions 25..35.
 std::vector<uint8_t> MakeSampleEffectIndex();

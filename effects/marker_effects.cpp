@@ -5,6 +5,7 @@
 
 #include "characters/actor.h"
 #include "characters/shared_handles.h"
+#include "effects/character_anchor.h"
 #include "effects/effect_player.h"
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"

@@ -3,10 +3,16 @@
 #include <platform/input.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "characters/actor_stats.h"
+#include "effects/target_finder.h"
+#include "game/stage/dropped_items.h"
+#include "game/stage/scene.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
@@ -20,6 +26,81 @@ constexpr uint32_t kGameStartMs = 30000;
 
 void PressKey(int scanCode, bool down) {
     if (scanCode > 0) plat::NullInput().SetKey(scanCode, down);
+}
+
+bool PlayerPosition(const GameWorld& world, float out[3]);
+
+// The sample's bandits are character number 101.
+constexpr int kBanditNumber = 101;
+// Where the sample courtyard's bandits gather, and how near the player goes.
+constexpr float kBanditCamp[3] = {600.0f, 400.0f, 0.0f};
+constexpr float kCampReach = 60.0f;
+// The player stops this close to a dropped item; the stage marks the nearest
+// one for the action key.
+constexpr float kDropReach = 12.0f;
+// How long the hook waits for a defeated bandit's drop to come into view.
+constexpr int kDropWaitFrames = 150;
+// Frames of a press and of the pause after it: the combo's rhythm.
+constexpr int kPressFrames = 3, kPauseFrames = 5;
+
+void ReleaseMoveKeys(const GameWorld& world) {
+    for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
+        PressKey(world.commandKeys[c], false);
+}
+
+bool NodePosition(uint32_t node, float out[3]) {
+    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
+}
+
+// Holds the movement keys that take the player towards `to`, as seen from
+// the camera (forward is the camera's front); releases them and returns
+// false once the player is within `reach` on the ground.
+bool SteerTowards(const GameWorld& world, const float to[3], float reach) {
+    float p[3] = {};
+    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    if (scene == nullptr || !PlayerPosition(world, p)) return false;
+    const float dx = to[0] - p[0], dy = to[1] - p[1];
+    const float distance = std::hypot(dx, dy);
+    if (distance <= reach) {
+        ReleaseMoveKeys(world);
+        return false;
+    }
+    float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+    SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
+    const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
+    const float ahead = (dx * front[0] + dy * front[1]) / distance;
+    const float aside = (dx * right[0] + dy * right[1]) / distance;
+    // Eight directions: a key for each axis within 67.5 degrees.
+    constexpr float kCone = 0.38f;
+    PressKey(world.commandKeys[GameWorld::kCmdUp], ahead > kCone);
+    PressKey(world.commandKeys[GameWorld::kCmdDown], ahead < -kCone);
+    PressKey(world.commandKeys[GameWorld::kCmdRight], aside > kCone);
+    PressKey(world.commandKeys[GameWorld::kCmdLeft], aside < -kCone);
+    return true;
+}
+
+// A bandit still standing: shown, not knocked out, not fading.
+bool Standing(const Actor* a) {
+    return a != nullptr && a->charNumber == kBanditNumber && a->action != kActKnockDown && a->action != kActFadeOut &&
+           a->action != kActDefeated;
+}
+
+int NearestBandit(const GameWorld& world) {
+    float p[3] = {};
+    if (!world.stage || !PlayerPosition(world, p)) return -1;
+    int best = -1;
+    float bestDistance = 0.0f;
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        const Actor* a = world.stage->npcs[i].get();
+        float q[3] = {};
+        if (!Standing(a) || !NodePosition(a->node, q)) continue;
+        const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 bool PlayerPosition(const GameWorld& world, float out[3]) {
@@ -38,6 +119,9 @@ std::unique_ptr<LevelTestHook> LevelTestHook::FromEnvironment() {
         hook->walkFrames_ = std::atoi(walk);
     if (const char* region = std::getenv("VH_CHANGE_REGION"); region != nullptr) hook->region_ = region;
     if (const char* host = std::getenv("VH_HOST_CHAPTER"); host != nullptr) hook->hostChapter_ = std::atoi(host) != 0;
+    if (const char* fight = std::getenv("VH_FIGHT"); fight != nullptr) hook->fight_ = std::atoi(fight) != 0;
+    if (const char* frames = std::getenv("VH_FIGHT_FRAMES"); frames != nullptr && frames[0] != '\0')
+        hook->fightFrames_ = std::atoi(frames);
     return hook;
 }
 
@@ -102,7 +186,8 @@ bool LevelTestHook::Step(GameWorld& world) {
             Log(world, "playing");
             PlayerPosition(world, from_);
             frames_ = 0;
-            phase_ = kWalk;
+            budget_ = 0;
+            phase_ = fight_ ? kSeekBandit : kWalk;
             return false;
         case kWalk:
             PressKey(world.commandKeys[GameWorld::kCmdUp], true);
@@ -118,6 +203,20 @@ bool LevelTestHook::Step(GameWorld& world) {
             }
             Log(world, "walked");
             phase_ = kChangeRegion;
+            return false;
+        case kSeekBandit:
+        case kFight:
+        case kSeekDrop:
+        case kPickUp:
+            if (due && world.state == kStatePlay) ++budget_;
+            if (budget_ > fightFrames_) {
+                ReleaseMoveKeys(world);
+                PressKey(world.commandKeys[GameWorld::kCmdAction], false);
+                plat::DebugPrintf("LevelHook: fight ran out of time in phase %d\n", static_cast<int>(phase_));
+                phase_ = kChangeRegion;
+                return false;
+            }
+            FightStep(world, due);
             return false;
         case kChangeRegion:
             if (!region_.empty()) {
@@ -138,4 +237,144 @@ bool LevelTestHook::Step(GameWorld& world) {
             return true;
     }
     return true;
+}
+
+void LevelTestHook::Belongings(const GameWorld& world, int* money, int* items) const {
+    *money = *items = 0;
+    const ActorStats* stats = world.localStats;
+    if (stats == nullptr) return;
+    *money = stats->GetMoney();
+    for (int i = 0; i < ActorStats::kInventorySlots; ++i) *items += stats->Inventory(i).type > 0 ? 1 : 0;
+}
+
+void LevelTestHook::FightStep(GameWorld& world, bool due) {
+    Stage* stage = world.stage.get();
+    if (stage == nullptr || world.state != kStatePlay) return;
+    const int actionKey = world.commandKeys[GameWorld::kCmdAction];
+    switch (phase_) {
+        case kSeekBandit: {
+            banditSlot_ = NearestBandit(world);
+            if (banditSlot_ < 0) {
+                // The server shows its characters near the player only: head
+                // for the courtyard's bandit camp until one comes into view.
+                SteerTowards(world, kBanditCamp, kCampReach);
+                return;
+            }
+            ReleaseMoveKeys(world);
+            const Actor* bandit = stage->npcs[banditSlot_].get();
+            plat::DebugPrintf("LevelHook: bandit in slot %d (server id %d)\n", banditSlot_, bandit->netId);
+            frames_ = 0;
+            phase_ = kFight;
+            return;
+        }
+        case kFight: {
+            const Actor* bandit = stage->npcs[banditSlot_].get();
+            if (bandit == nullptr) {
+                // Left the view: another one, or the same when it comes back.
+                plat::DebugPrintf("LevelHook: bandit left the view\n");
+                ReleaseMoveKeys(world);
+                PressKey(actionKey, false);
+                phase_ = kSeekBandit;
+                return;
+            }
+            if (!Standing(bandit)) {
+                ReleaseMoveKeys(world);
+                PressKey(actionKey, false);
+                plat::DebugPrintf("LevelHook: bandit defeated after %d frames\n", budget_);
+                Belongings(world, &moneyBefore_, &itemsBefore_);
+                // Items already lying about are not its drop.
+                earlierDrops_.clear();
+                for (const auto& d : stage->droppedItems)
+                    if (d) earlierDrops_.push_back(d->dropId);
+                dropId_ = -1;
+                frames_ = 0;
+                phase_ = kSeekDrop;
+                return;
+            }
+            int targets = 0;
+            if (stage->effects) stage->effects->finder.GetTargets(&targets);
+            float at[3] = {}, p[3] = {};
+            NodePosition(bandit->node, at);
+            PlayerPosition(world, p);
+            if (due && budget_ % 150 == 0)
+                plat::DebugPrintf("LevelHook: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
+                                  "health %d, %d targets, key %d taken %d busy %d melee %d\n",
+                                  static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
+                                  static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action,
+                                  bandit->stats != nullptr ? bandit->stats->Word(stats_id::kHealth) : -1, targets,
+                                  actionKey, world.actionConsumed, stage->player->busy, stage->player->canMelee);
+            if (targets == 0) {
+                // Out of reach: walk on towards it, the action key up.
+                PressKey(actionKey, false);
+                SteerTowards(world, at, 1.0f);
+                frames_ = 0;
+                return;
+            }
+            ReleaseMoveKeys(world);
+            if (due) ++frames_;
+            PressKey(actionKey, frames_ % (kPressFrames + kPauseFrames) < kPressFrames);
+            return;
+        }
+        case kSeekDrop: {
+            // The bandit's drop: the item nearest to where it fell.
+            if (dropId_ < 0) {
+                float p[3] = {};
+                PlayerPosition(world, p);
+                float best = 0.0f;
+                for (const auto& d : stage->droppedItems) {
+                    float q[3] = {};
+                    if (!d || d->hidden || !NodePosition(d->node, q)) continue;
+                    if (std::find(earlierDrops_.begin(), earlierDrops_.end(), d->dropId) != earlierDrops_.end())
+                        continue;
+                    const float distance = std::hypot(q[0] - p[0], q[1] - p[1]);
+                    if (dropId_ < 0 || distance < best) {
+                        dropId_ = d->dropId;
+                        best = distance;
+                    }
+                }
+                if (dropId_ < 0) {
+                    // Drops are rolled: a bandit may leave none, then the next one.
+                    if (due && ++frames_ > kDropWaitFrames) {
+                        plat::DebugPrintf("LevelHook: no drop; the next bandit\n");
+                        phase_ = kSeekBandit;
+                    }
+                    return;
+                }
+                plat::DebugPrintf("LevelHook: drop %d in view\n", dropId_);
+            }
+            for (const auto& d : stage->droppedItems) {
+                if (!d || d->dropId != dropId_) continue;
+                float q[3] = {};
+                NodePosition(d->node, q);
+                if (SteerTowards(world, q, kDropReach) && !d->marked) return;
+                ReleaseMoveKeys(world);
+                if (!d->marked) return;
+                frames_ = 0;
+                phase_ = kPickUp;
+                return;
+            }
+            dropId_ = -1;  // gone before we got there: the next one
+            return;
+        }
+        case kPickUp: {
+            bool present = false;
+            for (const auto& d : stage->droppedItems) present = present || (d && d->dropId == dropId_);
+            if (present) {
+                if (due) ++frames_;
+                PressKey(actionKey, frames_ % (kPressFrames + kPauseFrames) < kPressFrames);
+                return;
+            }
+            PressKey(actionKey, false);
+            int money = 0, items = 0;
+            Belongings(world, &money, &items);
+            plat::DebugPrintf("LevelHook: drop %d %s: money %d -> %d, items %d -> %d\n", dropId_,
+                              money != moneyBefore_ || items != itemsBefore_ ? "picked up" : "gone", moneyBefore_,
+                              money, itemsBefore_, items);
+            frames_ = 0;
+            phase_ = kChangeRegion;
+            return;
+        }
+        default:
+            return;
+    }
 }

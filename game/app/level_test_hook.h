@@ -7,6 +7,12 @@
 //                        character is saved and chosen, then the in-process
 //                        server runs, the client joins it and the level enters
 //                        when the server starts the game;
+//   VH_FIGHT=1           in place of the walk: steer the player to the nearest
+//                        bandit with the movement keys, attack it with the
+//                        action key until it is defeated, then walk to the
+//                        item it dropped and pick it up with the action key;
+//                        VH_FIGHT_FRAMES=k bounds the fight in play frames
+//                        (3000 by default);
 // and the client is closed. Keys are pressed on the null input backend
 // (VH_INPUT=null); each stage of the visit is written to the log as a line
 // starting "LevelHook:".
@@ -15,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GameWorld;
 
@@ -28,12 +35,35 @@ class LevelTestHook {
     bool Step(GameWorld& world);
 
   private:
-    enum Phase { kWaitForMenu, kWaitForGame, kSkipSlides, kWalk, kChangeRegion, kSettle, kDone };
+    enum Phase {
+        kWaitForMenu,
+        kWaitForGame,
+        kSkipSlides,
+        kWalk,
+        kSeekBandit,
+        kFight,
+        kSeekDrop,
+        kPickUp,
+        kChangeRegion,
+        kSettle,
+        kDone
+    };
     void Log(GameWorld& world, const char* what) const;
+    // One step of the scripted fight; the phase moves on when it is over.
+    void FightStep(GameWorld& world, bool due);
+    // Money and occupied inventory slots of the local player.
+    void Belongings(const GameWorld& world, int* money, int* items) const;
 
     int level_ = 0;
     int walkFrames_ = 20;
     bool hostChapter_ = false;
+    bool fight_ = false;
+    int fightFrames_ = 3000;
+    int budget_ = 0;
+    int banditSlot_ = -1;
+    int dropId_ = -1;
+    int moneyBefore_ = 0, itemsBefore_ = 0;
+    std::vector<int> earlierDrops_;
     uint32_t hostedAt_ = 0;
     std::string region_;
     Phase phase_ = kWaitForMenu;

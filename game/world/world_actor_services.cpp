@@ -87,11 +87,9 @@ void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
 
 void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // Being blown away shows the knock-away flash.
+    // The manager plays the spark and the flash once the hit frame comes.
+    EffectManager::Instance();
     if (g_characterEffects) g_characterEffects->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
-    // Until the delayed hits play through the manager, the reaction clip's
-    // spark shows at once.
-    if (InstalledEffectPlayer() == nullptr)
-        if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->CreateActionEffect(*v, clip, false, true);
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,

@@ -27,6 +27,7 @@ class ActorEffectView : public EffectActor {
     void SetMagicKey(int slot, int32_t key) override;
     void EffectBodyPoint(int part, float* out3) const override;
     void EffectFront(float* out3) const override;
+    const Actor* EffectCharacter() const override { return &actor_; }
 
   private:
     Actor& actor_;

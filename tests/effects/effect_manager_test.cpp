@@ -16,44 +16,15 @@
 #include "effects/game_effect_samples.h"
 #include "effects/magic_effects.h"
 #include "effects/stage_effects.h"
-#include "game/world/pack_entry_source.h"
 #include "tests/effects/effect_fixture.h"
+#include "tests/effects/memory_packs.h"
+#include "tests/effects/scripted_fight.h"
 
 namespace {
 
-// ---------------------------------------------------------------- fixtures
+using test_support::MemoryPacks;
 
-// Effect files by bare name, as the effects pack serves them.
-class MemoryPacks : public PackEntrySource {
-  public:
-    bool OpenPackEntry(const char* name, int packIndex) override {
-        if (packIndex != kPackEff || name == nullptr) return false;
-        std::string key = name;
-        const size_t slash = key.find_last_of("\\/");
-        if (slash != std::string::npos) key = key.substr(slash + 1);
-        auto it = files.find(key);
-        if (it == files.end()) return false;
-        current = &it->second;
-        at = 0;
-        ++opened;
-        return true;
-    }
-    size_t ReadPackEntry(int, void* buffer, size_t count) override {
-        if (current == nullptr) return 0;
-        const size_t n = std::min(count, current->size() - at);
-        std::memcpy(buffer, current->data() + at, n);
-        at += n;
-        return n;
-    }
-    int ClosePackEntry(int) override {
-        current = nullptr;
-        return 1;
-    }
-    std::map<std::string, std::vector<uint8_t>> files;
-    const std::vector<uint8_t>* current = nullptr;
-    size_t at = 0;
-    int opened = 0;
-};
+// ---------------------------------------------------------------- fixtures
 
 // A one-box effect lasting `seconds`.
 std::vector<uint8_t> BoxEffect(float seconds) {
@@ -574,6 +545,24 @@ TEST_F(EffectManagerTest, SampleContentNamesFilesThatLoad) {
     for (size_t r = 0; r < index.records.size(); ++r) tables.Register(index.records[r], static_cast<int32_t>(r));
     EXPECT_EQ(tables.Find(11, 1, 23), 0);   // the player's swing
     EXPECT_EQ(tables.Find(101, 0, 29), 1);  // a spark on the bandit
+}
+
+}  // namespace
+
+namespace {
+
+// The benchmark's fight: effects play throughout, the sample staff's magic
+// flies, and once the fighters are gone nothing is left playing or held.
+TEST_F(EffectManagerTest, ScriptedFightLeavesNothingBehind) {
+    const scripted_fight::Tally on = scripted_fight::Run(true, 300);
+    EXPECT_GT(on.playing / on.frames, 1.0);
+    EXPECT_GT(on.magicLaunched, 0u);
+    EXPECT_EQ(on.leftPlaying, 0u);
+    EXPECT_EQ(on.leftMagicSets, 0u);
+    EXPECT_EQ(on.leftCharacters, 0u);
+    const scripted_fight::Tally off = scripted_fight::Run(false, 300);
+    EXPECT_EQ(off.mostPlaying, 0u);
+    EXPECT_EQ(off.magicLaunched, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/game_effect_samples.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {
@@ -145,7 +146,7 @@ std::vector<Item> Items() {
          1,
          4,
          {{251, 0, 0, 85, -18, -28, 0, 0}, {319, 0, 200, 100, 3, 3, 0, 0}, {300, 1, 5, 15, 6, 6, 45, 0}},
-         "0"},
+         kSampleStaffMagic},
         {12, 10, big5::kRobe, "i_robe", 80, 1, 400, 0, 2, 3, {{318, 0, 200, 100, 6, 6, 0, 0}}, "0"},
         {13, 11, big5::kShoes, "i_shoes", 60, 3, 400, 0, 2, 2, {{324, 0, 200, 100, 2, 2, 0, 0}}, "0"},
         {20, 2, big5::kPotion, "i_potion", 30, 0, 1500, 0, 1, 1, {{311, 0, 0, 100, 30, 30, 0, 0}}, "0"},
