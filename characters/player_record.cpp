@@ -319,8 +319,10 @@ int PlayerRecord::CompleteTrade() {
     S().RemoveWindowIcon(kMoneyIcon);
     ReportExchange();
     S().ShowNotice(kStringTradeDone);
-    // The partner's money is not credited here on the partner's word: the
-    // server moves money between the two records when the trade completes.
+    // The partner took its offered money out of its own purse when it put it
+    // on the pointer; it arrives here, and the server's record follows the
+    // change like any other of the local player's.
+    if (offeredMoney > 0) S().ChangeLocalAttribute(stats_id::kMoney, 1, offeredMoney);
     offeredMoney = 0;
     selfAgreed = partnerAgreed = 0;
     partner = kNoPartner;

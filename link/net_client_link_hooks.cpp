@@ -124,6 +124,32 @@ void NetClientLinkHooks::SendSetAuto(int n) {
 void NetClientLinkHooks::SendChat(const char* text) {
     if (NetGameClient* c = Client()) c->SendChat(text);
 }
+void NetClientLinkHooks::SendTradeRequest(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeRequest(partner);
+}
+void NetClientLinkHooks::SendTradeAccept(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeAccept(partner);
+}
+void NetClientLinkHooks::SendTradeDecline(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeDecline(partner);
+}
+void NetClientLinkHooks::SendTradeReady(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeReady(partner);
+}
+void NetClientLinkHooks::SendTradeCancel(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeCancel(partner);
+}
+void NetClientLinkHooks::SendTradeClose(int partner) {
+    if (NetGameClient* c = Client()) c->SendTradeClose(partner);
+}
+int NetClientLinkHooks::SendTradeAddItem(int partner, int type, int id, int count) {
+    NetGameClient* c = Client();
+    return c != nullptr ? c->SendTradeAddItem(partner, type, id, count) : 0;
+}
+int NetClientLinkHooks::SendTradeRemoveItem(int partner, int type, int id, int count) {
+    NetGameClient* c = Client();
+    return c != nullptr ? c->SendTradeRemoveItem(partner, type, id, count) : 0;
+}
 void NetClientLinkHooks::PushItemUse(int type, int id) {
     if (NetGameClient* c = Client()) c->PushItemUse(type, id);
 }

@@ -54,6 +54,14 @@ class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
     void SendTeleportAll(const char* marker, const float* position3) override;
     void SendSetAuto(int n) override;
     void SendChat(const char* text) override;
+    void SendTradeRequest(int partner) override;
+    void SendTradeAccept(int partner) override;
+    void SendTradeDecline(int partner) override;
+    void SendTradeReady(int partner) override;
+    void SendTradeCancel(int partner) override;
+    void SendTradeClose(int partner) override;
+    int SendTradeAddItem(int partner, int type, int id, int count) override;
+    int SendTradeRemoveItem(int partner, int type, int id, int count) override;
 
     // LinkHooks
     void PushItemUse(int type, int id) override;

@@ -83,6 +83,18 @@ class WorldLinkHooks {
     virtual void SendSetAuto(int /*n*/) {}
     // A chat text to the other players (at most 63 bytes).
     virtual void SendChat(const char* /*text*/) {}
+
+    // Trade with another player (its entity id) through the server.
+    virtual void SendTradeRequest(int /*partner*/) {}
+    virtual void SendTradeAccept(int /*partner*/) {}
+    virtual void SendTradeDecline(int /*partner*/) {}
+    virtual void SendTradeReady(int /*partner*/) {}
+    virtual void SendTradeCancel(int /*partner*/) {}
+    virtual void SendTradeClose(int /*partner*/) {}
+    // Blocking: 1 when the partner took the offer or withdrawal, else 0
+    // (no answer counts as a refusal). Money is type 26, id 2, the amount as count.
+    virtual int SendTradeAddItem(int /*partner*/, int /*type*/, int /*id*/, int /*count*/) { return 0; }
+    virtual int SendTradeRemoveItem(int /*partner*/, int /*type*/, int /*id*/, int /*count*/) { return 0; }
 };
 
 namespace world_link_detail {

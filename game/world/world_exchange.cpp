@@ -1,21 +1,168 @@
 #include "game/world/world_exchange.h"
 
+#include <cstdio>
+
+#include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/held_item.h"
 #include "link/world_link_hooks.h"
+#include "scene/scene_facade.h"
+#include "screens/front_end.h"
+#include "screens/ingame/hud.h"
+#include "screens/ingame/shop_screen.h"
+#include "screens/ingame/trade_dialog.h"
+#include "screens/item_icons.h"
+
+ItemIconTable* WorldExchangeServices::Icons() {
+    FrontEnd* front = world_.Front();
+    return front != nullptr ? front->icons.get() : nullptr;
+}
+
+WorldLinkHooks& WorldExchangeServices::Link() {
+    return link_ != nullptr ? *link_ : GetWorldLinkHooks();
+}
+
+// ---------------------------------------------------------------- world
 
 ActorStats* WorldExchangeServices::LocalStats() { return world_.localStats; }
 
 void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
     ActorStats* s = world_.localStats;
     if (s == nullptr) return;
-    if (s->ChangeAttr(id, op, value)) GetWorldLinkHooks().SendSetAttr(0, id, op, value);
+    if (s->ChangeAttr(id, op, value)) Link().SendSetAttr(0, id, op, value);
 }
 
 void WorldExchangeServices::ShowNotice(int stringIndex) { world_.ShowNoticeString(stringIndex); }
 
+void WorldExchangeServices::SetShopOpenFlag(int on) { ShopScreen::SetShopOpen(on); }
+
 void WorldExchangeServices::SaveProgress() { world_.SaveProgress(0); }
 
+void WorldExchangeServices::DropSelectedItem() { world_.HeldItems().DropHeldIcon(); }
+
+int WorldExchangeServices::HeldIcon() { return Hud::GetHeldIcon(); }
+
+bool WorldExchangeServices::LocalPosition(float* xyz) {
+    const Stage* stage = world_.stage.get();
+    if (stage == nullptr || !stage->player) return false;
+    return SceneNodeHandle(stage->player->node).GetWorldPose(xyz, nullptr, nullptr) != 0;
+}
+
+bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) {
+    const Stage* stage = world_.stage.get();
+    if (stage == nullptr || id < 0) return false;
+    for (const auto& actor : stage->remotePlayers) {
+        if (!actor || actor->netId != id) continue;
+        if (SceneNodeHandle(actor->node).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
+        if (name != nullptr) {
+            name->clear();
+            for (const auto& r : stage->partyRecords) {
+                if (r && r->Word(stats_id::kOwnerId) == id) *name = r->Name();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- icons and the window
+
+bool WorldExchangeServices::IconItem(int icon, int* type, int* id) {
+    const ItemIconTable* icons = Icons();
+    return icons != nullptr && icons->GetIconItem(icon, type, id);
+}
+
+int WorldExchangeServices::CreateItemIcon(int type, int id) {
+    ItemIconTable* icons = Icons();
+    if (icons == nullptr) return -1;
+    int row = 0, column = 0;
+    return icons->CreateItemIcon(type, id, false, &row, &column, true, false);
+}
+
+bool WorldExchangeServices::HasRoomForItem(int type, int id) {
+    ItemIconTable* icons = Icons();
+    return icons == nullptr || icons->HasRoomForItem(type, id);
+}
+
+void WorldExchangeServices::CreateInventoryIcons() {
+    ItemIconTable* icons = Icons();
+    if (icons != nullptr && world_.localStats != nullptr) icons->CreateInventoryIcons(*world_.localStats, false);
+}
+
+void WorldExchangeServices::OpenExchangeWindow() {
+    g_shopScreen.exchangeActive = 1;
+    ShopScreen::Open();
+}
+
+void WorldExchangeServices::CloseExchangeWindow() {
+    g_shopScreen.exchangeActive = 0;
+    ShopScreen::Close();
+}
+
+void WorldExchangeServices::AddWindowIcon(int icon, const char* image) {
+    const FrontEnd* front = world_.Front();
+    char name[40];
+    std::snprintf(name, sizeof name, image != nullptr ? image : "%sii260002", front != nullptr ? front->iconPrefix : "");
+    const int cell = front != nullptr ? front->cellSize : 38;
+    // The partner's money lies in the grid's last row, one cell.
+    ShopScreen::AddItemIcon(name, cell, cell, icon, 1, 1, 7, 5);
+}
+
+void WorldExchangeServices::RemoveWindowIcon(int icon) { ShopScreen::RemoveItemIcon(icon); }
+
+bool WorldExchangeServices::RemovePartnerItem(int type, int id) {
+    ItemIconTable* icons = Icons();
+    if (icons == nullptr) return false;
+    for (int n = 0; n < kItemIconRecords; ++n) {
+        const ItemIconRecord& r = icons->Record(n);
+        if (r.icon == -1 || !r.exchange || r.type != type || r.id != id) continue;
+        const int icon = r.icon;
+        ShopScreen::RemoveItemIcon(icon);
+        icons->FreeRecord(icon);
+        return true;
+    }
+    return false;
+}
+
+void WorldExchangeServices::ClearTradeWindowMarks() {
+    ItemIconTable* icons = Icons();
+    if (icons == nullptr) return;
+    for (int n = 0; n < kItemIconRecords; ++n) {
+        const ItemIconRecord& r = icons->Record(n);
+        if (r.icon != -1 && r.exchange) icons->SetExchangeIcon(r.icon, false);
+    }
+}
+
+// ---------------------------------------------------------------- trade dialogs
+
+void WorldExchangeServices::ShowTradeWaiting() { TradeScreen::ShowWaiting(); }
+void WorldExchangeServices::ShowTradeUnavailable() { TradeScreen::ShowUnavailable(); }
+void WorldExchangeServices::ShowTradeRequest(const std::string& partnerName) {
+    TradeScreen::SetRequestNameText(partnerName.c_str());
+    TradeScreen::ShowRequest();
+}
+void WorldExchangeServices::ShowTradeDeclined(const std::string& partnerName) {
+    TradeScreen::ShowDeclined(partnerName.c_str());
+}
+void WorldExchangeServices::HideTradeDialog() { TradeScreen::Hide(); }
+
+// ---------------------------------------------------------------- game link
+
+void WorldExchangeServices::SendTradeRequest(int partner) { Link().SendTradeRequest(partner); }
+void WorldExchangeServices::SendTradeAccept(int partner) { Link().SendTradeAccept(partner); }
+void WorldExchangeServices::SendTradeDecline(int partner) { Link().SendTradeDecline(partner); }
+void WorldExchangeServices::SendTradeClose(int partner) { Link().SendTradeClose(partner); }
+void WorldExchangeServices::SendTradeCancel(int partner) { Link().SendTradeCancel(partner); }
+void WorldExchangeServices::SendTradeReady(int partner) { Link().SendTradeReady(partner); }
+int WorldExchangeServices::SendTradeAddItem(int partner, int type, int id, int count) {
+    return Link().SendTradeAddItem(partner, type, id, count);
+}
+int WorldExchangeServices::SendTradeRemoveItem(int partner, int type, int id, int count) {
+    return Link().SendTradeRemoveItem(partner, type, id, count);
+}
+
 void WorldExchangeServices::SendSetItem(int type, int id, int op, int count) {
-    GetWorldLinkHooks().SendSetItem(0, type, id, op, count);
+    Link().SendSetItem(0, type, id, op, count);
 }

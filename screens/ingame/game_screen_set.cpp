@@ -15,7 +15,9 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_screen.h"
+#include "screens/ingame/shop_screen.h"
 #include "screens/ingame/system_menu.h"
+#include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -48,15 +50,14 @@ GameScreenSet::~GameScreenSet() = default;
 void GameScreenSet::CreateAll(int displayMode) {
     H().displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
     Hud::Create(displayMode);
+    ShopScreen::Create(displayMode);
     // Joined by the lead: CharacterStateScreen::Create(displayMode);
     // Joined by the lead: GameSettingsScreen::Create(displayMode);
     // Joined by the lead: QuizDialog::Create(displayMode);
     SystemMenuScreen::Create(displayMode);
     // The inventory screens (bag, equipment window) are not built yet.
     // Joined by the lead: NotesScreen::Create(displayMode);
-    // The trade dialogs are not built yet; their creator also builds the
-    // three party panels, which the HUD needs already.
-    for (int panel = 1; panel <= 3; ++panel) Hud::CreatePartyPanel(panel, displayMode);
+    TradeScreen::Create(displayMode);
     // Joined by the lead: TeamScreen::Create(displayMode);
 }
 
@@ -68,7 +69,7 @@ void GameScreenSet::DestroyAll() {
     h.notesOpen = 0;
     Show(h.notesRoot, false);
     InventoryScreen::Close();
-    // The shop window closes here once it exists.
+    ShopScreen::Close();
 
     UiHandle* const order[] = {&h.descriptionBox, &h.amountDialog,       &h.bagWindow,  &h.bagEquipButtons,
                                &h.bagGrid,        &h.bagDropZone,        &h.exchangeBackground, &h.equipWindow,
@@ -159,6 +160,13 @@ int GameIconScreens::HeldIcon() {
 }
 void GameIconScreens::DropHeldIcon() {
     Hud::DropHeldIcon();
+}
+bool GameIconScreens::AddExchangeIcon(const ItemIconImage& image, int* row, int* column) {
+    return ShopScreen::AddItemIconAuto(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
+                                       image.heightCells, column, row) != 0;
+}
+void GameIconScreens::RemoveExchangeIcon(int icon) {
+    ShopScreen::RemoveItemIcon(icon);
 }
 
 // ---------------------------------------------------------------- operations

@@ -20,6 +20,8 @@ class GameIconScreens : public ItemIconScreens {
     int FindSlotIcon(int slotControl) override;
     int HeldIcon() override;
     void DropHeldIcon() override;
+    bool AddExchangeIcon(const ItemIconImage& image, int* row, int* column) override;
+    void RemoveExchangeIcon(int icon) override;
 };
 
 class GameScreenSet : public ImageWidget {

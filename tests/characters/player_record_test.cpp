@@ -208,7 +208,7 @@ TEST_F(PlayerRecordTest, TradeCompletesOnWhicheverAgreementComesLast) {
         EXPECT_EQ(r.partner, PlayerRecord::kNoPartner);
         EXPECT_EQ(s.local.CountItem(1, 5), 1);
         EXPECT_EQ(s.local.CountItem(2, 10), 0) << "the withdrawn robe is not given";
-        EXPECT_EQ(s.local.GetMoney(), 100) << "the partner's money comes from the server";
+        EXPECT_EQ(s.local.GetMoney(), 100) << "the partner withdrew all its money";
         EXPECT_EQ(s.setItems, (std::vector<std::tuple<int, int, int>>{{1, 5, 1}, {7, 3, 2}}));
         EXPECT_EQ(s.notices.back(), 122);
     }

@@ -437,24 +437,6 @@ void WriteStrings(SampleContext& ctx) {
     ctx.AddPackText("dat001", "string.txt", s + "Endoffile");
 }
 
-// Shops: each row lists ten (type, id) pairs in cells 1..20.
-void WriteShops(SampleContext& ctx) {
-    std::string s = Header("Shop", 4);
-    s += Line(1, 22,
-              {{1, "20"},
-               {2, "2"},
-               {3, "20"},
-               {4, "3"},
-               {5, "20"},
-               {6, "4"},
-               {7, "12"},
-               {8, "10"},
-               {9, "13"},
-               {10, "11"}});
-    s += Line(1, 22, {{1, "1"}, {2, "2"}, {3, "3"}, {4, "3"}});
-    ctx.AddPackText("dat001", "shop.txt", s + kEnd);
-}
-
 }  // namespace
 
 void WriteDatabaseContent(SampleContext& ctx) {
@@ -468,7 +450,6 @@ void WriteDatabaseContent(SampleContext& ctx) {
     WriteAi(ctx);
     WriteHitFrames(ctx);
     WriteStrings(ctx);
-    WriteShops(ctx);
 }
 
 }  // namespace samplegen

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     samplegen::WriteBaseContent(ctx);
     samplegen::WriteImageContent(ctx);
     samplegen::WriteDatabaseContent(ctx);
+    samplegen::WriteShopContent(ctx);
     samplegen::WriteTalkContent(ctx);
     samplegen::WriteShellContent(ctx);
     samplegen::WriteModelContent(ctx);

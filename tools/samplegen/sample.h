@@ -48,6 +48,7 @@ private:
 void WriteBaseContent(SampleContext& ctx);  // every game and engine pack exists
 void WriteImageContent(SampleContext& ctx);  // textures and UI images
 void WriteDatabaseContent(SampleContext& ctx);  // the game database tables in the "dat" pack
+void WriteShopContent(SampleContext& ctx);      // the shop table: the villager's goods
 void WriteTalkContent(SampleContext& ctx);   // the chapter talk file and its include file
 void WriteShellContent(SampleContext& ctx);  // "vhconfig.ini" and "netcfg.ini" beside the program
 void WriteModelContent(SampleContext& ctx);  // models in every format, their textures

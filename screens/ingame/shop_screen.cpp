@@ -1,0 +1,602 @@
+#include "screens/ingame/shop_screen.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "screens/front_end.h"
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/inventory_screen.h"
+#include "screens/ingame/item_grid.h"
+#include "screens/item_icons.h"
+#include "ui/drag_layer.h"
+#include "ui/label.h"
+#include "ui/list_box.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+ShopScreenState g_shopScreen;
+
+namespace {
+
+constexpr int kCellName = 3, kCellImage = 5, kCellWidth = 114, kCellHeight = 115;
+constexpr int kItemSound = 8;
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+void Show(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+
+enum Picture { kPicBackground, kPicPanel, kPicHover, kPicOk, kPicCancel, kPicListPanel, kPicThumb, kPicCount };
+
+const NameRowEntry& Pick(int picture, int mode) {
+    static const NameRow rows[kPicCount] = {
+        MakeNameRow("sellbg0100", 398, 324, 312, 254, 250, 204), MakeNameRow("sell0100", 398, 324, 312, 254, 250, 204),
+        MakeNameRow("selly01", 118, 36, 92, 28, 74, 22),          MakeNameRow("sell0201", 120, 38, 94, 30, 76, 24),
+        MakeNameRow("sell0202", 120, 38, 94, 30, 76, 24),         MakeNameRow("sell0200", 130, 224, 102, 176, 82, 136),
+        MakeNameRow("open0102", 20, 20, 16, 16, 14, 14),
+    };
+    if (mode < 1 || mode > 3) mode = 1;
+    return rows[picture].entry[mode];
+}
+
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+    const NameRowEntry& e = Pick(picture, H().displayMode);
+    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
+                          &GameScreenStyle);
+}
+
+ItemIconTable* Icons() {
+    FrontEnd* front = g_world != nullptr ? g_world->Front() : nullptr;
+    return front != nullptr ? front->icons.get() : nullptr;
+}
+
+PlayerRecord* Record() {
+    return g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+}
+
+bool InTrade() {
+    const PlayerRecord* r = Record();
+    return r != nullptr && r->exchangeState == PlayerRecord::kTrade;
+}
+
+bool InShop() {
+    const PlayerRecord* r = Record();
+    return r != nullptr && r->exchangeState == PlayerRecord::kShop;
+}
+
+const GameDatabase* Db() {
+    return g_world != nullptr ? g_world->Database() : nullptr;
+}
+
+const char* GameText(int n) {
+    const GameDatabase* db = Db();
+    const char* text = db != nullptr ? db->GetString(n) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+void Notice(int n) {
+    if (g_world != nullptr) g_world->ShowNoticeString(n);
+}
+
+// The item row of an icon; an empty record for money and unknown icons.
+ItemRecord IconRow(int icon) {
+    int type = 0, id = 0;
+    const ItemIconTable* icons = Icons();
+    if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return ItemRecord{};
+    return GetItemRecord(Db(), type, id);
+}
+
+bool IsExchangeIcon(int icon) {
+    const ItemIconTable* icons = Icons();
+    return icons != nullptr && icons->IsExchangeIcon(icon);
+}
+
+void MoneyRowText(int amount, char* out, size_t size) {
+    std::snprintf(out, size, "%d%s", amount, GameText(ShopScreen::kStringUnit));
+}
+
+void HideDescription() {
+    Show(H().descriptionBox, false);
+}
+
+// A drop from the player's side onto the exchange grid: sell or offer it,
+// then list it. A refusal leaves the item on the pointer and the list as it was.
+void PutIn(DragRecord* record) {
+    const UiHandle widget = record->widget;
+    uint32_t raw = 0;
+    UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&raw), 0);
+    const int icon = static_cast<int>(raw);
+    const bool money = icon == kMoneyIcon;
+    PlayerRecord* r = Record();
+    if (money && !InTrade()) return;  // money cannot be sold
+
+    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    int type = 0, id = 0;
+    if (!money && Icons() != nullptr) Icons()->GetIconItem(icon, &type, &id);
+    if (InShop()) {
+        const GameDatabase* db = Db();
+        if (db == nullptr || !db->IsItemSellable(type, id)) {
+            Notice(ShopScreen::kStringNotSellable);
+            return;
+        }
+    }
+    if (money) {
+        const int total = g_shopScreen.offeredMoney + g_itemDrag.heldMoney;
+        if (r == nullptr || r->OfferItem(kMoneyIcon, total) == 0) return;
+        g_shopScreen.offeredMoney = total;
+        g_itemDrag.heldMoney = 0;
+        EndDrag(widget);
+        DeleteDragRecord(record);
+        ShopScreen::RemoveListRow(kMoneyIcon);
+        char text[48];
+        MoneyRowText(total, text, sizeof text);
+        ShopScreen::AddListRow(text, kMoneyIcon);
+    } else {
+        if (!IsExchangeIcon(icon) && InShop() && (r == nullptr || r->ShopSell(icon) == 0)) return;
+        if (InTrade() && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
+        EndDrag(widget);
+        DeleteDragRecord(record);
+        ShopScreen::AddListRow(row ? row.Text(kCellName) : "NULL", icon);
+    }
+    H().heldIcon = 0;
+}
+
+// A row taken back out of the list onto the pointer: bought back or withdrawn.
+void TakeBack(UiHandle panel, int listRow) {
+    if (H().heldIcon != 0) return;
+    uint32_t value = 0;
+    UiSendMessage(H().exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow), reinterpret_cast<UiParam>(&value));
+    const int icon = static_cast<int>(value);
+    if (icon == 0) return;
+    const bool money = icon == kMoneyIcon;
+    PlayerRecord* r = Record();
+    const ItemIconTable* icons = Icons();
+    const ActorStats* local = g_world != nullptr ? g_world->localStats : nullptr;
+    // Paying for a buy-back is a shop matter; a trade withdrawal costs nothing.
+    if (InShop() && !money && !IsExchangeIcon(icon) && icons != nullptr && local != nullptr &&
+        !icons->CanAffordIcon(icon, *local)) {
+        Notice(ShopScreen::kStringNoMoney);
+        return;
+    }
+    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    int amount = 0;
+    if (money) {
+        amount = g_shopScreen.offeredMoney;
+        if (r == nullptr || r->WithdrawItem(kMoneyIcon, amount) == 0) return;
+        g_shopScreen.offeredMoney = 0;
+        g_itemDrag.heldMoney = amount;
+    } else if (row && !IsExchangeIcon(icon)) {
+        if (InShop() && (r == nullptr || r->ShopBuyBack(icon) == 0)) return;
+        if (InTrade() && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
+    }
+
+    const FrontEnd* front = g_world != nullptr ? g_world->Front() : nullptr;
+    const int cell = GridCellSize(H().displayMode);
+    char name[40];
+    int wCells = 1, hCells = 1;
+    if (row) {
+        std::snprintf(name, sizeof name, "%s%s", front != nullptr ? front->iconPrefix : "", row.Text(kCellImage));
+        wCells = row.Num(kCellWidth) > 0 ? row.Num(kCellWidth) : 1;
+        hCells = row.Num(kCellHeight) > 0 ? row.Num(kCellHeight) : 1;
+    } else {
+        std::snprintf(name, sizeof name, "%sii260002", front != nullptr ? front->iconPrefix : "");
+    }
+    H().heldIcon = icon;
+    g_itemDrag.itemFromPlayerSide = 1;
+    const UiHandle widget = UiCreateWidget(UiTypeImage, name, 0, 0, wCells * cell, hCells * cell, 0, icon,
+                                           H().hudRoot, nullptr, &GameScreenStyle);
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    UiRemoveChild(H().hudRoot, widget);
+    Show(widget, false);
+    UiSetDragSource(panel);
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(DragRecord{widget, 0, 0, wCells, hCells})));
+    AddDragImage(widget);
+    PlayItemSound(kItemSound);
+    ShopScreen::RemoveListRow(icon);
+}
+
+void DropOnCell(UiHandle panel, int cellId, UiParam queue) {
+    DragRecord* record = FirstDragRecord(queue);
+    if (record == nullptr) return;
+    const int row = cellId / 6, column = cellId % 6;
+    ItemGrid::SetFootprintLook(panel, row, column, record->width, record->height, UiMsgShowFrame0, g_exchangeGrid);
+    if (cellId > 47) return;
+    if (g_itemDrag.itemFromPlayerSide == 0 && g_shopScreen.exchangeActive) {
+        if (InTrade()) return;
+        const int32_t under = g_exchangeGrid.Probe(row, column, record->width, record->height);
+        if (under < 0) return;
+        if (under == 0) {
+            const UiHandle widget = record->widget;
+            uint32_t icon = 0;
+            UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&icon), 0);
+            PlaceDraggedIcon(panel, widget, row, column, record->width, record->height, g_exchangeGrid);
+            DeleteDragRecord(record);
+            ItemGrid::SetFootprintLook(panel, row, column, 1, 1, UiMsgShowFrame0, g_exchangeGrid);
+            UiSendMessage(widget, UiMsgBringToFront, 0, 0);
+            ShowItemDescription(static_cast<int>(icon), panel);
+            g_shopScreen.describedIcon = static_cast<int>(icon);
+            g_itemDrag.itemFromPlayerSide = 1;
+            H().heldIcon = 0;
+        } else {
+            SwapGridIcon(panel, record->widget, under, row, column, record->width, record->height, g_exchangeGrid);
+            const DropQueue& queued = UiManager::Instance().dropQueue;
+            // The swap queued the good taken up; the record of the one put down goes.
+            if (queued.empty() || queued.front() == reinterpret_cast<uintptr_t>(record)) return;
+            DeleteDragRecord(record);
+            g_itemDrag.itemFromPlayerSide = 0;
+            H().heldIcon = under;
+        }
+        PlayItemSound(kItemSound);
+        return;
+    }
+    PutIn(record);
+}
+
+void DragCancel(UiHandle panel, UiParam queue) {
+    DragRecord* record = FirstDragRecord(queue);
+    if (record == nullptr) return;
+    // An item of the player's own (taken back out of the list) has no place
+    // on this grid: it stays on the pointer until it is put down somewhere.
+    if (g_itemDrag.itemFromPlayerSide != 0) return;
+    if (g_exchangeGrid.Probe(record->originRow, record->originColumn, record->width, record->height) != 0) return;
+    PlaceDraggedIcon(panel, record->widget, record->originRow, record->originColumn, record->width, record->height,
+                     g_exchangeGrid);
+    PlayItemSound(kItemSound);
+    H().heldIcon = 0;
+    g_itemDrag.itemFromPlayerSide = 1;
+    DeleteDragRecord(record);
+    for (int cell = 0; cell < 48; ++cell) UiSendMessage(UiFindChild(panel, cell), UiMsgShowFrame0, 0, 0);
+}
+
+void Cancel() {
+    if (InTrade()) {
+        if (PlayerRecord* r = Record()) r->CancelTrade();
+        return;
+    }
+    ShopScreen::Close();
+    if (PlayerRecord* r = Record()) r->UndoShop();
+}
+
+void Confirm() {
+    if (InTrade()) {
+        if (PlayerRecord* r = Record()) r->AgreeTrade();
+        return;
+    }
+    ShopScreen::Close();
+    if (PlayerRecord* r = Record()) r->FinishShop();
+}
+
+int PadKey(int key) {
+    GameScreenHandles& h = H();
+    FocusGrid& f = g_focusGrid;
+    const bool onList = !f.rows.empty() && !f.rows[0].empty() && f.rows[0][0] == ShopScreen::kList;
+    const int current = f.Current();
+    const bool onButton = current == ShopScreen::kOk || current == ShopScreen::kCancel;
+    switch (key) {
+        case 27:
+            if (onList) {
+                FocusExchangeButtons();
+            } else {
+                // Escape ends the exchange as cancel does, so no sale is left
+                // neither confirmed nor restored.
+                Cancel();
+            }
+            return 1;
+        case 98:
+            if (onList) {
+                if (h.heldIcon != 0) FocusExchangeButtons();
+                return 0;
+            }
+            if (f.HasRow() && f.row < static_cast<int>(f.rows.size()) - 1) {
+                PointAtStep(h.exchangePanel, f.NextRow());
+            }
+            return 0;
+        case 100:
+            if (onList) {
+                if (h.heldIcon != 0) FocusExchangeGrid();
+                return 0;
+            }
+            if (onButton) {
+                FocusExchangeGrid();
+            } else if (f.column == 0) {
+                FocusBagGrid(0, 5);
+            } else {
+                PointAtStep(h.exchangePanel, f.PrevColumn());
+                return 1;
+            }
+            return 0;
+        case 102:
+            if (onList || !f.HasRow()) return 0;
+            if (f.column == 5) {
+                if (ShopScreen::ListCount() == 0) {
+                    FocusExchangeButtons();
+                } else {
+                    FocusExchangeList();
+                }
+            } else if (f.column < f.RowLength() - 1) {
+                PointAtStep(h.exchangePanel, f.NextColumn());
+                return 1;
+            }
+            return 0;
+        case 104:
+            if (onList) return 0;
+            if (current == ShopScreen::kOk && ShopScreen::ListCount() > 0) {
+                FocusExchangeList();
+            } else if (f.HasRow() && f.row > 0) {
+                PointAtStep(h.exchangePanel, f.PrevRow());
+            }
+            return 0;
+        case 101:
+            if (onList) return 0;
+            PressAtPointer();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+void ShopScreen::Create(int displayMode) {
+    GameScreenHandles& h = H();
+    if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
+    const int mode = h.displayMode;
+    const UiHandle background = Picture(UiTypeImage, kPicBackground, 300, 437, 0, 0);
+    h.exchangeBackground = background;
+    UiSendMessage(background, UiMsgSetOpacity, 50, 0);
+    const UiHandle panel = Picture(UiTypeImage, kPicPanel, 0, 0, 0, background, Handler);
+    h.exchangePanel = panel;
+
+    LabelLook look;
+    look.flags = 5;
+    look.colours[0] = 0;
+    look.colours[1] = 0x7F7F7F;
+    look.colours[2] = 0x7F7F00;
+    look.colours[3] = 0x7FFFFF;
+    look.key = 0;
+    const int cell = GridCellSize(mode);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            const UiPoint at = ExchangeCellOrigin(r, c, mode);
+            UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, cell, cell, 0, r * 6 + c, panel, nullptr, &look);
+        }
+    }
+    g_exchangeGrid.Reset();
+
+    UiSendMessage(Picture(UiTypeImage, kPicHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
+    Picture(UiTypePushButton, kPicOk, 255, 228, kOk, panel);
+    UiSendMessage(Picture(UiTypeImage, kPicHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65, 0);
+    Picture(UiTypePushButton, kPicCancel, 255, 275, kCancel, panel);
+    const UiHandle listPanel = Picture(UiTypeImage, kPicListPanel, 252, 0, kListPanel, panel);
+
+    const NameRowEntry& thumb = Pick(kPicThumb, mode);
+    ListBoxShape shape;
+    shape.headerHeight = 0;
+    shape.rowHeight = 23;
+    const uint32_t rowLook[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    for (int i = 0; i < 6; ++i) shape.rowLook[i] = rowLook[i];
+    shape.scrollStyle = 2;
+    shape.scrollImage = nullptr;
+    shape.scrollX = GsScale(98);
+    shape.scrollY = 0;
+    shape.scrollWidth = GsScale(32);
+    shape.scrollHeight = GsScale(207);
+    shape.scroll.flags = 2;
+    shape.scroll.thumbWidth = thumb.width;
+    shape.scroll.thumbHeight = thumb.height;
+    shape.scroll.thumb = thumb.name;
+    shape.scroll.style = &GameScreenStyle;
+    shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
+    shape.style = &GameScreenStyle;
+    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10), Pick(kPicListPanel, mode).width,
+                                    GsScale(210), 0, kList, listPanel, nullptr, &shape);
+    ListColumnShape column;
+    column.width = GsScale(60);
+    column.flags = 0x20002;
+    UiSendMessage(h.exchangeList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    g_shopScreen = ShopScreenState{};
+    Show(background, false);
+}
+
+// ---------------------------------------------------------------- open and close
+
+void ShopScreen::Open() {
+    GameScreenHandles& h = H();
+    SetShopOpen(1);
+    h.exchangeOpen = 1;
+    h.stateOpen = 1;
+    h.notesOpen = h.settingsOpen = h.quizOpen = h.systemMenuOpen = 0;
+    Show(h.exchangeBackground, true);
+    Show(UiFindChild(h.exchangePanel, kOkHover), false);
+    Show(UiFindChild(h.exchangePanel, kCancelHover), false);
+    for (UiHandle w : {h.settingsRoot, h.quizRoot, h.notesRoot, h.systemMenuRoot}) Show(w, false);
+    if (!h.bagOpen) InventoryScreen::Open();
+    FocusBagGrid(0, 0);
+}
+
+void ShopScreen::Close() {
+    GameScreenHandles& h = H();
+    if (ItemIconTable* icons = Icons()) icons->RemoveExchangeIcons();
+    if (h.stateOpen) {
+        h.stateOpen = 0;
+        Show(h.stateRoot, false);
+    }
+    SetShopOpen(0);
+    h.exchangeOpen = 0;
+    ClearList();
+    g_shopScreen.offeredMoney = 0;
+    g_shopScreen.describedIcon = 0;
+    Show(h.exchangeBackground, false);
+    FocusBagGrid(0, 0);
+}
+
+void ShopScreen::SetShopOpen(int on) {
+    g_itemDrag.shopOpen = on ? 1 : 0;
+}
+
+bool ShopScreen::IsOpen() {
+    return g_itemDrag.shopOpen != 0;
+}
+
+// ---------------------------------------------------------------- icons and list
+
+int ShopScreen::AddItemIconAuto(const char* image, int widthPx, int heightPx, int icon, int widthCells,
+                                int heightCells, int* column, int* row) {
+    int r = 0, c = 0;
+    if (!g_exchangeGrid.FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
+    const UiHandle panel = H().exchangePanel;
+    const UiHandle widget =
+        UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel, nullptr, &GameScreenStyle);
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    PlaceNewIcon(panel, widget, r, c, widthCells, heightCells, g_exchangeGrid);
+    if (!H().exchangeOpen) Show(widget, false);
+    if (column != nullptr) *column = c;
+    if (row != nullptr) *row = r;
+    return 1;
+}
+
+void ShopScreen::AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells, int heightCells,
+                             int row, int column) {
+    const UiHandle panel = H().exchangePanel;
+    const UiHandle widget =
+        UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel, nullptr, &GameScreenStyle);
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    PlaceDraggedIcon(panel, widget, row, column, widthCells, heightCells, g_exchangeGrid);
+    if (!H().exchangeOpen) Show(widget, false);
+}
+
+void ShopScreen::RemoveItemIcon(int icon) {
+    const UiHandle w = UiFindChild(H().exchangePanel, icon);
+    if (w) UiDestroyWidget(w);
+    g_exchangeGrid.Clear(icon);
+}
+
+void ShopScreen::AddListRow(const char* text, int value) {
+    const UiHandle list = H().exchangeList;
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    const int count = ListCount();
+    if (count > 0) UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(value));
+}
+
+void ShopScreen::RemoveListRow(int value) {
+    const UiHandle list = H().exchangeList;
+    const int count = ListCount();
+    for (int i = 0; i < count; ++i) {
+        uint32_t v = 0;
+        UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&v));
+        if (static_cast<int>(v) == value) {
+            UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+            return;
+        }
+    }
+}
+
+void ShopScreen::ClearList() {
+    for (int i = ListCount() - 1; i >= 0; --i) UiSendMessage(H().exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+}
+
+int ShopScreen::ListCount() {
+    int32_t count = 0;
+    UiSendMessage(H().exchangeList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    return count;
+}
+
+void ShopScreen::SetHighlight(int id, int on) {
+    if (id == kOk || id == kCancel) Show(UiFindChild(H().exchangePanel, id + 2), on != 0);
+}
+
+// ---------------------------------------------------------------- handler
+
+int ShopScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (message == UiMsgDragCancel) {
+        DragCancel(widget, wparam);
+        return 0;
+    }
+    if (message == UiMsgInputPreview) {
+        const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (rec == nullptr) return 0;
+        if (rec->message == UiMsgRButtonDown) {
+            Cancel();
+            return 0;
+        }
+        if (rec->message != UiMsgKeyDown) return 0;
+        return PadKey(static_cast<int>(rec->wparam & 0xFF));
+    }
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const int id = static_cast<int>(wparam & 0xFFFF);
+    GameScreenHandles& h = H();
+    switch (event) {
+        case UiMsgLButtonDown:
+            if (id == kOk || id == kCancel) {
+                UiPlaySound(ingame::kSoundPush, 1);
+                if (id == kOk) {
+                    Confirm();
+                } else {
+                    Cancel();
+                }
+                return 0;
+            }
+            if (id >= 0 && id < 48 && h.heldIcon == 0 && g_shopScreen.exchangeActive) {
+                const int32_t icon = g_exchangeGrid.OccupantAt(id);
+                if (icon == 0) return 0;
+                g_itemDrag.itemFromPlayerSide = 0;
+                // The partner's offered items stay where they are.
+                if (InTrade()) return 0;
+                PickUpGridIcon(widget, id / 6, id % 6, g_exchangeGrid);
+                PlayItemSound(kItemSound);
+                h.heldIcon = icon;
+                HideDescription();
+            }
+            return 0;
+        case UiMsgMouseEnter:
+            if (id == kOk || id == kCancel) {
+                SetHighlight(id, 1);
+                return 0;
+            }
+            {
+                const int32_t icon = id >= 0 && id < 48 ? g_exchangeGrid.OccupantAt(id) : 0;
+                if (icon == 0) {
+                    g_shopScreen.describedIcon = 0;
+                    HideDescription();
+                } else if (icon != g_shopScreen.describedIcon) {
+                    g_shopScreen.describedIcon = icon;
+                    ShowItemDescription(icon, widget);
+                }
+            }
+            return 0;
+        case UiMsgMouseLeave:
+            if (id == kOk || id == kCancel) SetHighlight(id, 0);
+            HideDescription();
+            return 0;
+        case UiMsgDragEnter:
+        case UiMsgDragLeave:
+            if (id >= 0 && id < 48) {
+                if (const DragRecord* r = FirstDragRecord(lparam)) {
+                    ItemGrid::SetFootprintLook(widget, id / 6, id % 6, r->width, r->height,
+                                               event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
+                                               g_exchangeGrid);
+                }
+            }
+            return 0;
+        case UiMsgDragDrop:
+            if (id >= 0 && id < 48) DropOnCell(widget, id, lparam);
+            return 0;
+        case UiMsgListGetSelection:
+            if (id == kList) TakeBack(widget, static_cast<int>(lparam));
+            return 0;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,510 @@
+#include "screens/ingame/trade_dialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/hud.h"
+#include "screens/ingame/item_grid.h"
+#include "ui/drag_layer.h"
+#include "ui/list_box.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+TradeDialogState g_tradeDialog;
+
+namespace {
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+void Show(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+}
+
+void Opacity(UiHandle w, int percent) {
+    UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+}
+
+enum Picture {
+    kPicRequestBg, kPicRequest, kPicGrey, kPicDecline, kPicAccept, kPicListBg, kPicNoticeBg, kPicDeclined,
+    kPicUnavailable, kPicWaiting, kPicAmountBg, kPicAmount, kPicArrowUp, kPicArrowDown, kPicAmountGrey,
+    kPicCancel, kPicTake, kPicCount
+};
+
+const NameRowEntry& Pick(int picture, int mode) {
+    static const NameRow rows[kPicCount] = {
+        MakeNameRow("tra0101bg", 260, 182, 204, 142, 164, 114), MakeNameRow("tra0101", 260, 182, 204, 142, 164, 114),
+        MakeNameRow("agrey01", 70, 32, 56, 26, 44, 20),        MakeNameRow("disag01", 70, 32, 56, 25, 44, 20),
+        MakeNameRow("agre01", 70, 32, 56, 25, 44, 20),          MakeNameRow("fnamebg", 114, 114, 92, 92, 76, 76),
+        MakeNameRow("tra0102bg", 260, 88, 204, 68, 164, 56),    MakeNameRow("tra0102", 260, 88, 204, 68, 164, 56),
+        MakeNameRow("tra0103", 260, 88, 204, 68, 164, 56),      MakeNameRow("tra0104", 260, 88, 204, 68, 164, 56),
+        MakeNameRow("tra0200bg", 268, 124, 210, 98, 168, 78),   MakeNameRow("tra0200", 268, 124, 210, 98, 168, 78),
+        MakeNameRow("open0101", 20, 20, 16, 16, 14, 14),        MakeNameRow("open0103", 20, 20, 16, 16, 14, 14),
+        MakeNameRow("gsety11", 62, 32, 48, 24, 40, 20),         MakeNameRow("chos0600", 62, 32, 48, 25, 38, 20),
+        MakeNameRow("chos0700", 62, 32, 48, 25, 38, 20),
+    };
+    if (mode < 1 || mode > 3) mode = 1;
+    return rows[picture].entry[mode];
+}
+
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+    const NameRowEntry& e = Pick(picture, H().displayMode);
+    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
+                          &GameScreenStyle);
+}
+
+const char* GameText(int n) {
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const char* text = db != nullptr ? db->GetString(n) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+void MakeTextItem(UiHandle parent, int id, int x, int y) {
+    UiAddTextItem(parent, id, 128, 20, 0, 0, 0);
+    UiMoveItem(parent, id, GsScale(x), GsScale(y));
+    UiSetItemText(parent, id, GameText(TradeScreen::kStringTitle), 0, UiGetFontHeight());
+}
+
+// A control of the request set: a part of the root or a control in one of its panels.
+UiHandle Find(int id) {
+    const UiHandle root = H().tradeRequest;
+    if (const UiHandle w = UiFindChild(root, id)) return w;
+    for (int panel : {TradeScreen::kRequestPanel, TradeScreen::kListPanel, TradeScreen::kNoticePanel}) {
+        if (const UiHandle w = UiFindChild(UiFindChild(root, panel), id)) return w;
+    }
+    return 0;
+}
+
+// Shows the request root with exactly the parts of one state.
+void ShowState(std::initializer_list<int> shown) {
+    // Showing the root shows every part; the state then hides the others.
+    Show(H().tradeRequest, true);
+    for (int id : {TradeScreen::kListPanel, TradeScreen::kRequestPanel, TradeScreen::kNoticePanel,
+                   TradeScreen::kDeclined, TradeScreen::kUnavailable, TradeScreen::kWaiting}) {
+        bool on = false;
+        for (int s : shown) on = on || s == id;
+        Show(Find(id), on);
+    }
+}
+
+PlayerRecord* Record() {
+    return g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+}
+
+int LocalMoney() {
+    return g_world != nullptr && g_world->localStats != nullptr ? g_world->localStats->GetMoney() : 0;
+}
+
+// The party member record whose owner id is `id`; null when none is.
+const ActorStats* PartyMember(int id) {
+    if (g_world == nullptr || !g_world->stage || id < 0) return nullptr;
+    for (const auto& r : g_world->stage->partyRecords) {
+        if (r && r->Word(stats_id::kOwnerId) == id) return r.get();
+    }
+    return nullptr;
+}
+
+void WriteAmount(int amount) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%7d", amount);
+    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgSetText, reinterpret_cast<UiParam>(text),
+                  0);
+}
+
+// The typed amount; text that is no number counts as 0.
+int ReadAmount() {
+    char text[16] = {};
+    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgGetText, sizeof text,
+                  reinterpret_cast<UiParam>(text));
+    text[sizeof text - 1] = '\0';
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || v < 0 || v > 999999999) return 0;
+    return static_cast<int>(v);
+}
+
+void CloseAmountDialog() {
+    TradeDialogState& t = g_tradeDialog;
+    UiDetachCaret(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit));
+    Show(H().amountDialog, false);
+    t.moneyDialogOpen = 0;
+    FocusBagGrid(t.bagRow, t.bagColumn);
+}
+
+void TakeMoney() {
+    TradeDialogState& t = g_tradeDialog;
+    UiDetachCaret(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit));
+    const int amount = ReadAmount();
+    const int money = LocalMoney();
+    if (amount > money) {
+        if (g_world) g_world->ShowNoticeString(TradeScreen::kStringTooMuch);
+        return;
+    }
+    if (g_world) {
+        if (amount < money) {
+            g_world->ChangeAttribute(stats_id::kMoney, 2, amount, 0);
+        } else {
+            g_world->ChangeAttribute(stats_id::kMoney, 0, 0, 0);
+        }
+    }
+    PickUpMoney(H().bagGrid);
+    Show(H().amountDialog, false);
+    t.moneyDialogOpen = 0;
+    FocusBagGrid(t.bagRow, t.bagColumn);
+    g_itemDrag.heldMoney = amount;
+    t.amount = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+void TradeScreen::Create(int displayMode) {
+    GameScreenHandles& h = H();
+    if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
+
+    // Request set.
+    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
+    h.tradeRequest = root;
+    const UiHandle panel = Picture(UiTypeImage, kPicRequestBg, 32, 568, kRequestPanel, root);
+    Picture(UiTypeImage, kPicRequest, 0, 0, 45001, panel);
+    MakeTextItem(panel, kRequestName, 10, 42);
+    Opacity(Picture(UiTypeImage, kPicGrey, 150, 140, 45011, panel), 65);
+    Picture(UiTypePushButton, kPicDecline, 150, 140, kDecline, panel);
+    Opacity(Picture(UiTypeImage, kPicGrey, 40, 140, 45012, panel), 65);
+    Picture(UiTypePushButton, kPicAccept, 40, 140, kAccept, panel);
+    const UiHandle listPanel = Picture(UiTypeImage, kPicListBg, 56, 445, kListPanel, root);
+    MakeTextItem(listPanel, kListTitle, 0, 0);
+
+    ListBoxShape shape;
+    shape.headerHeight = 0;
+    shape.rowHeight = 20;
+    const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
+    for (int i = 0; i < 6; ++i) shape.rowLook[i] = look[i];
+    shape.scrollStyle = 2;
+    shape.scrollX = GsScale(94);
+    shape.scrollWidth = GsScale(20);
+    shape.scrollHeight = GsScale(90);
+    shape.scroll.flags = 2;
+    shape.scroll.thumbWidth = Pick(kPicArrowUp, h.displayMode).width;
+    shape.scroll.thumbHeight = Pick(kPicArrowUp, h.displayMode).height;
+    shape.scroll.thumb = "open0102";
+    shape.scroll.style = &GameScreenStyle;
+    shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
+    shape.style = &GameScreenStyle;
+    const NameRowEntry& bg = Pick(kPicListBg, h.displayMode);
+    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20), bg.width, bg.height, 0, kPartnerList, listPanel, nullptr,
+                   &shape);
+    ListColumnShape column;
+    column.width = GsScale(60);
+    column.flags = 0x20002;
+    UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+
+    const UiHandle notice = Picture(UiTypeImage, kPicNoticeBg, 360, 300, kNoticePanel, root);
+    const UiHandle declined = Picture(UiTypeImage, kPicDeclined, 0, 0, kDeclined, notice);
+    MakeTextItem(declined, kDeclinedName, 10, 18);
+    Picture(UiTypeImage, kPicUnavailable, 0, 0, kUnavailable, notice);
+    Picture(UiTypeImage, kPicWaiting, 0, 0, kWaiting, notice);
+    Opacity(listPanel, 65);
+    Opacity(notice, 65);
+    Opacity(panel, 50);
+    Show(root, false);
+
+    // Money amount dialog.
+    const UiHandle amountRoot =
+        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
+    h.amountDialog = amountRoot;
+    const UiHandle amountPanel = Picture(UiTypeImage, kPicAmountBg, 128, 512, kAmountPanel, amountRoot);
+    h.amountPanel = amountPanel;
+    Opacity(amountPanel, 50);
+    Picture(UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
+    const UiHandle edit = UiCreateWidget(UiTypeEditBox, nullptr, GsScale(100), GsScale(26), GsScale(84), GsScale(30),
+                                         0, kAmountEdit, amountPanel, nullptr, &GameScreenStyle);
+    const NameRowEntry& up = Pick(kPicArrowUp, h.displayMode);
+    const NameRowEntry& down = Pick(kPicArrowDown, h.displayMode);
+    SliderShape spinner;
+    spinner.flags = 1;
+    spinner.arrowWidth = up.width;
+    spinner.arrowHeight = up.height;
+    spinner.firstArrow = up.name;
+    spinner.secondArrow = down.name;
+    spinner.style = &GameScreenStyle;
+    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182), GsScale(17), up.width, GsScale(40), 2, kSpinner, amountPanel,
+                   nullptr, &spinner);
+    Opacity(Picture(UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
+    Picture(UiTypePushButton, kPicCancel, 166, 82, kCancel, amountPanel);
+    Opacity(Picture(UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
+    Picture(UiTypePushButton, kPicTake, 36, 82, kTake, amountPanel);
+    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("0"), 0);
+    UiSendMessage(edit, UiMsgSetMaxLength, 9, 0);
+    Show(amountRoot, false);
+    g_tradeDialog = TradeDialogState{};
+
+    // The inventory's money icon joins once the bag exists.
+    for (int p = 1; p <= 3; ++p) Hud::CreatePartyPanel(p, h.displayMode);
+}
+
+// ---------------------------------------------------------------- request set
+
+void TradeScreen::ShowPartnerList() {
+    // The list holds the players now in the game.
+    const UiHandle list = Find(kPartnerList);
+    int32_t count = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    for (int i = count - 1; i >= 0; --i) UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+    if (g_world != nullptr && g_world->stage) {
+        for (const auto& r : g_world->stage->partyRecords) {
+            if (r && r->Word(stats_id::kOwnerId) >= 0) {
+                AddPartnerRow(std::string(r->Name()).c_str(), r->Word(stats_id::kOwnerId));
+            }
+        }
+    }
+    ShowState({kListPanel});
+}
+
+void TradeScreen::ShowRequest() {
+    ShowState({kRequestPanel});
+    FocusTradeRequest();
+    // The buttons lie in the request panel, not in the root the set names.
+    PointAtControl(Find(kDecline));
+    UiSendMessage(H().tradeRequest, UiMsgSetFocus, 1, 0);
+    Show(Find(45011), false);
+    Show(Find(45012), false);
+}
+
+void TradeScreen::SetRequestName(int id) {
+    if (const ActorStats* member = PartyMember(id)) SetRequestNameText(std::string(member->Name()).c_str());
+}
+
+void TradeScreen::SetRequestNameText(const char* name) {
+    const UiHandle panel = Find(kRequestPanel);
+    UiClearItem(panel, kRequestName);
+    UiSetItemText(panel, kRequestName, name != nullptr ? name : "", 0, UiGetFontHeight());
+}
+
+void TradeScreen::ShowWaiting() {
+    ShowState({kNoticePanel, kWaiting});
+}
+
+void TradeScreen::ShowUnavailable() {
+    ShowState({kNoticePanel, kUnavailable});
+}
+
+void TradeScreen::ShowDeclined(const char* partnerName) {
+    const UiHandle declined = Find(kDeclined);
+    UiClearItem(declined, kDeclinedName);
+    UiSetItemText(declined, kDeclinedName, partnerName != nullptr ? partnerName : "", 0, UiGetFontHeight());
+    ShowState({kNoticePanel, kDeclined});
+}
+
+void TradeScreen::Hide() {
+    Show(H().tradeRequest, false);
+}
+
+void TradeScreen::RequestPartner(int key) {
+    Hide();
+    const ActorStats* member = PartyMember(key);
+    if (member == nullptr) return;
+    const std::string name(member->Name());
+    if (PlayerRecord* r = Record()) r->RequestTrade(key);
+    SetRequestNameText(name.c_str());
+    const UiHandle list = Find(kPartnerList);
+    UiSendMessage(list, UiMsgListSelect, static_cast<UiParam>(-1), 0);
+    UiSendMessage(list, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
+}
+
+void TradeScreen::AddPartnerRow(const char* name, int key) {
+    const UiHandle list = Find(kPartnerList);
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(name ? name : ""));
+    int32_t count = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(key));
+}
+
+void TradeScreen::RemovePartnerRow(int key) {
+    const UiHandle list = Find(kPartnerList);
+    int32_t count = 0;
+    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    for (int i = 0; i < count; ++i) {
+        uint32_t value = 0;
+        UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&value));
+        if (static_cast<int>(value) == key) {
+            UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+            return;
+        }
+    }
+}
+
+void TradeScreen::SetRequestHighlight(int id, int on) {
+    if (id == kDecline || id == kAccept) Show(Find(id + 2), on != 0);
+}
+
+void TradeScreen::SetAmountHighlight(int id, int on) {
+    if (id == kCancel || id == kTake) Show(UiFindChild(H().amountPanel, id + 2), on != 0);
+}
+
+UiHandle TradeScreen::FocusParent(int id) {
+    if (id == kAmountEdit || id == kSpinner || id == kCancel || id == kTake) return H().amountPanel;
+    return Find(kRequestPanel);
+}
+
+int TradeScreen::RequestHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (message == UiMsgNotify) {
+        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+        const int id = static_cast<int>(wparam & 0xFFFF);
+        if (event == UiMsgMouseEnter && (id == kDecline || id == kAccept)) {
+            UiPlaySound(ingame::kSoundMove, 1);
+            SetRequestHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetRequestHighlight(id, 0);
+        } else if (event == UiMsgLButtonDown && (id == kDecline || id == kAccept)) {
+            UiPlaySound(ingame::kSoundPush, 1);
+            Hide();
+            if (id == kDecline) {
+                if (PlayerRecord* r = Record()) r->DeclineTrade();
+                FocusHudMenu(1);
+            } else {
+                if (PlayerRecord* r = Record()) r->AcceptTrade();
+                g_tradeDialog.tradeAccepted = 1;
+            }
+        } else if (event == UiMsgListGetSelection && id == kPartnerList) {
+            uint32_t key = 0;
+            UiSendMessage(Find(kPartnerList), UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&key));
+            RequestPartner(static_cast<int>(key));
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
+    if (rec == nullptr) return 0;
+    if (rec->message == UiMsgRButtonDown) {
+        if (PlayerRecord* r = Record()) r->DeclineTrade();
+        Hide();
+        return 0;
+    }
+    if (rec->message != UiMsgKeyDown) return 0;
+    switch (static_cast<int>(rec->wparam & 0xFF)) {
+        case 27:
+            Hide();
+            return 1;
+        case 100:
+        case 102: {
+            const int id = (rec->wparam & 0xFF) == 100 ? FocusPrevColumn() : FocusNextColumn();
+            if (id != kPartnerList) PointAtStep(Find(kRequestPanel), id);
+            return 0;
+        }
+        case 101:
+            if (g_focusGrid.Current() != kPartnerList) {
+                PressAtPointer();
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// ---------------------------------------------------------------- money amount
+
+void TradeScreen::ShowAmountDialog(int amount) {
+    TradeDialogState& t = g_tradeDialog;
+    t.editMode = 0;
+    Show(H().amountDialog, true);
+    t.moneyDialogOpen = 1;
+    SetAmountHighlight(kCancel, 0);
+    SetAmountHighlight(kTake, 0);
+    t.amount = amount < 0 ? 0 : amount;
+    WriteAmount(t.amount);
+    FocusAmountDialog();
+}
+
+int TradeScreen::AmountHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    TradeDialogState& t = g_tradeDialog;
+    auto cancel = [] {
+        CloseAmountDialog();
+        g_tradeDialog.amount = 0;
+        H().heldIcon = 0;
+    };
+    if (message == UiMsgNotify) {
+        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+        const int id = static_cast<int>(wparam & 0xFFFF);
+        if (event == UiMsgMouseEnter && (id == kCancel || id == kTake)) {
+            UiPlaySound(ingame::kSoundMove, 1);
+            SetAmountHighlight(id, 1);
+        } else if (event == UiMsgMouseLeave) {
+            SetAmountHighlight(id, 0);
+        } else if (event == UiMsgSliderStep && id == kSpinner) {
+            int v = ReadAmount();
+            if (lparam == 0) {
+                if (v < LocalMoney()) ++v;
+            } else if (v > 0) {
+                --v;
+            }
+            WriteAmount(v);
+            t.amount = v;
+        } else if (event == UiMsgLButtonDown && (id == kCancel || id == kTake)) {
+            UiPlaySound(ingame::kSoundPush, 1);
+            if (id == kCancel) {
+                cancel();
+            } else {
+                TakeMoney();
+            }
+        }
+        return 0;
+    }
+    if (message != UiMsgInputPreview) return 0;
+    const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
+    if (rec == nullptr) return 0;
+    if (rec->message == UiMsgRButtonDown) {
+        cancel();
+        return 0;
+    }
+    if (rec->message != UiMsgKeyDown) return 0;
+    const int key = static_cast<int>(rec->wparam & 0xFF);
+    switch (key) {
+        case 27:
+            cancel();
+            return 1;
+        case 98:
+        case 104: {
+            int id = 0;
+            if (g_focusGrid.Current() == kAmountEdit) {
+                g_focusGrid.row = 2;
+                g_focusGrid.column = 0;
+                id = g_focusGrid.Current();
+            } else {
+                id = key == 98 ? FocusNextRow() : FocusPrevRow();
+            }
+            PointAtStep(FocusParent(id), id);
+            return 0;
+        }
+        case 100:
+        case 102: {
+            const int id = key == 100 ? FocusPrevColumn() : FocusNextColumn();
+            PointAtStep(FocusParent(id), id);
+            return 0;
+        }
+        case 101:
+            if (g_focusGrid.Current() == kAmountEdit && t.editMode) {
+                t.editMode = 0;
+                const UiHandle edit = UiFindChild(H().amountPanel, kAmountEdit);
+                UiSendMessage(edit, UiMsgKillFocus, 0, 0);
+                UiDetachCaret(edit);
+                return 1;
+            }
+            if (g_focusGrid.Current() == kAmountEdit) t.editMode = 1;
+            PressAtPointer();
+            return 1;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,288 @@
+// Two headless clients trade through the in-process server on loopback: the
+// player records drive the trade through the world's exchange services and
+// the real protocol client. An accepted trade changes each side's record,
+// on the clients and on the server, exactly once; a refused offer changes
+// nothing on either side. The window and dialog calls are recorded instead of
+// drawn (there is no front end here).
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "characters/player_record.h"
+#include "game/world/world_exchange.h"
+#include "link/net_client_link_hooks.h"
+#include "link/net_game_client.h"
+#include "server/local_game_server.h"
+#include "server/server_player.h"
+#include "tests/characters/stats_fixture.h"
+#include "tests/link/recording_net_world.h"
+
+using namespace gamelink;
+
+namespace {
+
+constexpr uint32_t kGame = 105;
+// Icons the fake windows show: 1001 the sword (1, 5), 1002 the spear (7, 3).
+const std::map<int, std::pair<int, int>> kIcons = {{1001, {1, 5}}, {1002, {7, 3}}};
+
+// The world's exchange services with the window, dialogs and notices
+// written down instead of shown.
+class HeadlessExchange : public WorldExchangeServices {
+  public:
+    HeadlessExchange(GameWorld& w, WorldLinkHooks* link, std::string partnerName)
+        : WorldExchangeServices(w, link), partnerName_(std::move(partnerName)) {}
+
+    std::vector<int> notices;
+    std::vector<std::pair<int, int>> shownPartnerItems;
+    bool windowFull = false;
+    int partnerId = -1;
+
+    void ShowNotice(int n) override { notices.push_back(n); }
+    void SaveProgress() override { notices.push_back(-1); }
+    void SetShopOpenFlag(int) override {}
+    void DropSelectedItem() override {}
+    int HeldIcon() override { return 0; }
+    bool LocalPosition(float* xyz) override {
+        xyz[0] = xyz[1] = xyz[2] = 0.0f;
+        return true;
+    }
+    bool RemotePlayer(int id, float* xyz, std::string* name) override {
+        if (id != partnerId) return false;
+        xyz[0] = 100.0f;
+        xyz[1] = xyz[2] = 0.0f;
+        *name = partnerName_;
+        return true;
+    }
+    bool IconItem(int icon, int* type, int* id) override {
+        auto it = kIcons.find(icon);
+        if (it == kIcons.end()) return false;
+        *type = it->second.first;
+        *id = it->second.second;
+        return true;
+    }
+    int CreateItemIcon(int type, int id) override {
+        if (windowFull) return -1;
+        shownPartnerItems.emplace_back(type, id);
+        return 1100 + static_cast<int>(shownPartnerItems.size());
+    }
+    bool RemovePartnerItem(int type, int id) override {
+        for (auto it = shownPartnerItems.begin(); it != shownPartnerItems.end(); ++it) {
+            if (*it == std::make_pair(type, id)) {
+                shownPartnerItems.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool HasRoomForItem(int, int) override { return true; }
+    void CreateInventoryIcons() override {}
+    void OpenExchangeWindow() override {}
+    void CloseExchangeWindow() override {}
+    void AddWindowIcon(int, const char*) override {}
+    void RemoveWindowIcon(int) override {}
+    void ClearTradeWindowMarks() override {}
+    void ShowTradeWaiting() override {}
+    void ShowTradeUnavailable() override {}
+    void ShowTradeRequest(const std::string&) override {}
+    void ShowTradeDeclined(const std::string&) override {}
+    void HideTradeDialog() override {}
+
+  private:
+    std::string partnerName_;
+};
+
+class TradeWorld : public RecordingNetWorld {
+  public:
+    std::atomic<int> ownId{-1};
+    std::unique_ptr<HeadlessExchange> services;
+    std::unique_ptr<PlayerRecord> record;
+
+    void SetOwnPlayerId(int32_t id) override { ownId = id; }
+    PlayerRecord* TradeRecord() override { return record.get(); }
+};
+
+// One side of the trade: its world, protocol client, link and record.
+struct Trader {
+    explicit Trader(const char* name, int money) {
+        world.local.SetName(name);
+        world.local.ChangeAttr(stats_id::kMoney, 0, money);
+        client = std::make_unique<NetGameClient>(&world);
+        client->SetLocalBindAddress(NetAddress::kLoopback);
+        client->SetGameOptions(kGame, nullptr, 1);
+        client->SetReplyTimeout(10.0);
+        link = std::make_unique<NetClientLinkHooks>(client.get());
+        world.services = std::make_unique<HeadlessExchange>(world, link.get(), name);
+        world.record = std::make_unique<PlayerRecord>(world.services.get());
+    }
+    ~Trader() {
+        world.record.reset();
+        client.reset();
+    }
+    PlayerRecord& Record() { return *world.record; }
+    HeadlessExchange& Services() { return *world.services; }
+    int Id() const { return world.ownId; }
+
+    TradeWorld world;
+    std::unique_ptr<NetGameClient> client;
+    std::unique_ptr<NetClientLinkHooks> link;
+};
+
+class WorldTradeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetRulesDatabase(fixture::Shared());
+        SetLinkTimeout(20000);
+        server_ = std::make_unique<gameserver::LocalGameServer>(kGame);
+        ASSERT_TRUE(server_->Open(true, 0));
+        ASSERT_TRUE(server_->Start());
+        const uint16_t port = server_->GetLocalAddress().port;
+        a_ = std::make_unique<Trader>("Hero", 1000);
+        b_ = std::make_unique<Trader>("Mira", 500);
+        a_->world.local.GiveItems(1, 5, 1, false);
+        b_->world.local.GiveItems(7, 3, 1, false);
+        for (Trader* t : {a_.get(), b_.get()}) {
+            ASSERT_NE(t->client->ConnectTo(NetAddress(NetAddress::kLoopback, port), ""), 0);
+        }
+        ASSERT_TRUE(PumpBoth([&] { return a_->world.joined == 1 && b_->world.joined == 1 && a_->Id() > 0 && b_->Id() > 0; }));
+        // A client joins once the server has its player and sent it the roster.
+        a_->Services().partnerId = b_->Id();
+        b_->Services().partnerId = a_->Id();
+    }
+    void TearDown() override {
+        a_.reset();
+        b_.reset();
+        if (server_) server_->Stop();
+        server_.reset();
+        SetRulesDatabase(nullptr);
+    }
+
+    // Pumps both clients on this thread until `done`.
+    bool PumpBoth(const std::function<bool()>& done, uint32_t limitMs = 15000) {
+        const uint32_t start = plat::Milliseconds();
+        while (plat::Milliseconds() - start < limitMs) {
+            a_->client->Update();
+            b_->client->Update();
+            if (done()) return true;
+            plat::SleepMs(2);
+        }
+        return done();
+    }
+    // Runs `step` on this thread (it may block on the server's answer) while
+    // the other trader's client answers on its own thread.
+    void WhileOtherAnswers(Trader& other, const std::function<void()>& step) {
+        std::atomic<bool> stop{false};
+        std::thread pump([&] {
+            while (!stop) {
+                other.client->Update();
+                plat::SleepMs(1);
+            }
+        });
+        step();
+        stop = true;
+        pump.join();
+    }
+    // Opens a trade: A asks, B accepts.
+    void OpenTrade() {
+        ASSERT_EQ(a_->Record().RequestTrade(b_->Id()), 1);
+        ASSERT_TRUE(PumpBoth([&] { return b_->Record().pendingRequest == 1; }));
+        ASSERT_EQ(b_->Record().AcceptTrade(), 1);
+        ASSERT_TRUE(PumpBoth([&] { return a_->Record().exchangeState == PlayerRecord::kTrade; }));
+    }
+    const ActorStats* ServerRecord(int clientId) {
+        for (const auto& p : server_->Players()) {
+            if (p->Id() == clientId) return &p->stats;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<gameserver::LocalGameServer> server_;
+    std::unique_ptr<Trader> a_, b_;
+};
+
+TEST_F(WorldTradeTest, AnAcceptedTradeChangesBothRecordsOnce) {
+    OpenTrade();
+    ASSERT_EQ(b_->Record().exchangeState, PlayerRecord::kTrade);
+
+    // A puts the sword and 300 money in, B the spear. The bag took each item
+    // out of its record when it was picked up, the money dialog the money.
+    a_->world.local.TakeOneItem(1, 5);
+    int offered = 0;
+    WhileOtherAnswers(*b_, [&] { offered = a_->Record().OfferItem(1001, 1); });
+    ASSERT_EQ(offered, 1);
+    a_->Services().ChangeLocalAttribute(stats_id::kMoney, 2, 300);
+    WhileOtherAnswers(*b_, [&] { offered = a_->Record().OfferItem(PlayerRecord::kMoneyOfferIcon, 300); });
+    ASSERT_EQ(offered, 1);
+    b_->world.local.TakeOneItem(7, 3);
+    WhileOtherAnswers(*a_, [&] { offered = b_->Record().OfferItem(1002, 1); });
+    ASSERT_EQ(offered, 1);
+    EXPECT_EQ(b_->Record().offeredMoney, 300);
+    EXPECT_EQ(b_->Services().shownPartnerItems, (std::vector<std::pair<int, int>>{{1, 5}}));
+    EXPECT_EQ(a_->Services().shownPartnerItems, (std::vector<std::pair<int, int>>{{7, 3}}));
+
+    ASSERT_EQ(a_->Record().AgreeTrade(), 1);
+    EXPECT_EQ(a_->Services().notices.back(), PlayerRecord::kStringWaitPartner);
+    ASSERT_TRUE(PumpBoth([&] { return b_->Record().partnerAgreed == 1; }));
+    ASSERT_EQ(b_->Record().AgreeTrade(), 1);
+    ASSERT_TRUE(PumpBoth([&] { return a_->Record().exchangeState == PlayerRecord::kNone; }));
+    EXPECT_EQ(b_->Record().exchangeState, PlayerRecord::kNone);
+
+    const ActorStats& a = a_->world.local;
+    const ActorStats& b = b_->world.local;
+    EXPECT_EQ(a.GetMoney(), 700);
+    EXPECT_EQ(b.GetMoney(), 800);
+    EXPECT_EQ(a.CountItem(1, 5), 0);
+    EXPECT_EQ(a.CountItem(7, 3), 1);
+    EXPECT_EQ(b.CountItem(1, 5), 1);
+    EXPECT_EQ(b.CountItem(7, 3), 0);
+
+    // The server saw each change once: let the reports arrive, then stop it.
+    const int idA = a_->Id(), idB = b_->Id();
+    bool synced = false;
+    WhileOtherAnswers(*b_, [&] { synced = a_->client->SyncWithServer(); });
+    ASSERT_TRUE(synced);
+    WhileOtherAnswers(*a_, [&] { synced = b_->client->SyncWithServer(); });
+    ASSERT_TRUE(synced);
+    server_->Stop();
+    const ActorStats* sa = ServerRecord(idA);
+    const ActorStats* sb = ServerRecord(idB);
+    ASSERT_NE(sa, nullptr);
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sa->GetMoney(), 700);
+    EXPECT_EQ(sb->GetMoney(), 800);
+    EXPECT_EQ(sa->CountItem(1, 5), 0);
+    EXPECT_EQ(sa->CountItem(7, 3), 1);
+    EXPECT_EQ(sb->CountItem(1, 5), 1);
+    EXPECT_EQ(sb->CountItem(7, 3), 0);
+}
+
+TEST_F(WorldTradeTest, ARefusedOfferChangesNothingOnEitherSide) {
+    OpenTrade();
+    // B's window cannot show another item: it refuses the offer.
+    b_->Services().windowFull = true;
+    int offered = -1;
+    WhileOtherAnswers(*b_, [&] { offered = a_->Record().OfferItem(1001, 1); });
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(a_->Record().CountB(), 0);
+    EXPECT_EQ(b_->Record().CountA(), 0);
+    EXPECT_TRUE(b_->Services().shownPartnerItems.empty());
+
+    // A cancels: both sides end the trade with their records as they were.
+    b_->Services().windowFull = false;
+    ASSERT_EQ(a_->Record().CancelTrade(), 1);
+    ASSERT_TRUE(PumpBoth([&] { return b_->Record().exchangeState == PlayerRecord::kNone; }));
+    EXPECT_EQ(a_->world.local.GetMoney(), 1000);
+    EXPECT_EQ(b_->world.local.GetMoney(), 500);
+    EXPECT_EQ(a_->world.local.CountItem(1, 5), 1);
+    EXPECT_EQ(b_->world.local.CountItem(7, 3), 1);
+    EXPECT_EQ(a_->Services().notices.back(), PlayerRecord::kStringTradeAborted);
+    EXPECT_EQ(b_->Services().notices.back(), PlayerRecord::kStringTradeAborted);
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// The exchange window and the trade dialogs on a world opened with the
+// sample content's database and no engine: selling, buying back and buying
+// at the villager's shop leave money and items exactly as computed; money
+// offered in a trade adds up in one row; refused offers and withdrawals
+// leave the list and the pointer as they were; a poor player can still
+// withdraw; Escape ends the exchange. Drops and list picks reach the window's
+// handler as the toolkit delivers them; the bag's side is played by hand.
+#include <gtest/gtest.h>
+#include <platform/sys.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/world_exchange.h"
+#include "link/recording_world_link.h"
+#include "screens/front_end.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/item_grid.h"
+#include "screens/ingame/shop_screen.h"
+#include "screens/ingame/trade_dialog.h"
+#include "screens/item_icons.h"
+#include "tests/game/world/scratch_game_dir.h"
+#include "ui/ui_input.h"
+#include "ui/ui_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample's goods: the staff (3, 3) costs 150, the sword (1, 2) 120.
+constexpr int kStaffType = 3, kStaffId = 3, kStaffPrice = 150;
+constexpr int kSwordPrice = 120;
+
+// Trade messages answered as the partner would: accept unless told not to.
+class TradeLink : public RecordingWorldLink {
+  public:
+    bool accept = true;
+    std::vector<std::string> trades;
+    int SendTradeAddItem(int partner, int type, int id, int count) override {
+        trades.push_back("add " + std::to_string(partner) + " " + std::to_string(type) + " " + std::to_string(id) +
+                         " " + std::to_string(count));
+        return accept ? 1 : 0;
+    }
+    int SendTradeRemoveItem(int partner, int type, int id, int count) override {
+        trades.push_back("remove " + std::to_string(partner) + " " + std::to_string(type) + " " +
+                         std::to_string(id) + " " + std::to_string(count));
+        return accept ? 1 : 0;
+    }
+    void SendTradeCancel(int partner) override { trades.push_back("cancel " + std::to_string(partner)); }
+};
+
+class ExchangeWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_.Root() / "Data");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        SetWorldLinkHooks(&link_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        ASSERT_NE(world_->Database(), nullptr);
+        world_->stage = std::make_unique<Stage>();
+        stats_.SetName("Hero");
+        stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
+        world_->localStats = &stats_;
+        world_->Front()->CreateGameScreens();
+        services_ = std::make_unique<WorldExchangeServices>(*world_);
+        world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
+    }
+    void TearDown() override {
+        EndHeldDrag();
+        world_->Front()->DestroyGameScreens();
+        world_->playerRecord.reset();
+        world_->localStats = nullptr;
+        world_->Close();
+        g_world = nullptr;
+        world_.reset();
+        SetWorldLinkHooks(nullptr);
+        plat::SetClockSource(nullptr);
+    }
+
+    PlayerRecord& Record() { return *world_->playerRecord; }
+    ItemIconTable& Icons() { return *world_->Front()->icons; }
+    static GameScreenHandles& H() { return g_gameScreenHandles; }
+    static bool Shown(UiHandle w) {
+        uint32_t flag = 0;
+        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
+        return flag != 0;
+    }
+    static int Money(const ActorStats& s) { return s.GetMoney(); }
+    static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
+
+    // An item of the bag on the pointer, as the bag leaves it after a
+    // pick-up: the icon widget detached and hidden, the drag queued.
+    int HoldBagItem(int type, int id) {
+        int row = 0, column = 0;
+        const int icon = Icons().CreateItemIcon(type, id, true, &row, &column, false, false);
+        EXPECT_GE(icon, kFirstItemIcon);
+        Hold(icon);
+        return icon;
+    }
+    void Hold(int icon) {
+        const UiHandle w = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 38, 38, 0, icon, H().hudRoot, nullptr,
+                                          &GameScreenStyle);
+        UiRemoveChild(H().hudRoot, w);
+        UiSetDragSource(H().bagGrid ? H().bagGrid : H().hudRoot);
+        UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(DragRecord{w, 0, 0, 1, 1})));
+        H().heldIcon = icon;
+        g_itemDrag.itemFromPlayerSide = 1;
+    }
+    // The held item dropped on exchange cell 40.
+    void DropOnGrid() {
+        DropQueue queue = UiManager::Instance().dropQueue;
+        ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgDragDrop, 40),
+                            reinterpret_cast<UiParam>(&queue));
+    }
+    // Row `row` of the exchange list picked.
+    void PickRow(int row) {
+        ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgListGetSelection, ShopScreen::kList),
+                            static_cast<UiParam>(row));
+    }
+    // The pointer's item put back into the purse or bag by hand (the bag's part).
+    void EndHeldDrag() {
+        if (DragRecord* r = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue))) {
+            UiDestroyWidget(r->widget);
+        }
+        UiClearDropQueue();
+        UiSetDragSource(0);
+        ClearDragRecords();
+        H().heldIcon = 0;
+    }
+    std::string RowText(int row) {
+        char text[64] = {};
+        UiTextBuffer buffer{text, sizeof text};
+        UiSendMessage(H().exchangeList, UiMsgListGetCell, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&buffer));
+        return text;
+    }
+    void Key(int key) {
+        UiInputRecord rec{UiMsgKeyDown, static_cast<UiParam>(key), 0};
+        ShopScreen::Handler(H().exchangePanel, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0);
+    }
+    void OpenTrade() {
+        ASSERT_EQ(Record().OnTradeRequest(7), 1);
+        ASSERT_EQ(Record().AcceptTrade(), 1);
+        ASSERT_EQ(Record().exchangeState, PlayerRecord::kTrade);
+    }
+    std::string Unit() const { return world_->Database()->GetString(28) ? world_->Database()->GetString(28) : ""; }
+
+    ScratchGameDir dir_{"vh_exchange"};
+    plat::ManualClock clock_;
+    TradeLink link_;
+    ActorStats stats_;
+    std::unique_ptr<GameWorld> world_;
+    std::unique_ptr<WorldExchangeServices> services_;
+};
+
+TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
+    world_->OpenShop(1);
+    ASSERT_EQ(Record().exchangeState, PlayerRecord::kShop);
+    EXPECT_TRUE(Shown(H().exchangeBackground));
+    EXPECT_EQ(H().exchangeOpen, 1);
+    int goods = 0;
+    for (int n = 0; n < kItemIconRecords; ++n) goods += Icons().Record(n).exchange ? 1 : 0;
+    EXPECT_EQ(goods, 7) << "the villager's seven goods lie on the exchange grid";
+    EXPECT_NE(g_exchangeGrid.OccupantAt(0), 0);
+
+    // Sell the staff: it leaves the pointer for the list, 0.7 x 150 arrives.
+    const int staff = HoldBagItem(kStaffType, kStaffId);
+    DropOnGrid();
+    EXPECT_EQ(Money(stats_), 1000 + Resale(kStaffPrice));
+    EXPECT_EQ(H().heldIcon, 0);
+    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(Record().CountB(), 1);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+
+    // Buy it back: the same amount leaves, the item is on the pointer again.
+    PickRow(0);
+    EXPECT_EQ(Money(stats_), 1000);
+    EXPECT_EQ(H().heldIcon, staff);
+    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(Record().CountB(), 0);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+    EndHeldDrag();
+
+    // Buy the sword (the bag's drop calls the record).
+    int sword = 0;
+    for (int n = 0; n < kItemIconRecords; ++n) {
+        const ItemIconRecord& r = Icons().Record(n);
+        if (r.exchange && r.type == 1 && r.id == 2) sword = r.icon;
+    }
+    ASSERT_NE(sword, 0);
+    EXPECT_EQ(Record().ShopBuy(sword), 1);
+    EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
+
+    // OK keeps it all and closes the window; the goods leave the grid.
+    ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, ShopScreen::kOk), 0);
+    EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
+    EXPECT_FALSE(Shown(H().exchangeBackground));
+    EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
+    EXPECT_EQ(g_exchangeGrid.OccupantAt(0), 0);
+}
+
+TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
+    world_->OpenShop(1);
+    HoldBagItem(kStaffType, kStaffId);
+    DropOnGrid();
+    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    stats_.ChangeAttr(stats_id::kMoney, 0, Resale(kStaffPrice) - 1);
+    world_->ShowNoticeText("");
+    PickRow(0);
+    EXPECT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(Money(stats_), Resale(kStaffPrice) - 1);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+    EXPECT_EQ(Record().CountB(), 1);
+}
+
+TEST_F(ExchangeWindowTest, EscapeEndsTheShopRestoringTheVisitsMoney) {
+    world_->OpenShop(1);
+    HoldBagItem(kStaffType, kStaffId);
+    DropOnGrid();
+    ASSERT_EQ(Money(stats_), 1000 + Resale(kStaffPrice));
+    Key(27);
+    EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
+    EXPECT_FALSE(Shown(H().exchangeBackground));
+    EXPECT_EQ(Money(stats_), 1000);
+    EXPECT_EQ(ShopScreen::ListCount(), 0);
+}
+
+TEST_F(ExchangeWindowTest, MoneyOfferedTwiceIsOneRowAndOneTotal) {
+    OpenTrade();
+    g_itemDrag.heldMoney = 100;
+    Hold(kMoneyIcon);
+    DropOnGrid();
+    g_itemDrag.heldMoney = 50;
+    Hold(kMoneyIcon);
+    DropOnGrid();
+    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(RowText(0), "150" + Unit());
+    EXPECT_EQ(g_shopScreen.offeredMoney, 150);
+    EXPECT_EQ(link_.trades, (std::vector<std::string>{"add 7 26 2 100", "add 7 26 2 150"}));
+
+    // Taking the row back puts the whole amount on the pointer.
+    PickRow(0);
+    EXPECT_EQ(H().heldIcon, kMoneyIcon);
+    EXPECT_EQ(g_itemDrag.heldMoney, 150);
+    EXPECT_EQ(link_.trades.back(), "remove 7 26 2 150");
+    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(g_shopScreen.offeredMoney, 0);
+}
+
+TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWithdraw) {
+    OpenTrade();
+    const int staff = HoldBagItem(kStaffType, kStaffId);
+    link_.accept = false;
+    DropOnGrid();
+    EXPECT_EQ(ShopScreen::ListCount(), 0) << "a refused offer is not listed";
+    EXPECT_EQ(H().heldIcon, staff) << "it stays on the pointer";
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+    EXPECT_EQ(Record().CountB(), 0);
+
+    link_.accept = true;
+    DropOnGrid();
+    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(H().heldIcon, 0);
+
+    // A refused withdrawal leaves the row and starts no drag.
+    link_.accept = false;
+    PickRow(0);
+    EXPECT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+
+    // Without a coin the player still takes the offer back.
+    link_.accept = true;
+    stats_.ChangeAttr(stats_id::kMoney, 0, 0);
+    PickRow(0);
+    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(H().heldIcon, staff);
+    EXPECT_EQ(link_.trades.back(), "remove 7 3 3 1");
+    EndHeldDrag();
+
+    // Escape cancels the trade on both sides.
+    Key(27);
+    EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
+    EXPECT_EQ(link_.trades.back(), "cancel 7");
+    EXPECT_FALSE(Shown(H().exchangeBackground));
+}
+
+TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
+    OpenTrade();
+    ASSERT_EQ(Record().OnItemOffered(kStaffType, kStaffId, 1), 1);
+    int cell = -1;
+    for (int i = 0; i < 48 && cell < 0; ++i) {
+        const int32_t icon = g_exchangeGrid.OccupantAt(i);
+        if (icon >= kFirstItemIcon) cell = i;
+    }
+    ASSERT_GE(cell, 0);
+    ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)),
+                        0);
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_NE(g_exchangeGrid.OccupantAt(cell), 0);
+    EXPECT_EQ(g_exchangeGrid.OccupantAt(47), kPartnerMoneyIcon) << "the partner's money lies in the last cell";
+}
+
+// ---------------------------------------------------------------- trade dialogs
+
+TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
+    const UiHandle root = H().tradeRequest;
+    auto part = [root](int id) {
+        UiHandle w = UiFindChild(root, id);
+        for (int panel : {TradeScreen::kRequestPanel, TradeScreen::kNoticePanel}) {
+            if (w == 0) w = UiFindChild(UiFindChild(root, panel), id);
+        }
+        return w != 0 && Shown(w);
+    };
+    TradeScreen::ShowRequest();
+    EXPECT_TRUE(part(TradeScreen::kRequestPanel));
+    EXPECT_FALSE(part(TradeScreen::kNoticePanel));
+    TradeScreen::ShowWaiting();
+    EXPECT_TRUE(Shown(root));
+    EXPECT_TRUE(part(TradeScreen::kNoticePanel));
+    EXPECT_TRUE(part(TradeScreen::kWaiting));
+    EXPECT_FALSE(part(TradeScreen::kRequestPanel));
+    EXPECT_FALSE(part(TradeScreen::kUnavailable));
+    TradeScreen::ShowDeclined("Mira");
+    EXPECT_TRUE(part(TradeScreen::kDeclined));
+    EXPECT_FALSE(part(TradeScreen::kWaiting));
+
+    // Escape hides a request without declining it; the right button declines.
+    Record().OnTradeRequest(7);
+    TradeScreen::ShowRequest();
+    UiInputRecord escape{UiMsgKeyDown, 27, 0};
+    EXPECT_EQ(TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&escape), 0), 1);
+    EXPECT_FALSE(Shown(root));
+    EXPECT_EQ(Record().partner, 7);
+    TradeScreen::ShowRequest();
+    UiInputRecord right{UiMsgRButtonDown, 0, 0};
+    TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&right), 0);
+    EXPECT_FALSE(Shown(root));
+    EXPECT_EQ(Record().partner, PlayerRecord::kNoPartner);
+}
+
+TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
+    stats_.ChangeAttr(stats_id::kMoney, 0, 2);
+    TradeScreen::ShowAmountDialog(1);
+    EXPECT_EQ(g_tradeDialog.moneyDialogOpen, 1);
+    const UiHandle dialog = H().amountDialog;
+    auto step = [dialog](int down) {
+        TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner), down);
+    };
+    step(0);
+    step(0);
+    EXPECT_EQ(g_tradeDialog.amount, 2) << "not above the money";
+    for (int i = 0; i < 4; ++i) step(1);
+    EXPECT_EQ(g_tradeDialog.amount, 0) << "not below 0";
+    step(0);
+    step(0);
+    // Taking all of it sets the money to 0 and puts it on the pointer.
+    TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake), 0);
+    EXPECT_EQ(Money(stats_), 0);
+    EXPECT_EQ(g_itemDrag.heldMoney, 2);
+    EXPECT_EQ(H().heldIcon, kMoneyIcon);
+    EXPECT_FALSE(Shown(dialog));
+    EXPECT_EQ(g_tradeDialog.moneyDialogOpen, 0);
+    EXPECT_NE(std::find(link_.sent.begin(), link_.sent.end(), "setattr 0 327 0 0"), link_.sent.end());
+}
+
+}  // namespace
