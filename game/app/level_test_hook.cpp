@@ -8,12 +8,15 @@
 #include <cstdlib>
 
 #include "characters/actor_stats.h"
+#include "characters/char_def_store.h"
 #include "effects/target_finder.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
+#include "talk/talk_session.h"
+#include "talk/dialogue_host.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
 
@@ -296,13 +299,19 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             float at[3] = {}, p[3] = {};
             NodePosition(bandit->node, at);
             PlayerPosition(world, p);
+            const int32_t action = stage->player->action;
+            if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) ++attacks_;
+            lastAction_ = action;
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf("LevelHook: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
-                                  "health %d, %d targets, key %d taken %d busy %d melee %d\n",
+                                  "health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d frames, status %d balloon %d\n",
                                   static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
                                   static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action,
-                                  bandit->stats != nullptr ? bandit->stats->Word(stats_id::kHealth) : -1, targets,
-                                  actionKey, world.actionConsumed, stage->player->busy, stage->player->canMelee);
+                                  bandit->health, targets,
+                                  attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
+                                  stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
+                                  stage->player->statusEffects[1],
+                                  world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);
@@ -311,8 +320,9 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                 return;
             }
             ReleaseMoveKeys(world);
-            if (due) ++frames_;
-            PressKey(actionKey, frames_ % (kPressFrames + kPauseFrames) < kPressFrames);
+            // The rhythm counts client frames: the input is read once a frame.
+            ++ticks_;
+            PressKey(actionKey, ticks_ % (kPressFrames + kPauseFrames) < kPressFrames);
             return;
         }
         case kSeekDrop: {
@@ -360,8 +370,8 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             bool present = false;
             for (const auto& d : stage->droppedItems) present = present || (d && d->dropId == dropId_);
             if (present) {
-                if (due) ++frames_;
-                PressKey(actionKey, frames_ % (kPressFrames + kPauseFrames) < kPressFrames);
+                ++ticks_;
+                PressKey(actionKey, ticks_ % (kPressFrames + kPauseFrames) < kPressFrames);
                 return;
             }
             PressKey(actionKey, false);

@@ -62,6 +62,8 @@ class LevelTestHook {
     int budget_ = 0;
     int banditSlot_ = -1;
     int dropId_ = -1;
+    int attacks_ = 0, lastAction_ = 0;
+    int ticks_ = 0;
     int moneyBefore_ = 0, itemsBefore_ = 0;
     std::vector<int> earlierDrops_;
     uint32_t hostedAt_ = 0;
