@@ -579,7 +579,12 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, in
     float pos[3] = {}, front[3] = {1, 0, 0};
     SceneNodeHandle(o->node).GetWorldPose(pos, front, nullptr);
     if (position != nullptr) std::copy(pos, pos + 3, position);
-    if (heading != nullptr) *heading = std::atan2(front[1], front[0]);
+    if (heading != nullptr) {
+        // 0 to 2 pi: the sender packs it as an unsigned step count.
+        float h = std::atan2(front[1], front[0]);
+        if (h < 0.0f) h += 6.2831853f;
+        *heading = h;
+    }
     if (action != nullptr) *action = o->action;
     if (clip != nullptr) *clip = o->emoteClip;
     return true;
