@@ -147,7 +147,9 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
             Edge(Down(mouseButtons[b]), Down(prevMouseButtons[b]), mouseCommands[b], held, pressed, released);
     }
     // 3. A pending left click goes to the toolkit.
-    if (leftClickPending && !mouseLook && frontEnd_) UiInjectLButtonDown(mouseX, mouseY);
+    // The result board of a versus round takes no clicks.
+    const bool boardUp = state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
+    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) UiInjectLButtonDown(mouseX, mouseY);
     leftClickPending = 0;
     // 4. The keyboard.
     for (int c = 0; c < kCommandCount; ++c) {
@@ -279,7 +281,8 @@ void GameWorld::HandleGameInput(float s) {
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    if (state == kStateTalk || shopOrTrade) {
+    const bool choosingTeam = versusGame && gameMode && gameMode->choiceWindowOpen;
+    if (state == kStateTalk || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
         if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
         InjectPointer(true);

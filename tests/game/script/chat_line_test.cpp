@@ -173,6 +173,10 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SCRIPT 50", "", [&] { return world->state == kStatePlay; }},
         {"/MOUSECAM", "", [&] { return world->mouseLook == 1; }},
         {"/SHOWTIMER", "", nullptr},
+        {"/XY 100 120", "", [&] { return g_scorePositions[1].x == 100 && g_scorePositions[1].y == 120; }},
+        {"/XY 900 10", "", [&] { return g_scorePositions[1].x == 100; }},  // off the 800-wide screen
+        {"/XY -5 10", "", [&] { return g_scorePositions[1].x == 100; }},
+        {"/R", "", nullptr},  // a match that is not running puts nobody anywhere
         {"/wave hi", "chat hi", [&] { return Player()->emoteClip == 51; }},
     };
     for (const Row& row : rows) {

@@ -223,6 +223,7 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     world_->RequestPickUp(item);
     held_.icon = 0;
     world_->CreateGameMode(13);
+    link_.sent.clear();  // the match's own start (flags cleared, no team yet)
     world_->gameMode->phase = 6;
     world_->RequestPickUp(item);
     world_->gameMode->phase = 1;
@@ -280,9 +281,11 @@ TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
 
 TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
     EnterWithPlayer();
-    world_->localStats->ChangeItemCountQuiet(24, 2, 1, 1);
     world_->CreateGameMode(13);
     world_->versusGame = 1;
+    // The match starts without flags: the one held here is given after.
+    world_->localStats->ChangeItemCountQuiet(24, 2, 1, 1);
+    link_.sent.clear();
     held_.icon = 12;
     held_.type = 24;
     held_.id = 2;
