@@ -77,7 +77,13 @@ class ItemIconScreens {
     // The head-up display's icon on the pointer (0 none) and its release;
     // whether the shop window is open.
     virtual int HeldIcon() { return 0; }
+    // Money carried by the held money icon, already taken from the record.
+    virtual int HeldMoney() { return 0; }
+    // Forgets the held icon (its item has gone elsewhere).
     virtual void DropHeldIcon() {}
+    // Puts a held item back into the inventory and its record; held money
+    // is only forgotten (its amount is the caller's to give back).
+    virtual void PutBackHeldIcon() {}
     virtual bool ShopOpen() { return false; }
 };
 
@@ -160,6 +166,10 @@ class ItemIconTable {
     // Hands the item on the pointer to the world's drop: true with its type
     // and id (money is type 26, id 2), the record freed.
     bool PollHeldItem(int* type, int* id);
+    // The icon on the pointer, the money it carries, and putting it back.
+    int HeldIcon() { return screens_->HeldIcon(); }
+    int HeldMoney() { return screens_->HeldMoney(); }
+    void PutBackHeldIcon() { screens_->PutBackHeldIcon(); }
     void FreeRecord(int icon);
 
   private:

@@ -499,6 +499,8 @@ void GameWorld::SaveProgress(int showNotice) {
         return;
     }
     if (localStats == nullptr) return;
+    // What the player carries on the pointer is part of what is saved.
+    ReturnHeldItem();
 
     ActorStats& live = *localStats;
     const int set = live.Word(stats_id::kEquipSet);

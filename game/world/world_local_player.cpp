@@ -58,6 +58,13 @@ class FrontEndHeldItems : public HeldItemSource {
     bool HasRoomForItem(int type, int id) override {
         return front_ == nullptr || !front_->icons || front_->icons->HasRoomForItem(type, id);
     }
+    int HeldIcon() override { return front_ != nullptr && front_->icons ? front_->icons->HeldIcon() : 0; }
+    int HeldMoney() override { return front_ != nullptr && front_->icons ? front_->icons->HeldMoney() : 0; }
+    // An item on the pointer has left the inventory record: it goes back,
+    // so saving or leaving keeps it.
+    void DropHeldIcon() override {
+        if (front_ != nullptr && front_->icons) front_->icons->PutBackHeldIcon();
+    }
 
   private:
     FrontEnd* front_;
@@ -297,7 +304,7 @@ void GameWorld::SendItemDrop(int type, int id, const float* position) {
 void GameWorld::ReturnHeldItem() {
     HeldItemSource& held = HeldItems();
     if (held.HeldIcon() == 0) return;
-    // The money of a drag has left the record; an item icon's item never did.
+    // The money of a drag has left the record; an item goes back into it.
     const int money = held.HeldMoney();
     if (money > 0) ChangeLocalAttribute(kMoneyAttribute, kOpAdd, money);
     held.DropHeldIcon();

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "game/stage/stage.h"
 #include "characters/player_record.h"
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
@@ -16,6 +18,7 @@
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/shop_screen.h"
+#include "screens/ingame/item_grid.h"
 #include "screens/ingame/system_menu.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
@@ -55,7 +58,7 @@ void GameScreenSet::CreateAll(int displayMode) {
     // Joined by the lead: GameSettingsScreen::Create(displayMode);
     // Joined by the lead: QuizDialog::Create(displayMode);
     SystemMenuScreen::Create(displayMode);
-    // The inventory screens (bag, equipment window) are not built yet.
+    InventoryScreen::Create(displayMode);
     // Joined by the lead: NotesScreen::Create(displayMode);
     TradeScreen::Create(displayMode);
     // Joined by the lead: TeamScreen::Create(displayMode);
@@ -70,6 +73,9 @@ void GameScreenSet::DestroyAll() {
     Show(h.notesRoot, false);
     InventoryScreen::Close();
     ShopScreen::Close();
+    // An item still on the pointer goes with the windows.
+    InventoryScreen::ForgetHeldIcon();
+    ClearDragRecords();
 
     UiHandle* const order[] = {&h.descriptionBox, &h.amountDialog,       &h.bagWindow,  &h.bagEquipButtons,
                                &h.bagGrid,        &h.bagDropZone,        &h.exchangeBackground, &h.equipWindow,
@@ -152,14 +158,61 @@ void GameScreenSet::SetCharacterText(int, const char*) {
     // Joined by the lead: CharacterStateScreen::SetText(text, controlId);
 }
 
+bool GameIconScreens::AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) {
+    return InventoryScreen::AddIcon(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
+                                    image.heightCells, column, row) != 0;
+}
+bool GameIconScreens::AddInventoryIconAt(const ItemIconImage& image, int row, int column) {
+    InventoryScreen::AddIconAt(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
+                               image.heightCells, row, column);
+    return true;
+}
+int GameIconScreens::RemoveInventoryIcon(int icon) {
+    InventoryScreen::RemoveIcon(icon);
+    return 1;
+}
+bool GameIconScreens::InventoryHasRoom(int widthCells, int heightCells) {
+    return g_inventoryGrid.HasRoom(widthCells, heightCells) != 0;
+}
+void GameIconScreens::AddEquipIcon(const ItemIconImage& image, int page, int slotControl) {
+    InventoryScreen::AddEquipIcon(image.name, image.widthPx, image.heightPx, page, image.icon, slotControl);
+}
+void GameIconScreens::RemoveEquipIcon(int icon, int slotControl) {
+    InventoryScreen::RemoveEquipIcon(icon, slotControl);
+}
 int GameIconScreens::FindSlotIcon(int slotControl) {
     return ::FindSlotIcon(slotControl);
+}
+void GameIconScreens::ShowNotice(const char* text) {
+    if (g_world != nullptr && text != nullptr) g_world->ShowNoticeText(text);
+}
+void GameIconScreens::EquipItem(int type, int id, int direction, int position) {
+    if (g_world != nullptr) g_world->EquipItem(type, id, direction, position);
+}
+void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) {
+    Actor* actor = g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    if (actor == nullptr) {
+        QueueItemUse(type, id);
+        return;
+    }
+    actor->StartItemEffect(type, id);
+    if (secondEffect) actor->PlayItemAltEffect(type, id);
+    if (itemUseAction) actor->SetAction(54, 0.0f);
 }
 int GameIconScreens::HeldIcon() {
     return Hud::GetHeldIcon();
 }
+int GameIconScreens::HeldMoney() {
+    return Hud::GetHeldIcon() == kMoneyIcon ? g_itemDrag.heldMoney : 0;
+}
 void GameIconScreens::DropHeldIcon() {
-    Hud::DropHeldIcon();
+    InventoryScreen::ForgetHeldIcon();
+}
+void GameIconScreens::PutBackHeldIcon() {
+    InventoryScreen::PutBackHeldIcon();
+}
+bool GameIconScreens::ShopOpen() {
+    return g_itemDrag.shopOpen != 0;
 }
 bool GameIconScreens::AddExchangeIcon(const ItemIconImage& image, int* row, int* column) {
     return ShopScreen::AddItemIconAuto(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,

@@ -13,15 +13,27 @@
 #include "screens/item_icons.h"
 #include "ui/widget_factory.h"
 
-// What the item icons ask of the in-game windows: the held icon and the
-// equipment slots. The inventory's own operations join here once it exists.
+// What the item icons ask of the in-game windows: the bag's grid, the
+// equipment slots, the held icon, and the world behind them.
 class GameIconScreens : public ItemIconScreens {
   public:
+    bool AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) override;
+    bool AddInventoryIconAt(const ItemIconImage& image, int row, int column) override;
+    int RemoveInventoryIcon(int icon) override;
+    bool InventoryHasRoom(int widthCells, int heightCells) override;
+    void AddEquipIcon(const ItemIconImage& image, int page, int slotControl) override;
+    void RemoveEquipIcon(int icon, int slotControl) override;
     int FindSlotIcon(int slotControl) override;
+    void ShowNotice(const char* text) override;
+    void EquipItem(int type, int id, int direction, int position) override;
+    void UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) override;
     int HeldIcon() override;
+    int HeldMoney() override;
     void DropHeldIcon() override;
     bool AddExchangeIcon(const ItemIconImage& image, int* row, int* column) override;
     void RemoveExchangeIcon(int icon) override;
+    void PutBackHeldIcon() override;
+    bool ShopOpen() override;
 };
 
 class GameScreenSet : public ImageWidget {

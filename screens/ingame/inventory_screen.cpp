@@ -1,38 +1,1101 @@
 #include "screens/ingame/inventory_screen.h"
 
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/inventory_pictures.h"
+#include "screens/ingame/item_grid.h"
+#include "screens/item_icons.h"
+#include "ui/drag_layer.h"
+#include "ui/label.h"
+#include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 
 namespace {
+
+using namespace InventoryScreen;
+
+constexpr int kMoneyAttribute = 327, kOpAdd = 1;
+constexpr int kKeyEsc = 27, kPadDown = 98, kPadLeft = 100, kPadSelect = 101, kPadRight = 102, kPadUp = 104;
+
+GameScreenHandles& H() {
+    return g_gameScreenHandles;
+}
+
+int Mode() {
+    return H().displayMode;
+}
+
+int S(int value) {
+    return UiScale(value, Mode());
+}
+
 void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
+
+ItemIconTable* Icons() {
+    FrontEnd* f = g_world != nullptr ? g_world->Front() : nullptr;
+    return f != nullptr ? f->icons.get() : nullptr;
+}
+
+ActorStats* Stats() {
+    return g_world != nullptr ? g_world->localStats : nullptr;
+}
+
+Actor* PlayerActor() {
+    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+}
+
+int ItemKind(int icon) {
+    int type = 0;
+    const ItemIconTable* icons = Icons();
+    if (icons == nullptr || !icons->GetIconItem(icon, &type, nullptr)) return 0;
+    return type;
+}
+
+bool IsFlagItem(int icon) {
+    const int kind = ItemKind(icon);
+    return kind >= 23 && kind <= 25;
+}
+
+bool UsableByPlayer(int icon) {
+    const ItemIconTable* icons = Icons();
+    const ActorStats* stats = Stats();
+    const Actor* actor = PlayerActor();
+    return icons != nullptr && stats != nullptr &&
+           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->action : 0);
+}
+
+void AddToInventoryRecord(int icon, int row, int column) {
+    ItemIconTable* icons = Icons();
+    ActorStats* stats = Stats();
+    if (icons != nullptr && stats != nullptr) icons->AddIconToInventory(*stats, icon, row, column);
+}
+
+void RemoveFromInventoryRecord(int icon) {
+    ItemIconTable* icons = Icons();
+    ActorStats* stats = Stats();
+    if (icons != nullptr && stats != nullptr) icons->RemoveInventorySlotIcon(*stats, icon);
+}
+
+int32_t ControlId(UiHandle widget) {
+    uint32_t id = 0;
+    UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    return static_cast<int32_t>(id);
+}
+
+UiSize SizeOf(UiHandle widget) {
+    UiSize s{};
+    UiSendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    return s;
+}
+
+std::vector<UiHandle> Children(UiHandle widget) {
+    std::vector<UiHandle> out;
+    UiSendMessage(widget, UiMsgGetChildren, reinterpret_cast<UiParam>(&out), 0);
+    return out;
+}
+
+void HideDescription() {
+    Show(H().descriptionBox, false);
+}
+
+LabelLook CellLook() {
+    LabelLook look;
+    look.flags = 5;
+    look.colours[0] = 0;
+    look.colours[1] = 0x7F7F7F;
+    look.colours[2] = 0x7F7F00;
+    look.colours[3] = 0x7FFFFF;
+    look.key = 0;
+    return look;
+}
+
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler) {
+    const NameRowEntry& e = InventoryPick(picture, Mode());
+    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &GameScreenStyle);
+}
+
+void NormalLookAll() {
+    for (int i = 0; i < ItemGrid::kCells; ++i)
+        UiSendMessage(UiFindChild(H().bagGrid, i), UiMsgShowFrame0, 0, 0);
+}
+
+// Ends the use mode: the cells of usable items lose their highlight.
+void EndUseMode() {
+    Words().useMode = 0;
+    for (int i = 0; i < ItemGrid::kCells; ++i) {
+        const int32_t icon = g_inventoryGrid.OccupantAt(i);
+        if (icon != 0 && UsableByPlayer(icon))
+            UiSendMessage(UiFindChild(H().bagGrid, i), UiMsgShowFrame0, 0, 0);
+    }
+}
+
+// ---------------------------------------------------------------- slots
+
+struct SlotShape {
+    int firstId;  // on page 1; pages 2 and 3 follow
+    int x, y, width, height;
+    int mask;
+};
+// By equipment position 0..8.
+constexpr SlotShape kSlots[9] = {
+    {20029, 10, 10, 76, 152, 4},  {20032, 200, 10, 76, 152, 4},  {20011, 86, 10, 114, 76, 1},
+    {20008, 86, 86, 114, 114, 8}, {20017, 10, 162, 76, 76, 16},  {20014, 200, 162, 76, 76, 32},
+    {20020, 86, 200, 38, 38, 64}, {20023, 124, 200, 38, 38, 64}, {20026, 162, 200, 38, 38, 64},
+};
+
+bool IsSlotId(int id) {
+    return id >= kFirstSlot && id <= kLastSlot;
+}
+
+// A slot's scaled size; the weapon slots are twice the scaled 76 high.
+UiSize SlotSize(int position) {
+    const SlotShape& s = kSlots[position];
+    if (position <= 1) return UiSize{S(76), 2 * S(76)};
+    return UiSize{S(s.width), S(s.height)};
+}
+
+int PageOfSlot(int slotId) {
+    return (slotId - kFirstSlot) % 3;
+}
+
+UiHandle SlotCell(int slotId) {
+    if (!IsSlotId(slotId)) return 0;
+    return UiFindChild(H().setPages[PageOfSlot(slotId)], slotId);
+}
+
+bool SlotAccepts(int position, int mask) {
+    if (position < 0 || position > 8 || mask <= 0) return false;
+    // The second hand also takes the items made for it alone (slot mask 2),
+    // which no slot took before although they may be held there.
+    if (position == 1 && mask == 2) return true;
+    return kSlots[position].mask == mask;
+}
+
+void PointAtSlotForMask(int mask) {
+    const int id = FocusEquipSlotForMask(mask);
+    PointAtControl(SlotCell(id));
+}
+
+int ShownPage() {
+    const int p = H().equipmentSetShown;
+    return p >= 1 && p <= 3 ? p : 1;
+}
+
+// ---------------------------------------------------------------- the bag's pad keys
+
+// Moves the bag's focus to another row of the installed set, the column
+// clamped to it, and points there.
+void BagFocusRow(int row) {
+    g_focusGrid.row = row;
+    const int last = g_focusGrid.RowLength() - 1;
+    if (g_focusGrid.column > last) g_focusGrid.column = last;
+    PointAtControl(UiFindChild(H().bagGrid, g_focusGrid.Current()));
+}
+
+int BagKey(int key) {
+    GameScreenHandles& h = H();
+    State& st = Words();
+    const int held = h.heldIcon;
+    const int r = g_focusGrid.row, c = g_focusGrid.column;
+    const bool onCells = h.equipWindowFocused != 0;
+    if (r < 0) return 0;
+    switch (key) {
+        case kPadDown:
+            if (r < static_cast<int>(g_focusGrid.rows.size()) - 1) BagFocusRow(r + 1);
+            return 1;
+        case kPadLeft:
+            if (!onCells) return 0;
+            if (c == 0) {
+                FocusBagButtons(r == 1 ? 1 : (r == 7 ? 2 : 0));
+                h.equipWindowFocused = 0;
+                return 1;
+            }
+            g_focusGrid.column = c - 1;
+            PointAtControl(UiFindChild(h.bagGrid, g_focusGrid.Current()));
+            return 1;
+        case kPadRight:
+            if (!onCells) {
+                const int id = g_focusGrid.Current();
+                FocusBagGrid(id == kUseButton ? 1 : (id == 20050 ? 7 : 0), 0);
+                h.equipWindowFocused = 1;
+                return 1;
+            }
+            if (c < 5) {
+                if (c + 1 < g_focusGrid.RowLength()) {
+                    g_focusGrid.column = c + 1;
+                    PointAtControl(UiFindChild(h.bagGrid, g_focusGrid.Current()));
+                }
+                return 1;
+            }
+            if (g_itemDrag.shopOpen) {
+                FocusExchangeGrid();
+            } else if (held != 0) {
+                st.dropZoneShown = 1;
+                Show(h.bagDropZone, true);
+                FocusDropZone();
+            }
+            return 1;
+        case kPadUp:
+            if (r > 0) {
+                BagFocusRow(r - 1);
+                return 0;
+            }
+            if (h.equipWindowOpen) {
+                FocusEquipSet(ShownPage() - 1, 1);
+                if (held != 0) PointAtSlotForMask(8);
+            } else {
+                FocusBagButton();
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// ---------------------------------------------------------------- the bag's clicks and drops
+
+void ClickCell(int cell) {
+    GameScreenHandles& h = H();
+    const int32_t icon = g_inventoryGrid.OccupantAt(cell);
+    if (icon != 0 && IsFlagItem(icon)) return;
+    g_itemDrag.itemFromPlayerSide = 1;
+    int32_t frame = 0;
+    UiSendMessage(UiFindChild(h.bagGrid, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
+    if (icon == 0) return;
+    const int row = cell / 6, column = cell % 6;
+    if (frame == 2) {
+        UseBagIcon(icon, column, row);
+        HideDescription();
+        return;
+    }
+    EndUseMode();
+    PlayItemSound(8);
+    h.heldIcon = icon;
+    g_itemDrag.heldOriginRow = row;
+    g_itemDrag.heldOriginColumn = column;
+    if (icon == 999) {
+        // The money dialog takes an amount out of the purse; until it is
+        // built nothing is taken and the purse stays.
+        HideDescription();
+        h.heldIcon = 0;
+        return;
+    }
+    RemoveFromInventoryRecord(icon);
+    PickUpGridIcon(h.bagGrid, row, column, g_inventoryGrid);
+    HideDescription();
+}
+
+void DropOnCell(int cell, UiParam queue) {
+    GameScreenHandles& h = H();
+    DragRecord* rec = FirstDragRecord(queue);
+    if (rec == nullptr) return;
+    const int r = cell / 6, c = cell % 6;
+    if (h.heldIcon == 999) {
+        // Money goes back into the purse wherever it is dropped on the bag;
+        // it never lies on the grid as an item, purse or not.
+        EndDrag(rec->widget);
+        DeleteDragRecord(rec);
+        if (g_world != nullptr) g_world->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
+        g_itemDrag.heldMoney = 0;
+        NormalLookAll();
+        h.heldIcon = 0;
+        return;
+    }
+    const int32_t p = g_inventoryGrid.Probe(r, c, rec->width, rec->height);
+    if (p == -1 || p == 999) return;
+    const int held = h.heldIcon;
+    // A team flag is never swapped out; checked before a shop item is paid for.
+    if (p != 0 && IsFlagItem(p)) return;
+    ItemIconTable* icons = Icons();
+    if (icons != nullptr && icons->IsExchangeIcon(held)) {
+        PlayerRecord* record = g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+        if (record == nullptr || !record->ShopBuy(held)) return;
+        icons->SetExchangeIcon(held, false);
+    }
+    if (p == 0) {
+        const UiHandle widget = rec->widget;
+        const int w = rec->width, hh = rec->height;
+        PlaceDraggedIcon(h.bagGrid, widget, r, c, w, hh, g_inventoryGrid);
+        DeleteDragRecord(rec);
+        ItemGrid::SetFootprintLook(h.bagGrid, r, c, w, hh, UiMsgShowFrame0, g_inventoryGrid);
+        UiSendMessage(h.bagGrid, UiMsgBringToFront, static_cast<UiParam>(held), 0);
+        ShowItemDescription(held, h.bagGrid);
+        AddToInventoryRecord(held, r, c);
+        h.heldIcon = 0;
+        PlayItemSound(8);
+        return;
+    }
+    SwapGridIcon(h.bagGrid, rec->widget, p, r, c, rec->width, rec->height, g_inventoryGrid);
+    DeleteDragRecord(rec);
+    AddToInventoryRecord(held, r, c);
+    RemoveFromInventoryRecord(p);
+    g_itemDrag.itemFromPlayerSide = 1;
+    h.heldIcon = p;
+    if (icons != nullptr) icons->SetExchangeIcon(p, false);
+    PlayItemSound(8);
+}
+
+void CancelBagDrag(UiParam queue) {
+    GameScreenHandles& h = H();
+    DragRecord* rec = FirstDragRecord(queue);
+    if (rec == nullptr) return;
+    const int32_t icon = ControlId(rec->widget);
+    if (icon == 999 || icon == 998) return;
+    if (g_inventoryGrid.Probe(rec->originRow, rec->originColumn, rec->width, rec->height) != 0) return;
+    UiAttachChild(h.bagGrid, rec->widget);
+    Show(rec->widget, true);
+    FinishDrag();
+    // The item's own sound class is its slot mask's bits; unequippable
+    // items sound like any other pick-up.
+    const ItemIconTable* icons = Icons();
+    const int mask = icons != nullptr ? icons->GetIconEquipMask(icon) : 0;
+    PlayItemSound(mask != 0 && ItemSoundFor(mask) != 0 ? mask : 8);
+    h.heldIcon = 0;
+    g_inventoryGrid.Place(icon, rec->originRow, rec->originColumn, rec->width, rec->height);
+    AddToInventoryRecord(icon, rec->originRow, rec->originColumn);
+    DeleteDragRecord(rec);
+    NormalLookAll();
+}
+
+void ToggleUseMode() {
+    State& st = Words();
+    st.useMode = st.useMode ? 0 : 1;
+    if (!st.useMode) {
+        NormalLookAll();
+        return;
+    }
+    for (int i = 0; i < ItemGrid::kCells; ++i) {
+        const int32_t icon = g_inventoryGrid.OccupantAt(i);
+        if (icon != 0 && UsableByPlayer(icon))
+            ItemGrid::SetFootprintLook(H().bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1, g_inventoryGrid);
+    }
+}
+
+// ---------------------------------------------------------------- slot drops
+
+void TakeOffSlot(UiHandle page, int slotId) {
+    GameScreenHandles& h = H();
+    if (g_itemDrag.shopOpen || h.heldIcon != 0) return;
+    const UiHandle slot = UiFindChild(page, slotId);
+    const std::vector<UiHandle> children = Children(slot);
+    if (children.empty()) return;
+    const UiHandle icon = children.front();
+    HideDescription();
+    UiRemoveChild(slot, icon);
+    Show(icon, false);
+    UiSetDragSource(page);
+    const int32_t id = ControlId(icon);
+    if (ItemIconTable* icons = Icons()) icons->UnequipIcon(id, SlotPosition(slotId));
+    h.heldIcon = id;
+    const UiSize size = SizeOf(icon);
+    DragRecord values;
+    values.widget = icon;
+    values.width = CellsFromPixels(size.width, Mode());
+    values.height = CellsFromPixels(size.height, Mode());
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    AddDragImage(icon);
+    PlayItemSound(8);
+}
+
+void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
+    GameScreenHandles& h = H();
+    if (g_itemDrag.shopOpen) return;
+    DragRecord* rec = FirstDragRecord(queue);
+    if (rec == nullptr || !IsSlotId(slotId)) return;
+    const UiHandle widget = rec->widget;
+    const int32_t id = ControlId(widget);
+    if (id == 0 || id == 999 || id == 998) return;
+    ItemIconTable* icons = Icons();
+    ActorStats* stats = Stats();
+    if (icons == nullptr || stats == nullptr) return;
+
+    int mask = icons->GetIconEquipMask(id);
+    int position = SlotPosition(slotId);
+    const int hand = position == 0 ? 0 : (position == 1 ? 1 : -1);
+    const Actor* actor = PlayerActor();
+    if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->weaponIds[0] : 0,
+                             actor ? actor->weaponTypes[0] : 0, actor ? actor->weaponTypes[1] : 0))
+        mask = -1;
+
+    const UiSize size = SizeOf(widget);
+    int target = position;
+    bool match = SlotAccepts(position, mask);
+    if (mask == 4 && position == 0) {
+        const int went = EquipIconModel(0, id);
+        match = went == 0 || went == 1;
+        target = went == 1 ? 1 : 0;
+    }
+    if ((mask == 4 || mask == 2) && target == 1) {
+        const int went = EquipIconModel(1, id);
+        match = went == 0 || went == 1;
+        target = went == 0 ? 0 : 1;
+    }
+    if (!match || target < 0 || !SlotAccepts(target, mask)) return;
+
+    const int page0 = PageOfSlot(slotId);
+    const int targetId = kSlots[target].firstId + page0;
+    const UiSize slotSize = SlotSize(target);
+    UiPoint offset{(slotSize.width - size.width) / 2, (slotSize.height - size.height) / 2};
+
+    g_itemDrag.itemFromPlayerSide = 1;
+    icons->EquipIcon(*stats, id, targetId, target);
+    UiSendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&offset), 0);
+
+    const UiHandle cell = UiFindChild(page, targetId);
+    const std::vector<UiHandle> present = Children(cell);
+    if (!present.empty()) {
+        const UiHandle old = present.front();
+        const int32_t oldId = ControlId(old);
+        // Equipping the new item replaced the old one in the set; its icon
+        // now rides the pointer and stands in no slot.
+        if (ItemIconRecord* r = icons->Find(oldId)) r->equipSlot = -1;
+        SwapIntoSlot(cell, widget, old);
+        h.heldIcon = oldId;
+    } else {
+        DropIntoSlot(cell, widget);
+        ShowItemDescription(id, cell);
+        h.heldIcon = 0;
+    }
+    DeleteDragRecord(rec);
+    PlayItemSound(8);
+    FocusEquipSet(page0, 0);
+    PointAtSlotForMask(mask);
+}
+
+int SetPageKey(UiHandle page, int key) {
+    GameScreenHandles& h = H();
+    const int r = g_focusGrid.row, c = g_focusGrid.column;
+    auto go = [&](int row, int column) {
+        g_focusGrid.row = row;
+        g_focusGrid.column = column;
+        PointAtControl(UiFindChild(page, g_focusGrid.Current()));
+        return 1;
+    };
+    if (key == kKeyEsc) {
+        CloseEquipWindow();
+        return 1;
+    }
+    if (key == kPadSelect) {
+        PressAtPointer();
+        return 1;
+    }
+    if (r < 0) return 0;
+    const bool held = h.heldIcon != 0;
+    switch (key) {
+        case kPadDown:
+            if (held || r == 2 || (r == 1 && (c == 0 || c == 2))) {
+                h.equipWindowFocused = 1;
+                FocusBagGrid(0, 0);
+                return 1;
+            }
+            if (r == 1 && c == 1) return go(2, 1);
+            return go(r + 1, c);
+        case kPadLeft:
+            if (held) return 0;
+            if ((r == 0 || r == 1) && c == 0) return 0;
+            if (r == 2 && c == 0) return go(1, 0);
+            return go(r, c - 1);
+        case kPadRight:
+            if (held) {
+                Words().dropZoneShown = 1;
+                Words().cameFromEquipWindow = 1;
+                Show(h.bagDropZone, true);
+                FocusDropZone();
+                return 1;
+            }
+            if ((r == 0 || r == 1) && c == 2) return 0;
+            if (r == 2 && c == 2) return go(1, 2);
+            return go(r, c + 1);
+        case kPadUp:
+            if (held || r == 0) {
+                FocusEquipWindow();
+                return 1;
+            }
+            if (r == 2) return go(1, 1);
+            return go(0, c);
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
+// ================================================================ operations
+
+State& InventoryScreen::Words() {
+    static State state;
+    return state;
+}
+
+void InventoryScreen::CreateBag(int displayMode) {
+    GameScreenHandles& h = H();
+    h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
+    Words() = State{};
+    h.bagWindow = Picture(UiTypeImage, kPicBagBackground, S(10), S(420), 0, 0, nullptr);
+    UiSendMessage(h.bagWindow, UiMsgSetOpacity, 50, 0);
+    h.bagGrid = Picture(UiTypeImage, kPicBagGrid, S(10), S(436), kBagGrid, 0, BagHandler);
+    h.bagEquipButtons = Picture(UiTypePushButton, kPicOpenEquipButton, S(10), S(420), 0, 0, BagButtonHandler);
+    Picture(UiTypePushButton, kPicOpenEquipButton, 0, 0, kOpenEquipButton, h.bagEquipButtons, nullptr);
+    Picture(UiTypePushButton, kPicTradeButton, S(3), S(10), kTradeButton, h.bagGrid, nullptr);
+    Picture(UiTypePushButton, kPicUseButton, S(3), S(52), kUseButton, h.bagGrid, nullptr);
+    h.bagDropZone = UiCreateWidget(UiTypePushButton, nullptr, S(312), S(364), 128, 256, 0, kDropZone, 0,
+                                   DropZoneHandler, &GameScreenStyle);
+    const LabelLook look = CellLook();
+    const int size = GridCellSize(h.displayMode);
+    for (int i = 0; i < ItemGrid::kCells; ++i) {
+        const UiPoint at = InventoryCellOrigin(i / 6, i % 6, h.displayMode);
+        UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, size, size, 0, i, h.bagGrid, nullptr, &look);
+    }
+    Show(h.bagEquipButtons, false);
+    Show(h.bagDropZone, false);
+    g_inventoryGrid.Reset();
+}
+
+void InventoryScreen::CreateSetPages(int) {
+    GameScreenHandles& h = H();
+    const LabelLook look = CellLook();
+    for (int p = 0; p < 3; ++p) {
+        h.setPages[p] = Picture(UiTypeImage, kPicSetPage1 + p, S(10), S(195), 0, 0, SetPageHandler);
+        for (int position = 0; position < 9; ++position) {
+            const SlotShape& s = kSlots[position];
+            const UiSize size = SlotSize(position);
+            UiCreateWidget(UiTypeLabel, nullptr, S(s.x), S(s.y), size.width, size.height, 0, s.firstId + p,
+                           h.setPages[p], nullptr, &look);
+        }
+    }
+}
+
+void InventoryScreen::Create(int displayMode) {
+    GameScreenHandles& h = H();
+    CreateBag(displayMode);
+    h.equipWindow = Picture(UiTypeImage, kPicEquipWindow, S(10), S(167), 0, 0, EquipWindowHandler);
+    UiSendMessage(h.equipWindow, UiMsgSetOpacity, 50, 0);
+    const struct {
+        int picture, id, x;
+    } tabs[] = {{kPicTab1, 20002, 0},
+                {kPicTab1Selectable, 20005, 0},
+                {kPicTab2, 20003, 85},
+                {kPicTab2Selectable, 20006, 85},
+                {kPicTab3, 20004, 170},
+                {kPicTab3Selectable, 20007, 170},
+                {kPicEquipClose, kCloseButton, 255}};
+    for (const auto& t : tabs) Picture(UiTypePushButton, t.picture, S(t.x), 0, t.id, h.equipWindow, nullptr);
+    CreateSetPages(displayMode);
+    Show(h.bagWindow, false);
+    Show(h.bagGrid, false);
+    Show(h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(page, false);
+}
+
 void InventoryScreen::Open() {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = H();
+    Hud::SlidePartyPanels(1);
     h.bagOpen = 1;
     Show(h.bagWindow, true);
-    Hud::SlidePartyPanels(1);
+    Show(h.bagGrid, true);
+    Show(h.bagEquipButtons, true);
+    FocusBagButton();
+    EndUseMode();
 }
 
 void InventoryScreen::Close() {
-    GameScreenHandles& h = g_gameScreenHandles;
-    h.bagOpen = 0;
-    h.equipWindowOpen = 0;
+    GameScreenHandles& h = H();
+    Hud::SlidePartyPanels(0);
     Show(h.bagWindow, false);
+    Show(h.bagGrid, false);
     Show(h.equipWindow, false);
     for (UiHandle page : h.setPages) Show(page, false);
-    Hud::SlidePartyPanels(0);
+    Show(h.bagEquipButtons, false);
+    Show(h.bagDropZone, false);
+    Words().dropZoneShown = 0;
+    HideDescription();
     FocusHudMenu(1);
+    h.equipWindowOpen = 0;
+    h.bagOpen = 0;
 }
 
 void InventoryScreen::ShowSetPage(int page) {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = H();
     if (page < 1 || page > 3) return;
     h.equipmentSetShown = page;
+    SelectStatsEquipmentSetIfChanged(page - 1);
+    UiSendMessage(h.equipWindow, UiMsgMouseLeave, 0, 0);
     Show(h.equipWindow, true);
     for (int p = 1; p <= 3; ++p) Show(h.setPages[p - 1], p == page);
+    HideDescription();
+    for (int p = 1; p <= 3; ++p) {
+        Show(UiFindChild(h.equipWindow, 20001 + p), p == page);
+        Show(UiFindChild(h.equipWindow, 20004 + p), p != page);
+    }
+}
+
+void InventoryScreen::CloseEquipWindow() {
+    GameScreenHandles& h = H();
+    Show(h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(page, false);
+    HideDescription();
+    if (h.bagOpen) Show(h.bagEquipButtons, true);
+    FocusBagButton();
+    h.equipWindowOpen = 0;
+}
+
+void InventoryScreen::DropIntoSlot(UiHandle slot, UiHandle widget) {
+    UiAttachChild(slot, widget);
+    Show(widget, true);
+    FinishDrag();
+}
+
+void InventoryScreen::SwapIntoSlot(UiHandle slot, UiHandle widget, UiHandle old) {
+    UiRemoveChild(slot, old);
+    Show(old, false);
+    UiDragRemoveImage(0);
+    UiAttachChild(slot, widget);
+    Show(widget, true);
+    UiSetDragSource(slot);
+    AddDragImage(old);
+    UiClearDropQueue();
+    const UiSize size = SizeOf(old);
+    DragRecord values;
+    values.widget = old;
+    values.width = CellsFromPixels(size.width, Mode());
+    values.height = CellsFromPixels(size.height, Mode());
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+}
+
+// ---------------------------------------------------------------- icons
+
+int InventoryScreen::AddIcon(const char* imageName, int widthPx, int heightPx, int icon, int widthCells,
+                             int heightCells, int* column, int* row) {
+    GameScreenHandles& h = H();
+    int r = 0, c = 0;
+    if (!g_inventoryGrid.FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
+    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
+                                           h.bagGrid, nullptr, &GameScreenStyle);
+    if (widget == 0) return 0;
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    PlaceNewIcon(h.bagGrid, widget, r, c, widthCells, heightCells, g_inventoryGrid);
+    if (!h.bagOpen) Show(widget, false);
+    if (column) *column = c;
+    if (row) *row = r;
+    return 1;
+}
+
+void InventoryScreen::AddIconAt(const char* imageName, int widthPx, int heightPx, int icon, int widthCells,
+                                int heightCells, int row, int column) {
+    GameScreenHandles& h = H();
+    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
+                                           h.bagGrid, nullptr, &GameScreenStyle);
+    if (widget == 0) return;
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    if (!PlaceDraggedIcon(h.bagGrid, widget, row, column, widthCells, heightCells, g_inventoryGrid)) {
+        // A stored cell outside the grid: the item still needs a place.
+        int r = 0, c = 0;
+        if (g_inventoryGrid.FindFreePlace(widthCells, heightCells, &r, &c))
+            PlaceNewIcon(h.bagGrid, widget, r, c, widthCells, heightCells, g_inventoryGrid);
+    }
+    if (!h.bagOpen) Show(widget, false);
+}
+
+void InventoryScreen::RemoveIcon(int icon) {
+    const UiHandle widget = UiFindChild(H().bagGrid, icon);
+    if (widget) UiDestroyWidget(widget);
+    g_inventoryGrid.Clear(icon);
+}
+
+void InventoryScreen::AddEquipIcon(const char* imageName, int widthPx, int heightPx, int page, int icon,
+                                   int slotControl) {
+    GameScreenHandles& h = H();
+    if (!IsSlotId(slotControl) || page < 1 || page > 3) return;
+    const int position = SlotPosition(slotControl);
+    const UiSize slotSize = SlotSize(position);
+    const UiHandle cell = UiFindChild(h.setPages[page - 1], slotControl);
+    if (cell == 0) return;
+    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, (slotSize.width - widthPx) / 2,
+                                           (slotSize.height - heightPx) / 2, widthPx, heightPx, 0, icon, cell,
+                                           nullptr, &GameScreenStyle);
+    if (widget == 0) return;
+    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    const ActorStats* stats = Stats();
+    const int active = stats != nullptr ? stats->Word(stats_id::kEquipSet) : 0;
+    const bool shown = h.equipWindowOpen && active + 1 == page && ShownPage() == page;
+    Show(widget, shown);
+}
+
+void InventoryScreen::RemoveEquipIcon(int icon, int slotControl) {
+    const UiHandle cell = SlotCell(slotControl);
+    const UiHandle widget = UiFindChild(cell, icon);
+    if (widget) UiDestroyWidget(widget);
+}
+
+int InventoryScreen::UseBagIcon(int icon, int column, int row) {
+    if (g_itemDrag.shopOpen) return 0;
+    ItemIconTable* icons = Icons();
+    if (icons != nullptr) {
+        RemoveFromInventoryRecord(icon);
+        icons->UseIcon(icon);
+    }
+    UiSendMessage(UiFindChild(H().bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
+    RemoveIcon(icon);
+    PlayItemSound(8);
+    H().heldIcon = 0;
+    return 1;
+}
+
+int InventoryScreen::EquipIconModel(int hand, int icon) {
+    const ItemIconTable* icons = Icons();
+    int type = 0, id = 0;
+    if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return -1;
+    // The model goes where its class must be held; the equip step that
+    // follows shows it on the character.
+    const int mask = icons->GetIconEquipMask(icon);
+    if (mask == 2) return 1;
+    if (mask != 4) return hand;
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const int row = db != nullptr ? db->FindItem(type, id) : -1;
+    const int itemClass = row >= 0 ? db->Items().Row(row).Num(7) : 0;
+    if (itemClass == 5 || itemClass == 7) return 0;
+    return hand;
+}
+
+// ---------------------------------------------------------------- held icon
+
+void InventoryScreen::PutBackHeldIcon() {
+    GameScreenHandles& h = H();
+    const int held = h.heldIcon;
+    if (held == 0) return;
+    DragRecord* rec = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+    const UiHandle widget = rec != nullptr ? rec->widget : 0;
+    ItemIconTable* icons = Icons();
+    if (held == 999 || held == 998 || (icons != nullptr && icons->IsExchangeIcon(held))) {
+        // Money: the caller gave the amount back. Shop goods: the shop's
+        // undo restores its own list.
+        ForgetHeldIcon();
+        return;
+    }
+    const int w = rec != nullptr ? rec->width : 1, hh = rec != nullptr ? rec->height : 1;
+    int r = -1, c = -1;
+    if (widget != 0 && g_inventoryGrid.FindFreePlace(w, hh, &r, &c)) {
+        PlaceDraggedIcon(h.bagGrid, widget, r, c, w, hh, g_inventoryGrid);
+        if (!h.bagOpen) Show(widget, false);
+    } else {
+        // No room on the grid: the record keeps it and the next load finds
+        // it a place or drops it at the player's feet.
+        if (widget != 0) UiDestroyWidget(widget);
+        FinishDrag();
+        r = -1;
+        c = 0;
+    }
+    DeleteDragRecord(rec);
+    AddToInventoryRecord(held, r, c);
+    if (r < 0 && icons != nullptr) icons->FreeRecord(held);
+    h.heldIcon = 0;
+    NormalLookAll();
+}
+
+void InventoryScreen::ForgetHeldIcon() {
+    DragRecord* rec = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+    if (rec != nullptr) {
+        UiDestroyWidget(rec->widget);
+        DeleteDragRecord(rec);
+    }
+    FinishDrag();
+    H().heldIcon = 0;
+    g_itemDrag.heldMoney = 0;
+    NormalLookAll();
+}
+
+// ================================================================ handlers
+
+int InventoryScreen::BagHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    GameScreenHandles& h = H();
+    if (message == UiMsgInputPreview) {
+        const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (input == nullptr) return 0;
+        if (input->message == UiMsgRButtonDown) {
+            if (h.heldIcon != 0) return 0;
+            Close();
+            return 1;
+        }
+        if (input->message != UiMsgKeyDown) return 0;
+        const int key = static_cast<int>(input->wparam & 0xFF);
+        if (key == kKeyEsc) {
+            if (h.heldIcon != 0) return 0;
+            Close();
+            return 1;
+        }
+        if (key == kPadSelect) {
+            PressAtPointer();
+            return 1;
+        }
+        return BagKey(key);
+    }
+    if (message == UiMsgDragCancel) {
+        CancelBagDrag(wparam);
+        return 0;
+    }
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const int id = static_cast<int>(wparam & 0xFFFF);
+    const bool cell = id >= 0 && id < ItemGrid::kCells;
+    switch (event) {
+        case UiMsgLButtonDown:
+            if (cell) {
+                ClickCell(id);
+            } else if (id == kUseButton) {
+                UiPlaySound(ingame::kSoundPush, 1);
+                ToggleUseMode();
+            } else if (id == kTradeButton) {
+                UiPlaySound(ingame::kSoundPush, 1);
+                // The trade dialog opens its choose-a-partner state here once it exists.
+                FocusTradePartners();
+            }
+            break;
+        case UiMsgDragDrop:
+            if (cell) DropOnCell(id, lparam);
+            break;
+        case UiMsgDragEnter:
+        case UiMsgDragLeave:
+            if (cell) {
+                const DragRecord* rec = FirstDragRecord(lparam);
+                if (rec != nullptr)
+                    ItemGrid::SetFootprintLook(h.bagGrid, id / 6, id % 6, rec->width, rec->height,
+                                               event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
+                                               g_inventoryGrid);
+            }
+            break;
+        case UiMsgMouseEnter: {
+            State& st = Words();
+            const int32_t icon = cell ? g_inventoryGrid.OccupantAt(id) : 0;
+            if (icon == 0) {
+                st.describedIcon = 0;
+                HideDescription();
+            } else if (icon != st.describedIcon) {
+                st.describedIcon = icon;
+                ShowItemDescription(icon, h.bagGrid);
+            }
+            break;
+        }
+        case UiMsgMouseLeave:
+            HideDescription();
+            Words().describedIcon = 0;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int InventoryScreen::DropZoneHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    GameScreenHandles& h = H();
+    State& st = Words();
+    if (message == UiMsgInputPreview) {
+        const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (input == nullptr || input->message != UiMsgKeyDown) return 0;
+        const int key = static_cast<int>(input->wparam & 0xFF);
+        if (key == kPadSelect) {
+            PressAtPointer();
+            return 1;
+        }
+        if (h.heldIcon == 0) return 0;
+        if (key == kKeyEsc) {
+            FocusBagGrid(0, 0);
+        } else if (key == kPadLeft) {
+            if (st.cameFromEquipWindow) {
+                st.cameFromEquipWindow = 0;
+                FocusEquipSet(ShownPage() - 1, 1);
+                PointAtSlotForMask(8);
+            } else {
+                FocusBagGrid(0, 5);
+            }
+        } else {
+            return 0;
+        }
+        Show(h.bagDropZone, false);
+        st.dropZoneShown = 0;
+        return 1;
+    }
+    // A click on the drop zone, or the drag's drop on it, puts the held
+    // item on the ground.
+    if (message == UiMsgNotify || message == UiMsgLButtonDown || message == UiMsgDragDrop) {
+        const uint32_t event = message == UiMsgNotify ? static_cast<uint32_t>(wparam >> 16) : message;
+        if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
+        UiPlaySound(ingame::kSoundPush, 1);
+        if (h.heldIcon != 0 && g_world != nullptr) g_world->DropSelectedItem();
+    }
+    return 0;
+}
+
+int InventoryScreen::EquipWindowHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    GameScreenHandles& h = H();
+    if (message == UiMsgInputPreview) {
+        const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (input == nullptr || input->message != UiMsgKeyDown) return 0;
+        const int key = static_cast<int>(input->wparam & 0xFF);
+        switch (key) {
+            case kKeyEsc:
+                CloseEquipWindow();
+                return 0;
+            case kPadDown:
+                FocusEquipSet(ShownPage() - 1, 1);
+                if (h.heldIcon != 0) {
+                    const ItemIconTable* icons = Icons();
+                    PointAtSlotForMask(icons != nullptr ? icons->GetIconEquipMask(h.heldIcon) : 0);
+                }
+                return 1;
+            case kPadLeft:
+            case kPadRight: {
+                const int id = key == kPadLeft ? FocusPrevColumn() : FocusNextColumn();
+                if (id == 0) return 0;
+                PointAtControl(UiFindChild(h.equipWindow, id));
+                return 1;
+            }
+            case kPadSelect:
+                PressAtPointer();
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    if (message == UiMsgRButtonDown) {
+        CloseEquipWindow();
+        return 0;
+    }
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const int id = static_cast<int>(wparam & 0xFFFF);
+    if (event == UiMsgRButtonDown) {
+        CloseEquipWindow();
+        return 0;
+    }
+    if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
+    UiPlaySound(ingame::kSoundPush, 1);
+    if (id >= 20005 && id <= 20007) {
+        h.equipmentSetShown = id - 20004;
+        ShowSetPage(id - 20004);
+    } else if (id == kCloseButton) {
+        CloseEquipWindow();
+    }
+    return 0;
+}
+
+int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (message == UiMsgInputPreview) {
+        const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (input == nullptr || input->message != UiMsgKeyDown) return 0;
+        return SetPageKey(widget, static_cast<int>(input->wparam & 0xFF));
+    }
+    if (message == UiMsgRButtonDown) {
+        CloseEquipWindow();
+        return 0;
+    }
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const int id = static_cast<int>(wparam & 0xFFFF);
+    const bool slot = IsSlotId(id);
+    const UiHandle cell = slot ? UiFindChild(widget, id) : 0;
+    State& st = Words();
+    switch (event) {
+        case UiMsgLButtonDown:
+            if (slot) TakeOffSlot(widget, id);
+            break;
+        case UiMsgDragDrop:
+            if (slot) DropOnSlot(widget, id, lparam);
+            break;
+        case UiMsgDragEnter:
+            if (slot) UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
+            break;
+        case UiMsgDragLeave:
+            if (slot) UiSendMessage(cell, UiMsgShowFrame0, 0, 0);
+            break;
+        case UiMsgMouseEnter: {
+            if (!slot) {
+                st.describedIcon = 0;
+                HideDescription();
+                break;
+            }
+            UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
+            const std::vector<UiHandle> children = Children(cell);
+            const int32_t icon = children.empty() ? 0 : ControlId(children.front());
+            if (icon == 0) {
+                st.describedIcon = 0;
+                HideDescription();
+            } else if (icon != st.describedIcon) {
+                st.describedIcon = icon;
+                ShowItemDescription(icon, cell);
+            }
+            break;
+        }
+        case UiMsgMouseLeave:
+            HideDescription();
+            st.describedIcon = 0;
+            if (slot) UiSendMessage(cell, UiMsgShowFrame0, 0, 0);
+            break;
+        case UiMsgRButtonDown:
+            CloseEquipWindow();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int InventoryScreen::BagButtonHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    GameScreenHandles& h = H();
+    if (message == UiMsgInputPreview) {
+        const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
+        if (input == nullptr || input->message != UiMsgKeyDown) return 0;
+        const int key = static_cast<int>(input->wparam & 0xFF);
+        if (key == kKeyEsc) {
+            if (!h.panelSlideDone) return 0;
+            h.panelSlideDone = 0;
+            Close();
+            FocusHudMenu(1);
+            return 1;
+        }
+        if (key == kPadDown) {
+            FocusBagButtons(0);
+            return 1;
+        }
+        if (key == kPadSelect) {
+            PressAtPointer();
+            return 1;
+        }
+        return 0;
+    }
+    if (message == UiMsgRButtonDown) {
+        Close();
+        FocusHudMenu(1);
+        return 0;
+    }
+    if (message != UiMsgNotify) return 0;
+    const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+    const int id = static_cast<int>(wparam & 0xFFFF);
+    if (event == UiMsgRButtonDown) {
+        Close();
+        FocusHudMenu(1);
+    } else if (event == UiMsgLButtonDown) {
+        UiPlaySound(ingame::kSoundPush, 1);
+        if (id == kOpenEquipButton) {
+            Show(h.bagEquipButtons, false);
+            ShowSetPage(ShownPage());
+            FocusEquipWindow();
+            h.equipWindowOpen = 1;
+        }
+    }
+    return 0;
 }

@@ -1,11 +1,74 @@
-// The bag and the equipment window as the head-up display opens and closes
-// them. Until the inventory screens are built this only keeps the open flags
-// and shows or hides whatever windows exist.
+// The inventory: the bag (a 6 x 8 grid of the items the local player
+// carries, with the purse, the trade and use buttons and a drop zone for the
+// pad) and the equipment window with three tabbed set pages of nine slots.
+// Items move by drag and drop between cells, slots and the drop zone; a drop
+// on one item swaps the two. Handles live in g_gameScreenHandles, the drag
+// state in g_itemDrag. Main thread only.
 #pragma once
 
+#include <cstdint>
+
+#include "ui/ui_types.h"
+
 namespace InventoryScreen {
+
+constexpr int kBagGrid = 20000, kOpenEquipButton = 20001, kTradeButton = 20048, kUseButton = 20049,
+              kDropZone = 20051, kCloseButton = 20035;
+constexpr int kFirstSlot = 20008, kLastSlot = 20034;
+
+// The bag and equipment window state beyond the handle table.
+struct State {
+    uint8_t useMode = 0;
+    uint8_t dropZoneShown = 0;
+    uint8_t cameFromEquipWindow = 0;
+    int32_t describedIcon = 0;
+};
+State& Words();
+
+void Create(int displayMode);
+void CreateBag(int displayMode);
+void CreateSetPages(int displayMode);
 void Open();
 void Close();
-// Shows the equipment window with set page 1..3.
+// Shows the equipment window with set page 1..3 (selecting that set).
 void ShowSetPage(int page);
+// Back to the bag only.
+void CloseEquipWindow();
+
+int BagHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int DropZoneHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int EquipWindowHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int SetPageHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int BagButtonHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+
+void DropIntoSlot(UiHandle slot, UiHandle widget);
+void SwapIntoSlot(UiHandle slot, UiHandle widget, UiHandle old);
+
+// Icons in the bag: at the first free place (0 when there is none and
+// nothing is made), or at a given cell.
+int AddIcon(const char* imageName, int widthPx, int heightPx, int icon, int widthCells, int heightCells,
+            int* column, int* row);
+void AddIconAt(const char* imageName, int widthPx, int heightPx, int icon, int widthCells, int heightCells,
+               int row, int column);
+void RemoveIcon(int icon);
+// Icons of equipped items, centred in their slot cell on set page 1..3.
+void AddEquipIcon(const char* imageName, int widthPx, int heightPx, int page, int icon, int slotControl);
+void RemoveEquipIcon(int icon, int slotControl);
+
+// Uses the item of a bag icon; 0 (refused) while the shop is open.
+int UseBagIcon(int icon, int column, int row);
+// The hand an item's model goes to when shown in model slot 0 or 1, -1
+// when it goes to neither.
+int EquipIconModel(int hand, int icon);
+
+// Puts an item carried on the pointer back into the bag and the player's
+// inventory record (the first free place; the record alone when the bag is
+// full) and forgets money on the pointer, whose amount the caller has given
+// back already. Nothing is lost when a game is saved or left with an item
+// on the pointer.
+void PutBackHeldIcon();
+// Forgets the item on the pointer (dropped to the ground or otherwise gone):
+// its widget and record go and the drag ends.
+void ForgetHeldIcon();
+
 }  // namespace InventoryScreen

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     samplegen::WriteInGameWindowContent(ctx);
     samplegen::WriteArenaContent(ctx);
     samplegen::WriteNetworkScreenContent(ctx);
+    samplegen::WriteInventoryContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -72,5 +72,6 @@ void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size
 void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
 void WriteArenaContent(SampleContext& ctx);  // the versus arena level, its mode pictures and strings (after the database)
+void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
 
 }  // namespace samplegen

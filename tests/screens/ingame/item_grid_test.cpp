@@ -45,7 +45,9 @@ TEST(ItemGridModel, EveryFootprintPlacesFindsProbesAndClears) {
         // probe that covers it partly and free cells otherwise all name it.
         EXPECT_EQ(grid.Probe(0, 0, f.width, f.height), 1000);
         EXPECT_EQ(grid.Probe(f.height - 1, f.width - 1, 1, 1), 1000);
-        if (f.width < ItemGrid::kColumns) EXPECT_EQ(grid.Probe(0, f.width - 1, 2, 1), 1000);
+        if (f.width < ItemGrid::kColumns) {
+            EXPECT_EQ(grid.Probe(0, f.width - 1, 2, 1), 1000);
+        }
 
         // A second item of the same footprint goes right of it, else below it, else nowhere.
         int row2 = -1, column2 = -1;
@@ -72,7 +74,9 @@ TEST(ItemGridModel, EveryFootprintPlacesFindsProbesAndClears) {
         grid.Clear(1000);
         EXPECT_FALSE(grid.FindIcon(1000, nullptr, nullptr, nullptr, nullptr));
         EXPECT_EQ(grid.Probe(0, 0, f.width, f.height), 0);
-        if (room) EXPECT_TRUE(grid.FindIcon(1001, nullptr, nullptr, nullptr, nullptr));
+        if (room) {
+            EXPECT_TRUE(grid.FindIcon(1001, nullptr, nullptr, nullptr, nullptr));
+        }
     }
 }
 
