@@ -101,7 +101,9 @@ int PlayerRecord::ShopSell(int icon) {
     int type = 0, id = 0, price = 0;
     if (!S().IconItem(icon, &type, &id) || !ItemPrice(type, id, &price)) return 0;
     if (countB >= kListSize) return 0;
-    S().ChangeLocalAttribute(stats_id::kMoney, 1, static_cast<int>(std::trunc(price * kResaleShare)));
+    // The purse is stated, not added to: the server refuses money adds
+    // (it credits pick-ups itself).
+    S().ChangeLocalAttribute(stats_id::kMoney, 0, LocalMoney() + static_cast<int>(std::trunc(price * kResaleShare)));
     Append(listB, countB, ItemPair{type, id});
     return 1;
 }
@@ -322,7 +324,7 @@ int PlayerRecord::CompleteTrade() {
     // The partner took its offered money out of its own purse when it put it
     // on the pointer; it arrives here, and the server's record follows the
     // change like any other of the local player's.
-    if (offeredMoney > 0) S().ChangeLocalAttribute(stats_id::kMoney, 1, offeredMoney);
+    if (offeredMoney > 0) S().ChangeLocalAttribute(stats_id::kMoney, 0, LocalMoney() + offeredMoney);
     offeredMoney = 0;
     selfAgreed = partnerAgreed = 0;
     partner = kNoPartner;

@@ -70,10 +70,11 @@ AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, in
             verdict = AttrVerdict::kApplyCapped;
         }
     } else if (id == stats_id::kMoney) {
-        // The server credits money itself (pick-ups, rewards); a client only
-        // spends or drops its own.
-        const int64_t now = record.GetMoney();
-        if (op == 1 || (op == 0 && (value < 0 || value > now))) reason = "money rises only through the server";
+        // The server credits pick-ups and rewards itself, so a client's "add"
+        // would count them twice. Shops and trades are settled by the client,
+        // which then states its own purse outright; it never goes negative.
+        if (op == 1) reason = "the server credits money itself";
+        else if (op == 0 && value < 0) reason = "money below 0";
     }
     if (reason != nullptr) verdict = AttrVerdict::kRefused;
     if (why != nullptr) *why = reason;

@@ -23,6 +23,7 @@ class SampleDatabase : public ::testing::Test {
         ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);
+        samplegen::WriteShopContent(ctx);
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
         pack_ = new DataPack;

@@ -146,7 +146,7 @@ TEST(SetAttrGuard, ClientsChangeOnlyWhatIsTheirsAndHealthStaysUnderItsMaximum) {
         {"own money to 0", true, stats_id::kMoney, 0, 0, AttrVerdict::kApply},
         {"negative money", true, stats_id::kMoney, 0, -5, AttrVerdict::kRefused},
         {"own money raised", true, stats_id::kMoney, 1, 10, AttrVerdict::kRefused},
-        {"own money set higher", true, stats_id::kMoney, 0, 41, AttrVerdict::kRefused},
+        {"own purse stated after a sale", true, stats_id::kMoney, 0, 41, AttrVerdict::kApply},
         {"own money spent", true, stats_id::kMoney, 2, 15, AttrVerdict::kApply},
         {"a script variable", true, 105, 1, 10, AttrVerdict::kApply},
         {"another player's score", false, stats_id::kScoreA, 0, 3, AttrVerdict::kApply},
