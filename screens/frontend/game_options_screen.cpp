@@ -157,10 +157,8 @@ void LevelChosen(int row) {
     uint32_t key = 0xFFFFFFFFu;
     UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
     g_levelKey = static_cast<int32_t>(key);
-    if (!c.SaveSlots().IsChapterOpen(g_levelKey)) {
-        c.ShowNotice(142);
-        return;
-    }
+    // A refusal shows its own text.
+    if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
     const UiHandle panel = H(GameOptionsScreen::kPanel);
     UiClearItem(panel, GameOptionsScreen::kLevelText);
     UiSetItemText(panel, GameOptionsScreen::kLevelText, name, 0, UiGetFontHeight());
@@ -199,10 +197,7 @@ void Clicked(int id) {
         Cancel();
         return;
     case GameOptionsScreen::kOk:
-        if (!c.SaveSlots().IsChapterOpen(g_levelKey)) {
-            c.ShowNotice(142);
-            return;
-        }
+        if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
         LeaveBoxes();
         GameOptionsScreen::Confirm();
         return;

@@ -5,7 +5,13 @@
 namespace {
 
 OptionsPictureRow Row(const char* name, int w1, int h1, int w2, int h2, int w3, int h3, int cells = 1) {
-    return OptionsPictureRow{MakeNameRow(name, w1, h1, w2, h2, w3, h3), cells};
+    return OptionsPictureRow{MakeNameRow(name, w1, h1, w2, h2, w3, h3), cells, false};
+}
+// A picture the in-game settings window or the other menu screens show too, at the same sizes.
+OptionsPictureRow Shared(const char* name, int w1, int h1, int w2, int h2, int w3, int h3, int cells = 1) {
+    OptionsPictureRow r = Row(name, w1, h1, w2, h2, w3, h3, cells);
+    r.shared = true;
+    return r;
 }
 // A caption or radio button of the option rows: 28 high at 1024, 22 at 800, 18 at 640.
 OptionsPictureRow Option(const char* name, int w1, int w2, int w3) {
@@ -15,15 +21,15 @@ OptionsPictureRow Option(const char* name, int w1, int w2, int w3) {
 const OptionsPictureRow* Table(size_t* count) {
     static const OptionsPictureRow rows[] = {
         // The menu settings window.
-        Row("gsetbg01", 682, 472, 534, 369, 426, 296),
-        Row("gset0100", 164, 50, 128, 39, 102, 31, 4),
-        Row("gset0400", 682, 422, 534, 330, 428, 264),
-        Row("gset0700", 22, 22, 18, 17, 14, 14, 4),
-        Row("gsety09", 132, 32, 104, 24, 84, 20),
-        Row("gset1000", 132, 32, 104, 25, 84, 20, 4),
-        Row("gsety11", 62, 32, 48, 24, 40, 20),
-        Row("gset1100", 62, 32, 48, 25, 40, 20, 4),
-        Row("ch3d0900", 914, 4, 714, 4, 572, 2),
+        Shared("gsetbg01", 682, 472, 534, 369, 426, 296),
+        Shared("gset0100", 164, 50, 128, 39, 102, 31, 4),
+        Shared("gset0400", 682, 422, 534, 330, 426, 264),
+        Shared("gset0700", 22, 22, 18, 17, 14, 14, 4),
+        Shared("gsety09", 132, 32, 104, 24, 84, 20),
+        Shared("gset1000", 132, 32, 104, 25, 84, 20, 4),
+        Shared("gsety11", 62, 32, 48, 24, 40, 20),
+        Shared("gset1100", 62, 32, 48, 25, 40, 20, 4),
+        Shared("ch3d0900", 914, 4, 714, 4, 572, 2),
         Row("gsetbg02", 132, 32, 104, 25, 84, 20),
         Row("gset0900", 132, 32, 104, 25, 84, 20, 4),
         // The game options screen.
@@ -33,9 +39,9 @@ const OptionsPictureRow* Table(size_t* count) {
         Row("chos0200", 38, 38, 30, 30, 24, 24, 4),
         Row("chos0400bg", 122, 202, 94, 156, 76, 126),
         Row("chos0400", 122, 202, 94, 156, 76, 126),
-        Row("chos0600", 62, 32, 48, 25, 38, 20, 4),
+        Shared("chos0600", 62, 32, 48, 25, 38, 20, 4),
         Row("chos0700", 62, 32, 48, 25, 38, 20, 4),
-        Row("open0102", 20, 20, 16, 16, 14, 14, 4),
+        Shared("open0102", 20, 20, 16, 16, 14, 14, 4),
         Option("chos0101", 100, 78, 64),
         Option("chos0105", 100, 78, 64),
         Option("chos0106", 100, 78, 64),

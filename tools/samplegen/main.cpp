@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     samplegen::WriteArenaContent(ctx);
     samplegen::WriteNetworkScreenContent(ctx);
     samplegen::WriteInventoryContent(ctx);
+    samplegen::WriteOptionsScreenContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

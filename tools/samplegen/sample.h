@@ -73,5 +73,6 @@ void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's
 void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
 void WriteArenaContent(SampleContext& ctx);  // the versus arena level, its mode pictures and strings (after the database)
 void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
+void WriteOptionsScreenContent(SampleContext& ctx);  // the menu settings and game options screens' pictures
 
 }  // namespace samplegen
