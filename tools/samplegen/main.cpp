@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     samplegen::WriteWeatherContent(ctx);
     samplegen::WriteInGameContent(ctx);
     samplegen::WriteInGameWindowContent(ctx);
+    samplegen::WriteDropModelContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -69,5 +69,6 @@ void WriteGameEffectContent(SampleContext& ctx);  // "effect.idx" and the action
 void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size
 void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
+void WriteDropModelContent(SampleContext& ctx);  // the ground models of the item types the sample drops
 
 }  // namespace samplegen
