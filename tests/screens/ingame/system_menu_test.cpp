@@ -28,6 +28,7 @@
 #include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/ingame_window_layout.h"
 #include "screens/ingame/notes_screen.h"
+#include "screens/mission_notes_writer.h"
 #include "screens/ingame/system_menu.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
@@ -302,7 +303,14 @@ TEST_F(SystemMenuTest, ThePadOpensEachHudWindowAndEscapeClosesIt) {
 
 TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
     GameScreenHandles& h = g_gameScreenHandles;
-    ASSERT_NE(world_->Front()->notes, nullptr) << "chapter 1 has its notes book";
+    MissionNotes* book = world_->Front()->notes;
+    ASSERT_NE(book, nullptr) << "every level has its notes book";
+    // The level's file as the sample writes it: one note without conditions.
+    std::vector<MissionNoteSource> notes(1);
+    notes[0].title = "The village";
+    notes[0].text = "Bandits took the road to the north.";
+    const std::string file = FormatMissionNotesFile(notes);
+    ASSERT_EQ(book->Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt"), 1);
     GetFrontEndHooks().RefreshMissionNotes();
     int32_t count = 0;
     UiSendMessage(h.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
