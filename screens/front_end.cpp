@@ -23,6 +23,7 @@
 #include "screens/mission_notes.h"
 #include "screens/save_slots.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/notes_screen.h"
 #include "screens/menu_scene.h"
 #include "ui/ime_text_input.h"
 #include "ui/list_box.h"
@@ -292,6 +293,10 @@ void FrontEnd::CreateGameScreens() {
     g_frontEndScreenHooks = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
+}
+
+void FrontEnd::AttachNotesView() {
+    if (notes != nullptr) notes->SetView(gameScreensCreated ? &NotesScreenView::Instance() : nullptr);
 }
 
 void FrontEnd::DestroyGameScreens() {

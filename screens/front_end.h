@@ -140,6 +140,7 @@ class FrontEnd {
         void RemoveItemIcon(int icon) override { data.RemoveItemIcon(icon); }
         void ClearEquipmentSlot(int set, int slot) override { data.ClearEquipmentSlot(set, slot); }
         void RefreshMissionNotes() override {
+            front->AttachNotesView();
             data.SetNotes(front->notes);
             data.RefreshMissionNotes();
         }
@@ -159,6 +160,8 @@ class FrontEnd {
         FrontEndDataHooks data;
     };
 
+    // The level's notes book lists into the notes window while the in-game windows exist.
+    void AttachNotesView();
     void DestroyPreviewCharacter();
     bool LoadPreviewMesh(bool face, int index);
     int StepPreview(bool face, int direction);

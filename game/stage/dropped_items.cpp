@@ -2,23 +2,56 @@
 
 #include "game/stage/region.h"
 #include "game/stage/stage.h"
+#include "platform/sys.h"
 #include "scene/scene_facade.h"
 
 namespace {
 
 constexpr float kDropRaise = 35.0f, kRestHeight = 20.0f;
 
+// Row t - 1 is the model of item type t.
+constexpr const char* kItemModelNames[DroppedItem::kLastType] = {
+    "iw010001.lb3", "iw020001.lb3", "iw030001.lb3", "iw040001.lb3", "iw050001.lb3", "iw060001.lb3",
+    "iw070001.lb3", "iw080001.lb3", "iw090001.lb3", "iw100001.lb3", "iw110001.lb3", "ia120001.lb3",
+    "ia130001.lb3", "ia140001.lb3", "ia150001.lb3", "ia160001.lb3", "ia170001.lb3", "ir180001.lb3",
+    "is190001.lb3", "im200001.lb3", "im210001.lb3", "ii220001.lb3", "ii230001.lb3", "ii240001.lb3",
+    "ii250001.lb3", "ii260001.lb3", "ii270001.lb3", "im280001.lb3", "im290001.lb3", "im300001.lb3",
+};
+
+// The region's hidden prototype of `type`, loaded into its scene graph the
+// first time the type is dropped there. The prototype lives as long as the
+// region's scene graph.
+uint32_t Prototype(Region& region, int type) {
+    uint32_t& prototype = region.itemModels[type - 1];
+    if (prototype != 0) return prototype;
+    SceneGraphHandle graph(region.scene.graphHandle);
+    graph.SelectGroup(0);
+    const uint32_t node = graph.CreateGroupNode(0);
+    if (node == 0) return 0;
+    SceneNodeHandle n(node);
+    const char* file = DroppedItem::ModelName(type);
+    if (!n.LoadModel(file))
+        plat::DebugPrintf("Warning: dropped item model \"%s\" not loaded; its drops show nothing\n", file);
+    n.SetVisible(0);
+    prototype = node;
+    return prototype;
+}
+
 }  // namespace
+
+const char* DroppedItem::ModelName(int type) {
+    return ValidType(type) ? kItemModelNames[type - 1] : "";
+}
 
 int DroppedItem::Place(Stage* stage, int type, int id, const float* position, int count) {
     if (!ValidType(type) || stage == nullptr || stage->scene == nullptr) return 0;
     SceneGraphHandle graph(stage->scene->graphHandle);
-    const Region* region = stage->currentRegion;
-    const uint32_t prototype = region != nullptr ? region->itemModels[type - 1] : 0;
+    Region* region = stage->currentRegion;
+    const uint32_t prototype = region != nullptr && &region->scene == stage->scene ? Prototype(*region, type) : 0;
     uint32_t copy = prototype != 0 ? SceneNodeHandle(prototype).Clone() : 0;
     if (copy == 0) {
-        // No model for this type in the region: an empty node keeps the
-        // drop's place so it can still be marked and picked up.
+        // No region to hold the prototype: an empty node keeps the drop's
+        // place so it can still be marked and picked up.
         graph.SelectGroup(0);
         copy = graph.CreateGroupNode(0);
     }

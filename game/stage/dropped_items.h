@@ -14,12 +14,17 @@ class DroppedItem {
 
     // Types that have a prototype model; others are refused by Place.
     static bool ValidType(int itemType) { return itemType >= kFirstType && itemType <= kLastType; }
+    // The model file of item type 1..30 ("iw010001.lb3" for swords and so
+    // on); "" for any other type.
+    static const char* ModelName(int itemType);
 
-    // Copies the current region's prototype of `itemType` (an empty group
-    // node stands in when the region has none loaded), shows it and, when
+    // Copies the current region's prototype of `itemType`, shows it and, when
     // `position` is given, puts it there: raised by 35.0, dropped onto the
     // ground and raised by 20.0. 1 placed; 0 for a type outside 1..30 or no
-    // current scene (nothing is created then).
+    // current scene (nothing is created then). A region loads a type's
+    // prototype (hidden, in its own scene graph) with its first drop; when
+    // the model cannot be loaded an empty node stands in, so the drop keeps
+    // its place and can still be marked and picked up.
     int Place(Stage* stage, int itemType, int itemId, const float* position, int amount);
     // Destroys the model in `sceneGraph`; the item is inactive afterwards.
     void Release(uint32_t sceneGraph);

@@ -24,9 +24,9 @@ constexpr TextPlace kWeaponTexts[] = {
 constexpr int kTextWidth = 100, kTextHeight = 20;
 
 void ShowWeaponPage(bool weapon) {
-    InGameWindowWords& w = InGameW();
-    Show(w.weaponPage, weapon);
-    Show(w.basePage, !weapon);
+    GameScreenHandles& w = InGameW();
+    Show(w.stateWeaponPage, weapon);
+    Show(w.stateBasePage, !weapon);
 }
 
 void PointAtFocus(int id) {
@@ -36,14 +36,14 @@ void PointAtFocus(int id) {
 }  // namespace
 
 void CharacterStateScreen::Create(int mode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     const NameRowEntry& size = InGameWindowPick(kPicBaseBackground, mode);
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(710, mode), Scaled(390, mode),
                                          size.width, size.height, 0, 0, 0, Handler, &kGameScreenStyle);
-    w.characterRoot = root;
+    w.stateRoot = root;
 
     const UiHandle base = MakePicture(UiTypeImage, kPicBaseBackground, 0, 0, 0, root, mode);
-    w.basePage = base;
+    w.stateBasePage = base;
     Opacity(base, 50);
     MakePicture(UiTypeImage, kPicBaseFrame, 0, Scaled(26, mode), 0, base, mode);
     MakePicture(UiTypePushButton, kPicBaseTabSelected, 0, 0, kBaseTab, base, mode);
@@ -52,7 +52,7 @@ void CharacterStateScreen::Create(int mode) {
         MakeTextItem(base, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
 
     const UiHandle weapon = MakePicture(UiTypeImage, kPicWeaponBackground, 0, 0, 0, root, mode);
-    w.weaponPage = weapon;
+    w.stateWeaponPage = weapon;
     Opacity(weapon, 50);
     MakePicture(UiTypeImage, kPicWeaponFrame, 0, Scaled(26, mode), 0, weapon, mode);
     MakePicture(UiTypePushButton, kPicBaseTab, 0, 0, kWeaponPageBaseTab, weapon, mode);
@@ -65,33 +65,33 @@ void CharacterStateScreen::Create(int mode) {
 }
 
 void CharacterStateScreen::SetText(const char* text, int id) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     UiHandle page = 0;
-    if (id >= kFirstBaseText && id <= kLastBaseText) page = w.basePage;
-    if (id >= kFirstWeaponText && id <= kLastWeaponText) page = w.weaponPage;
+    if (id >= kFirstBaseText && id <= kLastBaseText) page = w.stateBasePage;
+    if (id >= kFirstWeaponText && id <= kLastWeaponText) page = w.stateWeaponPage;
     if (!page) return;
     UiClearItem(page, id);
     UiSetItemText(page, id, text ? text : "", 0, UiGetFontHeight());
 }
 
 UiHandle CharacterStateScreen::FocusParent(int id) {
-    InGameWindowWords& w = InGameW();
-    return id == kBaseTab ? w.basePage : w.weaponPage;
+    GameScreenHandles& w = InGameW();
+    return id == kBaseTab ? w.stateBasePage : w.stateWeaponPage;
 }
 
 void CharacterStateScreen::Open() {
-    InGameWindowWords& w = InGameW();
-    w.characterStateOpen = 1;
+    GameScreenHandles& w = InGameW();
+    w.stateOpen = 1;
     // Showing the root shows its pages: the weapon page is hidden after it.
-    Show(w.characterRoot, true);
+    Show(w.stateRoot, true);
     ShowWeaponPage(false);
     InGameCtx().FocusCharacterState();
 }
 
 void CharacterStateScreen::Close() {
-    InGameWindowWords& w = InGameW();
-    w.characterStateOpen = 0;
-    Show(w.characterRoot, false);
+    GameScreenHandles& w = InGameW();
+    w.stateOpen = 0;
+    Show(w.stateRoot, false);
     InGameCtx().FocusHudMenu(kHudButton);
 }
 

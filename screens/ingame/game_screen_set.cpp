@@ -11,17 +11,24 @@
 #include "game/stage/stage.h"
 #include "characters/player_record.h"
 #include "game/world/game_database.h"
+#include "game/script/game_mode.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
+#include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/game_settings_screen.h"
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_screen.h"
-#include "screens/ingame/shop_screen.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/ingame/quiz_dialog.h"
+#include "screens/ingame/shop_screen.h"
 #include "screens/ingame/system_menu.h"
+#include "screens/ingame/team_result_board.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
+#include "screens/mission_notes.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
@@ -41,27 +48,37 @@ const char* GameText(int n) {
     return text != nullptr ? text : "";
 }
 
+MissionNotes* NotesBook() {
+    return g_world != nullptr && g_world->Front() != nullptr ? g_world->Front()->notes : nullptr;
+}
+
 }  // namespace
 
 GameScreenSet::GameScreenSet() {
     GameScreenStyle.kind = 1;
     GameScreenStyle.value = 0xFF0000;
+    SetInGameScreenContext(this);
 }
 
-GameScreenSet::~GameScreenSet() = default;
+GameScreenSet::~GameScreenSet() {
+    // A set made for the next level has already taken the windows over.
+    if (&InGameCtx() == this) SetInGameScreenContext(nullptr);
+}
 
 void GameScreenSet::CreateAll(int displayMode) {
     H().displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
+    SetInGameScreenContext(this);
     Hud::Create(displayMode);
     ShopScreen::Create(displayMode);
-    // Joined by the lead: CharacterStateScreen::Create(displayMode);
-    // Joined by the lead: GameSettingsScreen::Create(displayMode);
-    // Joined by the lead: QuizDialog::Create(displayMode);
+    CharacterStateScreen::Create(displayMode);
+    GameSettingsScreen::Create(displayMode);
+    QuizDialog::Create(displayMode);
     SystemMenuScreen::Create(displayMode);
     InventoryScreen::Create(displayMode);
-    // Joined by the lead: NotesScreen::Create(displayMode);
+    NotesScreen::Create(displayMode);
+    // The trade dialogs' creator also builds the three party panels.
     TradeScreen::Create(displayMode);
-    // Joined by the lead: TeamScreen::Create(displayMode);
+    TeamScreen::Create(displayMode);
 }
 
 void GameScreenSet::DestroyAll() {
@@ -101,8 +118,8 @@ void GameScreenSet::ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, 
     Hud::GetWindowImages(images, equipmentOpen, exchangeOpen);
 }
 
-void GameScreenSet::SetSettingsSliders(int, int, int) {
-    // Joined by the lead: GameSettingsScreen::SetValues(gamma, music, sound);
+void GameScreenSet::SetSettingsSliders(int gamma, int music, int sound) {
+    GameSettingsScreen::SetValues(gamma, music, sound);
 }
 
 void GameScreenSet::SetHealthBar(int width, int panel) {
@@ -154,8 +171,109 @@ void GameScreenSet::SelectEquipmentSet(int set) {
     }
 }
 
-void GameScreenSet::SetCharacterText(int, const char*) {
-    // Joined by the lead: CharacterStateScreen::SetText(text, controlId);
+void GameScreenSet::SetCharacterText(int controlId, const char* text) {
+    CharacterStateScreen::SetText(text, controlId);
+}
+
+// ---------------------------------------------------------------- the windows' context
+
+void GameScreenSet::FocusHudMenu(int button) {
+    ::FocusHudMenu(button);
+}
+void GameScreenSet::FocusCharacterState() {
+    ::FocusCharacterState();
+}
+void GameScreenSet::FocusNotes() {
+    ::FocusNotes();
+}
+void GameScreenSet::FocusSystemMenu() {
+    ::FocusSystemMenu();
+}
+void GameScreenSet::FocusGameQuiz() {
+    ::FocusGameQuiz();
+}
+void GameScreenSet::FocusGameSettings() {
+    ::FocusGameSettings();
+}
+void GameScreenSet::FocusTeamBoard() {
+    ::FocusTeamBoard();
+}
+int GameScreenSet::FocusPrevColumn() {
+    return ::FocusPrevColumn();
+}
+int GameScreenSet::FocusNextColumn() {
+    return ::FocusNextColumn();
+}
+int GameScreenSet::FocusPrevRow() {
+    return ::FocusPrevRow();
+}
+int GameScreenSet::FocusNextRow() {
+    return ::FocusNextRow();
+}
+int GameScreenSet::FocusRow() {
+    return g_focusGrid.HasRow() ? g_focusGrid.row : -1;
+}
+int GameScreenSet::FocusColumn() {
+    return g_focusGrid.column;
+}
+int GameScreenSet::FocusRowLength() {
+    return g_focusGrid.RowLength();
+}
+int GameScreenSet::FocusControl() {
+    return g_focusGrid.Current();
+}
+void GameScreenSet::SetFocusPosition(int row, int column) {
+    g_focusGrid.row = row;
+    g_focusGrid.column = column;
+}
+void GameScreenSet::PointAtControl(UiHandle widget) {
+    ::PointAtControl(widget);
+}
+void GameScreenSet::PointAtSliderThumb(UiHandle slider) {
+    ::PointAtSliderThumb(slider);
+}
+void GameScreenSet::PressAtPointer() {
+    ::PressAtPointer();
+}
+
+void GameScreenSet::SetGammaAndVolumes(int gamma, int music, int sound) {
+    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
+}
+float GameScreenSet::SoundVolume() {
+    return g_world != nullptr ? g_world->soundVolume : 1.0f;
+}
+void GameScreenSet::SaveProgress() {
+    if (g_world != nullptr) g_world->SaveProgress(1);
+}
+void GameScreenSet::QuitToMenu() {
+    ::QuitToMenu();
+}
+void GameScreenSet::ShowNote(int position) {
+    if (MissionNotes* notes = NotesBook()) {
+        notes->SetView(&NotesScreenView::Instance());
+        notes->ShowNote(position);
+    }
+}
+void GameScreenSet::ScrollNote(float fraction) {
+    if (MissionNotes* notes = NotesBook()) {
+        notes->SetView(&NotesScreenView::Instance());
+        notes->ScrollNote(fraction);
+    }
+}
+// The result board's choices go to the running match.
+void GameScreenSet::ChooseFirstOption() {
+    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->ChooseFirstOption();
+}
+void GameScreenSet::ChooseSecondOption() {
+    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->ChooseSecondOption();
+}
+void GameScreenSet::RepeatLastOption() {
+    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->RepeatLastOption();
+}
+void GameScreenSet::LeaveToMenu() {
+    // The board's own handler asked: the windows go at the next frame, as
+    // with the system menu's quit.
+    if (g_world != nullptr) g_world->returnToMenuPending = 1;
 }
 
 bool GameIconScreens::AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) {

@@ -4,12 +4,14 @@
 // description box), created together when a level starts and destroyed
 // together when it is left; in between they are only shown and hidden. The
 // front end owns the set and forwards the world's and the records' HUD calls
-// through it. The windows' handles live in g_gameScreenHandles. Main thread
-// only.
+// through it. The set is the windows' context (focus sets, pointer, world,
+// notes book, game mode) and installs itself as such while it lives. The
+// windows' handles live in g_gameScreenHandles. Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/item_icons.h"
 #include "ui/widget_factory.h"
 
@@ -36,7 +38,7 @@ class GameIconScreens : public ItemIconScreens {
     bool ShopOpen() override;
 };
 
-class GameScreenSet : public ImageWidget {
+class GameScreenSet : public ImageWidget, public InGameScreenContext {
   public:
     GameScreenSet();
     ~GameScreenSet() override;
@@ -67,6 +69,38 @@ class GameScreenSet : public ImageWidget {
     // stay as they were.
     void SelectEquipmentSet(int set);
     void SetCharacterText(int controlId, const char* text);
+
+    // ---- InGameScreenContext: the focus sets and steps of focus_sets.h
+    void FocusHudMenu(int button) override;
+    void FocusCharacterState() override;
+    void FocusNotes() override;
+    void FocusSystemMenu() override;
+    void FocusGameQuiz() override;
+    void FocusGameSettings() override;
+    void FocusTeamBoard() override;
+    int FocusPrevColumn() override;
+    int FocusNextColumn() override;
+    int FocusPrevRow() override;
+    int FocusNextRow() override;
+    int FocusRow() override;
+    int FocusColumn() override;
+    int FocusRowLength() override;
+    int FocusControl() override;
+    void SetFocusPosition(int row, int column) override;
+    void PointAtControl(UiHandle widget) override;
+    void PointAtSliderThumb(UiHandle slider) override;
+    void PressAtPointer() override;
+    // ---- the world, the level's notes book and the game mode
+    void SetGammaAndVolumes(int gamma, int music, int sound) override;
+    float SoundVolume() override;
+    void SaveProgress() override;
+    void QuitToMenu() override;
+    void ShowNote(int position) override;
+    void ScrollNote(float fraction) override;
+    void LeaveToMenu() override;
+    void ChooseFirstOption() override;
+    void ChooseSecondOption() override;
+    void RepeatLastOption() override;
 
     GameIconScreens iconScreens;
 

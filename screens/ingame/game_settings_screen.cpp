@@ -33,7 +33,7 @@ void Pressed(int id) {
 }  // namespace
 
 void GameSettingsScreen::Create(int mode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     // A root button over the whole screen: clicks beside the window land on it and do nothing.
     const UiHandle root = MakeScreenRoot(UiTypePushButton, Handler);
     w.settingsRoot = root;
@@ -53,7 +53,7 @@ void GameSettingsScreen::Create(int mode) {
     shape.style = &kGameScreenStyle;
     const int rows[3] = {108, 203, 302};
     for (int k = 0; k < 3; ++k)
-        w.sliders[k] =
+        w.settingsSliders[k] =
             UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode), Scaled(345, mode),
                            Scaled(22, mode), 1, kGamma + k, panel, nullptr, &shape);
     ResetSliders();
@@ -76,24 +76,24 @@ void GameSettingsScreen::Create(int mode) {
 }
 
 void GameSettingsScreen::ResetSliders() {
-    InGameWindowWords& w = InGameW();
-    SetSliderPosition(w.sliders[0], kDefaultGamma);
-    SetSliderPosition(w.sliders[1], kDefaultMusic);
-    SetSliderPosition(w.sliders[2], kDefaultSound);
+    GameScreenHandles& w = InGameW();
+    SetSliderPosition(w.settingsSliders[0], kDefaultGamma);
+    SetSliderPosition(w.settingsSliders[1], kDefaultMusic);
+    SetSliderPosition(w.settingsSliders[2], kDefaultSound);
 }
 
 void GameSettingsScreen::Apply() {
-    InGameWindowWords& w = InGameW();
-    InGameCtx().SetGammaAndVolumes(SliderPosition(w.sliders[0]), SliderPosition(w.sliders[1]),
-                                   SliderPosition(w.sliders[2]));
+    GameScreenHandles& w = InGameW();
+    InGameCtx().SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
+                                   SliderPosition(w.settingsSliders[2]));
 }
 
 void GameSettingsScreen::SetValues(int gamma, int music, int sound) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     InGameScreenContext& c = InGameCtx();
-    SetSliderPosition(w.sliders[0], gamma);
-    SetSliderPosition(w.sliders[1], music);
-    SetSliderPosition(w.sliders[2], sound);
+    SetSliderPosition(w.settingsSliders[0], gamma);
+    SetSliderPosition(w.settingsSliders[1], music);
+    SetSliderPosition(w.settingsSliders[2], sound);
     c.SetGammaAndVolumes(gamma, music, sound);
     const float volume = c.SoundVolume();
     for (int id = kFirstInGameSound; id <= kLastInGameSound; ++id) UiSetSoundVolume(id, volume);
@@ -104,7 +104,7 @@ void GameSettingsScreen::SetHighlight(int id, int on) {
 }
 
 void GameSettingsScreen::Open() {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     w.settingsOpen = 1;
     Show(w.systemMenuRoot, false);
     Show(w.settingsRoot, true);
@@ -112,7 +112,7 @@ void GameSettingsScreen::Open() {
 }
 
 void GameSettingsScreen::Close() {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     w.settingsOpen = 0;
     Show(w.settingsRoot, false);
     Show(w.systemMenuRoot, true);

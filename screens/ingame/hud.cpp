@@ -4,10 +4,13 @@
 
 #include <cstdio>
 
+#include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud_pictures.h"
 #include "screens/ingame/inventory_screen.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/ingame/system_menu.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -139,69 +142,58 @@ constexpr SoundName kSounds[11] = {
     {"equip_othersW", 5007},    {"equip_shoes", 5008},   {"take_item", 5009},
 };
 
-// Closes one of the three windows the HUD's state, notes and system buttons open.
-void CloseExclusive(uint8_t& flag, UiHandle root) {
-    flag = 0;
-    Show(root, false);
+// The bag as its HUD button opens it: with the equipment window on the set
+// shown last, where the pad starts.
+void OpenBag() {
+    GameScreenHandles& h = H();
+    InventoryScreen::Open();
+    Show(h.bagEquipButtons, false);
+    InventoryScreen::ShowSetPage(h.equipmentSetShown);
+    FocusEquipWindow();
+    h.equipWindowOpen = 1;
+}
+
+// A window a HUD menu button toggles: its open flag and root in the handles
+// record, and how it opens and closes (closing gives the pad back to its
+// button). Of the exclusive ones at most one is open.
+struct HudWindow {
+    int button;
+    uint8_t GameScreenHandles::*open;
+    UiHandle GameScreenHandles::*root;
+    void (*openWindow)();
+    void (*closeWindow)();
+    bool exclusive;
+};
+constexpr HudWindow kHudWindows[4] = {
+    {Hud::kMenuBag, &GameScreenHandles::bagOpen, &GameScreenHandles::bagWindow, OpenBag, InventoryScreen::Close,
+     false},
+    {Hud::kMenuState, &GameScreenHandles::stateOpen, &GameScreenHandles::stateRoot, CharacterStateScreen::Open,
+     CharacterStateScreen::Close, true},
+    {Hud::kMenuNotes, &GameScreenHandles::notesOpen, &GameScreenHandles::notesRoot, NotesScreen::Open,
+     NotesScreen::Close, true},
+    {Hud::kMenuSystem, &GameScreenHandles::systemMenuOpen, &GameScreenHandles::systemMenuRoot,
+     SystemMenuScreen::Open, SystemMenuScreen::Close, true},
+};
+
+void ToggleExclusiveWindow(const HudWindow& window) {
+    GameScreenHandles& h = H();
+    if (h.*window.open) {
+        window.closeWindow();
+        return;
+    }
+    if (window.exclusive) {
+        for (const HudWindow& other : kHudWindows) {
+            if (&other == &window || !other.exclusive) continue;
+            h.*other.open = 0;
+            Show(h.*other.root, false);
+        }
+    }
+    window.openWindow();
 }
 
 void PressMenuButton(int id) {
-    GameScreenHandles& h = H();
-    switch (id) {
-        case Hud::kMenuBag:
-            if (h.bagOpen) {
-                InventoryScreen::Close();
-            } else {
-                InventoryScreen::Open();
-                Show(h.bagEquipButtons, false);
-                InventoryScreen::ShowSetPage(h.equipmentSetShown);
-                FocusEquipWindow();
-                h.equipWindowOpen = 1;
-            }
-            break;
-        case Hud::kMenuState:
-            if (h.stateOpen) {
-                FocusHudMenu(2);
-                h.stateOpen = 0;
-            } else {
-                CloseExclusive(h.notesOpen, h.notesRoot);
-                CloseExclusive(h.systemMenuOpen, h.systemMenuRoot);
-                FocusCharacterState();
-                h.stateOpen = 1;
-            }
-            Show(h.stateRoot, h.stateOpen);
-            Show(h.stateWeaponPage, false);
-            break;
-        case Hud::kMenuNotes:
-            if (h.notesOpen) {
-                FocusHudMenu(3);
-                h.notesOpen = 0;
-            } else {
-                CloseExclusive(h.stateOpen, h.stateRoot);
-                CloseExclusive(h.systemMenuOpen, h.systemMenuRoot);
-                FocusNotes();
-                h.notesOpen = 1;
-            }
-            Show(h.notesRoot, h.notesOpen);
-            UiSendMessage(h.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
-            UiSendMessage(h.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
-            break;
-        case Hud::kMenuSystem:
-            if (h.systemMenuOpen) {
-                FocusHudMenu(4);
-                h.systemMenuOpen = 0;
-            } else {
-                CloseExclusive(h.notesOpen, h.notesRoot);
-                CloseExclusive(h.stateOpen, h.stateRoot);
-                FocusSystemMenu();
-                h.systemMenuOpen = 1;
-            }
-            Show(h.systemMenuRoot, h.systemMenuOpen);
-            for (int id2 : {50004, 50005, 50006}) Show(UiFindChild(h.systemMenuRoot, id2), false);
-            break;
-        default:
-            break;
-    }
+    for (const HudWindow& window : kHudWindows)
+        if (window.button == id) ToggleExclusiveWindow(window);
 }
 
 }  // namespace

@@ -1,41 +1,20 @@
 // What the character state, notes, game settings, quiz and result board
-// windows need from the in-game screen set around them: their handles and
-// open flags, the display mode, the one focus grid with its pointer moves,
-// the hand-back of the pad focus to the HUD and the system menu, and the
-// world, mission notes and game mode they drive. The windows reach all of it
-// through the one installed context; until one is installed every call does
-// nothing and the words live in a private default. Main thread only.
+// windows need from the in-game screen set around them: the one focus grid
+// with its pointer moves, the hand-back of the pad focus to the HUD and the
+// system menu, and the world, mission notes and game mode they drive. The
+// screen set implements it and installs itself; until one is installed every
+// call does nothing. Their handles and open flags are the screen set's one
+// record, g_gameScreenHandles. Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "screens/ingame/game_screen_handles.h"
 #include "ui/ui_types.h"
-
-// The handles and state bytes of these windows (0 at start).
-struct InGameWindowWords {
-    int32_t displayMode = 1;
-    // Character state.
-    UiHandle characterRoot = 0, basePage = 0, weaponPage = 0;
-    // Notes.
-    UiHandle notesRoot = 0, notesList = 0, notesTextPanel = 0, notesScrollBar = 0;
-    // Game settings: root, panel and the gamma, music and sound sliders.
-    UiHandle settingsRoot = 0, settingsPanel = 0, sliders[3] = {};
-    // Quiz dialog.
-    UiHandle quizRoot = 0, quizPanel = 0;
-    // Result board.
-    UiHandle teamRoot = 0, teamBoard = 0;
-    // The system menu's root: the settings window and the quiz bring it back.
-    UiHandle systemMenuRoot = 0;
-    uint8_t characterStateOpen = 0, notesOpen = 0, systemMenuOpen = 0, settingsOpen = 0, quizOpen = 0,
-            quizSaveMode = 0;
-};
 
 class InGameScreenContext {
   public:
     virtual ~InGameScreenContext() = default;
-
-    // The screen set keeps these program-wide; by default the context holds its own.
-    virtual InGameWindowWords& Words() { return words_; }
 
     // ---- the focus grid (one set installed at a time)
     virtual void FocusHudMenu(int /*button*/) {}
@@ -84,9 +63,6 @@ class InGameScreenContext {
     virtual void ChooseSecondOption() {}
     virtual void RepeatLastOption() {}
     virtual void LeaveToMenu() {}
-
-  private:
-    InGameWindowWords words_;
 };
 
 namespace ingame_screen_detail {
@@ -101,12 +77,13 @@ inline InGameScreenContext& InGameCtx() {
     InGameScreenContext* c = ingame_screen_detail::g_context;
     return c ? *c : ingame_screen_detail::g_defaultContext;
 }
-inline InGameWindowWords& InGameW() {
-    return InGameCtx().Words();
+// The windows' handles and open flags: the screen set's one record.
+inline GameScreenHandles& InGameW() {
+    return g_gameScreenHandles;
 }
 
 // The in-game UI sounds these windows play.
-constexpr int kSoundInGamePush = 5000, kSoundInGameHover = 5010;
+constexpr int kSoundInGamePush = ingame::kSoundPush, kSoundInGameHover = ingame::kSoundMove;
 constexpr int kFirstInGameSound = 5000, kLastInGameSound = 5010;
 
 // The style record of every in-game control but the full-screen roots: pure blue is transparent.

@@ -21,7 +21,7 @@ void WriteLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 void NotesScreen::Create(int mode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     ShownLines().clear();
     const UiHandle root = MakePicture(UiTypeImage, kPicNotesBackground, Scaled(630, mode), Scaled(262, mode),
                                       0, 0, mode, Handler);
@@ -73,7 +73,7 @@ void NotesScreen::Create(int mode) {
 }
 
 void NotesScreen::AddTitle(int row, const char* title) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     UiSendMessage(w.notesList, UiMsgListInsertText, static_cast<UiParam>(-1),
                   reinterpret_cast<UiParam>(title ? title : ""));
     int32_t count = 0;
@@ -86,7 +86,7 @@ void NotesScreen::AddTitle(int row, const char* title) {
 
 void NotesScreen::ClearList() {
     ClearText();
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     int32_t count = 0;
     UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int32_t i = count - 1; i >= 0; --i)
@@ -118,13 +118,13 @@ void NotesScreen::ClearText() {
 }
 
 void NotesScreen::ClearSelection() {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     UiSendMessage(w.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
     UiSendMessage(w.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
 }
 
 void NotesScreen::Open() {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     w.notesOpen = 1;
     InGameCtx().FocusNotes();
     Show(w.notesRoot, true);
@@ -133,7 +133,7 @@ void NotesScreen::Open() {
 }
 
 void NotesScreen::Close() {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     w.notesOpen = 0;
     Show(w.notesRoot, false);
     InGameCtx().FocusHudMenu(kHudButton);
@@ -144,7 +144,7 @@ const std::vector<NotesScreen::Line>& NotesScreen::Lines() {
 }
 
 int NotesScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     InGameScreenContext& c = InGameCtx();
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);

@@ -48,9 +48,14 @@ class NotesScreen {
     static const std::vector<Line>& Lines();
 };
 
-// The notes window as the notes book sees it.
+// The notes window as the notes book sees it. It holds nothing, so one
+// program-wide view serves every level's book.
 class NotesScreenView : public NotesView {
   public:
+    static NotesScreenView& Instance() {
+        static NotesScreenView view;
+        return view;
+    }
     void ClearList() override { NotesScreen::ClearList(); }
     void AddTitle(int row, const char* title) override { NotesScreen::AddTitle(row, title); }
     void ShowText(const char* text) override { NotesScreen::ShowText(text); }

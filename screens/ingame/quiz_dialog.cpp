@@ -12,7 +12,7 @@ UiHandle Find(int id) {
 
 // Back to the system menu; a finished save also ends the save mode.
 void GoBack(bool endSaveMode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     Show(w.quizRoot, false);
     Show(w.systemMenuRoot, true);
     InGameCtx().FocusSystemMenu();
@@ -21,7 +21,7 @@ void GoBack(bool endSaveMode) {
 }
 
 void Pressed(int id) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     InGameScreenContext& c = InGameCtx();
     if (id == QuizDialog::kNo) {
         GoBack(false);
@@ -38,7 +38,7 @@ void Pressed(int id) {
 }  // namespace
 
 void QuizDialog::Create(int mode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
     w.quizRoot = root;
     const UiHandle panel =
@@ -63,7 +63,7 @@ void QuizDialog::SetHighlight(int id, int on) {
 }
 
 void QuizDialog::Ask(int saveMode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     w.quizOpen = 1;
     w.quizSaveMode = saveMode ? 1 : 0;
     Show(w.systemMenuRoot, false);

@@ -2,7 +2,9 @@
 
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/game_settings_screen.h"
 #include "screens/ingame/hud_pictures.h"
+#include "screens/ingame/quiz_dialog.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
@@ -20,18 +22,6 @@ UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, S
 
 void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
-}
-
-// Hands the menu's place to the quiz dialog with one of its two questions.
-void AskQuiz(bool save) {
-    GameScreenHandles& h = H();
-    h.quizOpen = 1;
-    h.quizSaveMode = save ? 1 : 0;
-    Show(h.systemMenuRoot, false);
-    Show(h.quizRoot, true);
-    Show(UiFindChild(h.quizPanel, 40002), save);
-    Show(UiFindChild(h.quizPanel, 40001), !save);
-    FocusGameQuiz();
 }
 
 }  // namespace
@@ -73,6 +63,14 @@ void SystemMenuScreen::SetHighlight(int id, int on) {
     if (id >= kSave && id <= kQuit) Show(UiFindChild(H().systemMenuRoot, id + 3), on != 0);
 }
 
+void SystemMenuScreen::Open() {
+    GameScreenHandles& h = H();
+    FocusSystemMenu();
+    h.systemMenuOpen = 1;
+    Show(h.systemMenuRoot, true);
+    for (int id = kSave + 3; id <= kQuit + 3; ++id) Show(UiFindChild(h.systemMenuRoot, id), false);
+}
+
 void SystemMenuScreen::Close() {
     GameScreenHandles& h = H();
     h.systemMenuOpen = 0;
@@ -92,15 +90,11 @@ int SystemMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPara
         } else if (event == UiMsgLButtonDown) {
             UiPlaySound(ingame::kSoundPush, 1);
             if (id == kSave) {
-                AskQuiz(true);
+                QuizDialog::Ask(1);
             } else if (id == kSettings) {
-                GameScreenHandles& h = H();
-                h.settingsOpen = 1;
-                Show(h.systemMenuRoot, false);
-                Show(h.settingsRoot, true);
-                FocusGameSettings();
+                GameSettingsScreen::Open();
             } else if (id == kQuit) {
-                AskQuiz(false);
+                QuizDialog::Ask(0);
             }
         } else if (event == UiMsgRButtonDown) {
             Close();

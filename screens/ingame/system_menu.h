@@ -16,6 +16,9 @@ class SystemMenuScreen {
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Shows or hides the highlight of button 50001..50003.
     static void SetHighlight(int id, int on);
+    // What the HUD's system button does: shows the menu with no button lit
+    // and installs its focus set.
+    static void Open();
     // Clears the open flag, hides the menu and gives the pad focus back to
     // the HUD's system button.
     static void Close();

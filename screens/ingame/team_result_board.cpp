@@ -12,7 +12,7 @@ std::vector<TeamScreen::Line>& ShownLines() {
 }
 
 UiHandle Find(int id) {
-    return UiFindChild(InGameW().teamBoard, id);
+    return UiFindChild(InGameW().teamPanel, id);
 }
 
 void PointAt(int id) {
@@ -43,13 +43,13 @@ void Pressed(int id) {
 }  // namespace
 
 void TeamScreen::Create(int mode) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     ShownLines().clear();
     const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
     w.teamRoot = root;
     const UiHandle board =
         MakePicture(UiTypeImage, kPicTeamBoard, Scaled(360, mode), Scaled(250, mode), kBoard, root, mode);
-    w.teamBoard = board;
+    w.teamPanel = board;
     Opacity(board, 50);
     const UiHandle list = MakePicture(UiTypeImage, kPicTeamList, 0, 0, kListPanel, board, mode);
     MakeTextItem(list, kLines, Scaled(390, mode), Scaled(180, mode), Scaled(5, mode), Scaled(4, mode));
@@ -84,14 +84,14 @@ void TeamScreen::Hide() {
 }
 
 void TeamScreen::AddLine(int line, const char* text) {
-    InGameWindowWords& w = InGameW();
+    GameScreenHandles& w = InGameW();
     const int y = UiGetFontHeight() + kLineHeight * line;
-    UiSetItemText(UiFindChild(w.teamBoard, kListPanel), kLines, text ? text : "", 0, y);
+    UiSetItemText(UiFindChild(w.teamPanel, kListPanel), kLines, text ? text : "", 0, y);
     ShownLines().push_back(Line{y, text ? text : ""});
 }
 
 void TeamScreen::ClearLines() {
-    UiClearItem(UiFindChild(InGameW().teamBoard, kListPanel), kLines);
+    UiClearItem(UiFindChild(InGameW().teamPanel, kListPanel), kLines);
     ShownLines().clear();
 }
 

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     samplegen::WriteNetworkScreenContent(ctx);
     samplegen::WriteInventoryContent(ctx);
     samplegen::WriteOptionsScreenContent(ctx);
+    samplegen::WriteDropModelContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -74,5 +74,6 @@ void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, s
 void WriteArenaContent(SampleContext& ctx);  // the versus arena level, its mode pictures and strings (after the database)
 void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
 void WriteOptionsScreenContent(SampleContext& ctx);  // the menu settings and game options screens' pictures
+void WriteDropModelContent(SampleContext& ctx);  // the ground models of the item types the sample drops
 
 }  // namespace samplegen

@@ -14,6 +14,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/files/data_pack.h"
 #include "engine/render/render_device.h"
+#include "game/stage/dropped_items.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
@@ -66,6 +67,7 @@ class PackLoader : public ::testing::Test {
         ASSERT_TRUE(plat::MakeDirectories(dir_ + "/Data/Database"));
         samplegen::SampleContext ctx(dir_);
         samplegen::WriteStageContent(ctx);
+        samplegen::WriteDropModelContent(ctx);
         ctx.AddPackText("lvl001", "c1.lvl", kLevel);
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
@@ -320,3 +322,53 @@ TEST_F(PackLoader, RainFallsInTheGateOnly) {
     stage_.Update(1.0f);
     EXPECT_FALSE(stage_.effects->rain);
 }
+
+namespace {
+
+TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    Region* yard = stage_.currentRegion;
+    ASSERT_NE(yard, nullptr);
+    const float at[3] = {300.0f, 300.0f, 0.0f};
+
+    // A potion: the region loads its model once, hidden, and the drop shows a copy.
+    DroppedItem potion;
+    ASSERT_EQ(potion.Place(&stage_, 20, 2, at, 1), 1);
+    const uint32_t prototype = yard->itemModels[19];
+    ASSERT_NE(prototype, 0u);
+    EXPECT_GT(LookupSceneNode(prototype)->PartCount(), 0) << "\"im200001.lb3\" loaded";
+    EXPECT_FALSE(LookupSceneNode(prototype)->visible);
+    SceneNode* shown = LookupSceneNode(potion.node);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(potion.node, prototype);
+    EXPECT_EQ(shown->PartCount(), LookupSceneNode(prototype)->PartCount()) << "the drop shows the type's model";
+    EXPECT_TRUE(shown->visible);
+    EXPECT_NEAR(Pos(potion.node).z, 20.0f, 1e-2f) << "resting above the ground";
+
+    // Another potion copies the same prototype; money has its own model.
+    DroppedItem second, money;
+    ASSERT_EQ(second.Place(&stage_, 20, 3, at, 1), 1);
+    EXPECT_EQ(yard->itemModels[19], prototype);
+    ASSERT_EQ(money.Place(&stage_, 26, 2, at, 250), 1);
+    EXPECT_GT(LookupSceneNode(money.node)->PartCount(), 0);
+    EXPECT_NE(yard->itemModels[25], prototype);
+
+    // Picked up: hidden at once, then the model goes with the drop; the
+    // prototype stays for the next drop.
+    potion.Hide();
+    EXPECT_FALSE(shown->visible);
+    const uint32_t gone = potion.node;
+    potion.Release(yard->scene.graphHandle);
+    EXPECT_EQ(LookupSceneNode(gone), nullptr);
+    EXPECT_NE(LookupSceneNode(prototype), nullptr);
+    second.Release(yard->scene.graphHandle);
+    money.Release(yard->scene.graphHandle);
+
+    // A type the sample has no model for still gets a place to be picked up from.
+    DroppedItem boots;
+    ASSERT_EQ(boots.Place(&stage_, 17, 1, at, 1), 1);
+    EXPECT_EQ(LookupSceneNode(boots.node)->PartCount(), 0);
+    boots.Release(yard->scene.graphHandle);
+}
+
+}  // namespace

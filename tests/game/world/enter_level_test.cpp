@@ -3,6 +3,7 @@
 // flat ground and a camera), the local player, the turns of chapters 2 and 3,
 // the level title after the fade, the region change and the stage services.
 #include <gtest/gtest.h>
+#include <platform/input.h>
 #include <platform/sys.h>
 
 #include <cmath>
@@ -27,6 +28,9 @@
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
+#include "ui/ime_text_input.h"
+#include "engine/input/input_devices.h"
+#include "game/stage/pack_region_loader.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/world/world_actor_services.h"
 #include "tests/game/stage/stage_test_support.h"
@@ -69,6 +73,11 @@ class SampleLevelLoader : public RegionLoader {
         std::memcpy(scene->startPosition, r->start, sizeof r->start);
         return true;
     }
+    // The sample's trigger files, placed as the game places them, when a test asks for them.
+    bool LoadTriggers(const char* path, ::Region* region) override {
+        return triggers != nullptr && triggers->LoadTriggers(path, region);
+    }
+    std::unique_ptr<RegionLoader> triggers;
 
   private:
     struct Region {
@@ -469,3 +478,78 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 }
 
 }  // namespace
+
+namespace {
+
+const StageTrigger* FindPortal(const Stage& stage) {
+    for (const auto& t : stage.triggerObjects)
+        if (t && t->kind == 0 && t->name == "portal") return t.get();
+    return nullptr;
+}
+
+// The world's input over the null keyboard for the length of a test.
+class NullKeyboard {
+  public:
+    explicit NullKeyboard(GameWorld& world) {
+        plat::NullInput().Reset();
+        if (devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)) != 1) return;
+        handle_ = RegisterInputDevices(&devices_);
+        world.Input()->SetInputDevices(handle_);
+        world.OpenInputDevices();
+    }
+    ~NullKeyboard() {
+        if (handle_ != 0) UnregisterInputDevices(&devices_);
+        plat::NullInput().Reset();
+    }
+    bool Open() const { return handle_ != 0; }
+
+  private:
+    InputDevices devices_;
+    uint32_t handle_ = 0;
+};
+
+}  // namespace
+
+TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
+    loader_->triggers = MakePackRegionLoader(world_.get(), 0, "");
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    NullKeyboard keyboard(*world_);
+    ASSERT_TRUE(keyboard.Open());
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_STREQ(stage->currentRegion->name, "C1_01");
+    ASSERT_TRUE(stage->player);
+
+    struct Leg {
+        const char* from;
+        const char* to;
+    };
+    for (const Leg& leg : {Leg{"C1_01", "C1_02"}, Leg{"C1_02", "C1_01"}}) {
+        ASSERT_STREQ(stage->currentRegion->name, leg.from);
+        const StageTrigger* portal = FindPortal(*stage);
+        ASSERT_NE(portal, nullptr) << "the sample's portal in " << leg.from;
+        const Vec3 at = Pos(portal->node);
+        // West of the portal, out of its reach (and the guard's), facing it
+        // with the camera behind: then forward.
+        const float start[3] = {at.x - 70.0f, at.y, 0.0f};
+        const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+        world_->SetPlayerPosition(start, front, up, nullptr);
+        ASSERT_EQ(portal->fires, 0);
+        const int syncs = link_.syncs;
+        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], true);
+        RunFramesUntil([&] { return std::strcmp(stage->currentRegion->name, leg.to) == 0; });
+        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], false);
+        EXPECT_STREQ(stage->currentRegion->name, leg.to) << "walking in from " << leg.from;
+        EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
+        ASSERT_TRUE(stage->player);
+        EXPECT_EQ(stage->player->stats, world_->localStats);
+        // A few more steps in the new region change nothing: its own portal is out of reach.
+        for (int i = 0; i < 3; ++i) {
+            clock_.AdvanceSeconds(1.0);
+            world_->Frame();
+        }
+        EXPECT_STREQ(stage->currentRegion->name, leg.to);
+        world_->state = kStatePlay;
+    }
+}

@@ -34,32 +34,32 @@ void FakeInGameContext::FocusHudMenu(int button) {
 }
 
 void FakeInGameContext::FocusCharacterState() {
-    SetRows({{CharacterStateScreen::kBaseTab, CharacterStateScreen::kWeaponTab}}, Words().characterRoot);
-    PointAtControl(UiFindChild(Words().basePage, CharacterStateScreen::kBaseTab));
+    SetRows({{CharacterStateScreen::kBaseTab, CharacterStateScreen::kWeaponTab}}, InGameW().stateRoot);
+    PointAtControl(UiFindChild(InGameW().stateBasePage, CharacterStateScreen::kBaseTab));
 }
 
 void FakeInGameContext::FocusNotes() {
-    SetRows({{NotesScreen::kTitleList}}, Words().notesList);
+    SetRows({{NotesScreen::kTitleList}}, InGameW().notesList);
     std::vector<UiHandle> labels;
-    UiSendMessage(Words().notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    UiSendMessage(InGameW().notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     if (!labels.empty()) PointAtControl(labels[0]);
     int32_t count = 0;
-    UiSendMessage(Words().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    UiSendMessage(InGameW().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     if (count > 0) {
-        UiSendMessage(Words().notesList, UiMsgListSetHighlight, 0, 0);
-        UiSendMessage(Words().notesList, UiMsgListSelect, 0, 0);
+        UiSendMessage(InGameW().notesList, UiMsgListSetHighlight, 0, 0);
+        UiSendMessage(InGameW().notesList, UiMsgListSelect, 0, 0);
     }
 }
 
 void FakeInGameContext::FocusSystemMenu() {
-    SetRows({{50001}, {50002}, {50003}}, Words().systemMenuRoot);
-    PointAtControl(UiFindChild(Words().systemMenuRoot, 50001));
+    SetRows({{50001}, {50002}, {50003}}, InGameW().systemMenuRoot);
+    PointAtControl(UiFindChild(InGameW().systemMenuRoot, 50001));
     ++systemMenuFocused;
 }
 
 void FakeInGameContext::FocusGameQuiz() {
-    SetRows({{QuizDialog::kNo, QuizDialog::kYes}}, Words().quizRoot);
-    PointAtControl(UiFindChild(Words().quizPanel, QuizDialog::kNo));
+    SetRows({{QuizDialog::kNo, QuizDialog::kYes}}, InGameW().quizRoot);
+    PointAtControl(UiFindChild(InGameW().quizPanel, QuizDialog::kNo));
     QuizDialog::SetHighlight(QuizDialog::kNo, 0);
     QuizDialog::SetHighlight(QuizDialog::kYes, 0);
 }
@@ -67,15 +67,15 @@ void FakeInGameContext::FocusGameQuiz() {
 void FakeInGameContext::FocusGameSettings() {
     using S = GameSettingsScreen;
     SetRows({{S::kTitle}, {S::kGamma}, {S::kMusic}, {S::kSound}, {S::kDefaults, S::kApply, S::kClose}},
-            Words().settingsRoot);
-    PointAtControl(UiFindChild(Words().settingsPanel, S::kTitle));
+            InGameW().settingsRoot);
+    PointAtControl(UiFindChild(InGameW().settingsPanel, S::kTitle));
     for (int id = S::kDefaults; id <= S::kClose; ++id) S::SetHighlight(id, 0);
 }
 
 void FakeInGameContext::FocusTeamBoard() {
     using T = TeamScreen;
-    SetRows({{T::kFirstOption, T::kSecondOption, T::kRepeatOption}, {T::kLeave}}, Words().teamBoard);
-    PointAtControl(UiFindChild(Words().teamBoard, T::kFirstOption));
+    SetRows({{T::kFirstOption, T::kSecondOption, T::kRepeatOption}, {T::kLeave}}, InGameW().teamPanel);
+    PointAtControl(UiFindChild(InGameW().teamPanel, T::kFirstOption));
 }
 
 int FakeInGameContext::FocusRowLength() {
@@ -150,7 +150,7 @@ void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
 
 void FakeInGameContext::CreateWindows(int mode) {
     UiSetDisplayMode(mode);
-    Words().displayMode = mode;
+    InGameW().displayMode = mode;
     CharacterStateScreen::Create(mode);
     GameSettingsScreen::Create(mode);
     QuizDialog::Create(mode);
@@ -162,15 +162,16 @@ void FakeInGameContext::CreateWindows(int mode) {
     for (int k = 0; k < 3; ++k)
         UiCreateWidget(UiTypePushButton, nullptr, 29, 30 + 60 * k, 176, 48, 0, 50001 + k, menu, nullptr,
                        &kGameScreenStyle);
-    Words().systemMenuRoot = menu;
-    Words().systemMenuOpen = 1;
+    InGameW().systemMenuRoot = menu;
+    InGameW().systemMenuOpen = 1;
 }
 
 void FakeInGameContext::DestroyWindows() {
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = InGameW();
     for (UiHandle root :
-         {w.characterRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
+         {w.stateRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
         UiDestroyWidget(root);
+    w = GameScreenHandles{};
 }
 
 }  // namespace ingame_test

@@ -93,7 +93,7 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     Key(vk::kNumpad4);
     EXPECT_EQ(world_->gamma, 40) << "keys move the sliders only";
 
-    Click(UiFindChild(ctx_->Words().settingsPanel, GameSettingsScreen::kApply));
+    Click(UiFindChild(InGameW().settingsPanel, GameSettingsScreen::kApply));
     EXPECT_EQ(world_->gamma, 43);
     EXPECT_EQ(world_->music, 10);
     EXPECT_EQ(world_->sound, 59);

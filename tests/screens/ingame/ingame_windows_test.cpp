@@ -35,7 +35,7 @@ class InGameWindowsTest : public UiTest {
         UiTest::TearDown();
     }
     void Create(int mode = 1) { ctx_->CreateWindows(mode); }
-    InGameWindowWords& Words() { return ctx_->Words(); }
+    GameScreenHandles& Words() { return InGameW(); }
 
     static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
     static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
@@ -93,7 +93,7 @@ class InGameWindowsTest : public UiTest {
 
 TEST_F(InGameWindowsTest, CharacterStatePagesHoldTheRecordsFiguresOnTheirOwnPage) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     // What the front end writes for a level 12 fighter.
     const struct {
         int id;
@@ -107,69 +107,69 @@ TEST_F(InGameWindowsTest, CharacterStatePagesHoldTheRecordsFiguresOnTheirOwnPage
     };
     for (const auto& f : figures) CharacterStateScreen::SetText(f.text, f.id);
     for (const auto& f : figures) {
-        EXPECT_EQ(ItemText(f.weapon ? w.weaponPage : w.basePage, f.id), f.text) << f.id;
-        EXPECT_EQ(ItemText(f.weapon ? w.basePage : w.weaponPage, f.id), "<none>") << f.id;
+        EXPECT_EQ(ItemText(f.weapon ? w.stateWeaponPage : w.stateBasePage, f.id), f.text) << f.id;
+        EXPECT_EQ(ItemText(f.weapon ? w.stateBasePage : w.stateWeaponPage, f.id), "<none>") << f.id;
     }
     CharacterStateScreen::SetText("13", 30006);
-    EXPECT_EQ(ItemText(w.basePage, 30006), "13") << "a new value replaces the old";
+    EXPECT_EQ(ItemText(w.stateBasePage, 30006), "13") << "a new value replaces the old";
     CharacterStateScreen::SetText("x", 30029);
     CharacterStateScreen::SetText("x", 30004);
-    EXPECT_EQ(ItemText(w.weaponPage, 30029), "<none>");
-    EXPECT_FALSE(Shown(w.characterRoot)) << "the window is built hidden";
+    EXPECT_EQ(ItemText(w.stateWeaponPage, 30029), "<none>");
+    EXPECT_FALSE(Shown(w.stateRoot)) << "the window is built hidden";
 }
 
 TEST_F(InGameWindowsTest, CharacterStateTabsByMouseAndPad) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     CharacterStateScreen::Open();
-    ASSERT_TRUE(Shown(w.characterRoot));
-    EXPECT_TRUE(Shown(w.basePage));
-    EXPECT_FALSE(Shown(w.weaponPage));
-    EXPECT_TRUE(PointerOn(In(w.basePage, CharacterStateScreen::kBaseTab)));
+    ASSERT_TRUE(Shown(w.stateRoot));
+    EXPECT_TRUE(Shown(w.stateBasePage));
+    EXPECT_FALSE(Shown(w.stateWeaponPage));
+    EXPECT_TRUE(PointerOn(In(w.stateBasePage, CharacterStateScreen::kBaseTab)));
 
     Key(vk::kNumpad6);
-    EXPECT_TRUE(Shown(w.weaponPage));
-    EXPECT_FALSE(Shown(w.basePage));
+    EXPECT_TRUE(Shown(w.stateWeaponPage));
+    EXPECT_FALSE(Shown(w.stateBasePage));
     EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kWeaponTab);
-    EXPECT_TRUE(PointerOn(In(w.weaponPage, CharacterStateScreen::kWeaponTab)));
+    EXPECT_TRUE(PointerOn(In(w.stateWeaponPage, CharacterStateScreen::kWeaponTab)));
     Key(vk::kNumpad6);
     EXPECT_EQ(ctx_->column, 1) << "no wrap past the weapon tab";
-    EXPECT_TRUE(Shown(w.weaponPage));
+    EXPECT_TRUE(Shown(w.stateWeaponPage));
 
     Key(vk::kNumpad4);
-    EXPECT_TRUE(Shown(w.basePage));
+    EXPECT_TRUE(Shown(w.stateBasePage));
     EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kBaseTab);
     Key(vk::kNumpad4);
     EXPECT_EQ(ctx_->column, 0);
 
-    Click(In(w.basePage, CharacterStateScreen::kBasePageWeaponTab));
-    EXPECT_TRUE(Shown(w.weaponPage));
-    Click(In(w.weaponPage, CharacterStateScreen::kWeaponPageBaseTab));
-    EXPECT_TRUE(Shown(w.basePage));
-    EXPECT_FALSE(Shown(w.weaponPage));
+    Click(In(w.stateBasePage, CharacterStateScreen::kBasePageWeaponTab));
+    EXPECT_TRUE(Shown(w.stateWeaponPage));
+    Click(In(w.stateWeaponPage, CharacterStateScreen::kWeaponPageBaseTab));
+    EXPECT_TRUE(Shown(w.stateBasePage));
+    EXPECT_FALSE(Shown(w.stateWeaponPage));
 }
 
 // ---------------------------------------------------------------- every window closes
 
 TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     const struct Window {
         const char* name;
         void (*open)();
-        UiHandle InGameWindowWords::*root;
-        uint8_t InGameWindowWords::*flag;
+        UiHandle GameScreenHandles::*root;
+        uint8_t GameScreenHandles::*flag;
         int hudButton;  // 0: the system menu comes back instead
     } windows[] = {
-        {"character state", CharacterStateScreen::Open, &InGameWindowWords::characterRoot,
-         &InGameWindowWords::characterStateOpen, 2},
-        {"notes", NotesScreen::Open, &InGameWindowWords::notesRoot, &InGameWindowWords::notesOpen, 3},
-        {"settings", GameSettingsScreen::Open, &InGameWindowWords::settingsRoot,
-         &InGameWindowWords::settingsOpen, 0},
-        {"save question", [] { QuizDialog::Ask(1); }, &InGameWindowWords::quizRoot,
-         &InGameWindowWords::quizOpen, 0},
-        {"quit question", [] { QuizDialog::Ask(0); }, &InGameWindowWords::quizRoot,
-         &InGameWindowWords::quizOpen, 0},
+        {"character state", CharacterStateScreen::Open, &GameScreenHandles::stateRoot,
+         &GameScreenHandles::stateOpen, 2},
+        {"notes", NotesScreen::Open, &GameScreenHandles::notesRoot, &GameScreenHandles::notesOpen, 3},
+        {"settings", GameSettingsScreen::Open, &GameScreenHandles::settingsRoot,
+         &GameScreenHandles::settingsOpen, 0},
+        {"save question", [] { QuizDialog::Ask(1); }, &GameScreenHandles::quizRoot,
+         &GameScreenHandles::quizOpen, 0},
+        {"quit question", [] { QuizDialog::Ask(0); }, &GameScreenHandles::quizRoot,
+         &GameScreenHandles::quizOpen, 0},
     };
     for (const Window& win : windows) {
         for (int byKey = 0; byKey < 2; ++byKey) {
@@ -257,7 +257,7 @@ TEST_F(InGameWindowsTest, NotesTextIsCutIntoLinesOnCharacterBoundaries) {
 
 TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScrollsIt) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     NotesScreen::AddTitle(0, "Find the well");
     EXPECT_FALSE(Shown(w.notesList)) << "titles added while closed keep the list hidden";
     NotesScreen::AddTitle(1, "The bandits");
@@ -327,27 +327,27 @@ TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {
 
 TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     using S = GameSettingsScreen;
-    EXPECT_EQ(SliderAt(w.sliders[0]), 50);
-    EXPECT_EQ(SliderAt(w.sliders[1]), 30);
-    EXPECT_EQ(SliderAt(w.sliders[2]), 75);
+    EXPECT_EQ(SliderAt(w.settingsSliders[0]), 50);
+    EXPECT_EQ(SliderAt(w.settingsSliders[1]), 30);
+    EXPECT_EQ(SliderAt(w.settingsSliders[2]), 75);
     S::Open();
     EXPECT_FALSE(Shown(w.systemMenuRoot)) << "the window replaces the system menu";
     EXPECT_TRUE(PointerOn(In(w.settingsPanel, S::kTitle)));
 
     Key(vk::kNumpad2);  // to the gamma slider
     UiHandle thumb = 0;
-    for (Widget* c : W(w.sliders[0])->children) thumb = c->handle;
+    for (Widget* c : W(w.settingsSliders[0])->children) thumb = c->handle;
     EXPECT_TRUE(PointerOn(thumb)) << "a slider row puts the pointer on its thumb";
     for (int i = 0; i < 5; ++i) Key(vk::kNumpad6);
     Key(vk::kNumpad4);
-    EXPECT_EQ(SliderAt(w.sliders[0]), 54);
+    EXPECT_EQ(SliderAt(w.settingsSliders[0]), 54);
     EXPECT_EQ(ctx_->applied, 0) << "moving a slider applies nothing";
 
     Key(vk::kNumpad2);  // music
     for (int i = 0; i < 75; ++i) Key(vk::kNumpad6);
-    EXPECT_EQ(SliderAt(w.sliders[1]), 100) << "the slider stops at 100";
+    EXPECT_EQ(SliderAt(w.settingsSliders[1]), 100) << "the slider stops at 100";
 
     Key(vk::kNumpad2);
     Key(vk::kNumpad2);  // the button row, column 0: defaults
@@ -367,15 +367,15 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
     EXPECT_EQ(ctx_->FocusControl(), S::kTitle) << "the rows wrap";
 
     Click(In(w.settingsPanel, S::kDefaults));
-    EXPECT_EQ(SliderAt(w.sliders[0]), 50);
-    EXPECT_EQ(SliderAt(w.sliders[1]), 30);
+    EXPECT_EQ(SliderAt(w.settingsSliders[0]), 50);
+    EXPECT_EQ(SliderAt(w.settingsSliders[1]), 30);
     EXPECT_EQ(ctx_->applied, 1) << "defaults only move the sliders";
     Click(In(w.settingsPanel, S::kApply));
     EXPECT_EQ(ctx_->applied, 2);
     EXPECT_EQ(ctx_->gamma, 50);
     EXPECT_EQ(ctx_->music, 30);
 
-    UiSendMessage(w.sliders[2], UiMsgSetSliderPos, 10, 0);
+    UiSendMessage(w.settingsSliders[2], UiMsgSetSliderPos, 10, 0);
     Key(vk::kEscape);
     EXPECT_EQ(ctx_->applied, 2) << "closing keeps the values in effect";
     EXPECT_EQ(ctx_->sound, 75);
@@ -390,9 +390,9 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
 TEST_F(InGameWindowsTest, SettingsTakeTheStoredValuesWhenAGameStarts) {
     Create();
     GameSettingsScreen::SetValues(20, 60, 40);
-    EXPECT_EQ(SliderAt(Words().sliders[0]), 20);
-    EXPECT_EQ(SliderAt(Words().sliders[1]), 60);
-    EXPECT_EQ(SliderAt(Words().sliders[2]), 40);
+    EXPECT_EQ(SliderAt(Words().settingsSliders[0]), 20);
+    EXPECT_EQ(SliderAt(Words().settingsSliders[1]), 60);
+    EXPECT_EQ(SliderAt(Words().settingsSliders[2]), 40);
     EXPECT_EQ(ctx_->applied, 1);
     EXPECT_EQ(ctx_->gamma, 20);
     EXPECT_EQ(ctx_->sound, 40);
@@ -402,7 +402,7 @@ TEST_F(InGameWindowsTest, SettingsTakeTheStoredValuesWhenAGameStarts) {
 
 TEST_F(InGameWindowsTest, QuizSaveYesSavesAndComesBackToTheSystemMenu) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     QuizDialog::Ask(1);
     EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
     EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
@@ -425,7 +425,7 @@ TEST_F(InGameWindowsTest, QuizSaveYesSavesAndComesBackToTheSystemMenu) {
 
 TEST_F(InGameWindowsTest, QuizQuitAnswers) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     QuizDialog::Ask(0);
     EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
     EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
@@ -456,17 +456,17 @@ TEST_F(InGameWindowsTest, QuizQuitAnswers) {
 
 TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
     Create();
-    InGameWindowWords& w = Words();
+    GameScreenHandles& w = Words();
     using T = TeamScreen;
     EXPECT_FALSE(Shown(w.teamRoot));
-    EXPECT_FALSE(W(In(w.teamBoard, T::kSecondOption))->Enabled()) << "the second option starts disabled";
+    EXPECT_FALSE(W(In(w.teamPanel, T::kSecondOption))->Enabled()) << "the second option starts disabled";
 
     T::Show();
     ASSERT_TRUE(Shown(w.teamRoot));
     // The highlights go off, then the pointer lands on the first option and lights it up.
-    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kFirstOption)));
-    EXPECT_TRUE(Shown(In(w.teamBoard, 62007)));
-    for (int id = 62008; id <= 62010; ++id) EXPECT_FALSE(Shown(In(w.teamBoard, id))) << id;
+    EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kFirstOption)));
+    EXPECT_TRUE(Shown(In(w.teamPanel, 62007)));
+    for (int id = 62008; id <= 62010; ++id) EXPECT_FALSE(Shown(In(w.teamPanel, id))) << id;
     T::ClearLines();
     T::AddLine(0, "Red team 3");
     T::AddLine(1, "Blue team 1");
@@ -476,28 +476,28 @@ TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
     EXPECT_EQ(T::Lines()[2].y, fh + 48);
     EXPECT_EQ(T::Lines()[2].text, "Winner: red");
 
-    Click(In(w.teamBoard, T::kSecondOption));
+    Click(In(w.teamPanel, T::kSecondOption));
     EXPECT_TRUE(ctx_->calls.empty()) << "a disabled option does nothing";
     T::EnableButton(T::kSecondOption, 1);
-    Click(In(w.teamBoard, T::kFirstOption));
-    Click(In(w.teamBoard, T::kSecondOption));
-    Click(In(w.teamBoard, T::kRepeatOption));
+    Click(In(w.teamPanel, T::kFirstOption));
+    Click(In(w.teamPanel, T::kSecondOption));
+    Click(In(w.teamPanel, T::kRepeatOption));
     EXPECT_EQ(ctx_->calls, (std::vector<std::string>{"first", "second", "repeat"}));
 
     // Arrow keys: along the top row, down to leave, and from leave both ways to repeat.
     ctx_->calls.clear();
     T::Show();
     Key(vk::kRight);
-    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kSecondOption)));
+    EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kSecondOption)));
     Key(vk::kDown);
     EXPECT_EQ(ctx_->FocusControl(), T::kLeave);
-    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kLeave)));
+    EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kLeave)));
     Key(vk::kUp);
     EXPECT_EQ(ctx_->FocusControl(), T::kRepeatOption);
-    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kRepeatOption)));
+    EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kRepeatOption)));
     Key(vk::kDown);
     Key(vk::kDown);
-    EXPECT_TRUE(PointerOn(In(w.teamBoard, T::kRepeatOption)));
+    EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kRepeatOption)));
     Key(vk::kReturn);
     EXPECT_EQ(ctx_->calls, std::vector<std::string>{"repeat"});
     Key(9);
@@ -529,17 +529,17 @@ TEST_F(InGameWindowsTest, LayoutFollowsTheDisplaySize) {
         ctx_.reset();
         ctx_ = std::make_unique<FakeInGameContext>();
         Create(m.mode);
-        InGameWindowWords& w = Words();
+        GameScreenHandles& w = Words();
         const auto at = [](UiHandle h) { return UiPoint{W(h)->x, W(h)->y}; };
         const auto same = [](UiPoint a, UiPoint b) { return a.x == b.x && a.y == b.y; };
-        EXPECT_TRUE(same(at(w.characterRoot), m.character));
+        EXPECT_TRUE(same(at(w.stateRoot), m.character));
         EXPECT_TRUE(same(at(w.notesRoot), m.notes));
         EXPECT_TRUE(same(at(w.settingsPanel), m.settingsPanel));
         EXPECT_TRUE(same(at(w.quizPanel), m.quizPanel));
-        EXPECT_TRUE(same(at(w.teamBoard), m.teamBoard));
-        EXPECT_TRUE(same(at(w.sliders[0]), m.gammaSlider));
-        EXPECT_EQ(W(w.basePage)->imageName, m.baseName);
-        EXPECT_EQ(W(w.characterRoot)->width, m.baseWidth);
+        EXPECT_TRUE(same(at(w.teamPanel), m.teamBoard));
+        EXPECT_TRUE(same(at(w.settingsSliders[0]), m.gammaSlider));
+        EXPECT_EQ(W(w.stateBasePage)->imageName, m.baseName);
+        EXPECT_EQ(W(w.stateRoot)->width, m.baseWidth);
         for (UiHandle root : {w.settingsRoot, w.quizRoot, w.teamRoot}) {
             EXPECT_EQ(W(root)->width, 1024) << "full-screen roots keep 1024 x 768";
             EXPECT_EQ(W(root)->height, 768);

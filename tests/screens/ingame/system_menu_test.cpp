@@ -1,8 +1,9 @@
 // The system menu in chapter 1 of a world opened without an engine, driven
 // by injected pointer and pad input: open it from the HUD, save (and a save
-// that cannot be written), quit to the main menu, close with Escape and the
-// right button. The quiz dialog is another window's; a small stand-in with
-// its controls asks the questions here.
+// that cannot be written), change the settings, quit to the main menu, close
+// with Escape and the right button; the HUD's buttons open and close the
+// character state, notes and system menu windows (one at a time) and the
+// bag, by mouse and by pad.
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 #include <sys/stat.h>
@@ -25,6 +26,9 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/ingame_window_layout.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/mission_notes_writer.h"
 #include "screens/ingame/system_menu.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
@@ -35,51 +39,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The quiz dialog's controls and what its buttons do: yes saves (save
-// question) or quits, no and Escape go back to the system menu.
-int QuizStandIn(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    GameScreenHandles& h = g_gameScreenHandles;
-    auto back = [] {
-        GameScreenHandles& h = g_gameScreenHandles;
-        UiSendMessage(h.quizRoot, UiMsgShow, 0, 0);
-        UiSendMessage(h.systemMenuRoot, UiMsgShow, 1, 0);
-        FocusSystemMenu();
-        h.quizOpen = 0;
-        h.quizSaveMode = 0;
-    };
-    if (message == UiMsgNotify && (wparam >> 16) == UiMsgLButtonDown) {
-        const int id = static_cast<int>(wparam & 0xFFFF);
-        if (id == 40003) back();
-        if (id == 40004 && h.quizSaveMode) {
-            g_world->SaveProgress(1);
-            back();
-        } else if (id == 40004) {
-            QuitToMenu();
-            h.quizOpen = 0;
-        }
-        return 0;
-    }
-    if (message != UiMsgInputPreview) return 0;
-    const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
-    if (rec->message != UiMsgKeyDown) return 0;
-    const int key = static_cast<int>(rec->wparam & 0xFF);
-    if (key == 27) back();
-    if (key == 100 || key == 102) return PointAtStep(h.quizPanel, key == 100 ? FocusPrevColumn() : FocusNextColumn());
-    if (key == 101) PressAtPointer();
-    return key == 27 || key == 101;
-}
-
-void BuildQuizStandIn() {
-    GameScreenHandles& h = g_gameScreenHandles;
-    h.quizRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, QuizStandIn, nullptr);
-    h.quizPanel = UiCreateWidget(UiTypeImage, nullptr, 281, 195, 228, 184, 0, 0, h.quizRoot, nullptr, &GameScreenStyle);
-    for (int id : {40002, 40001})
-        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 228, 184, 0, id, h.quizPanel, nullptr, &GameScreenStyle);
-    UiCreateWidget(UiTypePushButton, nullptr, 124, 109, 78, 38, 0, 40003, h.quizPanel, nullptr, &GameScreenStyle);
-    UiCreateWidget(UiTypePushButton, nullptr, 31, 109, 78, 38, 0, 40004, h.quizPanel, nullptr, &GameScreenStyle);
-    UiSendMessage(h.quizRoot, UiMsgShow, 0, 0);
-}
 
 class SystemMenuTest : public ::testing::Test {
   protected:
@@ -101,10 +60,8 @@ class SystemMenuTest : public ::testing::Test {
         world_->localStats = &stats_;
         world_->levelNumber = 1;
         world_->limits[0] = 1;
-        BuildQuizStandIn();
     }
     void TearDown() override {
-        UiDestroyWidget(g_gameScreenHandles.quizRoot);
         world_->localStats = nullptr;
         g_world = nullptr;
         world_.reset();
@@ -237,7 +194,6 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     EXPECT_EQ(world_->state, kStateMenu);
     EXPECT_NE(FrontEndW().mainMenuRoot, 0u) << "the main menu is built again";
     EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
-    g_gameScreenHandles.quizRoot = 0;
 }
 
 TEST_F(SystemMenuTest, QuittingDuringAShopVisitRestoresTheMoneyOfTheVisit) {
@@ -281,28 +237,134 @@ TEST_F(SystemMenuTest, ThePadWorksTheSameMenu) {
     EXPECT_EQ(world_->returnToMenuPending, 1);
     world_->Frame();
     EXPECT_EQ(world_->state, kStateMenu);
-    g_gameScreenHandles.quizRoot = 0;
 }
 
-TEST_F(SystemMenuTest, HudButtonsKeepAtMostOneOfTheirWindowsOpen) {
+// The three windows the HUD's state, notes and system buttons toggle.
+struct HudWindowCase {
+    const char* name;
+    int button;  // HUD control id
+    UiHandle GameScreenHandles::*root;
+    uint8_t GameScreenHandles::*open;
+};
+constexpr HudWindowCase kHudWindows[] = {
+    {"character state", 10059, &GameScreenHandles::stateRoot, &GameScreenHandles::stateOpen},
+    {"notes", 10060, &GameScreenHandles::notesRoot, &GameScreenHandles::notesOpen},
+    {"system menu", 10061, &GameScreenHandles::systemMenuRoot, &GameScreenHandles::systemMenuOpen},
+};
+
+TEST_F(SystemMenuTest, EachHudButtonOpensItsWindowAloneAndClosesItAgain) {
     GameScreenHandles& h = g_gameScreenHandles;
-    // Stand-ins for the character state and notes roots.
-    h.stateRoot = UiCreateWidget(UiTypeImage, nullptr, 500, 300, 100, 100, 0, 0, 0, nullptr, &GameScreenStyle);
-    h.notesRoot = UiCreateWidget(UiTypeImage, nullptr, 500, 200, 100, 100, 0, 0, 0, nullptr, &GameScreenStyle);
-    Click(HudButton(10061));
+    for (const HudWindowCase& c : kHudWindows) ASSERT_NE(h.*c.root, 0u) << c.name << " is created with the level";
+    for (const HudWindowCase& c : kHudWindows) {
+        SCOPED_TRACE(c.name);
+        // Another window open first: this one takes its place.
+        const HudWindowCase& other = &c == &kHudWindows[0] ? kHudWindows[2] : kHudWindows[0];
+        Click(HudButton(other.button));
+        ASSERT_EQ(h.*other.open, 1);
+        Click(HudButton(c.button));
+        EXPECT_EQ(h.*c.open, 1);
+        EXPECT_TRUE(Shown(h.*c.root));
+        for (const HudWindowCase& o : kHudWindows) {
+            if (&o == &c) continue;
+            EXPECT_EQ(h.*o.open, 0) << o.name;
+            EXPECT_FALSE(Shown(h.*o.root)) << o.name;
+        }
+        EXPECT_FALSE(AtCentreOf(HudButton(c.button))) << "the pad moved into the window";
+        // The same button closes it and the pad is back on the button.
+        Click(HudButton(c.button));
+        EXPECT_EQ(h.*c.open, 0);
+        EXPECT_FALSE(Shown(h.*c.root));
+        EXPECT_TRUE(AtCentreOf(HudButton(c.button)));
+    }
+    // The character state opens on its base page.
     Click(HudButton(10059));
-    EXPECT_EQ(h.systemMenuOpen, 0);
-    EXPECT_FALSE(Shown(h.systemMenuRoot));
-    EXPECT_EQ(h.stateOpen, 1);
-    EXPECT_TRUE(Shown(h.stateRoot));
+    EXPECT_TRUE(Shown(h.stateBasePage));
+    EXPECT_FALSE(Shown(h.stateWeaponPage));
+    Click(HudButton(10059));
+}
+
+TEST_F(SystemMenuTest, ThePadOpensEachHudWindowAndEscapeClosesIt) {
+    GameScreenHandles& h = g_gameScreenHandles;
+    for (const HudWindowCase& c : kHudWindows) {
+        SCOPED_TRACE(c.name);
+        // The HUD set starts on the bag button (or the button a window gave
+        // the pad back to): step right to this window's button and press.
+        for (int i = 0; i < 4 && !AtCentreOf(HudButton(c.button)); ++i) Pad(vk::kNumpad6);
+        ASSERT_TRUE(AtCentreOf(HudButton(c.button)));
+        Pad(vk::kNumpad5);
+        EXPECT_EQ(h.*c.open, 1);
+        EXPECT_TRUE(Shown(h.*c.root));
+        Pad(27);
+        EXPECT_EQ(h.*c.open, 0);
+        EXPECT_FALSE(Shown(h.*c.root));
+        EXPECT_TRUE(AtCentreOf(HudButton(c.button))) << "Escape gives the pad back to the button";
+    }
+}
+
+TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
+    GameScreenHandles& h = g_gameScreenHandles;
+    MissionNotes* book = world_->Front()->notes;
+    ASSERT_NE(book, nullptr) << "every level has its notes book";
+    // The level's file as the sample writes it: one note without conditions.
+    std::vector<MissionNoteSource> notes(1);
+    notes[0].title = "The village";
+    notes[0].text = "Bandits took the road to the north.";
+    const std::string file = FormatMissionNotesFile(notes);
+    ASSERT_EQ(book->Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt"), 1);
+    GetFrontEndHooks().RefreshMissionNotes();
+    int32_t count = 0;
+    UiSendMessage(h.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    ASSERT_GE(count, 1) << "the note without conditions is listed";
+
     Click(HudButton(10060));
-    EXPECT_EQ(h.stateOpen, 0);
-    EXPECT_FALSE(Shown(h.stateRoot));
-    EXPECT_EQ(h.notesOpen, 1);
-    Click(HudButton(10060));
+    ASSERT_EQ(h.notesOpen, 1);
+    std::vector<UiHandle> rows;
+    UiSendMessage(h.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    ASSERT_FALSE(rows.empty());
+    Click(rows.front());
+    const std::vector<NotesScreen::Line>& lines = NotesScreen::Lines();
+    ASSERT_FALSE(lines.empty()) << "choosing a title shows its text";
+    EXPECT_EQ(lines.front().text, "Bandits took t") << "cut at 14 bytes";
+    Pad(27);
     EXPECT_EQ(h.notesOpen, 0);
-    EXPECT_FALSE(Shown(h.notesRoot));
-    EXPECT_TRUE(AtCentreOf(HudButton(10060)));
+}
+
+TEST_F(SystemMenuTest, TheBagButtonTogglesTheBagBesideTheOtherWindows) {
+    GameScreenHandles& h = g_gameScreenHandles;
+    Click(HudButton(10060));
+    Click(HudButton(10058));
+    EXPECT_EQ(h.bagOpen, 1);
+    EXPECT_EQ(h.equipWindowOpen, 1);
+    EXPECT_EQ(h.notesOpen, 1) << "the bag closes none of the three";
+    Click(HudButton(10058));
+    EXPECT_EQ(h.bagOpen, 0);
+    EXPECT_EQ(h.equipWindowOpen, 0);
+    EXPECT_EQ(h.notesOpen, 1);
+}
+
+TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu) {
+    const GameScreenHandles& h = g_gameScreenHandles;
+    Click(HudButton(10061));
+    Click(MenuButton(50002));
+    EXPECT_EQ(h.settingsOpen, 1);
+    EXPECT_TRUE(Shown(h.settingsRoot));
+    EXPECT_FALSE(Shown(h.systemMenuRoot));
+    // Down to the gamma slider, two steps left, then apply by pad.
+    Pad(vk::kNumpad2);
+    const int gamma = world_->gamma;
+    const int position = ingame::SliderPosition(h.settingsSliders[0]);
+    Pad(vk::kNumpad4);
+    Pad(vk::kNumpad4);
+    Click(UiFindChild(h.settingsPanel, 60006));
+    EXPECT_EQ(world_->gamma, position - 2);
+    EXPECT_NE(world_->gamma, gamma);
+    EXPECT_EQ(world_->Settings().gamma, position - 2) << "kept for the settings file";
+    // Escape brings the menu back.
+    Pad(27);
+    EXPECT_EQ(h.settingsOpen, 0);
+    EXPECT_FALSE(Shown(h.settingsRoot));
+    EXPECT_TRUE(Shown(h.systemMenuRoot));
+    EXPECT_TRUE(AtCentreOf(MenuButton(50001)));
 }
 
 TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
@@ -348,8 +410,7 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     // Entering another level replaces the windows instead of stacking them.
     const size_t roots = UiManager::Instance().roots.size();
     front.CreateGameScreens();
-    EXPECT_EQ(UiManager::Instance().roots.size(), roots - 1) << "all but the test's quiz stand-in";
-    g_gameScreenHandles.quizRoot = 0;
+    EXPECT_EQ(UiManager::Instance().roots.size(), roots);
 }
 
 }  // namespace
