@@ -429,7 +429,8 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
             break;
         case 3:
             Trace('3');
-            actor->canMelee = 0;
+            // The chain ended: a change of stance, not a ban on attacking.
+            // Only carrying takes that away, and only carrying gives it back.
             actor->ChangeStance(g_comboTimer->Variant());
             break;
         case 4:

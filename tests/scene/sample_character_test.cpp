@@ -45,8 +45,15 @@ TEST_F(SampleCharacter, TextAndBinarySkinsGiveTheSameCharacter) {
     ASSERT_NE(text, nullptr);
     for (CharacterModel* ch : {binary, text}) {
         EXPECT_EQ(ch->SegmentCount(), 9);
-        EXPECT_EQ(ch->FrameCount(), 230);
-        EXPECT_EQ(LookupMotionData(ch->MotionDataHandle())->ClipCount(), 11);
+        EXPECT_EQ(ch->FrameCount(), 600);
+        const MotionData* motion = LookupMotionData(ch->MotionDataHandle());
+        EXPECT_EQ(motion->ClipCount(), 40);
+        // The clips the actions play (stand, walk, attack stages, hit
+        // reactions) last longer than the frame they start in.
+        for (int clip = 20; clip <= 39; ++clip) {
+            ASSERT_NE(motion->Clip(clip), nullptr) << clip;
+            EXPECT_GT(motion->Clip(clip)->Length(), 1) << clip;
+        }
         ASSERT_EQ(ch->AttachedCount(), 1);
         const SceneNode* body = LookupSceneNode(ch->GetAttachedNode(0));
         ASSERT_NE(body->FirstPart(), nullptr);
@@ -54,7 +61,7 @@ TEST_F(SampleCharacter, TextAndBinarySkinsGiveTheSameCharacter) {
         EXPECT_NE(ch->FindSegment("d_wpn_00_P"), 0u);
     }
     for (int seg = 0; seg < 9; ++seg) {
-        for (int frame : {0, 45, 120, 229}) {
+        for (int frame : {0, 45, 120, 229, 320, 599}) {
             float a[7] = {}, b[7] = {};
             binary->Segment(seg)->GetKey(frame, a, nullptr);
             text->Segment(seg)->GetKey(frame, b, nullptr);

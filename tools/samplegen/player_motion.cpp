@@ -10,15 +10,33 @@ namespace samplegen {
 
 namespace {
 
-// Clips: idle, walk, run, jump, three attack stages, hit, knocked down, get up, die.
+// Clips 0..10: idle, walk, run, jump, three attack stages, hit, knocked
+// down, get up, die; then the numbers the character actions play: 20 stand,
+// 21 walk, 22..24 the attack stages, 25..35 the hit reactions, 36..39 getting
+// up. Every clip has frames, so an action lasts as long as its motion.
 struct ClipPlan {
-    int first, frames, blend;
+    int frames, blend;
     float speed;    // root movement per frame, forward
+    int look;       // which of the first clips' poses it shows
 };
-const ClipPlan kClips[] = {{0, 30, 4, 0},    {30, 30, 4, 3},   {60, 20, 4, 7},   {80, 20, 3, 0},
-                           {100, 15, 3, 0},  {115, 15, 2, 0},  {130, 20, 2, 0},  {150, 10, 2, 0},
-                           {160, 20, 3, 0},  {180, 20, 3, 0},  {200, 30, 3, 0}};
-constexpr int kFrames = 230;
+constexpr ClipPlan Plan(int clip) {
+    constexpr ClipPlan kFirst[] = {{30, 4, 0, 0},  {30, 4, 3, 1},  {20, 4, 7, 2},  {20, 3, 0, 3},
+                                   {15, 3, 0, 4},  {15, 2, 0, 5},  {20, 2, 0, 6},  {10, 2, 0, 7},
+                                   {20, 3, 0, 8},  {20, 3, 0, 9},  {30, 3, 0, 10}};
+    if (clip < 11) return kFirst[clip];
+    if (clip == 21) return {30, 4, 3, 1};
+    if (clip >= 22 && clip <= 24) return kFirst[4 + clip - 22];
+    if (clip >= 25 && clip <= 35) return {10, 2, 0, 7};
+    if (clip >= 36) return {20, 3, 0, 9};
+    return {10, 3, 0, 0};
+}
+constexpr int kClipCount = 40;
+constexpr int CountFrames() {
+    int n = 0;
+    for (int c = 0; c < kClipCount; ++c) n += Plan(c).frames;
+    return n;
+}
+constexpr int kFrames = CountFrames();
 
 void Quat(float degrees, float* q) {
     const float h = degrees * 0.5f * 3.14159265f / 180.0f;
@@ -108,14 +126,15 @@ MotionFile PlayerMotion() {
     m.rootKind = kRootSpeed;
     m.root.assign(static_cast<size_t>(kFrames) * 7, 0.0f);
     m.naturalPose = 0;
-    int index = 0;
-    for (const ClipPlan& c : kClips) {
-        const int last = c.first + c.frames - 1;
-        m.clips.push_back(MotionClipDef{index++, c.first, last, c.first, last, c.blend, last, 0, 1.0f});
+    int first = 0;
+    for (int index = 0; index < kClipCount; ++index) {
+        const ClipPlan c = Plan(index);
+        const int last = first + c.frames - 1;
+        m.clips.push_back(MotionClipDef{index, first, last, first, last, c.blend, last, 0, 1.0f});
         for (int f = 0; f < c.frames; ++f) {
-            const int frame = c.first + f;
+            const int frame = first + f;
             m.root[static_cast<size_t>(frame) * 7 + 1] = -c.speed;
-            const Pose pose = PoseAt(index - 1, static_cast<float>(f) / static_cast<float>(c.frames - 1));
+            const Pose pose = PoseAt(c.look, static_cast<float>(f) / static_cast<float>(c.frames - 1));
             for (int b = 0; b < kBoneCount; ++b) {
                 float q[4];
                 Quat(pose.angle[b], q);
@@ -126,6 +145,7 @@ MotionFile PlayerMotion() {
                 m.segmentKeys.insert(m.segmentKeys.end(), q, q + 4);
             }
         }
+        first = last + 1;
     }
     // Frame 0 of every motion file is the bind pose: idle starts upright.
     return m;

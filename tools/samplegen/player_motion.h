@@ -13,7 +13,8 @@ enum BoneId { kHips, kSpine, kHead, kLArm, kRArm, kLLeg, kRLeg };
 constexpr int kBoneCount = 9;
 
 // Clips 0..10: idle, walk, run, jump, three attack stages, hit, knocked down,
-// get up, die.
+// get up, die; 20..39 the clips the character actions play (stand, walk,
+// attack stages 22..24, hit reactions 25..35, getting up).
 MotionFile PlayerMotion();
 // The key widths per bone the motion is written with.
 std::vector<int> PlayerMotionWidths();

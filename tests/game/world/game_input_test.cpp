@@ -392,6 +392,26 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     EXPECT_EQ(actor.actionSeq, seq);
 }
 
+TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
+    OpenWorld();
+    g_comboTimer = std::make_unique<ComboTimer>();
+    g_comboTimer->Configure(1, 0, 0);
+    Actor& actor = *world_->stage->player;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    GameStep();
+    // The first stage runs out: the chain ends and the stance changes.
+    g_comboTimer->Advance(100.0f);
+    GameStep();
+    EXPECT_EQ(actor.canMelee, 1);
+    const uint8_t seq = actor.actionSeq;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_NE(actor.actionSeq, seq) << "a new chain starts";
+    EXPECT_GE(actor.action, 23);
+}
+
 class RecordingItemUse : public LinkHooks {
   public:
     std::vector<std::pair<int, int>> used;
