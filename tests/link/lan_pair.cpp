@@ -40,16 +40,17 @@ bool Enter(BotClient& b, const char* name, Vec3f at) {
 }
 
 // Walks along y, looking along `look`, until a snapshot has shown another
-// player at two places at least 20 units apart.
-bool WalkUntilTheOtherMoves(BotClient& b, Vec3f at, Vec3f look, const std::function<void()>& alsoPump) {
+// player at two places at least 20 units apart. With `keepWalking`, it goes
+// on walking after that while the function says so, so that the other side,
+// which may not have seen this one move yet, still can.
+bool WalkUntilTheOtherMoves(BotClient& b, Vec3f at, Vec3f look, const std::function<bool()>& keepWalking) {
     const uint32_t start = plat::Milliseconds();
     uint32_t lastUpdate = 0;
-    bool seen = false;
+    bool seen = false, moved = false;
     Vec3f first;
     const uint32_t own = static_cast<uint32_t>(b.GetClientId());
     while (plat::Milliseconds() - start < kLimitMs) {
         b.Update();
-        if (alsoPump) alsoPump();
         const uint32_t now = plat::Milliseconds();
         if (now - lastUpdate >= 66) {
             lastUpdate = now;
@@ -68,14 +69,15 @@ bool WalkUntilTheOtherMoves(BotClient& b, Vec3f at, Vec3f look, const std::funct
                     seen = true;
                     first = r.pos;
                 } else if (std::hypot(r.pos.x - first.x, r.pos.y - first.y) >= 20.0f) {
-                    return true;
+                    moved = true;
                 }
             }
         }
-        if (b.IsEnded()) return false;
+        if (moved && (!keepWalking || !keepWalking())) return true;
+        if (b.IsEnded()) return moved;
         plat::SleepMs(2);
     }
-    return false;
+    return moved;
 }
 
 int Join(uint16_t port) {
@@ -153,9 +155,13 @@ int Host(const char* self) {
         std::fprintf(stderr, "lan_pair host: cannot start the joining process\n");
         return 1;
     }
-    const bool saw = WalkUntilTheOtherMoves(host, Vec3f{100, 100, 0}, Vec3f{1, 0, 0}, nullptr);
     int status = 0;
-    waitpid(child, &status, 0);
+    bool reaped = false;
+    const bool saw = WalkUntilTheOtherMoves(host, Vec3f{100, 100, 0}, Vec3f{1, 0, 0}, [&] {
+        reaped = waitpid(child, &status, WNOHANG) == child;
+        return !reaped;
+    });
+    if (!reaped) waitpid(child, &status, 0);
     server.Stop();
     const bool joined = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::printf("lan_pair host: %s the guest move; the guest %s\n", saw ? "saw" : "never saw",
