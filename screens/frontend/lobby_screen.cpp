@@ -6,6 +6,7 @@
 
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/game_option_rules.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/network_pictures.h"
 #include "ui/drag_layer.h"
@@ -370,13 +371,8 @@ std::string CleanHostText(const std::string& text, size_t maxBytes) {
 }
 
 void RaceVarsFromChoices(const int32_t choices[8], int32_t out[8]) {
-    // {first code, number of codes} per group, in the record's order.
-    static const int32_t kGroups[8][2] = {{61005, 2}, {61009, 2}, {61011, 3}, {61014, 5},
-                                          {61019, 5}, {61024, 2}, {61026, 5}, {61031, 2}};
-    for (int g = 0; g < 8; ++g) {
-        const int32_t step = choices[g] - kGroups[g][0];
-        out[g] = step >= 0 && step < kGroups[g][1] ? step + 1 : 0;
-    }
+    // The host's choice codes read as its own game options screen reads them.
+    for (int g = 0; g < 8; ++g) out[g] = GameOptionRaceValue(g, choices[g]);
 }
 
 void LobbyScreen::Create(int mode) {

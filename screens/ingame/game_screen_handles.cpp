@@ -1,5 +1,6 @@
 #include "screens/ingame/game_screen_handles.h"
 
+#include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
 StyleRecord GameScreenStyle{1, 0xFF0000};
@@ -7,4 +8,13 @@ GameScreenHandles g_gameScreenHandles;
 
 int GsScale(int value) {
     return UiScale(value, g_gameScreenHandles.displayMode);
+}
+
+UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, ScreenHandler handler) {
+    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
+                          &GameScreenStyle);
+}
+
+void GsShow(UiHandle w, bool on) {
+    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }

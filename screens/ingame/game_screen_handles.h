@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ui/ui_resources.h"
 #include "ui/ui_types.h"
 
 // The colour-key record of every in-game control except full-screen roots:
@@ -60,3 +61,9 @@ extern GameScreenHandles g_gameScreenHandles;
 
 // A 1024-based coordinate for the in-game display mode, truncated toward zero.
 int GsScale(int value);
+// A control showing a picture's row entry at a 1024-based position, with
+// the in-game style record.
+UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+                   ScreenHandler handler = nullptr);
+// Shows or hides a control; nothing for 0.
+void GsShow(UiHandle w, bool on);

@@ -41,13 +41,11 @@ double Scale() {
 }
 
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent) {
-    const NameRowEntry& e = HudPick(picture, Mode());
-    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, nullptr,
-                          &GameScreenStyle);
+    return GsPicture(type, HudPick(picture, Mode()), x, y, id, parent);
 }
 
 void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+    GsShow(w, on);
 }
 void Opacity(UiHandle w, int percent) {
     if (w) UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);

@@ -32,7 +32,7 @@ GameScreenHandles& H() {
 }
 
 void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+    GsShow(w, on);
 }
 
 enum Picture { kPicBackground, kPicPanel, kPicHover, kPicOk, kPicCancel, kPicListPanel, kPicThumb, kPicCount };
@@ -49,9 +49,7 @@ const NameRowEntry& Pick(int picture, int mode) {
 }
 
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
-    const NameRowEntry& e = Pick(picture, H().displayMode);
-    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
-                          &GameScreenStyle);
+    return GsPicture(type, Pick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
 ItemIconTable* Icons() {

@@ -15,13 +15,11 @@ GameScreenHandles& H() {
 }
 
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
-    const NameRowEntry& e = HudPick(picture, H().displayMode);
-    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
-                          &GameScreenStyle);
+    return GsPicture(type, HudPick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
 void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+    GsShow(w, on);
 }
 
 }  // namespace

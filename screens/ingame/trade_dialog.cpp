@@ -27,7 +27,7 @@ GameScreenHandles& H() {
 }
 
 void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+    GsShow(w, on);
 }
 
 void Opacity(UiHandle w, int percent) {
@@ -57,9 +57,7 @@ const NameRowEntry& Pick(int picture, int mode) {
 }
 
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
-    const NameRowEntry& e = Pick(picture, H().displayMode);
-    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
-                          &GameScreenStyle);
+    return GsPicture(type, Pick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
 const char* GameText(int n) {
