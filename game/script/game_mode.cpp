@@ -284,15 +284,7 @@ void GameMode::EnterPhase(int p) {
             phaseClock.Start(-raceStartTime);
             world->SetMarkerEnable("getlost", 0);
             world->SetBlock("getlostblock", 0);
-            SetRaceVar(8, 0);
-            for (int i = 0; i < kSlots; ++i) {
-                if (ActorStats* s = Slot(i)) {
-                    s->SetPoints(0);
-                    s->SetScoreA(0);
-                    s->SetScoreB(0);
-                    s->SetScoreC(0);
-                }
-            }
+            ResetPoints();
             readyOpacity = 0.0f;
             world_engine::SetImageOpacity(readyImage, 0.0f);
             world_engine::SetImageVisible(readyImage, 1);
