@@ -106,6 +106,8 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
 }
 
 void Stage::ReleaseActors() {
+    // The carry view holds the player: it lets go before the player goes.
+    if (carrying) SetCarrying(0);
     if (player) player->Release();
     player.reset();
     for (auto& p : props) {
@@ -130,7 +132,6 @@ void Stage::ReleaseActors() {
         d.reset();
     }
     nearestDroppedItem = nullptr;
-    if (carrying) SetCarrying(0);
     camera.reset();
     active = 0;
 }
@@ -538,12 +539,15 @@ int Stage::SetCarrying(int on) {
         if (scene != nullptr) carried.camera = scene->cameraHandle;
         carried.Attach(player.get());
         if (player) player->canMelee = 0;
+        if (!effects) effects = std::make_unique<StageEffects>(*this);
+        effects->SetAiming(true, World());
         return 1;
     }
     if (!on && carrying) {
         carried.Release();
         carrying = 0;
         if (player) player->canMelee = 1;
+        if (effects) effects->SetAiming(false, World());
         return 1;
     }
     return 0;

@@ -24,11 +24,15 @@ Actor* StageEffects::OtherPlayer(int slot) {
 
 uint32_t StageEffects::Camera() { return stage_.scene != nullptr ? stage_.scene->cameraHandle : 0; }
 
-// The follow camera has no aiming mode yet.
-int StageEffects::CameraMode() { return 0; }
+// While the player carries, the carry view drives the camera: the aiming
+// camera (2); otherwise the follow camera (1).
+int StageEffects::CameraMode() { return stage_.carrying ? 2 : 1; }
 
-// The local player targets non-player characters, one at a time.
-int StageEffects::PlayerFlags() { return 1; }
+// The first attack stage's flags of the local player: bit 0 targets
+// non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
+int StageEffects::PlayerFlags() {
+    return stage_.player ? static_cast<int>(stage_.player->attackFlags[0]) : 1;
+}
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
     const Scene* scene = stage_.scene;
@@ -50,12 +54,20 @@ void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool
     weather->Update(dt);
 }
 
+void StageEffects::Bind(StageServices& services) {
+    if (bound_) return;
+    finder.Bind(this, services.Markers());
+    bound_ = true;
+}
+
+void StageEffects::SetAiming(bool on, StageServices& services) {
+    Bind(services);
+    finder.SetMode(on ? TargetFinder::kAim : TargetFinder::kSector);
+}
+
 void StageEffects::Update(float dt, StageServices& services) {
     MarkerEffects* markers = services.Markers();
-    if (!bound_) {
-        finder.Bind(this, markers);
-        bound_ = true;
-    }
+    Bind(services);
     finder.Update(dt);
     if (markers != nullptr) ShowStageMarkers(*markers);
     if (ProjectileList* p = services.Projectiles()) p->Update(dt);

@@ -19,6 +19,9 @@ class StageEffects : public TargetHost {
     ~StageEffects() override;
 
     void Update(float dt, StageServices& services);
+    // The carry view took the camera (aiming) or the follow camera took it
+    // back: the target finder aims through it or searches the sector again.
+    void SetAiming(bool on, StageServices& services);
     // The character is about to go: nothing of the stage's keeps it.
     void ForgetCharacter(const Actor* character);
 
@@ -34,6 +37,7 @@ class StageEffects : public TargetHost {
     std::unique_ptr<Weather> rain, snow;
 
   private:
+    void Bind(StageServices& services);
     // "fx_npc" over the character the action key would talk to, "fx_act"
     // over the trigger object it would use.
     void ShowStageMarkers(MarkerEffects& markers);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "effects/marker_effects.h"
+#include "effects/target_finder.h"
+#include "game/stage/stage_effects.h"
 #include "engine/app/interval_timer.h"
 #include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
@@ -24,6 +26,8 @@ class PickUpServices : public RecordingServices {
   public:
     std::vector<DroppedItem*> requests;
     int held = 0;
+    MarkerEffects* markers = nullptr;
+    MarkerEffects* Markers() override { return markers; }
     int HeldIcon() override { return held; }
     void RequestPickUp(DroppedItem* item) override { requests.push_back(item); }
 };
@@ -164,6 +168,73 @@ TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     EXPECT_NEAR(f.x, 1.0f, 1e-4f);
     EXPECT_NEAR(f.y, 0.0f, 1e-4f);
     EXPECT_EQ(stage_.carried.actor, nullptr);
+}
+
+// An upright body of radius 10 and height 200 standing on `base`.
+struct Post : SectorOwner {
+    Vec3 base{0, 0, 0};
+    int CollisionNodeCount() const override { return 1; }
+    bool CollisionBounds(int, float box6[6]) const override {
+        const float b[6] = {-10, 10, -10, 10, 0, 200};
+        for (int k = 0; k < 6; ++k) box6[k] = b[k];
+        return true;
+    }
+    bool CollisionPose(int, Vec3* p, Vec3* f, Vec3* u) const override {
+        if (p) *p = base;
+        if (f) *f = Vec3{1, 0, 0};
+        if (u) *u = Vec3{0, 0, 1};
+        return true;
+    }
+    bool PartIsTarget(int) const override { return false; }
+};
+
+// Carrying hands the camera to the carry view, the aiming camera: the target
+// finder fades the sector's rings at once, shows the aim sprite (bit 8 of the
+// player's first attack flags) once the camera is the carry view's, and picks
+// the character under it; the follow camera's return gives the sector back.
+TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack) {
+    MarkerEffects markers;
+    services_.markers = &markers;
+    stage_.player->attackFlags[0] = 1 | 0x100;
+    Post body;
+    body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
+    stage_.npcs[0] = std::make_unique<Actor>();
+    Actor* npc = stage_.npcs[0].get();
+    npc->sector.Setup(&body, 100, 90, 10, 50);
+    stage_.Update(1.0f);
+    TargetFinder& finder = stage_.effects->finder;
+    ASSERT_EQ(finder.state, TargetFinder::kSector);
+    markers.ShowTargetRing(0, npc, 0);
+    ASSERT_EQ(markers.Rings(0)[0]->state, TargetRing::kPlaying);
+
+    ASSERT_EQ(stage_.SetCarrying(1), 1);
+    EXPECT_EQ(finder.state, TargetFinder::kAimWaiting);
+    EXPECT_EQ(finder.Aim()->state, AimMarker::kFadingIn);
+    EXPECT_EQ(markers.Rings(0)[0]->state, TargetRing::kFinishing) << "the switch fades the rings";
+    stage_.Update(1.0f);
+    EXPECT_EQ(finder.state, TargetFinder::kAim) << "the carry view is the aiming camera";
+    EXPECT_EQ(markers.Rings(0)[0]->character, nullptr);
+
+    // Once the glide is over, the character stands on the camera's line of sight.
+    for (int i = 0; i < 16; ++i) stage_.Update(1.0f);
+    ASSERT_EQ(stage_.carried.phase, CarriedObject::kFollowing);
+    int n = -1;
+    finder.GetTargets(&n);
+    EXPECT_EQ(n, 0);
+    Vec3 c{}, f{};
+    Node(scene.cameraHandle)->GetWorldPose(&c, &f, nullptr);
+    body.base = Vec3{c.x + f.x * 80.0f, c.y + f.y * 80.0f, c.z + f.z * 80.0f - 100.0f};
+    npc->sector.Update();
+    stage_.Update(1.0f);
+    const TargetEntry* e = finder.GetTargets(&n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(e[0].character, npc);
+    EXPECT_EQ(finder.Aim()->state, AimMarker::kPlaying);
+
+    ASSERT_EQ(stage_.SetCarrying(0), 1);
+    EXPECT_EQ(finder.state, TargetFinder::kSector);
+    EXPECT_EQ(finder.Aim()->state, AimMarker::kOff);
+    stage_.npcs[0].reset();
 }
 
 TEST(ShadowCasterList, AddsOnceAndFillsARemovedSlotWithTheLast) {
