@@ -233,6 +233,36 @@ void Weather::ResetShapes(int from, int to, int verticesPerShape) {
 
 void Weather::FlagPositions() const { SceneNodeHandle(meshNode).SetPartFlags(kPositionsChanged); }
 
+void Weather::DrawParticles(int verticesPerShape, const ShapeWriter& write) {
+    const int previous = drawn;
+    culled = drawn = 0;
+    ParticleEmitterNode* e = Emitter();
+    int count = 0;
+    float* v = Vertices(&count);
+    if (e != nullptr) {
+        e->RewindParticles();
+        int index = 0;
+        float p[3];
+        while (drawn < shapeLength && e->NextParticle(&index, p)) {
+            if (p[2] <= ground) {
+                e->FreeParticle(index);
+                continue;
+            }
+            if (Outside(p)) {
+                ++culled;
+                continue;
+            }
+            float* d = v != nullptr && (drawn + 1) * verticesPerShape <= count
+                           ? v + static_cast<size_t>(drawn) * verticesPerShape * kFloatsPerVertex
+                           : nullptr;
+            write(index, p, d);
+            ++drawn;
+        }
+    }
+    ResetShapes(drawn, previous, verticesPerShape);
+    FlagPositions();
+}
+
 std::string Weather::FormatParams() const {
     std::string out;
     if (!texture.empty()) Line(out, "TextureFile", texture);
@@ -382,46 +412,25 @@ void Rain::Update(float step) {
     CaptureCamera();
     CaptureFrustum();
     Emit(step);
-    const int previous = drawn;
-    culled = drawn = 0;
     ParticleEmitterNode* e = Emitter();
-    int count = 0;
-    float* v = Vertices(&count);
-    if (e != nullptr) {
-        e->RewindParticles();
-        int index = 0;
-        float p[3];
-        float side[3] = {0, 0, 0};
-        while (drawn < shapeLength && e->NextParticle(&index, p)) {
-            if (p[2] <= ground) {
-                e->FreeParticle(index);
-                continue;
-            }
-            if (Outside(p)) {
-                ++culled;
-                continue;
-            }
-            const Particle* r = e->GetParticle(index);
-            const float t[3] = {r->previous[0], r->previous[1], r->previous[2]};
-            const float depth = p[0] * inverseCamera.Get(0, 2) + p[1] * inverseCamera.Get(1, 2) +
-                                p[2] * inverseCamera.Get(2, 2) + inverseCamera.Get(3, 2);
-            const float divisor = depth > -100.0f ? 6.0f : (depth > -250.0f ? 2.0f : 1.0f);
-            if (drawn == 0) {
-                const float trail[3] = {t[0] - p[0], t[1] - p[1], t[2] - p[2]};
-                CrossProduct(side, trail, planes[0]);
-                Normalise(side);
-            }
-            if (v != nullptr && (drawn + 1) * 3 <= count) {
-                float* d = v + static_cast<size_t>(drawn) * 3 * kFloatsPerVertex;
-                std::memcpy(d, p, sizeof p);
-                std::memcpy(d + kFloatsPerVertex, t, sizeof t);
-                for (int k = 0; k < 3; ++k) d[2 * kFloatsPerVertex + k] = p[k] + side[k] / divisor;
-            }
-            ++drawn;
+    // Drops fall in parallel: the side vector comes from the first one drawn.
+    float side[3] = {0, 0, 0};
+    DrawParticles(3, [&](int index, float p[3], float* d) {
+        const Particle* r = e->GetParticle(index);
+        const float t[3] = {r->previous[0], r->previous[1], r->previous[2]};
+        const float depth = p[0] * inverseCamera.Get(0, 2) + p[1] * inverseCamera.Get(1, 2) +
+                            p[2] * inverseCamera.Get(2, 2) + inverseCamera.Get(3, 2);
+        const float divisor = depth > -100.0f ? 6.0f : (depth > -250.0f ? 2.0f : 1.0f);
+        if (drawn == 0) {
+            const float trail[3] = {t[0] - p[0], t[1] - p[1], t[2] - p[2]};
+            CrossProduct(side, trail, planes[0]);
+            Normalise(side);
         }
-    }
-    ResetShapes(drawn, previous, 3);
-    FlagPositions();
+        if (d == nullptr) return;
+        std::memcpy(d, p, 3 * sizeof(float));
+        std::memcpy(d + kFloatsPerVertex, t, sizeof t);
+        for (int k = 0; k < 3; ++k) d[2 * kFloatsPerVertex + k] = p[k] + side[k] / divisor;
+    });
 }
 
 // ---------------------------------------------------------------- Snow
@@ -528,39 +537,16 @@ void Snow::Update(float step) {
         a[k] = cameraSide[k] * flakeSize;
         b[k] = cameraUp[k] * flakeSize;
     }
-    const int previous = drawn;
-    culled = drawn = 0;
-    ParticleEmitterNode* e = Emitter();
-    int count = 0;
-    float* v = Vertices(&count);
-    if (e != nullptr) {
-        e->RewindParticles();
-        int index = 0;
-        float p[3];
-        while (drawn < shapeLength && e->NextParticle(&index, p)) {
-            if (p[2] <= ground) {
-                e->FreeParticle(index);
-                continue;
-            }
-            if (Outside(p)) {
-                ++culled;
-                continue;
-            }
-            StepDrift(step, index, p);
-            if (v != nullptr && (drawn + 1) * 4 <= count) {
-                float* d = v + static_cast<size_t>(drawn) * 4 * kFloatsPerVertex;
-                for (int k = 0; k < 3; ++k) {
-                    d[k] = p[k];
-                    d[kFloatsPerVertex + k] = p[k] + a[k];
-                    d[2 * kFloatsPerVertex + k] = p[k] + a[k] + b[k];
-                    d[3 * kFloatsPerVertex + k] = p[k] + b[k];
-                }
-            }
-            ++drawn;
+    DrawParticles(4, [&](int index, float p[3], float* d) {
+        StepDrift(step, index, p);
+        if (d == nullptr) return;
+        for (int k = 0; k < 3; ++k) {
+            d[k] = p[k];
+            d[kFloatsPerVertex + k] = p[k] + a[k];
+            d[2 * kFloatsPerVertex + k] = p[k] + a[k] + b[k];
+            d[3 * kFloatsPerVertex + k] = p[k] + b[k];
         }
-    }
-    ResetShapes(drawn, previous, 4);
-    FlagPositions();
+    });
 }
 
 void Snow::FormatExtra(std::string& out) const { Line(out, "SnowRadius", Text(flakeSize)); }

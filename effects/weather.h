@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,15 @@ class Weather {
     // Shapes from `from` up to `to` back to the template.
     void ResetShapes(int from, int to, int verticesPerShape);
     void FlagPositions() const;
+    // Writes one particle's shape: its emitter index, its position (the
+    // writer may move it) and where its vertices go (null when the mesh has
+    // no room for it).
+    using ShapeWriter = std::function<void(int index, float position[3], float* vertices)>;
+    // The frame's particle walk: particles at or below the ground are freed,
+    // those outside the view are counted as culled, and each other one up to
+    // the shape length is handed to `write` and counted as drawn; shapes
+    // that were drawn last frame and not this one go back to the template.
+    void DrawParticles(int verticesPerShape, const ShapeWriter& write);
     virtual void FormatExtra(std::string& out) const { (void)out; }
     // A parameter only the subclass has; its value token follows it.
     virtual bool IsExtra(const std::string& name) const {
