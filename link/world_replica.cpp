@@ -8,12 +8,7 @@ WorldReplica::WorldReplica() { npcs_.reserve(50); }
 
 void WorldReplica::Reset(int sceneNumber) {
     scene_ = sceneNumber;
-    for (PlayerEntry& p : players_) {
-        p.prevSeen = p.seen;
-        p.prevBytes = p.bytes;
-        p.seen = 0;
-        p.bytes = {};
-    }
+    for (PlayerEntry& p : players_) p.Roll();
     npcs_.clear();
     groundItems.Reset();
     removedIds.Reset();
@@ -26,18 +21,8 @@ void WorldReplica::BeginFrame() {
     itemRefIn.ClearReceived();
     prevFlags_ = flags_;
     flags_ = {};
-    for (PlayerEntry& p : players_) {
-        p.prevSeen = p.seen;
-        p.prevBytes = p.bytes;
-        p.seen = 0;
-        p.bytes = {};
-    }
-    for (NpcEntry& n : npcs_) {
-        n.prevSeen = n.seen;
-        n.prevBytes = n.bytes;
-        n.seen = 0;
-        n.bytes = {};
-    }
+    for (PlayerEntry& p : players_) p.Roll();
+    for (NpcEntry& n : npcs_) n.Roll();
     groundItems.BeginSnapshot();
     removedIds.ClearReceived();
     charactersSeen_ = 0;

@@ -18,19 +18,24 @@ class WorldReplica {
   public:
     static constexpr int kFlagCount = 5;
 
-    struct PlayerEntry {
+    // What one player or character showed in this snapshot and the last.
+    struct SeenEntry {
         uint32_t id = 0;
         uint8_t seen = 0;
         std::array<uint8_t, kFlagCount> bytes{};
         uint8_t prevSeen = 0;
         std::array<uint8_t, kFlagCount> prevBytes{};
+        // A new snapshot: this one's state becomes the previous, and nothing
+        // is seen or set yet.
+        void Roll() {
+            prevSeen = seen;
+            prevBytes = bytes;
+            seen = 0;
+            bytes = {};
+        }
     };
-    struct NpcEntry {
-        uint32_t id = 0;
-        uint8_t seen = 0;
-        std::array<uint8_t, kFlagCount> bytes{};
-        uint8_t prevSeen = 0;
-        std::array<uint8_t, kFlagCount> prevBytes{};
+    struct PlayerEntry : SeenEntry {};
+    struct NpcEntry : SeenEntry {
         int32_t link = -1;
     };
     // A record the server repeats until acknowledged: whether this snapshot
