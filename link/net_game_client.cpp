@@ -230,6 +230,7 @@ void NetGameClient::OnReceive(const uint8_t* data, size_t length) {
         ++dropped_;
         return;
     }
+    if (code == kMsgWorldSnapshot) snapshotBytes_ += length;
     if (!Dispatch(p, code)) ++dropped_;
 }
 

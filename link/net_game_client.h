@@ -83,6 +83,8 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     const gameserver::ClientGlobalVarList& Globals() const { return globals_; }
     const NamedStateList& MonsterGroups() const { return monsterGroups_; }
     bool PlayerTableReceived() const { return playerTableReceived_; }
+    // Bytes of world snapshots received so far (load measurements).
+    uint64_t SnapshotBytesReceived() const { return snapshotBytes_; }
 
     // ---- senders (reliable unless said)
     void SendJoinGame(int clientId);
@@ -218,6 +220,7 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     double lastEngineTime_ = -1.0;
     bool gameStarted_ = false;
     int linkState_ = 0;
+    uint64_t snapshotBytes_ = 0;
     BitPacket sendPacket_{kClientPacketBytes};
 
     ReplySlot itemGroupReply_{false, -1};

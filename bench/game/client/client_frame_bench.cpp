@@ -1,0 +1,327 @@
+// The client's frame time with 30 server characters in view of the player,
+// and the bits per second of world snapshots it receives, beside the same
+// level with none. The whole client runs in this process as the program
+// runs it: chapter 1 of the sample content hosted on the in-process server
+// thread, the client joined on 127.0.0.1, the world's frames drawn at
+// 1024x768 (the offscreen driver unless SDL_VIDEODRIVER says otherwise).
+//
+// Once the player stands in the courtyard, the server thread is paused
+// between two of its steps, the region's monster groups are stopped and
+// their bandits sent away, and the thread runs on: the first measurement.
+// Then the thread is paused again and 30 bandits are made in front of the
+// player through the scene's own adoption of monsters (idle, so they stay in
+// view and leave the player alive); the second measurement follows once the
+// client shows them. The sample content is only read: the run works in a
+// folder of its own with the sample's data linked in.
+//
+// Environment: VH_SAMPLE_GAME_DIR (default: the build's game folder),
+// VH_BENCH_FRAMES (measured frames per run, default 300).
+#include <platform/sys.h>
+#include <platform/window.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image2d/image_pages.h"
+#include "engine/render/scene_renderer.h"
+#include "game/app/game_app.h"
+#include "game/stage/stage.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
+#include "link/net_config.h"
+#include "link/net_game_client.h"
+#include "link/net_glue.h"
+#include "scene/scene_root.h"
+#include "server/local_game_server.h"
+#include "server/server_npc.h"
+#include "server/server_player.h"
+#include "server/server_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kCharacters = 30;
+constexpr int kBanditNumber = 101;  // the sample's bandit, E101
+constexpr uint32_t kJoinMs = 60000, kShowMs = 40000;
+
+// A game folder of the run's own: copies of the configuration files in bin/
+// (the game port one of this run's own), the sample data linked in, an empty
+// Save/.
+class GameCopy {
+  public:
+    explicit GameCopy(const fs::path& sample) {
+        root_ = fs::temp_directory_path() / ("vh_client_bench_" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "Save");
+        const fs::path config = sample / "bin" / "vhconfig.ini";
+        if (fs::exists(config)) fs::copy_file(config, root_ / "bin" / "vhconfig.ini");
+        std::ofstream net(root_ / "bin" / "netcfg.ini", std::ios::trunc);
+        net << "GAMESERVERPORT=" << (20000 + ::getpid() % 20000) << "\r\n";
+        fs::create_directory_symlink(sample / "Data", root_ / "Data");
+    }
+    ~GameCopy() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path Bin() const { return root_ / "bin"; }
+
+  private:
+    fs::path root_;
+};
+
+// One pass of the client's loop: the window's messages, then the frame.
+// The time of the frame when the world ran one (it runs 30 times a second;
+// the passes between do nothing), else a negative value.
+double Pass(GameApp& app) {
+    plat::Message msg;
+    while (plat::PeekMessage(&msg)) {
+        if (msg.message == plat::kMsgQuit) {
+            app.quit = 1;
+            return -1.0;
+        }
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+    if (app.quit || !app.visible || !app.ready) return -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    if (app.OnFrame() < 0) {
+        app.quit = 1;
+        return -1.0;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return g_world != nullptr && g_world->steps >= 1.0f ? ms : -1.0;
+}
+
+// Passes until `done` holds or `limitMs` ran out.
+bool RunUntil(GameApp& app, const std::function<bool()>& done, uint32_t limitMs) {
+    const uint32_t start = plat::Milliseconds();
+    while (!app.quit && plat::Milliseconds() - start < limitMs) {
+        Pass(app);
+        if (done()) return true;
+        plat::SleepMs(1);
+    }
+    return done();
+}
+
+int StageNpcs() {
+    const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
+    int n = 0;
+    if (stage != nullptr)
+        for (const auto& a : stage->npcs) n += a ? 1 : 0;
+    return n;
+}
+
+bool Playing() {
+    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+           g_world->stage->player;
+}
+
+// Runs `change` on the server's state with its thread paused between two
+// steps, then lets the thread run on.
+bool WithServerPaused(const std::function<bool(gameserver::LocalGameServer&)>& change) {
+    gameserver::LocalGameServer* server = netglue::ProgramNetGlue().Server();
+    if (server == nullptr) return false;
+    server->Stop();
+    const bool ok = change(*server);
+    return server->Start() && ok;
+}
+
+gameserver::ServerScene* PlayerScene(gameserver::LocalGameServer& server, gameserver::ServerPlayer** player) {
+    for (const auto& p : server.Players()) {
+        if (p && p->Scene() != nullptr) {
+            *player = p.get();
+            return p->Scene();
+        }
+    }
+    return nullptr;
+}
+
+// The region's monster groups stop and their monsters are sent away.
+bool ClearMonsters(gameserver::LocalGameServer& server) {
+    gameserver::ServerPlayer* player = nullptr;
+    gameserver::ServerScene* scene = PlayerScene(server, &player);
+    if (scene == nullptr) return false;
+    for (const auto& s : scene->Spawners())
+        if (s->definition != nullptr) s->definition->state = 0;
+    scene->Reset();
+    return true;
+}
+
+// 30 idle bandits in six rows of five, 25 to 75 units in front of the
+// player's camera (as its last update told the server) and 60 across, facing
+// it. A snapshot carries the 8 monsters nearest the camera and, by turns,
+// others only up to a squared ground distance of 6000 from it: the crowd
+// stands within 77 units of the camera so that the client comes to know all
+// 30.
+bool AddBandits(gameserver::LocalGameServer& server) {
+    gameserver::ServerPlayer* player = nullptr;
+    gameserver::ServerScene* scene = PlayerScene(server, &player);
+    if (scene == nullptr) return false;
+    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const NpcRecord row = FindNpcRecord(db, kBanditNumber);
+    if (!row) return false;
+    const AiRecord ai = FindAiRecord(db, row.Num(36));
+    using gameserver::Vec3;
+    const Vec3 eye = player->frustum.position;
+    Vec3 ahead{player->frustum.direction.x, player->frustum.direction.y, 0};
+    const float len = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y);
+    ahead = len > 0 ? Vec3{ahead.x / len, ahead.y / len, 0} : Vec3{0, 1, 0};
+    const Vec3 side{ahead.y, -ahead.x, 0};
+    for (int i = 0; i < kCharacters; ++i) {
+        const int id = scene->MonsterIds().Take();
+        if (id < 0) return false;
+        const float forward = 25.0f + 10.0f * static_cast<float>(i / 5);
+        const float across = 15.0f * static_cast<float>(i % 5 - 2);
+        const Vec3 at{eye.x + ahead.x * forward + side.x * across, eye.y + ahead.y * forward + side.y * across,
+                      player->position.z};
+        auto m = std::make_unique<gameserver::ServerNpc>(db, gameserver::ServerNpc::kEnemy, kBanditNumber,
+                                                         id | 0x8000, nullptr, at, Vec3{-ahead.x, -ahead.y, 0},
+                                                         g_charDefStore.get());
+        m->Configure(row, ai);
+        // Idle until long after the run: they stand where they were made.
+        m->aiActive = 0;
+        m->timer = 1e9f;
+        m->isStatic = 1;
+        m->speed = 0;
+        scene->AdoptMonster(std::move(m));
+    }
+    return true;
+}
+
+struct Figures {
+    double median = 0, p95 = 0, p99 = 0, mean = 0;
+    double snapshotBitsPerSecond = 0;
+    int npcs = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+Figures Measure(GameApp& app, int frames) {
+    Figures f;
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(frames));
+    gamelink::NetGameClient* client = netglue::ProgramNetGlue().Client();
+    const uint64_t bytesBefore = client != nullptr ? client->SnapshotBytesReceived() : 0;
+    const auto start = std::chrono::steady_clock::now();
+    int npcs = 0;
+    while (!app.quit && static_cast<int>(times.size()) < frames) {
+        const double ms = Pass(app);
+        if (ms >= 0) {
+            times.push_back(ms);
+            npcs += StageNpcs();
+        }
+        plat::SleepMs(0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t bytes = (client != nullptr ? client->SnapshotBytesReceived() : 0) - bytesBefore;
+    f.median = Percentile(times, 0.5);
+    f.p95 = Percentile(times, 0.95);
+    f.p99 = Percentile(times, 0.99);
+    for (double t : times) f.mean += t;
+    if (!times.empty()) {
+        f.mean /= static_cast<double>(times.size());
+        f.npcs = static_cast<int>(std::lround(static_cast<double>(npcs) / static_cast<double>(times.size())));
+    }
+    f.snapshotBitsPerSecond = seconds > 0 ? static_cast<double>(bytes) * 8.0 / seconds : 0;
+    return f;
+}
+
+void Print(const char* name, const Figures& f) {
+    std::printf("%-22s %8d %10.2f %10.2f %10.2f %10.2f %14.0f\n", name, f.npcs, f.median, f.p95, f.p99, f.mean,
+                f.snapshotBitsPerSecond);
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+int Fail(const char* why) {
+    std::fprintf(stderr, "client_frame_bench: %s\n", why);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    const char* sampleDir = std::getenv("VH_SAMPLE_GAME_DIR");
+    const fs::path sample = fs::absolute(sampleDir != nullptr ? sampleDir : VH_GAME_DIR);
+    if (!fs::exists(sample / "Data" / "dat001.dfo"))
+        return Fail("no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
+    const char* framesText = std::getenv("VH_BENCH_FRAMES");
+    const int frames = std::max(30, framesText != nullptr ? std::atoi(framesText) : 300);
+
+    GameCopy game(sample);
+    if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
+    plat::FlushPathCache();
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    // The chapter is started the way the menu starts it, by the level visit
+    // the end-to-end tests use; the benchmark takes over once it plays.
+    ::setenv("VH_INPUT", "null", 1);
+    ::setenv("VH_ENTER_LEVEL", "1", 1);
+    ::setenv("VH_HOST_CHAPTER", "1", 1);
+
+    InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+    const gamelink::NetConfig netConfig;
+    int result = 0;
+    {
+        GameApp app;
+        app.windowed = 1;
+        app.width = kWidth;
+        app.height = kHeight;
+        if (app.Create(plat::ModuleInstance()) < 0) return Fail("the client did not start");
+        if (!RunUntil(app, Playing, kJoinMs)) {
+            result = Fail("chapter 1 did not start on the in-process server");
+        } else {
+            // From here the benchmark holds the keys: nothing is pressed.
+            app.levelHook.reset();
+            RunUntil(app, [] { return false; }, 2000);
+            if (!WithServerPaused(ClearMonsters)) {
+                result = Fail("the server has no scene for the player");
+            } else {
+                RunUntil(app, [] { return StageNpcs() == 0; }, kShowMs);
+                const Figures none = Measure(app, frames);
+                if (!WithServerPaused(AddBandits)) {
+                    result = Fail("the bandits could not be made");
+                } else {
+                    RunUntil(app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
+                    const Figures many = Measure(app, frames);
+                    std::printf("client frame at %dx%d, %d frames a run (ms; snapshot bits per second received)\n",
+                                kWidth, kHeight, frames);
+                    std::printf("%-22s %8s %10s %10s %10s %10s %14s\n", "run", "npcs", "median", "p95", "p99",
+                                "mean", "snapshot_bps");
+                    Print("no characters", none);
+                    Print("30 characters in view", many);
+                    std::printf("%-22s %8s %10.2f %10.2f %10.2f %10.2f %14.2f\n", "ratio", "",
+                                Ratio(many.median, none.median), Ratio(many.p95, none.p95), Ratio(many.p99, none.p99),
+                                Ratio(many.mean, none.mean),
+                                Ratio(many.snapshotBitsPerSecond, none.snapshotBitsPerSecond));
+                    if (many.npcs < kCharacters) std::printf("note: the client showed %d of the %d characters\n",
+                                                             many.npcs, kCharacters);
+                }
+            }
+        }
+        app.ShutdownGame();
+    }
+    return result;
+}
