@@ -9,9 +9,10 @@
 // between two of its steps, the region's monster groups are stopped and
 // their bandits sent away, and the thread runs on: the first measurement.
 // Then the thread is paused again and 30 bandits are made in front of the
-// player through the scene's own adoption of monsters (idle, so they stay in
-// view and leave the player alive); the second measurement follows once the
-// client shows them. The sample content is only read: the run works in a
+// player's camera through the scene's own adoption of monsters (idle, so
+// they stay in view and leave the player alive); the second measurement
+// follows once the client shows them (or 40 seconds have passed; the table
+// gives how many it showed on average). The sample content is only read: the run works in a
 // folder of its own with the sample's data linked in.
 //
 // Environment: VH_SAMPLE_GAME_DIR (default: the build's game folder),
