@@ -200,6 +200,21 @@ bool ReadNavSection(const uint8_t* data, size_t size, const std::string& section
     return Refuse(fileName, sectionName, r.Pos(), "no such section");
 }
 
+std::vector<std::string> NavSectionNames(const uint8_t* data, size_t size) {
+    std::vector<std::string> names;
+    Reader r(data, size, 0);
+    r.U32();
+    const int32_t entries = static_cast<int32_t>(r.U32());
+    for (int32_t i = 0; r.Ok() && i < entries && r.Has(16); ++i) {
+        const size_t at = r.Pos();
+        char name[9] = {};
+        std::memcpy(name, data + at, 8);
+        names.emplace_back(name);
+        r = Reader(data, size, at + 16);
+    }
+    return names;
+}
+
 std::vector<uint8_t> WriteNavFile(const std::vector<std::pair<std::string, NavMeshData>>& sections) {
     std::vector<std::vector<uint8_t>> bodies;
     for (const auto& [name, m] : sections) {

@@ -46,6 +46,10 @@ std::string NavSectionName(int sceneNumber);
 bool ReadNavSection(const uint8_t* data, size_t size, const std::string& sectionName, NavMeshData& out,
                     const char* fileName = "gsn.dat");
 
+// The section names of a "gsn.dat" image's directory, in order; what a short
+// directory holds before it ends.
+std::vector<std::string> NavSectionNames(const uint8_t* data, size_t size);
+
 // The bytes of a "gsn.dat" with one section per entry, in order.
 std::vector<uint8_t> WriteNavFile(const std::vector<std::pair<std::string, NavMeshData>>& sections);
 

@@ -13,6 +13,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_chat_hooks.h"
 #include "game/world/world_engine.h"
 #include "link/net_config.h"
 #include "link/net_game_world.h"
@@ -66,6 +67,8 @@ int GameApp::OnInit() {
     CreateProgramManagers();
     // The world's link hooks and the front end's reach the network glue.
     netglue::InstallNetGlueHooks();
+    // The chat line's developer commands reach the world's parts.
+    InstallWorldChatHooks();
     g_worldObject = std::make_unique<NetGameWorld>();
     g_world = g_worldObject.get();
     g_world->moduleInstance = instance;

@@ -3,6 +3,7 @@
 #include <platform/sys.h>
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "engine/core/engine_facade.h"
+#include "game/script/chat_hooks.h"
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
@@ -118,7 +120,8 @@ bool Real(const char* s, float* out) {
     if (s == nullptr || *s == '\0') return false;
     char* end = nullptr;
     const float v = std::strtof(s, &end);
-    if (*end != '\0') return false;
+    // "nan" and "inf" read as numbers, but no setting takes them.
+    if (*end != '\0' || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }
@@ -516,6 +519,93 @@ void CmdScoreXY(const Line& l) {
     else g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
 }
 
+// ---- shadows, scene view, slides, trade screen, HUD and data reloads: the
+// world carries them out through the chat hooks; the words are checked here.
+
+// Farther than any level reaches: positions and lengths beyond it are typos.
+constexpr float kWorldLimit = 1.0e6f;
+
+bool InRange(float v, float low, float high) {
+    return v >= low && v <= high;
+}
+
+// x, y, z within the world's reach.
+bool Position(const Line& l, float v[3]) {
+    if (!Reals(l.w, 3, v)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!InRange(v[i], -kWorldLimit, kWorldLimit)) return false;
+    }
+    return true;
+}
+
+// One real in [low, high] after the command, with a stage loaded.
+bool StageReal(const Line& l, float low, float high, float* v) {
+    return l.world.stage && Reals(l.w, 1, v) && InRange(*v, low, high);
+}
+
+void CmdSunPos(const Line& l) {
+    float v[3];
+    if (l.world.stage && Position(l, v)) GetChatCommandHooks().SetSunPosition(l.world, v);
+}
+void CmdShadowHeight(const Line& l) {
+    float v;
+    // The shadow camera looks down on the player from above.
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetShadowHeight(l.world, v);
+}
+void CmdParallelShadow(const Line& l) {
+    int on;
+    if (OnOff(l, &on) && (on == 0 || on == 1)) GetChatCommandHooks().SetParallelShadow(l.world, on);
+}
+void CmdShadowAdjust(const Line& l) {
+    float v;
+    if (StageReal(l, -kWorldLimit, kWorldLimit, &v)) GetChatCommandHooks().SetShadowAdjust(l.world, v);
+}
+void CmdShadowRadius(const Line& l) {
+    float v;
+    // The projection divides by the radius.
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetShadowRadius(l.world, v);
+}
+void CmdShadowFov(const Line& l) {
+    float v;
+    if (StageReal(l, 1.0f, 179.0f, &v)) GetChatCommandHooks().SetShadowFieldOfView(l.world, v);
+}
+void CmdShadowSun(const Line& l) {
+    float v[3];
+    if (l.world.stage && Position(l, v)) GetChatCommandHooks().MoveShadowSun(l.world, v);
+}
+
+void CmdViewDistance(const Line& l) {
+    float v;
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetViewDistance(l.world, v);
+}
+
+void CmdSlideLoad(const Line& l) { GetChatCommandHooks().LoadTestSlides(l.world); }
+void CmdSlideRelease(const Line& l) { GetChatCommandHooks().ReleaseSlides(l.world); }
+void CmdSlideStart(const Line& l) { GetChatCommandHooks().StartSlides(l.world); }
+
+// "/EXG1" and "/EXG2": a partner-list row, -1 for none (the hook checks the
+// row count).
+template <int Step>
+void CmdTradeRow(const Line& l) {
+    int n;
+    if (Ints(l.w, 1, &n) && n >= -1) GetChatCommandHooks().TradeScreenTest(l.world, Step, n);
+}
+template <int Step>
+void CmdTradeState(const Line& l) {
+    GetChatCommandHooks().TradeScreenTest(l.world, Step, 0);
+}
+
+void CmdFrame(const Line& l) {
+    int v[2];
+    // Panels 0..3; marks 0..4, -1 hides all five.
+    if (Ints(l.w, 2, v) && v[0] >= 0 && v[0] <= 3 && v[1] >= -1 && v[1] <= 4)
+        GetChatCommandHooks().ShowPanelMark(l.world, v[0], v[1]);
+}
+
+void CmdTest(const Line& l) { GetChatCommandHooks().CloseTalkBalloon(l.world); }
+void CmdDatabase(const Line& l) { GetChatCommandHooks().ReloadData(l.world, 1); }
+void CmdReloadData(const Line& l) { GetChatCommandHooks().ReloadData(l.world, 0); }
+
 struct CommandRow {
     const char* name;
     Command run;
@@ -526,6 +616,8 @@ constexpr CommandRow kCommands[] = {
     {"/SYS", CmdSys},
     {"/SCRIPT", CmdScript},
     {"/REGION", CmdRegion},
+    {"/DATABASE", CmdDatabase},
+    {"/RELOADDATA", CmdReloadData},
     {"/RETURNTOLOBBY", CmdReturnToLobby},
     {"/MISSION", CmdMission},
     {"/R", CmdRespawn},
@@ -540,6 +632,7 @@ constexpr CommandRow kCommands[] = {
     {"/CAM", CmdCam},
     {"/FOG", CmdFog},
     {"/FOGDEN", CmdFogDensity},
+    {"/VIEWDISTANCE", CmdViewDistance},
     {"/VISION", CmdVision},
     {"/RESETSPEED", CmdResetSpeed},
     {"/MOUSECAM", CmdMouseCam},
@@ -553,6 +646,13 @@ constexpr CommandRow kCommands[] = {
     {"/SHOWCOLLID", CmdShowCollid},
     {"/SHOWGROUNDNODE", CmdShowGroundNode},
     {"/SHADOW", CmdShadow},
+    {"/SUNPOS", CmdSunPos},
+    {"/SHADOWH", CmdShadowHeight},
+    {"/PARALLELSHADOW", CmdParallelShadow},
+    {"/SHADOWADJUST", CmdShadowAdjust},
+    {"/SHADOWRADIUS", CmdShadowRadius},
+    {"/SHADOWFOV", CmdShadowFov},
+    {"/SHADOWSUN", CmdShadowSun},
     {"/TURNRATE", CmdTurnRate},
     {"/STOPTURNRATE", CmdStopTurnRate},
     {"/SPEEDUP", CmdSpeedUp},
@@ -586,6 +686,19 @@ constexpr CommandRow kCommands[] = {
     {"/BLOODBAR", CmdHudBar<0>},
     {"/MAGICBAR", CmdHudBar<1>},
     {"/STATUS", CmdStatus},
+    {"/FRAME", CmdFrame},
+    {"/EXG1", CmdTradeRow<1>},
+    {"/EXG2", CmdTradeRow<2>},
+    {"/EXG3", CmdTradeState<3>},
+    {"/EXG4", CmdTradeState<4>},
+    {"/EXG5", CmdTradeState<5>},
+    {"/EXG6", CmdTradeState<6>},
+    {"/EXG7", CmdTradeState<7>},
+    {"/EXG8", CmdTradeState<8>},
+    {"/TEST", CmdTest},
+    {"/SLIDE1", CmdSlideLoad},
+    {"/SLIDE2", CmdSlideRelease},
+    {"/SLIDE3", CmdSlideStart},
 };
 
 #endif  // VH_DEVELOPER_COMMANDS

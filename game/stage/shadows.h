@@ -34,6 +34,8 @@ class ShadowProjector {
     float radius = 200.0f;
     float distance = 0.0f, nearPlane = 0.0f, farPlane = 0.0f, fieldOfView = 0.0f;
     int32_t orthographic = 1;
+    // A tuning value the developer commands set; the projection does not use it.
+    float adjust = 0.0f;
     // Rows: the camera's right, up and forward axes and its position (view);
     // the projection's scales.
     float view[4][4] = {}, projection[4][4] = {}, viewProjection[4][4] = {};

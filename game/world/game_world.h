@@ -310,6 +310,8 @@ class GameWorld : public PackEntrySource {
     // when a stage is created and none is set (tests set their own).
     std::unique_ptr<RegionLoader> regionLoader;
     std::unique_ptr<TalkSession> talkSession;
+    // The level's talk file as last started (the developer reload starts it again).
+    std::string talkFile;
     // The character the player has just begun to talk with (the talk session
     // lets go of it once the balloon is placed) and the trigger whose talk
     // runs (empty when none).

@@ -82,12 +82,18 @@ void SlideShow::ParseScript(const char* text, size_t size) {
 }
 
 int SlideShow::Prepare(int n, int openingFlag) {
+    if (n < 0 || n >= kShows) {
+        ReleaseImages();
+        return 1;
+    }
+    return PrepareEntry(openingFlag == 1 ? opening[n] : closing[n]);
+}
+
+int SlideShow::PrepareEntry(const Entry& e) {
     const uint32_t layer = Layer();
     Layer2DHandle l;
     l.Set(layer);
     ReleaseImages();
-    if (n < 0 || n >= kShows) return 1;
-    const Entry& e = openingFlag == 1 ? opening[n] : closing[n];
     const float sx = world_ != nullptr ? static_cast<float>(world_->width) / kPictureWidth : 1.0f;
     const float sy = world_ != nullptr ? static_cast<float>(world_->height) / kPictureHeight : 1.0f;
     uint32_t* images[2] = {&frontImage, &backImage};

@@ -36,6 +36,8 @@ class SlideShow {
     void ParseScript(const char* text, size_t size);
     // Builds the two images of entry n of the opening (flag 1) or closing table; 1.
     int Prepare(int n, int opening);
+    // Builds the two images of a show that is not in the tables; 1.
+    int PrepareEntry(const Entry& e);
     // 0; nothing without a prepared front image.
     int Start();
     void Update(float steps);

@@ -108,6 +108,7 @@ void WorldStageServices::StartTalk(const char* talkFile) {
         return;
     }
     world_.talkSession->Stop();
+    world_.talkFile = path;
     world_.talkSession->Start(world_.rootHandle, path.c_str(), world_.width, world_.height);
 }
 

@@ -33,12 +33,14 @@ struct SampleWorld {
     bool ok = false;
     std::string dir;
 
-    explicit SampleWorld(const std::string& name) {
+    // `more` writes further content (another level) beside the chapter's.
+    explicit SampleWorld(const std::string& name, void (*more)(samplegen::SampleContext&) = nullptr) {
         dir = (std::filesystem::temp_directory_path() / ("vh_" + name + "_" + std::to_string(::getpid()))).string();
         if (!plat::MakeDirectories(dir + "/Data/Database")) return;
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);
         samplegen::WriteServerContent(ctx);
+        if (more != nullptr) more(ctx);
         const std::vector<uint8_t> archive = samplegen::SampleCharDefArchive();
         ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
         if (!ctx.WritePacks() || ctx.Errors() != 0) return;

@@ -1,11 +1,11 @@
-// The versus arena: one square region of 1000 x 1000 units that every versus
-// level of the level list (11 to 19) plays in. The client reads its level
-// file, scene "arena_01.rsd" with the ground's adjacency files and trigger file
-// "arena_01.trg", whose markers the game modes use (start and reborn points, the
-// countdown, the flag bases "red" and "blue", the "goal" and the blocks); the
-// server reads its own level file and an empty spawn file. Also the mode
+// The versus arena as the client reads it: one square region of 1000 x 1000
+// units that every versus level of the level list (11 to 19) plays in. Its
+// level file, scene "arena_11.rsd" with the ground's adjacency files, the
+// three goal posts of the goal game and trigger file "arena_11.trg", whose
+// markers the game modes use (start and reborn points, the countdown, the
+// flag bases "red" and "blue", the "goal" and the blocks). Also the mode
 // pictures ("ready", "go", the result boards) and the strings the displays
-// and the team window show.
+// and the team window show. The server's side is arena_server_content.cpp.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -15,6 +15,7 @@
 #include "game/stage/trigger_file.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
+#include "tools/samplegen/arena_levels.h"
 #include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 #include "tools/samplegen/sample_models.h"
@@ -23,15 +24,12 @@ namespace samplegen {
 
 namespace {
 
-constexpr float kSide = 1000.0f;
+constexpr float kSide = kArenaSide;
 constexpr int kCells = 10;
 
-// The level list's files of the versus levels.
-const char* const kVersusLevels[] = {
-    "CH_Mode_DeadMatch.lvl", "CH_Mode_DeadMatch_Group.lvl", "CH_Mode_GetFlag.lvl",
-    "CH_Mode_Goal.lvl",      "CH_Mode_Bomb.lvl",            "CH_Mode_FindItem.lvl",
-    "CH_Mode_Berserk.lvl",   "CH_Mode_NoOneCanDie.lvl",     "CH_Mode_Gold.lvl",
-};
+std::string RegionFile(const char* extension) {
+    return std::string(kArenaRegion) + extension;
+}
 
 ModelObject ArenaGround() {
     ModelObject o;
@@ -98,15 +96,32 @@ void WriteArenaScene(SampleContext& ctx) {
     scene.startPosition[0] = 500.0f;
     scene.startPosition[1] = 150.0f;
 
+    // An object's name is its file name after the first underscore, and its
+    // first three letters give its kind: "STWarena" is a ground.
     const ModelObject ground = ArenaGround();
     const std::vector<uint8_t> adj = WriteGroundAdjacencyFile(NeighbourRows(ground.faces));
-    ctx.AddPackEntry("adj001", "arena_01_STWarena.adj", adj.data(), adj.size());
+    ctx.AddPackEntry("adj001", RegionFile("_STWarena.adj"), adj.data(), adj.size());
     const std::vector<uint8_t> dhe = WriteAdjacencyBytes(BuildFaceAdjacency(ground.faces));
-    ctx.AddPackEntry("dhe001", "arena_01_STWarena.dhe", dhe.data(), dhe.size());
-    AddModel(ctx, "arena_01_STWarena.lb3", ground);
+    ctx.AddPackEntry("dhe001", RegionFile("_STWarena.dhe"), dhe.data(), dhe.size());
+    AddModel(ctx, "arena_STWarena.lb3", ground);
     SceneObjectRecord floor;
-    floor.file = "arena_01_STWarena.lb3";
+    floor.file = "arena_STWarena.lb3";
     scene.objects.push_back(floor);
+
+    // The goal game's three posts around the goal marker; the mode raises
+    // and lowers them as the open goal changes.
+    const struct {
+        const char* name;
+        float dx;
+    } posts[] = {{"NOB_GOAL01_020", -60}, {"NOB_GOAL02_024", 0}, {"NOB_GOAL03_028", 60}};
+    for (const auto& p : posts) {
+        const std::string file = std::string("arena_") + p.name + ".lb3";
+        const float x = kArenaGoal[0] + p.dx, y = kArenaGoal[1];
+        AddModel(ctx, file, BoxBetween(p.name, x - 8, y - 8, 0, x + 8, y + 8, 120, "mdl_stone.tga"));
+        SceneObjectRecord o;
+        o.file = file;
+        scene.objects.push_back(o);
+    }
 
     const struct {
         const char* name;
@@ -122,7 +137,7 @@ void WriteArenaScene(SampleContext& ctx) {
         o.file = file;
         scene.objects.push_back(o);
     }
-    ctx.AddPackText("rsd001", "arena_01.rsd", WriteSceneFile(scene));
+    ctx.AddPackText("rsd001", RegionFile(".rsd"), WriteSceneFile(scene));
 }
 
 TriggerBlockRecord Marker(const char* name, float x, float y) {
@@ -149,30 +164,21 @@ void WriteArenaTriggers(SampleContext& ctx) {
         t.blocks.push_back(Marker(name, reborn[i][0], reborn[i][1]));
     }
     t.blocks.push_back(Marker("countdown", 500, 500));
-    t.blocks.push_back(Marker("red", 200, 500));
-    t.blocks.push_back(Marker("blue", 800, 500));
-    t.blocks.push_back(Marker("goal", 500, 700));
+    t.blocks.push_back(Marker("red", kArenaRedBase[0], kArenaRedBase[1]));
+    t.blocks.push_back(Marker("blue", kArenaBlueBase[0], kArenaBlueBase[1]));
+    t.blocks.push_back(Marker("goal", kArenaGoal[0], kArenaGoal[1]));
     t.blocks.push_back(Marker("getlost", 500, 300));
     t.blocks.push_back(Marker("getlostblock", 500, 320));
     t.blocks.push_back(Marker("nostartblock", 500, 340));
-    ctx.AddPackText("tgr001", "arena_01.trg", WriteTriggerFile(t));
+    ctx.AddPackText("tgr001", RegionFile(".trg"), WriteTriggerFile(t));
 }
 
-void WriteLevelFiles(SampleContext& ctx) {
+void WriteLevelFile(SampleContext& ctx) {
     // Music 3 of the Sound table; the far planes see the whole arena.
-    const std::string client =
-        "REGION 1 arena_01.rsd arena_01.trg 3 3000 5000 8000 1500 2500 4000 2800 4800 7800 0.3 180 190 200 0 arena\r\n"
-        "END\r\n";
-    const std::string server =
-        "; the versus arena \r\n"
-        "REGION 1 arena_01.rsd arena_01.def \r\n"
-        "GLOBAL 0 0 0 0 \r\n"
-        "END \r\n";
-    for (const char* file : kVersusLevels) {
-        ctx.AddPackText("lvl001", file, client);
-        ctx.AddPackText("slv001", file, server);
-    }
-    ctx.AddPackText("stg001", "arena_01.def", "ENDOFFILE \r\n");
+    const std::string client = "REGION 1 " + RegionFile(".rsd") + " " + RegionFile(".trg") +
+                               " 3 3000 5000 8000 1500 2500 4000 2800 4800 7800 0.3 180 190 200 0 arena\r\n"
+                               "END\r\n";
+    for (const char* file : kVersusLevels) ctx.AddPackText("lvl001", file, client);
 }
 
 void WritePictures(SampleContext& ctx) {
@@ -227,7 +233,7 @@ void AddStrings(SampleContext& ctx) {
 void WriteArenaContent(SampleContext& ctx) {
     WriteArenaScene(ctx);
     WriteArenaTriggers(ctx);
-    WriteLevelFiles(ctx);
+    WriteLevelFile(ctx);
     WritePictures(ctx);
     AddStrings(ctx);
 }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     samplegen::WriteInGameContent(ctx);
     samplegen::WriteInGameWindowContent(ctx);
     samplegen::WriteArenaContent(ctx);
+    samplegen::WriteArenaServerContent(ctx);
     samplegen::WriteNetworkScreenContent(ctx);
     samplegen::WriteInventoryContent(ctx);
     samplegen::WriteOptionsScreenContent(ctx);

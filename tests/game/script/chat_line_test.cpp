@@ -12,9 +12,44 @@
 #include <string>
 #include <vector>
 
+#include "game/script/chat_hooks.h"
+#include "game/stage/shadows.h"
+#include "game/world/world_chat_hooks.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
+
+// Every hook call as a line of text.
+class RecordingChatHooks : public ChatCommandHooks {
+  public:
+    std::vector<std::string> calls;
+    void Add(const char* fmt, double a = 0, double b = 0, double c = 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, fmt, a, b, c);
+        calls.emplace_back(line);
+    }
+    void SetSunPosition(GameWorld&, const float* v) override { Add("sun %g %g %g", v[0], v[1], v[2]); }
+    void SetShadowHeight(GameWorld&, float v) override { Add("height %g", v); }
+    void SetParallelShadow(GameWorld&, int on) override { Add("parallel %g", on); }
+    void SetShadowAdjust(GameWorld&, float v) override { Add("adjust %g", v); }
+    void SetShadowRadius(GameWorld&, float v) override { Add("radius %g", v); }
+    void SetShadowFieldOfView(GameWorld&, float v) override { Add("fov %g", v); }
+    void MoveShadowSun(GameWorld&, const float* v) override { Add("sun node %g %g %g", v[0], v[1], v[2]); }
+    void LoadTestSlides(GameWorld&) override { Add("slides load"); }
+    void ReleaseSlides(GameWorld&) override { Add("slides release"); }
+    void StartSlides(GameWorld&) override { Add("slides start"); }
+    void TradeScreenTest(GameWorld&, int step, int value) override { Add("trade %g %g", step, value); }
+    void ShowPanelMark(GameWorld&, int panel, int mark) override { Add("mark %g %g", panel, mark); }
+    void CloseTalkBalloon(GameWorld&) override { Add("close balloon"); }
+    void SetViewDistance(GameWorld&, float v) override { Add("view %g", v); }
+    void ReloadData(GameWorld&, int notesAndTalk) override { Add("reload %g", notesAndTalk); }
+    std::string Take() {
+        std::string out;
+        for (const std::string& c : calls) out += (out.empty() ? "" : "; ") + c;
+        calls.clear();
+        return out;
+    }
+};
 
 class ChatLine : public ScriptWorldFixture {
   protected:
@@ -196,6 +231,159 @@ TEST_F(ChatLine, ShowColIsNotShowCollid) {
     EXPECT_EQ(Node(door->node)->visible, 0);
     Say("/SHOWCOL 1");
     EXPECT_EQ(Node(door->node)->visible, 1);
+}
+#endif
+
+// The commands that reach the world's parts through the chat hooks.
+class ChatHooks : public ChatLine {
+  protected:
+    void SetUp() override {
+        ChatLine::SetUp();
+        SetChatCommandHooks(&hooks);
+    }
+    void TearDown() override {
+        SetChatCommandHooks(nullptr);
+        ChatLine::TearDown();
+    }
+    RecordingChatHooks hooks;
+};
+
+TEST_F(ChatHooks, OnlyDeveloperModeInADeveloperBuildReachesThem) {
+    const char* lines[] = {"/SLIDE1", "/SUNPOS 1 2 3", "/EXG3", "/DATABASE", "/FRAME 1 1", "/TEST"};
+    for (const char* line : lines) Say(line);
+    EXPECT_EQ(hooks.Take(), "") << "outside developer mode a slash line is an emote attempt";
+    // Developer mode forced on without the developer switch: still nothing.
+    ChatSettings().developerSwitch = false;
+    world->developerMode = 1;
+    for (const char* line : lines) Say(line);
+    EXPECT_EQ(hooks.Take(), "");
+#if VH_DEVELOPER_COMMANDS
+    ChatSettings().developerSwitch = true;
+    Say("/SLIDE1");
+    EXPECT_EQ(hooks.Take(), "slides load");
+#else
+    ChatSettings().developerSwitch = true;
+    Say("/SLIDE1");
+    EXPECT_EQ(hooks.Take(), "") << "a build without developer commands has none";
+#endif
+}
+
+#if VH_DEVELOPER_COMMANDS
+TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
+    Developer();
+    const struct {
+        const char* line;
+        const char* call;  // "" when refused
+    } rows[] = {
+        {"/sunpos 10 -20 300.5", "sun 10 -20 300.5"},
+        {"/SUNPOS 10 20", ""},
+        {"/SUNPOS 1e9 0 0", ""},
+        {"/SUNPOS inf 0 0", ""},
+        {"/SUNPOS 1 2 x", ""},
+        {"/SHADOWH 450", "height 450"},
+        {"/SHADOWH 0", ""},
+        {"/SHADOWH nan", ""},
+        {"/PARALLELSHADOW 0", "parallel 0"},
+        {"/PARALLELSHADOW 2", ""},
+        {"/SHADOWADJUST -1.5", "adjust -1.5"},
+        {"/SHADOWRADIUS 150", "radius 150"},
+        {"/SHADOWRADIUS 0", ""},
+        {"/SHADOWRADIUS -3", ""},
+        {"/SHADOWFOV 45", "fov 45"},
+        {"/SHADOWFOV 180", ""},
+        {"/SHADOWSUN 5 6 700", "sun node 5 6 700"},
+        {"/SHADOWSUN 5 6", ""},
+        {"/VIEWDISTANCE 9000", "view 9000"},
+        {"/VIEWDISTANCE 0", ""},
+        {"/VIEWDISTANCE", ""},
+        {"/SLIDE1", "slides load"},
+        {"/SLIDE2", "slides release"},
+        {"/SLIDE3", "slides start"},
+        {"/SLIDE4", ""},
+        {"/EXG1 2", "trade 1 2"},
+        {"/EXG2 -1", "trade 2 -1"},
+        {"/EXG1 -2", ""},
+        {"/EXG1", ""},
+        {"/EXG3", "trade 3 0"},
+        {"/EXG4", "trade 4 0"},
+        {"/EXG5", "trade 5 0"},
+        {"/EXG6", "trade 6 0"},
+        {"/EXG7", "trade 7 0"},
+        {"/EXG8", "trade 8 0"},
+        {"/FRAME 3 4", "mark 3 4"},
+        {"/FRAME 0 -1", "mark 0 -1"},
+        {"/FRAME 4 1", ""},
+        {"/FRAME 0 5", ""},
+        {"/FRAME 1", ""},
+        {"/TEST", "close balloon"},
+        {"/DATABASE", "reload 1"},
+        {"/RELOADDATA", "reload 0"},
+    };
+    for (const auto& row : rows) {
+        Say(row.line);
+        EXPECT_EQ(hooks.Take(), row.call) << row.line;
+    }
+    // The stage's commands do nothing without a stage.
+    world->stage->Exit();
+    world->stage.reset();
+    for (const char* line : {"/SUNPOS 1 2 3", "/SHADOWH 5", "/PARALLELSHADOW 1", "/SHADOWRADIUS 9", "/VIEWDISTANCE 50"}) {
+        Say(line);
+        EXPECT_EQ(hooks.Take(), "") << line;
+    }
+}
+
+// The world's hooks on the fixture's stage: the current region's shadow
+// casters and projector, and the scene camera's reach.
+TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
+    InstallWorldChatHooks();
+    Developer();
+    Region& region = *world->stage->regions[0];
+    region.shadows = std::make_unique<ShadowCasters>();
+    ShadowCasters& shadows = *region.shadows;
+    // Set up by hand: a projector with its own camera, released with the region.
+    shadows.ready = 1;
+    shadows.sceneGraph = graph.Get();
+    shadows.projector = new ShadowProjector;
+    const uint32_t sun = Camera(0, 0, 0);
+    shadows.projector->camera = sun;
+    world->stage->shadows = &shadows;
+    const uint32_t camera = world->stage->scene->cameraHandle;
+
+    struct Row {
+        const char* line;
+        std::function<bool()> effect;
+    };
+    const std::vector<Row> rows = {
+        {"/SUNPOS 10 20 300", [&] {
+             return shadows.cameraOffset[0] == 10 && shadows.cameraOffset[1] == 20 && shadows.cameraOffset[2] == 300;
+         }},
+        {"/SHADOWH 450", [&] { return shadows.cameraOffset[0] == 10 && shadows.cameraOffset[2] == 450; }},
+        {"/SHADOWH -5", [&] { return shadows.cameraOffset[2] == 450; }},
+        {"/PARALLELSHADOW 0", [&] { return shadows.projector->orthographic == 0; }},
+        {"/SHADOWADJUST 2.5", [&] { return shadows.projector->adjust == 2.5f; }},
+        {"/SHADOWRADIUS 120", [&] { return shadows.projector->radius == 120.0f; }},
+        {"/SHADOWRADIUS 0", [&] { return shadows.projector->radius == 120.0f; }},
+        {"/SHADOWFOV 40", [&] {
+             return shadows.projector->fieldOfView == 40.0f &&
+                    std::fabs(SceneNodeHandle(sun).GetFieldOfView() - 40.0f) < 1e-3f;
+         }},
+        {"/SHADOWSUN 5 6 700", [&] {
+             const Vec3 p = Pos(sun);
+             return p.x == 5 && p.y == 6 && p.z == 700;
+         }},
+        {"/VIEWDISTANCE 9000", [&] { return SceneNodeHandle(camera).GetFarPlane() == 9000.0f; }},
+        // Inside the near plane the camera would show nothing.
+        {"/VIEWDISTANCE 1", [&] { return SceneNodeHandle(camera).GetFarPlane() == 9000.0f; }},
+    };
+    for (const Row& row : rows) {
+        Say(row.line);
+        EXPECT_TRUE(row.effect()) << row.line;
+    }
+    // A region without shadows ignores the shadow commands.
+    world->stage->shadows = nullptr;
+    Say("/SHADOWRADIUS 77");
+    EXPECT_EQ(shadows.projector->radius, 120.0f);
+    RemoveWorldChatHooks();
 }
 #endif
 

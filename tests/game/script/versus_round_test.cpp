@@ -27,6 +27,7 @@
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/server/bot_client.h"
+#include "tools/samplegen/arena_levels.h"
 #include "tools/samplegen/sample.h"
 
 using namespace netglue;
@@ -83,6 +84,7 @@ class VersusRound : public StageFixture {
         samplegen::WriteDatabaseContent(ctx);
         samplegen::WriteServerContent(ctx);
         samplegen::WriteArenaContent(ctx);
+        samplegen::WriteArenaServerContent(ctx);
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
         plat::FlushPathCache();
@@ -139,6 +141,26 @@ class VersusRound : public StageFixture {
     }
     void Pump() { UpdateNetwork(); }
 
+    void ExpectPlacedAtRaceStart(int level, const std::vector<std::pair<uint32_t, const float*>>& items);
+
+    // A bot that has joined the hosted game and stands in the arena.
+    bool JoinBot(botrig::BotClient& bot) {
+        if (!bot.ConnectTo(port_, gamelink::kGameNumber)) return false;
+        if (!PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] {
+                bot.Update();
+                Pump();
+            }))
+            return false;
+        return bot.SendJoin(gamelink::JoinSettings{}) && bot.SendEnter(samplegen::kArenaSceneNumber, "Bot");
+    }
+    // The first ground item of type/id the bot has seen, or null.
+    static const gamelink::GroundItemRecord* Seen(const botrig::BotClient& bot, uint32_t type, uint32_t id) {
+        for (const auto& g : bot.itemsSeen) {
+            if (g.type == type && g.value == id) return &g;
+        }
+        return nullptr;
+    }
+
     std::optional<ScratchGameDir> dir_;
     std::unique_ptr<NetGameWorld> world_;
     ArenaLoader* loader_ = nullptr;
@@ -174,7 +196,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
         Pump();
     }));
     ASSERT_TRUE(bot.SendJoin(gamelink::JoinSettings{}));
-    ASSERT_TRUE(bot.SendEnter(1, "Bot"));
+    ASSERT_TRUE(bot.SendEnter(samplegen::kArenaSceneNumber, "Bot"));
 
     // The host starts the race: the bot hears of it, the host counts in.
     world_->StartRace();
@@ -213,4 +235,50 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     EXPECT_LT(frames, 400);
     EXPECT_EQ(world_->stage, nullptr) << "back in the menu";
     bot.Disconnect();
+}
+
+// The flag games: when the host starts the race, its game mode asks the
+// server for the flags (or the ball) by place name, and the server puts them
+// down at the places the arena's spawn definitions give; every player in the
+// arena sees them appear there.
+void VersusRound::ExpectPlacedAtRaceStart(int level, const std::vector<std::pair<uint32_t, const float*>>& items) {
+    ASSERT_TRUE(HostGame(Options(), level));
+    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
+    ASSERT_EQ(world_->gameMode->number, level);
+    botrig::BotClient bot(kLoopback + 6);
+    ASSERT_TRUE(JoinBot(bot));
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgSceneState) > 0; }, [&] {
+        bot.Update();
+        Pump();
+    }));
+    EXPECT_TRUE(bot.itemsSeen.empty()) << "nothing lies in the arena before the race";
+
+    world_->StartRace();
+    ASSERT_TRUE(PumpUntil([&] { return bot.itemsSeen.size() >= items.size(); }, [&] {
+        bot.Update();
+        Pump();
+    })) << "the flags reach the other players";
+    for (const auto& [type, at] : items) {
+        const gamelink::GroundItemRecord* g = Seen(bot, type, 2);
+        ASSERT_NE(g, nullptr) << "item " << type << "_2";
+        EXPECT_EQ(g->pos.x, at[0]);
+        EXPECT_EQ(g->pos.y, at[1]);
+    }
+    // Starting again while the race runs puts down no second set.
+    const size_t seen = bot.itemsSeen.size();
+    world_->StartRace();
+    PumpUntil([] { return false; }, [&] {
+        bot.Update();
+        Pump();
+    }, 300);
+    EXPECT_EQ(bot.itemsSeen.size(), seen);
+    bot.Disconnect();
+}
+
+TEST_F(VersusRound, TheServerPutsTheTeamFlagsOnTheirBasesWhenTheRaceStarts) {
+    ExpectPlacedAtRaceStart(13, {{24, samplegen::kArenaRedBase}, {25, samplegen::kArenaBlueBase}});
+}
+
+TEST_F(VersusRound, TheServerPutsTheBallInItsPlaceWhenTheRaceStarts) {
+    ExpectPlacedAtRaceStart(14, {{23, samplegen::kArenaBallPlace}});
 }
