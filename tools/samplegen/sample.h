@@ -75,5 +75,6 @@ void WriteArenaContent(SampleContext& ctx);  // the versus arena level, its mode
 void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
 void WriteOptionsScreenContent(SampleContext& ctx);  // the menu settings and game options screens' pictures
 void WriteDropModelContent(SampleContext& ctx);  // the ground models of the item types the sample drops
+void WriteExchangeContent(SampleContext& ctx);  // the shop and trade windows' and trade dialogs' pictures
 
 }  // namespace samplegen
