@@ -18,6 +18,8 @@
 #include "game/world/slide_show.h"
 #include "game/world/world_engine.h"
 #include "screens/front_end.h"
+#include "screens/ingame/inventory_screen.h"
+#include "screens/item_icons.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -446,6 +448,34 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
 
 // ---------------------------------------------------------------- quick items
 
+namespace {
+
+// The bag's icon of an inventory slot, when the in-game windows show one.
+ItemIconTable* BagIcons(GameWorld& w, const ItemSlot& slot) {
+    FrontEnd* front = w.Front();
+    ItemIconTable* icons = front != nullptr && front->gameScreensCreated ? front->icons.get() : nullptr;
+    int type = 0, id = 0;
+    if (icons == nullptr || slot.icon <= 0 || !icons->GetIconItem(slot.icon, &type, &id)) return nullptr;
+    return type == slot.type && id == slot.id ? icons : nullptr;
+}
+
+}  // namespace
+
+// A quick use goes through the bag, so the icon, the inventory record and
+// the stats change together; a world without the in-game windows has no bag
+// to keep in step and only reports the use.
+void GameWorld::UseSlotItem(int slot, bool checkUsable) {
+    if (localStats == nullptr || slot < 0 || slot >= ActorStats::kInventorySlots) return;
+    const ItemSlot item = localStats->Inventory(slot);
+    if (ItemIconTable* icons = BagIcons(*this, item)) {
+        const Actor* actor = stage ? stage->player.get() : nullptr;
+        if (checkUsable && !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : 0)) return;
+        InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
+        return;
+    }
+    QueueItemUse(item.type, item.id);
+}
+
 void GameWorld::UseFirstItemOfType(int type) {
     if (!stage || localStats == nullptr) return;
     int best = -1, bestRow = 100, bestColumn = 100;
@@ -459,9 +489,7 @@ void GameWorld::UseFirstItemOfType(int type) {
             bestColumn = slot.ix;
         }
     }
-    if (best < 0) return;
-    const ItemSlot slot = localStats->Inventory(best);
-    QueueItemUse(slot.type, slot.id);
+    if (best >= 0) UseSlotItem(best, false);
 }
 
 void GameWorld::UseItemAtPosition(int column, int row) {
@@ -469,7 +497,7 @@ void GameWorld::UseItemAtPosition(int column, int row) {
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) {
         const ItemSlot slot = localStats->Inventory(i);
         if (slot.type <= 0 || slot.ix != column || slot.iy != row) continue;
-        QueueItemUse(slot.type, slot.id);
+        UseSlotItem(i, true);
         return;
     }
 }

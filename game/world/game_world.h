@@ -229,6 +229,9 @@ class GameWorld : public PackEntrySource {
     void LocalAttackStep(float steps, int actionHeld);
     void UseFirstItemOfType(int type);
     void UseItemAtPosition(int column, int row);
+    // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
+    // first asks whether the player may use it.
+    void UseSlotItem(int slot, bool checkUsable);
 
     // ---- state handlers
     void FrameMenu();

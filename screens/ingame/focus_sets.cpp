@@ -265,16 +265,19 @@ void FocusExchangeButtons() {
 }
 
 void FocusTradePartners() {
-    const UiHandle list = UiFindChild(H().tradeRequest, 45013);
+    // The list lies in its panel, not in the dialog's root.
+    const UiHandle list = UiFindChild(UiFindChild(H().tradeRequest, 45015), 45013);
     Install({{45013}}, list);
     if (ListCount(list) > 0) PointAtControl(FirstRowLabel(list));
 }
 
 void FocusTradeRequest() {
     const UiHandle dialog = H().tradeRequest;
+    // The buttons and their hover images lie in the request panel.
+    const UiHandle panel = UiFindChild(dialog, 45003);
     Install({{45009, 45010}}, dialog);
-    PointAtControl(UiFindChild(dialog, 45009));
-    Hide(dialog, {45012, 45011});
+    PointAtControl(UiFindChild(panel, 45009));
+    Hide(panel, {45012, 45011});
 }
 
 void FocusAmountDialog() {

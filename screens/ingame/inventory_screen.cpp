@@ -17,6 +17,7 @@
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_pictures.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "ui/drag_layer.h"
 #include "ui/label.h"
@@ -289,10 +290,12 @@ void ClickCell(int cell) {
     g_itemDrag.heldOriginRow = row;
     g_itemDrag.heldOriginColumn = column;
     if (icon == 999) {
-        // The money dialog takes an amount out of the purse; until it is
-        // built nothing is taken and the purse stays.
+        // The purse stays where it is: the money amount dialog puts the
+        // chosen amount on the pointer, its cancel lets go of the purse.
+        g_tradeDialog.bagRow = row;
+        g_tradeDialog.bagColumn = column;
+        TradeScreen::ShowAmountDialog(0);
         HideDescription();
-        h.heldIcon = 0;
         return;
     }
     RemoveFromInventoryRecord(icon);
@@ -861,7 +864,8 @@ int InventoryScreen::BagHandler(UiHandle, uint32_t message, UiParam wparam, UiPa
                 ToggleUseMode();
             } else if (id == kTradeButton) {
                 UiPlaySound(ingame::kSoundPush, 1);
-                // The trade dialog opens its choose-a-partner state here once it exists.
+                // A row picked in the list asks that player for a trade.
+                TradeScreen::ShowPartnerList();
                 FocusTradePartners();
             }
             break;

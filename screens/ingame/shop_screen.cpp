@@ -8,6 +8,7 @@
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
+#include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
@@ -35,21 +36,8 @@ void Show(UiHandle w, bool on) {
     GsShow(w, on);
 }
 
-enum Picture { kPicBackground, kPicPanel, kPicHover, kPicOk, kPicCancel, kPicListPanel, kPicThumb, kPicCount };
-
-const NameRowEntry& Pick(int picture, int mode) {
-    static const NameRow rows[kPicCount] = {
-        MakeNameRow("sellbg0100", 398, 324, 312, 254, 250, 204), MakeNameRow("sell0100", 398, 324, 312, 254, 250, 204),
-        MakeNameRow("selly01", 118, 36, 92, 28, 74, 22),          MakeNameRow("sell0201", 120, 38, 94, 30, 76, 24),
-        MakeNameRow("sell0202", 120, 38, 94, 30, 76, 24),         MakeNameRow("sell0200", 130, 224, 102, 176, 82, 136),
-        MakeNameRow("open0102", 20, 20, 16, 16, 14, 14),
-    };
-    if (mode < 1 || mode > 3) mode = 1;
-    return rows[picture].entry[mode];
-}
-
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
-    return GsPicture(type, Pick(picture, H().displayMode), x, y, id, parent, handler);
+    return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
 ItemIconTable* Icons() {
@@ -350,10 +338,10 @@ void ShopScreen::Create(int displayMode) {
     GameScreenHandles& h = H();
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
     const int mode = h.displayMode;
-    const UiHandle background = Picture(UiTypeImage, kPicBackground, 300, 437, 0, 0);
+    const UiHandle background = Picture(UiTypeImage, kPicShopBackground, 300, 437, 0, 0);
     h.exchangeBackground = background;
     UiSendMessage(background, UiMsgSetOpacity, 50, 0);
-    const UiHandle panel = Picture(UiTypeImage, kPicPanel, 0, 0, 0, background, Handler);
+    const UiHandle panel = Picture(UiTypeImage, kPicShopPanel, 0, 0, 0, background, Handler);
     h.exchangePanel = panel;
 
     LabelLook look;
@@ -372,13 +360,13 @@ void ShopScreen::Create(int displayMode) {
     }
     g_exchangeGrid.Reset();
 
-    UiSendMessage(Picture(UiTypeImage, kPicHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
-    Picture(UiTypePushButton, kPicOk, 255, 228, kOk, panel);
-    UiSendMessage(Picture(UiTypeImage, kPicHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65, 0);
-    Picture(UiTypePushButton, kPicCancel, 255, 275, kCancel, panel);
-    const UiHandle listPanel = Picture(UiTypeImage, kPicListPanel, 252, 0, kListPanel, panel);
+    UiSendMessage(Picture(UiTypeImage, kPicShopHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
+    Picture(UiTypePushButton, kPicShopOk, 255, 228, kOk, panel);
+    UiSendMessage(Picture(UiTypeImage, kPicShopHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65, 0);
+    Picture(UiTypePushButton, kPicShopCancel, 255, 275, kCancel, panel);
+    const UiHandle listPanel = Picture(UiTypeImage, kPicShopListPanel, 252, 0, kListPanel, panel);
 
-    const NameRowEntry& thumb = Pick(kPicThumb, mode);
+    const NameRowEntry& thumb = ExchangePick(kPicShopThumb, mode);
     ListBoxShape shape;
     shape.headerHeight = 0;
     shape.rowHeight = 23;
@@ -397,7 +385,7 @@ void ShopScreen::Create(int displayMode) {
     shape.scroll.style = &GameScreenStyle;
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
-    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10), Pick(kPicListPanel, mode).width,
+    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10), ExchangePick(kPicShopListPanel, mode).width,
                                     GsScale(210), 0, kList, listPanel, nullptr, &shape);
     ListColumnShape column;
     column.width = GsScale(60);

@@ -9,9 +9,12 @@
 #include "characters/player_record.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/inventory_pictures.h"
+#include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
 #include "ui/drag_layer.h"
 #include "ui/list_box.h"
@@ -34,30 +37,8 @@ void Opacity(UiHandle w, int percent) {
     UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
 
-enum Picture {
-    kPicRequestBg, kPicRequest, kPicGrey, kPicDecline, kPicAccept, kPicListBg, kPicNoticeBg, kPicDeclined,
-    kPicUnavailable, kPicWaiting, kPicAmountBg, kPicAmount, kPicArrowUp, kPicArrowDown, kPicAmountGrey,
-    kPicCancel, kPicTake, kPicCount
-};
-
-const NameRowEntry& Pick(int picture, int mode) {
-    static const NameRow rows[kPicCount] = {
-        MakeNameRow("tra0101bg", 260, 182, 204, 142, 164, 114), MakeNameRow("tra0101", 260, 182, 204, 142, 164, 114),
-        MakeNameRow("agrey01", 70, 32, 56, 26, 44, 20),        MakeNameRow("disag01", 70, 32, 56, 25, 44, 20),
-        MakeNameRow("agre01", 70, 32, 56, 25, 44, 20),          MakeNameRow("fnamebg", 114, 114, 92, 92, 76, 76),
-        MakeNameRow("tra0102bg", 260, 88, 204, 68, 164, 56),    MakeNameRow("tra0102", 260, 88, 204, 68, 164, 56),
-        MakeNameRow("tra0103", 260, 88, 204, 68, 164, 56),      MakeNameRow("tra0104", 260, 88, 204, 68, 164, 56),
-        MakeNameRow("tra0200bg", 268, 124, 210, 98, 168, 78),   MakeNameRow("tra0200", 268, 124, 210, 98, 168, 78),
-        MakeNameRow("open0101", 20, 20, 16, 16, 14, 14),        MakeNameRow("open0103", 20, 20, 16, 16, 14, 14),
-        MakeNameRow("gsety11", 62, 32, 48, 24, 40, 20),         MakeNameRow("chos0600", 62, 32, 48, 25, 38, 20),
-        MakeNameRow("chos0700", 62, 32, 48, 25, 38, 20),
-    };
-    if (mode < 1 || mode > 3) mode = 1;
-    return rows[picture].entry[mode];
-}
-
 UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
-    return GsPicture(type, Pick(picture, H().displayMode), x, y, id, parent, handler);
+    return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
 const char* GameText(int n) {
@@ -173,14 +154,14 @@ void TradeScreen::Create(int displayMode) {
     // Request set.
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
     h.tradeRequest = root;
-    const UiHandle panel = Picture(UiTypeImage, kPicRequestBg, 32, 568, kRequestPanel, root);
-    Picture(UiTypeImage, kPicRequest, 0, 0, 45001, panel);
+    const UiHandle panel = Picture(UiTypeImage, kPicTradeRequestBackground, 32, 568, kRequestPanel, root);
+    Picture(UiTypeImage, kPicTradeRequest, 0, 0, 45001, panel);
     MakeTextItem(panel, kRequestName, 10, 42);
-    Opacity(Picture(UiTypeImage, kPicGrey, 150, 140, 45011, panel), 65);
-    Picture(UiTypePushButton, kPicDecline, 150, 140, kDecline, panel);
-    Opacity(Picture(UiTypeImage, kPicGrey, 40, 140, 45012, panel), 65);
-    Picture(UiTypePushButton, kPicAccept, 40, 140, kAccept, panel);
-    const UiHandle listPanel = Picture(UiTypeImage, kPicListBg, 56, 445, kListPanel, root);
+    Opacity(Picture(UiTypeImage, kPicTradeGrey, 150, 140, 45011, panel), 65);
+    Picture(UiTypePushButton, kPicTradeDecline, 150, 140, kDecline, panel);
+    Opacity(Picture(UiTypeImage, kPicTradeGrey, 40, 140, 45012, panel), 65);
+    Picture(UiTypePushButton, kPicTradeAccept, 40, 140, kAccept, panel);
+    const UiHandle listPanel = Picture(UiTypeImage, kPicTradeListBackground, 56, 445, kListPanel, root);
     MakeTextItem(listPanel, kListTitle, 0, 0);
 
     ListBoxShape shape;
@@ -193,13 +174,13 @@ void TradeScreen::Create(int displayMode) {
     shape.scrollWidth = GsScale(20);
     shape.scrollHeight = GsScale(90);
     shape.scroll.flags = 2;
-    shape.scroll.thumbWidth = Pick(kPicArrowUp, h.displayMode).width;
-    shape.scroll.thumbHeight = Pick(kPicArrowUp, h.displayMode).height;
+    shape.scroll.thumbWidth = ExchangePick(kPicAmountArrowUp, h.displayMode).width;
+    shape.scroll.thumbHeight = ExchangePick(kPicAmountArrowUp, h.displayMode).height;
     shape.scroll.thumb = "open0102";
     shape.scroll.style = &GameScreenStyle;
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
-    const NameRowEntry& bg = Pick(kPicListBg, h.displayMode);
+    const NameRowEntry& bg = ExchangePick(kPicTradeListBackground, h.displayMode);
     UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20), bg.width, bg.height, 0, kPartnerList, listPanel, nullptr,
                    &shape);
     ListColumnShape column;
@@ -207,11 +188,11 @@ void TradeScreen::Create(int displayMode) {
     column.flags = 0x20002;
     UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
 
-    const UiHandle notice = Picture(UiTypeImage, kPicNoticeBg, 360, 300, kNoticePanel, root);
-    const UiHandle declined = Picture(UiTypeImage, kPicDeclined, 0, 0, kDeclined, notice);
+    const UiHandle notice = Picture(UiTypeImage, kPicTradeNoticeBackground, 360, 300, kNoticePanel, root);
+    const UiHandle declined = Picture(UiTypeImage, kPicTradeDeclined, 0, 0, kDeclined, notice);
     MakeTextItem(declined, kDeclinedName, 10, 18);
-    Picture(UiTypeImage, kPicUnavailable, 0, 0, kUnavailable, notice);
-    Picture(UiTypeImage, kPicWaiting, 0, 0, kWaiting, notice);
+    Picture(UiTypeImage, kPicTradeUnavailable, 0, 0, kUnavailable, notice);
+    Picture(UiTypeImage, kPicTradeWaiting, 0, 0, kWaiting, notice);
     Opacity(listPanel, 65);
     Opacity(notice, 65);
     Opacity(panel, 50);
@@ -221,14 +202,14 @@ void TradeScreen::Create(int displayMode) {
     const UiHandle amountRoot =
         UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
     h.amountDialog = amountRoot;
-    const UiHandle amountPanel = Picture(UiTypeImage, kPicAmountBg, 128, 512, kAmountPanel, amountRoot);
+    const UiHandle amountPanel = Picture(UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
     h.amountPanel = amountPanel;
     Opacity(amountPanel, 50);
     Picture(UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
     const UiHandle edit = UiCreateWidget(UiTypeEditBox, nullptr, GsScale(100), GsScale(26), GsScale(84), GsScale(30),
                                          0, kAmountEdit, amountPanel, nullptr, &GameScreenStyle);
-    const NameRowEntry& up = Pick(kPicArrowUp, h.displayMode);
-    const NameRowEntry& down = Pick(kPicArrowDown, h.displayMode);
+    const NameRowEntry& up = ExchangePick(kPicAmountArrowUp, h.displayMode);
+    const NameRowEntry& down = ExchangePick(kPicAmountArrowDown, h.displayMode);
     SliderShape spinner;
     spinner.flags = 1;
     spinner.arrowWidth = up.width;
@@ -239,15 +220,19 @@ void TradeScreen::Create(int displayMode) {
     UiCreateWidget(UiTypeSlider, nullptr, GsScale(182), GsScale(17), up.width, GsScale(40), 2, kSpinner, amountPanel,
                    nullptr, &spinner);
     Opacity(Picture(UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
-    Picture(UiTypePushButton, kPicCancel, 166, 82, kCancel, amountPanel);
+    Picture(UiTypePushButton, kPicAmountCancel, 166, 82, kCancel, amountPanel);
     Opacity(Picture(UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
-    Picture(UiTypePushButton, kPicTake, 36, 82, kTake, amountPanel);
+    Picture(UiTypePushButton, kPicAmountTake, 36, 82, kTake, amountPanel);
     UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("0"), 0);
     UiSendMessage(edit, UiMsgSetMaxLength, 9, 0);
     Show(amountRoot, false);
     g_tradeDialog = TradeDialogState{};
 
-    // The inventory's money icon joins once the bag exists.
+    // The purse: the money icon on the bag's last cell (the bag is built first).
+    const NameRowEntry& money = InventoryPick(kPicMoneyIcon, h.displayMode);
+    char purse[40];
+    std::snprintf(purse, sizeof purse, "%sii260002", ItemIconPrefix(h.displayMode));
+    InventoryScreen::AddIconAt(purse, money.width, money.height, 999, 1, 1, 7, 5);
     for (int p = 1; p <= 3; ++p) Hud::CreatePartyPanel(p, h.displayMode);
 }
 
@@ -272,8 +257,6 @@ void TradeScreen::ShowPartnerList() {
 void TradeScreen::ShowRequest() {
     ShowState({kRequestPanel});
     FocusTradeRequest();
-    // The buttons lie in the request panel, not in the root the set names.
-    PointAtControl(Find(kDecline));
     UiSendMessage(H().tradeRequest, UiMsgSetFocus, 1, 0);
     Show(Find(45011), false);
     Show(Find(45012), false);

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     samplegen::WriteInventoryContent(ctx);
     samplegen::WriteOptionsScreenContent(ctx);
     samplegen::WriteDropModelContent(ctx);
+    samplegen::WriteExchangeContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

@@ -76,5 +76,6 @@ void WriteArenaServerContent(SampleContext& ctx);  // the arena's region lists, 
 void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
 void WriteOptionsScreenContent(SampleContext& ctx);  // the menu settings and game options screens' pictures
 void WriteDropModelContent(SampleContext& ctx);  // the ground models of the item types the sample drops
+void WriteExchangeContent(SampleContext& ctx);  // the shop and trade windows' and trade dialogs' pictures
 
 }  // namespace samplegen

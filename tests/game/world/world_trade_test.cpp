@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "characters/player_record.h"
+#include "game/world/save_game.h"
 #include "game/world/world_exchange.h"
 #include "link/net_client_link_hooks.h"
 #include "link/net_game_client.h"
@@ -44,8 +46,16 @@ class HeadlessExchange : public WorldExchangeServices {
     bool windowFull = false;
     int partnerId = -1;
 
+    // Where the player's game is saved, as the world saves it: the record in
+    // the save file format under the player's name; empty saves nothing.
+    std::string saveFolder;
+
     void ShowNotice(int n) override { notices.push_back(n); }
-    void SaveProgress() override { notices.push_back(-1); }
+    void SaveProgress() override {
+        notices.push_back(-1);
+        if (!saveFolder.empty() && LocalStats() != nullptr)
+            WriteSaveFile(*LocalStats(), std::string(LocalStats()->Name()).c_str(), saveFolder.c_str());
+    }
     void SetShopOpenFlag(int) override {}
     void DropSelectedItem() override {}
     int HeldIcon() override { return 0; }
@@ -154,12 +164,16 @@ class WorldTradeTest : public ::testing::Test {
         // A client joins once the server has its player and sent it the roster.
         a_->Services().partnerId = b_->Id();
         b_->Services().partnerId = a_->Id();
+        saveFolder_ = ::testing::TempDir() + "vh_trade_saves_" + std::to_string(plat::Milliseconds()) + "/";
+        std::filesystem::create_directories(saveFolder_);
+        for (Trader* t : {a_.get(), b_.get()}) t->Services().saveFolder = saveFolder_;
     }
     void TearDown() override {
         a_.reset();
         b_.reset();
         if (server_) server_->Stop();
         server_.reset();
+        if (!saveFolder_.empty()) std::filesystem::remove_all(saveFolder_);
         SetRulesDatabase(nullptr);
     }
 
@@ -204,6 +218,7 @@ class WorldTradeTest : public ::testing::Test {
 
     std::unique_ptr<gameserver::LocalGameServer> server_;
     std::unique_ptr<Trader> a_, b_;
+    std::string saveFolder_;
 };
 
 TEST_F(WorldTradeTest, AnAcceptedTradeChangesBothRecordsOnce) {
@@ -241,6 +256,17 @@ TEST_F(WorldTradeTest, AnAcceptedTradeChangesBothRecordsOnce) {
     EXPECT_EQ(a.CountItem(7, 3), 1);
     EXPECT_EQ(b.CountItem(1, 5), 1);
     EXPECT_EQ(b.CountItem(7, 3), 0);
+
+    // Each side saved its game when the trade completed: read back, the
+    // files hold the same money and items.
+    for (Trader* t : {a_.get(), b_.get()}) {
+        SCOPED_TRACE(t->world.local.Name());
+        ActorStats saved;
+        ASSERT_EQ(ReadSaveFile(&saved, std::string(t->world.local.Name()).c_str(), saveFolder_.c_str()), 1);
+        EXPECT_EQ(saved.GetMoney(), t->world.local.GetMoney());
+        for (auto item : {std::make_pair(1, 5), std::make_pair(7, 3)})
+            EXPECT_EQ(saved.CountItem(item.first, item.second), t->world.local.CountItem(item.first, item.second));
+    }
 
     // The server saw each change once: let the reports arrive, then stop it.
     const int idA = a_->Id(), idB = b_->Id();

@@ -323,7 +323,7 @@ TEST_F(InventoryTest, AFullBagRefusesAndADragGoesBackToItsOrigin) {
     ASSERT_EQ(Place(crate), 0);
     int given = 0;
     while (Give(20, 2) > 0) ++given;
-    EXPECT_EQ(given, 48 - 4);
+    EXPECT_EQ(given, 48 - 4 - 1) << "the crate and the purse take five cells";
     EXPECT_EQ(g_inventoryGrid.HasRoom(1, 1), 0);
 
     // Picked up from its lower-right cell, then cancelled with the right button.
@@ -389,7 +389,7 @@ TEST_F(InventoryTest, AnItemOnThePointerIsSavedAndKeptWhenTheLevelIsLeft) {
     Click(Cell(0, 0));
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(stats_.Word(327), 500);
-    EXPECT_EQ(Place(999), -1);
+    EXPECT_EQ(Place(999), 75) << "only the purse lies on the bag, on its own cell";
     EXPECT_EQ(Place(potion), 0);
 
     // Money on the pointer when the level is left goes back too.

@@ -1,0 +1,418 @@
+// Items as the player meets them in chapter 1 of the sample content, on a
+// world opened without an engine and driven by injected pointer input: the
+// villager's talk opens its shop, a weapon is bought and equipped (the stats
+// change), an item is sold and bought back, with the money exact at each
+// step and in the saved game afterwards. Also the purse (money onto the
+// pointer and back), the bag's trade button (the partner list asks the
+// chosen player), and the F keys using the bag's item through the bag.
+#include <gtest/gtest.h>
+#include <platform/input.h>
+#include <platform/sys.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "characters/player_record.h"
+#include "engine/core/engine_handle.h"
+#include "engine/input/input_devices.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/save_game.h"
+#include "game/world/world_actor_services.h"
+#include "game/world/world_exchange.h"
+#include "game/world/world_stage_services.h"
+#include "link/recording_world_link.h"
+#include "screens/front_end.h"
+#include "screens/ingame/focus_sets.h"
+#include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/inventory_screen.h"
+#include "screens/ingame/item_grid.h"
+#include "screens/ingame/shop_screen.h"
+#include "screens/ingame/trade_dialog.h"
+#include "screens/item_icons.h"
+#include "talk/talk_session.h"
+#include "ui/ime_text_input.h"
+#include "tests/game/world/scratch_game_dir.h"
+#include "ui/drag_layer.h"
+#include "ui/ui_input.h"
+#include "ui/ui_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample's goods: the sword (1, 2) costs 120; the potion (20, 2) 30.
+constexpr int kSwordType = 1, kSwordId = 2, kSwordPrice = 120;
+constexpr int kPotionType = 20, kPotionId = 2, kPotionPrice = 30;
+
+class TradeRequests : public RecordingWorldLink {
+  public:
+    std::vector<int> requests;
+    void SendTradeRequest(int partner) override { requests.push_back(partner); }
+};
+
+// The world's exchange services with player 7 standing beside the player
+// (there are no scene nodes to place them without an engine).
+class NearbyPartner : public WorldExchangeServices {
+  public:
+    using WorldExchangeServices::WorldExchangeServices;
+    bool LocalPosition(float* xyz) override {
+        xyz[0] = xyz[1] = xyz[2] = 0.0f;
+        return true;
+    }
+    bool RemotePlayer(int id, float* xyz, std::string* name) override {
+        if (id != 7) return false;
+        xyz[0] = 50.0f;
+        xyz[1] = xyz[2] = 0.0f;
+        if (name != nullptr) *name = "Mira";
+        return true;
+    }
+};
+
+class ShopChapterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_.Root() / "Data");
+        plat::FlushPathCache();
+        plat::SetClockSource(&clock_);
+        plat::NullInput().Reset();
+        SetWorldLinkHooks(&link_);
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->Open(0);
+        ASSERT_NE(world_->Database(), nullptr);
+        std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
+        world_->levelNumber = 1;
+        world_->limits[0] = 1;
+        world_->state = kStatePlay;
+        world_->stage = std::make_unique<Stage>();
+        stats_.SetName("Hero");
+        stats_.Set(stats_id::kKind, 1);
+        stats_.Set(stats_id::kLevel, 20);
+        for (int a : {317, 318, 319}) stats_.Set(a, 60);
+        stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
+        world_->localStats = &stats_;
+        world_->Front()->CreateGameScreens();
+        services_ = std::make_unique<NearbyPartner>(*world_);
+        world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
+    }
+    void TearDown() override {
+        if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
+        world_->Front()->DestroyGameScreens();
+        world_->playerRecord.reset();
+        world_->localStats = nullptr;
+        world_->Close();
+        g_world = nullptr;
+        world_.reset();
+        SetWorldLinkHooks(nullptr);
+        plat::NullInput().Reset();
+        plat::SetClockSource(nullptr);
+    }
+
+    PlayerRecord& Record() { return *world_->playerRecord; }
+    ItemIconTable& Icons() { return *world_->Front()->icons; }
+    static GameScreenHandles& H() { return g_gameScreenHandles; }
+    static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
+    int Money() const { return stats_.GetMoney(); }
+    static bool Shown(UiHandle w) {
+        uint32_t flag = 0;
+        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
+        return flag != 0;
+    }
+    static UiPoint Centre(UiHandle w) {
+        UiPoint p{};
+        UiSize s{};
+        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        return {p.x + s.width / 2, p.y + s.height / 2};
+    }
+    static void Click(UiHandle w) {
+        ASSERT_NE(w, 0u);
+        const UiPoint c = Centre(w);
+        UiInjectMouseMove(c.x, c.y);
+        UiInjectLButtonDown(c.x, c.y);
+        UiInjectLButtonUp(c.x, c.y);
+    }
+    static UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
+    static UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }
+    // The bag cell an icon lies on (row * 6 + column), -1 when on none.
+    static int BagPlace(int icon) {
+        int c = 0, r = 0;
+        return g_inventoryGrid.FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
+    }
+    // The first free bag cell that takes a footprint of w x h.
+    static int FreeBagCell(int w, int h) {
+        int r = 0, c = 0;
+        return g_inventoryGrid.FindFreePlace(w, h, &r, &c) ? r * 6 + c : -1;
+    }
+    // An item given to the player: an icon in the bag and its inventory slot.
+    int Give(int type, int id, int row = -1, int column = -1) {
+        int r = row, c = column;
+        const int icon = Icons().CreateItemIcon(type, id, false, &r, &c, false, row < 0);
+        if (icon > 0) Icons().AddIconToInventory(stats_, icon, r, c);
+        return icon;
+    }
+    int InventoryCount(int type, int id) const {
+        int n = 0;
+        for (int s = 0; s < ActorStats::kInventorySlots; ++s) {
+            const ItemSlot slot = stats_.Inventory(s);
+            if (slot.type == type && slot.id == id) ++n;
+        }
+        return n;
+    }
+    // The villager's shop through its talk: the last choice asks what it sells.
+    void TalkToTheVillager() {
+        world_->talkSession = std::make_unique<TalkSession>();
+        WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
+        ASSERT_TRUE(world_->talkSession->host);
+        Actor villager;
+        villager.name = "Villager";
+        WorldActorServices(*world_).StartTalk(villager);
+        DialogueHost& host = *world_->talkSession->host;
+        for (int i = 0; i < 3000 && Record().exchangeState == PlayerRecord::kNone && host.state != kTalkFinished;
+             ++i) {
+            world_->talkSession->Update(1.0f);
+            if (host.state == kTalkChoosing) {
+                const int last = host.currentNode != nullptr ? host.currentNode->enabledCount - 1 : 0;
+                if (host.highlightedChoice != last) {
+                    host.OnKey(kDialogueKeyDown);
+                } else {
+                    host.OnKey(kDialogueKeyEnter);
+                }
+            } else if (host.state == kTalkShowing || host.state == kTalkTextPaused || host.state == kTalkPageFull) {
+                host.OnKey(kDialogueKeyEnter);
+            }
+        }
+        ASSERT_EQ(Record().exchangeState, PlayerRecord::kShop);
+        ASSERT_TRUE(Shown(H().exchangeBackground));
+        ASSERT_EQ(H().bagOpen, 1);
+    }
+    int ShopGood(int type, int id) {
+        for (int n = 0; n < kItemIconRecords; ++n) {
+            const ItemIconRecord& r = Icons().Record(n);
+            if (r.exchange && r.type == type && r.id == id) return r.icon;
+        }
+        return 0;
+    }
+    static int ShopPlace(int icon) {
+        int c = 0, r = 0;
+        return g_exchangeGrid.FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
+    }
+    void ClickOk() { Click(UiFindChild(H().exchangePanel, ShopScreen::kOk)); }
+    // The input layer's devices over the null feed, for the world's own keys.
+    void AttachKeyboard() {
+        ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
+        devicesHandle_ = RegisterInputDevices(&devices_);
+        world_->Input()->SetInputDevices(devicesHandle_);
+        world_->OpenInputDevices();
+    }
+    void GameStep() {
+        world_->PollInput();
+        world_->HandleGameInput(1.0f);
+    }
+
+    ScratchGameDir dir_{"vh_shop_chapter"};
+    plat::ManualClock clock_;
+    TradeRequests link_;
+    ActorStats stats_;
+    InputDevices devices_;
+    uint32_t devicesHandle_ = 0;
+    std::unique_ptr<GameWorld> world_;
+    std::unique_ptr<WorldExchangeServices> services_;
+};
+
+TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExact) {
+    const int potion = Give(kPotionType, kPotionId);
+    ASSERT_GE(potion, kFirstItemIcon);
+    TalkToTheVillager();
+
+    // Buy the sword: off the shop's grid onto the pointer, into the bag.
+    const int sword = ShopGood(kSwordType, kSwordId);
+    ASSERT_NE(sword, 0);
+    Click(ShopCell(ShopPlace(sword)));
+    ASSERT_EQ(H().heldIcon, sword);
+    EXPECT_EQ(Money(), 1000) << "nothing is paid while the good is only on the pointer";
+    const int at = FreeBagCell(1, 3);
+    ASSERT_GE(at, 0);
+    Click(BagCell(at / 6, at % 6));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(Money(), 1000 - kSwordPrice);
+    EXPECT_EQ(InventoryCount(kSwordType, kSwordId), 1);
+    EXPECT_EQ(BagPlace(sword), at);
+    EXPECT_FALSE(Icons().IsExchangeIcon(sword));
+
+    // OK keeps the purchase and closes the shop.
+    ClickOk();
+    EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
+    EXPECT_FALSE(Shown(H().exchangeBackground));
+    EXPECT_EQ(Money(), 1000 - kSwordPrice);
+
+    // Equip it: the equipment window opens from the bag, the sword goes on
+    // the hand slot its mask names, and its bonuses arrive.
+    if (!H().equipWindowOpen) Click(UiFindChild(H().bagEquipButtons, InventoryScreen::kOpenEquipButton));
+    ASSERT_EQ(H().equipWindowOpen, 1);
+    const int before317 = stats_.Word(317);
+    Click(BagCell(at / 6, at % 6));
+    ASSERT_EQ(H().heldIcon, sword);
+    const int mask = Icons().GetIconEquipMask(sword);
+    const int position = mask == 4 ? 0 : 1;
+    Click(UiFindChild(H().setPages[0], EquipmentSlotControl(0, position)));
+    EXPECT_EQ(H().heldIcon, 0);
+    int equipped = -1;
+    for (int p = 0; p < 2; ++p) {
+        if (stats_.Equipment(0, p).type == kSwordType && stats_.Equipment(0, p).id == kSwordId) equipped = p;
+    }
+    EXPECT_GE(equipped, 0);
+    EXPECT_EQ(stats_.Word(317), before317 + 4);
+    EXPECT_EQ(InventoryCount(kSwordType, kSwordId), 0);
+
+    // Back to the villager: sell the potion, buy it back.
+    TalkToTheVillager();
+    const int potionAt = BagPlace(potion);
+    ASSERT_GE(potionAt, 0);
+    Click(BagCell(potionAt / 6, potionAt % 6));
+    ASSERT_EQ(H().heldIcon, potion);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0);
+    int freeShop = -1;
+    for (int c = 47; c >= 0 && freeShop < 0; --c) {
+        if (g_exchangeGrid.OccupantAt(c) == 0) freeShop = c;
+    }
+    ASSERT_GE(freeShop, 0);
+    Click(ShopCell(freeShop));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(Money(), 1000 - kSwordPrice + Resale(kPotionPrice));
+    ASSERT_EQ(ShopScreen::ListCount(), 1);
+
+    std::vector<UiHandle> rows;
+    UiSendMessage(H().exchangeList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    ASSERT_FALSE(rows.empty());
+    Click(rows.front());
+    EXPECT_EQ(H().heldIcon, potion);
+    EXPECT_EQ(Money(), 1000 - kSwordPrice);
+    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    const int back = FreeBagCell(1, 1);
+    ASSERT_GE(back, 0);
+    Click(BagCell(back / 6, back % 6));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
+    EXPECT_EQ(Money(), 1000 - kSwordPrice);
+
+    ClickOk();
+    EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
+    EXPECT_EQ(Money(), 1000 - kSwordPrice);
+
+    // The saved game holds the same: the money, the potion, the sword worn.
+    ActorStats saved;
+    ASSERT_EQ(ReadSaveFile(&saved, "Hero"), 1);
+    EXPECT_EQ(saved.GetMoney(), 1000 - kSwordPrice);
+    EXPECT_EQ(saved.CountItem(kPotionType, kPotionId), 1);
+    EXPECT_EQ(saved.Equipment(0, equipped).type, kSwordType);
+}
+
+TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
+    if (!H().bagOpen) InventoryScreen::Open();
+    // The purse lies on the bag's last cell.
+    ASSERT_EQ(g_inventoryGrid.OccupantAt(47), kMoneyIcon);
+    Click(BagCell(7, 5));
+    ASSERT_TRUE(Shown(H().amountDialog));
+    EXPECT_EQ(Money(), 1000) << "the dialog takes nothing yet";
+
+    const UiHandle edit = UiFindChild(H().amountPanel, TradeScreen::kAmountEdit);
+    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
+    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    EXPECT_FALSE(Shown(H().amountDialog));
+    EXPECT_EQ(H().heldIcon, kMoneyIcon);
+    EXPECT_EQ(g_itemDrag.heldMoney, 250);
+    EXPECT_EQ(Money(), 750);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+
+    // Dropped anywhere on the bag it goes back into the purse.
+    Click(BagCell(2, 2));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(Money(), 1000);
+    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+
+    // More than the purse holds stays in the dialog; cancel lets go.
+    Click(BagCell(7, 5));
+    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("5000"), 0);
+    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    EXPECT_TRUE(Shown(H().amountDialog));
+    EXPECT_EQ(Money(), 1000);
+    Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
+    EXPECT_FALSE(Shown(H().amountDialog));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(Money(), 1000);
+}
+
+TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
+    world_->stage->partyRecords[0] = std::make_unique<ActorStats>();
+    world_->stage->partyRecords[0]->SetName("Mira");
+    world_->stage->partyRecords[0]->Set(stats_id::kOwnerId, 7);
+    if (!H().bagOpen) InventoryScreen::Open();
+    Click(UiFindChild(H().bagGrid, InventoryScreen::kTradeButton));
+    const UiHandle listPanel = UiFindChild(H().tradeRequest, TradeScreen::kListPanel);
+    ASSERT_TRUE(Shown(H().tradeRequest));
+    ASSERT_TRUE(Shown(listPanel));
+    const UiHandle list = UiFindChild(listPanel, TradeScreen::kPartnerList);
+    std::vector<UiHandle> rows;
+    UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    ASSERT_FALSE(rows.empty());
+
+    // The pad focus is on the list, the pointer on its first row.
+    ASSERT_FALSE(g_focusGrid.rows.empty());
+    EXPECT_EQ(g_focusGrid.rows[0][0], TradeScreen::kPartnerList);
+    UiPoint pointer{};
+    UiGetDragLayerPosition(&pointer);
+    const UiPoint first = Centre(rows.front());
+    EXPECT_EQ(pointer.x, first.x);
+    EXPECT_EQ(pointer.y, first.y);
+
+    Click(rows.front());
+    EXPECT_EQ(link_.requests, std::vector<int>{7});
+    EXPECT_FALSE(Shown(listPanel));
+}
+
+TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
+    AttachKeyboard();
+    // The potion lies where F1 reaches (column 0 of the bottom row).
+    const int potion = Give(kPotionType, kPotionId, 7, 0);
+    ASSERT_GE(potion, kFirstItemIcon);
+    ASSERT_EQ(g_inventoryGrid.OccupantAt(42), potion);
+    ASSERT_EQ(InventoryCount(kPotionType, kPotionId), 1);
+
+    // The sample's potion names no job: F1 asks whether the player may use
+    // it, and it stays.
+    plat::NullInput().SetKey(plat::kKeyF1, true);
+    GameStep();
+    plat::NullInput().SetKey(plat::kKeyF1, false);
+    GameStep();
+    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), potion);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
+
+    // The heal key uses the first potion without asking, through the bag.
+    plat::NullInput().SetKey(plat::kKeyC, true);
+    GameStep();
+    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), 0) << "the icon leaves the bag";
+    EXPECT_EQ(UiFindChild(H().bagGrid, potion), 0u);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0) << "and the record with it";
+    int type = 0, id = 0;
+    EXPECT_FALSE(Icons().GetIconItem(potion, &type, &id)) << "its icon record is free";
+    GameStep();  // held, not pressed again: nothing more
+    plat::NullInput().SetKey(plat::kKeyC, false);
+    GameStep();
+
+    // With the bag's use refused (the shop's window open), the item stays.
+    const int second = Give(kPotionType, kPotionId, 7, 0);
+    ShopScreen::SetShopOpen(1);
+    world_->UseFirstItemOfType(kPotionType);
+    ShopScreen::SetShopOpen(0);
+    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), second);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
+}
+
+}  // namespace
