@@ -106,6 +106,10 @@ void FrontEndNet::SetStatusTextShown(bool on) {
     if (StatusTextPanel* panel = StatusTextPanel::Existing()) panel->SetVisible(on ? 1 : 0);
 }
 
+void FrontEndNet::AdvanceStatusText(float amount) {
+    if (StatusTextPanel* panel = StatusTextPanel::Existing()) panel->Update(amount);
+}
+
 std::string LobbyGameListView::LevelName(uint32_t levelNumber) {
     return LevelNameOf(static_cast<int>(levelNumber));
 }

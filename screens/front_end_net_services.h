@@ -23,6 +23,7 @@ class FrontEndNet : public FrontEndNetServices {
     std::string LevelName(int n) override;
     bool NewsLine(bool first, std::string* line) override;
     void SetStatusTextShown(bool on) override;
+    void AdvanceStatusText(float amount) override;
 };
 
 // The lobby screen's game list as the game link fills it.

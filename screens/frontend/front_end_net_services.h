@@ -69,4 +69,6 @@ class FrontEndNetServices {
     virtual bool NewsLine(bool /*first*/, std::string* /*line*/) { return false; }
     // The scrolling status text of online play.
     virtual void SetStatusTextShown(bool /*on*/) {}
+    // Moves the scrolling status text on by `amount` pixels.
+    virtual void AdvanceStatusText(float /*amount*/) {}
 };

@@ -26,6 +26,8 @@ const int kHeaderPictures[7] = {kPicOpenHeader0, kPicOpenHeader1, kPicOpenHeader
                                 kPicOpenHeader4, kPicOpenHeader5, kPicOpenHeader6};
 // Lines the information area shows (its text item is 272 high).
 constexpr int kInfoLines = 16;
+// The news ticker timer's last tick.
+int g_tickerLast = 0;
 
 UiHandle Root() {
     return FrontEndW().lobbyRoot;
@@ -518,6 +520,14 @@ void LobbyScreen::Show() {
         c.Net().SetStatusTextShown(true);
         ShowNews();
     }
+    UiSendMessage(w.lobbyRoot, UiMsgSetTimer, reinterpret_cast<UiParam>(&NewsTickerTimer), 0);
+}
+
+int LobbyScreen::NewsTickerTimer(UiHandle, int tick) {
+    if (tick == 0) g_tickerLast = tick;
+    FrontEndCtx().Net().AdvanceStatusText(static_cast<float>(tick - g_tickerLast) * 5.0f);
+    g_tickerLast = tick;
+    return 1;
 }
 
 void LobbyScreen::Hide() {

@@ -66,6 +66,9 @@ class LobbyScreen {
     // Joins the chosen game: the world's network mode for LAN or online, the
     // host's rules into the race variables, then the game link's join.
     static bool JoinSelectedGame(const char* password);
+    // The root's timer while the screen shows: moves the scrolling status
+    // text on by five pixels a UI tick (the panel caps each step).
+    static int NewsTickerTimer(UiHandle widget, int tick);
 };
 
 // A text from a host for showing: at most `maxBytes` bytes, Big5 pairs kept

@@ -1,6 +1,9 @@
 // A LAN game hosted by one network glue on 127.0.0.1, found in the lobby
 // screen of a second glue by discovery and joined by injected pointer input:
-// the row the game's answer writes, the LAN mode and the host's rules.
+// the row the game's answer writes, the LAN mode and the host's rules. And an
+// online game: registered with the test lobby on 127.0.0.1 by another
+// account, listed after a login, chosen and joined by pointer in the online
+// mode with the character the account keeps in the lobby.
 #include <platform/sys.h>
 
 #include <functional>
@@ -11,9 +14,13 @@
 
 #include "link/net_config.h"
 #include "link/net_game_client.h"
+#include "characters/actor_stats.h"
 #include "link/net_glue.h"
+#include "middleware/lobby/lobby_client.h"
+#include "middleware/net/gnw_tcp_socket.h"
 #include "screens/frontend/lobby_screen.h"
 #include "server/local_game_server.h"
+#include "tests/middleware/lobby/test_lobby.h"
 #include "ui/list_box.h"
 
 using namespace ui_test;
@@ -175,5 +182,118 @@ TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
     EXPECT_EQ(host_.Server()->GetClientCount(), 2);
     EXPECT_EQ(fe_->net.playMode, 1) << "a LAN join plays in the LAN mode";
     const std::map<int, int> hostRules{{0, 2}, {1, 1}, {2, 3}, {3, 3}, {4, 2}, {5, 2}, {6, 2}, {7, 2}};
+    EXPECT_EQ(fe_->net.raceVars, hostRules);
+}
+
+namespace {
+
+// The lobby screen of a player logged in to the test lobby, and a game that
+// another account registered there: its server on the online game port (the
+// one port online servers answer the online query on), its host's client in it.
+class OnlineLobbyOnLoopback : public LobbyOnLoopback {
+  protected:
+    void SetUp() override {
+        LobbyOnLoopback::SetUp();
+        lobby_ = std::make_unique<TestLobby>();
+        ASSERT_TRUE(lobby_->Start());
+        LobbyConfig config;
+        config.metaServer = GDsAddress("127.0.0.1", lobby_->MetaPort());
+        config.newsHost = "news.example";
+        for (NetGlue* g : {&owner_, &guest_}) g->SetLobbyConfig(config);
+        owner_.SetSearchAddress(kLoopback);
+        owner_.SetNetMode(netglue::kModeOnline);
+        ASSERT_TRUE(owner_.LoginToLobby("bob", "hunter2"));
+        ASSERT_TRUE(owner_.JoinLobbyGameServer());
+    }
+    void TearDown() override {
+        if (hostClient_) hostClient_.reset();
+        if (server_) server_->Stop();
+        server_.reset();
+        owner_.ShutdownLocalServer();
+        guest_.SetGameListView(nullptr);
+        guest_.ShutdownLocalServer();
+        lobby_->Stop();
+        GNwTCPSocket::Pump(0, 0);
+        LobbyOnLoopback::TearDown();
+    }
+
+    // Hosts as the game's own online start does: the server's port open, the
+    // game registered with the lobby (its check goes through that port),
+    // then the server thread and the host's client.
+    void HostListedGame(const GameCreateOptions& options, int level) {
+        server_ = std::make_unique<gameserver::LocalGameServer>(gamelink::kGameNumber);
+        if (!server_->Open(false)) {
+            server_.reset();
+            GTEST_SKIP() << "the online game port " << gameserver::LocalGameServer::kOnlinePort << " is in use";
+        }
+        ASSERT_TRUE(owner_.Lobby()->CreateGame(static_cast<int32_t>(gamelink::kGameNumber), level, options, *server_));
+        ASSERT_TRUE(server_->Start());
+        hostClient_ = std::make_unique<gamelink::NetGameClient>(nullptr, 0);
+        hostClient_->SetGameOptions(gamelink::kGameNumber, &options, level);
+        hostClient_->ConnectLocal(options.password, 0);
+        ASSERT_TRUE(PumpUntil([&] { return hostClient_->GameStarted(); },
+                              [&] { hostClient_->Update(); }))
+            << "clients in the server: " << server_->GetClientCount() << ", link state " << hostClient_->LinkState();
+    }
+
+    std::unique_ptr<TestLobby> lobby_;
+    NetGlue owner_;
+    std::unique_ptr<gameserver::LocalGameServer> server_;
+    std::unique_ptr<gamelink::NetGameClient> hostClient_;
+};
+
+}  // namespace
+
+TEST_F(OnlineLobbyOnLoopback, AGameListedByTheLobbyIsJoinedOnlineByPointerAfterALogin) {
+    GameCreateOptions options;
+    const int32_t choices[8] = {61006, 61010, 61012, 61015, 61019, 61024, 61030, 61031};
+    for (int i = 0; i < 8; ++i) options.choice[i] = choices[i];
+    std::snprintf(options.name, sizeof options.name, "Bobs");
+    HostListedGame(options, 1);
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    // The player logs in and keeps a character in the lobby's first slot.
+    guest_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(guest_.LoginToLobby("alice", "secret"));
+    ASSERT_TRUE(guest_.JoinLobbyGameServer());
+    ActorStats character;
+    character.Init("m011");
+    character.SetName("Alice");
+    ASSERT_TRUE(guest_.Lobby()->SaveGameSlot(0, character));
+    guest_.SetSaveGameSlot(0);
+
+    fe_->Words().online = 1;
+    LobbyScreen::Show();
+    for (int i = 0; i < 25; ++i) UiTick(1);
+    Click(Lobby(LobbyScreen::kRefresh));
+    int32_t rows = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            return rows > 0;
+        },
+        [&] {
+            guest_.UpdateNetwork();
+            owner_.UpdateNetwork();
+            hostClient_->Update();
+        }))
+        << "the lobby lists the game and its server answers the query";
+    ASSERT_EQ(rows, 1);
+    EXPECT_EQ(Cell(0, 0), "Bobs");
+    EXPECT_EQ(Cell(0, 1), "Level 1");
+    EXPECT_EQ(Cell(0, 6), "no") << "no password";
+
+    std::vector<UiHandle> labels;
+    UiSendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ASSERT_FALSE(labels.empty());
+    Click(labels[0]);
+    ASSERT_TRUE(W(Lobby(LobbyScreen::kJoin))->Enabled());
+    Click(Lobby(LobbyScreen::kJoin));
+
+    ASSERT_NE(guest_.Client(), nullptr);
+    EXPECT_TRUE(guest_.Client()->GameStarted()) << "the game's start reached the joined player";
+    EXPECT_EQ(server_->GetClientCount(), 2);
+    EXPECT_EQ(fe_->net.playMode, 2) << "an online join plays in the online mode";
+    const std::map<int, int> hostRules{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 5}, {7, 1}};
     EXPECT_EQ(fe_->net.raceVars, hostRules);
 }

@@ -66,7 +66,10 @@ class ScriptedNet : public FrontEndNetServices {
         return true;
     }
 
+    void AdvanceStatusText(float amount) override { tickerSteps.push_back(amount); }
+
     std::map<int, FoundGameView> games;
+    std::vector<float> tickerSteps;
     bool loginSucceeds = false, joinSucceeds = false;
     std::string account, password;
     int logins = 0, onlineSaveLoads = 0, requests = 0, playMode = 0, newsIndex = 0;
@@ -290,6 +293,24 @@ TEST_F(NetworkScreensTest, PlayersAndNewsFillTheInformationArea) {
 
     Click(Lobby(LobbyScreen::kNews));
     EXPECT_EQ(InfoText(), "second news");
+}
+
+TEST_F(NetworkScreensTest, TheNewsTickerMovesFivePixelsATickWhileTheLobbyShows) {
+    OpenLobby();  // 25 UI ticks
+    ASSERT_EQ(Net().tickerSteps.size(), 25u);
+    EXPECT_EQ(Net().tickerSteps[0], 0.0f) << "the first call only notes its tick";
+    for (size_t i = 1; i < Net().tickerSteps.size(); ++i) EXPECT_EQ(Net().tickerSteps[i], 5.0f) << i;
+
+    // Leaving stops it once the slide is over; showing again starts it anew.
+    LobbyScreen::Hide();
+    Settle();
+    const size_t afterHide = Net().tickerSteps.size();
+    Settle();
+    EXPECT_EQ(Net().tickerSteps.size(), afterHide);
+    OpenLobby();
+    ASSERT_EQ(Net().tickerSteps.size(), afterHide + 25);
+    EXPECT_EQ(Net().tickerSteps[afterHide], 0.0f);
+    EXPECT_EQ(Net().tickerSteps.back(), 5.0f);
 }
 
 TEST_F(NetworkScreensTest, AHostileHostsNamesAndJobsAreCleanedBeforeTheyShow) {

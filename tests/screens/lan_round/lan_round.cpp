@@ -1,0 +1,299 @@
+// Two client processes on one machine play a LAN versus round, driven through
+// their screens by pointer, keys and typed text only. This process hosts: from
+// the main menu's LAN button, a character, the lobby's host button and the
+// game options screen it hosts the free-for-all arena (level 11) on 127.0.0.1
+// at a free port. The second process (this program again, "join <port>")
+// opens the LAN lobby, finds the game by the local-network search pointed at
+// 127.0.0.1, chooses its row and joins. When both are in the arena the host
+// starts the race from the chat line's developer commands, both run about,
+// the round's time limit ends it, and both must reach the result board. Exit status 0 when both did. Each process plays in a game folder of
+// its own (the build's sample data linked in, its own settings and saves).
+// Runs on the offscreen video driver with the null input backend.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <platform/input.h>
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/image2d/image_pages.h"
+#include "engine/render/scene_renderer.h"
+#include "game/app/game_app.h"
+#include "game/script/game_mode.h"
+#include "game/world/game_world.h"
+#include "link/net_config.h"
+#include "link/net_glue.h"
+#include "scene/scene_root.h"
+#include "screens/frontend/front_end_screen_context.h"
+#include "screens/frontend/game_options_screen.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/lobby_screen.h"
+#include "screens/frontend/main_menu.h"
+#include "screens/save_slots.h"
+#include "server/local_game_server.h"
+#include "tests/support/ui_driver.h"
+#include "ui/list_box.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using test_support::UiDriver;
+
+namespace {
+
+constexpr int kArenaLevel = 11;
+constexpr uint32_t kRoundLimitMs = 240000;
+const char* const kDeveloperCode = "/LANROUND";
+
+// A game folder of this process's own: settings in bin/, the sample data
+// linked in, an empty Save/.
+fs::path MakeGameCopy(const char* role, uint16_t port) {
+    const fs::path root = fs::temp_directory_path() / ("vh_lan_round_" + std::string(role) + "_" +
+                                                      std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "Save");
+    const fs::path settings = fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini";
+    if (fs::exists(settings)) fs::copy_file(settings, root / "bin" / "vhconfig.ini");
+    std::ofstream(root / "bin" / "netcfg.ini") << "GAMESERVERPORT=" << port << "\r\n";
+    std::ofstream(root / "bin" / "devcodes.ini") << "DeveloperCode " << kDeveloperCode << "\r\n";
+    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root / "Data");
+    return root;
+}
+
+uint16_t FreePort() {
+    gameserver::LocalGameServer probe(1);
+    if (!probe.Open(true, 0)) return 0;
+    const uint16_t port = probe.GetLocalAddress().port;
+    probe.Close();
+    return port;
+}
+
+// The client with the driver run after every frame.
+class DrivenApp : public GameApp {
+  public:
+    explicit DrivenApp(UiDriver& driver) : driver_(driver) {}
+    int OnFrame() override {
+        const int r = GameApp::OnFrame();
+        if (g_world == nullptr || closing_) return r;
+        driver_.SetWindow(window);
+        driver_.Frame();
+        if (driver_.Done() || driver_.Failed()) {
+            closing_ = true;
+            plat::PostMessage(window, plat::kMsgClose, 0, 0);
+        }
+        return r;
+    }
+
+  private:
+    UiDriver& driver_;
+    bool closing_ = false;
+};
+
+FrontEndWords& W() {
+    return FrontEndW();
+}
+UiHandle In(UiHandle root, int id) {
+    return UiDriver::Find(root, id);
+}
+bool MenuReady() {
+    return g_world != nullptr && g_world->state == kStateMenu && g_world->Front() != nullptr && W().menuReady;
+}
+GameMode* Mode() {
+    return g_world != nullptr && g_world->state == kStatePlay ? g_world->gameMode.get() : nullptr;
+}
+bool InPhase(int phase) {
+    const GameMode* m = Mode();
+    return m != nullptr && m->phase == phase;
+}
+
+// Main menu to the lobby: LAN, a new character of this folder chosen in the
+// load screen, start.
+void ToTheLobby(UiDriver& d, const char* name) {
+    d.Then("the main menu is ready",
+           [] { return MenuReady() && g_world->menuFrames > 0 && UiDriver::Shown(W().mainMenuRoot); }, [name] {
+        // The character this player brings; the load screen lists it.
+        SaveSlotList& slots = GameSaveSlots();
+        slots.CreateNewLocalCharacter(1, 1, 0, 0, name);
+        LoadGameScreen::ShowPage(0, -1);
+    });
+    d.Do("click LAN", [&d] { d.Click([] { return In(W().mainMenuRoot, MainMenuScreen::kLan); }); });
+    d.Then("the load screen is ready", [] { return MenuReady() && UiDriver::Shown(W().loadRoot); },
+           [&d] {
+               d.Click([] { return In(W().loadRoot, LoadGameScreen::kSlot); });
+           });
+    d.Then("the character is chosen", [] { return W().previewShown != 0; },
+           [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kStart); }); });
+    d.Then("the lobby is ready", [] { return MenuReady() && UiDriver::Shown(W().lobbyRoot); });
+}
+
+// Opens the chat line, types `line` and sends it.
+void ChatLine(UiDriver& d, const std::string& line) {
+    d.WindowKey(13);
+    d.Type(line);
+    d.WindowKey(13);
+}
+
+// In the arena until the round's result board. The host starts the race from
+// the chat line (the sample arena has no script that starts it); both run
+// about while it lasts, and its time limit, the shortest the options offer,
+// ends it on both sides.
+void PlayTheRound(UiDriver& d, bool host) {
+    d.Then("in the arena, its free-for-all waiting",
+           [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->number == kArenaLevel; }, {}, 60000);
+    if (host) {
+        d.Then("the guest is in the arena", [] { return Mode() != nullptr && Mode()->FilledSlots() >= 2; },
+               [&d] {
+                   ChatLine(d, kDeveloperCode);
+                   ChatLine(d, "/SYS E STARTRACE");
+               },
+               60000);
+    }
+    d.Then("the race is on", [] { return InPhase(GameMode::kPlaying); },
+           [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
+    d.Then("the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
+}
+
+bool RunClient(const char* role, UiDriver& driver) {
+    InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+    gamelink::NetConfig::Load("netcfg.ini");
+    // The local-network search asks 127.0.0.1 only, never the real network.
+    netglue::ProgramNetGlue().SetSearchAddress(gamelink::NetAddress::kLoopback);
+    DrivenApp app(driver);
+    app.windowed = kForceFullScreen ? 0 : 1;
+    int w = 0, h = 0;
+    if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {
+        app.width = w;
+        app.height = h;
+    }
+    if (app.Create(plat::ModuleInstance()) < 0) {
+        std::fprintf(stderr, "%s: the client cannot start\n", role);
+        return false;
+    }
+    const int result = app.Run();
+    const bool ok = result == 0 && driver.Done() && !driver.Failed();
+    std::fprintf(stderr, "%s: %s\n", role, ok ? "reached the result board" : "did not finish");
+    return ok;
+}
+
+int Join(uint16_t port) {
+    const fs::path game = MakeGameCopy("guest", port);
+    fs::current_path(game / "bin");
+    UiDriver d("lan_round guest");
+    ToTheLobby(d, "Guest");
+    // The search ran when LAN was chosen; refresh until the host answers.
+    auto lastRefresh = std::make_shared<uint32_t>(plat::Milliseconds());
+    d.Then("the host's game is listed",
+           [&d, lastRefresh] {
+               int32_t rows = 0;
+               UiSendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+               if (rows > 0) return true;
+               if (plat::Milliseconds() - *lastRefresh > 2000) {
+                   *lastRefresh = plat::Milliseconds();
+                   d.Click([] { return In(W().lobbyRoot, LobbyScreen::kRefresh); });
+               }
+               return false;
+           },
+           [&d] {
+               d.Click([] {
+                   std::vector<UiHandle> labels;
+                   UiSendMessage(W().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                   return labels.empty() ? UiHandle{0} : labels[0];
+               });
+           },
+           60000);
+    d.Then("the game is chosen", [] { return W().joinEnabled != 0; },
+           [&d] { d.Click([] { return In(W().lobbyRoot, LobbyScreen::kJoin); }); });
+    PlayTheRound(d, false);
+    const bool ok = RunClient("lan_round guest", d);
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(game);
+    return ok ? 0 : 1;
+}
+
+int Host(const char* self) {
+    const uint16_t port = FreePort();
+    if (port == 0) {
+        std::fprintf(stderr, "lan_round host: no free port\n");
+        return 1;
+    }
+    const fs::path game = MakeGameCopy("host", port);
+    const std::string portText = std::to_string(port);
+    char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"), const_cast<char*>(portText.c_str()),
+                          nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0) {
+        std::fprintf(stderr, "lan_round host: cannot start the guest\n");
+        return 1;
+    }
+    fs::current_path(game / "bin");
+
+    UiDriver d("lan_round host");
+    ToTheLobby(d, "Host");
+    d.Do("click host", [&d] { d.Click([] { return In(W().lobbyRoot, LobbyScreen::kHost); }); });
+    auto options = [] { return W().gameOptions[GameOptionsScreen::kPanel]; };
+    d.Then("the game options are ready",
+           [] { return MenuReady() && UiDriver::Shown(W().gameOptions[GameOptionsScreen::kRoot]); },
+           [&d, options] { d.Click([options] { return In(options(), GameOptionsScreen::kLevelButton); }); });
+    d.Then("the level list is open", [] { return UiDriver::Shown(W().gameOptions[GameOptionsScreen::kList]); },
+           [&d] {
+               d.Click([] {
+                   const UiHandle list = W().gameOptions[GameOptionsScreen::kList];
+                   int32_t row = -1;
+                   UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(kArenaLevel),
+                                 reinterpret_cast<UiParam>(&row));
+                   std::vector<UiHandle> labels;
+                   UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                   return row >= 0 && row < static_cast<int32_t>(labels.size()) ? labels[static_cast<size_t>(row)]
+                                                                                 : UiHandle{0};
+               });
+           });
+    d.Then("the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
+           [&d, options] {
+               // A single round: the rounds row's last choice.
+               d.Click([options] { return In(options(), 61030); });
+               d.Click([options] { return In(options(), GameOptionsScreen::kOk); });
+           });
+    PlayTheRound(d, true);
+
+    const bool hosted = RunClient("lan_round host", d);
+    int status = 0;
+    bool reaped = false;
+    for (uint32_t start = plat::Milliseconds(); plat::Milliseconds() - start < kRoundLimitMs;) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            reaped = true;
+            break;
+        }
+        plat::SleepMs(20);
+    }
+    if (!reaped) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(game);
+    const bool joined = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::printf("lan_round: the host %s, the guest %s\n", hosted ? "reached the result board" : "failed",
+                joined ? "reached the result board" : "failed");
+    return hosted && joined ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("VH_INPUT", "null", 1);
+    if (argc >= 3 && std::string(argv[1]) == "join") return Join(static_cast<uint16_t>(std::atoi(argv[2])));
+    return Host(argv[0]);
+}
