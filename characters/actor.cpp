@@ -77,6 +77,9 @@ Actor::Actor() {
 
 Actor::~Actor() {
     Release();
+    // The record outlives its character (a region change makes the character
+    // anew): it must not reach back into this one.
+    if (stats != nullptr && stats->Owner() == this) stats->SetOwner(nullptr);
     auto& live = LiveActors();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (Actor* a : live) a->ForgetActor(this);

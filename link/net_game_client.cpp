@@ -348,6 +348,7 @@ bool NetGameClient::ReadPlayerEntity(BitPacket& p, uint16_t id) {
     ReadPlayerProfile(again, record);
     if (actor) {
         actor->stats = record;
+        record->SetOwner(actor);
         if (replica_.IsPlayerSeen(id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
         actor->SetVisible(inScene ? 1 : 0);
     }

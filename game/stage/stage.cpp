@@ -98,6 +98,8 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     for (auto& rec : partyRecords) {
         rec = std::make_unique<ActorStats>();
         rec->Init("");
+        // The other players' records show their equipment on their characters.
+        rec->SetClientSide(true);
         rec->Set(stats_id::kOwnerId, -1);
     }
     for (int32_t& u : partySlotUsed) u = 0;
@@ -302,7 +304,10 @@ void Stage::EnterRegion(Region* region) {
         old->snowOn = snowOn;
         old->rainOn = rainOn;
         old->shadowsOn = shadowsOn;
-        if (region->player && old->player) region->player->stats = old->player->stats;
+        if (region->player && old->player) {
+            region->player->stats = old->player->stats;
+            if (region->player->stats != nullptr) region->player->stats->SetOwner(region->player.get());
+        }
         old->ReleaseTriggerObjects();
         // The old scene's objects are made again when the region is entered again.
         old->scene.ReleaseObjects();
@@ -386,6 +391,7 @@ void Stage::EnterRegion(Region* region) {
         if (r) {
             r->netId = id;
             r->stats = stats;
+            if (stats != nullptr) stats->SetOwner(r.get());
             r->balloon = balloon;
         }
     }
@@ -501,6 +507,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     a->netId = playerId;
     a->balloon = index;
     a->stats = partyRecords[index].get();
+    a->stats->SetOwner(a);
     return a;
 }
 

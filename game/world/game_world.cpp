@@ -27,6 +27,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_hooks.h"
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
@@ -181,6 +182,8 @@ int GameWorld::Open(uint32_t root) {
     input_->ClearAndHide();
     input_->SetScreenSize(width, height);
     OpenInputDevices();
+    // The head-up panels and the remote players' records reach this world.
+    InstallWorldHooks(this);
 
     std::memset(prevKeyboard, 0, sizeof prevKeyboard);
     std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
@@ -327,6 +330,7 @@ void GameWorld::Close() {
     if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
     if (database_) database_->Unload();
     database_.reset();
+    RemoveWorldHooks(this);
     if (input_) input_->Shutdown();
     input_.reset();
     InstallWorldTalk(nullptr);

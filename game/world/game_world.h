@@ -15,6 +15,7 @@
 #include "engine/app/interval_timer.h"
 #include "game/app/settings_file.h"
 #include "game/world/game_timer.h"
+#include "game/world/held_item.h"
 #include "game/world/pack_entry_source.h"
 
 class Actor;
@@ -23,7 +24,6 @@ class DataPack;
 class FrontEnd;
 class GameDatabase;
 class GameMode;
-class HeldItemSource;
 class DroppedItem;
 class Region;
 class Actor;
@@ -435,6 +435,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<DataPack> packs_[kWorldPackCount];
     std::unique_ptr<GameDatabase> database_;
     std::unique_ptr<FrontEnd> frontEnd_;
+    FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<MediaPlayer> mediaPlayer_;
     std::unique_ptr<SlideShow> slideShow_;

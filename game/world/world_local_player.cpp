@@ -20,7 +20,6 @@
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
-#include "screens/item_icons.h"
 
 namespace {
 
@@ -47,28 +46,6 @@ class WorldItemDrops : public ItemDropHooks {
     }
 };
 WorldItemDrops g_worldItemDrops;
-
-// The front end's item icons, when the front end has them.
-class FrontEndHeldItems : public HeldItemSource {
-  public:
-    explicit FrontEndHeldItems(FrontEnd* f) : front_(f) {}
-    bool PollHeldItem(int* type, int* id) override {
-        return front_ != nullptr && front_->icons && front_->icons->PollHeldItem(type, id);
-    }
-    bool HasRoomForItem(int type, int id) override {
-        return front_ == nullptr || !front_->icons || front_->icons->HasRoomForItem(type, id);
-    }
-    int HeldIcon() override { return front_ != nullptr && front_->icons ? front_->icons->HeldIcon() : 0; }
-    int HeldMoney() override { return front_ != nullptr && front_->icons ? front_->icons->HeldMoney() : 0; }
-    // An item on the pointer has left the inventory record: it goes back,
-    // so saving or leaving keeps it.
-    void DropHeldIcon() override {
-        if (front_ != nullptr && front_->icons) front_->icons->PutBackHeldIcon();
-    }
-
-  private:
-    FrontEnd* front_;
-};
 
 bool PlayerPosition(const Stage* stage, float* out) {
     if (stage == nullptr || !stage->player) return false;
@@ -175,6 +152,11 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     if (walk > 0) actor->walkSpeed = static_cast<float>(walk) * 0.1f;
     if (jump > 0) actor->SetJumpHeight(static_cast<float>(jump));
 
+    // From here on the record's changes reach the head-up display, the
+    // inventory's icons and the game link, and its weapons show on the
+    // character.
+    stats->SetOwner(actor);
+    stats->SetClientSide(true);
     localStats = stats.get();
     actor->stats = localStats;
     ownedStats_ = std::move(stats);
@@ -194,10 +176,7 @@ void GameWorld::ChangeLocalItem(int type, int id, int op, int count) {
 }
 
 HeldItemSource& GameWorld::HeldItems() {
-    if (heldItems != nullptr) return *heldItems;
-    static FrontEndHeldItems fallback(nullptr);
-    fallback = FrontEndHeldItems(frontEnd_.get());
-    return fallback;
+    return heldItems != nullptr ? *heldItems : frontEndHeldItems_;
 }
 
 // ------------------------------------------------------------ dropped items

@@ -173,6 +173,24 @@ TEST_F(ConfigDialogTest, TheToolEditsTheFileInItsOwnFolderWhereverItStarts) {
     EXPECT_EQ(OptionsForToolFolder("").settingsPath, "./vhconfig.ini");
 }
 
+TEST_F(ConfigDialogTest, AToolFolderPathOfAnyLengthIsKeptWhole) {
+    // Well past the 127 characters a fixed buffer would keep.
+    fs::path deep = dir_;
+    for (int i = 0; i < 6; ++i) deep /= std::string(40, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    ASSERT_GT(deep.string().size(), 250u);
+    std::ofstream((deep / "vhconfig.ini").string(), std::ios::binary) << "Up 30\r\n";
+    {
+        RecordingDialog d(OptionsForToolFolder(deep.string()));
+        EXPECT_EQ(d.List(1008)->currentText(), "Z");
+        emit d.List(1008)->activated(41);
+        d.OnStartGame();
+        EXPECT_EQ(d.started, (std::vector<std::string>{(deep / "varnholt").string(), deep.string()}));
+        EXPECT_TRUE(d.errors.empty());
+    }
+    EXPECT_NE(ReadText((deep / "vhconfig.ini").string()).find("Up 41\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigDialogTest, AnOpenedListShowsAboutSevenRows) {
     auto d = Open();
     QComboBox* keys = d->List(1008);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -311,4 +312,100 @@ TEST(ConfigModel, ClientProgramLiesInTheToolsFolder) {
     // A long path is kept whole.
     const std::string deep = "/" + std::string(300, 'd');
     EXPECT_EQ(ClientProgramPath(FolderOfPath(deep + "/Q7Config")), deep + "/varnholt");
+}
+
+// What each choice puts into the file: starting from the tool's defaults (no
+// file), one picture quality or one binding entry is chosen and the file
+// written; exactly the lines the choice names differ from the defaults'.
+TEST(ConfigModel, PresetsAndBindingsReachTheFileAsTheirLines) {
+    TempFolder tmp;
+    const std::string missing = tmp.File("missing.ini");
+    const std::string path = tmp.File("vhconfig.ini");
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    auto changedLines = [&](const std::vector<std::string>& before, const std::vector<std::string>& after) {
+        std::set<std::string> out;
+        EXPECT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+            if (before[i] != after[i]) out.insert(after[i]);
+        }
+        return out;
+    };
+
+    ConfigModel defaults;
+    defaults.LoadSettings(missing.c_str());
+    ASSERT_EQ(defaults.SaveSettings(path.c_str()), 1);
+    const std::vector<std::string> base = lines(ReadText(path));
+    ASSERT_EQ(base.size(), 35u);
+    // The untouched tool writes picture quality "中" and the client's other defaults.
+    for (const char* line : {"Resolution 1\r", "ColorDepth 0\r", "CharacterQuality 2\r", "FarPlane 1\r",
+                             "Shadow 2\r", "FSAntiAlias 0\r", "DynamicLight 0\r", "TextureQ 0\r", "Up 27\r",
+                             "Action 16 1 1\r", "Jump 14 2 2\r", "CameraReset 22 7 3\r", "Uiok 51 5 0\r",
+                             "CamZoomin 2\r", "CamZoomout 1\r", "CamRotDir 0\r"}) {
+        EXPECT_NE(std::find(base.begin(), base.end(), line), base.end()) << line;
+    }
+
+    struct Case {
+        int id, index;
+        std::set<std::string> lines;  // without their CR
+    } cases[] = {
+        // Picture quality: Resolution and its four keys.
+        {1000, 0, {"Resolution 0", "CharacterQuality 1", "FarPlane 0", "Shadow 1"}},
+        {1000, 1, {}},
+        {1000, 2, {"Resolution 2", "CharacterQuality 3", "FarPlane 2", "Shadow 3", "TextureQ 1"}},
+        {1012, 1, {"CamRotDir 1"}},
+        {1008, 53, {"Up 53"}},
+        {1011, 40, {"Down 40"}},
+        {1014, 1, {"Left 1"}},
+        {1017, 4, {"Right 4"}},
+        {1023, 31, {"Jump 31 2 2"}},
+        {1024, 10, {"Jump 14 10 2"}},
+        {1025, 3, {"Jump 14 2 3"}},
+        {1020, 42, {"Action 42 1 1"}},
+        {1021, 9, {"Action 16 9 1"}},
+        {1022, 2, {"Action 16 1 2"}},
+        {1038, 46, {"CamRot 46 0 0"}},
+        {1039, 6, {"CamRot 45 6 0"}},
+        {1040, 1, {"CamRot 45 0 1"}},
+        {1029, 33, {"Heal 33 3 0"}},
+        {1030, 10, {"Heal 7 10 0"}},
+        {1031, 2, {"Heal 7 3 2"}},
+        {1032, 34, {"Mana 34 4 0"}},
+        {1033, 1, {"Mana 28 1 0"}},
+        {1034, 3, {"Mana 28 4 3"}},
+        {1035, 35, {"Eng 35 9 0"}},
+        {1036, 2, {"Eng 30 2 0"}},
+        {1037, 1, {"Eng 30 9 1"}},
+        {1041, 36, {"ChangeEquip 36 8 0"}},
+        {1042, 3, {"ChangeEquip 21 3 0"}},
+        {1043, 2, {"ChangeEquip 21 8 2"}},
+        {1026, 37, {"CameraReset 37 7 3"}},
+        {1027, 4, {"CameraReset 22 4 3"}},
+        {1028, 0, {"CameraReset 22 7 0"}},
+        {1048, 49, {"Uiok 49 5 0"}},
+        {1049, 7, {"Uiok 51 7 0"}},
+        {1051, 43, {"Uicancel 43 6 0"}},
+        {1052, 8, {"Uicancel 44 8 0"}},
+        {1050, 52, {"CamLeft 52"}},
+        {1053, 50, {"CamRight 50"}},
+        {1054, 48, {"CamZoomout 48"}},
+        {1055, 47, {"CamZoomin 47"}},
+    };
+    std::set<int> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.id << " <- " << c.index);
+        covered.insert(c.id);
+        ConfigModel m;
+        m.LoadSettings(missing.c_str());
+        m.Select(c.id, c.index);
+        ASSERT_EQ(m.SaveSettings(path.c_str()), 1);
+        std::set<std::string> expected;
+        for (const std::string& line : c.lines) expected.insert(line + "\r");
+        EXPECT_EQ(changedLines(base, lines(ReadText(path))), expected);
+    }
+    EXPECT_EQ(covered.size(), Lists().size()) << "every list has its row";
 }

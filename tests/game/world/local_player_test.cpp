@@ -15,12 +15,16 @@
 #include "characters/actor_stats.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
+#include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/pack_key.h"
 #include "game/world/save_game.h"
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
+#include "screens/item_icons.h"
+#include "ui/hud/hud_hooks.h"
+#include "ui/ime_text_input.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 
@@ -75,6 +79,22 @@ class TestHeldItems : public HeldItemSource {
         icon = 0;
     }
     bool HasRoomForItem(int, int) override { return room; }
+};
+
+// The inventory screen as the front end's item icons see it: the icon on
+// the pointer, the money it carries, and room in the grid.
+class PointerScreens : public ItemIconScreens {
+  public:
+    int held = 0, money = 0, putBack = 0;
+    bool room = true;
+    int HeldIcon() override { return held; }
+    int HeldMoney() override { return money; }
+    void DropHeldIcon() override { held = 0; }
+    void PutBackHeldIcon() override {
+        ++putBack;
+        held = 0;
+    }
+    bool InventoryHasRoom(int, int) override { return room; }
 };
 
 class LocalPlayer : public StageFixture {
@@ -158,7 +178,7 @@ TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     EXPECT_EQ(r.CountItem(3, 4), 2);
     EXPECT_EQ(r.GetTableEntry(1, 2, 3), 1);
     EXPECT_EQ(r.Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(r.Owner(), nullptr) << "no owner from a file";
+    EXPECT_EQ(r.Owner(), world_->stage->player.get()) << "its character, nothing from the file";
 }
 
 TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) {
@@ -196,7 +216,7 @@ TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     const float at[3] = {30, 0, 0};
     EXPECT_EQ(world_->AddDroppedItem(0, 1, at, 40, 1), 0);
     EXPECT_EQ(world_->AddDroppedItem(31, 1, at, 40, 1), 0) << "no prototype: refused";
-    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 41, 1), 1);
+    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 41, 1), 1);
     EXPECT_EQ(UsedSlots(), 1);
     DroppedItem* item = world_->stage->droppedItems[0].get();
     ASSERT_NE(item, nullptr);
@@ -205,10 +225,10 @@ TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     world_->RequestPickUp(item);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 41"});
     world_->PickUpDroppedItem(4, 41);
-    EXPECT_EQ(world_->localStats->CountItem(3, 4), 1);
+    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
     EXPECT_EQ(UsedSlots(), 0);
     world_->PickUpDroppedItem(4, 41);  // the answer twice: nothing more
-    EXPECT_EQ(world_->localStats->CountItem(3, 4), 1);
+    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
 }
 
 TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory) {
@@ -329,3 +349,111 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
 }
 
 }  // namespace
+
+TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) {
+    EnterWithPlayer();
+    world_->heldItems = nullptr;
+    PointerScreens screens;
+    ItemIconTable& icons = *world_->Front()->icons;
+    icons.SetScreens(&screens);
+    const float at[3] = {30, 0, 0};
+    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 80, 1), 1);
+    DroppedItem* item = world_->stage->droppedItems[0].get();
+
+    screens.held = icons.CreateItemIcon(3, 3, true, nullptr, nullptr, false, false);
+    ASSERT_GT(screens.held, 0);
+    world_->RequestPickUp(item);
+    EXPECT_TRUE(Sent().empty()) << "an icon is on the pointer";
+    world_->DropSelectedItem();
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].rfind("drop 3 3 ", 0), 0u);
+    EXPECT_EQ(screens.held, 0);
+    link_.sent.clear();
+
+    screens.room = false;
+    world_->RequestPickUp(item);
+    EXPECT_TRUE(Sent().empty()) << "the grid is full";
+    screens.room = true;
+    world_->RequestPickUp(item);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 80"});
+    link_.sent.clear();
+
+    // Leaving with money on the pointer: the money goes back into the record
+    // and the icon back to the inventory.
+    world_->localStats->Set(stats_id::kMoney, 400);
+    screens.held = 999;
+    screens.money = 100;
+    world_->LeaveLevel();
+    EXPECT_EQ(screens.putBack, 1);
+    EXPECT_EQ(Sent().front(), "setattr 0 327 1 100");
+    icons.SetScreens(nullptr);
+}
+
+TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
+    HudHooks& hooks = GetHudHooks();
+    EXPECT_EQ(hooks.Root(), world_->rootHandle);
+    ASSERT_NE(world_->Database(), nullptr);
+    ASSERT_NE(world_->Database()->GetString(8), nullptr);
+    EXPECT_STREQ(hooks.GameString(8), world_->Database()->GetString(8)) << "the UI font name";
+    EXPECT_STREQ(hooks.GameString(-1), "Error...");
+    ASSERT_NE(world_->Input(), nullptr);
+    EXPECT_EQ(hooks.KeyboardState(), world_->Input()->keyboard);
+    EXPECT_EQ(hooks.UiLayer(), world_->overlayLayer);
+
+    // The pointer follows the mouse and stays on the screen.
+    world_->mouseX = 10;
+    world_->mouseY = 20;
+    hooks.MoveCursor(5, -3);
+    EXPECT_EQ(world_->mouseX, 15);
+    EXPECT_EQ(world_->mouseY, 17);
+    hooks.MoveCursor(-100, 100000);
+    EXPECT_EQ(world_->mouseX, 0);
+    EXPECT_EQ(world_->mouseY, world_->height - 1);
+
+    world_->Close();
+    EXPECT_NE(&GetHudHooks(), &hooks);
+    EXPECT_EQ(GetHudHooks().KeyboardState(), nullptr);
+}
+
+TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapons) {
+    EnterWithPlayer();
+    ActorStats* own = world_->localStats;
+    ASSERT_TRUE(own->IsClientSide());
+    EXPECT_TRUE(own->IsLocalPlayerRecord());
+
+    // A picked-up item gets its icon in the inventory.
+    const int before = world_->Front()->icons->CountUsed();
+    const float at[3] = {30, 0, 0};
+    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 90, 1), 1);
+    world_->PickUpDroppedItem(4, 90);
+    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
+    EXPECT_EQ(world_->Front()->icons->CountUsed(), before + 1);
+
+    // Switching to a set with the sample sword shows it on the character.
+    ItemSlot sword;
+    sword.type = 1;
+    sword.id = 2;
+    own->SetEquipment(1, 0, sword);
+    own->SelectEquipmentSet(1);
+    EXPECT_EQ(world_->stage->player->weaponTypes[0], 1);
+    EXPECT_EQ(world_->stage->player->weaponIds[0], 2);
+
+    // Another player's switch shows on that player's character only.
+    const float there[3] = {60, 0, 0};
+    Actor* remote = world_->stage->AddRemotePlayer(9, "", "m011.cha", there);
+    ASSERT_NE(remote, nullptr);
+    ActorStats* theirs = remote->stats;
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FALSE(theirs->IsLocalPlayerRecord());
+    theirs->SetEquipment(2, 0, sword);
+    theirs->SelectEquipmentSet(2);
+    EXPECT_EQ(remote->weaponTypes[0], 1);
+    EXPECT_EQ(remote->weaponIds[0], 2);
+    theirs->SelectEquipmentSet(0);
+    EXPECT_EQ(remote->weaponTypes[0], 0);
+    EXPECT_EQ(world_->stage->player->weaponTypes[0], 1);
+
+    // A record does not reach back into a character that is gone.
+    world_->stage->RemoveRemotePlayer(9);
+    EXPECT_EQ(theirs->Owner(), nullptr);
+}

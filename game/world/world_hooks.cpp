@@ -1,0 +1,99 @@
+#include "game/world/world_hooks.h"
+
+#include <memory>
+
+#include "characters/actor.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_hooks.h"
+#include "game/world/game_database.h"
+#include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "screens/front_end.h"
+#include "ui/hud/hud_hooks.h"
+#include "ui/ime_text_input.h"
+
+namespace {
+
+class WorldHudHooks : public HudHooks {
+  public:
+    explicit WorldHudHooks(GameWorld& world) : world_(world) {}
+    bool Serves(const GameWorld* world) const { return world == &world_; }
+
+    uint32_t Root() override { return world_.rootHandle; }
+    const char* GameString(int id) override {
+        if (id < 0) return "Error...";
+        const GameDatabase* db = world_.Database();
+        const char* text = db != nullptr ? db->GetString(id) : nullptr;
+        return text != nullptr ? text : "";
+    }
+    void PollInput() override {
+        if (ImeTextInput* input = world_.Input()) input->PollInput();
+    }
+    const uint8_t* KeyboardState() override {
+        ImeTextInput* input = world_.Input();
+        return input != nullptr ? input->keyboard : nullptr;
+    }
+    uint32_t InputDevices() override {
+        ImeTextInput* input = world_.Input();
+        return input != nullptr ? input->inputDevices : 0;
+    }
+    void MoveCursor(int dx, int dy) override {
+        world_.mouseX = Clamp(world_.mouseX + dx, world_.width);
+        world_.mouseY = Clamp(world_.mouseY + dy, world_.height);
+        world_engine::SetImagePosition(world_.cursorImage, world_.mouseX, world_.mouseY);
+    }
+    uint32_t MenuCamera() override {
+        const FrontEnd* front = world_.Front();
+        return front != nullptr && front->menuScene ? front->camera : 0;
+    }
+    uint32_t UiLayer() override { return world_.overlayLayer; }
+
+  private:
+    // The pointer stays on the screen however far the mouse moves.
+    static int32_t Clamp(int64_t v, int size) {
+        if (v < 0) return 0;
+        if (size > 0 && v > size - 1) return size - 1;
+        return static_cast<int32_t>(v);
+    }
+
+    GameWorld& world_;
+};
+
+class WorldStageHooks : public StageHooks {
+  public:
+    explicit WorldStageHooks(GameWorld& world) : world_(world) {}
+
+    // Another player switched equipment set: its character on our stage
+    // shows the set's weapons.
+    void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) override {
+        if (!world_.stage || stats == nullptr) return;
+        for (auto& actor : world_.stage->remotePlayers) {
+            if (actor && actor->netId == ownerId) actor->ApplyEquipmentSet(stats);
+        }
+    }
+
+  private:
+    GameWorld& world_;
+};
+
+std::unique_ptr<WorldHudHooks> g_hudHooks;
+std::unique_ptr<WorldStageHooks> g_stageHooks;
+
+}  // namespace
+
+void InstallWorldHooks(GameWorld* world) {
+    if (world == nullptr) return;
+    g_hudHooks = std::make_unique<WorldHudHooks>(*world);
+    g_stageHooks = std::make_unique<WorldStageHooks>(*world);
+    SetHudHooks(g_hudHooks.get());
+    SetStageHooks(g_stageHooks.get());
+}
+
+void RemoveWorldHooks(const GameWorld* world) {
+    // Only the hooks of the world that goes: another world's stay.
+    if (world == nullptr || !g_hudHooks || !g_hudHooks->Serves(world)) return;
+    if (&GetHudHooks() == g_hudHooks.get()) SetHudHooks(nullptr);
+    if (&GetStageHooks() == g_stageHooks.get()) SetStageHooks(nullptr);
+    g_hudHooks.reset();
+    g_stageHooks.reset();
+}
