@@ -20,6 +20,7 @@
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
+#include "screens/item_icons.h"
 
 namespace {
 
@@ -157,6 +158,13 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     // character.
     stats->SetOwner(actor);
     stats->SetClientSide(true);
+    // A loaded record's items show in the bag and the equipment slots. The
+    // icon builder walks the three sets by making each the active one; the
+    // player starts on the first set as the record was just set to.
+    if (frontEnd_ && frontEnd_->icons) {
+        frontEnd_->icons->CreateAllIcons(*stats);
+        stats->Set(stats_id::kEquipSet, 0);
+    }
     localStats = stats.get();
     actor->stats = localStats;
     ownedStats_ = std::move(stats);

@@ -119,6 +119,10 @@ void GameWorld::EndRace(int value) {
     link.SendEndRace(value);
     link.SendSetGlobal(0, 0);
     raceRunning = 0;
+    // The server passes the end only to the other players, so the one who
+    // ends the race enters the game-set phase here, as a start counts in
+    // here. The game mode's own game-set entry calls this too: not again.
+    if (gameMode && gameMode->phase != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
 }
 
 void GameWorld::ShowRaceResult() {

@@ -282,3 +282,29 @@ TEST_F(VersusRound, TheServerPutsTheTeamFlagsOnTheirBasesWhenTheRaceStarts) {
 TEST_F(VersusRound, TheServerPutsTheBallInItsPlaceWhenTheRaceStarts) {
     ExpectPlacedAtRaceStart(14, {{23, samplegen::kArenaBallPlace}});
 }
+
+// A script's ENDRACE ends the round for the player who runs it too: the
+// server tells only the others, so the sender's own game mode goes to its
+// result at once instead of waiting out the clock.
+TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
+    world_->raceVars[6] = 5;
+    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
+    GameMode& mode = *world_->gameMode;
+    botrig::BotClient bot(kLoopback + 7);
+    ASSERT_TRUE(JoinBot(bot));
+    world_->StartRace();
+    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+
+    world_->EndRace(0);
+    EXPECT_EQ(mode.phase, GameMode::kGameSet);
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_FALSE(mode.message.empty());
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceEnded) > 0; }, [&] {
+        bot.Update();
+        Pump();
+    })) << "the others hear of it";
+    EXPECT_EQ(mode.phase, GameMode::kGameSet) << "entered once";
+    bot.Disconnect();
+}

@@ -181,6 +181,36 @@ TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     EXPECT_EQ(r.Owner(), world_->stage->player.get()) << "its character, nothing from the file";
 }
 
+// A loaded game's items show: the staff in the bag and the sword worn in the
+// second set get their icons; an item the database does not know stays in
+// the record without one; the player starts on the first set.
+TEST_F(LocalPlayer, ALoadedGamesItemsGetTheirIconsInTheBagAndTheEquipmentSlots) {
+    ActorStats saved;
+    FillSaved(&saved);
+    saved.ChangeItemCountQuiet(3, 3, 1, 1);
+    ItemSlot sword;
+    sword.type = 1;
+    sword.id = 2;
+    saved.SetEquipment(1, 0, sword);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->folders[8]), 1);
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
+    const int before = world_->Front()->icons->CountUsed();
+    EnterWithPlayer();
+    const ActorStats& r = *world_->localStats;
+    EXPECT_EQ(world_->Front()->icons->CountUsed(), before + 2);
+    int staffIcon = 0, unknownIcon = -1;
+    for (int s = 0; s < ActorStats::kInventorySlots; ++s) {
+        const ItemSlot slot = r.Inventory(s);
+        if (slot.type == 3 && slot.id == 3) staffIcon = slot.icon;
+        if (slot.type == 3 && slot.id == 4) unknownIcon = slot.icon;
+    }
+    EXPECT_GT(staffIcon, 0);
+    EXPECT_EQ(unknownIcon, 0);
+    EXPECT_EQ(r.CountItem(3, 4), 2);
+    EXPECT_GT(r.Equipment(1, 0).icon, 0);
+    EXPECT_EQ(r.Word(stats_id::kEquipSet), 0);
+}
+
 TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) {
     ActorStats saved;
     FillSaved(&saved);
