@@ -392,6 +392,10 @@ void Actor::StartAttack(int attack, int /*value*/) {
         frontAtLock[2] = f.z;
         actionClock = 0.0f;
         lockFacing = 1;
+        // A locked target lets the chain move on to the next stage; without
+        // one a press in the window repeats the stage.
+        ComboTimer* combo = s.Combo();
+        if (combo != nullptr && combo->ChainMode() && combo->CurrentStage() >= 0) combo->SetAdvanceStep(1);
     } else {
         target = nullptr;
         for (int i = 0; i < targetCount; ++i) {

@@ -20,6 +20,7 @@
 #include "game/world/program_managers.h"
 #include "link/game_messages.h"
 #include "link/net_socket.h"
+#include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "server/spawn_defs.h"
 
@@ -486,6 +487,16 @@ uint32_t Dir8(float fx, float fy) {
     return static_cast<uint32_t>(((d % 255) + 255) % 255);
 }
 
+// The frame within the current action: the model's frame less the first
+// frame of its clip; 0 when it plays no clip.
+uint32_t LocalClipFrame(const Actor& a) {
+    const CharacterModel* m = a.Model();
+    const int clip = a.CurrentClip();
+    if (m == nullptr || clip < 0) return 0;
+    const float f = m->CurrentFrame() - static_cast<float>(a.ClipStart(clip));
+    return static_cast<uint32_t>(std::clamp(static_cast<int>(f), 0, 255));
+}
+
 }  // namespace
 
 bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
@@ -497,8 +508,38 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->scene = static_cast<uint32_t>(scene) & 0xFF;
     head->pos = {pos[0], pos[1], pos[2]};
     head->facing = Dir8(front[0], front[1]);
-    head->action = static_cast<uint32_t>(p->action) & 0x3F;
     head->weapon = static_cast<uint32_t>(p->weaponNumber) & 0xF;
+    // The serial tells the server a new action from the same one reported
+    // again: a new attack is paid for and resolved once, on a new serial.
+    head->serial = p->actionSeq;
+    head->stance = static_cast<uint32_t>(p->stanceMode) & 3;
+    head->stance2 = head->stance;
+    head->frame = LocalClipFrame(*p);
+    int action = p->action & 0x3F;
+    head->targets.clear();
+    if (action >= 26 && action <= 28) {
+        // The locked target, or every target the attack found (up to four).
+        auto add = [head](const Actor* t) {
+            if (t != nullptr && t->netId >= 0 && head->targets.size() < 4)
+                head->targets.push_back(static_cast<uint16_t>(t->netId & 0xFFFF));
+        };
+        if (p->target != nullptr) {
+            add(p->target);
+        } else {
+            for (int i = 0; i < p->targetCount && i < Actor::kMaxTargets; ++i) add(p->targets[i].actor);
+        }
+        // Targets gone before the update left: the swing is reported as
+        // the untargeted attack, so the update itself still goes out.
+        if (head->targets.empty()) action -= 3;
+    }
+    head->action = static_cast<uint32_t>(action);
+    head->verticalSpeed = p->verticalSpeed;
+    head->jumpHeight = p->jumpHeight;
+    head->clip = static_cast<uint32_t>(p->emoteClip) & 0x7F;
+    head->effect = static_cast<uint32_t>(p->effectLaunch.partKind) & 0xFF;
+    head->attacker = p->hitSource != nullptr && p->hitSource->netId >= 0
+                         ? static_cast<uint32_t>(p->hitSource->netId) & 0xFFFF
+                         : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
         if (stage->scene != nullptr && stage->scene->cameraHandle != 0)

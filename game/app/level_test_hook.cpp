@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "characters/actor_stats.h"
 #include "characters/char_def_store.h"
+#include "characters/combo_timer.h"
 #include "effects/target_finder.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "talk/talk_session.h"
 #include "talk/dialogue_host.h"
 #include "screens/frontend/front_end_commands.h"
@@ -43,8 +46,17 @@ constexpr float kCampReach = 60.0f;
 constexpr float kDropReach = 12.0f;
 // How long the hook waits for a defeated bandit's drop to come into view.
 constexpr int kDropWaitFrames = 150;
-// Frames of a press and of the pause after it: the combo's rhythm.
+// Frames of a press and of the pause after it, to start a chain and to pick up.
 constexpr int kPressFrames = 3, kPauseFrames = 5;
+
+// The action key as a player holds it in a fight: pressed to start a chain,
+// then once in each stage's window, so the attacks chain into their stages.
+bool AttackKeyDown(int tick) {
+    const ComboTimer* combo = g_comboTimer.get();
+    if (combo == nullptr || combo->CurrentStage() < 0) return tick % (kPressFrames + kPauseFrames) < kPressFrames;
+    const ComboTimer::Stage& s = combo->StageAt(combo->CurrentStage());
+    return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f && combo->Clock() <= static_cast<float>(s.windowEnd);
+}
 
 void ReleaseMoveKeys(const GameWorld& world) {
     for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
@@ -233,6 +245,20 @@ bool LevelTestHook::Step(GameWorld& world) {
             if (due) ++frames_;
             if (frames_ < kSettleFrames) return false;
             plat::DebugPrintf("LevelHook: notice %s\n", world.HasNotice() ? "shown" : "none");
+            if (fight_) {
+                std::string seen;
+                for (int a = 0; a < 64; ++a) {
+                    if (actionsSeen_ & (uint64_t{1} << a)) seen += " " + std::to_string(a);
+                }
+                plat::DebugPrintf("LevelHook: player actions seen:%s\n", seen.c_str());
+            }
+            if (moneyAfter_ >= 0) {
+                // The pick-up counted once: nothing more arrived while settling.
+                int money = 0, items = 0;
+                Belongings(world, &money, &items);
+                plat::DebugPrintf("LevelHook: belongings after settling: money %d, items %d (%s)\n", money, items,
+                                  money == moneyAfter_ && items == itemsAfter_ ? "unchanged" : "changed");
+            }
             Log(world, "done");
             phase_ = kDone;
             return true;
@@ -250,9 +276,49 @@ void LevelTestHook::Belongings(const GameWorld& world, int* money, int* items) c
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) *items += stats->Inventory(i).type > 0 ? 1 : 0;
 }
 
+bool LevelTestHook::Approach(const GameWorld& world, const float to[3], float reach, bool due) {
+    float p[3] = {};
+    if (!PlayerPosition(world, p)) return false;
+    const float distance = std::hypot(to[0] - p[0], to[1] - p[1]);
+    // No nearer for a second and a half: something stands in the way (the
+    // well, a wall, another character); go round it to one side, then the
+    // other the next time.
+    constexpr int kStallFrames = 45, kDetourFrames = 30;
+    if (due) {
+        if (distance < closest_ - 2.0f) {
+            closest_ = distance;
+            stall_ = 0;
+        } else if (++stall_ > kStallFrames) {
+            stall_ = 0;
+            closest_ = distance;
+            detour_ = kDetourFrames;
+            detourSide_ = -detourSide_;
+        }
+    }
+    if (detour_ > 0 && distance > reach) {
+        if (due) --detour_;
+        const float dx = (to[0] - p[0]) / distance, dy = (to[1] - p[1]) / distance;
+        const float aside[3] = {p[0] - dy * 100.0f * static_cast<float>(detourSide_) + dx * 30.0f,
+                                p[1] + dx * 100.0f * static_cast<float>(detourSide_) + dy * 30.0f, p[2]};
+        SteerTowards(world, aside, 0.0f);
+        return true;
+    }
+    return SteerTowards(world, to, reach);
+}
+
 void LevelTestHook::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.stage.get();
     if (stage == nullptr || world.state != kStatePlay) return;
+    if (stage->player && stage->player->action >= 0 && stage->player->action < 64)
+        actionsSeen_ |= uint64_t{1} << stage->player->action;
+    // One jump on the way, the key held for a few frames.
+    if (jumpFrames_ < kPressFrames) {
+        PressKey(world.commandKeys[GameWorld::kCmdJump], true);
+        if (due) ++jumpFrames_;
+    } else if (jumpFrames_ == kPressFrames) {
+        PressKey(world.commandKeys[GameWorld::kCmdJump], false);
+        ++jumpFrames_;
+    }
     const int actionKey = world.commandKeys[GameWorld::kCmdAction];
     switch (phase_) {
         case kSeekBandit: {
@@ -260,12 +326,15 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             if (banditSlot_ < 0) {
                 // The server shows its characters near the player only: head
                 // for the courtyard's bandit camp until one comes into view.
-                SteerTowards(world, kBanditCamp, kCampReach);
+                Approach(world, kBanditCamp, kCampReach, due);
                 return;
             }
             ReleaseMoveKeys(world);
             const Actor* bandit = stage->npcs[banditSlot_].get();
             plat::DebugPrintf("LevelHook: bandit in slot %d (server id %d)\n", banditSlot_, bandit->netId);
+            banditHealth_ = -1;
+            closest_ = 1e9f;
+            stall_ = detour_ = 0;
             frames_ = 0;
             phase_ = kFight;
             return;
@@ -283,7 +352,9 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             if (!Standing(bandit)) {
                 ReleaseMoveKeys(world);
                 PressKey(actionKey, false);
-                plat::DebugPrintf("LevelHook: bandit defeated after %d frames\n", budget_);
+                plat::DebugPrintf("LevelHook: bandit defeated after %d frames, %d attacks, stages%s%s%s\n", budget_,
+                                  attacks_, (stagesSeen_ & 1) ? " 1" : "", (stagesSeen_ & 2) ? " 2" : "",
+                                  (stagesSeen_ & 4) ? " 3" : "");
                 Belongings(world, &moneyBefore_, &itemsBefore_);
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
@@ -300,8 +371,15 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             NodePosition(bandit->node, at);
             PlayerPosition(world, p);
             const int32_t action = stage->player->action;
-            if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) ++attacks_;
+            if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) {
+                ++attacks_;
+                // Stages 1..3, untargeted (23..25) or on targets (26..28).
+                stagesSeen_ |= 1 << ((action - kActAttack1) % 3);
+            }
             lastAction_ = action;
+            if (banditHealth_ >= 0 && bandit->health < banditHealth_)
+                plat::DebugPrintf("LevelHook: bandit hit: health %d -> %d\n", banditHealth_, bandit->health);
+            banditHealth_ = bandit->health;
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf("LevelHook: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
                                   "health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d frames, status %d balloon %d\n",
@@ -315,14 +393,17 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);
-                SteerTowards(world, at, 1.0f);
+                Approach(world, at, 1.0f, due);
                 frames_ = 0;
                 return;
             }
             ReleaseMoveKeys(world);
-            // The rhythm counts client frames: the input is read once a frame.
-            ++ticks_;
-            PressKey(actionKey, ticks_ % (kPressFrames + kPauseFrames) < kPressFrames);
+            closest_ = 1e9f;
+            stall_ = detour_ = 0;
+            // The rhythm counts world frames: the input is read only in a
+            // frame whose game step is due, not in every client frame.
+            if (due) ++ticks_;
+            PressKey(actionKey, AttackKeyDown(ticks_));
             return;
         }
         case kSeekDrop: {
@@ -350,13 +431,19 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                     }
                     return;
                 }
-                plat::DebugPrintf("LevelHook: drop %d in view\n", dropId_);
+                closest_ = 1e9f;
+                stall_ = detour_ = 0;
+                for (const auto& d : stage->droppedItems) {
+                    if (d && d->dropId == dropId_)
+                        plat::DebugPrintf("LevelHook: drop %d in view: item type %d, amount %d\n", dropId_,
+                                          d->itemType, d->amount);
+                }
             }
             for (const auto& d : stage->droppedItems) {
                 if (!d || d->dropId != dropId_) continue;
                 float q[3] = {};
                 NodePosition(d->node, q);
-                if (SteerTowards(world, q, kDropReach) && !d->marked) return;
+                if (Approach(world, q, kDropReach, due) && !d->marked) return;
                 ReleaseMoveKeys(world);
                 if (!d->marked) return;
                 frames_ = 0;
@@ -370,7 +457,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             bool present = false;
             for (const auto& d : stage->droppedItems) present = present || (d && d->dropId == dropId_);
             if (present) {
-                ++ticks_;
+                if (due) ++ticks_;
                 PressKey(actionKey, ticks_ % (kPressFrames + kPauseFrames) < kPressFrames);
                 return;
             }
@@ -380,6 +467,8 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             plat::DebugPrintf("LevelHook: drop %d %s: money %d -> %d, items %d -> %d\n", dropId_,
                               money != moneyBefore_ || items != itemsBefore_ ? "picked up" : "gone", moneyBefore_,
                               money, itemsBefore_, items);
+            moneyAfter_ = money;
+            itemsAfter_ = items;
             frames_ = 0;
             phase_ = kChangeRegion;
             return;

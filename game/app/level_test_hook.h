@@ -10,7 +10,9 @@
 //   VH_FIGHT=1           in place of the walk: steer the player to the nearest
 //                        bandit with the movement keys, attack it with the
 //                        action key until it is defeated, then walk to the
-//                        item it dropped and pick it up with the action key;
+//                        item it dropped and pick it up with the action key
+//                        (the player jumps once on the way, and the actions
+//                        it went through are written to the log at the end);
 //                        VH_FIGHT_FRAMES=k bounds the fight in play frames
 //                        (3000 by default);
 // and the client is closed. Keys are pressed on the null input backend
@@ -51,6 +53,9 @@ class LevelTestHook {
     void Log(GameWorld& world, const char* what) const;
     // One step of the scripted fight; the phase moves on when it is over.
     void FightStep(GameWorld& world, bool due);
+    // Steers towards `to` as SteerTowards does, going round whatever keeps
+    // the player from getting nearer.
+    bool Approach(const GameWorld& world, const float to[3], float reach, bool due);
     // Money and occupied inventory slots of the local player.
     void Belongings(const GameWorld& world, int* money, int* items) const;
 
@@ -63,6 +68,13 @@ class LevelTestHook {
     int banditSlot_ = -1;
     int dropId_ = -1;
     int attacks_ = 0, lastAction_ = 0;
+    float closest_ = 1e9f;     // the nearest the player came to its goal
+    int stall_ = 0, detour_ = 0, detourSide_ = 1;
+    int jumpFrames_ = 0;
+    uint64_t actionsSeen_ = 0;  // bit a: the player was in action a during the fight
+    int stagesSeen_ = 0;       // bit i: attack stage i + 1 was played
+    int banditHealth_ = -1;    // the fought bandit's health last frame
+    int moneyAfter_ = -1, itemsAfter_ = -1;  // belongings right after the pick-up
     int ticks_ = 0;
     int moneyBefore_ = 0, itemsBefore_ = 0;
     std::vector<int> earlierDrops_;

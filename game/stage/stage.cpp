@@ -719,7 +719,9 @@ void Stage::MoveLocalPlayer(float dt) {
             float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
             node->SetWorldPose(nullptr, front, up);
         }
-        if (p->action == 0 || p->action == 21) p->SetAction(1, 0);
+        // The stance taken when a chain ends gives way to a walk as idling
+        // does; it never ends by itself, and in it the player cannot move.
+        if (p->action == 0 || p->action == 21 || p->action == 48) p->SetAction(1, 0);
         bool blocked = false;
         if (node->MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.

@@ -99,7 +99,11 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     SetItemDropHooks(&g_worldItemDrops);
     const float* start = stage->scene->startPosition;
     const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
-    Actor* actor = stage->SpawnActor(modelFile, modelName, 0, spawn);
+    // The character file is what the actor loads (its model, clips and
+    // parts); the name is set below. Given as the folder, the file would
+    // leave the player a bare carrier without clips, whose every attack and
+    // reaction ends the frame it starts.
+    Actor* actor = stage->SpawnActor("", modelFile, 0, spawn);
     if (actor == nullptr) {
         plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): cannot create \"%s\"\n",
                           modelFile != nullptr ? modelFile : "");

@@ -13,6 +13,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/combo_timer.h"
 #include "characters/trigger_prop.h"
 #include "scene/character_model.h"
 #include "tests/characters/actor_fixture.h"
@@ -35,7 +36,10 @@ class FakeServices : public ActorServices {
     std::vector<int> remoteDefeats;
     std::vector<std::pair<int, int>> numbers;
     std::vector<Actor*> finderTargets;
+    ComboTimer* combo = nullptr;
     int talkEnded = 1;
+
+    ComboTimer* Combo() override { return combo; }
 
     const GameDatabase* Database() override { return db; }
     CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override { return Def(); }
@@ -535,6 +539,54 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     player.canMelee = 0;
     player.StartAttack(23);
     EXPECT_EQ(player.action, 0);
+}
+
+// The chain as a player plays it: one press for the first swing, then one
+// press in each stage's window (a frame at a time, as the local control feeds
+// the timer). A locked target carries the chain through the second and third
+// attack; with nothing in reach each press repeats the first.
+TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
+    ComboTimer combo;
+    services_.combo = &combo;
+    Actor& player = Make(0);
+    // Chain and charge, as a class-1 character, on the test clips.
+    combo.Configure(1, 1, 22);
+    combo.LayOut(fixture::kClipFrames, fixture::kClipFrames, fixture::kClipFrames, HitFrameRecord());
+    Actor& target = Make(3, "b007");
+    target.appeared = 1;
+    const float at[3] = {0, 30, 0};
+    Node(target.node)->SetWorldPose(at, nullptr, nullptr);
+    target.Update(1.0f);
+
+    auto play = [&](std::vector<Actor*> inReach) {
+        services_.finderTargets = std::move(inReach);
+        combo.Reset();
+        player.SetAction(0, 0);
+        std::vector<int> started;
+        int pressFrames = 0;
+        bool wasDown = false;
+        for (int frame = 0; frame < 120 && started.size() < 3; ++frame) {
+            // Press for three frames on the first frame (the chain starts as
+            // the key is let go), then two frames into each window.
+            const int stage = combo.CurrentStage();
+            const bool inWindow = stage >= 0 && combo.Clock() >= static_cast<float>(combo.StageAt(stage).windowStart + 2);
+            if (pressFrames == 0 && !wasDown && (frame == 0 || inWindow)) pressFrames = 3;
+            const bool down = pressFrames > 0;
+            const int got = combo.Update(down ? 1 : 0);
+            if (pressFrames > 0) --pressFrames;
+            wasDown = down;
+            if (got >= 0 && got <= 2) {
+                player.StartAttack(23 + got);
+                started.push_back(player.action);
+            }
+            combo.Advance(1.0f);
+            player.Update(1.0f);
+        }
+        return started;
+    };
+    EXPECT_EQ(play({&target}), (std::vector<int>{26, 27, 28}));
+    EXPECT_EQ(player.target, &target);
+    EXPECT_EQ(play({}), (std::vector<int>{23, 23, 23})) << "no target, no chain: the first attack again";
 }
 
 // ---------------------------------------------------------------- weapons

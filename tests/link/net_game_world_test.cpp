@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
@@ -18,6 +19,8 @@
 #include "engine/app/interval_timer.h"
 #include "game/stage/stage.h"
 #include "game/world/pack_key.h"
+#include "link/bit_packet.h"
+#include "link/game_messages.h"
 #include "link/net_game_world.h"
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
@@ -322,6 +325,63 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     EXPECT_EQ(world_->CurrentSceneNumber(), 2);
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.scene, 2u);
+}
+
+// The road of one attack leaves the client here: the periodic update names
+// the attacked character and carries the action's serial, without which the
+// server neither resolves the hit nor tells one swing from the next.
+TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
+    const float at[3] = {520, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    ASSERT_NE(bandit, nullptr);
+    Actor& player = *stage_->player;
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+    auto sent = [&] {
+        head = gamelink::PlayerUpdateHead{};
+        EXPECT_TRUE(world_->LocalPlayerState(&head, &camera));
+        gamelink::BitPacket packet(2048);
+        return gamelink::WritePlayerUpdateHead(packet, head);
+    };
+
+    player.SetTargetedAction(bandit, 26, 0.0f);
+    ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
+    EXPECT_EQ(head.action, 26u);
+    EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
+    EXPECT_EQ(head.serial, player.actionSeq);
+    const uint32_t first = head.serial;
+    ASSERT_TRUE(sent());
+    EXPECT_EQ(head.serial, first) << "the same swing reported again";
+
+    player.SetTargetedAction(bandit, 27, 0.0f);
+    ASSERT_TRUE(sent());
+    EXPECT_EQ(head.action, 27u);
+    EXPECT_NE(head.serial, first) << "the next stage is a new attack";
+
+    // Several targets and no lock: each of them, at most four.
+    Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, 0);
+    ASSERT_NE(second, nullptr);
+    player.target = nullptr;
+    player.targetCount = 2;
+    player.targets[0] = Actor::Target{bandit, 0};
+    player.targets[1] = Actor::Target{second, 0};
+    ASSERT_TRUE(sent());
+    EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
+
+    // The targets left before the update went: the untargeted swing goes.
+    world_->RemoveNpc(0x8001);
+    world_->RemoveNpc(0x8002);
+    ASSERT_TRUE(sent());
+    EXPECT_EQ(head.action, 24u);
+    EXPECT_TRUE(head.targets.empty());
+
+    // A hit taken names its attacker.
+    Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, 0);
+    ASSERT_NE(third, nullptr);
+    player.hitSource = third;
+    player.action = 29;
+    ASSERT_TRUE(sent());
+    EXPECT_EQ(head.attacker, 0x8003u);
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {

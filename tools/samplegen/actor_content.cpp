@@ -169,6 +169,29 @@ void WriteActorContent(SampleContext& ctx) {
     }
     const std::vector<uint8_t> archive = SampleCharDefArchive();
     ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
+
+    // The engine reads skeletons, skins, motions and meshes from its models
+    // pack: the characters' assets go there as well, or every character of
+    // the running game would be a bare carrier without clips.
+    std::vector<std::string> assets = {"actor.lsk",        "player.lsk",    "player.lss",      "player.lmt",
+                                       "player_body.lb3",  "bandit_body.lb3", "villager_body.lb3", "moneybox.lbc",
+                                       "sword.lsk",        "sword.lss",     "sword.lb3",       "staff.lsk",
+                                       "staff.lss",        "staff.lb3"};
+    for (const SampleCharacter& c : SampleCharacters()) {
+        if (!c.player) continue;
+        for (int w : SampleWeapons(c)) {
+            assets.push_back(WeaponCode(c.name, w) + ".lss");
+            assets.push_back(WeaponCode(c.name, w) + ".lmt");
+        }
+    }
+    for (const std::string& name : assets) {
+        std::vector<uint8_t> bytes;
+        if (!ctx.ReadPackEntry("cha001", name, &bytes)) {
+            ctx.Fail("actor content: " + name + " is not staged");
+            continue;
+        }
+        ctx.AddPackEntry("mdl001", name, bytes.data(), bytes.size());
+    }
 }
 
 }  // namespace samplegen

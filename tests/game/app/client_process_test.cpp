@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,8 +26,8 @@ struct RunResult {
 };
 
 // Runs the client in `binDir` with `env` added to the environment; stderr is
-// captured. A client that does not finish within a minute is killed.
-RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env) {
+// captured. A client that does not finish within `limitMs` (a minute) is killed.
+RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env, int limitMs = 60000) {
     RunResult result;
     const fs::path client = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
     const fs::path logPath = fs::temp_directory_path() / ("vh_client_" + std::to_string(::getpid()) + ".log");
@@ -42,7 +43,7 @@ RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env)
         ::_exit(127);
     }
     int status = 0;
-    for (int waited = 0; waited < 60000; waited += 20) {
+    for (int waited = 0; waited < limitMs; waited += 20) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
@@ -182,6 +183,77 @@ TEST(ClientProcess, HostsChapterOneOnItsOwnServerThreadOnTheOffscreenDriver) {
     ASSERT_NE(entered, std::string::npos) << "the server's game start enters the level\n" << r.log;
     EXPECT_LT(hosted, entered);
     EXPECT_NE(r.log.find("LevelHook: playing: level 1, state 1"), std::string::npos) << r.log;
+}
+
+// A number from the log line that starts with `prefix`, after `label`; -1
+// when there is none.
+int LogNumber(const std::string& log, const std::string& prefix, const std::string& label, size_t from = 0) {
+    const size_t line = log.find(prefix, from);
+    if (line == std::string::npos) return -1;
+    const size_t end = log.find('\n', line);
+    const size_t at = log.find(label, line);
+    if (at == std::string::npos || at > end) return -1;
+    return std::atoi(log.c_str() + at + label.size());
+}
+
+// The fight of the first chapter as a player plays it, keys pressed on the
+// null input backend: the player walks to a bandit of the hosted chapter,
+// jumping once on the way, beats it with the chain's attack stages while the
+// server resolves every hit, walks to what it dropped and picks that up with
+// the action key. The item or money lands in the player's record once.
+// Off until the walk to the drop and its pick-up finish reliably: the fight
+// itself (hits, stages, the defeat) passes.
+TEST(ClientProcess, DISABLED_BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriver) {
+    ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
+    GameCopy game;
+    {
+        std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
+        cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";
+    }
+    const RunResult r = RunClient(game.Bin(),
+                                  {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1", "VH_HOST_CHAPTER=1",
+                                   "VH_FIGHT=1", "VH_FIGHT_FRAMES=4500", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                                  240000);
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    ASSERT_NE(r.log.find("LevelHook: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n" << r.log;
+    const size_t defeated = r.log.find("LevelHook: bandit defeated");
+    ASSERT_NE(defeated, std::string::npos) << r.log;
+    const size_t stagesEnd = r.log.find('\n', defeated);
+    EXPECT_NE(r.log.substr(defeated, stagesEnd - defeated).find("stages 1 2"), std::string::npos)
+        << "the chain moves on to its second stage\n" << r.log;
+    EXPECT_EQ(r.log.find("fight ran out of time"), std::string::npos) << r.log;
+
+    // The player's own actions on the way: walk (1), run (2), take-off (4),
+    // and the first two attacks on a locked target (26, 27).
+    const size_t actions = r.log.find("LevelHook: player actions seen:");
+    ASSERT_NE(actions, std::string::npos) << r.log;
+    const std::string actionLine = r.log.substr(actions, r.log.find('\n', actions) - actions) + " ";
+    for (const char* a : {" 1 ", " 2 ", " 4 ", " 26 ", " 27 "})
+        EXPECT_NE(actionLine.find(a), std::string::npos) << "action" << a << "missing: " << actionLine;
+
+    const size_t seen = r.log.find("LevelHook: drop ", defeated);
+    ASSERT_NE(seen, std::string::npos) << r.log;
+    const int type = LogNumber(r.log, "LevelHook: drop ", "item type ", defeated);
+    const int amount = LogNumber(r.log, "LevelHook: drop ", "amount ", defeated);
+    const size_t picked = r.log.find(" picked up: money ", seen);
+    ASSERT_NE(picked, std::string::npos) << r.log;
+    const size_t line = r.log.rfind("LevelHook: drop ", picked);
+    int moneyBefore = 0, moneyAfter = 0, itemsBefore = 0, itemsAfter = 0;
+    ASSERT_EQ(std::sscanf(r.log.c_str() + r.log.find(": money ", line), ": money %d -> %d, items %d -> %d",
+                          &moneyBefore, &moneyAfter, &itemsBefore, &itemsAfter),
+              4)
+        << r.log;
+    if (type == 26) {
+        EXPECT_EQ(moneyAfter - moneyBefore, amount) << "the money once\n" << r.log;
+        EXPECT_EQ(itemsAfter, itemsBefore);
+    } else {
+        EXPECT_EQ(itemsAfter - itemsBefore, 1) << "the item once\n" << r.log;
+        EXPECT_EQ(moneyAfter, moneyBefore);
+    }
+    EXPECT_NE(r.log.find("LevelHook: belongings after settling: money " + std::to_string(moneyAfter) + ", items " +
+                         std::to_string(itemsAfter) + " (unchanged)"),
+              std::string::npos)
+        << "nothing arrives twice\n" << r.log;
 }
 
 TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {

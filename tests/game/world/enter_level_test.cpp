@@ -198,7 +198,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     // the ground below the start dummy, with its own record.
     Actor* player = stage->player.get();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->dir, "m012.cha");
+    EXPECT_EQ(player->fileName, "m012.cha") << "the character file is what the player loads";
     EXPECT_EQ(player->name, "m012");
     const Vec3 p = Pos(player->node);
     EXPECT_FLOAT_EQ(p.x, 500.0f);
@@ -407,7 +407,7 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     ASSERT_NE(world_->localStats, nullptr);
     EXPECT_EQ(world_->localStats->Name(), "Lin");
     ASSERT_TRUE(world_->stage && world_->stage->player);
-    EXPECT_EQ(world_->stage->player->dir, "m032.cha");
+    EXPECT_EQ(world_->stage->player->fileName, "m032.cha");
     slots.ClearSaveSlots();
 }
 
