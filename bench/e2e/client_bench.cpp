@@ -1,0 +1,229 @@
+// client_bench [RUNS]: the whole client at 1024 x 768 on the offscreen driver,
+// playing chapter 1 as the menu starts it (its own game server on the worker
+// thread, the opening slides skipped, ten seconds of walking in the
+// courtyard, the change to the gate), beside the same figures for the
+// sample's smallest level, the one-region versus arena entered straight from
+// the menu with the same walk. Each run is a process of its own in a game
+// folder of its own, running the client's body with a timing application
+// over it; the scripted play is the client's level visit (VH_ENTER_LEVEL).
+//
+// Prints, as the median of RUNS runs (default 3) of each: start-up time to
+// the first menu frame, level load time (the level's start at the menu to
+// its first frame of play), the work time of a frame in play (50th, 95th and
+// 99th percentile: the client paces itself at 30 frames a second, so the
+// time spent inside a frame is what a slower machine would feel), and the
+// peak resident memory; then the chapter's figures over the arena's.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/app/client_main.h"
+#include "game/app/game_app.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    double startupMs = 0, loadMs = 0, p50 = 0, p95 = 0, p99 = 0;
+    double peakMb = 0;
+    int frames = 0;
+};
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// The client's application, timing its frames.
+class TimedApp : public GameApp {
+  public:
+    explicit TimedApp(Clock::time_point born) : born_(born) {}
+    int OnFrame() override {
+        const Clock::time_point before = Clock::now();
+        const int r = GameApp::OnFrame();
+        const Clock::time_point after = Clock::now();
+        if (g_world == nullptr) return r;
+        // The level visit starts the level on the first menu frame.
+        if (g_world->state == kStateMenu && g_world->menuFrames > 0 && startup_ < 0) {
+            startup_ = Ms(after - born_);
+            menuAt_ = after;
+        }
+        const bool playing = g_world->state == kStatePlay && g_world->stage && g_world->stage->currentRegion;
+        if (playing && load_ < 0 && startup_ >= 0) load_ = Ms(after - menuAt_);
+        // A frame that was due renders; the others only look at the clock.
+        if (playing && g_world->steps >= 1.0f) frames_.push_back(Ms(after - before));
+        return r;
+    }
+    Figures Result() const {
+        Figures f;
+        f.startupMs = startup_;
+        f.loadMs = load_;
+        f.p50 = Percentile(frames_, 0.50);
+        f.p95 = Percentile(frames_, 0.95);
+        f.p99 = Percentile(frames_, 0.99);
+        f.frames = static_cast<int>(frames_.size());
+        return f;
+    }
+
+  private:
+    Clock::time_point born_, menuAt_{};
+    double startup_ = -1, load_ = -1;
+    std::vector<double> frames_;
+};
+
+// One run in this process: prints "FIGURES startup load p50 p95 p99 frames".
+int RunOnce(Clock::time_point born) {
+    Figures f;
+    {
+        TimedApp app(born);
+        const int code = RunClient(app);
+        if (code != 0) return code;
+        f = app.Result();
+    }
+    std::printf("FIGURES %.1f %.1f %.2f %.2f %.2f %d\n", f.startupMs, f.loadMs, f.p50, f.p95, f.p99,
+                f.frames);
+    std::fflush(stdout);
+    return f.frames > 0 && f.loadMs >= 0 ? 0 : 3;
+}
+
+// A game folder of the run's own at 1024 x 768, with a server port of its own.
+fs::path MakeGameFolder(int n) {
+    const fs::path root = fs::temp_directory_path() /
+                          ("vh_client_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "Save");
+    std::ifstream in(fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini");
+    std::ofstream out(root / "bin" / "vhconfig.ini");
+    std::string line;
+    while (std::getline(in, line))
+        out << (line.rfind("Resolution ", 0) == 0 ? std::string("Resolution 2\r") : line) << "\n";
+    std::ofstream(root / "bin" / "netcfg.ini")
+        << "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " << (21000 + (::getpid() * 7 + n) % 20000) << "\r\n";
+    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root / "Data");
+    return root;
+}
+
+// Runs this program as one client run with the level visit's settings.
+bool RunChild(const char* self, bool chapter, int n, Figures* out) {
+    const fs::path game = MakeGameFolder(n);
+    const fs::path log = game / "run.log";
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        ::dup2(pipeFd[1], 1);
+        std::FILE* err = std::fopen(log.c_str(), "w");
+        if (err != nullptr) ::dup2(::fileno(err), 2);
+        if (::chdir((game / "bin").c_str()) != 0) ::_exit(126);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        ::setenv("VH_INPUT", "null", 1);
+        ::setenv("VH_WALK_FRAMES", "300", 1);
+        if (chapter) {
+            ::setenv("VH_ENTER_LEVEL", "1", 1);
+            ::setenv("VH_HOST_CHAPTER", "1", 1);
+            ::setenv("VH_CHANGE_REGION", "c1_02", 1);
+        } else {
+            ::setenv("VH_ENTER_LEVEL", "11", 1);
+        }
+        ::execl(self, self, "--run", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFd[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t got; (got = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(got));
+    ::close(pipeFd[0]);
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    const size_t at = text.find("FIGURES ");
+    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos &&
+              std::sscanf(text.c_str() + at, "FIGURES %lf %lf %lf %lf %lf %d", &out->startupMs, &out->loadMs,
+                          &out->p50, &out->p95, &out->p99, &out->frames) == 6;
+    out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (!ok)
+        std::fprintf(stderr, "client_bench: the %s run failed; its log is %s\n",
+                     chapter ? "chapter" : "arena", log.c_str());
+    else
+        fs::remove_all(game);
+    return ok;
+}
+
+Figures Median(std::vector<Figures> runs) {
+    auto med = [&](double Figures::*field) {
+        std::vector<double> v;
+        for (const Figures& f : runs) v.push_back(f.*field);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Figures m;
+    m.startupMs = med(&Figures::startupMs);
+    m.loadMs = med(&Figures::loadMs);
+    m.p50 = med(&Figures::p50);
+    m.p95 = med(&Figures::p95);
+    m.p99 = med(&Figures::p99);
+    m.peakMb = med(&Figures::peakMb);
+    m.frames = runs[runs.size() / 2].frames;
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Clock::time_point born = Clock::now();
+    if (argc == 2 && std::strcmp(argv[1], "--run") == 0) return RunOnce(born);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (!fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) {
+        std::fprintf(stderr, "client_bench: no sample content in %s (run scripts/make-sample.sh)\n",
+                     VH_GAME_DIR);
+        return 1;
+    }
+    std::vector<Figures> chapter, arena;
+    int n = 0;
+    for (int i = 0; i < runs; ++i) {
+        Figures f;
+        if (!RunChild(argv[0], true, n++, &f)) return 1;
+        chapter.push_back(f);
+        if (!RunChild(argv[0], false, n++, &f)) return 1;
+        arena.push_back(f);
+    }
+    const Figures c = Median(chapter), a = Median(arena);
+    std::printf("client at 1024x768, offscreen driver, median of %d runs\n", runs);
+    std::printf("%-28s %12s %12s %8s\n", "", "chapter 1", "arena", "ratio");
+    auto row = [](const char* name, double x, double y, const char* unit) {
+        std::printf("%-28s %9.1f %-2s %9.1f %-2s %8.2f\n", name, x, unit, y, unit, y > 0 ? x / y : 0.0);
+    };
+    row("start-up to the menu", c.startupMs, a.startupMs, "ms");
+    row("level load", c.loadMs, a.loadMs, "ms");
+    row("frame in play, 50th pct", c.p50, a.p50, "ms");
+    row("frame in play, 95th pct", c.p95, a.p95, "ms");
+    row("frame in play, 99th pct", c.p99, a.p99, "ms");
+    row("peak resident memory", c.peakMb, a.peakMb, "MB");
+    std::printf("frames in play measured: %d (chapter), %d (arena)\n", c.frames, a.frames);
+    return 0;
+}

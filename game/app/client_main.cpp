@@ -1,0 +1,39 @@
+#include "game/app/client_main.h"
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <cstdio>
+
+#include "engine/image2d/image_pages.h"
+#include "engine/render/scene_renderer.h"
+#include "link/net_config.h"
+#include "scene/scene_root.h"
+
+// The game-server port and the other network settings of "netcfg.ini", read
+// before the entry runs; the game link reads them through gamelink::.
+static const gamelink::NetConfig g_netConfig;
+
+int RunClient(GameApp& app) {
+    // The engine root makes its 2-D layers and scene graphs, and draws its
+    // scenes, through these hooks.
+    InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+    app.windowed = g_displaySettings.fullScreen == 0 ? 1 : 0;
+    if (kForceFullScreen) app.windowed = 0;
+    app.hardwareDevice = g_displaySettings.hardwareDevice;
+    app.colourDepth = g_displaySettings.colorDepth;
+    int w = 0, h = 0;
+    if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {
+        app.width = w;
+        app.height = h;
+    }
+    if (app.Create(plat::ModuleInstance()) < 0) {
+        const char* why = app.StartupError() ? app.StartupError() : "no window or no engine root";
+        std::fprintf(stderr, "varnholt: cannot start: %s\n", why);
+        return 1;
+    }
+    return app.Run();
+}
