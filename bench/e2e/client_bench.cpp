@@ -64,9 +64,9 @@ class TimedApp : public GameApp {
         const Clock::time_point after = Clock::now();
         if (g_world == nullptr) return r;
         // The level visit starts the level on the first menu frame.
-        if (g_world->state == kStateMenu && g_world->menuFrames > 0 && startup_ < 0) {
+        if (g_world->menuFrames > 0 && startup_ < 0) {
             startup_ = Ms(after - born_);
-            menuAt_ = after;
+            menuAt_ = before;
         }
         const bool playing = g_world->state == kStatePlay && g_world->stage && g_world->stage->currentRegion;
         if (playing && load_ < 0 && startup_ >= 0) load_ = Ms(after - menuAt_);
@@ -96,8 +96,9 @@ int RunOnce(Clock::time_point born) {
     Figures f;
     {
         TimedApp app(born);
-        const int code = RunClient(app);
-        if (code != 0) return code;
+        // The loop's exit code is the last message's word; the figures tell
+        // whether the visit ran.
+        RunClient(app);
         f = app.Result();
     }
     std::printf("FIGURES %.1f %.1f %.2f %.2f %.2f %d\n", f.startupMs, f.loadMs, f.p50, f.p95, f.p99,
@@ -149,7 +150,8 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
         } else {
             ::setenv("VH_ENTER_LEVEL", "11", 1);
         }
-        ::execl(self, self, "--run", static_cast<char*>(nullptr));
+        // The child starts in the game folder: run this program by its own path.
+        ::execl("/proc/self/exe", self, "--run", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeFd[1]);
