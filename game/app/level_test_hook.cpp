@@ -158,6 +158,10 @@ void LevelTestHook::Log(GameWorld& world, const char* what) const {
 
 bool LevelTestHook::Step(GameWorld& world) {
     const bool due = world.steps >= 1.0f;
+    // A notice lives for a while of the game's clock; on a slow machine it
+    // may be gone again by the time the visit ends, so whether one showed in
+    // play is remembered.
+    if (world.state == kStatePlay && world.HasNotice()) noticeSeen_ = true;
     switch (phase_) {
         case kWaitForMenu:
             if (world.state != kStateMenu || world.menuFrames < 1) return false;
@@ -244,7 +248,7 @@ bool LevelTestHook::Step(GameWorld& world) {
         case kSettle:
             if (due) ++frames_;
             if (frames_ < kSettleFrames) return false;
-            plat::DebugPrintf("LevelHook: notice %s\n", world.HasNotice() ? "shown" : "none");
+            plat::DebugPrintf("LevelHook: notice %s\n", noticeSeen_ ? "shown" : "none");
             if (fight_) {
                 std::string seen;
                 for (int a = 0; a < 64; ++a) {

@@ -82,5 +82,6 @@ class LevelTestHook {
     std::string region_;
     Phase phase_ = kWaitForMenu;
     int frames_ = 0;
+    bool noticeSeen_ = false;  // a notice showed at some frame in play
     float from_[3] = {};
 };
