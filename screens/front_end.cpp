@@ -143,12 +143,16 @@ void FrontEnd::Init(uint32_t mainLayer) {
     icons->SetDatabase(db);
     icons->SetDisplay(cellSize, iconPrefix);
     GameSaveSlots().SetDatabase(db);
-    GameSaveSlots().SetServices(saveServices_.get());
-    saveSlots = &GameSaveSlots();
     CreatePreview();
     profileName[0] = '\0';
     gameScreensCreated = 0;
     SetFrontEndHooks(&recordHooks_);
+    InstallMenuServices();
+}
+
+void FrontEnd::InstallMenuServices() {
+    GameSaveSlots().SetServices(saveServices_.get());
+    saveSlots = &GameSaveSlots();
     SetFrontEndScreenContext(context_.get());
     g_frontEndScreenHooks.selectLoadSlot = LoadGameScreen::SelectSlot;
     g_frontEndScreenHooks.setPreviewVisible = SetPreviewVisibleHook;
@@ -190,6 +194,11 @@ void FrontEnd::Update(float steps) {
 
 int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     rootHandle = root;
+    // The in-game screens took the menu's context and hooks away; the screens
+    // built below reach the front end only through them, so they come back
+    // first (a menu re-entered from a level would otherwise be built into the
+    // do-nothing context, out of the front end's sight).
+    if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
     TheFrontEndScreenSet().CreateAll(mode);

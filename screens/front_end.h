@@ -160,6 +160,9 @@ class FrontEnd {
         FrontEndDataHooks data;
     };
 
+    // Gives the menu screens their context, hooks and save-slot services
+    // (the in-game screen set takes them away).
+    void InstallMenuServices();
     // The level's notes book lists into the notes window while the in-game windows exist.
     void AttachNotesView();
     void DestroyPreviewCharacter();

@@ -23,6 +23,8 @@
 #include "screens/front_end_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/main_menu.h"
+#include "screens/save_slots.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
@@ -192,8 +194,38 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     world_->Frame();
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     EXPECT_EQ(world_->state, kStateMenu);
-    EXPECT_NE(FrontEndW().mainMenuRoot, 0u) << "the main menu is built again";
+    EXPECT_NE(g_frontEndHandles.mainMenuRoot, 0u) << "the main menu is built again";
     EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
+}
+
+TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
+    const GameScreenHandles& h = g_gameScreenHandles;
+    Click(HudButton(10061));
+    Click(MenuButton(50003));
+    Click(UiFindChild(h.quizPanel, 40004));
+    world_->Frame();
+    ASSERT_EQ(world_->state, kStateMenu);
+
+    // The screens are the front end's own, where the frame and the teardown look.
+    const FrontEndHandles& w = g_frontEndHandles;
+    EXPECT_EQ(&FrontEndW(), static_cast<const FrontEndWords*>(&w));
+    ASSERT_NE(w.mainMenuRoot, 0u);
+    EXPECT_NE(w.loadRoot, 0u);
+    EXPECT_NE(w.quizRoot, 0u);
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_EQ(world_->Front()->saveSlots, &GameSaveSlots()) << "the load screen lists the saves again";
+
+    // Its quit button asks, as the first menu's does.
+    Click(UiFindChild(UiFindChild(w.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit));
+    EXPECT_EQ(w.quitPrompt, 1);
+    EXPECT_FALSE(Shown(w.mainMenuRoot));
+    EXPECT_TRUE(Shown(w.quizRoot));
+
+    // And a chapter can be entered again, leaving the menu's screens behind.
+    ASSERT_TRUE(HostChapterGame(1));
+    EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
+    EXPECT_NE(g_gameScreenHandles.hudRoot, 0u);
+    EXPECT_EQ(w.mainMenuRoot, 0u) << "the menu's screens went with the menu";
 }
 
 TEST_F(SystemMenuTest, QuittingDuringAShopVisitRestoresTheMoneyOfTheVisit) {
