@@ -34,6 +34,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/combo_timer.h"
 #include "effects/target_finder.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
@@ -48,6 +49,7 @@
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "screens/front_end.h"
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
@@ -72,7 +74,7 @@ namespace {
 
 // Whether the scripted player fights a bandit and picks up its drop. Off
 // while the client's own attacks do not land on the server's bandits.
-constexpr bool kFightSteps = false;
+constexpr bool kFightSteps = true;
 
 // The letters of the created character's name: letters bound to a command
 // would also act in the menu while they are typed, so only free ones are used.
@@ -899,6 +901,8 @@ class Driver {
                 const Actor* a = stage->npcs[i].get();
                 float q[3] = {};
                 if (!standing(a) || !NodePosition(a->node, q)) continue;
+                // One the player could not reach a moment ago is left for a while.
+                if (i == unreachable_ && plat::Milliseconds() - unreachableAt_ < 15000) continue;
                 const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
                 if (best < 0 || d < bestD) best = i, bestD = d;
             }
@@ -908,6 +912,8 @@ class Driver {
             }
             bandit_ = best;
             fightPhase_ = 1;
+            closest_ = 1e9f;
+            closerAt_ = plat::Milliseconds();
             return false;
         }
         if (fightPhase_ == 1) {  // fight
@@ -926,7 +932,10 @@ class Driver {
                 moneyBeforeDrop_ = w.localStats->GetMoney();
                 fightPhase_ = 2;
                 dropWait_ = plat::Milliseconds();
-                Log("bandit", "beaten");
+                const std::string how = "beaten after " + std::to_string(presses_) + " presses, stages" +
+                                        ((stagesSeen_ & 1) ? " 1" : "") + ((stagesSeen_ & 2) ? " 2" : "") +
+                                        ((stagesSeen_ & 4) ? " 3" : "");
+                Log("bandit", how.c_str());
                 Shot("after_fight", HudButtons());
                 return false;
             }
@@ -934,14 +943,41 @@ class Driver {
             if (stage->effects) stage->effects->finder.GetTargets(&targets);
             float at[3] = {};
             NodePosition(a->node, at);
+            const uint32_t now = plat::Milliseconds();
+            if (banditHealth_ != a->health || now - fightLogAt_ > 3000) {
+                fightLogAt_ = now;
+                const std::string what = "player action " + std::to_string(stage->player->action) + ", bandit at " +
+                                         std::to_string(static_cast<int>(at[0])) + "," +
+                                         std::to_string(static_cast<int>(at[1])) + " action " +
+                                         std::to_string(a->action) + " health " + std::to_string(a->health) +
+                                         ", " + std::to_string(targets) + " targets, " +
+                                         std::to_string(presses_) + " presses";
+                Log("fighting", what.c_str());
+                banditHealth_ = a->health;
+            }
             if (targets == 0) {
                 Hold(Command(GameWorld::kCmdAction), false);
+                // A bandit knocked where the player cannot follow (beyond a
+                // wall) is given up for another one after a few seconds.
+                const float d = std::hypot(at[0] - p[0], at[1] - p[1]);
+                if (d < closest_ - 2.0f) {
+                    closest_ = d;
+                    closerAt_ = now;
+                } else if (now - closerAt_ > 4000) {
+                    Log("bandit", "out of reach: the next one");
+                    ReleaseMoveKeys();
+                    unreachable_ = bandit_;
+                    unreachableAt_ = now;
+                    fightPhase_ = 0;
+                    return false;
+                }
                 SteerTowards(at, 1.0f);
                 return false;
             }
+            closest_ = 1e9f;
+            closerAt_ = now;
             ReleaseMoveKeys();
-            Tap(Command(GameWorld::kCmdAction));
-            Settle(150);
+            AttackRhythm();
             return false;
         }
         // The drop nearest the fallen bandit, walked to and picked up.
@@ -978,6 +1014,36 @@ class Driver {
         return false;
     }
 
+    // The action key as a player fights: a tap starts a chain, then one
+    // press inside each stage's window carries it to the next stage. The key
+    // stays down long enough for the world's step to see it.
+    void AttackRhythm() {
+        const int key = Command(GameWorld::kCmdAction);
+        const uint32_t now = plat::Milliseconds();
+        const ComboTimer* combo = g_comboTimer.get();
+        const int stage = combo != nullptr ? combo->CurrentStage() : -1;
+        if (stage >= 0 && stage != lastStage_) stagesSeen_ |= 1 << stage;
+        lastStage_ = stage;
+        if (held_[key]) {
+            if (now - attackDownAt_ >= 100) Hold(key, false);
+            return;
+        }
+        if (now - attackDownAt_ < 200) return;
+        bool press = true;
+        if (stage >= 0) {
+            // Inside the window with a margin for the key's way through the
+            // X server; a missed window waits for the chain to end.
+            const ComboTimer::Stage& s = combo->StageAt(stage);
+            const float clock = combo->Clock();
+            press = !combo->Missed() && clock >= static_cast<float>(s.windowStart) + 1.0f &&
+                    clock <= static_cast<float>(s.windowEnd) - 3.0f;
+        }
+        if (!press) return;
+        Hold(key, true);
+        attackDownAt_ = now;
+        ++presses_;
+    }
+
     bool first_;
     std::string artefacts_, fixtures_;
     bool writeGolden_ = false;
@@ -996,7 +1062,10 @@ class Driver {
     float start_[3] = {};
     int itemsAtStart_ = 0, moneyAtStart_ = 0, itemsBeforeTalk_ = 0;
     int fightPhase_ = 0, bandit_ = -1, itemsBeforeDrop_ = 0, moneyBeforeDrop_ = 0;
-    uint32_t dropWait_ = 0, insideAt_ = 0;
+    uint32_t dropWait_ = 0, insideAt_ = 0, attackDownAt_ = 0, fightLogAt_ = 0;
+    int lastStage_ = -1, stagesSeen_ = 0, presses_ = 0, banditHealth_ = -1, unreachable_ = -1;
+    uint32_t closerAt_ = 0, unreachableAt_ = 0;
+    float closest_ = 1e9f;
     std::vector<int> earlierDrops_;
     fs::file_time_type saveTime_;
 };
