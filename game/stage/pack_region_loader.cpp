@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/trigger_prop.h"
 #include "game/stage/region.h"
 #include "game/stage/text_lines.h"
 #include "game/stage/trigger_file.h"
@@ -274,7 +275,9 @@ class PackRegionLoader : public RegionLoader {
             return;
         }
         const std::string base = BaseName(b.npcFile);
-        std::unique_ptr<Actor> a = Actor::Create(region->scene.graphHandle, "", base.c_str(), 2, 0);
+        // A trigger prop, so it starts in move mode 1: the action key talks
+        // only to props in mode 1 or 2.
+        std::unique_ptr<Actor> a = TriggerProp::Create(region->scene.graphHandle, "", base.c_str(), 2, 0);
         if (!a) return;
         a->name = b.name;
         const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 50.0f};

@@ -219,6 +219,65 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     EXPECT_EQ(got, ReadFile(VH_NETCLIENT_GOLDEN));
 }
 
+// The courtyard's money box: its request (as the box sends it, the money's
+// amount in place of an id) makes the server put the whole amount at the
+// box's place; picking it up twice gives it once.
+class TreasureWorld : public FightWorld {
+  public:
+    std::vector<int> amounts;
+    bool LocalPlayerEnter(PlayerEnterRecord* enter) override {
+        FightWorld::LocalPlayerEnter(enter);
+        enter->scene = 1;
+        return true;
+    }
+    void AddDroppedItem(int t, int i, const float* p, int g, int amount) override {
+        FightWorld::AddDroppedItem(t, i, p, g, amount);
+        amounts.push_back(amount);
+    }
+};
+
+TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
+    SetLinkTimeout(20000);
+    botrig::SampleWorld sample("nettreasure");
+    ASSERT_TRUE(sample.ok);
+    gameserver::LocalGameServer server(105, &sample.db);
+    server.SetContent(&sample.packs, sample.gsn);
+    server.SetCharDefStore(&sample.defs);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+
+    TreasureWorld world;
+    world.regionName = "region_s0101";  // the courtyard, scene 1
+    world.local = botrig::SampleWorld::Fighter(5);
+    world.head.pos = {100, 650, 0};
+    world.head.weapon = botrig::SampleWorld::kBareHanded;
+    world.hasLocal = true;
+    {
+        NetGameClient client(&world);
+        client.SetLocalBindAddress(NetAddress::kLoopback);
+        client.SetGameOptions(105, nullptr, 1);
+        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), ""), 0);
+        ASSERT_TRUE(
+            PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == 1; }, 20000));
+        const size_t before = world.dropped.size();
+        // "0_item_26_60_MONEYBOX" as the box's request sends it.
+        client.SendTimeItem(0, 26, 60, "MONEYBOX", 60);
+        ASSERT_TRUE(PumpUntil(client, [&] { return world.dropped.size() > before; }, 20000)) << "nothing was put down";
+        const FightWorld::Dropped d = world.dropped.back();
+        EXPECT_EQ(d.type, 26);
+        EXPECT_EQ(world.amounts.back(), 60);
+        EXPECT_NEAR(d.x, 100.0f, 1.0f);
+        EXPECT_NEAR(d.y, 700.0f, 1.0f);
+
+        client.SendPickUpItem(d.ground);
+        client.SendPickUpItem(d.ground);
+        ASSERT_TRUE(PumpUntil(client, [&] { return !world.pickedUp.empty(); }, 20000));
+        PumpUntil(client, [] { return false; }, 500);
+        EXPECT_EQ(world.pickedUp, std::vector<int>{d.ground}) << "the money is picked up once";
+    }
+    server.Stop();
+}
+
 // Game numbers of five digits still give the four the server compares.
 TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
     gameserver::LocalGameServer server(10105);

@@ -53,6 +53,15 @@ class RecordingServices : public StageServices {
     void ShowLoadingBar() override { bar.push_back(-1); }
     void LoadingBarStep(int percent) override { bar.push_back(percent); }
     void CloseLoadingBar() override { bar.push_back(100); }
+    // The server hands every prop over; the talk partner is written down.
+    int QueryStageObject(int slot) override {
+        queried.push_back(slot);
+        return 1;
+    }
+    void BeginTalkWith(Actor& who) override { partner = &who; }
+
+    Actor* partner = nullptr;
+    std::vector<int> queried;
 
     std::vector<int> bar;
     std::vector<std::string> requests;
@@ -246,6 +255,32 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
         }
     }
     EXPECT_EQ(boxes, 1);
+}
+
+// The gate's villager comes from the trigger file as a prop the action key
+// can talk to: standing before it, the key makes it the talk partner.
+TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    stage_.EnterRegion(stage_.regions[1].get());
+    ASSERT_EQ(stage_.propCount, 1);
+    Actor* villager = stage_.props[0].get();
+    ASSERT_NE(villager, nullptr);
+    EXPECT_EQ(villager->name, "Villager");
+    EXPECT_EQ(villager->moveMode, 1) << "a trigger file's character may be talked to";
+
+    // The villager stands at (300, 1300); the player a step south, facing it.
+    ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
+    stage_.FindMarkers();
+    ASSERT_EQ(stage_.nearestProp, villager);
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(services_.queried, std::vector<int>{0});
+    EXPECT_EQ(services_.partner, villager);
+    EXPECT_EQ(villager->moveMode, 2);
+    EXPECT_EQ(villager->action, 18);
+
+    // Its per-frame step keeps the talk's mode.
+    stage_.Update(1.0f);
+    EXPECT_EQ(villager->moveMode, 2);
 }
 
 TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {

@@ -176,7 +176,8 @@ TEST_F(ScriptActions, TimedItemRequestsCutThePlaceAndRefuseMissingNumbers) {
     RequestTimedItem("0_item_x_1_GATE");
     RequestTimedItem("0_item_3");
     RequestTimedItem(nullptr);
-    EXPECT_EQ(Sent(), "timeitem 0 26 500 A_VERY_LONG_PLACE_NAME_THAT_GOE 1");
+    // Money carries its number as the amount.
+    EXPECT_EQ(Sent(), "timeitem 0 26 500 A_VERY_LONG_PLACE_NAME_THAT_GOE 500");
 }
 
 }  // namespace
