@@ -3,7 +3,8 @@
 // level file, scene "arena_11.rsd" with the ground's adjacency files, the
 // three goal posts of the goal game and trigger file "arena_11.trg", whose
 // markers the game modes use (start and reborn points, the countdown, the
-// flag bases "red" and "blue", the "goal" and the blocks). Also the mode
+// flag bases "red" and "blue", the "goal", the blocks and the start pad). Its
+// level file names the arena's talk file (arena_talk_content.cpp). Also the mode
 // pictures ("ready", "go", the result boards) and the strings the displays
 // and the team window show. The server's side is arena_server_content.cpp.
 #include <cstdio>
@@ -170,12 +171,16 @@ void WriteArenaTriggers(SampleContext& ctx) {
     t.blocks.push_back(Marker("getlost", 500, 300));
     t.blocks.push_back(Marker("getlostblock", 500, 320));
     t.blocks.push_back(Marker("nostartblock", 500, 340));
+    // Walking onto the pad runs its talk (arena_talk_content.cpp).
+    t.blocks.push_back(Marker(kArenaStartPad, kArenaStartPadAt[0], kArenaStartPadAt[1]));
     ctx.AddPackText("tgr001", RegionFile(".trg"), WriteTriggerFile(t));
 }
 
 void WriteLevelFile(SampleContext& ctx) {
-    // Music 3 of the Sound table; the far planes see the whole arena.
-    const std::string client = "REGION 1 " + RegionFile(".rsd") + " " + RegionFile(".trg") +
+    // The talk file first (the start pad's talk), then the one region: music
+    // 3 of the Sound table, far planes that see the whole arena.
+    const std::string client = std::string("SCRIPT ") + kArenaTalkScript + "\r\n" + "REGION 1 " +
+                               RegionFile(".rsd") + " " + RegionFile(".trg") +
                                " 3 3000 5000 8000 1500 2500 4000 2800 4800 7800 0.3 180 190 200 0 arena\r\n"
                                "END\r\n";
     for (const char* file : kVersusLevels) ctx.AddPackText("lvl001", file, client);

@@ -28,4 +28,14 @@ inline constexpr float kArenaBallPlace[2] = {500.0f, 500.0f};
 // The goal marker and the three goal posts around it.
 inline constexpr float kArenaGoal[2] = {500.0f, 700.0f};
 
+// The start pad: a trigger volume south of the centre, clear of the
+// "countdown" marker, the goal and the start points. Its talk, in the arena's
+// talk file, starts the race once the game mode has released "nostartblock".
+inline constexpr const char* kArenaStartPad = "startpad";
+inline constexpr float kArenaStartPadAt[2] = {500.0f, 600.0f};
+// The arena's talk file as its level file's SCRIPT line names it, and where
+// the builder writes it in the game folder.
+inline constexpr const char* kArenaTalkScript = "..\\Data\\Talk\\arena.txt";
+inline constexpr const char* kArenaTalkFile = "Data/Talk/arena.txt";
+
 }  // namespace samplegen

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     samplegen::WriteOptionsScreenContent(ctx);
     samplegen::WriteDropModelContent(ctx);
     samplegen::WriteExchangeContent(ctx);
+    samplegen::WriteArenaTalkContent(ctx);
     // Content areas add their call here, one line each.
     ctx.WritePacks();
     if (ctx.Errors() != 0) {

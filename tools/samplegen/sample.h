@@ -72,6 +72,7 @@ void WriteWeatherContent(SampleContext& ctx);  // rain and snow parameter files
 void WriteInGameContent(SampleContext& ctx);  // the HUD's and the system menu's pictures per display size
 void WriteInGameWindowContent(SampleContext& ctx);  // character state, notes, settings, quiz, result board pictures
 void WriteArenaContent(SampleContext& ctx);  // the versus arena level, its mode pictures and strings (after the database)
+void WriteArenaTalkContent(SampleContext& ctx);  // the arena's talk file: the start pad's talk
 void WriteArenaServerContent(SampleContext& ctx);  // the arena's region lists, flag places and navigation mesh (after the server content)
 void WriteInventoryContent(SampleContext& ctx);  // bag, equipment window and money icon pictures
 void WriteOptionsScreenContent(SampleContext& ctx);  // the menu settings and game options screens' pictures

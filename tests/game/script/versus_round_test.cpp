@@ -24,6 +24,7 @@
 #include "link/net_glue.h"
 #include "screens/front_end.h"
 #include "server/local_game_server.h"
+#include "talk/talk_session.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/server/bot_client.h"
@@ -85,6 +86,7 @@ class VersusRound : public StageFixture {
         samplegen::WriteServerContent(ctx);
         samplegen::WriteArenaContent(ctx);
         samplegen::WriteArenaServerContent(ctx);
+        samplegen::WriteArenaTalkContent(ctx);
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
         plat::FlushPathCache();
@@ -140,6 +142,24 @@ class VersusRound : public StageFixture {
         return o;
     }
     void Pump() { UpdateNetwork(); }
+
+    // The host steps off the start pad and onto it again, and the frames
+    // that follow run the pad's talk to its end.
+    void WalkOntoStartPad() {
+        Stage& stage = *world_->stage;
+        const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+        const float off[3] = {samplegen::kArenaStartPadAt[0] - 80.0f, samplegen::kArenaStartPadAt[1], 0.0f};
+        const float on[3] = {samplegen::kArenaStartPadAt[0], samplegen::kArenaStartPadAt[1], 0.0f};
+        world_->SetPlayerPosition(off, front, up, nullptr);
+        stage.UpdateTriggerVolumes();
+        world_->SetPlayerPosition(on, front, up, nullptr);
+        stage.UpdateTriggerVolumes();
+        for (int i = 0; i < 5; ++i) {
+            world_->talkSession->Update(1.0f);
+            stage.UpdateTriggerObjects(1.0f);
+            Pump();
+        }
+    }
 
     void ExpectPlacedAtRaceStart(int level, const std::vector<std::pair<uint32_t, const float*>>& items);
 
@@ -237,6 +257,78 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     bot.Disconnect();
 }
 
+// The arena's start pad: walking onto it starts the race through the pad's
+// talk, but only once the game mode has released "nostartblock" for enough
+// players; a second walk starts nothing more.
+TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
+    world_->raceVars[6] = 5;
+    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
+    GameMode& mode = *world_->gameMode;
+    ASSERT_TRUE(world_->stage);
+    ASSERT_TRUE(world_->stage->player);
+    TalkSession* talk = world_->talkSession.get();
+    ASSERT_NE(talk, nullptr);
+    ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
+    ASSERT_TRUE(talk->host);
+    ASSERT_NE(talk->host->FindNamedNode(samplegen::kArenaStartPad), nullptr);
+    const GameWorld::MarkerRef pad = world_->FindMarker(samplegen::kArenaStartPad);
+    ASSERT_TRUE(pad);
+    const StageTrigger* padVolume = nullptr;
+    for (const auto& t : world_->stage->triggerObjects) {
+        if (t && t->name == samplegen::kArenaStartPad) padVolume = t.get();
+    }
+    ASSERT_NE(padVolume, nullptr);
+
+    // Alone: the mode holds the block, and the pad's talk runs but starts nothing.
+    mode.Update(1.0f);
+    ASSERT_EQ(world_->GetMarkerBlock("nostartblock"), 1);
+    EXPECT_EQ(world_->NoticeText(), "Waiting for more players");
+    WalkOntoStartPad();
+    EXPECT_EQ(padVolume->fires, 1);
+    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(mode.phase, GameMode::kWaiting);
+
+    // A bot comes in: the mode releases the block, and the pad starts the race.
+    botrig::BotClient bot(kLoopback + 7);
+    ASSERT_TRUE(JoinBot(bot));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            mode.Update(1.0f);
+            return world_->GetMarkerBlock("nostartblock") == 0;
+        },
+        [&] {
+            bot.Update();
+            Pump();
+        }))
+        << "the second player releases the block";
+    EXPECT_EQ(world_->NoticeText(), "Enough players: the race can start");
+    EXPECT_EQ(mode.phase, GameMode::kWaiting) << "the release alone starts nothing";
+    WalkOntoStartPad();
+    EXPECT_EQ(padVolume->fires, 2);
+    EXPECT_EQ(world_->raceRunning, 1);
+    EXPECT_EQ(mode.phase, GameMode::kReady);
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }))
+        << "the other players hear of the start";
+
+    // Walking onto it again while the race runs starts nothing more.
+    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+    WalkOntoStartPad();
+    EXPECT_EQ(padVolume->fires, 3);
+    EXPECT_EQ(mode.phase, GameMode::kPlaying);
+    PumpUntil([] { return false; }, [&] {
+        bot.Update();
+        Pump();
+    }, 300);
+    EXPECT_EQ(bot.Count(gamelink::kMsgRaceStarted), 1);
+    bot.Disconnect();
+}
+
 // The flag games: when the host starts the race, its game mode asks the
 // server for the flags (or the ball) by place name, and the server puts them
 // down at the places the arena's spawn definitions give; every player in the
@@ -267,10 +359,12 @@ void VersusRound::ExpectPlacedAtRaceStart(int level, const std::vector<std::pair
     // Starting again while the race runs puts down no second set.
     const size_t seen = bot.itemsSeen.size();
     world_->StartRace();
-    PumpUntil([] { return false; }, [&] {
-        bot.Update();
-        Pump();
-    }, 300);
+    PumpUntil([] { return false; },
+              [&] {
+                  bot.Update();
+                  Pump();
+              },
+              300);
     EXPECT_EQ(bot.itemsSeen.size(), seen);
     bot.Disconnect();
 }

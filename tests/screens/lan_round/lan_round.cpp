@@ -5,8 +5,9 @@
 // at a free port. The second process (this program again, "join <port>")
 // opens the LAN lobby, finds the game by the local-network search pointed at
 // 127.0.0.1, chooses its row and joins. When both are in the arena the host
-// starts the race from the chat line's developer commands, both run about,
-// the round's time limit ends it, and both must reach the result board. Exit status 0 when both did. Each process plays in a game folder of
+// walks onto the arena's start pad, whose talk starts the race; both run
+// about, the round's time limit ends it, and both must reach the result
+// board. Exit status 0 when both did. Each process plays in a game folder of
 // its own (the build's sample data linked in, its own settings and saves).
 // Runs on the offscreen video driver with the null input backend.
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@
 #include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
 #include "game/script/game_mode.h"
+#include "game/stage/scene.h"
+#include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "link/net_config.h"
 #include "link/net_glue.h"
@@ -52,7 +56,10 @@ namespace {
 
 constexpr int kArenaLevel = 11;
 constexpr uint32_t kRoundLimitMs = 240000;
-const char* const kDeveloperCode = "/LANROUND";
+// The arena's trigger volume whose talk starts the race.
+const char* const kStartPad = "startpad";
+// How near the pad's centre the host steers: well inside the volume's reach.
+constexpr float kPadReach = 10.0f;
 
 // A game folder of this process's own: settings in bin/, the sample data
 // linked in, an empty Save/.
@@ -65,7 +72,6 @@ fs::path MakeGameCopy(const char* role, uint16_t port) {
     const fs::path settings = fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini";
     if (fs::exists(settings)) fs::copy_file(settings, root / "bin" / "vhconfig.ini");
     std::ofstream(root / "bin" / "netcfg.ini") << "GAMESERVERPORT=" << port << "\r\n";
-    std::ofstream(root / "bin" / "devcodes.ini") << "DeveloperCode " << kDeveloperCode << "\r\n";
     fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root / "Data");
     return root;
 }
@@ -136,27 +142,66 @@ void ToTheLobby(UiDriver& d, const char* name) {
     d.Then("the lobby is ready", [] { return MenuReady() && UiDriver::Shown(W().lobbyRoot); });
 }
 
-// Opens the chat line, types `line` and sends it.
-void ChatLine(UiDriver& d, const std::string& line) {
-    d.WindowKey(13);
-    d.Type(line);
-    d.WindowKey(13);
+void SetMoveKeys(bool up, bool down, bool left, bool right) {
+    const bool held[] = {up, down, left, right};
+    const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight};
+    for (int i = 0; i < 4; ++i) {
+        const int key = g_world->commandKeys[commands[i]];
+        if (key > 0) plat::NullInput().SetKey(key, held[i]);
+    }
 }
 
-// In the arena until the round's result board. The host starts the race from
-// the chat line (the sample arena has no script that starts it); both run
-// about while it lasts, and its time limit, the shortest the options offer,
-// ends it on both sides.
+// Holds the movement keys that take the local player towards the marker, as
+// the player sees it from the camera; lets go of them and answers true once
+// the player stands within `reach` of it on the ground.
+bool SteerOnto(const char* marker, float reach) {
+    if (g_world == nullptr || !g_world->stage) return false;
+    const GameWorld::MarkerRef m = g_world->FindMarker(marker);
+    const Actor* player = g_world->stage->player.get();
+    const Scene* scene = g_world->stage->scene;
+    float at[3] = {}, p[3] = {};
+    if (!m || player == nullptr || scene == nullptr ||
+        SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1 ||
+        SceneNodeHandle(player->node).GetWorldPose(p, nullptr, nullptr) != 1)
+        return false;
+    const float dx = at[0] - p[0], dy = at[1] - p[1];
+    const float distance = std::hypot(dx, dy);
+    if (distance <= reach) {
+        SetMoveKeys(false, false, false, false);
+        return true;
+    }
+    float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+    SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
+    const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
+    const float ahead = (dx * front[0] + dy * front[1]) / distance;
+    const float aside = (dx * right[0] + dy * right[1]) / distance;
+    // Eight directions: a key for each axis within 67.5 degrees of the way.
+    constexpr float kCone = 0.38f;
+    SetMoveKeys(ahead > kCone, ahead < -kCone, aside < -kCone, aside > kCone);
+    return false;
+}
+
+// In the arena until the round's result board. Once the guest is in and the
+// mode has released the "nostartblock" block, the host walks onto the start
+// pad, whose talk starts the race; both run about while it lasts, and its time
+// limit, the shortest the options offer, ends it on both sides.
 void PlayTheRound(UiDriver& d, bool host) {
     d.Then("in the arena, its free-for-all waiting",
            [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->number == kArenaLevel; }, {}, 60000);
     if (host) {
-        d.Then("the guest is in the arena", [] { return Mode() != nullptr && Mode()->FilledSlots() >= 2; },
-               [&d] {
-                   ChatLine(d, kDeveloperCode);
-                   ChatLine(d, "/SYS E STARTRACE");
-               },
-               60000);
+        d.Then("the guest is in and the start is free", [] {
+            return Mode() != nullptr && Mode()->FilledSlots() >= 2 && g_world->FindMarker("nostartblock") &&
+                   g_world->GetMarkerBlock("nostartblock") == 0;
+        }, {}, 60000);
+        // The pad's talk holds the game state while it runs: then no mode shows.
+        d.Then("the host walks onto the start pad and the race starts", [] {
+            if (Mode() != nullptr && Mode()->phase != GameMode::kWaiting) {
+                SetMoveKeys(false, false, false, false);
+                return true;
+            }
+            SteerOnto(kStartPad, kPadReach);
+            return false;
+        }, {}, 60000);
     }
     d.Then("the race is on", [] { return InPhase(GameMode::kPlaying); },
            [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
@@ -262,8 +307,10 @@ int Host(const char* self) {
            });
     d.Then("the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
            [&d, options] {
-               // A single round: the rounds row's last choice.
+               // A single round: the rounds row's last choice. Two players
+               // are enough to start: the players row's first choice.
                d.Click([options] { return In(options(), 61030); });
+               d.Click([options] { return In(options(), GameOptionsScreen::kPlayers2); });
                d.Click([options] { return In(options(), GameOptionsScreen::kOk); });
            });
     PlayTheRound(d, true);
