@@ -91,8 +91,10 @@ int EngineApp::Run() {
     int last = 0;
     while (!quit) {
         while (plat::PeekMessage(&msg)) {
-            last = static_cast<int>(msg.wParam);
+            // The program's exit code is the quit message's, not that of
+            // whatever input was still queued behind it.
             if (msg.message == plat::kMsgQuit) {
+                last = static_cast<int>(msg.wParam);
                 quit = 1;
                 continue;
             }

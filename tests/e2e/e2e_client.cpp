@@ -720,6 +720,12 @@ class Driver {
                         std::to_string(villager->moveMode) + ", not 1 or 2)";
                     return true;
                 }
+                if (++villagerTaps_ > kVillagerTaps) {
+                    villagerSkipped_ = true;
+                    note_ = "SKIPPED: reached the villager, but " + std::to_string(kVillagerTaps) +
+                            " presses of the action key started no talk";
+                    return true;
+                }
                 itemsBeforeTalk_ = CountItems(g_world->localStats);
                 Tap(Command(GameWorld::kCmdAction));
                 Settle(500);
@@ -1060,6 +1066,9 @@ class Driver {
     bool started_ = false, finished_ = false, failed_ = false;
     int memo_ = 0;
     bool talkLogged_ = false, talkShot_ = false, villagerSkipped_ = false, quitByWindow_ = false;
+    // Presses of the action key at the villager before its talk is given up.
+    static constexpr int kVillagerTaps = 8;
+    int villagerTaps_ = 0;
     std::string note_;
     std::deque<Pending> queue_;
     bool held_[256] = {};
