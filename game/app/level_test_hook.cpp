@@ -68,30 +68,17 @@ bool NodePosition(uint32_t node, float out[3]) {
 }
 
 // Holds the movement keys that take the player towards `to`, as seen from
-// the camera (forward is the camera's front); releases them and returns
-// false once the player is within `reach` on the ground.
+// the camera; releases them and returns false once the player is within
+// `reach` on the ground.
 bool SteerTowards(const GameWorld& world, const float to[3], float reach) {
-    float p[3] = {};
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
-    if (scene == nullptr || !PlayerPosition(world, p)) return false;
-    const float dx = to[0] - p[0], dy = to[1] - p[1];
-    const float distance = std::hypot(dx, dy);
-    if (distance <= reach) {
-        ReleaseMoveKeys(world);
-        return false;
-    }
-    float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-    SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
-    const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
-    const float ahead = (dx * front[0] + dy * front[1]) / distance;
-    const float aside = (dx * right[0] + dy * right[1]) / distance;
-    // Eight directions: a key for each axis within 67.5 degrees.
-    constexpr float kCone = 0.38f;
-    PressKey(world.commandKeys[GameWorld::kCmdUp], ahead > kCone);
-    PressKey(world.commandKeys[GameWorld::kCmdDown], ahead < -kCone);
-    PressKey(world.commandKeys[GameWorld::kCmdRight], aside > kCone);
-    PressKey(world.commandKeys[GameWorld::kCmdLeft], aside < -kCone);
-    return true;
+    MoveKeys keys;
+    const Steer steer = MoveKeysTowards(world, to, reach, &keys);
+    if (steer == Steer::kNoPlayer) return false;
+    PressKey(world.commandKeys[GameWorld::kCmdUp], keys.up);
+    PressKey(world.commandKeys[GameWorld::kCmdDown], keys.down);
+    PressKey(world.commandKeys[GameWorld::kCmdRight], keys.right);
+    PressKey(world.commandKeys[GameWorld::kCmdLeft], keys.left);
+    return steer == Steer::kMoving;
 }
 
 // A bandit still standing: shown, not knocked out, not fading.
@@ -124,6 +111,27 @@ bool PlayerPosition(const GameWorld& world, float out[3]) {
 }
 
 }  // namespace
+
+Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys) {
+    *keys = MoveKeys{};
+    float p[3] = {};
+    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    if (scene == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
+    const float dx = to[0] - p[0], dy = to[1] - p[1];
+    const float distance = std::hypot(dx, dy);
+    if (distance <= reach) return Steer::kArrived;
+    float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+    SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
+    const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
+    const float ahead = (dx * front[0] + dy * front[1]) / distance;
+    const float aside = (dx * right[0] + dy * right[1]) / distance;
+    constexpr float kCone = 0.38f;
+    keys->up = ahead > kCone;
+    keys->down = ahead < -kCone;
+    keys->right = aside > kCone;
+    keys->left = aside < -kCone;
+    return Steer::kMoving;
+}
 
 std::unique_ptr<LevelTestHook> LevelTestHook::FromEnvironment() {
     const char* level = std::getenv("VH_ENTER_LEVEL");

@@ -27,6 +27,20 @@
 
 class GameWorld;
 
+// The movement keys a player holds to walk the local player towards a point,
+// as seen from the stage's camera: a key for each axis within 67.5 degrees
+// of the way, so eight directions. The level visit and the tests' drivers
+// steer with it, each pressing the keys its own way.
+struct MoveKeys {
+    bool up = false, down = false, left = false, right = false;
+};
+enum class Steer {
+    kNoPlayer,  // no player, camera or position to steer by; keys all up
+    kArrived,   // within `reach` of the point on the ground; keys all up
+    kMoving,    // the keys to hold
+};
+Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys);
+
 class LevelTestHook {
   public:
     // Null when VH_ENTER_LEVEL is not set.

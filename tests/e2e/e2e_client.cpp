@@ -42,6 +42,7 @@
 #include "engine/render/render_tables.h"
 #include "game/app/client_main.h"
 #include "game/app/game_app.h"
+#include "game/app/level_test_hook.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/scene.h"
@@ -328,27 +329,14 @@ class Driver {
     // Holds the movement keys that take the player towards `to`, as seen from
     // the camera; false (keys up) once within `reach` on the ground.
     bool SteerTowards(const float to[2], float reach) {
-        GameWorld& w = *g_world;
-        float p[3] = {};
-        const Scene* scene = w.stage ? w.stage->scene : nullptr;
-        if (scene == nullptr || !PlayerPosition(w, p)) return true;
-        const float dx = to[0] - p[0], dy = to[1] - p[1];
-        const float distance = std::hypot(dx, dy);
-        if (distance <= reach) {
-            ReleaseMoveKeys();
-            return false;
-        }
-        float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-        SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
-        const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
-        const float ahead = (dx * front[0] + dy * front[1]) / distance;
-        const float aside = (dx * right[0] + dy * right[1]) / distance;
-        constexpr float kCone = 0.38f;  // eight directions
-        Hold(Command(GameWorld::kCmdUp), ahead > kCone);
-        Hold(Command(GameWorld::kCmdDown), ahead < -kCone);
-        Hold(Command(GameWorld::kCmdRight), aside > kCone);
-        Hold(Command(GameWorld::kCmdLeft), aside < -kCone);
-        return true;
+        MoveKeys keys;
+        const Steer steer = MoveKeysTowards(*g_world, to, reach, &keys);
+        if (steer == Steer::kNoPlayer) return true;
+        Hold(Command(GameWorld::kCmdUp), keys.up);
+        Hold(Command(GameWorld::kCmdDown), keys.down);
+        Hold(Command(GameWorld::kCmdRight), keys.right);
+        Hold(Command(GameWorld::kCmdLeft), keys.left);
+        return steer == Steer::kMoving;
     }
     // A talk that a walk ran into (a talk volume): taken through with the
     // action key. True while one runs.

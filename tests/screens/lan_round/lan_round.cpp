@@ -30,6 +30,7 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
+#include "game/app/level_test_hook.h"
 #include "game/script/game_mode.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
@@ -157,28 +158,13 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
 bool SteerOnto(const char* marker, float reach) {
     if (g_world == nullptr || !g_world->stage) return false;
     const GameWorld::MarkerRef m = g_world->FindMarker(marker);
-    const Actor* player = g_world->stage->player.get();
-    const Scene* scene = g_world->stage->scene;
-    float at[3] = {}, p[3] = {};
-    if (!m || player == nullptr || scene == nullptr ||
-        SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1 ||
-        SceneNodeHandle(player->node).GetWorldPose(p, nullptr, nullptr) != 1)
-        return false;
-    const float dx = at[0] - p[0], dy = at[1] - p[1];
-    const float distance = std::hypot(dx, dy);
-    if (distance <= reach) {
-        SetMoveKeys(false, false, false, false);
-        return true;
-    }
-    float front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-    SceneNodeHandle(scene->cameraHandle).GetWorldPose(nullptr, front, up);
-    const float right[2] = {front[1] * up[2] - front[2] * up[1], front[2] * up[0] - front[0] * up[2]};
-    const float ahead = (dx * front[0] + dy * front[1]) / distance;
-    const float aside = (dx * right[0] + dy * right[1]) / distance;
-    // Eight directions: a key for each axis within 67.5 degrees of the way.
-    constexpr float kCone = 0.38f;
-    SetMoveKeys(ahead > kCone, ahead < -kCone, aside < -kCone, aside > kCone);
-    return false;
+    float at[3] = {};
+    if (!m || SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1) return false;
+    MoveKeys keys;
+    const Steer steer = MoveKeysTowards(*g_world, at, reach, &keys);
+    if (steer == Steer::kNoPlayer) return false;
+    SetMoveKeys(keys.up, keys.down, keys.left, keys.right);
+    return steer == Steer::kArrived;
 }
 
 // In the arena until the round's result board. Once the guest is in and the
