@@ -31,6 +31,7 @@
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "tests/support/game_copy.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -111,17 +112,10 @@ int RunOnce(Clock::time_point born) {
 fs::path MakeGameFolder(int n) {
     const fs::path root = fs::temp_directory_path() /
                           ("vh_client_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
-    fs::remove_all(root);
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "Save");
-    std::ifstream in(fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini");
-    std::ofstream out(root / "bin" / "vhconfig.ini");
-    std::string line;
-    while (std::getline(in, line))
-        out << (line.rfind("Resolution ", 0) == 0 ? std::string("Resolution 2\r") : line) << "\n";
-    std::ofstream(root / "bin" / "netcfg.ini")
-        << "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " << (21000 + (::getpid() * 7 + n) % 20000) << "\r\n";
-    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root / "Data");
+    GameCopySettings s{VH_GAME_DIR, 2};
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(21000 + (::getpid() * 7 + n) % 20000) +
+               "\r\n";
+    MakeGameCopy(root, s);
     return root;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_copy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,43 +29,14 @@ struct RunResult {
     std::string log;
 };
 
-// The game folder: copies of the configuration files in bin/, the sample
-// data linked in, an empty Save/, and a game-server port of its own.
-class GameFolder {
-  public:
-    GameFolder() {
-        root_ = fs::temp_directory_path() / ("vh_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "Save");
-        // The sample's settings at 1024 x 768, the size of the virtual
-        // screen: the full-screen window then shows the frame unscaled, and
-        // a click lands where the screen's control is.
-        std::ifstream in(fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini");
-        std::ofstream out(root_ / "bin" / "vhconfig.ini");
-        std::string line;
-        bool resolution = false;
-        while (std::getline(in, line)) {
-            if (line.rfind("Resolution ", 0) == 0) {
-                line = "Resolution 2\r";
-                resolution = true;
-            }
-            out << line << "\n";
-        }
-        if (!resolution) out << "Resolution 2\r\n";
-        std::ofstream(root_ / "bin" / "netcfg.ini")
-            << "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " << (20000 + ::getpid() % 20000) << "\r\n";
-        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root_ / "Data");
-    }
-    ~GameFolder() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path Bin() const { return root_ / "bin"; }
-
-  private:
-    fs::path root_;
-};
+// The game folder at 1024 x 768, the size of the virtual screen: the
+// full-screen window then shows the frame unscaled, and a click lands where
+// the screen's control is. A game-server port of its own.
+GameCopySettings E2eGame() {
+    GameCopySettings s{VH_GAME_DIR, 2};
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    return s;
+}
 
 RunResult RunDriver(const fs::path& bin, const char* phase) {
     RunResult run;
@@ -119,7 +92,7 @@ TEST(EndToEnd, ChapterOnePlayedSavedAndLoadedInTheRealClient) {
     ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo"))
         << "no sample content: run scripts/make-sample.sh on the build first";
     fs::create_directories(VH_E2E_ARTEFACTS);
-    GameFolder game;
+    GameCopy game("vh_e2e", E2eGame());
 
     const RunResult first = RunDriver(game.Bin(), "first");
     ASSERT_NE(first.log.find("gfx: using the gl backend"), std::string::npos)

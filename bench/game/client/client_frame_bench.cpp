@@ -48,6 +48,7 @@
 #include "server/server_npc.h"
 #include "server/server_player.h"
 #include "server/server_scene.h"
+#include "tests/support/game_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -58,30 +59,12 @@ constexpr int kCharacters = 30;
 constexpr int kBanditNumber = 101;  // the sample's bandit, E101
 constexpr uint32_t kJoinMs = 60000, kShowMs = 40000;
 
-// A game folder of the run's own: copies of the configuration files in bin/
-// (the game port one of this run's own), the sample data linked in, an empty
-// Save/.
-class GameCopy {
-  public:
-    explicit GameCopy(const fs::path& sample) {
-        root_ = fs::temp_directory_path() / ("vh_client_bench_" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "Save");
-        const fs::path config = sample / "bin" / "vhconfig.ini";
-        if (fs::exists(config)) fs::copy_file(config, root_ / "bin" / "vhconfig.ini");
-        std::ofstream net(root_ / "bin" / "netcfg.ini", std::ios::trunc);
-        net << "GAMESERVERPORT=" << (20000 + ::getpid() % 20000) << "\r\n";
-        fs::create_directory_symlink(sample / "Data", root_ / "Data");
-    }
-    ~GameCopy() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path Bin() const { return root_ / "bin"; }
-
-  private:
-    fs::path root_;
-};
+// A game folder of the run's own with a game port of its own.
+GameCopySettings BenchGame(const fs::path& sample) {
+    GameCopySettings s{sample};
+    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    return s;
+}
 
 // One pass of the client's loop: the window's messages, then the frame.
 // The time of the frame when the world ran one (it runs 30 times a second;
@@ -267,7 +250,7 @@ int main() {
     const char* framesText = std::getenv("VH_BENCH_FRAMES");
     const int frames = std::max(30, framesText != nullptr ? std::atoi(framesText) : 300);
 
-    GameCopy game(sample);
+    GameCopy game("vh_client_bench", BenchGame(sample));
     if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
     plat::FlushPathCache();
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_copy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,32 +69,6 @@ bool SampleContentPresent() {
            fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo");
 }
 
-// A game folder of the test's own: copies of the configuration files in
-// bin/, the sample data linked in, an empty Save/. Tests running at once
-// never write into each other's (or the build's) folders.
-class GameCopy {
-  public:
-    GameCopy() {
-        root_ = fs::temp_directory_path() /
-                ("vh_game_" + std::to_string(::getpid()) + "_" + std::to_string(next_++));
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "Save");
-        for (const char* f : {"vhconfig.ini", "netcfg.ini"}) {
-            const fs::path from = fs::path(VH_GAME_DIR) / "bin" / f;
-            if (fs::exists(from)) fs::copy_file(from, root_ / "bin" / f);
-        }
-        fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root_ / "Data");
-    }
-    ~GameCopy() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path Bin() const { return root_ / "bin"; }
-
-  private:
-    static inline int next_ = 0;
-    fs::path root_;
-};
 
 // The shutdown lines in the order the managers must go.
 void ExpectOrderedShutdown(const std::string& log) {
@@ -135,7 +111,7 @@ TEST(ClientProcess, ClosesWithoutLeaksOnTheNullDriver) {
 // the player, the region changes to the gate and the client closes in order.
 TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    GameCopy game;
+    GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
     const RunResult r = RunClient(game.Bin(), {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1",
                                                "VH_WALK_FRAMES=20", "VH_CHANGE_REGION=c1_02",
                                                "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
@@ -166,7 +142,7 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
 // enters when the server starts the game.
 TEST(ClientProcess, HostsChapterOneOnItsOwnServerThreadOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    GameCopy game;
+    GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
     {
         // A port of this run's own, so runs at once do not meet on 2222.
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
@@ -205,7 +181,7 @@ int LogNumber(const std::string& log, const std::string& prefix, const std::stri
 // itself (hits, stages, the defeat) passes.
 TEST(ClientProcess, DISABLED_BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    GameCopy game;
+    GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
     {
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
         cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";

@@ -45,6 +45,7 @@
 #include "screens/frontend/main_menu.h"
 #include "screens/save_slots.h"
 #include "server/local_game_server.h"
+#include "tests/support/game_copy.h"
 #include "tests/support/ui_driver.h"
 #include "ui/list_box.h"
 
@@ -62,18 +63,13 @@ const char* const kStartPad = "startpad";
 // How near the pad's centre the host steers: well inside the volume's reach.
 constexpr float kPadReach = 10.0f;
 
-// A game folder of this process's own: settings in bin/, the sample data
-// linked in, an empty Save/.
-fs::path MakeGameCopy(const char* role, uint16_t port) {
+// A game folder of this process's own, with its game-server port.
+fs::path RoleGameCopy(const char* role, uint16_t port) {
     const fs::path root = fs::temp_directory_path() / ("vh_lan_round_" + std::string(role) + "_" +
                                                       std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "Save");
-    const fs::path settings = fs::path(VH_GAME_DIR) / "bin" / "vhconfig.ini";
-    if (fs::exists(settings)) fs::copy_file(settings, root / "bin" / "vhconfig.ini");
-    std::ofstream(root / "bin" / "netcfg.ini") << "GAMESERVERPORT=" << port << "\r\n";
-    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", root / "Data");
+    GameCopySettings s{VH_GAME_DIR};
+    s.netcfg = "GAMESERVERPORT=" + std::to_string(port) + "\r\n";
+    MakeGameCopy(root, s);
     return root;
 }
 
@@ -220,7 +216,7 @@ bool RunClient(const char* role, UiDriver& driver) {
 }
 
 int Join(uint16_t port) {
-    const fs::path game = MakeGameCopy("guest", port);
+    const fs::path game = RoleGameCopy("guest", port);
     fs::current_path(game / "bin");
     UiDriver d("lan_round guest");
     ToTheLobby(d, "Guest");
@@ -260,7 +256,7 @@ int Host(const char* self) {
         std::fprintf(stderr, "lan_round host: no free port\n");
         return 1;
     }
-    const fs::path game = MakeGameCopy("host", port);
+    const fs::path game = RoleGameCopy("host", port);
     const std::string portText = std::to_string(port);
     char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"), const_cast<char*>(portText.c_str()),
                           nullptr};
