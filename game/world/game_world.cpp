@@ -282,6 +282,12 @@ void GameWorld::LoadDatabase() {
     SetRulesDatabase(database_.get());
 }
 
+int GameWorld::ReloadDatabase() {
+    if (!database_) return 0;
+    PackDatabaseSource source(packs_[0].get());
+    return database_->Reload(source);
+}
+
 void GameWorld::Close() {
     if (!opened_) return;
     opened_ = 0;

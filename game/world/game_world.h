@@ -297,6 +297,9 @@ class GameWorld : public PackEntrySource {
     int ClosePackEntry(int packIndex) override;
 
     GameDatabase* Database() const { return database_.get(); }
+    // Reads the database tables again from the "dat" pack (a developer
+    // command); 1 when they were read.
+    int ReloadDatabase();
     FrontEnd* Front() const { return frontEnd_.get(); }
     MediaPlayer* Media() const { return mediaPlayer_.get(); }
     // The loading bar the scene and region loaders show and advance.

@@ -3,15 +3,11 @@
 #include <platform/sys.h>
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "game/script/chat_hooks.h"
 #include "game/stage/shadows.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
 #include "game/world/game_world.h"
-#include "game/world/pack_entry_source.h"
 #include "game/world/slide_show.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
@@ -37,24 +33,6 @@ ShadowProjector* Projector(GameWorld& world) {
     ShadowCasters* s = Shadows(world);
     return s != nullptr ? s->projector : nullptr;
 }
-
-// The database tables out of the world's "dat" pack.
-class WorldDatabaseSource : public DatabaseFileSource {
-  public:
-    explicit WorldDatabaseSource(GameWorld& world) : world_(world) {}
-    bool ReadFile(const char* path, std::vector<uint8_t>* out) override {
-        out->clear();
-        if (!world_.OpenPackEntry(path, kPackDat)) return false;
-        uint8_t chunk[4096];
-        for (size_t n; (n = world_.ReadPackEntry(kPackDat, chunk, sizeof chunk)) > 0;)
-            out->insert(out->end(), chunk, chunk + n);
-        world_.ClosePackEntry(kPackDat);
-        return true;
-    }
-
-  private:
-    GameWorld& world_;
-};
 
 UiHandle TradeControl(int panel, int id) {
     return UiFindChild(UiFindChild(g_gameScreenHandles.tradeRequest, panel), id);
@@ -164,9 +142,7 @@ class WorldChatHooks : public ChatCommandHooks {
     }
 
     void ReloadData(GameWorld& world, int notesAndTalk) override {
-        GameDatabase* db = world.Database();
-        WorldDatabaseSource source(world);
-        if (db == nullptr || db->Reload(source) != 1) {
+        if (world.ReloadDatabase() != 1) {
             plat::DebugPrintf("Warning: the database tables were not read again\n");
         }
         if (!notesAndTalk) return;

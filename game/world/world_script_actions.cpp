@@ -20,6 +20,7 @@
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
+#include "link/game_messages.h"
 #include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -34,8 +35,6 @@ constexpr float kMarkerLift = 50.0f;
 constexpr int kMaxItemType = 31, kMaxItemId = 8191;
 constexpr int kGlobalCount = 64;
 constexpr size_t kPlaceNameMax = 31;
-// Money travels as an amount where other items carry their id.
-constexpr int kMoneyItemType = 26;
 
 void Refuse(const char* what, const std::string& detail) {
     plat::DebugPrintf("Warning: script %s \"%s\" refused\n", what, detail.c_str());
@@ -489,9 +488,9 @@ void RequestTimedItem(const char* text) {
     }
     std::string place(p);
     if (place.size() > kPlaceNameMax) place.resize(kPlaceNameMax);
-    // For money the number after the type is the amount: a box of 60 coins
-    // must not arrive as a single coin.
-    GetWorldLinkHooks().SendTimeItem(delay, type, id, place.c_str(), type == kMoneyItemType ? id : 1);
+    // Money travels as an amount where other items carry their id: a box of
+    // 60 coins must not arrive as a single coin.
+    GetWorldLinkHooks().SendTimeItem(delay, type, id, place.c_str(), type == static_cast<int>(gamelink::kMoneyItemType) ? id : 1);
 }
 
 int GetScriptGlobal(int n) {
