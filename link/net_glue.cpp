@@ -75,6 +75,12 @@ NetGameClient& NetGlue::EnsureClient() {
         client_->SetSearchBroadcastAddress(searchAddress_);
         client_->SetLocalBindAddress(bindAddress_);
         client_->SetGameListView(gameList_);
+        // With a window, the client's long waits and a lost link show their
+        // boxes; a headless client only returns to the menu.
+        if (root_ != 0) {
+            client_->SetBusyIndicator([this](double waited) { ShowWaitingBox(waited); });
+            client_->SetLostLinkBox(ShowLinkLostBox);
+        }
     }
     return *client_;
 }
@@ -242,6 +248,15 @@ void NetGlue::AbandonHost() {
 }
 
 // ---------------------------------------------------------------- waits
+
+void NetGlue::ShowWaitingBox(double waited) {
+    if (waited < 0.0) {
+        waitingBox_.reset();
+        return;
+    }
+    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(kIndicatorWaitingReply);
+    waitingBox_->RenderFrame();
+}
 
 bool NetGlue::Wait(const std::function<bool()>& done, const std::function<void()>& pump) {
     const uint32_t start = plat::Milliseconds();

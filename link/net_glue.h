@@ -21,6 +21,7 @@
 #include "link/game_number.h"
 
 class ActorStats;
+class ConnectionIndicator;
 class DataPack;
 class DataPackEntrySource;
 class GameDatabase;
@@ -142,6 +143,9 @@ class NetGlue {
     void DeliverPlayerReports();
     // Pumps `pump` until `done` or kWaitMs; the busy indicator from kBusyMs.
     bool Wait(const std::function<bool()>& done, const std::function<void()>& pump);
+    // The waiting-for-the-server box of the client's blocking queries: one
+    // frame per turn of the wait, removed when the wait ends (negative time).
+    void ShowWaitingBox(double waited);
     GameDatabase* Database() const;
 
     NetGameWorld* world_ = nullptr;
@@ -165,6 +169,7 @@ class NetGlue {
     uint32_t reportedVersion_ = 0;
     PlayerReportSink reportSink_;
     std::function<void()> busyHook_;
+    std::unique_ptr<ConnectionIndicator> waitingBox_;
     std::string hostFailure_;
 };
 

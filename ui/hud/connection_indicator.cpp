@@ -1,5 +1,6 @@
 #include "ui/hud/connection_indicator.h"
 
+#include <platform/sys.h>
 #include <platform/window.h>
 
 #include "engine/core/engine_facade.h"
@@ -9,17 +10,18 @@ namespace {
 
 // The window's messages, so it stays responsive while the game link blocks.
 // A quit request is put back for the main loop, which ends the program once
-// the wait is over.
-void PumpWindowMessages() {
+// the wait is over; true when one came.
+bool PumpWindowMessages() {
     plat::Message msg;
     while (plat::PeekMessage(&msg)) {
         if (msg.message == plat::kMsgQuit) {
             plat::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
+            return true;
         }
         plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);
     }
+    return false;
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ const NoticeBox* ConnectionIndicator::Box() const {
 }
 
 void ConnectionIndicator::RenderFrame() {
-    PumpWindowMessages();
+    if (PumpWindowMessages()) quitSeen_ = true;
     HudHooks& hooks = GetHudHooks();
     const float steps = timer_.TakeSteps();
 
@@ -83,4 +85,12 @@ void ConnectionIndicator::RenderFrame() {
 
 int ConnectionIndicator::GetResult() const {
     return linkLost_ && linkLost_->Dismissed() ? 2 : 0;
+}
+
+void ShowLinkLostBox() {
+    ConnectionIndicator box(kIndicatorLinkLost);
+    while (box.GetResult() != 2 && !box.QuitSeen()) {
+        box.RenderFrame();
+        plat::SleepMs(10);
+    }
 }

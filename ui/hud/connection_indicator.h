@@ -32,6 +32,9 @@ class ConnectionIndicator {
     void RenderFrame();
     // 2 once the link-lost box was dismissed with Escape, else 0.
     int GetResult() const;
+    // Whether a quit request came through the window's messages while the
+    // indicator drew (it is put back for the main loop).
+    bool QuitSeen() const { return quitSeen_; }
 
     int Mode() const { return mode_; }
     const NoticeBox* Box() const;
@@ -41,6 +44,12 @@ class ConnectionIndicator {
     // times a second.
     IntervalTimer timer_{1.0f / 30.0f};
     int mode_ = 0;
+    bool quitSeen_ = false;
     std::unique_ptr<ConnectingNotice> connecting_;
     std::unique_ptr<LinkLostNotice> linkLost_;
 };
+
+// The link-lost box drawn frame by frame until the player dismisses it with
+// Escape, or until the program is asked to quit (the window's close button),
+// so a closed window never leaves the client spinning in the box.
+void ShowLinkLostBox();

@@ -1,6 +1,7 @@
 // Notice boxes, the message pop-up's wrapping, the connection indicator's
 // placement and result, and the connection speed icon.
 #include <platform/input.h>
+#include <platform/window.h>
 
 #include "engine/core/engine_handle.h"
 #include "engine/input/input_devices.h"
@@ -110,6 +111,32 @@ TEST_F(HudTest, LinkLostStaysDismissedAfterEscapeIsReleased) {
         EXPECT_EQ(ind.GetResult(), 2);
     }
     EXPECT_EQ(hooks_.polls, 5);
+}
+
+// The box of a lost link holds the client until Escape, and a quit request
+// (the window's close button) ends it too, left queued for the main loop.
+TEST_F(HudTest, TheLinkLostBoxRunsUntilEscapeOrAQuitRequest) {
+    ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
+    class EscapeOnThirdPoll : public TestHooks {
+      public:
+        void PollInput() override {
+            TestHooks::PollInput();
+            if (polls == 3) keys[1] = 0x80;
+        }
+    } escape;
+    escape.root = root_;
+    SetHudHooks(&escape);
+    ShowLinkLostBox();
+    EXPECT_EQ(escape.polls, 3);
+
+    SetHudHooks(&hooks_);
+    plat::PostQuitMessage(4);
+    ShowLinkLostBox();
+    EXPECT_EQ(hooks_.polls, 1) << "one frame, then the quit ends the box";
+    plat::Message msg;
+    bool quit = false;
+    while (!quit && plat::PeekMessage(&msg)) quit = msg.message == plat::kMsgQuit && msg.wParam == 4;
+    EXPECT_TRUE(quit) << "the quit request is still there for the main loop";
 }
 
 TEST_F(HudTest, IndicatorPlacesItsBoxPerModeAndSize) {
