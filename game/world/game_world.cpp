@@ -722,6 +722,16 @@ void GameWorld::RenderInGame(bool trace) {
     if (trace) Trace('f');
 }
 
+// Changed records are clamped and shown on the head-up display once a frame:
+// the local player's and each present party member's, whose panels follow
+// the messages that change them.
+void GameWorld::ApplyRecordChanges(float frameSteps) {
+    if (localStats) localStats->ApplyChanges(frameSteps);
+    if (!stage) return;
+    for (auto& record : stage->partyRecords)
+        if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
+}
+
 void GameWorld::FrameInGame() {
     if (!stage) return;
     steps = frameTimer_.TakeSteps();
@@ -734,7 +744,7 @@ void GameWorld::FrameInGame() {
         if (t) t->Update(steps);
     }
     UpdateTalk(steps);
-    if (localStats) localStats->ApplyChanges(steps);
+    ApplyRecordChanges(steps);
     if (gameMode && gameMode->running && gameMode->Step(steps)) return;
     UpdateNotice(steps);
     SyncSharedHandles(*this);
@@ -808,7 +818,7 @@ void GameWorld::FrameNoLocalControl() {
         if (t) t->Update(steps);
     }
     UpdateTalk(steps);
-    if (localStats) localStats->ApplyChanges(steps);
+    ApplyRecordChanges(steps);
     SyncSharedHandles(*this);
     stage->Update(steps);
     SyncSharedHandles(*this);

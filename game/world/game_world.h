@@ -236,6 +236,7 @@ class GameWorld : public PackEntrySource {
     // ---- state handlers
     void FrameMenu();
     void FrameInGame();
+    void ApplyRecordChanges(float frameSteps);
     void FrameMovie();
     void FrameSlideShow();
     void FrameNoLocalControl();

@@ -222,6 +222,32 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->state, kStateSlideShow) << "chapter 1 opens with its slide show";
 }
 
+// A party member's record changed by a message is clamped and reaches its
+// head-up panel in the next frame; a record no player holds is left alone.
+TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage, nullptr);
+    ActorStats* member = stage->partyRecords[0].get();
+    ActorStats* free = stage->partyRecords[1].get();
+    ASSERT_TRUE(member != nullptr && free != nullptr);
+    member->Set(stats_id::kOwnerId, 7);
+    member->Set(stats_id::kHudSlot, 1);
+    for (ActorStats* r : {member, free}) {
+        r->Set(stats_id::kMaxHealth, 100);
+        r->Set(stats_id::kHealth, 150);
+    }
+    frontEndHooks_.panels.clear();
+    clock_.AdvanceSeconds(1.0);
+    world_->Frame();
+    EXPECT_EQ(member->Word(stats_id::kHealth), 100);
+    EXPECT_EQ(free->Word(stats_id::kHealth), 150);
+    bool shown = false;
+    for (const std::string& line : frontEndHooks_.panels) shown = shown || line.rfind("1 ", 0) == 0;
+    EXPECT_TRUE(shown) << "panel 1 refreshed";
+}
+
 TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnThePlayer) {
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->stage && world_->stage->player);
