@@ -22,8 +22,8 @@ class SampleFrontEndData : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const std::string dir = test_support::WriteSampleFolder(
-            "sample_front_end",
-            {samplegen::WriteDatabaseContent, samplegen::WriteFrontEndDataContent, samplegen::WriteFrontEndContent});
+            "sample_front_end", {samplegen::WriteDatabaseContent, samplegen::WriteFrontEndDataContent,
+                                 samplegen::WriteFrontEndContent});
         ASSERT_FALSE(dir.empty());
         dat_ = new DataPack;
         img_ = new DataPack;

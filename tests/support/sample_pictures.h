@@ -43,8 +43,8 @@ inline std::string WriteSampleFolder(const std::string& name, std::initializer_l
 inline bool PictureSize(const DataPack& img, const std::string& name, int* width, int* height) {
     int index = -1;
     std::vector<uint8_t> bytes;
-    if (img.FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 || img.ReadEntry(index, &bytes) != 1 ||
-        bytes.size() < 26) {
+    if (img.FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 ||
+        img.ReadEntry(index, &bytes) != 1 || bytes.size() < 26) {
         return false;
     }
     const auto le32 = [&](size_t at) {
