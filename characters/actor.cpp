@@ -855,6 +855,11 @@ void Actor::UnequipAll() {
     SetLocomotionClips();
 }
 
+void Actor::BindStats(ActorStats* record) {
+    stats = record;
+    if (record != nullptr) record->SetOwner(this);
+}
+
 void Actor::ApplyEquipmentSet(ActorStats* s) {
     UnequipAll();
     if (s == nullptr) return;

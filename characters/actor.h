@@ -125,6 +125,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     Vec3 GetWeaponRotation(int i) const override;
 
     // ---- statistics record owner
+    // Makes `record` this character's record and the character its owner,
+    // so the record's changes reach it; null leaves the character without one.
+    void BindStats(ActorStats* record);
     int OwnerKind() const override { return kind; }
     void ApplyEquipmentSet(ActorStats* stats) override;
     void EquipModel(int slot, int itemType, int itemId) override;

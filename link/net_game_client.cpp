@@ -347,8 +347,7 @@ bool NetGameClient::ReadPlayerEntity(BitPacket& p, uint16_t id) {
     again.SetCursor(profileStart);
     ReadPlayerProfile(again, record);
     if (actor) {
-        actor->stats = record;
-        record->SetOwner(actor);
+        actor->BindStats(record);
         if (replica_.IsPlayerSeen(id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
         actor->SetVisible(inScene ? 1 : 0);
     }

@@ -49,11 +49,14 @@ constexpr int kDropWaitFrames = 150;
 // Frames of a press and of the pause after it, to start a chain and to pick up.
 constexpr int kPressFrames = 3, kPauseFrames = 5;
 
+// A key pressed again and again: down for kPressFrames, then up for kPauseFrames.
+bool RhythmKeyDown(int tick) { return tick % (kPressFrames + kPauseFrames) < kPressFrames; }
+
 // The action key as a player holds it in a fight: pressed to start a chain,
 // then once in each stage's window, so the attacks chain into their stages.
 bool AttackKeyDown(int tick) {
     const ComboTimer* combo = g_comboTimer.get();
-    if (combo == nullptr || combo->CurrentStage() < 0) return tick % (kPressFrames + kPauseFrames) < kPressFrames;
+    if (combo == nullptr || combo->CurrentStage() < 0) return RhythmKeyDown(tick);
     const ComboTimer::Stage& s = combo->StageAt(combo->CurrentStage());
     return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f && combo->Clock() <= static_cast<float>(s.windowEnd);
 }
@@ -345,8 +348,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             const Actor* bandit = stage->npcs[banditSlot_].get();
             plat::DebugPrintf("LevelHook: bandit in slot %d (server id %d)\n", banditSlot_, bandit->netId);
             banditHealth_ = -1;
-            closest_ = 1e9f;
-            stall_ = detour_ = 0;
+            ResetApproach();
             frames_ = 0;
             phase_ = kFight;
             return;
@@ -410,8 +412,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                 return;
             }
             ReleaseMoveKeys(world);
-            closest_ = 1e9f;
-            stall_ = detour_ = 0;
+            ResetApproach();
             // The rhythm counts world frames: the input is read only in a
             // frame whose game step is due, not in every client frame.
             if (due) ++ticks_;
@@ -443,8 +444,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                     }
                     return;
                 }
-                closest_ = 1e9f;
-                stall_ = detour_ = 0;
+                ResetApproach();
                 for (const auto& d : stage->droppedItems) {
                     if (d && d->dropId == dropId_)
                         plat::DebugPrintf("LevelHook: drop %d in view: item type %d, amount %d\n", dropId_,
@@ -470,7 +470,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             for (const auto& d : stage->droppedItems) present = present || (d && d->dropId == dropId_);
             if (present) {
                 if (due) ++ticks_;
-                PressKey(actionKey, ticks_ % (kPressFrames + kPauseFrames) < kPressFrames);
+                PressKey(actionKey, RhythmKeyDown(ticks_));
                 return;
             }
             PressKey(actionKey, false);

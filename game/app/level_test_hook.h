@@ -70,6 +70,11 @@ class LevelTestHook {
     // Steers towards `to` as SteerTowards does, going round whatever keeps
     // the player from getting nearer.
     bool Approach(const GameWorld& world, const float to[3], float reach, bool due);
+    // A new goal for Approach: no nearest distance, no stall, no detour.
+    void ResetApproach() {
+        closest_ = 1e9f;
+        stall_ = detour_ = 0;
+    }
     // Money and occupied inventory slots of the local player.
     void Belongings(const GameWorld& world, int* money, int* items) const;
 

@@ -305,8 +305,7 @@ void Stage::EnterRegion(Region* region) {
         old->rainOn = rainOn;
         old->shadowsOn = shadowsOn;
         if (region->player && old->player) {
-            region->player->stats = old->player->stats;
-            if (region->player->stats != nullptr) region->player->stats->SetOwner(region->player.get());
+            region->player->BindStats(old->player->stats);
         }
         old->ReleaseTriggerObjects();
         // The old scene's objects are made again when the region is entered again.
@@ -390,8 +389,7 @@ void Stage::EnterRegion(Region* region) {
         r = Actor::Create(scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
             r->netId = id;
-            r->stats = stats;
-            if (stats != nullptr) stats->SetOwner(r.get());
+            r->BindStats(stats);
             r->balloon = balloon;
         }
     }
@@ -506,8 +504,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     partyRecords[index]->Set(stats_id::kOwnerId, playerId);
     a->netId = playerId;
     a->balloon = index;
-    a->stats = partyRecords[index].get();
-    a->stats->SetOwner(a);
+    a->BindStats(partyRecords[index].get());
     return a;
 }
 

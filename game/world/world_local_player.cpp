@@ -160,7 +160,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     // From here on the record's changes reach the head-up display, the
     // inventory's icons and the game link, and its weapons show on the
     // character.
-    stats->SetOwner(actor);
+    actor->BindStats(stats.get());
     stats->SetClientSide(true);
     // A loaded record's items show in the bag and the equipment slots. The
     // icon builder walks the three sets by making each the active one; the
@@ -170,7 +170,6 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         stats->Set(stats_id::kEquipSet, 0);
     }
     localStats = stats.get();
-    actor->stats = localStats;
     ownedStats_ = std::move(stats);
 }
 

@@ -44,6 +44,10 @@ class FightWorld : public RecordingNetWorld {
     std::vector<int> pickedUp;  // ground ids the local player picked up
     int hitsOnNpcs = 0;
     int localHits = 0;
+    // A bandit was seen at no health. Noted as the snapshot is read: a slow
+    // test thread reads several snapshots in one update, the one that takes
+    // the fallen bandit away among them.
+    bool npcFell = false;
     uint32_t ownId = 0;
 
     bool LocalPlayerEnter(PlayerEnterRecord* enter) override {
@@ -66,6 +70,7 @@ class FightWorld : public RecordingNetWorld {
             it->second.x = r.position[0];
             it->second.y = r.position[1];
             it->second.health = r.health;
+            npcFell = npcFell || r.health == 0;
         }
     }
     void QueueNpcHits(const SnapshotRecord& r) override {
@@ -83,6 +88,24 @@ class FightWorld : public RecordingNetWorld {
     void ApplyPlayerState(const SnapshotRecord&) override {}
     void ApplySceneObjectState(const SnapshotRecord&) override {}
 };
+
+// The gate's block drops its money for certain in this world. The roll is
+// the server thread's, and how many throws its dice have seen by the time a
+// bandit falls depends on how that thread was scheduled: with the sample's
+// odds a loaded machine sees both gate bandits fall with nothing dropped.
+// Weight 5000 beats every throw (weight x 2 x 32768 > 32767 x 10000).
+void GateMoneyDropsForCertain(samplegen::SampleContext& ctx) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ctx.ReadPackEntry("dat001", "item_attr.txt", &bytes));
+    std::string text(bytes.begin(), bytes.end());
+    // The money's row: cells by tab, type and id first, the weight ninth.
+    size_t at = text.find("\n26\t2\t");
+    for (int cell = 1; cell < 9 && at != std::string::npos; ++cell) at = text.find('\t', at + 1);
+    const size_t end = at == std::string::npos ? at : text.find('\t', at + 1);
+    ASSERT_NE(end, std::string::npos) << "no money row in item_attr.txt";
+    text.replace(at + 1, end - at - 1, "5000");
+    ctx.AddPackText("dat001", "item_attr.txt", text);
+}
 
 bool PumpUntil(NetGameClient& client, const std::function<bool()>& done, uint32_t limitMs) {
     const uint32_t start = plat::Milliseconds();
@@ -103,9 +126,8 @@ std::string ReadFile(const char* path) {
 
 TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     SetLinkTimeout(20000);
-    botrig::SampleWorld sample("netclient");
+    botrig::SampleWorld sample("netclient", GateMoneyDropsForCertain);
     ASSERT_TRUE(sample.ok);
-    plat::SRand(11);
     gameserver::LocalGameServer server(105, &sample.db);
     server.SetContent(&sample.packs, sample.gsn);
     server.SetCharDefStore(&sample.defs);
@@ -155,9 +177,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
                 sawHit = true;
                 transcript.push_back("a strike landed on a bandit");
             }
-            bool anyDown = false;
-            for (auto& [id, n] : world.npcs) anyDown = anyDown || n.health == 0;
-            if (!sawFall && sawHit && anyDown) {
+            if (!sawFall && sawHit && world.npcFell) {
                 sawFall = true;
                 transcript.push_back("a bandit fell");
             }

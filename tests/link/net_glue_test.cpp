@@ -48,7 +48,9 @@ GameCreateOptions Options(int maxPlayersCode, const char* password = nullptr) {
     return o;
 }
 
-bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 10000) {
+// Real time: the server ticks on its own thread, which a loaded machine may
+// leave waiting for seconds.
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 20000) {
     const uint32_t start = plat::Milliseconds();
     while (!done()) {
         if (plat::Milliseconds() - start > ms) return false;

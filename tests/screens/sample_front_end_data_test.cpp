@@ -3,8 +3,6 @@
 // words, and every sample item and every portrait a save slot can name has
 // its picture at each display size.
 #include <gtest/gtest.h>
-#include <platform/sys.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -15,6 +13,7 @@
 #include "game/world/game_database.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
+#include "tests/support/sample_pictures.h"
 #include "tools/samplegen/sample.h"
 
 namespace {
@@ -22,14 +21,10 @@ namespace {
 class SampleFrontEndData : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string dir = ::testing::TempDir() + "/sample_front_end_" + std::to_string(::getpid());
-        ASSERT_TRUE(plat::MakeDirectories(dir + "/Data"));
-        samplegen::SampleContext ctx(dir);
-        samplegen::WriteDatabaseContent(ctx);
-        samplegen::WriteFrontEndDataContent(ctx);
-        samplegen::WriteFrontEndContent(ctx);
-        ASSERT_TRUE(ctx.WritePacks());
-        ASSERT_EQ(ctx.Errors(), 0);
+        const std::string dir = test_support::WriteSampleFolder(
+            "sample_front_end", {samplegen::WriteDatabaseContent, samplegen::WriteFrontEndDataContent,
+                                 samplegen::WriteFrontEndContent});
+        ASSERT_FALSE(dir.empty());
         dat_ = new DataPack;
         img_ = new DataPack;
         ASSERT_EQ(dat_->Open((dir + "/Data/dat001.dfo").c_str()), 1);
@@ -46,18 +41,7 @@ class SampleFrontEndData : public ::testing::Test {
 
     // Width and height of a picture in the image pack; false when missing.
     static bool PictureSize(const std::string& name, int* width, int* height) {
-        int index = -1;
-        std::vector<uint8_t> bytes;
-        if (img_->FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 || img_->ReadEntry(index, &bytes) != 1 ||
-            bytes.size() < 26) {
-            return false;
-        }
-        auto le32 = [&](size_t at) {
-            return static_cast<int>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-        };
-        *width = le32(18);
-        *height = le32(22) < 0 ? -le32(22) : le32(22);
-        return true;
+        return test_support::PictureSize(*img_, name, width, height);
     }
 
     static inline DataPack* dat_ = nullptr;

@@ -176,9 +176,10 @@ class BotClient : public SessionClient, public GameEventSink {
 };
 
 // Pumps the bots until `done` or the time limit (real time: the server ticks
-// on its own thread).
+// on its own thread). The limit is generous, as a loaded machine may leave
+// either thread waiting for seconds; a wait that ends early costs nothing.
 inline bool PumpUntil(const std::vector<BotClient*>& bots, const std::function<bool()>& done,
-                      uint32_t limitMs = 5000) {
+                      uint32_t limitMs = 20000) {
     const uint32_t start = plat::Milliseconds();
     while (plat::Milliseconds() - start < limitMs) {
         for (BotClient* b : bots) b->Update();

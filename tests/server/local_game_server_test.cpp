@@ -446,7 +446,7 @@ TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
         countdowns(a, &sa);
         countdowns(b, &sb);
         return sa >= 17 && sb >= 17;
-    }, 10000));
+    }, 30000));
     EXPECT_GE(countdowns(a, &sa), 2);
     EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
 }
@@ -541,7 +541,9 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     EXPECT_EQ(a.Count(kMsgItemPickedUp), 0);
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1; }));
+    // Both hear the first pick-up; then a while for a second that must not come.
+    ASSERT_TRUE(
+        PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1 && b.Count(kMsgItemPickedUp) >= 1; }));
     PumpUntil({&a, &b}, [] { return false; }, 300);
     EXPECT_EQ(b.Count(kMsgItemPickedUp), 1) << "the second pick-up finds nothing";
     EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);

@@ -28,12 +28,15 @@
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/ui_clicks.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::Shown;
 
 // The sample's goods: the staff (3, 3) costs 150, the sword (1, 2) 120.
 constexpr int kStaffType = 3, kStaffId = 3, kStaffPrice = 150;
@@ -91,11 +94,6 @@ class ExchangeWindowTest : public ::testing::Test {
     PlayerRecord& Record() { return *world_->playerRecord; }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
     static GameScreenHandles& H() { return g_gameScreenHandles; }
-    static bool Shown(UiHandle w) {
-        uint32_t flag = 0;
-        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
-        return flag != 0;
-    }
     static int Money(const ActorStats& s) { return s.GetMoney(); }
     static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
 

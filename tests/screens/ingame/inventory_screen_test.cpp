@@ -24,11 +24,15 @@
 #include "screens/item_icons.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/screens/screens_fixture.h"
+#include "tests/support/ui_clicks.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
 namespace {
+
+using test_support::Click;
+using test_support::RightClick;
 
 using screens_fixture::Cells;
 
@@ -107,20 +111,6 @@ class InventoryTest : public ::testing::Test {
         if (icon > 0) icons_->AddIconToInventory(stats_, icon, row, column);
         return icon;
     }
-    static UiPoint Centre(UiHandle w) {
-        UiPoint p{};
-        UiSize s{};
-        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-        return {p.x + s.width / 2, p.y + s.height / 2};
-    }
-    static void Click(UiHandle w) {
-        ASSERT_NE(w, 0u);
-        const UiPoint c = Centre(w);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectLButtonDown(c.x, c.y);
-        UiInjectLButtonUp(c.x, c.y);
-    }
     static void Pad(int key) {
         UiInjectKeyDown(key);
         UiInjectKeyUp(key);
@@ -129,11 +119,6 @@ class InventoryTest : public ::testing::Test {
         int32_t f = -1;
         UiSendMessage(cell, UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
         return f;
-    }
-    static void RightClick(UiHandle w) {
-        const UiPoint c = Centre(w);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectRButtonDown(c.x, c.y);
     }
     static UiHandle Cell(int row, int column) {
         return UiFindChild(g_gameScreenHandles.bagGrid, row * 6 + column);

@@ -38,6 +38,7 @@
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/ui_clicks.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
@@ -45,6 +46,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::Shown;
+using test_support::Centre;
+using test_support::Click;
 
 // The sample's goods: the sword (1, 2) costs 120; the potion (20, 2) 30.
 constexpr int kSwordType = 1, kSwordId = 2, kSwordPrice = 120;
@@ -119,25 +124,6 @@ class ShopChapterTest : public ::testing::Test {
     static GameScreenHandles& H() { return g_gameScreenHandles; }
     static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
     int Money() const { return stats_.GetMoney(); }
-    static bool Shown(UiHandle w) {
-        uint32_t flag = 0;
-        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
-        return flag != 0;
-    }
-    static UiPoint Centre(UiHandle w) {
-        UiPoint p{};
-        UiSize s{};
-        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-        return {p.x + s.width / 2, p.y + s.height / 2};
-    }
-    static void Click(UiHandle w) {
-        ASSERT_NE(w, 0u);
-        const UiPoint c = Centre(w);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectLButtonDown(c.x, c.y);
-        UiInjectLButtonUp(c.x, c.y);
-    }
     static UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
     static UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }
     // The bag cell an icon lies on (row * 6 + column), -1 when on none.

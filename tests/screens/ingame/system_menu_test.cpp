@@ -33,6 +33,7 @@
 #include "screens/mission_notes_writer.h"
 #include "screens/ingame/system_menu.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/ui_clicks.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
@@ -41,6 +42,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::Centre;
+using test_support::Click;
+using test_support::RightClick;
+using test_support::Shown;
 
 class SystemMenuTest : public ::testing::Test {
   protected:
@@ -72,34 +78,10 @@ class SystemMenuTest : public ::testing::Test {
         plat::SetClockSource(nullptr);
     }
 
-    static bool Shown(UiHandle w) {
-        uint32_t flag = 0;
-        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
-        return flag != 0;
-    }
     static UiPoint Pointer() {
         UiPoint p{};
         UiGetDragLayerPosition(&p);
         return p;
-    }
-    static UiPoint Centre(UiHandle w) {
-        UiPoint p{};
-        UiSize s{};
-        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-        return {p.x + s.width / 2, p.y + s.height / 2};
-    }
-    // A mouse click on a control: the pointer moves there and presses.
-    static void Click(UiHandle w) {
-        const UiPoint c = Centre(w);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectLButtonDown(c.x, c.y);
-        UiInjectLButtonUp(c.x, c.y);
-    }
-    static void RightClick(UiHandle w) {
-        const UiPoint c = Centre(w);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectRButtonDown(c.x, c.y);
     }
     static void Pad(int key) {
         UiInjectKeyDown(key);
