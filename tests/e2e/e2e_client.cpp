@@ -91,7 +91,7 @@ constexpr float kPortalSide[2] = {350.0f, 890.0f};
 constexpr float kBanditCamp[2] = {600.0f, 400.0f};
 constexpr int kBanditNumber = 101;
 // The potion (item type, id) the villager gives for the first answer.
-constexpr int kVillagerGift[2] = {26, 3};
+constexpr int kVillagerGift[2] = {20, 2};
 
 Widget* W(UiHandle h) {
     return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
@@ -244,11 +244,11 @@ class Driver {
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
-                "system menu %d, quiz %d (save %d), notice %d\n",
+                "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 g_world->state, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 g_world->stage->player->action, n != nullptr ? n->name.c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0);
+                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0, UiManager::Instance().objectCount);
         }
         if (g_world != nullptr && !g_world->stage)
             std::fprintf(
