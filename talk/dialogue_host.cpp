@@ -59,6 +59,11 @@ void DialogueHost::DestroyBalloon() {
     balloon = -1;
 }
 
+bool DialogueHost::ShowsText() const {
+    return state == kTalkStepping || state == kTalkChoosing || state == kTalkShowing || state == kTalkPageFull ||
+           state == kTalkTextPaused;
+}
+
 void DialogueHost::ClearText() {
     TextBalloonManager& m = TextBalloonManager::Instance();
     m.HideMarker(balloon, 2);

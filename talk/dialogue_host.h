@@ -41,6 +41,9 @@ class DialogueHost : public TalkDocument {
     void CreateBalloon();
     void DestroyBalloon();
     void ClearText();
+    // True while a talk runs and shows its text (revealing, choosing,
+    // waiting for the confirm input).
+    bool ShowsText() const;
 
     // The character size in pixels for the current screen width.
     static int fontSize;

@@ -153,6 +153,7 @@ void Stage::Exit() {
     currentRegion = firstRegion = nullptr;
     scene = nullptr;
     regionCount = 0;
+    leftTalk.waiting = 0;
     active = 0;
 }
 
@@ -304,8 +305,17 @@ void Stage::EnterRegion(Region* region) {
         old->snowOn = snowOn;
         old->rainOn = rainOn;
         old->shadowsOn = shadowsOn;
+        World().ShutdownBalloons();
         if (region->player && old->player) {
             region->player->BindStats(old->player->stats);
+        }
+        // A talk that one of the old region's objects fired can outlive it
+        // (the portal's talk changes the region while it runs): its wait is
+        // followed to the talk's end, or the world stays held by it.
+        for (const auto& t : old->triggerObjects) {
+            const TriggerObject* fired = t && t->box ? static_cast<const TriggerObject*>(t->box.get())
+                                                     : t ? &t->talk : nullptr;
+            if (fired != nullptr && fired->waiting == 1) leftTalk.waiting = 1;
         }
         old->ReleaseTriggerObjects();
         // The old scene's objects are made again when the region is entered again.
@@ -321,6 +331,7 @@ void Stage::EnterRegion(Region* region) {
         files.LoadFaceAdjacency(path, ground->node);
     }
     World().LoadingBarStep(3);
+    World().InitBalloons(region->scene.graphHandle, region->scene.cameraHandle);
     scene = &region->scene;
     shadows = region->shadows.get();
     carried.camera = scene->cameraHandle;
@@ -832,8 +843,11 @@ void Stage::UpdateTriggerObjects(float dt) {
     for (auto& t : triggerObjects) {
         if (!t) continue;
         if (t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
+        // A box that is gone is no longer drawn, but a talk it fired still ends.
+        if (t->box && t->box->gone && t->box->waiting != 0) t->box->TriggerObject::Update(dt, host);
         if (t->kind == 0 && t->talk.waiting != 0) t->talk.Update(dt, host);
     }
+    if (leftTalk.waiting != 0) leftTalk.Update(dt, host);
     if (currentRegion == nullptr) return;
     for (auto& s : currentRegion->soundObjects) {
         if (s && s->active) s->Update(dt, host);

@@ -123,6 +123,8 @@ class Stage {
     std::unique_ptr<Actor> npcs[kMaxNpcs];
     std::unique_ptr<StageTrigger> triggerObjects[kMaxTriggers];
     int32_t triggerObjectCount = 0;
+    // The wait of a talk whose trigger object went with the region it fired in.
+    TriggerObject leftTalk;
     std::unique_ptr<DroppedItem> droppedItems[kMaxItems];
     std::unique_ptr<FollowCamera> camera;
     ShadowCasters* shadows = nullptr;  // the current region's

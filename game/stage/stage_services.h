@@ -64,6 +64,10 @@ class StageServices {
     virtual void BeginTalkWith(Actor& /*partner*/) {}
     // A region change: the old region's characters are gone.
     virtual void ClearTalkPartner() {}
+    // The text balloons (the talk's among them) drawn in a region's scene
+    // graph with its camera; shut down when the region is left.
+    virtual void InitBalloons(uint32_t /*sceneGraph*/, uint32_t /*camera*/) {}
+    virtual void ShutdownBalloons() {}
     virtual void PlaySound(int /*soundId*/) {}
     // The program-wide effect holders the stage drives; null when none.
     virtual MarkerEffects* Markers() { return nullptr; }

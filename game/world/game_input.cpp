@@ -402,7 +402,7 @@ void GameWorld::HandleGameInput(float s) {
         if (host != nullptr) host->OnKey(13);
     }
     if (released[kCmdAction]) actionConsumed = 0;
-    const bool talkShowsText = host != nullptr && host->balloon >= 0;
+    const bool talkShowsText = host != nullptr && host->ShowsText();
     if (!actionConsumed && actor != nullptr && !actor->busy && actor->statusEffects[1] == 0 && !talkShowsText)
         LocalAttackStep(s, held[kCmdAction]);
 

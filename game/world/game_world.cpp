@@ -344,6 +344,10 @@ void GameWorld::Close() {
     if (blackScreenShown) HideBlackScreen(*this);
     if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);
     cursorImage = 0;
+    for (uint32_t& image : balloonImages) {
+        if (mainLayer != 0 && image != 0) world_engine::DestroyImage(mainLayer, image);
+        image = 0;
+    }
     if (g_rootHandle == rootHandle) {
         g_rootHandle = 0;
         g_mainViewHandle = 0;

@@ -339,6 +339,9 @@ class GameWorld : public PackEntrySource {
     int32_t state = kStateMenu;
     uint32_t rootHandle = 0, mainView = 0, overlayLayer = 0, mainLayer = 0;
     uint32_t screenImage = 0, cursorImage = 0;
+    // The text balloons' title bar and body, never shown themselves: the
+    // balloons draw through copies of them.
+    uint32_t balloonImages[2] = {0, 0};
     uint32_t timeBarImages[2] = {};
     int timeBarShown = 0;
 

@@ -1,5 +1,7 @@
 #include "game/world/world_stage_services.h"
 
+#include <string>
+
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
@@ -15,6 +17,7 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_file_path.h"
 #include "talk/talk_session.h"
+#include "ui/text_balloon_manager.h"
 
 int WorldStageServices::GameState() {
     return world_.state;
@@ -132,11 +135,7 @@ int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
     // waits for the talk it started to end.
     const TalkSession* talk = world_.talkSession.get();
     if (talk == nullptr || !talk->host) return -1;
-    const int32_t s = talk->host->state;
-    return s == kTalkStepping || s == kTalkChoosing || s == kTalkShowing || s == kTalkPageFull ||
-                   s == kTalkTextPaused
-               ? 1
-               : 0;
+    return talk->host->ShowsText() ? 1 : 0;
 }
 
 void WorldStageServices::EndTriggerTalk(bool clearTrigger) {
@@ -159,6 +158,27 @@ void WorldStageServices::BeginTalkWith(Actor& partner) {
 
 void WorldStageServices::ClearTalkPartner() {
     world_.talkPartner = nullptr;
+}
+
+void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
+    uint32_t* images = world_.balloonImages;
+    if (images[0] == 0 && world_.mainLayer != 0) {
+        const BalloonImageRow& row = BalloonImages(world_.width == 640 ? 3 : world_.width == 800 ? 2 : 1);
+        const std::string title = std::string(row.title) + ".bmp", body = std::string(row.body) + ".bmp";
+        images[0] = world_engine::CreateImage(world_.mainLayer, title.c_str(), 1, row.titleWidth, row.titleHeight,
+                                              true, 0, 0, 0, 0, 0);
+        images[1] = world_engine::CreateImage(world_.mainLayer, body.c_str(), 1, row.bodyWidth, row.bodyHeight,
+                                              true, 0, 0, 0, 0, 0);
+        for (int i = 0; i < 2; ++i) world_engine::SetImageVisible(images[i], 0);
+    }
+    TextBalloonManager::Instance().Init(sceneGraph, world_.mainView, camera, images[0], images[1], -1);
+    // A talk that runs on into the region shows its text in a new balloon.
+    if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->CreateBalloon();
+}
+
+void WorldStageServices::ShutdownBalloons() {
+    if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->DestroyBalloon();
+    TextBalloonManager::Shutdown();
 }
 
 void WorldStageServices::PlaySound(int soundId) {

@@ -54,6 +54,8 @@ class WorldStageServices : public StageServices {
     int QueryStageObject(int slot) override;
     void BeginTalkWith(Actor& partner) override;
     void ClearTalkPartner() override;
+    void InitBalloons(uint32_t sceneGraph, uint32_t camera) override;
+    void ShutdownBalloons() override;
     void PlaySound(int soundId) override;
     // The held icon and the pick-up request go to the world's item handling.
     int HeldIcon() override;

@@ -66,6 +66,7 @@
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
 #include "tests/e2e/x_input.h"
+#include "ui/text_balloon_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/widget.h"
 
@@ -89,6 +90,8 @@ constexpr float kPortal[2] = {500.0f, 990.0f};
 constexpr float kPortalSide[2] = {350.0f, 890.0f};
 constexpr float kBanditCamp[2] = {600.0f, 400.0f};
 constexpr int kBanditNumber = 101;
+// The potion (item type, id) the villager gives for the first answer.
+constexpr int kVillagerGift[2] = {20, 2};
 
 Widget* W(UiHandle h) {
     return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
@@ -241,20 +244,21 @@ class Driver {
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
-                "system menu %d, quiz %d (save %d), notice %d\n",
+                "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 g_world->state, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 g_world->stage->player->action, n != nullptr ? n->name.c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0);
+                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0, UiManager::Instance().objectCount);
         }
         if (g_world != nullptr && !g_world->stage)
             std::fprintf(
                 stderr,
                 "E2E state: %d, menu frames %d, main menu shown %d (handle %u), load %d, chapters %d, "
-                "ready %d, step phase %d\n",
+                "ready %d, step phase %d, UI objects %d\n",
                 g_world->state, g_world->menuFrames, Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
                 g_frontEndHandles.mainMenuRoot, Shown(g_frontEndHandles.loadRoot) ? 1 : 0,
-                Shown(g_frontEndHandles.chapterRoot) ? 1 : 0, g_frontEndHandles.menuReady, memo_);
+                Shown(g_frontEndHandles.chapterRoot) ? 1 : 0, g_frontEndHandles.menuReady, memo_,
+                UiManager::Instance().objectCount);
         std::fprintf(stderr, "E2E FAIL: %s: %s\n",
                      started_ && current_ < steps_.size() ? steps_[current_].name : "start", why.c_str());
         failed_ = finished_ = true;
@@ -690,37 +694,34 @@ class Driver {
                 }
                 if (g_world->state == kStateTalk) {
                     ReleaseMoveKeys();
+                    note_ = "talking after " + std::to_string(villagerTaps_) + " presses";
                     Settle(1500);  // the balloon reveals its text
                     return true;
                 }
                 float at[3] = {};
                 NodePosition(villager->node, at);
-                if (g_world->stage->nearestProp != villager && SteerTowards(at, 30.0f)) return false;
+                // The action key talks only to the marked prop (near, in
+                // front); pressed elsewhere it swings at the air.
+                if (g_world->stage->nearestProp != villager) {
+                    if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
+                    return false;
+                }
                 ReleaseMoveKeys();
-                if (villager->moveMode != 1 && villager->moveMode != 2) {
-                    // The action key talks only to a prop the server has
-                    // made talkable (move mode 1 or 2).
-                    villagerSkipped_ = true;
-                    note_ =
-                        "SKIPPED: reached the villager, but the action key cannot talk to it (its prop's "
-                        "move "
-                        "mode is " +
-                        std::to_string(villager->moveMode) + ", not 1 or 2)";
-                    return true;
+                if (villagerTaps_ == kVillagerTaps) {
+                    Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
+                         " presses of the action key started no talk (its move mode " +
+                         std::to_string(villager->moveMode) + ", talk partner " +
+                         (g_world->talkPartner != nullptr ? g_world->talkPartner->name : "none") +
+                         ", current trigger \"" + g_world->currentTrigger + "\")");
+                    return false;
                 }
-                if (++villagerTaps_ > kVillagerTaps) {
-                    villagerSkipped_ = true;
-                    note_ = "SKIPPED: reached the villager, but " + std::to_string(kVillagerTaps) +
-                            " presses of the action key started no talk";
-                    return true;
-                }
-                itemsBeforeTalk_ = CountItems(g_world->localStats);
+                ++villagerTaps_;
+                potionsBeforeTalk_ = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 Tap(Command(GameWorld::kCmdAction));
                 Settle(500);
                 return false;
             });
             add("villager's talk balloon", 10, [this] {
-                if (villagerSkipped_) return true;
                 const DialogueHost* host = g_world->talkSession && g_world->talkSession->host
                                                ? g_world->talkSession->host.get()
                                                : nullptr;
@@ -731,16 +732,34 @@ class Driver {
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
-                if (villagerSkipped_) return true;
                 // The action key confirms each sentence and takes the first
                 // option, "I will help you", which gives a potion.
                 if (g_world->state == kStateTalk) {
+                    const DialogueHost* h = g_world->talkSession ? g_world->talkSession->host.get() : nullptr;
+                    if (h != nullptr && h->state == kTalkChoosing && h->highlightedChoice != 0) {
+                        // An option is taken as a player takes it: the pointer
+                        // on its line (the first is the middle third of the
+                        // balloon's body), then the action key.
+                        const TextBalloon* b = TextBalloonManager::Instance().Get(h->balloon);
+                        if (b == nullptr) {
+                            Fail("the talk offers a choice without a balloon");
+                            return false;
+                        }
+                        float left = 0, top = 0, width = 0, height = 0;
+                        b->BodyRect(&left, &top, &width, &height);
+                        const int x = static_cast<int>(left + width / 2), y = static_cast<int>(top + height / 2);
+                        std::fprintf(stderr, "E2E talk: a choice; the pointer to the first option at %d,%d\n", x, y);
+                        Then(0, [this, x, y] { x_.MoveTo(x, y); });
+                        Settle(300);
+                        return false;
+                    }
                     ConfirmTalk();
                     return false;
                 }
-                const int items = CountItems(g_world->localStats);
-                note_ = "items " + std::to_string(itemsBeforeTalk_) + " -> " + std::to_string(items);
-                if (items <= itemsBeforeTalk_) {
+                const int potions = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
+                note_ = "the villager's potions in the bag " + std::to_string(potionsBeforeTalk_) + " -> " +
+                        std::to_string(potions);
+                if (potions != potionsBeforeTalk_ + 1) {
                     Fail("the villager's gift is not in the bag (" + note_ + ")");
                     return false;
                 }
@@ -817,19 +836,8 @@ class Driver {
             }
             if (g_world->state != kStateMenu || g_world->stage) return false;
             if (g_frontEndHandles.mainMenuRoot == 0) {
-                // Known fault: the menu comes back without its screens, so
-                // there is no main menu to quit from.
-                if (memo_ == 2) {
-                    memo_ = 3;
-                    Settle(5000);
-                    return false;
-                }
-                quitByWindow_ = true;
-                note_ =
-                    "FAULT: the menu came back without its screens (no main menu); the client is closed with "
-                    "its "
-                    "window's close button";
-                return true;
+                Fail("the menu came back without its screens (no main menu)");
+                return false;
             }
             if (!MenuShown()) {
                 // The front end comes back on one of its screens: Escape
@@ -842,10 +850,6 @@ class Driver {
             return true;
         });
         add("quit from the main menu", 30, [this] {
-            if (quitByWindow_) {
-                if (memo_ == 0 && x_.CloseClientWindow()) memo_ = 2;
-                return false;
-            }
             if (memo_ == 0) {
                 memo_ = 1;
                 Click(MainButton(MainMenuScreen::kQuit));
@@ -1053,8 +1057,8 @@ class Driver {
     uint32_t stepStart_ = 0, lastRun_ = 0, lastOpen_ = 0;
     bool started_ = false, finished_ = false, failed_ = false;
     int memo_ = 0;
-    bool talkLogged_ = false, talkShot_ = false, villagerSkipped_ = false, quitByWindow_ = false;
-    // Presses of the action key at the villager before its talk is given up.
+    bool talkLogged_ = false, talkShot_ = false;
+    // Presses of the action key at the marked villager before the step fails.
     static constexpr int kVillagerTaps = 8;
     int villagerTaps_ = 0;
     std::string note_;
@@ -1062,7 +1066,7 @@ class Driver {
     bool held_[256] = {};
     std::vector<std::string> shotFailures_;
     float start_[3] = {};
-    int itemsAtStart_ = 0, moneyAtStart_ = 0, itemsBeforeTalk_ = 0;
+    int itemsAtStart_ = 0, moneyAtStart_ = 0, potionsBeforeTalk_ = 0;
     int fightPhase_ = 0, bandit_ = -1, itemsBeforeDrop_ = 0, moneyBeforeDrop_ = 0;
     uint32_t dropWait_ = 0, insideAt_ = 0, attackDownAt_ = 0, fightLogAt_ = 0;
     int lastStage_ = -1, stagesSeen_ = 0, presses_ = 0, banditHealth_ = -1, unreachable_ = -1;

@@ -85,7 +85,7 @@ const char kChapterTalk[] =
     "    <OL>\r\n"
     "      <LI script=\"helped = 1 coins = sys(q MONEY)\">好，我來幫你。\r\n"
     "        <LI speaker=\"村民\" event=SOUNDPLAY_3_0 script=\"sys(s "
-    "+ITEM_26_3 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
+    "+ITEM_20_2 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
     "      </LI>\r\n"
     "      <LI if=\"sys(q MONEY) >= 100\">我給你一百兩。\r\n"
     "        <LI speaker=\"村民\" script=\"sys(s -MONEY 100)\">這怎麼好意思。</LI>\r\n"
@@ -113,7 +113,7 @@ const char kChapterTalk[] =
     "\r\n"
     "<!-- 清除強盜後由怪物群組觸發 -->\r\n"
     "<TALK aname=BanditsCleared>\r\n"
-    "  <LI speaker=\"村民\" if=\"helped == 1\" script=\"sys(s +ITEM_26_5 1)\">你真是英雄！</LI>\r\n"
+    "  <LI speaker=\"村民\" if=\"helped == 1\" script=\"sys(s +ITEM_20_3 1)\">你真是英雄！</LI>\r\n"
     "  <LI speaker=\"村民\" link=GateGuard>去跟守衛說一聲吧。</LI>\r\n"
     "</TALK>\r\n";
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effects/weather.h"
 #include "engine/core/engine_root.h"
@@ -59,8 +61,12 @@ class RecordingServices : public StageServices {
         return 1;
     }
     void BeginTalkWith(Actor& who) override { partner = &who; }
+    // The balloons: set up for a scene graph and camera, or {0, 0} shut down.
+    void InitBalloons(uint32_t graph, uint32_t camera) override { balloons.push_back({graph, camera}); }
+    void ShutdownBalloons() override { balloons.push_back({0, 0}); }
 
     Actor* partner = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> balloons;
     std::vector<int> queried;
 
     std::vector<int> bar;
@@ -141,6 +147,9 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_STREQ(yard->scene.name, "C1_01");
     EXPECT_NE(yard->scene.graphHandle, gate->scene.graphHandle) << "each region has its own scene graph";
     EXPECT_EQ(gate->scene.objects.size(), 0u) << "the gate's objects wait for its entry";
+    using Balloons = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle}}))
+        << "the talk's balloons draw in the entered region";
     EXPECT_EQ(gate->scene.lights.size(), 1u) << "its static part is read with the level";
 
     // The courtyard: its ground with adjacency, three walls and the well.
@@ -184,6 +193,10 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
     EXPECT_EQ(stage_.triggerObjectCount, 2) << "the portal back and the gate's block";
+    EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle},
+                                            {0, 0},
+                                            {gate->scene.graphHandle, gate->scene.cameraHandle}}))
+        << "the courtyard's balloons go, the gate's are set up";
 
     stage_.EnterRegion(yard);
     ASSERT_EQ(stage_.currentRegion, yard);
@@ -281,6 +294,71 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     // Its per-frame step keeps the talk's mode.
     stage_.Update(1.0f);
     EXPECT_EQ(villager->moveMode, 2);
+}
+
+// The world as a trigger's talk holds it: from the talk's start the
+// trigger is the current one, and the world is busy until the trigger's
+// wait sees the balloon close.
+class TalkingServices : public RecordingServices {
+  public:
+    int RunTriggerTalk(const char* name) override {
+        trigger = name;
+        talking = true;
+        return 1;
+    }
+    int AdvanceTalkBalloon(int) override { return talking ? 1 : 0; }
+    void EndTriggerTalk(bool clearTrigger) override {
+        if (clearTrigger) trigger.clear();
+    }
+    int TalkBusy() override { return partner != nullptr || !trigger.empty() ? 1 : 0; }
+
+    std::string trigger;
+    bool talking = false;
+};
+
+// A talk ends its trigger's hold on the world even when the trigger object
+// is gone before it: the portal's talk changes the region while it runs, and
+// a box's talk can outlast the box's fade. Then the villager can be talked to.
+TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
+    TalkingServices talk;
+    stage_.services = &talk;
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    Region* gate = stage_.regions[1].get();
+
+    // Into the courtyard's portal: its talk starts and changes the region.
+    ASSERT_NE(StandPlayer(500.0f, 960.0f), nullptr);
+    stage_.UpdateTriggerVolumes();
+    ASSERT_EQ(talk.trigger, "portal");
+    stage_.EnterRegion(gate);
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(talk.TalkBusy(), 1) << "the talk still runs";
+    talk.talking = false;
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(talk.TalkBusy(), 0) << "the talk ended in the gate";
+
+    ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
+    stage_.FindMarkers();
+    ASSERT_EQ(stage_.nearestProp, stage_.props[0].get());
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(talk.partner, stage_.props[0].get());
+
+    // Back in the courtyard, a box whose talk runs on after it faded away.
+    talk.partner = nullptr;
+    stage_.EnterRegion(stage_.regions[0].get());
+    StageTrigger* box = nullptr;
+    for (auto& t : stage_.triggerObjects)
+        if (t && t->kind == 1) box = t.get();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
+    stage_.FindMarkers();
+    EXPECT_EQ(stage_.PressAction(), 1);
+    ASSERT_EQ(talk.trigger, "MONEYBOX");
+    for (int frames = 0; !box->box->gone && frames < 400; ++frames) stage_.UpdateTriggerObjects(1.0f);
+    ASSERT_EQ(box->box->gone, 1);
+    EXPECT_EQ(talk.TalkBusy(), 1);
+    talk.talking = false;
+    stage_.UpdateTriggerObjects(1.0f);
+    EXPECT_EQ(talk.TalkBusy(), 0) << "the talk ended after the box went";
 }
 
 TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
