@@ -236,7 +236,9 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
         EXPECT_EQ(r.Word(stats_id::kEquipSet), w.set);
         EXPECT_EQ(me.weaponTypes[0], w.type);
         EXPECT_EQ(me.weaponNodes[0] != 0, w.model);
-        if (w.model) EXPECT_NE(me.weaponNodes[0], oldModel) << "a model of the new weapon";
+        if (w.model) {
+            EXPECT_NE(me.weaponNodes[0], oldModel) << "a model of the new weapon";
+        }
         EXPECT_EQ(me.weaponNumber, w.skin);
         EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
         EXPECT_EQ(me.magicRecords[0], w.magic);
