@@ -7,13 +7,15 @@
 //   e2e_client first|restart ARTEFACT_DIR FIXTURE_DIR
 //
 // runs in the game's bin folder. "first" starts with an empty save folder:
-// skips the opening movie, creates a character, plays chapter 1 (walk, the
-// treasure box, a bandit and its drop, the portal to the gate, the villager's
-// talk), saves from the system menu and quits through the menus, writing
-// what it saved to ARTEFACT_DIR/saved_record.txt. "restart" loads that
-// character and checks the loaded game against the record. Milestone
-// pictures go to ARTEFACT_DIR and are compared with FIXTURE_DIR. Lines
-// starting "E2E " report each step; the exit code is 0 when every step passed.
+// skips the opening movie, creates a character, plays chapter 1 (a run, a
+// jump and a switch of weapons, the treasure box, a bandit and its drop, a
+// bandit's blows and the player's getting up, the portal to the gate and its
+// rain, the villager's talk), saves from the system menu and quits through
+// the menus, writing what it saved to ARTEFACT_DIR/saved_record.txt.
+// "restart" loads that character and checks the loaded game against the
+// record. Milestone pictures go to ARTEFACT_DIR and are compared with
+// FIXTURE_DIR. Lines starting "E2E " report each step; the exit code is 0
+// when every step passed.
 #include <platform/input.h>
 #include <platform/sys.h>
 #include <platform/window.h>
@@ -35,6 +37,8 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
+#include "effects/effect_manager.h"
+#include "effects/magic_effects.h"
 #include "effects/target_finder.h"
 #include "effects/weather.h"
 #include "engine/core/engine_handle.h"
@@ -472,7 +476,7 @@ class Driver {
 
     void BuildSteps() {
         auto add = [this](const char* name, uint32_t seconds, std::function<bool()> run) {
-            steps_.push_back({name, seconds * 1000, std::move(run)});
+            AddStep(name, seconds, std::move(run));
         };
         add("client window", 30, [this] {
             if (app_->window == nullptr || app_->root == 0) return false;
@@ -1047,10 +1051,66 @@ class Driver {
         return true;
     }
 
-    // The action key with a magic weapon worn: a projectile flies.
+    // The flying magic of the player's weapon, when one is on its way.
+    const MagicProjectile* FlyingMagic() const {
+        const Actor* p = Player();
+        const EffectManager* m = EffectManager::Peek();
+        if (p == nullptr || m == nullptr || p->magicRecords[0] == 0) return nullptr;
+        for (const auto& set : m->MagicSets()) {
+            if (MagicKey(set->magic, set->level) != p->magicRecords[0]) continue;
+            for (const MagicProjectile& f : set->projectiles)
+                if (f.caster != nullptr && f.caster->EffectCharacter() == p && f.state == 2) return &f;
+        }
+        return nullptr;
+    }
+
+    // The change-equipment key up to the set whose weapon brings magic, the
+    // action key: the magic's flying part leaves and flies; then back to the
+    // first set.
     bool MagicStep() {
-        Fail("no magic weapon to attack with");
-        return false;
+        Actor* p = Player();
+        if (p == nullptr || g_world->localStats == nullptr) return false;
+        if (TalkInTheWay()) return false;
+        if (memo_ == 0) {
+            if (p->magicRecords[0] == 0) {
+                if (++magicSwitches_ > ActorStats::kEquipmentSets) {
+                    Fail("no equipment set holds a weapon with magic");
+                    return false;
+                }
+                Tap(Command(GameWorld::kCmdChangeEquip));
+                Settle(300);
+                return false;
+            }
+            if (!Standing(*p)) return false;
+            memo_ = 1;
+            Tap(Command(GameWorld::kCmdAction));
+            return false;
+        }
+        if (memo_ == 1) {
+            const MagicProjectile* f = FlyingMagic();
+            if (f == nullptr) return false;
+            std::copy(f->position, f->position + 3, moveFrom_);
+            memo_ = 2;
+            return false;
+        }
+        if (memo_ == 2) {
+            const MagicProjectile* f = FlyingMagic();
+            if (f == nullptr) {
+                Fail("the magic ended before it flew");
+                return false;
+            }
+            const float flown = std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]);
+            if (flown < 40.0f) return false;
+            Log("magic", ("flew " + std::to_string(static_cast<int>(flown)) + " units").c_str());
+            memo_ = 3;
+        }
+        if (g_world->localStats->Word(stats_id::kEquipSet) != 0) {
+            Tap(Command(GameWorld::kCmdChangeEquip));
+            Settle(300);
+            return false;
+        }
+        note_ = "the magic flew; back on the first set";
+        return true;
     }
 
     // The nearest bandit still on its feet, or null.
@@ -1364,7 +1424,7 @@ class Driver {
     float moveFrom_[3] = {};
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
-    int healthBefore_ = 0;
+    int healthBefore_ = 0, magicSwitches_ = 0;
 };
 
 // The client's application with the scripted player looking on after each frame.
