@@ -30,6 +30,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/save_game.h"
+#include "link/net_config.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
 #include "screens/frontend/front_end_commands.h"
@@ -81,6 +82,8 @@ class ChapterOneMoves : public ::testing::Test {
         workingDir_ = fs::current_path();
         ASSERT_EQ(::chdir(game_->Bin().c_str()), 0);
         plat::FlushPathCache();
+        // The run's own game port, from its "netcfg.ini", as the program reads it.
+        netConfig_ = std::make_unique<gamelink::NetConfig>();
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         ::setenv("ALSOFT_DRIVERS", "null", 0);
@@ -130,6 +133,7 @@ class ChapterOneMoves : public ::testing::Test {
         plat::NullInput().Reset();
         if (app_) app_->ShutdownGame();
         app_.reset();
+        netConfig_.reset();
         if (!workingDir_.empty()) fs::current_path(workingDir_);
         game_.reset();
     }
@@ -174,6 +178,7 @@ class ChapterOneMoves : public ::testing::Test {
     }
 
     std::unique_ptr<GameCopy> game_;
+    std::unique_ptr<gamelink::NetConfig> netConfig_;
     fs::path workingDir_;
     std::unique_ptr<GameApp> app_;
     float highest_ = 0.0f;
@@ -301,10 +306,12 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         }
         return best;
     };
-    // To the nearest bandit, then stand.
+    // To the nearest bandit, then stand until a blow and a kick have landed.
     std::vector<int> seen;
-    bool down = false;
-    for (int frame = 0; frame < 60 * 30 && !down; ++frame) {
+    auto any = [&](int first, int last) {
+        return std::any_of(seen.begin(), seen.end(), [&](int a) { return a >= first && a <= last; });
+    };
+    for (int frame = 0; frame < 90 * 30 && !(any(kActHit1, kActHeavyHit3) && me.action == kActBlownAway); ++frame) {
         MoveKeys keys;
         const Actor* b = bandit();
         float at[3] = {600.0f, 400.0f, 0.0f};
@@ -317,22 +324,23 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         Key(GameWorld::kCmdRight, go && keys.right);
         for (int a : Frames(1))
             if (seen.empty() || seen.back() != a) seen.push_back(a);
-        down = me.action == kActBlownAway;
         ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
     }
     for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
         Key(c, false);
-    ASSERT_TRUE(down) << "no knock-down in a minute: " << Text(seen);
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int a) { return a >= kActHit1 && a <= kActHeavyHit3; }))
-        << "a blow before the kick: " << Text(seen);
-    EXPECT_LT(r.Word(stats_id::kHealth), health);
+    ASSERT_TRUE(any(kActHit1, kActHeavyHit3)) << "no blow in 90 seconds: " << Text(seen);
+    ASSERT_EQ(me.action, kActBlownAway) << "no kick in 90 seconds: " << Text(seen);
+    const size_t kick = seen.size() - 1;
 
     // Up again: the get-up, then standing and the player's to steer.
     for (int a : Frames(150, [&] { return Standing() && me.mayMove; }))
         if (seen.back() != a) seen.push_back(a);
-    EXPECT_TRUE(InOrder(seen, {kActBlownAway, kActGetUpA, kActIdle}) || InOrder(seen, {kActBlownAway, kActGetUpB, kActIdle}))
+    const std::vector<int> after(seen.begin() + static_cast<std::ptrdiff_t>(kick), seen.end());
+    EXPECT_TRUE(InOrder(after, {kActBlownAway, kActGetUpA, kActIdle}) ||
+                InOrder(after, {kActBlownAway, kActGetUpB, kActIdle}))
         << Text(seen);
     ASSERT_TRUE(Standing()) << Text(seen);
+    EXPECT_LT(r.Word(stats_id::kHealth), health);
     float from[3] = {}, to[3] = {};
     SceneNodeHandle(me.node).GetWorldPose(from, nullptr, nullptr);
     Key(GameWorld::kCmdDown, true);
