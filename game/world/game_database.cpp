@@ -652,6 +652,17 @@ HitFrameRecord FindHitFrameRecord(const GameDatabase* db, const char* code) {
     return HitFrameRecord();
 }
 
+std::string FindWeaponSkinCode(const GameDatabase* db, const char* model, int type0, int type1) {
+    if (db == nullptr || model == nullptr || std::strlen(model) < 4) return {};
+    const DatabaseTable& t = db->HitFrames();
+    for (int r = 0; r < t.Rows(); ++r) {
+        const char* code = t.Text(r, 1);
+        if (std::strlen(code) < 7 || std::strncmp(code, model, 4) != 0 || code[4] != 'w') continue;
+        if (t.Num(r, 24) == type0 && t.Num(r, 25) == type1) return std::string(code, 7);
+    }
+    return {};
+}
+
 AiRecord FindAiRecord(const GameDatabase* db, int id) {
     if (db == nullptr) return AiRecord();
     const DatabaseTable& t = db->Ai();

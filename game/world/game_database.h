@@ -231,6 +231,10 @@ ItemRecord GetItemRecord(const GameDatabase* db, int type, int id);
 KongFuRecord FindKongFuRecord(const GameDatabase* db, int id);
 int FindKongFuIndex(const GameDatabase* db, int id);
 HitFrameRecord FindHitFrameRecord(const GameDatabase* db, const char* code);
+// The skin code ("m011w02") a model wears with the weapon pair (type0,
+// type1): the first hit-frame row of the model (its code's first four
+// characters, then "w") whose cells 24 and 25 hold the pair; empty when none.
+std::string FindWeaponSkinCode(const GameDatabase* db, const char* model, int type0, int type1);
 AiRecord FindAiRecord(const GameDatabase* db, int id);
 NpcRecord FindNpcRecord(const GameDatabase* db, int number);
 

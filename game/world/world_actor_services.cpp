@@ -79,6 +79,10 @@ float WorldActorServices::BodyRadius(const CharDefinition* def) {
     return def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
 }
 
+std::string WorldActorServices::WeaponSkin(const char* model, int type0, int type1) {
+    return FindWeaponSkinCode(world_.Database(), model, type0, type1);
+}
+
 void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
     const Vec3& c = a.sector.CentrePoint();
     const float at[3] = {c.x, c.y, c.z};

@@ -35,6 +35,7 @@ class WorldActorServices : public ActorServices {
     int HitRows(const CharDefinition* def, int clip, ActorHitRow* out2) override;
     int BlownAwayRows(const CharDefinition* def, ActorHitRow* out2) override;
     float BodyRadius(const CharDefinition* def) override;
+    std::string WeaponSkin(const char* model, int type0, int type1) override;
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;
 

@@ -7,13 +7,15 @@
 //   e2e_client first|restart ARTEFACT_DIR FIXTURE_DIR
 //
 // runs in the game's bin folder. "first" starts with an empty save folder:
-// skips the opening movie, creates a character, plays chapter 1 (walk, the
-// treasure box, a bandit and its drop, the portal to the gate, the villager's
-// talk), saves from the system menu and quits through the menus, writing
-// what it saved to ARTEFACT_DIR/saved_record.txt. "restart" loads that
-// character and checks the loaded game against the record. Milestone
-// pictures go to ARTEFACT_DIR and are compared with FIXTURE_DIR. Lines
-// starting "E2E " report each step; the exit code is 0 when every step passed.
+// skips the opening movie, creates a character, plays chapter 1 (a run, a
+// jump and a switch of weapons, the treasure box, a bandit and its drop, a
+// bandit's blows and the player's getting up, the portal to the gate and its
+// rain, the villager's talk), saves from the system menu and quits through
+// the menus, writing what it saved to ARTEFACT_DIR/saved_record.txt.
+// "restart" loads that character and checks the loaded game against the
+// record. Milestone pictures go to ARTEFACT_DIR and are compared with
+// FIXTURE_DIR. Lines starting "E2E " report each step; the exit code is 0
+// when every step passed.
 #include <platform/input.h>
 #include <platform/sys.h>
 #include <platform/window.h>
@@ -35,7 +37,10 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
+#include "effects/effect_manager.h"
+#include "effects/magic_effects.h"
 #include "effects/target_finder.h"
+#include "effects/weather.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"
@@ -80,6 +85,19 @@ namespace {
 // bandit can leave the ground the player can reach.
 constexpr bool kFightSteps = false;
 
+// The player's own moves in the courtyard: a run, a jump, and a switch of
+// the equipment set and back.
+constexpr bool kMoveSteps = true;
+// A magic attack that launches its projectile. Off: magic comes from the
+// worn weapon's magic text (the sample's staff), and a new character wears
+// only the sword; nothing in chapter 1 hands it the staff.
+constexpr bool kMagicStep = false;
+// Standing by a bandit without fighting back: its blows hit, its kick
+// knocks the player down, and the player gets up and walks on.
+constexpr bool kKnockDownStep = true;
+// The gate's rain: drops are drawn.
+constexpr bool kRainStep = true;
+
 // The letters of the created character's name: letters bound to a command
 // would also act in the menu while they are typed, so only free ones are used.
 constexpr const char* kNameLetters = "testrvkopquiyzxjhgfdnmclwab";
@@ -92,6 +110,9 @@ constexpr float kBanditCamp[2] = {600.0f, 400.0f};
 constexpr int kBanditNumber = 101;
 // The potion (item type, id) the villager gives for the first answer.
 constexpr int kVillagerGift[2] = {20, 2};
+// Open ground west of the well, where the run ends and the jump and the
+// weapon switch are made.
+constexpr float kRunGoal[2] = {250.0f, 330.0f};
 
 Widget* W(UiHandle h) {
     return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
@@ -459,7 +480,7 @@ class Driver {
 
     void BuildSteps() {
         auto add = [this](const char* name, uint32_t seconds, std::function<bool()> run) {
-            steps_.push_back({name, seconds * 1000, std::move(run)});
+            AddStep(name, seconds, std::move(run));
         };
         add("client window", 30, [this] {
             if (app_->window == nullptr || app_->root == 0) return false;
@@ -601,6 +622,7 @@ class Driver {
                 Shot("courtyard", HudButtons());
                 return true;
             });
+            if (kMoveSteps) AddMoveSteps();
             add("treasure box opened", 60, [this] {
                 StageTrigger* box = FindTrigger("MONEYBOX");
                 if (box == nullptr) {
@@ -654,6 +676,9 @@ class Driver {
                     return true;
                 });
             }
+            if (kKnockDownStep) {
+                AddStep("hit, knocked down and up again", 120, [this] { return KnockDownStep(); });
+            }
             add("through the portal to the gate", 90, [this] {
                 if (SameText(RegionName(*g_world), "C1_02") && g_world->state == kStatePlay) {
                     ReleaseMoveKeys();
@@ -686,6 +711,7 @@ class Driver {
                 Shot("gate", HudButtons());
                 return true;
             });
+            if (kRainStep) AddStep("rain at the gate", 15, [this] { return RainStep(); });
             add("villager's talk", 60, [this] {
                 Actor* villager = FindProp("Villager");
                 if (villager == nullptr) {
@@ -865,6 +891,329 @@ class Driver {
             }
             return true;
         });
+    }
+
+    // ---- the player's own moves and the bandits' blows
+
+    void AddStep(const char* name, uint32_t seconds, std::function<bool()> run) {
+        steps_.push_back({name, seconds * 1000, std::move(run)});
+    }
+    void AddMoveSteps() {
+        AddStep("ran", 30, [this] { return RunStep(); });
+        AddStep("jumped and landed", 15, [this] { return JumpStep(); });
+        AddStep("weapons switched and back", 20, [this] { return WeaponStep(); });
+        if (kMagicStep) {
+            AddStep("magic launched", 20, [this] { return MagicStep(); });
+        } else {
+            AddStep("magic", 1, [this] {
+                note_ =
+                    "SKIPPED: a magic attack (magic comes with a weapon's magic text, the sample's staff, and a new "
+                    "character has none)";
+                return true;
+            });
+        }
+    }
+
+    Actor* Player() const { return g_world->stage ? g_world->stage->player.get() : nullptr; }
+    // Notes the player's action this frame; a step reads what it went through.
+    void SeeAction() {
+        const Actor* p = Player();
+        if (p != nullptr && p->action >= 0 && p->action < 64) actionsSeen_ |= uint64_t{1} << p->action;
+    }
+    bool Seen(int action) const { return ((actionsSeen_ >> action) & 1) != 0; }
+    bool SeenAny(int first, int last) const {
+        for (int a = first; a <= last; ++a)
+            if (Seen(a)) return true;
+        return false;
+    }
+    std::string ActionsSeen() const {
+        std::string out;
+        for (int a = 0; a < 64; ++a)
+            if (Seen(a)) out += (out.empty() ? "" : " ") + std::to_string(a);
+        return out;
+    }
+    float WalkedFrom(const float from[3]) const {
+        float p[3] = {};
+        PlayerPosition(*g_world, p);
+        return std::hypot(p[0] - from[0], p[1] - from[1]);
+    }
+    // Standing, free to take the next key.
+    bool Standing(const Actor& p) const {
+        return !p.airborne && p.controllable && (p.action == kActIdle || p.action == kActArmedIdle);
+    }
+
+    // Holding the way to open ground: the walk turns into a run.
+    bool RunStep() {
+        if (TalkInTheWay()) return false;
+        SeeAction();
+        if (memo_ == 0) {
+            memo_ = 1;
+            actionsSeen_ = 0;
+            PlayerPosition(*g_world, moveFrom_);
+        }
+        if (SteerTowards(kRunGoal, 20.0f)) return false;
+        const float ran = WalkedFrom(moveFrom_);
+        if (!Seen(kActRun) || ran < 100.0f) {
+            Fail("the player went " + std::to_string(static_cast<int>(ran)) + " units without running (actions " +
+                 ActionsSeen() + ")");
+            return false;
+        }
+        note_ = "went " + std::to_string(static_cast<int>(ran)) + " units, running (actions " + ActionsSeen() + ")";
+        Settle(800);
+        return true;
+    }
+
+    // The jump key from a stand: take-off, flight, landing, standing again.
+    bool JumpStep() {
+        Actor* p = Player();
+        if (p == nullptr) return false;
+        SeeAction();
+        if (memo_ == 0) {
+            if (!Standing(*p)) return false;  // the run's coast ends first
+            memo_ = 1;
+            actionsSeen_ = 0;
+            jumpTop_ = 0.0f;
+            Tap(Command(GameWorld::kCmdJump));
+            return false;
+        }
+        jumpTop_ = std::max(jumpTop_, p->jumpHeight);
+        if (!Seen(kActLand) || p->airborne || !Standing(*p)) return false;
+        if (!Seen(kActTakeOff) || jumpTop_ <= 0.0f) {
+            Fail("the player landed without a take-off or a rise (actions " + ActionsSeen() + ", top " +
+                 std::to_string(jumpTop_) + ")");
+            return false;
+        }
+        note_ = "took off, rose " + std::to_string(static_cast<int>(jumpTop_)) + " units and landed (actions " +
+                ActionsSeen() + ")";
+        Settle(500);
+        return true;
+    }
+
+    // What the worn equipment set shows and gives.
+    struct WeaponLook {
+        int set = -1, type = 0, skin = 0, attack = 0;
+        bool model = false;
+        bool operator==(const WeaponLook& o) const {
+            return set == o.set && type == o.type && skin == o.skin && attack == o.attack && model == o.model;
+        }
+        std::string Text() const {
+            return "set " + std::to_string(set) + ", weapon type " + std::to_string(type) + (model ? " shown" : "") +
+                   ", skin " + std::to_string(skin) + ", attack " + std::to_string(attack);
+        }
+    };
+    WeaponLook Look() const {
+        const Actor* p = Player();
+        const ActorStats* s = g_world->localStats;
+        WeaponLook l;
+        if (p == nullptr || s == nullptr) return l;
+        l.set = s->Word(stats_id::kEquipSet);
+        l.type = p->weaponTypes[0];
+        l.skin = p->weaponNumber;
+        l.attack = s->Word(stats_id::kAttack);
+        l.model = p->weaponNodes[0] != 0;
+        return l;
+    }
+
+    // The change-equipment key: the next set (the new character's second set
+    // is empty, so the sword goes and its attack bonus with it), then round
+    // to the first set again.
+    bool WeaponStep() {
+        Actor* p = Player();
+        if (p == nullptr || g_world->localStats == nullptr) return false;
+        const WeaponLook now = Look();
+        if (memo_ == 0) {
+            if (!Standing(*p)) return false;
+            worn_ = now;
+            memo_ = 1;
+            Tap(Command(GameWorld::kCmdChangeEquip));
+            Settle(300);
+            return false;
+        }
+        if (memo_ == 1) {
+            if (now.set == worn_.set) return false;
+            if (now.type == worn_.type && now.skin == worn_.skin && now.model == worn_.model) {
+                Fail("the equipment set changed but the weapon did not: " + now.Text());
+                return false;
+            }
+            if (now.attack == worn_.attack) {
+                Fail("the weapon changed but the attack did not follow: " + worn_.Text() + " -> " + now.Text());
+                return false;
+            }
+            Log("weapons", (worn_.Text() + " -> " + now.Text()).c_str());
+            memo_ = 2;
+        }
+        if (now.set != worn_.set) {
+            Tap(Command(GameWorld::kCmdChangeEquip));
+            Settle(300);
+            return false;
+        }
+        if (!(now == worn_)) {
+            Fail("back on the first set the weapon differs: " + worn_.Text() + " before, " + now.Text() + " now");
+            return false;
+        }
+        note_ = "switched and back to " + now.Text();
+        return true;
+    }
+
+    // The flying magic of the player's weapon, when one is on its way.
+    const MagicProjectile* FlyingMagic() const {
+        const Actor* p = Player();
+        const EffectManager* m = EffectManager::Peek();
+        if (p == nullptr || m == nullptr || p->magicRecords[0] == 0) return nullptr;
+        for (const auto& set : m->MagicSets()) {
+            if (MagicKey(set->magic, set->level) != p->magicRecords[0]) continue;
+            for (const MagicProjectile& f : set->projectiles)
+                if (f.caster != nullptr && f.caster->EffectCharacter() == p && f.state == 2) return &f;
+        }
+        return nullptr;
+    }
+
+    // The change-equipment key up to the set whose weapon brings magic, the
+    // action key: the magic's flying part leaves and flies; then back to the
+    // first set.
+    bool MagicStep() {
+        Actor* p = Player();
+        if (p == nullptr || g_world->localStats == nullptr) return false;
+        if (TalkInTheWay()) return false;
+        if (memo_ == 0) {
+            if (p->magicRecords[0] == 0) {
+                if (++magicSwitches_ > ActorStats::kEquipmentSets) {
+                    Fail("no equipment set holds a weapon with magic");
+                    return false;
+                }
+                Tap(Command(GameWorld::kCmdChangeEquip));
+                Settle(300);
+                return false;
+            }
+            if (!Standing(*p)) return false;
+            memo_ = 1;
+            Tap(Command(GameWorld::kCmdAction));
+            return false;
+        }
+        if (memo_ == 1) {
+            const MagicProjectile* f = FlyingMagic();
+            if (f == nullptr) return false;
+            std::copy(f->position, f->position + 3, moveFrom_);
+            memo_ = 2;
+            return false;
+        }
+        if (memo_ == 2) {
+            const MagicProjectile* f = FlyingMagic();
+            if (f == nullptr) {
+                Fail("the magic ended before it flew");
+                return false;
+            }
+            const float flown = std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]);
+            if (flown < 40.0f) return false;
+            Log("magic", ("flew " + std::to_string(static_cast<int>(flown)) + " units").c_str());
+            memo_ = 3;
+        }
+        if (g_world->localStats->Word(stats_id::kEquipSet) != 0) {
+            Tap(Command(GameWorld::kCmdChangeEquip));
+            Settle(300);
+            return false;
+        }
+        note_ = "the magic flew; back on the first set";
+        return true;
+    }
+
+    // The nearest bandit still on its feet, or null.
+    const Actor* NearestStandingBandit(float* distance) const {
+        const Stage* stage = g_world->stage.get();
+        float p[3] = {};
+        PlayerPosition(*g_world, p);
+        const Actor* best = nullptr;
+        for (int i = 0; stage != nullptr && i < Stage::kMaxNpcs; ++i) {
+            const Actor* a = stage->npcs[i].get();
+            float q[3] = {};
+            if (a == nullptr || a->charNumber != kBanditNumber || a->action == kActKnockDown ||
+                a->action == kActFadeOut || a->action == kActDefeated || !NodePosition(a->node, q))
+                continue;
+            const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
+            if (best == nullptr || d < *distance) best = a, *distance = d;
+        }
+        return best;
+    }
+
+    // By a bandit, not fighting back: a blow (a hit reaction, health
+    // falling) and the kick that knocks the player down; then the player
+    // gets up, stands free and walks on.
+    bool KnockDownStep() {
+        GameWorld& w = *g_world;
+        if (w.state == kStateDown) {
+            Fail("the player was beaten (actions " + ActionsSeen() + ")");
+            return false;
+        }
+        if (TalkInTheWay()) return false;
+        Actor* p = Player();
+        if (p == nullptr || w.localStats == nullptr) return false;
+        SeeAction();
+        const int health = w.localStats->Word(stats_id::kHealth);
+        const uint32_t now = plat::Milliseconds();
+        if (memo_ == 0) {
+            memo_ = 1;
+            actionsSeen_ = 0;
+            healthBefore_ = health;
+            fightLogAt_ = now;
+        }
+        if (memo_ == 1) {
+            if (SeenAny(kActHit1, kActHeavyHit3) && Seen(kActBlownAway) && health < healthBefore_) {
+                Log("knocked down", ("hit and knocked down, health " + std::to_string(healthBefore_) + " -> " +
+                                     std::to_string(health) + " (actions " + ActionsSeen() + ")")
+                                        .c_str());
+                memo_ = 2;
+                return false;
+            }
+            float d = 0.0f;
+            const Actor* bandit = NearestStandingBandit(&d);
+            float at[3] = {};
+            if (bandit == nullptr || !NodePosition(bandit->node, at)) {
+                SteerTowards(kBanditCamp, 60.0f);
+                return false;
+            }
+            if (now - fightLogAt_ > 4000) {
+                fightLogAt_ = now;
+                Log("waiting for blows", ("bandit " + std::to_string(static_cast<int>(d)) + " away doing action " +
+                                          std::to_string(bandit->action) + "; player action " +
+                                          std::to_string(p->action) + ", health " + std::to_string(health) +
+                                          " (actions " + ActionsSeen() + ")")
+                                             .c_str());
+            }
+            // Near enough for its blows; the player only steps in while it can.
+            if (d > 45.0f && p->controllable) {
+                SteerTowards(at, 40.0f);
+            } else {
+                ReleaseMoveKeys();
+            }
+            return false;
+        }
+        if (memo_ == 2) {
+            ReleaseMoveKeys();
+            if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) return false;
+            if (!Standing(*p) || !p->mayMove) return false;
+            PlayerPosition(w, moveFrom_);
+            memo_ = 3;
+            return false;
+        }
+        // Free again: away from the bandits, towards the portal.
+        const float walked = WalkedFrom(moveFrom_);
+        if (walked < 40.0f) {
+            SteerTowards(kPortalSide, 30.0f);
+            return false;
+        }
+        ReleaseMoveKeys();
+        note_ = "got up and walked " + std::to_string(static_cast<int>(walked)) + " units; health " +
+                std::to_string(healthBefore_) + " -> " + std::to_string(health) + " (actions " + ActionsSeen() + ")";
+        return true;
+    }
+
+    // Drops drawn near the camera in the gate's rain.
+    bool RainStep() {
+        const Stage* stage = g_world->stage.get();
+        const Weather* rain = stage != nullptr && stage->effects ? stage->effects->rain.get() : nullptr;
+        if (rain == nullptr || rain->activated == 0 || rain->drawn <= 0) return false;
+        note_ = std::to_string(rain->drawn) + " drops drawn, " + std::to_string(rain->culled) + " out of view";
+        return true;
     }
 
     // Opens the system menu with the head-up display's button; true once it
@@ -1074,6 +1423,12 @@ class Driver {
     float closest_ = 1e9f;
     std::vector<int> earlierDrops_;
     fs::file_time_type saveTime_;
+    // The moves and blows steps.
+    uint64_t actionsSeen_ = 0;
+    float moveFrom_[3] = {};
+    float jumpTop_ = 0.0f;
+    WeaponLook worn_;
+    int healthBefore_ = 0, magicSwitches_ = 0;
 };
 
 // The client's application with the scripted player looking on after each frame.

@@ -89,6 +89,7 @@ void PutRow(Cells& cells, int base, int k, const EffectRow& r) {
 struct Item {
     int type, id;
     const char* name;
+    const char* model;  // the mesh a worn weapon shows ("-" none)
     const char* icon;
     int price, equipClass, dropWeight, energyCost, width, height;
     std::vector<EffectRow> rows;
@@ -99,7 +100,7 @@ std::string ItemLine(const Item& item) {
     Cells c = {{1, std::to_string(item.type)},
                {2, std::to_string(item.id)},
                {3, item.name},
-               {4, "-"},
+               {4, item.model},
                {5, item.icon},
                {6, std::to_string(item.price)},
                {7, std::to_string(item.equipClass)},
@@ -126,6 +127,7 @@ std::vector<Item> Items() {
         {1,
          2,
          big5::kSword,
+         "sword",
          "i_sword",
          120,
          5,
@@ -138,6 +140,7 @@ std::vector<Item> Items() {
         {3,
          3,
          big5::kStaff,
+         "staff",
          "i_staff",
          150,
          6,
@@ -147,12 +150,12 @@ std::vector<Item> Items() {
          4,
          {{251, 0, 0, 85, -18, -28, 0, 0}, {319, 0, 200, 100, 3, 3, 0, 0}, {300, 1, 5, 15, 6, 6, 45, 0}},
          kSampleStaffMagic},
-        {12, 10, big5::kRobe, "i_robe", 80, 1, 400, 0, 2, 3, {{318, 0, 200, 100, 6, 6, 0, 0}}, "0"},
-        {13, 11, big5::kShoes, "i_shoes", 60, 3, 400, 0, 2, 2, {{324, 0, 200, 100, 2, 2, 0, 0}}, "0"},
-        {20, 2, big5::kPotion, "i_potion", 30, 0, 1500, 0, 1, 1, {{311, 0, 0, 100, 30, 30, 0, 0}}, "0"},
-        {20, 3, big5::kElixir, "i_elixir", 90, 0, 500, 0, 1, 1, {{317, 0, 1, 100, 5, 8, 900, 0}}, "0"},
-        {20, 4, big5::kAntidote, "i_antidote", 40, 0, 800, 0, 1, 1, {{0, 0, 11, 100, 0, 0, 0, 0}}, "0"},
-        {26, 2, big5::kMoney, "i_money", -1, 0, 3000, 0, 1, 1, {}, "0"},
+        {12, 10, big5::kRobe, "-", "i_robe", 80, 1, 400, 0, 2, 3, {{318, 0, 200, 100, 6, 6, 0, 0}}, "0"},
+        {13, 11, big5::kShoes, "-", "i_shoes", 60, 3, 400, 0, 2, 2, {{324, 0, 200, 100, 2, 2, 0, 0}}, "0"},
+        {20, 2, big5::kPotion, "-", "i_potion", 30, 0, 1500, 0, 1, 1, {{311, 0, 0, 100, 30, 30, 0, 0}}, "0"},
+        {20, 3, big5::kElixir, "-", "i_elixir", 90, 0, 500, 0, 1, 1, {{317, 0, 1, 100, 5, 8, 900, 0}}, "0"},
+        {20, 4, big5::kAntidote, "-", "i_antidote", 40, 0, 800, 0, 1, 1, {{0, 0, 11, 100, 0, 0, 0, 0}}, "0"},
+        {26, 2, big5::kMoney, "-", "i_money", -1, 0, 3000, 0, 1, 1, {}, "0"},
     };
 }
 
@@ -166,7 +169,11 @@ void WriteItems(SampleContext& ctx) {
     ctx.AddPackText("dat001", "item_attr_c.txt", extra + kEnd);
 }
 
-// KongFu skills of the bandit: a slash with a chance to poison, and a kick.
+// KongFu skills of the bandit: a slash with a chance to poison, whose hit
+// mark names the hit clip 25, and a kick whose mark names the heavy clip 34,
+// so that it knocks a player down (the player gets up unless beaten). The
+// skill's view reaches 40 below the bandit (cell 8, a depth) and 160 above
+// it (cell 9): a player on the same ground stands inside it.
 void WriteKongFu(SampleContext& ctx) {
     std::string s = Header("KongFu", 5);
     struct Skill {
@@ -174,11 +181,11 @@ void WriteKongFu(SampleContext& ctx) {
         const char* name;
         int energy, range;
         std::vector<EffectRow> rows;
-        int hitFrame;
+        int hitFrame, hitClip;
     };
     const Skill skills[] = {
-        {700, big5::kSlash, 20, 110, {{311, 1, 0, 85, -8, -14, 0, 0}, {300, 1, 4, 20, 4, 4, 150, 30}}, 12},
-        {701, big5::kWhirlKick, 35, 90, {{311, 1, 0, 75, -12, -20, 0, 0}, {300, 1, 5, 10, 3, 3, 45, 0}}, 16},
+        {700, big5::kSlash, 20, 110, {{311, 1, 0, 85, -8, -14, 0, 0}, {300, 1, 4, 20, 4, 4, 150, 30}}, 12, 25},
+        {701, big5::kWhirlKick, 35, 90, {{311, 1, 0, 75, -12, -20, 0, 0}, {300, 1, 5, 10, 3, 3, 45, 0}}, 16, 34},
     };
     for (const Skill& k : skills) {
         Cells c = {{2, std::to_string(k.id)},
@@ -186,9 +193,10 @@ void WriteKongFu(SampleContext& ctx) {
                    {5, std::to_string(k.energy)},
                    {6, std::to_string(k.range)},
                    {7, "90"},
-                   {8, "-40"},
+                   {8, "40"},
                    {9, "160"},
                    {91, std::to_string(k.hitFrame)},
+                   {93, std::to_string(k.hitClip)},
                    {113, "0"},
                    {114, "0"}};
         for (size_t r = 0; r < k.rows.size(); ++r) PutRow(c, 11, static_cast<int>(r), k.rows[r]);
@@ -198,7 +206,9 @@ void WriteKongFu(SampleContext& ctx) {
 }
 
 // Enemies and people: the bandit (E101) who chases and strikes, the
-// villager (N201) who talks, and the money box (N600), a fixed object.
+// villager (N201) who talks, and the money box (N600), a fixed object. The
+// bandit's attack power leaves a new character standing after five or six
+// of its blows (a blow takes attack - skill row - defence).
 void WriteNpcs(SampleContext& ctx) {
     struct Npc {
         const char* key;
@@ -210,7 +220,7 @@ void WriteNpcs(SampleContext& ctx) {
         int health, attack, defence, hitLevel, walk, run;
     };
     const Npc npcs[] = {
-        {"E101", big5::kBandit, "e", 40, 150, 100, 25, 1, 20, 2, 700, 701, 150, 38, 6, 12, 20, 38},
+        {"E101", big5::kBandit, "e", 40, 150, 100, 25, 1, 20, 2, 700, 701, 150, 14, 6, 12, 20, 38},
         {"N201", big5::kVillager, "n", 0, 100, 0, 0, 2, 0, 0, 0, 0, 100, 0, 50, 1, 15, 15},
         {"N600", big5::kMoneyBox, "n", 0, 1, 0, 60, 0, 26, 2, 0, 0, 1, 0, 0, 0, 0, 0},
     };
@@ -367,10 +377,16 @@ void WriteAi(SampleContext& ctx) {
 
 // Hit frames of the player's motions, one row per character and weapon code:
 // hit marks in cells 2..5, 10..13 and 18..21; the combo windows of the first
-// two attack stages in cells 6, 7 and 14, 15.
+// two attack stages in cells 6, 7 and 14, 15; the weapon pair the skin is
+// worn with in cells 24 and 25 (w01 bare hands, w02 the sword, w03 the staff).
 void WriteHitFrames(SampleContext& ctx) {
     std::string s = Header("PC_Hit_Frame", 4);
-    for (const char* code : {"m011w01", "m011w02", "m011w03", "m012w01", "m012w02", "m012w03"}) {
+    const struct {
+        const char* code;
+        const char* weapon;
+    } rows[] = {{"m011w01", "0"}, {"m011w02", "1"}, {"m011w03", "3"},
+                {"m012w01", "0"}, {"m012w02", "1"}, {"m012w03", "3"}};
+    for (const auto& [code, weapon] : rows) {
         s += Line(1, 25,
                   {{1, code},
                    {2, "8"},
@@ -388,7 +404,9 @@ void WriteHitFrames(SampleContext& ctx) {
                    {18, "11"},
                    {19, "18"},
                    {20, "0"},
-                   {21, "0"}});
+                   {21, "0"},
+                   {24, weapon},
+                   {25, "0"}});
     }
     ctx.AddPackText("dat001", "pc_hit_frame.txt", s + kEnd);
 }

@@ -48,9 +48,12 @@
 #include "server/server_npc.h"
 #include "server/server_player.h"
 #include "server/server_scene.h"
+#include "tests/support/client_loop.h"
 #include "tests/support/game_copy.h"
 
 namespace fs = std::filesystem;
+using client_loop::Pass;
+using client_loop::RunUntil;
 
 namespace {
 
@@ -64,40 +67,6 @@ GameCopySettings BenchGame(const fs::path& sample) {
     GameCopySettings s{sample};
     s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
     return s;
-}
-
-// One pass of the client's loop: the window's messages, then the frame.
-// The time of the frame when the world ran one (it runs 30 times a second;
-// the passes between do nothing), else a negative value.
-double Pass(GameApp& app) {
-    plat::Message msg;
-    while (plat::PeekMessage(&msg)) {
-        if (msg.message == plat::kMsgQuit) {
-            app.quit = 1;
-            return -1.0;
-        }
-        plat::TranslateMessage(msg);
-        plat::DispatchMessage(msg);
-    }
-    if (app.quit || !app.visible || !app.ready) return -1.0;
-    const auto start = std::chrono::steady_clock::now();
-    if (app.OnFrame() < 0) {
-        app.quit = 1;
-        return -1.0;
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return g_world != nullptr && g_world->steps >= 1.0f ? ms : -1.0;
-}
-
-// Passes until `done` holds or `limitMs` ran out.
-bool RunUntil(GameApp& app, const std::function<bool()>& done, uint32_t limitMs) {
-    const uint32_t start = plat::Milliseconds();
-    while (!app.quit && plat::Milliseconds() - start < limitMs) {
-        Pass(app);
-        if (done()) return true;
-        plat::SleepMs(1);
-    }
-    return done();
 }
 
 int StageNpcs() {

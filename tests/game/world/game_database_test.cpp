@@ -256,6 +256,36 @@ TEST(GameDatabase, LookupsByKey) {
     EXPECT_FALSE(FindAiRecord(&db, 4));
 }
 
+// A skin is the hit-frame row of the model whose cells 24 and 25 name the
+// weapon pair; rows of another model, short codes and other pairs are not it.
+TEST(GameDatabase, WeaponSkinsByModelAndWeaponPair) {
+    MapSource src = SmallDatabase();
+    auto row = [](const char* code, int type0, int type1) {
+        std::string line = code;
+        for (int cell = 2; cell <= 23; ++cell) line += "\t0";
+        return line + "\t" + std::to_string(type0) + "\t" + std::to_string(type1) + "\r\n";
+    };
+    src.files["PC_Hit_Frame.txt"] = Header(4) + row("m011", 1, 0) + row("m012w02", 1, 0) + row("m011w02x", 1, 0) +
+                                    row("m011w05", 1, 7) + row("m011w03", 3, 0) + row("m011w01", 0, 0) +
+                                    "Endoffile ";
+    GameDatabase db;
+    db.Load(src);
+    const struct {
+        const char* model;
+        int type0, type1;
+        const char* skin;
+    } cases[] = {
+        {"m011.cha", 1, 0, "m011w02"},  // the first full row of the model; its code is cut to seven
+        {"m012", 1, 0, "m012w02"},      {"m011", 3, 0, "m011w03"}, {"m011", 1, 7, "m011w05"},
+        {"m011", 0, 0, "m011w01"},      {"m011", 7, 0, ""},        {"m01", 1, 0, ""},
+        {"m013", 1, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindWeaponSkinCode(&db, c.model, c.type0, c.type1), c.skin) << c.model << " " << c.type0;
+    EXPECT_EQ(FindWeaponSkinCode(nullptr, "m011", 1, 0), "");
+    EXPECT_EQ(FindWeaponSkinCode(&db, nullptr, 1, 0), "");
+}
+
 TEST(GameDatabase, ItemCache) {
     MapSource src = SmallDatabase();
     GameDatabase db;

@@ -1,0 +1,351 @@
+// The player's own moves and a bandit's blows in the whole client, run in
+// this process as the program runs it: chapter 1 of the sample content hosted
+// on the in-process server thread, the client joined on 127.0.0.1, its frames
+// drawn on the offscreen driver, and every move made with keys of the null
+// input backend through the game's own key bindings. The character is made
+// as the menu makes a new one; its second equipment set is given the sample's
+// staff (the weapon whose magic text brings magic) before the chapter starts,
+// so the server knows it too.
+#include <gtest/gtest.h>
+#include <platform/input.h>
+#include <platform/sys.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
+#include "effects/effect_manager.h"
+#include "effects/magic_effects.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/scene_renderer.h"
+#include "game/app/game_app.h"
+#include "game/app/level_test_hook.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/save_game.h"
+#include "link/net_config.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_root.h"
+#include "screens/frontend/front_end_commands.h"
+#include "screens/save_slots.h"
+#include "tests/support/client_loop.h"
+#include "tests/support/game_copy.h"
+
+namespace fs = std::filesystem;
+using client_loop::RunUntil;
+
+namespace {
+
+constexpr int kBanditNumber = 101;  // the sample's bandit, E101
+constexpr uint32_t kJoinMs = 60000;
+
+GameCopySettings MovesGame() {
+    GameCopySettings s{VH_GAME_DIR};
+    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    return s;
+}
+
+Actor* Player() { return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr; }
+
+float GroundDistance(uint32_t a, uint32_t b) {
+    float p[3] = {}, q[3] = {};
+    SceneNodeHandle(a).GetWorldPose(p, nullptr, nullptr);
+    SceneNodeHandle(b).GetWorldPose(q, nullptr, nullptr);
+    return std::hypot(p[0] - q[0], p[1] - q[1]);
+}
+
+// Whether `want` appears in `seen` in its order (other actions may come between).
+bool InOrder(const std::vector<int>& seen, const std::vector<int>& want) {
+    size_t k = 0;
+    for (int a : seen)
+        if (k < want.size() && a == want[k]) ++k;
+    return k == want.size();
+}
+
+std::string Text(const std::vector<int>& actions) {
+    std::string s;
+    for (int a : actions) s += std::to_string(a) + " ";
+    return s;
+}
+
+class ChapterOneMoves : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game_ = std::make_unique<GameCopy>("vh_chapter_moves", MovesGame());
+        workingDir_ = fs::current_path();
+        ASSERT_EQ(::chdir(game_->Bin().c_str()), 0);
+        plat::FlushPathCache();
+        // The run's own game port, from its "netcfg.ini", as the program reads it.
+        netConfig_ = std::make_unique<gamelink::NetConfig>();
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("VH_INPUT", "null", 1);
+        plat::NullInput().Reset();
+        InstallImage2DHooks();
+        InstallSceneHooks();
+        InstallSceneRenderer();
+        ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+        app_ = std::make_unique<GameApp>();
+        app_->windowed = 1;
+        app_->width = 640;
+        app_->height = 480;
+        ASSERT_GE(app_->Create(plat::ModuleInstance()), 0) << "the client did not start";
+        ASSERT_TRUE(RunUntil(*app_, [] { return g_world != nullptr && g_world->state == kStateMenu && g_world->menuFrames > 0; },
+                             kJoinMs));
+
+        // A new character as the menu makes it, the staff in its second set.
+        SaveSlotList& slots = GameSaveSlots();
+        const int slot = slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester");
+        ASSERT_GE(slot, 0);
+        const char* save = slots.Slot(slot).fileName;
+        ActorStats record;
+        ASSERT_NE(ReadSaveFile(&record, save, g_world->folders[8]), 0);
+        ItemSlot staff;
+        staff.type = 3;
+        staff.id = 3;
+        record.SetEquipment(1, 0, staff);
+        ASSERT_NE(WriteSaveFile(record, save, g_world->folders[8]), 0);
+        slots.ShowSaveSlot(slot, app_->width);
+        ASSERT_TRUE(HostChapterGame(1));
+
+        // The chapter's slide show ends on the cancel key; then play.
+        int presses = 0;
+        ASSERT_TRUE(RunUntil(
+            *app_,
+            [&] {
+                if (g_world->state == kStateSlideShow) Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
+                return g_world->state == kStatePlay && g_world->stage && g_world->stage->active && Player() != nullptr;
+            },
+            kJoinMs))
+            << "chapter 1 did not start on the in-process server";
+        Key(GameWorld::kCmdUiCancel, false);
+        Frames(45);  // the loading picture fades
+    }
+    void TearDown() override {
+        plat::NullInput().Reset();
+        if (app_) app_->ShutdownGame();
+        app_.reset();
+        netConfig_.reset();
+        if (!workingDir_.empty()) fs::current_path(workingDir_);
+        game_.reset();
+    }
+
+    static void Key(int command, bool down) {
+        const int key = g_world->commandKeys[command];
+        if (key > 0) plat::NullInput().SetKey(key, down);
+    }
+    // Runs `n` world frames (or until `stop`); the player's actions as they
+    // followed each other.
+    std::vector<int> Frames(int n, const std::function<bool()>& stop = {}) {
+        std::vector<int> seen;
+        for (int done = 0; done < n && !app_->quit;) {
+            if (client_loop::Pass(*app_) >= 0) {
+                ++done;
+                steps_ += g_world->steps;
+                if (const Actor* p = Player()) {
+                    if (seen.empty() || seen.back() != p->action) seen.push_back(p->action);
+                    highest_ = std::max(highest_, p->jumpHeight);
+                }
+                if (stop && stop()) break;
+            }
+            plat::SleepMs(1);
+        }
+        return seen;
+    }
+    // A press of a few frames, then `after` frames more.
+    std::vector<int> Press(int command, int after, const std::function<bool()>& stop = {}) {
+        Key(command, true);
+        std::vector<int> seen = Frames(3);
+        Key(command, false);
+        for (int a : Frames(after, stop))
+            if (seen.empty() || seen.back() != a) seen.push_back(a);
+        return seen;
+    }
+    // On its feet and the player's to steer: idle, or in the stance an
+    // attack chain ends in.
+    static bool Standing() {
+        const Actor* p = Player();
+        return p != nullptr && !p->airborne && p->controllable &&
+               (p->action == kActIdle || p->action == kActStanceChange);
+    }
+
+    std::unique_ptr<GameCopy> game_;
+    std::unique_ptr<gamelink::NetConfig> netConfig_;
+    fs::path workingDir_;
+    std::unique_ptr<GameApp> app_;
+    float highest_ = 0.0f;
+    float steps_ = 0.0f;  // game steps the world frames ran (a busy machine runs more a frame)
+};
+
+}  // namespace
+
+// Held forward, the walk turns into a run (there is no run key: the walk
+// speeds up); let go, it stands (its coast lasts a single step). The jump key takes off, flies,
+// lands and stands again.
+TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
+    Actor& me = *Player();
+    ASSERT_TRUE(Standing()) << "action " << me.action;
+    float from[3] = {}, to[3] = {};
+    SceneNodeHandle(me.node).GetWorldPose(from, nullptr, nullptr);
+    Key(GameWorld::kCmdUp, true);
+    std::vector<int> seen = Frames(30);
+    Key(GameWorld::kCmdUp, false);
+    SceneNodeHandle(me.node).GetWorldPose(to, nullptr, nullptr);
+    for (int a : Frames(60, Standing))
+        if (seen.back() != a) seen.push_back(a);
+    EXPECT_TRUE(InOrder(seen, {kActWalk, kActRun, kActIdle})) << Text(seen);
+    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.walkSpeed) << "faster than a walk";
+
+    highest_ = 0.0f;
+    seen = Press(GameWorld::kCmdJump, 120, Standing);
+    EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
+    EXPECT_GT(highest_, 5.0f) << "it rose";
+    EXPECT_TRUE(Standing()) << "action " << me.action;
+    EXPECT_EQ(me.jumpHeight, 0.0f);
+}
+
+// Each press of the change-equipment key wears the next set: the weapon's
+// model and the skin of the pair (w02 the sword, w03 the staff, w01 bare
+// hands) change, the worn attack bonus and the weapon's magic follow, and the
+// third press is back on the sword.
+TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMagic) {
+    Actor& me = *Player();
+    const ActorStats& r = *g_world->localStats;
+    ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
+    ASSERT_EQ(me.weaponTypes[0], 1) << "the sword";
+    ASSERT_NE(me.weaponNodes[0], 0u);
+    ASSERT_EQ(me.weaponNumber, 2) << "the sword's skin";
+    const int attack = r.Word(stats_id::kAttack);
+    struct Worn {
+        int set, type;
+        bool model;
+        int skin, attack, magic;
+    };
+    const Worn presses[] = {
+        {1, 3, true, 3, attack - 4, MagicKey(3, 1)},  // the staff: no attack bonus, magic 3 at level 1
+        {2, 0, false, 1, attack - 4, 0},              // bare hands
+        {0, 1, true, 2, attack, 0},                   // the sword and its +4 again
+    };
+    for (const Worn& w : presses) {
+        SCOPED_TRACE(w.set);
+        const uint32_t oldModel = me.weaponNodes[0];
+        Press(GameWorld::kCmdChangeEquip, 10);
+        EXPECT_EQ(r.Word(stats_id::kEquipSet), w.set);
+        EXPECT_EQ(me.weaponTypes[0], w.type);
+        EXPECT_EQ(me.weaponNodes[0] != 0, w.model);
+        if (w.model) {
+            EXPECT_NE(me.weaponNodes[0], oldModel) << "a model of the new weapon";
+        }
+        EXPECT_EQ(me.weaponNumber, w.skin);
+        EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
+        EXPECT_EQ(me.magicRecords[0], w.magic);
+        EXPECT_TRUE(Standing()) << "action " << me.action;
+    }
+}
+
+// With the staff worn, the action key's first attack is a magic attack: its
+// flying part leaves the caster, flies along its facing and ends; the player
+// stands again.
+TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
+    Actor& me = *Player();
+    Press(GameWorld::kCmdChangeEquip, 10);
+    ASSERT_EQ(me.weaponTypes[0], 3) << "the staff";
+    ASSERT_EQ(me.magicRecords[0], MagicKey(3, 1));
+    MagicEffectSet* magic = nullptr;
+    for (const auto& set : EffectManager::Instance()->MagicSets())
+        if (set->magic == 3 && set->level == 1) magic = set.get();
+    ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
+    ASSERT_TRUE(magic->projectileEffect) << "with its flying part";
+
+    const std::vector<int> seen = Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
+    ASSERT_EQ(magic->projectiles.size(), 1u) << "actions " << Text(seen);
+    EXPECT_EQ(magic->projectiles[0].caster->EffectCharacter(), &me);
+    EXPECT_TRUE(me.magicAttack.Active());
+
+    // Out of its delay, it flies eight units a game step.
+    Frames(60, [&] { return magic->projectiles.empty() || magic->projectiles[0].state == 2; });
+    ASSERT_EQ(magic->projectiles.size(), 1u);
+    ASSERT_EQ(magic->projectiles[0].state, 2);
+    const std::vector<float> from(magic->projectiles[0].position, magic->projectiles[0].position + 3);
+    steps_ = 0.0f;
+    Frames(10);
+    ASSERT_EQ(magic->projectiles.size(), 1u);
+    const float* to = magic->projectiles[0].position;
+    EXPECT_NEAR(std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]), 8.0f * steps_, 1.0f);
+
+    Frames(150, [&] { return magic->projectiles.empty() && Standing(); });
+    EXPECT_TRUE(magic->projectiles.empty()) << "its life ends";
+    EXPECT_TRUE(Standing()) << "action " << me.action;
+}
+
+// Beside a bandit and not fighting back: its blows play the hit reaction and
+// take the health down, its kick knocks the player down; the player gets up,
+// stands and walks again.
+TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGetsUp) {
+    Actor& me = *Player();
+    const ActorStats& r = *g_world->localStats;
+    const int health = r.Word(stats_id::kHealth);
+    auto bandit = []() -> const Actor* {
+        const Stage* s = g_world->stage.get();
+        const Actor* best = nullptr;
+        for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+            const Actor* a = s->npcs[i].get();
+            if (a == nullptr || a->charNumber != kBanditNumber || a->action == kActKnockDown ||
+                a->action == kActFadeOut || a->action == kActDefeated)
+                continue;
+            if (best == nullptr || GroundDistance(a->node, Player()->node) < GroundDistance(best->node, Player()->node))
+                best = a;
+        }
+        return best;
+    };
+    // To the nearest bandit, then stand until a blow and a kick have landed.
+    std::vector<int> seen;
+    auto any = [&](int first, int last) {
+        return std::any_of(seen.begin(), seen.end(), [&](int a) { return a >= first && a <= last; });
+    };
+    for (int frame = 0; frame < 90 * 30 && !(any(kActHit1, kActHeavyHit3) && me.action == kActBlownAway); ++frame) {
+        MoveKeys keys;
+        const Actor* b = bandit();
+        float at[3] = {600.0f, 400.0f, 0.0f};
+        if (b != nullptr) SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
+        const bool go = me.controllable && MoveKeysTowards(*g_world, at, b != nullptr ? 40.0f : 60.0f, &keys) ==
+                                               Steer::kMoving;
+        Key(GameWorld::kCmdUp, go && keys.up);
+        Key(GameWorld::kCmdDown, go && keys.down);
+        Key(GameWorld::kCmdLeft, go && keys.left);
+        Key(GameWorld::kCmdRight, go && keys.right);
+        for (int a : Frames(1))
+            if (seen.empty() || seen.back() != a) seen.push_back(a);
+        ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+    }
+    for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
+        Key(c, false);
+    ASSERT_TRUE(any(kActHit1, kActHeavyHit3)) << "no blow in 90 seconds: " << Text(seen);
+    ASSERT_EQ(me.action, kActBlownAway) << "no kick in 90 seconds: " << Text(seen);
+    const size_t kick = seen.size() - 1;
+
+    // Up again: the get-up, then standing and the player's to steer.
+    for (int a : Frames(150, [&] { return Standing() && me.mayMove; }))
+        if (seen.back() != a) seen.push_back(a);
+    const std::vector<int> after(seen.begin() + static_cast<std::ptrdiff_t>(kick), seen.end());
+    EXPECT_TRUE(InOrder(after, {kActBlownAway, kActGetUpA, kActIdle}) ||
+                InOrder(after, {kActBlownAway, kActGetUpB, kActIdle}))
+        << Text(seen);
+    ASSERT_TRUE(Standing()) << Text(seen);
+    EXPECT_LT(r.Word(stats_id::kHealth), health);
+    float from[3] = {}, to[3] = {};
+    SceneNodeHandle(me.node).GetWorldPose(from, nullptr, nullptr);
+    Key(GameWorld::kCmdDown, true);
+    Frames(15);
+    Key(GameWorld::kCmdDown, false);
+    SceneNodeHandle(me.node).GetWorldPose(to, nullptr, nullptr);
+    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 15.0f) << "it walks again";
+}

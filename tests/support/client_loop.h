@@ -1,0 +1,51 @@
+// The client's loop run by a test or benchmark in its own process: one pass
+// handles the window's messages and runs the application's frame.
+#pragma once
+
+#include <platform/sys.h>
+#include <platform/window.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "game/app/game_app.h"
+#include "game/world/game_world.h"
+
+namespace client_loop {
+
+// One pass of the client's loop: the window's messages, then the frame.
+// The time of the frame when the world ran one (it runs 30 times a second;
+// the passes between do nothing), else a negative value.
+inline double Pass(GameApp& app) {
+    plat::Message msg;
+    while (plat::PeekMessage(&msg)) {
+        if (msg.message == plat::kMsgQuit) {
+            app.quit = 1;
+            return -1.0;
+        }
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+    if (app.quit || !app.visible || !app.ready) return -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    if (app.OnFrame() < 0) {
+        app.quit = 1;
+        return -1.0;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return g_world != nullptr && g_world->steps >= 1.0f ? ms : -1.0;
+}
+
+// Passes until `done` holds or `limitMs` ran out.
+inline bool RunUntil(GameApp& app, const std::function<bool()>& done, uint32_t limitMs) {
+    const uint32_t start = plat::Milliseconds();
+    while (!app.quit && plat::Milliseconds() - start < limitMs) {
+        Pass(app);
+        if (done()) return true;
+        plat::SleepMs(1);
+    }
+    return done();
+}
+
+}  // namespace client_loop
