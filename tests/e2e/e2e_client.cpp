@@ -656,7 +656,7 @@ class Driver {
                 return false;
             });
             if (kFightSteps) {
-                add("bandit beaten and its drop picked up", 240, [this] { return FightStep(); });
+                add("bandit beaten and its drop picked up", 150, [this] { return FightStep(); });
             } else {
                 add("bandit fight", 1, [this] {
                     note_ =
@@ -925,6 +925,10 @@ class Driver {
                 if (best < 0 || d < bestD) best = i, bestD = d;
             }
             if (best < 0) {
+                if (now - fightLogAt_ > 3000) {
+                    fightLogAt_ = now;
+                    Log("bandit", "none standing in view: to the camp");
+                }
                 WalkTowards(kBanditCamp, 60.0f);
                 return false;
             }
@@ -1030,9 +1034,32 @@ class Driver {
             dropSeen_ = true;
             itemsBeforeDrop_ = CountItems(w.localStats);
             moneyBeforeDrop_ = w.localStats->GetMoney();
+            closest_ = 1e9f;
+            closerAt_ = now;
         }
         float q[3] = {};
         NodePosition(drop->node, q);
+        const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
+        if (d < closest_ - 2.0f) {
+            closest_ = d;
+            closerAt_ = now;
+        } else if (!drop->marked && now - closerAt_ > 8000) {
+            // Where the player cannot get to it: left, and another bandit.
+            Log("drop", "out of reach: the next bandit");
+            earlierDrops_.push_back(drop->dropId);
+            ReleaseMoveKeys();
+            fightPhase_ = 0;
+            return false;
+        }
+        if (drop->dropId != loggedDrop_ || now - fightLogAt_ > 3000) {
+            loggedDrop_ = drop->dropId;
+            fightLogAt_ = now;
+            const std::string what = "drop " + std::to_string(drop->dropId) + " (item type " +
+                                     std::to_string(drop->itemType) + ") at " + std::to_string(static_cast<int>(q[0])) +
+                                     "," + std::to_string(static_cast<int>(q[1])) + (drop->marked ? ", marked" : "") +
+                                     ", " + std::to_string(walk_.Detours()) + " steps aside";
+            Log("drop", what.c_str());
+        }
         if (!drop->marked && WalkTowards(q, 12.0f)) return false;
         ReleaseMoveKeys();
         if (drop->marked) {
@@ -1161,6 +1188,7 @@ class Driver {
     std::string pickedUp_;
     int trailFrames_ = 0, sparkFrames_ = 0, numberFrames_ = 0;
     bool dropSeen_ = false;
+    int loggedDrop_ = -1;
     fs::file_time_type saveTime_;
 };
 
