@@ -392,6 +392,16 @@ size_t EffectManager::PlayingCount() const {
     return n;
 }
 
+size_t EffectManager::PlayingOn(const Actor* character, const char* name) const {
+    const EffectActor* who = FindCharacter(character);
+    size_t n = 0;
+    for (const EffectGroup& g : playGroups_) {
+        if (who == nullptr || g.owner != who) continue;
+        for (const auto& i : g.list) n += i && name != nullptr && i->name == name ? 1 : 0;
+    }
+    return n;
+}
+
 size_t EffectManager::LoadedTemplateCount() const {
     size_t n = 0;
     for (const EffectTemplate& t : templates_) n += t.effect ? 1 : 0;

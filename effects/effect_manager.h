@@ -187,6 +187,9 @@ class EffectManager {
     // Playing instances in the world list, the play groups and the id groups.
     size_t PlayingCount() const;
     size_t WorldListCount() const { return worldList_.size(); }
+    // Copies of the effect `name` playing in the character's group: its
+    // action effects and those of the hits it takes.
+    size_t PlayingOn(const Actor* character, const char* name) const;
     size_t PlayGroupCount() const { return playGroups_.size(); }
     size_t IdGroupCount() const { return idGroups_.size(); }
     size_t KeyedCount() const { return keyed_.size(); }

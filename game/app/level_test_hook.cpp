@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "characters/actor_stats.h"
 #include "characters/char_def_store.h"
 #include "characters/combo_timer.h"
 #include "effects/target_finder.h"
+#include "engine/core/engine_handle.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
+#include "game/stage/trigger_objects.h"
+#include "scene/scene_node.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
 #include "talk/talk_session.h"
@@ -24,6 +28,11 @@
 #include "screens/save_slots.h"
 
 namespace {
+
+// How near a corner of the way round a box counts as reached.
+constexpr float kCornerReached = 15.0f;
+// How long a walk may come no nearer before it steps aside, and for how long.
+constexpr uint32_t kStallMs = 1500, kAsideMs = 1000;
 
 // Frames to run after the region change, so the loading screen fades out.
 constexpr int kSettleFrames = 60;
@@ -70,18 +79,11 @@ bool NodePosition(uint32_t node, float out[3]) {
     return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
 }
 
-// Holds the movement keys that take the player towards `to`, as seen from
-// the camera; releases them and returns false once the player is within
-// `reach` on the ground.
-bool SteerTowards(const GameWorld& world, const float to[3], float reach) {
-    MoveKeys keys;
-    const Steer steer = MoveKeysTowards(world, to, reach, &keys);
-    if (steer == Steer::kNoPlayer) return false;
+void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
     PressKey(world.commandKeys[GameWorld::kCmdUp], keys.up);
     PressKey(world.commandKeys[GameWorld::kCmdDown], keys.down);
     PressKey(world.commandKeys[GameWorld::kCmdRight], keys.right);
     PressKey(world.commandKeys[GameWorld::kCmdLeft], keys.left);
-    return steer == Steer::kMoving;
 }
 
 // A bandit still standing: shown, not knocked out, not fading.
@@ -134,6 +136,184 @@ Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, Mo
     keys->right = aside > kCone;
     keys->left = aside < -kCone;
     return Steer::kMoving;
+}
+
+namespace {
+
+// The ground-plane box of a node's bounds as the world places it.
+bool NodeBox(uint32_t handle, WalkBox* out) {
+    SceneNode* n = LookupSceneNode(handle);
+    if (n == nullptr) return false;
+    float b[6] = {};
+    n->GetBoundingBox(b);  // x, y and z, each min then max
+    if (!(b[0] <= b[1]) || !(b[2] <= b[3])) return false;
+    Matrix44 m;
+    std::memcpy(&m, n->GetWorldMatrix(), sizeof m);
+    out->x0 = out->y0 = 1e30f;
+    out->x1 = out->y1 = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const float corner[3] = {b[i & 1], b[2 + ((i >> 1) & 1)], b[4 + ((i >> 2) & 1)]};
+        const Vec3 w = TransformPoint(m, corner);
+        out->x0 = std::min(out->x0, w.x);
+        out->x1 = std::max(out->x1, w.x);
+        out->y0 = std::min(out->y0, w.y);
+        out->y1 = std::max(out->y1, w.y);
+    }
+    return true;
+}
+
+WalkBox Widened(const WalkBox& b, float by) {
+    return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by};
+}
+
+bool Inside(const WalkBox& b, const float p[2]) {
+    return p[0] > b.x0 && p[0] < b.x1 && p[1] > b.y0 && p[1] < b.y1;
+}
+
+// Where the segment from `a` to `b` enters the box, as a share of its
+// length; below 0 when it misses. A segment that starts inside enters at 0.
+float EntersAt(const WalkBox& box, const float a[2], const float b[2]) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float lo[2] = {box.x0, box.y0}, hi[2] = {box.x1, box.y1};
+    for (int k = 0; k < 2; ++k) {
+        const float d = b[k] - a[k];
+        if (std::fabs(d) < 1e-6f) {
+            if (a[k] <= lo[k] || a[k] >= hi[k]) return -1.0f;
+            continue;
+        }
+        float ta = (lo[k] - a[k]) / d, tb = (hi[k] - a[k]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 >= t1) return -1.0f;
+    }
+    return t0;
+}
+
+}  // namespace
+
+std::vector<WalkBox> PlayerBlockers(const GameWorld& world) {
+    std::vector<WalkBox> out;
+    const Stage* stage = world.stage.get();
+    if (stage == nullptr || stage->scene == nullptr) return out;
+    WalkBox b;
+    // The kinds Stage::RegisterBlockers pairs the player with.
+    for (const auto& o : stage->scene->objects) {
+        const bool blocks = o->kind == kSceneKindSolid || o->kind == kSceneKindMorphSolid ||
+                            o->kind == kSceneKindCollision || o->kind == kSceneKindCollisionW;
+        if (blocks && NodeBox(o->node, &b)) out.push_back(b);
+    }
+    for (const auto& t : stage->triggerObjects)
+        if (t && t->blocks && NodeBox(t->node, &b)) out.push_back(b);
+    return out;
+}
+
+void WayPast(const std::vector<WalkBox>& boxes, const float from[2], const float to[2], float girth,
+             float clearance, float out[2]) {
+    out[0] = to[0];
+    out[1] = to[1];
+    const WalkBox* first = nullptr;
+    float firstAt = 2.0f;
+    for (const WalkBox& raw : boxes) {
+        const WalkBox box = Widened(raw, girth);
+        if (Inside(box, to)) continue;
+        const float t = EntersAt(box, from, to);
+        if (t >= 0.0f && t < firstAt) {
+            firstAt = t;
+            first = &raw;
+        }
+    }
+    if (first == nullptr) return;
+    const WalkBox box = Widened(*first, girth), round = Widened(*first, clearance);
+    const bool stuck = Inside(box, from);
+    auto corner = [&round](int i, float c[2]) {
+        c[0] = (i & 1) ? round.x1 : round.x0;
+        c[1] = (i & 2) ? round.y1 : round.y0;
+    };
+    // The way on from a corner: straight to `to` when in plain view, else by
+    // the better of its two neighbours (round a box, one more corner at most).
+    auto onwards = [&](const float c[2], int i) {
+        if (EntersAt(box, c, to) < 0.0f) return std::hypot(to[0] - c[0], to[1] - c[1]);
+        float best = 1e30f;
+        for (int j : {i ^ 1, i ^ 2}) {
+            float n[2];
+            corner(j, n);
+            best = std::min(best, std::hypot(n[0] - c[0], n[1] - c[1]) + std::hypot(to[0] - n[0], to[1] - n[1]));
+        }
+        return best;
+    };
+    float best = 1e30f;
+    for (int i = 0; i < 4; ++i) {
+        float c[2];
+        corner(i, c);
+        const float near = std::hypot(c[0] - from[0], c[1] - from[1]);
+        // A corner reached is passed by: the next one takes over.
+        if (near < kCornerReached) continue;
+        // From inside the margin every way out starts "in" the box: the
+        // nearest corner is on the player's own side.
+        if (!stuck && EntersAt(box, from, c) >= 0.0f) continue;
+        const float cost = stuck ? near : near + onwards(c, i);
+        if (cost < best) {
+            best = cost;
+            out[0] = c[0];
+            out[1] = c[1];
+        }
+    }
+}
+
+void PlayerWalk::Reset() {
+    started_ = false;
+    closest_ = 1e9f;
+    asideUntil_ = 0;
+    detours_ = 0;
+}
+
+Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, uint32_t nowMs, MoveKeys* keys) {
+    *keys = MoveKeys{};
+    float p[3] = {};
+    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    if (player == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
+    if (std::hypot(to[0] - p[0], to[1] - p[1]) <= reach) return MoveKeysTowards(world, to, reach, keys);
+    // A step aside runs its course first.
+    if (nowMs < asideUntil_) {
+        if (MoveKeysTowards(world, aside_, 0.0f, keys) == Steer::kMoving) return Steer::kMoving;
+        asideUntil_ = 0;
+    }
+    // The margin a body keeps from a box it collides with, and the way round
+    // its corners a little wider, so that the eight key directions do not
+    // cut into it.
+    const CharDefinition* def = player->charDef;
+    const float body = def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
+    const float girth = std::max(body, 15.0f), clearance = girth + 30.0f;
+    float heading[2];
+    WayPast(PlayerBlockers(world), p, to, girth, clearance, heading);
+    const bool corner = heading[0] != to[0] || heading[1] != to[1];
+    const float distance = std::hypot(heading[0] - p[0], heading[1] - p[1]);
+    // Progress is measured towards the point steered to; a new one (a
+    // corner passed, the goal moved on) starts the count again.
+    if (!started_ || std::hypot(heading[0] - heading_[0], heading[1] - heading_[1]) > 20.0f) {
+        started_ = true;
+        heading_[0] = heading[0];
+        heading_[1] = heading[1];
+        closest_ = distance;
+        closerAt_ = nowMs;
+    } else if (distance < closest_ - 2.0f) {
+        closest_ = distance;
+        closerAt_ = nowMs;
+    } else if (nowMs - closerAt_ > kStallMs) {
+        // No nearer: step aside, across the way and a little on, one side
+        // and then the other the next time.
+        side_ = -side_;
+        ++detours_;
+        const float dx = (heading[0] - p[0]) / std::max(distance, 1.0f), dy = (heading[1] - p[1]) / std::max(distance, 1.0f);
+        aside_[0] = p[0] - dy * 100.0f * static_cast<float>(side_) + dx * 30.0f;
+        aside_[1] = p[1] + dx * 100.0f * static_cast<float>(side_) + dy * 30.0f;
+        asideUntil_ = nowMs + kAsideMs;
+        started_ = false;
+        MoveKeysTowards(world, aside_, 0.0f, keys);
+        return Steer::kMoving;
+    }
+    return MoveKeysTowards(world, heading, corner ? 0.0f : reach, keys);
 }
 
 std::unique_ptr<LevelTestHook> LevelTestHook::FromEnvironment() {
@@ -291,34 +471,11 @@ void LevelTestHook::Belongings(const GameWorld& world, int* money, int* items) c
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) *items += stats->Inventory(i).type > 0 ? 1 : 0;
 }
 
-bool LevelTestHook::Approach(const GameWorld& world, const float to[3], float reach, bool due) {
-    float p[3] = {};
-    if (!PlayerPosition(world, p)) return false;
-    const float distance = std::hypot(to[0] - p[0], to[1] - p[1]);
-    // No nearer for a second and a half: something stands in the way (the
-    // well, a wall, another character); go round it to one side, then the
-    // other the next time.
-    constexpr int kStallFrames = 45, kDetourFrames = 30;
-    if (due) {
-        if (distance < closest_ - 2.0f) {
-            closest_ = distance;
-            stall_ = 0;
-        } else if (++stall_ > kStallFrames) {
-            stall_ = 0;
-            closest_ = distance;
-            detour_ = kDetourFrames;
-            detourSide_ = -detourSide_;
-        }
-    }
-    if (detour_ > 0 && distance > reach) {
-        if (due) --detour_;
-        const float dx = (to[0] - p[0]) / distance, dy = (to[1] - p[1]) / distance;
-        const float aside[3] = {p[0] - dy * 100.0f * static_cast<float>(detourSide_) + dx * 30.0f,
-                                p[1] + dx * 100.0f * static_cast<float>(detourSide_) + dy * 30.0f, p[2]};
-        SteerTowards(world, aside, 0.0f);
-        return true;
-    }
-    return SteerTowards(world, to, reach);
+bool LevelTestHook::Approach(const GameWorld& world, const float to[3], float reach) {
+    MoveKeys keys;
+    const Steer steer = walk_.Next(world, to, reach, plat::Milliseconds(), &keys);
+    HoldMoveKeys(world, keys);
+    return steer == Steer::kMoving;
 }
 
 void LevelTestHook::FightStep(GameWorld& world, bool due) {
@@ -341,14 +498,14 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             if (banditSlot_ < 0) {
                 // The server shows its characters near the player only: head
                 // for the courtyard's bandit camp until one comes into view.
-                Approach(world, kBanditCamp, kCampReach, due);
+                Approach(world, kBanditCamp, kCampReach);
                 return;
             }
             ReleaseMoveKeys(world);
             const Actor* bandit = stage->npcs[banditSlot_].get();
             plat::DebugPrintf("LevelHook: bandit in slot %d (server id %d)\n", banditSlot_, bandit->netId);
             banditHealth_ = -1;
-            ResetApproach();
+            walk_.Reset();
             frames_ = 0;
             phase_ = kFight;
             return;
@@ -369,7 +526,6 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                 plat::DebugPrintf("LevelHook: bandit defeated after %d frames, %d attacks, stages%s%s%s\n", budget_,
                                   attacks_, (stagesSeen_ & 1) ? " 1" : "", (stagesSeen_ & 2) ? " 2" : "",
                                   (stagesSeen_ & 4) ? " 3" : "");
-                Belongings(world, &moneyBefore_, &itemsBefore_);
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
                 for (const auto& d : stage->droppedItems)
@@ -407,12 +563,12 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);
-                Approach(world, at, 1.0f, due);
+                Approach(world, at, 1.0f);
                 frames_ = 0;
                 return;
             }
             ReleaseMoveKeys(world);
-            ResetApproach();
+            walk_.Reset();
             // The rhythm counts world frames: the input is read only in a
             // frame whose game step is due, not in every client frame.
             if (due) ++ticks_;
@@ -444,7 +600,10 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                     }
                     return;
                 }
-                ResetApproach();
+                walk_.Reset();
+                // The kill's reward comes with the bandit's end, before its
+                // drop shows: what the player has now is what the drop adds to.
+                Belongings(world, &moneyBefore_, &itemsBefore_);
                 for (const auto& d : stage->droppedItems) {
                     if (d && d->dropId == dropId_)
                         plat::DebugPrintf("LevelHook: drop %d in view: item type %d, amount %d\n", dropId_,
@@ -455,7 +614,7 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                 if (!d || d->dropId != dropId_) continue;
                 float q[3] = {};
                 NodePosition(d->node, q);
-                if (Approach(world, q, kDropReach, due) && !d->marked) return;
+                if (Approach(world, q, kDropReach) && !d->marked) return;
                 ReleaseMoveKeys(world);
                 if (!d->marked) return;
                 frames_ = 0;

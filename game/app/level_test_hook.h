@@ -41,6 +41,47 @@ enum class Steer {
 };
 Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys);
 
+// A ground-plane box of something that blocks the local player.
+struct WalkBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The boxes of what the stage makes the local player collide with: the
+// scene's solid and collision objects and the blocking trigger objects.
+std::vector<WalkBox> PlayerBlockers(const GameWorld& world);
+
+// Where to head for on the way from `from` to `to` past `boxes`, each kept
+// `girth` away: `to` itself when no box lies across the way, else the
+// corner of the first box across it, `clearance` out, that is in plain view
+// and makes the shorter way round. A box that holds `to` is no obstacle
+// (the walk ends at its side).
+void WayPast(const std::vector<WalkBox>& boxes, const float from[2], const float to[2], float girth,
+             float clearance, float out[2]);
+
+// Walks the local player to a point with the movement keys: round the
+// blocking objects in the way (WayPast), and, should it still come no
+// nearer for a while (a character in the way, a corner off the ground), a
+// step aside, one side and then the other. The level visit and the
+// end-to-end player share it; each presses the keys its own way.
+class PlayerWalk {
+  public:
+    // The keys to hold now; kArrived within `reach` of `to` on the ground.
+    Steer Next(const GameWorld& world, const float to[2], float reach, uint32_t nowMs, MoveKeys* keys);
+    // Forgets the progress kept so far (a new goal, or a pause in the walk).
+    void Reset();
+    // Times the player came no nearer and stepped aside since the last Reset.
+    int Detours() const { return detours_; }
+
+  private:
+    float heading_[2] = {};    // the point steered to in the last frame
+    float closest_ = 1e9f;     // the nearest it came to that point
+    uint32_t closerAt_ = 0;    // when it last came nearer
+    uint32_t asideUntil_ = 0;  // the end of the current step aside
+    float aside_[2] = {};
+    int side_ = 1, detours_ = 0;
+    bool started_ = false;
+};
+
 class LevelTestHook {
   public:
     // Null when VH_ENTER_LEVEL is not set.
@@ -67,14 +108,9 @@ class LevelTestHook {
     void Log(GameWorld& world, const char* what) const;
     // One step of the scripted fight; the phase moves on when it is over.
     void FightStep(GameWorld& world, bool due);
-    // Steers towards `to` as SteerTowards does, going round whatever keeps
-    // the player from getting nearer.
-    bool Approach(const GameWorld& world, const float to[3], float reach, bool due);
-    // A new goal for Approach: no nearest distance, no stall, no detour.
-    void ResetApproach() {
-        closest_ = 1e9f;
-        stall_ = detour_ = 0;
-    }
+    // Holds the keys of the shared walk towards `to`; false (keys up) once
+    // within `reach`.
+    bool Approach(const GameWorld& world, const float to[3], float reach);
     // Money and occupied inventory slots of the local player.
     void Belongings(const GameWorld& world, int* money, int* items) const;
 
@@ -87,8 +123,7 @@ class LevelTestHook {
     int banditSlot_ = -1;
     int dropId_ = -1;
     int attacks_ = 0, lastAction_ = 0;
-    float closest_ = 1e9f;     // the nearest the player came to its goal
-    int stall_ = 0, detour_ = 0, detourSide_ = 1;
+    PlayerWalk walk_;
     int jumpFrames_ = 0;
     uint64_t actionsSeen_ = 0;  // bit a: the player was in action a during the fight
     int stagesSeen_ = 0;       // bit i: attack stage i + 1 was played

@@ -636,11 +636,17 @@ void Stage::Update(float dt) {
     }
     UpdateTriggerVolumes();
     UpdateTriggerObjects(dt);
+    // The hits the server reported for the other characters play when due,
+    // as the local player's do: their reactions, sparks and damage numbers.
     for (auto& r : remotePlayers) {
-        if (r) r->Update(dt);
+        if (!r) continue;
+        r->ApplyDueHits(dt);
+        r->Update(dt);
     }
     for (auto& n : npcs) {
-        if (n) n->Update(dt);
+        if (!n) continue;
+        n->ApplyDueHits(dt);
+        n->Update(dt);
     }
     if (!effects) effects = std::make_unique<StageEffects>(*this);
     effects->Update(dt, World());

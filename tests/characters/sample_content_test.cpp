@@ -9,6 +9,7 @@
 
 #include "characters/actor_stats.h"
 #include "characters/npc_stats.h"
+#include "characters/weapon_trails.h"
 #include "engine/files/data_pack.h"
 #include "game/world/game_database.h"
 #include "tools/samplegen/sample.h"
@@ -51,6 +52,10 @@ TEST_F(SampleDatabase, EveryTableIsThere) {
         EXPECT_TRUE(GetItemRecord(db_, type, id)) << type << "_" << id;
     }
     EXPECT_EQ(GetItemRecord(db_, 1, 2).Num(23), 251);  // weapons begin with a damage row
+    // The starting sword draws a trail in its swings.
+    const TrailStyle sword = ParseTrailStyle(GetItemRecord(db_, 1, 2).Text(116), GetItemRecord(db_, 1, 2).Text(117));
+    EXPECT_TRUE(sword.enabled);
+    EXPECT_EQ(sword.texture, "fx_glow.tga");
     EXPECT_TRUE(FindKongFuRecord(db_, 700));
     EXPECT_EQ(FindNpcRecord(db_, 101).Num(46), 700);
     EXPECT_TRUE(FindNpcRecord(db_, 201));

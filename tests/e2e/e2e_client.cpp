@@ -37,6 +37,9 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
+#include "characters/floating_numbers.h"
+#include "characters/procedural_mesh.h"
+#include "characters/weapon_trails.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
 #include "effects/target_finder.h"
@@ -79,11 +82,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the scripted player fights a bandit and picks up its drop. Off
-// until the driver's steering is steady: the player's attacks land, but a
-// walk to the camp can stall against the courtyard's objects, and a knocked
-// bandit can leave the ground the player can reach.
-constexpr bool kFightSteps = false;
+// Whether the scripted player fights a bandit and picks up its drop.
+constexpr bool kFightSteps = true;
 
 // The player's own moves in the courtyard: a run, a jump, and a switch of
 // the equipment set and back.
@@ -113,6 +113,13 @@ constexpr int kVillagerGift[2] = {20, 2};
 // Open ground west of the well, where the run ends and the jump and the
 // weapon switch are made.
 constexpr float kRunGoal[2] = {250.0f, 330.0f};
+// The sample's hit spark, and how near a floating number shows over the
+// body it belongs to.
+constexpr const char* kSparkEffect = "fx_spark";
+constexpr float kNumberReach = 80.0f;
+// Live effects are counted this long after the bandit fell, and waited for
+// this much longer while other blows still show.
+constexpr uint32_t kEffectsSettleMs = 3000, kEffectsQuietMs = 12000;
 
 Widget* W(UiHandle h) {
     return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
@@ -355,7 +362,14 @@ class Driver {
     // the camera; false (keys up) once within `reach` on the ground.
     bool SteerTowards(const float to[2], float reach) {
         MoveKeys keys;
-        const Steer steer = MoveKeysTowards(*g_world, to, reach, &keys);
+        return HoldMoveKeys(MoveKeysTowards(*g_world, to, reach, &keys), keys);
+    }
+    // The same round whatever blocks the way (the shared walk).
+    bool WalkTowards(const float to[2], float reach) {
+        MoveKeys keys;
+        return HoldMoveKeys(walk_.Next(*g_world, to, reach, plat::Milliseconds(), &keys), keys);
+    }
+    bool HoldMoveKeys(Steer steer, const MoveKeys& keys) {
         if (steer == Steer::kNoPlayer) return true;
         Hold(Command(GameWorld::kCmdUp), keys.up);
         Hold(Command(GameWorld::kCmdDown), keys.down);
@@ -667,7 +681,7 @@ class Driver {
                 return false;
             });
             if (kFightSteps) {
-                add("bandit beaten and its drop picked up", 240, [this] { return FightStep(); });
+                add("bandit beaten and its drop picked up", 150, [this] { return FightStep(); });
             } else {
                 add("bandit fight", 1, [this] {
                     note_ =
@@ -1235,7 +1249,9 @@ class Driver {
     }
 
     // The nearest standing bandit is sought, attacked with the action key
-    // until it is down, and its drop picked up.
+    // until it is down, and its drop picked up. What the fight shows is
+    // watched all along (WatchFightEffects); the step ends once the effects
+    // have died down after it (FightEffectsSettled).
     bool FightStep() {
         GameWorld& w = *g_world;
         Stage* stage = w.stage.get();
@@ -1246,6 +1262,8 @@ class Driver {
         };
         float p[3] = {};
         PlayerPosition(w, p);
+        const uint32_t now = plat::Milliseconds();
+        if (bandit_ >= 0) WatchFightEffects(stage->npcs[bandit_].get());
         if (fightPhase_ == 0) {  // seek
             int best = -1;
             float bestD = 0.0f;
@@ -1254,18 +1272,23 @@ class Driver {
                 float q[3] = {};
                 if (!standing(a) || !NodePosition(a->node, q)) continue;
                 // One the player could not reach a moment ago is left for a while.
-                if (i == unreachable_ && plat::Milliseconds() - unreachableAt_ < 15000) continue;
+                if (i == unreachable_ && now - unreachableAt_ < 15000) continue;
                 const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
                 if (best < 0 || d < bestD) best = i, bestD = d;
             }
             if (best < 0) {
-                SteerTowards(kBanditCamp, 60.0f);
+                if (now - fightLogAt_ > 3000) {
+                    fightLogAt_ = now;
+                    Log("bandit", "none standing in view: to the camp");
+                }
+                WalkTowards(kBanditCamp, 60.0f);
                 return false;
             }
             bandit_ = best;
             fightPhase_ = 1;
             closest_ = 1e9f;
-            closerAt_ = plat::Milliseconds();
+            closerAt_ = now;
+            walk_.Reset();
             return false;
         }
         if (fightPhase_ == 1) {  // fight
@@ -1280,10 +1303,10 @@ class Driver {
                 earlierDrops_.clear();
                 for (const auto& d : stage->droppedItems)
                     if (d) earlierDrops_.push_back(d->dropId);
-                itemsBeforeDrop_ = CountItems(w.localStats);
-                moneyBeforeDrop_ = w.localStats->GetMoney();
+                dropSeen_ = false;
                 fightPhase_ = 2;
-                dropWait_ = plat::Milliseconds();
+                dropWait_ = defeatedAt_ = now;
+                walk_.Reset();
                 const std::string how = "beaten after " + std::to_string(presses_) + " presses, stages" +
                                         ((stagesSeen_ & 1) ? " 1" : "") + ((stagesSeen_ & 2) ? " 2" : "") +
                                         ((stagesSeen_ & 4) ? " 3" : "");
@@ -1295,7 +1318,6 @@ class Driver {
             if (stage->effects) stage->effects->finder.GetTargets(&targets);
             float at[3] = {};
             NodePosition(a->node, at);
-            const uint32_t now = plat::Milliseconds();
             if (banditHealth_ != a->health || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
                 const std::string what = "player action " + std::to_string(stage->player->action) + ", bandit at " +
@@ -1303,19 +1325,20 @@ class Driver {
                                          std::to_string(static_cast<int>(at[1])) + " action " +
                                          std::to_string(a->action) + " health " + std::to_string(a->health) +
                                          ", " + std::to_string(targets) + " targets, " +
-                                         std::to_string(presses_) + " presses";
+                                         std::to_string(presses_) + " presses, " +
+                                         std::to_string(walk_.Detours()) + " steps aside";
                 Log("fighting", what.c_str());
                 banditHealth_ = a->health;
             }
             if (targets == 0) {
                 Hold(Command(GameWorld::kCmdAction), false);
-                // A bandit knocked where the player cannot follow (beyond a
-                // wall) is given up for another one after a few seconds.
+                // A bandit the player cannot get nearer to is given up for
+                // another one after a few seconds.
                 const float d = std::hypot(at[0] - p[0], at[1] - p[1]);
                 if (d < closest_ - 2.0f) {
                     closest_ = d;
                     closerAt_ = now;
-                } else if (now - closerAt_ > 4000) {
+                } else if (now - closerAt_ > 6000) {
                     Log("bandit", "out of reach: the next one");
                     ReleaseMoveKeys();
                     unreachable_ = bandit_;
@@ -1323,16 +1346,25 @@ class Driver {
                     fightPhase_ = 0;
                     return false;
                 }
-                SteerTowards(at, 1.0f);
+                WalkTowards(at, 1.0f);
                 return false;
             }
             closest_ = 1e9f;
             closerAt_ = now;
             ReleaseMoveKeys();
+            walk_.Reset();
             AttackRhythm();
             return false;
         }
         // The drop nearest the fallen bandit, walked to and picked up.
+        if (pickedUp_.empty() && dropSeen_ &&
+            (CountItems(w.localStats) > itemsBeforeDrop_ || w.localStats->GetMoney() > moneyBeforeDrop_)) {
+            pickedUp_ = "drop picked up: items " + std::to_string(itemsBeforeDrop_) + " -> " +
+                        std::to_string(CountItems(w.localStats)) + ", money " + std::to_string(moneyBeforeDrop_) +
+                        " -> " + std::to_string(w.localStats->GetMoney());
+            ReleaseMoveKeys();
+        }
+        if (!pickedUp_.empty()) return FightEffectsSettled(now);
         const DroppedItem* drop = nullptr;
         float bestD = 0.0f;
         for (const auto& d : stage->droppedItems) {
@@ -1343,27 +1375,109 @@ class Driver {
             const float dist = std::hypot(q[0] - p[0], q[1] - p[1]);
             if (drop == nullptr || dist < bestD) drop = d.get(), bestD = dist;
         }
-        if (CountItems(w.localStats) > itemsBeforeDrop_ || w.localStats->GetMoney() > moneyBeforeDrop_) {
-            note_ = "drop picked up: items " + std::to_string(itemsBeforeDrop_) + " -> " +
-                    std::to_string(CountItems(w.localStats)) + ", money " + std::to_string(moneyBeforeDrop_) +
-                    " -> " + std::to_string(w.localStats->GetMoney());
-            ReleaseMoveKeys();
-            return true;
-        }
         if (drop == nullptr) {
             // Drops are rolled: a bandit may leave none, then the next one.
-            if (plat::Milliseconds() - dropWait_ > 5000) fightPhase_ = 0;
+            if (now - dropWait_ > 5000) fightPhase_ = 0;
             return false;
+        }
+        if (!dropSeen_) {
+            // The kill's reward comes with the bandit's end, before its drop
+            // shows: what the player has now is what the drop adds to.
+            dropSeen_ = true;
+            itemsBeforeDrop_ = CountItems(w.localStats);
+            moneyBeforeDrop_ = w.localStats->GetMoney();
+            closest_ = 1e9f;
+            closerAt_ = now;
         }
         float q[3] = {};
         NodePosition(drop->node, q);
-        if (!drop->marked && SteerTowards(q, 12.0f)) return false;
+        const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
+        if (d < closest_ - 2.0f) {
+            closest_ = d;
+            closerAt_ = now;
+        } else if (!drop->marked && now - closerAt_ > 8000) {
+            // Where the player cannot get to it: left, and another bandit.
+            Log("drop", "out of reach: the next bandit");
+            earlierDrops_.push_back(drop->dropId);
+            ReleaseMoveKeys();
+            fightPhase_ = 0;
+            return false;
+        }
+        if (drop->dropId != loggedDrop_ || now - fightLogAt_ > 3000) {
+            loggedDrop_ = drop->dropId;
+            fightLogAt_ = now;
+            const std::string what = "drop " + std::to_string(drop->dropId) + " (item type " +
+                                     std::to_string(drop->itemType) + ") at " + std::to_string(static_cast<int>(q[0])) +
+                                     "," + std::to_string(static_cast<int>(q[1])) + (drop->marked ? ", marked" : "") +
+                                     ", " + std::to_string(walk_.Detours()) + " steps aside";
+            Log("drop", what.c_str());
+        }
+        if (!drop->marked && WalkTowards(q, 12.0f)) return false;
         ReleaseMoveKeys();
         if (drop->marked) {
             Tap(Command(GameWorld::kCmdAction));
             Settle(300);
         }
         return false;
+    }
+
+    // What the fight shows, each frame while a bandit is fought and after it
+    // fell: a weapon trail of the player's drawn, the hit spark playing on
+    // the bandit, a floating number over it. The first number seen is
+    // pictured, for a look only: the fight never stands still.
+    void WatchFightEffects(const Actor* bandit) {
+        const Actor* player = g_world->stage->player.get();
+        for (size_t i = 0; player != nullptr && player->trails && i < player->trails->Count(); ++i) {
+            const TrailRibbon* r = player->trails->At(i);
+            if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr && r->Mesh()->Node() != 0) {
+                ++trailFrames_;
+                break;
+            }
+        }
+        if (bandit == nullptr) return;
+        const EffectManager* effects = EffectManager::Peek();
+        if (effects != nullptr && effects->PlayingOn(bandit, kSparkEffect) > 0) ++sparkFrames_;
+        float at[3] = {};
+        if (!FloatingNumbers::Exists() || !NodePosition(bandit->node, at)) return;
+        const FloatingNumbers* numbers = FloatingNumbers::Get();
+        for (size_t i = 0; i < numbers->Count(); ++i) {
+            const FloatingNumber* n = numbers->At(i);
+            if (n == nullptr || !n->Active()) continue;
+            const float* q = n->Position();
+            if (std::hypot(q[0] - at[0], q[1] - at[1]) > kNumberReach || q[2] < at[2]) continue;
+            if (numberFrames_++ == 0) {
+                RgbaImage frame;
+                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/fight.bmp", frame);
+            }
+            break;
+        }
+    }
+
+    // After the pick-up, once the bandit has been down a while: the effects
+    // seen in the fight, and the effect manager's count of live effects
+    // back at zero (waited for while the other bandits' blows still show).
+    // True when both hold; a missing one fails the step.
+    bool FightEffectsSettled(uint32_t now) {
+        if (now - defeatedAt_ < kEffectsSettleMs) return false;
+        const EffectManager* effects = EffectManager::Peek();
+        const size_t live = effects != nullptr ? effects->PlayingCount() : 0;
+        if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;
+        const std::string seen = "a weapon trail drawn in " + std::to_string(trailFrames_) +
+                                 " frames, the hit spark on the bandit in " + std::to_string(sparkFrames_) +
+                                 ", a floating number over it in " + std::to_string(numberFrames_) + "; " +
+                                 std::to_string(live) + " live effects " +
+                                 std::to_string((now - defeatedAt_) / 1000) + " s after it fell";
+        Log("fight effects", seen.c_str());
+        if (trailFrames_ == 0 || sparkFrames_ == 0 || numberFrames_ == 0) {
+            Fail("the fight did not show every effect: " + seen);
+            return false;
+        }
+        if (live > 0) {
+            Fail("the effects did not die down after the fight: " + seen);
+            return false;
+        }
+        note_ = pickedUp_;
+        return true;
     }
 
     // The action key as a player fights: a tap starts a chain, then one
@@ -1419,9 +1533,14 @@ class Driver {
     int fightPhase_ = 0, bandit_ = -1, itemsBeforeDrop_ = 0, moneyBeforeDrop_ = 0;
     uint32_t dropWait_ = 0, insideAt_ = 0, attackDownAt_ = 0, fightLogAt_ = 0;
     int lastStage_ = -1, stagesSeen_ = 0, presses_ = 0, banditHealth_ = -1, unreachable_ = -1;
-    uint32_t closerAt_ = 0, unreachableAt_ = 0;
+    uint32_t closerAt_ = 0, unreachableAt_ = 0, defeatedAt_ = 0;
     float closest_ = 1e9f;
     std::vector<int> earlierDrops_;
+    PlayerWalk walk_;
+    std::string pickedUp_;
+    int trailFrames_ = 0, sparkFrames_ = 0, numberFrames_ = 0;
+    bool dropSeen_ = false;
+    int loggedDrop_ = -1;
     fs::file_time_type saveTime_;
     // The moves and blows steps.
     uint64_t actionsSeen_ = 0;

@@ -96,6 +96,8 @@ TEST_F(EffectPlayerTest, DelayedHitPlaysSparkOnTheCharacterAndFlashInTheWorld) {
     Frame();
     EXPECT_EQ(manager_->WorldListCount(), 1u) << "the flash";
     EXPECT_EQ(manager_->PlayGroupCount(), 1u) << "the spark, in the character's group";
+    EXPECT_EQ(manager_->PlayingOn(&c.actor, "fx_spark"), 1u);
+    EXPECT_EQ(manager_->PlayingOn(&c.actor, "fx_swing"), 0u);
     EXPECT_EQ(manager_->PlayingCount(), 2u);
     // The sample spark lasts 0.3 s, the flash 1 s: both end and are deleted.
     Frames(40);

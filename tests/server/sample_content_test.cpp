@@ -70,7 +70,10 @@ TEST(SampleChapter, RegionsSpawnsAndMeshesLoad) {
         ASSERT_TRUE(mesh.Load(gsn.data(), gsn.size(), NavSectionName(scene))) << scene;
         mesh.BuildGrid(100);
         NavVec ground;
-        EXPECT_TRUE(mesh.GroundHeight({500, scene == 1 ? 500.0f : 1500.0f, 0}, ground, 40)) << scene;
+        EXPECT_TRUE(mesh.GroundHeight({300, scene == 1 ? 300.0f : 1500.0f, 0}, ground, 40)) << scene;
+        // No ground under the region's solid object (the well, the post):
+        // no server character stands inside what the players collide with.
+        EXPECT_FALSE(mesh.GroundHeight(scene == 1 ? NavVec{500, 500, 0} : NavVec{200, 1800, 0}, ground, 40)) << scene;
     }
 }
 

@@ -94,6 +94,8 @@ struct Item {
     int price, equipClass, dropWeight, energyCost, width, height;
     std::vector<EffectRow> rows;
     const char* effect;  // effect text of cell 117
+    // Effect text of cell 116; with a colour in cell 117 a weapon's trail.
+    const char* firstEffect = "0";
 };
 
 std::string ItemLine(const Item& item) {
@@ -113,7 +115,7 @@ std::string ItemLine(const Item& item) {
                {113, "0"},
                {114, std::to_string(item.width)},
                {115, std::to_string(item.height)},
-               {116, "0"},
+               {116, item.firstEffect},
                {117, item.effect}};
     for (size_t k = 0; k < item.rows.size(); ++k) PutRow(c, 23, static_cast<int>(k), item.rows[k]);
     return Line(1, 117, c);
@@ -121,7 +123,10 @@ std::string ItemLine(const Item& item) {
 
 // Items: two weapons, clothes, shoes, three potions and money. Weapons carry
 // a damage row (attribute 251, negative values) first; worn items carry
-// bonus rows of kind 200; potions carry instant rows.
+// bonus rows of kind 200; potions carry instant rows. The sword draws a
+// pale blue trail; the staff's text names its magic. The potion's drop
+// weight makes it sure to drop from a bandit (weight x 2 > 10000 of the
+// roll): every fight in the chapter ends with something to pick up.
 std::vector<Item> Items() {
     return {
         {1,
@@ -136,7 +141,8 @@ std::vector<Item> Items() {
          1,
          3,
          {{251, 0, 0, 90, -14, -22, 0, 0}, {317, 0, 200, 100, 4, 4, 0, 0}, {314, 0, 200, 100, -2, -2, 0, 0}},
-         "0"},
+         "$color_200_220_255",
+         "$tex_fx_glow.tga"},
         {3,
          3,
          big5::kStaff,
@@ -152,7 +158,7 @@ std::vector<Item> Items() {
          kSampleStaffMagic},
         {12, 10, big5::kRobe, "-", "i_robe", 80, 1, 400, 0, 2, 3, {{318, 0, 200, 100, 6, 6, 0, 0}}, "0"},
         {13, 11, big5::kShoes, "-", "i_shoes", 60, 3, 400, 0, 2, 2, {{324, 0, 200, 100, 2, 2, 0, 0}}, "0"},
-        {20, 2, big5::kPotion, "-", "i_potion", 30, 0, 1500, 0, 1, 1, {{311, 0, 0, 100, 30, 30, 0, 0}}, "0"},
+        {20, 2, big5::kPotion, "-", "i_potion", 30, 0, 5000, 0, 1, 1, {{311, 0, 0, 100, 30, 30, 0, 0}}, "0"},
         {20, 3, big5::kElixir, "-", "i_elixir", 90, 0, 500, 0, 1, 1, {{317, 0, 1, 100, 5, 8, 900, 0}}, "0"},
         {20, 4, big5::kAntidote, "-", "i_antidote", 40, 0, 800, 0, 1, 1, {{0, 0, 11, 100, 0, 0, 0, 0}}, "0"},
         {26, 2, big5::kMoney, "-", "i_money", -1, 0, 3000, 0, 1, 1, {}, "0"},

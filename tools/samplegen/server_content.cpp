@@ -4,24 +4,67 @@
 // regions in "gsn.dat". The courtyard's monster block brings the three
 // bandits of its Spawn row; potions lie at two points of an item group; the
 // villager stands by the gate.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "server/nav_mesh.h"
+#include "tools/samplegen/chapter_layout.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {
 
 namespace {
 
-// A square floor with its boundary walls (clockwise, so they face inward).
-gameserver::NavMeshData Floor(float x0, float y0, float side) {
+// A square hole in a floor, where a solid object stands.
+struct Hole {
+    float x0, y0, x1, y1;
+};
+
+// A square floor with its boundary walls (clockwise, so they face inward)
+// and a hole under each solid object that stands on it (walls counter-
+// clockwise, facing out of it): without ground there, no server character
+// walks or is knocked into an object the players cannot enter. The floor is
+// cut into rectangles along every hole's edges.
+gameserver::NavMeshData Floor(float x0, float y0, float side, const std::vector<Hole>& holes = {}) {
     gameserver::NavMeshData m;
     m.boundsMin = {x0, y0, 0};
     m.boundsMax = {x0 + side, y0 + side, 0};
-    m.vertices = {{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}};
-    m.triangles = {{0, 1, 2}, {0, 2, 3}};
-    m.walls = {{0, 3}, {3, 2}, {2, 1}, {1, 0}};
+    std::vector<float> xs = {x0, x0 + side}, ys = {y0, y0 + side};
+    for (const Hole& h : holes) {
+        xs.insert(xs.end(), {h.x0, h.x1});
+        ys.insert(ys.end(), {h.y0, h.y1});
+    }
+    for (auto* v : {&xs, &ys}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    const uint32_t columns = static_cast<uint32_t>(xs.size());
+    for (float y : ys)
+        for (float x : xs) m.vertices.push_back({x, y, 0});
+    auto at = [&](float x, float y) {
+        const auto i = static_cast<uint32_t>(std::find(xs.begin(), xs.end(), x) - xs.begin());
+        const auto j = static_cast<uint32_t>(std::find(ys.begin(), ys.end(), y) - ys.begin());
+        return j * columns + i;
+    };
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            const float cx = (xs[i] + xs[i + 1]) / 2, cy = (ys[j] + ys[j + 1]) / 2;
+            bool open = true;
+            for (const Hole& h : holes) open = open && !(cx > h.x0 && cx < h.x1 && cy > h.y0 && cy < h.y1);
+            if (!open) continue;
+            const uint32_t a = at(xs[i], ys[j]), b = at(xs[i + 1], ys[j]), c = at(xs[i + 1], ys[j + 1]),
+                           d = at(xs[i], ys[j + 1]);
+            m.triangles.push_back({a, b, c});
+            m.triangles.push_back({a, c, d});
+        }
+    }
+    const float x1 = x0 + side, y1 = y0 + side;
+    m.walls = {{at(x0, y0), at(x0, y1)}, {at(x0, y1), at(x1, y1)}, {at(x1, y1), at(x1, y0)}, {at(x1, y0), at(x0, y0)}};
+    for (const Hole& h : holes) {
+        const uint32_t a = at(h.x0, h.y0), b = at(h.x1, h.y0), c = at(h.x1, h.y1), d = at(h.x0, h.y1);
+        m.walls.insert(m.walls.end(), {{d, a}, {a, b}, {b, c}, {c, d}});
+    }
     return m;
 }
 
@@ -60,9 +103,14 @@ void WriteServerContent(SampleContext& ctx) {
     gate += "ENDOFFILE \r\n";
     ctx.AddPackText("stg001", "c1_02.def", gate);
 
-    // The courtyard spans (0,0)-(1000,1000), the gate (0,1000)-(1000,2000).
-    auto gsn = gameserver::WriteNavFile({{gameserver::NavSectionName(1), Floor(0, 0, 1000)},
-                                         {gameserver::NavSectionName(2), Floor(0, 1000, 1000)}});
+    // The courtyard spans (0,0)-(1000,1000), the gate (0,1000)-(1000,2000);
+    // the courtyard's well and the gate's post stand where the stage's scene
+    // files put them.
+    auto solid = [](const float at[2]) {
+        return Hole{at[0] - kSolidHalf, at[1] - kSolidHalf, at[0] + kSolidHalf, at[1] + kSolidHalf};
+    };
+    auto gsn = gameserver::WriteNavFile({{gameserver::NavSectionName(1), Floor(0, 0, 1000, {solid(kCourtyardWell)})},
+                                         {gameserver::NavSectionName(2), Floor(0, 1000, 1000, {solid(kGatePost)})}});
     ctx.WriteFile("Data/Database/gsn.dat", gsn.data(), gsn.size());
 }
 

@@ -19,6 +19,7 @@
 #include "scene/assets/character_file.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
+#include "tools/samplegen/chapter_layout.h"
 #include "tools/samplegen/sample.h"
 #include "tools/samplegen/sample_models.h"
 
@@ -133,7 +134,9 @@ void WriteRegion(SampleContext& ctx, const char* region, const char* prefix, con
         scene.objects.push_back(Object(file));
     }
     const std::string solid = std::string(prefix) + "_" + solidName + ".lb3";
-    AddModel(ctx, solid, BoxBetween(solidName, sx - 40, sy - 40, 0, sx + 40, sy + 40, 80, "mdl_stone.tga"));
+    AddModel(ctx, solid,
+             BoxBetween(solidName, sx - kSolidHalf, sy - kSolidHalf, 0, sx + kSolidHalf, sy + kSolidHalf, 80,
+                        "mdl_stone.tga"));
     scene.objects.push_back(Object(solid));
 
     ctx.AddPackText("rsd001", std::string(region) + ".rsd", WriteSceneFile(scene));
@@ -290,11 +293,11 @@ void WriteMenu(SampleContext& ctx) {
 void WriteStageContent(SampleContext& ctx) {
     WriteRegion(ctx, "c1_01", "c101", "STWyard", 0.0f,
                 {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
-                "OBJwell", 500, 500, 500, 150);
+                "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150);
     WriteRegion(ctx, "c1_02", "c102", "STWgate", 1000.0f,
                 {{"WALwest", -20, 1000, 0, 2000}, {"WALeast", 1000, 1000, 1020, 2000},
                  {"WALnorth", 0, 2000, 1000, 2020}},
-                "OBJgatepost", 200, 1800, 500, 1100);
+                "OBJgatepost", kGatePost[0], kGatePost[1], 500, 1100);
     AddModel(ctx, "trigger.lb3", BoxBetween("trigger", -40, -40, 0, 40, 40, 80, "mdl_stone.tga"));
     WriteTriggers(ctx);
     WriteChest(ctx);

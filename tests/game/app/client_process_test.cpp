@@ -177,9 +177,7 @@ int LogNumber(const std::string& log, const std::string& prefix, const std::stri
 // jumping once on the way, beats it with the chain's attack stages while the
 // server resolves every hit, walks to what it dropped and picks that up with
 // the action key. The item or money lands in the player's record once.
-// Off until the walk to the drop and its pick-up finish reliably: the fight
-// itself (hits, stages, the defeat) passes.
-TEST(ClientProcess, DISABLED_BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriver) {
+TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
     {

@@ -1,0 +1,14 @@
+// Where chapter 1's fixed things stand: the client's scene files and the
+// server's spawn files and navigation meshes place them from here, so the
+// two pictures of each region agree.
+#pragma once
+
+namespace samplegen {
+
+// The solid object of each region, a block reaching this far each way
+// round its centre: the courtyard's well and the gate's post.
+inline constexpr float kSolidHalf = 40.0f;
+inline constexpr float kCourtyardWell[2] = {500.0f, 500.0f};
+inline constexpr float kGatePost[2] = {200.0f, 1800.0f};
+
+}  // namespace samplegen
