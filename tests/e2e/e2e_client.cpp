@@ -680,6 +680,22 @@ class Driver {
                 Settle(600);
                 return false;
             });
+            add("treasure's money picked up", 40, [this] {
+                // The box puts its money down before the player; walking to
+                // it and the action key take it.
+                const int money = g_world->localStats ? g_world->localStats->GetMoney() : 0;
+                if (money > moneyAtStart_) {
+                    ReleaseMoveKeys();
+                    note_ = "money " + std::to_string(moneyAtStart_) + " -> " + std::to_string(money);
+                    return true;
+                }
+                if (TalkInTheWay()) return false;
+                if (const DroppedItem* drop = NearestDrop({})) CollectDrop(*drop);
+                return false;
+            });
+            if (kKnockDownStep) {
+                AddStep("hit, knocked down and up again", 120, [this] { return KnockDownStep(); });
+            }
             if (kFightSteps) {
                 add("bandit beaten and its drop picked up", 150, [this] { return FightStep(); });
             } else {
@@ -689,9 +705,6 @@ class Driver {
                         "the camp is not steady yet)";
                     return true;
                 });
-            }
-            if (kKnockDownStep) {
-                AddStep("hit, knocked down and up again", 120, [this] { return KnockDownStep(); });
             }
             add("through the portal to the gate", 90, [this] {
                 if (SameText(RegionName(*g_world), "C1_02") && g_world->state == kStatePlay) {
@@ -1167,8 +1180,8 @@ class Driver {
         if (memo_ == 0) {
             memo_ = 1;
             actionsSeen_ = 0;
-            healthBefore_ = health;
-            fightLogAt_ = now;
+            healthBefore_ = blowHealth_ = health;
+            fightLogAt_ = blowAt_ = now;
         }
         if (memo_ == 1) {
             if (SeenAny(kActHit1, kActHeavyHit3) && Seen(kActBlownAway) && health < healthBefore_) {
@@ -1194,8 +1207,15 @@ class Driver {
                                              .c_str());
             }
             // Near enough for its blows; the player only steps in while it can.
-            if (d > 45.0f && p->controllable) {
-                SteerTowards(at, 40.0f);
+            // A bandit that keeps walking without closing in (held up on the
+            // server's ground, which the client sees late) is met where it is.
+            if (health != blowHealth_) {
+                blowHealth_ = health;
+                blowAt_ = now;
+            }
+            const bool held = now - blowAt_ > 6000;
+            if ((d > 45.0f || (held && d > 20.0f)) && p->controllable) {
+                SteerTowards(at, held ? 15.0f : 40.0f);
             } else {
                 ReleaseMoveKeys();
             }
@@ -1246,6 +1266,40 @@ class Driver {
             Settle(800);
         }
         return false;
+    }
+
+    // The drop nearest the player that is not among `skip`; null when none shows.
+    const DroppedItem* NearestDrop(const std::vector<int>& skip) const {
+        const Stage* stage = g_world->stage.get();
+        float p[3] = {};
+        if (stage == nullptr || !PlayerPosition(*g_world, p)) return nullptr;
+        const DroppedItem* best = nullptr;
+        float bestD = 0.0f;
+        for (const auto& d : stage->droppedItems) {
+            float q[3] = {};
+            if (!d || d->hidden || !NodePosition(d->node, q)) continue;
+            if (std::find(skip.begin(), skip.end(), d->dropId) != skip.end()) continue;
+            const float dist = std::hypot(q[0] - p[0], q[1] - p[1]);
+            if (best == nullptr || dist < bestD) best = d.get(), bestD = dist;
+        }
+        return best;
+    }
+    // Walks to the drop and, once it is marked, presses the action key that
+    // picks it up.
+    void CollectDrop(const DroppedItem& drop) {
+        float q[3] = {}, p[3] = {};
+        NodePosition(drop.node, q);
+        PlayerPosition(*g_world, p);
+        // A drop is marked only in front of the player: one that is near but
+        // unmarked (the player came there fighting, facing away) is walked
+        // onto, which turns the player to it.
+        const bool near = std::hypot(q[0] - p[0], q[1] - p[1]) < 14.0f;
+        if (!drop.marked && WalkTowards(q, near ? 2.0f : 12.0f)) return;
+        ReleaseMoveKeys();
+        if (drop.marked) {
+            Tap(Command(GameWorld::kCmdAction));
+            Settle(300);
+        }
     }
 
     // The nearest standing bandit is sought, attacked with the action key
@@ -1365,16 +1419,7 @@ class Driver {
             ReleaseMoveKeys();
         }
         if (!pickedUp_.empty()) return FightEffectsSettled(now);
-        const DroppedItem* drop = nullptr;
-        float bestD = 0.0f;
-        for (const auto& d : stage->droppedItems) {
-            float q[3] = {};
-            if (!d || d->hidden || !NodePosition(d->node, q)) continue;
-            if (std::find(earlierDrops_.begin(), earlierDrops_.end(), d->dropId) != earlierDrops_.end())
-                continue;
-            const float dist = std::hypot(q[0] - p[0], q[1] - p[1]);
-            if (drop == nullptr || dist < bestD) drop = d.get(), bestD = dist;
-        }
+        const DroppedItem* drop = NearestDrop(earlierDrops_);
         if (drop == nullptr) {
             // Drops are rolled: a bandit may leave none, then the next one.
             if (now - dropWait_ > 5000) fightPhase_ = 0;
@@ -1412,12 +1457,7 @@ class Driver {
                                      ", " + std::to_string(walk_.Detours()) + " steps aside";
             Log("drop", what.c_str());
         }
-        if (!drop->marked && WalkTowards(q, 12.0f)) return false;
-        ReleaseMoveKeys();
-        if (drop->marked) {
-            Tap(Command(GameWorld::kCmdAction));
-            Settle(300);
-        }
+        CollectDrop(*drop);
         return false;
     }
 
@@ -1547,7 +1587,8 @@ class Driver {
     float moveFrom_[3] = {};
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
-    int healthBefore_ = 0, magicSwitches_ = 0;
+    int healthBefore_ = 0, magicSwitches_ = 0, blowHealth_ = 0;
+    uint32_t blowAt_ = 0;  // when the player's health last changed in the blows step
 };
 
 // The client's application with the scripted player looking on after each frame.
