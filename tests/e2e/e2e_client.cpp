@@ -1223,7 +1223,15 @@ class Driver {
         }
         if (memo_ == 2) {
             ReleaseMoveKeys();
-            if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) return false;
+            if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) {
+                // A blow that lands while the player is down takes over from
+                // the knock-down, as any hit does: the next kick is waited for.
+                if (p->action != kActBlownAway && Standing(*p) && p->mayMove) {
+                    actionsSeen_ &= ~(uint64_t{1} << kActBlownAway);
+                    memo_ = 1;
+                }
+                return false;
+            }
             if (!Standing(*p) || !p->mayMove) return false;
             PlayerPosition(w, moveFrom_);
             memo_ = 3;
