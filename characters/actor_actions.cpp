@@ -309,6 +309,9 @@ void Actor::SetAction(int a, float startFrame) {
             break;
         case 48:
             action = 48;
+            // Never ends by itself: a walk is the way out of it, so one that
+            // cut a get-up short must not keep the get-up's hold.
+            mayMove = 1;
             stance.Start(stanceMode);
             break;
         case 49:

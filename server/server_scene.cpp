@@ -475,7 +475,15 @@ void ServerScene::PlaceDrops(const std::vector<DropCandidate>& candidates, Vec3 
         made.push_back(gi);
     }
     const int n = static_cast<int>(made.size());
-    for (int i = 0; i < n; ++i) made[static_cast<size_t>(i)]->position = ToWire(RingPoint(n, at, 30.0f, i));
+    for (int i = 0; i < n; ++i) {
+        Vec3 where = RingPoint(n, at, 30.0f, i);
+        // A point of the ring off the ground (past its edge, inside a solid)
+        // would leave the item where no player can reach it: it lies where
+        // the monster fell instead.
+        NavVec ground;
+        if (mesh_) where = mesh_->GroundHeight(where, ground, 40.0f) ? ground : at;
+        made[static_cast<size_t>(i)]->position = ToWire(where);
+    }
     for (GroundItem* gi : made) PushToAll(*gi);
 }
 

@@ -43,16 +43,11 @@ void PressKey(int scanCode, bool down) {
     if (scanCode > 0) plat::NullInput().SetKey(scanCode, down);
 }
 
-bool PlayerPosition(const GameWorld& world, float out[3]);
-
 // The sample's bandits are character number 101.
 constexpr int kBanditNumber = 101;
 // Where the sample courtyard's bandits gather, and how near the player goes.
 constexpr float kBanditCamp[3] = {600.0f, 400.0f, 0.0f};
 constexpr float kCampReach = 60.0f;
-// The player stops this close to a dropped item; the stage marks the nearest
-// one for the action key.
-constexpr float kDropReach = 12.0f;
 // How long the hook waits for a defeated bandit's drop to come into view.
 constexpr int kDropWaitFrames = 150;
 // Frames of a press and of the pause after it, to start a chain and to pick up.
@@ -73,10 +68,6 @@ bool AttackKeyDown(int tick) {
 void ReleaseMoveKeys(const GameWorld& world) {
     for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
         PressKey(world.commandKeys[c], false);
-}
-
-bool NodePosition(uint32_t node, float out[3]) {
-    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
 }
 
 void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
@@ -110,12 +101,42 @@ int NearestBandit(const GameWorld& world) {
     return best;
 }
 
-bool PlayerPosition(const GameWorld& world, float out[3]) {
-    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
-    return player != nullptr && SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) == 1;
+}  // namespace
+
+bool NodePosition(uint32_t node, float out[3]) {
+    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
 }
 
-}  // namespace
+bool PlayerPosition(const GameWorld& world, float out[3]) {
+    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    return player != nullptr && NodePosition(player->node, out);
+}
+
+const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& skip) {
+    const Stage* stage = world.stage.get();
+    float p[3] = {};
+    if (stage == nullptr || !PlayerPosition(world, p)) return nullptr;
+    const DroppedItem* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const auto& d : stage->droppedItems) {
+        float q[3] = {};
+        if (!d || d->hidden || !NodePosition(d->node, q)) continue;
+        if (std::find(skip.begin(), skip.end(), d->dropId) != skip.end()) continue;
+        const float distance = std::hypot(q[0] - p[0], q[1] - p[1]);
+        if (best == nullptr || distance < bestDistance) best = d.get(), bestDistance = distance;
+    }
+    return best;
+}
+
+float DropReach(const GameWorld& world, const DroppedItem& drop) {
+    if (drop.marked) return 0.0f;
+    float p[3] = {}, q[3] = {};
+    if (!PlayerPosition(world, p) || !NodePosition(drop.node, q)) return kDropStop;
+    // Marked only in front of the player: one near but unmarked (the player
+    // came there fighting, facing away) is walked onto, which turns the
+    // player to it.
+    return std::hypot(q[0] - p[0], q[1] - p[1]) < kDropNear ? kDropOnto : kDropStop;
+}
 
 Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys) {
     *keys = MoveKeys{};
@@ -578,21 +599,8 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
         case kSeekDrop: {
             // The bandit's drop: the item nearest to where it fell.
             if (dropId_ < 0) {
-                float p[3] = {};
-                PlayerPosition(world, p);
-                float best = 0.0f;
-                for (const auto& d : stage->droppedItems) {
-                    float q[3] = {};
-                    if (!d || d->hidden || !NodePosition(d->node, q)) continue;
-                    if (std::find(earlierDrops_.begin(), earlierDrops_.end(), d->dropId) != earlierDrops_.end())
-                        continue;
-                    const float distance = std::hypot(q[0] - p[0], q[1] - p[1]);
-                    if (dropId_ < 0 || distance < best) {
-                        dropId_ = d->dropId;
-                        best = distance;
-                    }
-                }
-                if (dropId_ < 0) {
+                const DroppedItem* drop = NearestDrop(world, earlierDrops_);
+                if (drop == nullptr) {
                     // Drops are rolled: a bandit may leave none, then the next one.
                     if (due && ++frames_ > kDropWaitFrames) {
                         plat::DebugPrintf("LevelHook: no drop; the next bandit\n");
@@ -600,21 +608,33 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                     }
                     return;
                 }
+                dropId_ = drop->dropId;
                 walk_.Reset();
                 // The kill's reward comes with the bandit's end, before its
                 // drop shows: what the player has now is what the drop adds to.
                 Belongings(world, &moneyBefore_, &itemsBefore_);
-                for (const auto& d : stage->droppedItems) {
-                    if (d && d->dropId == dropId_)
-                        plat::DebugPrintf("LevelHook: drop %d in view: item type %d, amount %d\n", dropId_,
-                                          d->itemType, d->amount);
-                }
+                float q[3] = {}, p[3] = {};
+                NodePosition(drop->node, q);
+                PlayerPosition(world, p);
+                plat::DebugPrintf("LevelHook: drop %d in view: item type %d, amount %d, at (%.0f %.0f), player at "
+                                  "(%.0f %.0f)\n",
+                                  dropId_, drop->itemType, drop->amount, static_cast<double>(q[0]),
+                                  static_cast<double>(q[1]), static_cast<double>(p[0]), static_cast<double>(p[1]));
             }
             for (const auto& d : stage->droppedItems) {
                 if (!d || d->dropId != dropId_) continue;
                 float q[3] = {};
                 NodePosition(d->node, q);
-                if (Approach(world, q, kDropReach) && !d->marked) return;
+                if (due && budget_ % 150 == 0) {
+                    float p[3] = {};
+                    PlayerPosition(world, p);
+                    const Actor* me = stage->player.get();
+                    plat::DebugPrintf("LevelHook: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
+                                      "input %u, drop marked %d, detours %d\n",
+                                      static_cast<double>(p[0]), static_cast<double>(p[1]), me->action, me->mayMove,
+                                      stage->moving, stage->inputBits, d->marked, walk_.Detours());
+                }
+                if (!d->marked && Approach(world, q, DropReach(world, *d))) return;
                 ReleaseMoveKeys(world);
                 if (!d->marked) return;
                 frames_ = 0;
@@ -625,9 +645,22 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             return;
         }
         case kPickUp: {
-            bool present = false;
-            for (const auto& d : stage->droppedItems) present = present || (d && d->dropId == dropId_);
-            if (present) {
+            const DroppedItem* drop = nullptr;
+            for (const auto& d : stage->droppedItems)
+                if (d && d->dropId == dropId_) drop = d.get();
+            if (drop != nullptr) {
+                if (due && budget_ % 150 == 0)
+                    plat::DebugPrintf("LevelHook: picking up: drop marked %d, player action %d, action taken %d, "
+                                      "held icon %d, notice %d\n",
+                                      drop->marked, stage->player->action, world.actionConsumed, world.HeldItems().HeldIcon(),
+                                      world.HasNotice() ? 1 : 0);
+                if (!drop->marked) {
+                    // Pushed off it, or turned away: walk to it again.
+                    PressKey(actionKey, false);
+                    walk_.Reset();
+                    phase_ = kSeekDrop;
+                    return;
+                }
                 if (due) ++ticks_;
                 PressKey(actionKey, RhythmKeyDown(ticks_));
                 return;

@@ -26,6 +26,22 @@
 #include <vector>
 
 class GameWorld;
+class DroppedItem;
+
+// The world position of a scene node, and of the local player's; false when
+// there is none.
+bool NodePosition(uint32_t node, float out[3]);
+bool PlayerPosition(const GameWorld& world, float out[3]);
+
+// The dropped item nearest the local player, leaving out the drop ids in
+// `skip`; null when none shows.
+const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& skip);
+
+// How near to walk to a drop before the action key can take it: 0 once the
+// stage has marked it (stop where you are), else kDropStop, or kDropOnto for
+// one within kDropNear that is still unmarked.
+constexpr float kDropStop = 12.0f, kDropOnto = 2.0f, kDropNear = 14.0f;
+float DropReach(const GameWorld& world, const DroppedItem& drop);
 
 // The movement keys a player holds to walk the local player towards a point,
 // as seen from the stage's camera: a key for each axis within 67.5 degrees

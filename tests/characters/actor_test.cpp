@@ -201,6 +201,7 @@ TEST_F(ActorTest, TransitionTable) {
         {"climbing off ends for the local player", 0, {Set(10), Go(10)}, 0},
         {"holding", 0, {Set(13)}, 13, 11},
         {"stance change", 0, {Set(48)}, 48},
+        {"a stance taken in a get-up leaves the player free to walk off", 0, {Set(45), Set(48)}, 48, -1, 1},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,15 +136,6 @@ e2e::Rect RectOf(UiHandle h) {
     return {p.x, p.y, w->width, w->height};
 }
 
-bool NodePosition(uint32_t node, float out[3]) {
-    return node != 0 && SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 1;
-}
-
-bool PlayerPosition(const GameWorld& w, float out[3]) {
-    const Actor* p = w.stage ? w.stage->player.get() : nullptr;
-    return p != nullptr && NodePosition(p->node, out);
-}
-
 bool SameText(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
@@ -690,7 +681,7 @@ class Driver {
                     return true;
                 }
                 if (TalkInTheWay()) return false;
-                if (const DroppedItem* drop = NearestDrop({})) CollectDrop(*drop);
+                if (const DroppedItem* drop = NearestDrop(*g_world, {})) CollectDrop(*drop);
                 return false;
             });
             if (kKnockDownStep) {
@@ -1276,33 +1267,12 @@ class Driver {
         return false;
     }
 
-    // The drop nearest the player that is not among `skip`; null when none shows.
-    const DroppedItem* NearestDrop(const std::vector<int>& skip) const {
-        const Stage* stage = g_world->stage.get();
-        float p[3] = {};
-        if (stage == nullptr || !PlayerPosition(*g_world, p)) return nullptr;
-        const DroppedItem* best = nullptr;
-        float bestD = 0.0f;
-        for (const auto& d : stage->droppedItems) {
-            float q[3] = {};
-            if (!d || d->hidden || !NodePosition(d->node, q)) continue;
-            if (std::find(skip.begin(), skip.end(), d->dropId) != skip.end()) continue;
-            const float dist = std::hypot(q[0] - p[0], q[1] - p[1]);
-            if (best == nullptr || dist < bestD) best = d.get(), bestD = dist;
-        }
-        return best;
-    }
     // Walks to the drop and, once it is marked, presses the action key that
     // picks it up.
     void CollectDrop(const DroppedItem& drop) {
-        float q[3] = {}, p[3] = {};
+        float q[3] = {};
         NodePosition(drop.node, q);
-        PlayerPosition(*g_world, p);
-        // A drop is marked only in front of the player: one that is near but
-        // unmarked (the player came there fighting, facing away) is walked
-        // onto, which turns the player to it.
-        const bool near = std::hypot(q[0] - p[0], q[1] - p[1]) < 14.0f;
-        if (!drop.marked && WalkTowards(q, near ? 2.0f : 12.0f)) return;
+        if (!drop.marked && WalkTowards(q, DropReach(*g_world, drop))) return;
         ReleaseMoveKeys();
         if (drop.marked) {
             Tap(Command(GameWorld::kCmdAction));
@@ -1427,7 +1397,7 @@ class Driver {
             ReleaseMoveKeys();
         }
         if (!pickedUp_.empty()) return FightEffectsSettled(now);
-        const DroppedItem* drop = NearestDrop(earlierDrops_);
+        const DroppedItem* drop = NearestDrop(*g_world, earlierDrops_);
         if (drop == nullptr) {
             // Drops are rolled: a bandit may leave none, then the next one.
             if (now - dropWait_ > 5000) fightPhase_ = 0;

@@ -8,6 +8,7 @@
 
 #include <platform/sys.h>
 
+#include "server/nav_mesh.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 #include "server/server_player.h"
@@ -273,6 +274,33 @@ TEST(ServerScene, RemovedAndAddedObjectsRideInTheTail) {
     ASSERT_EQ(ground.NewAppearances().size(), 1u);
     EXPECT_EQ(ground.NewAppearances()[0].value, 40u);
     EXPECT_EQ(scene.MonsterIds().InUse(), 0) << "the id went back";
+}
+
+// A monster's drops ring round where it fell; a point of the ring off the
+// ground (here past the floor's edge) would be out of every player's reach,
+// so that item lies where the monster fell.
+TEST(ServerScene, DropsOffTheGroundLieWhereTheMonsterFell) {
+    Host roster;
+    GroundItemPool pool(1);
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    scene.SetGroundItemPool(&pool);
+    NavMeshData floor;
+    floor.boundsMin = {0, 0, 0};
+    floor.boundsMax = {300, 300, 0};
+    floor.vertices = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0}};
+    floor.triangles = {{0, 1, 2}, {0, 2, 3}};
+    const std::vector<uint8_t> gsn = WriteNavFile({{NavSectionName(1), floor}});
+    scene.AttachNavMesh(1, &gsn);
+    ASSERT_NE(scene.Mesh(), nullptr);
+
+    scene.PlaceDrops({{20, 1, false}, {26, 50, false}}, Vec3{10, 150, 0});
+    ASSERT_EQ(pool.Items().size(), 2u);
+    const gamelink::Vec3f& onGround = pool.Items()[0]->position;  // 30 out along +x
+    const gamelink::Vec3f& offGround = pool.Items()[1]->position;  // 30 out along -x: past the edge
+    EXPECT_NEAR(onGround.x, 40.0f, 0.01f);
+    EXPECT_NEAR(onGround.y, 150.0f, 0.01f);
+    EXPECT_NEAR(offGround.x, 10.0f, 0.01f);
+    EXPECT_NEAR(offGround.y, 150.0f, 0.01f);
 }
 
 TEST(ServerWorld, ScenesComeAndGoWithTheirPlayersAndPoolsStay) {
