@@ -2,20 +2,17 @@
 // client with a scripted player twice in a game folder of the test's own,
 // first from an empty save folder to a saved game, then as a new process
 // that loads it. Run through scripts/xvfb-test.sh (CTest does).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/support/game_copy.h"
+#include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +20,6 @@ namespace {
 
 // How long one run may take under AddressSanitizer on a busy machine.
 constexpr int kRunSeconds = 240;
-
-struct RunResult {
-    int exitCode = -1;
-    std::string log;
-};
 
 // The game folder at 1024 x 768, the size of the virtual screen: the
 // full-screen window then shows the frame unscaled, and a click lands where
@@ -38,42 +30,20 @@ GameCopySettings E2eGame() {
     return s;
 }
 
-RunResult RunDriver(const fs::path& bin, const char* phase) {
-    RunResult run;
+// One run of the driver in the game folder's bin/, its log among the
+// artefacts under the phase's name.
+test_support::ProcessRun RunDriver(const fs::path& bin, const char* phase) {
     const fs::path artefacts = VH_E2E_ARTEFACTS;
-    const fs::path logPath = artefacts / (std::string(phase) + ".log");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(bin.c_str()) != 0) ::_exit(126);
-        const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) ::_exit(126);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        // The GL driver is unloaded at exit with what it allocated; the
-        // client's own leaks are checked by the null-driver process test.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::execl(VH_E2E_CLIENT, "e2e_client", phase, artefacts.c_str(), VH_E2E_FIXTURES,
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; waited < kRunSeconds * 1000; waited += 50) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        ::usleep(50000);
-    }
-    if (run.exitCode < 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    std::ifstream in(logPath);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    run.log = ss.str();
-    return run;
+    test_support::ProcessLaunch launch;
+    launch.program = VH_E2E_CLIENT;
+    launch.args = {phase, artefacts.string(), VH_E2E_FIXTURES};
+    launch.folder = bin;
+    // The GL driver is unloaded at exit with what it allocated; the
+    // client's own leaks are checked by the null-driver process test.
+    launch.env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "SDL_VIDEODRIVER=x11"};
+    launch.log = artefacts / (std::string(phase) + ".log");
+    launch.limitMs = kRunSeconds * 1000;
+    return test_support::RunProcess(launch);
 }
 
 // The driver's own report lines, for a readable failure.
@@ -94,14 +64,14 @@ TEST(EndToEnd, ChapterOnePlayedSavedAndLoadedInTheRealClient) {
     fs::create_directories(VH_E2E_ARTEFACTS);
     GameCopy game("vh_e2e", E2eGame());
 
-    const RunResult first = RunDriver(game.Bin(), "first");
+    const test_support::ProcessRun first = RunDriver(game.Bin(), "first");
     ASSERT_NE(first.log.find("gfx: using the gl backend"), std::string::npos)
         << "the client got no OpenGL device under Xvfb (is Mesa's libgl1-mesa-dri installed?)\n"
         << first.log;
     ASSERT_EQ(first.exitCode, 0) << Steps(first.log) << "whole log: " << VH_E2E_ARTEFACTS << "/first.log";
     std::cout << Steps(first.log);
 
-    const RunResult second = RunDriver(game.Bin(), "restart");
+    const test_support::ProcessRun second = RunDriver(game.Bin(), "restart");
     ASSERT_EQ(second.exitCode, 0) << Steps(second.log) << "whole log: " << VH_E2E_ARTEFACTS << "/restart.log";
     std::cout << Steps(second.log);
     std::cout << "pictures of each milestone: " << VH_E2E_ARTEFACTS << "\n";

@@ -117,6 +117,37 @@ bool PumpUntil(NetGameClient& client, const std::function<bool()>& done, uint32_
     return done();
 }
 
+// Chapter 1 of the sample content served by the in-process server for game
+// 105 on a free loopback port.
+struct SampleServer {
+    explicit SampleServer(const std::string& name, void (*more)(samplegen::SampleContext&) = nullptr)
+        : sample(name, more), server(105, &sample.db) {}
+
+    // Opens the port and starts the server thread. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void Start() {
+        SetLinkTimeout(20000);
+        ASSERT_TRUE(sample.ok);
+        server.SetContent(&sample.packs, sample.gsn);
+        server.SetCharDefStore(&sample.defs);
+        ASSERT_TRUE(server.Open(true, 0));
+        ASSERT_TRUE(server.Start());
+    }
+    NetAddress Address() const { return NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port); }
+
+    botrig::SampleWorld sample;
+    gameserver::LocalGameServer server;
+};
+
+// `client` bound to loopback asks to join game `game` at `at`. Call through
+// ASSERT_NO_FATAL_FAILURE.
+void Connect(NetGameClient& client, const NetAddress& at, const char* password = "",
+             const GameCreateOptions* options = nullptr, uint32_t game = 105) {
+    client.SetLocalBindAddress(NetAddress::kLoopback);
+    client.SetGameOptions(game, options, 1);
+    ASSERT_NE(client.ConnectTo(at, password), 0);
+}
+
 std::string ReadFile(const char* path) {
     std::ifstream f(path);
     std::stringstream s;
@@ -125,15 +156,8 @@ std::string ReadFile(const char* path) {
 }
 
 TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
-    SetLinkTimeout(20000);
-    botrig::SampleWorld sample("netclient", GateMoneyDropsForCertain);
-    ASSERT_TRUE(sample.ok);
-    gameserver::LocalGameServer server(105, &sample.db);
-    server.SetContent(&sample.packs, sample.gsn);
-    server.SetCharDefStore(&sample.defs);
-    ASSERT_TRUE(server.Open(true, 0));
-    ASSERT_TRUE(server.Start());
-    const uint16_t port = server.GetLocalAddress().port;
+    SampleServer game("netclient", GateMoneyDropsForCertain);
+    ASSERT_NO_FATAL_FAILURE(game.Start());
 
     FightWorld world;
     world.regionName = "region_s0102";  // hex from the eleventh character: the gate, scene 2
@@ -145,9 +169,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     std::vector<std::string> transcript;
     {
         NetGameClient client(&world);
-        client.SetLocalBindAddress(NetAddress::kLoopback);
-        client.SetGameOptions(105, nullptr, 1);
-        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, port), ""), 0);
+        ASSERT_NO_FATAL_FAILURE(Connect(client, game.Address()));
         ASSERT_TRUE(PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == kGate; },
                               20000))
             << "the client never joined";
@@ -232,7 +254,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
         EXPECT_EQ(client.DroppedMessages(), 0);
         EXPECT_EQ(client.LinkState(), 0);
     }
-    server.Stop();
+    game.server.Stop();
 
     std::string got;
     for (const std::string& line : transcript) got += line + "\n";
@@ -257,14 +279,8 @@ class TreasureWorld : public FightWorld {
 };
 
 TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
-    SetLinkTimeout(20000);
-    botrig::SampleWorld sample("nettreasure");
-    ASSERT_TRUE(sample.ok);
-    gameserver::LocalGameServer server(105, &sample.db);
-    server.SetContent(&sample.packs, sample.gsn);
-    server.SetCharDefStore(&sample.defs);
-    ASSERT_TRUE(server.Open(true, 0));
-    ASSERT_TRUE(server.Start());
+    SampleServer game("nettreasure");
+    ASSERT_NO_FATAL_FAILURE(game.Start());
 
     TreasureWorld world;
     world.regionName = "region_s0101";  // the courtyard, scene 1
@@ -274,9 +290,7 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
     world.hasLocal = true;
     {
         NetGameClient client(&world);
-        client.SetLocalBindAddress(NetAddress::kLoopback);
-        client.SetGameOptions(105, nullptr, 1);
-        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), ""), 0);
+        ASSERT_NO_FATAL_FAILURE(Connect(client, game.Address()));
         ASSERT_TRUE(
             PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == 1; }, 20000));
         const size_t before = world.dropped.size();
@@ -295,7 +309,7 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
         PumpUntil(client, [] { return false; }, 500);
         EXPECT_EQ(world.pickedUp, std::vector<int>{d.ground}) << "the money is picked up once";
     }
-    server.Stop();
+    game.server.Stop();
 }
 
 // Game numbers of five digits still give the four the server compares.
@@ -306,9 +320,8 @@ TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
     RecordingNetWorld world;
     {
         NetGameClient client(&world);
-        client.SetLocalBindAddress(NetAddress::kLoopback);
-        client.SetGameOptions(10105, nullptr, 1);
-        ASSERT_NE(client.ConnectTo(NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), ""), 0);
+        ASSERT_NO_FATAL_FAILURE(
+            Connect(client, NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), "", nullptr, 10105));
         EXPECT_TRUE(PumpUntil(client, [&] { return client.GetState() == kSessionConnected; }, 10000));
         EXPECT_EQ(client.LinkState(), 0);
     }
@@ -319,16 +332,10 @@ TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
 // secret, a joiner with the same password is admitted and one with another
 // is refused with reason 129.
 TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
-    SetLinkTimeout(20000);
-    botrig::SampleWorld sample("netpass");
-    ASSERT_TRUE(sample.ok);
-    gameserver::LocalGameServer server(105, &sample.db);
-    server.SetContent(&sample.packs, sample.gsn);
-    server.SetCharDefStore(&sample.defs);
-    server.SetMaxClientsPerAddress(0);
-    ASSERT_TRUE(server.Open(true, 0));
-    ASSERT_TRUE(server.Start());
-    const NetAddress at(NetAddress::kLoopback, server.GetLocalAddress().port);
+    SampleServer game("netpass");
+    game.server.SetMaxClientsPerAddress(0);
+    ASSERT_NO_FATAL_FAILURE(game.Start());
+    const NetAddress at = game.Address();
 
     EXPECT_EQ(RoomSecret(""), "");
     EXPECT_EQ(RoomSecret("open sesame").size(), 31u);
@@ -348,14 +355,10 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
     }
     {
         NetGameClient host(&hostWorld), good(&goodWorld), bad(&badWorld);
-        for (NetGameClient* c : {&host, &good, &bad}) c->SetLocalBindAddress(NetAddress::kLoopback);
-        host.SetGameOptions(105, &options, 1);
-        good.SetGameOptions(105, nullptr, 1);
-        bad.SetGameOptions(105, nullptr, 1);
-        ASSERT_NE(host.ConnectTo(at, "open sesame"), 0);
+        ASSERT_NO_FATAL_FAILURE(Connect(host, at, "open sesame", &options));
         ASSERT_TRUE(PumpUntil(host, [&] { return hostWorld.joined == 1; }, 20000));
-        ASSERT_NE(good.ConnectTo(at, "open sesame"), 0);
-        ASSERT_NE(bad.ConnectTo(at, "sesame"), 0);
+        ASSERT_NO_FATAL_FAILURE(Connect(good, at, "open sesame"));
+        ASSERT_NO_FATAL_FAILURE(Connect(bad, at, "sesame"));
         const uint32_t start = plat::Milliseconds();
         while (plat::Milliseconds() - start < 20000 && !(good.GameStarted() && bad.LinkState() != 0)) {
             host.Update();
@@ -367,7 +370,7 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
         EXPECT_FALSE(bad.GameStarted());
         EXPECT_EQ(bad.LinkState(), kReasonWrongPassword);
     }
-    server.Stop();
+    game.server.Stop();
 }
 
 }  // namespace

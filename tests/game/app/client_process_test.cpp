@@ -1,10 +1,7 @@
 // The client program end to end: it starts with the sample content, reaches
 // the menu, and shuts down in order when its window is closed. Needs the
 // sample content of the build (scripts/make-sample.sh).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,55 +9,31 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/game_copy.h"
+#include "tests/support/run_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string log;
-};
+using RunResult = test_support::ProcessRun;
 
-// Runs the client in `binDir` with `env` added to the environment; stderr is
-// captured. A client that does not finish within `limitMs` (a minute) is killed.
+// Runs the client in `binDir` with `env` added to the environment; its output
+// is captured. A client that does not finish within `limitMs` (a minute) is
+// killed.
 RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env, int limitMs = 60000) {
-    RunResult result;
-    const fs::path client = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
-    const fs::path logPath = fs::temp_directory_path() / ("vh_client_" + std::to_string(::getpid()) + ".log");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(binDir.c_str()) != 0) ::_exit(126);
-        const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) ::_exit(126);
-        ::dup2(fd, 2);
-        ::dup2(fd, 1);
-        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        ::execl(client.c_str(), "varnholt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; waited < limitMs; waited += 20) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        ::usleep(20000);
-    }
-    if (result.exitCode < 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    std::ifstream in(logPath);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    result.log = ss.str();
-    fs::remove(logPath);
+    test_support::ProcessLaunch launch;
+    launch.program = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
+    launch.folder = binDir;
+    launch.env = env;
+    launch.log = fs::temp_directory_path() / ("vh_client_" + std::to_string(::getpid()) + ".log");
+    launch.limitMs = limitMs;
+    RunResult result = test_support::RunProcess(launch);
+    fs::remove(launch.log);
     return result;
 }
 
@@ -242,6 +215,40 @@ TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {
         << r.log;
     EXPECT_NE(r.log.find("varnholt: cannot start:"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("menu state reached"), std::string::npos) << r.log;
+}
+
+// The child-process helper itself: the program starts in its folder with the
+// given variables replacing the test's own, both output streams reach the
+// log, the exit status comes back, and a child that overruns is killed.
+TEST(ClientProcess, RunProcessStartsInItsFolderWithItsVariablesAndKillsAnOverrun) {
+    const fs::path folder = fs::temp_directory_path() / ("vh_runprocess_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    ::setenv("VH_PROBE", "the test's", 1);
+    const auto run = [&](const char* program, std::vector<std::string> args, int limitMs = 60000) {
+        test_support::ProcessLaunch launch;
+        launch.program = program;
+        launch.args = std::move(args);
+        launch.folder = folder;
+        launch.env = {"VH_PROBE=the child's"};
+        launch.log = folder / "run.log";
+        launch.limitMs = limitMs;
+        return test_support::RunProcess(launch);
+    };
+
+    const RunResult shell = run("/bin/sh", {"-c", "pwd; echo out >&2; exit 3"});
+    EXPECT_EQ(shell.exitCode, 3);
+    EXPECT_EQ(shell.log, fs::canonical(folder).string() + "\nout\n");
+    // The environment as the child gets it (a shell would tidy it first).
+    const RunResult env = run("/usr/bin/env", {});
+    EXPECT_EQ(env.exitCode, 0);
+    const size_t probe = env.log.find("VH_PROBE=");
+    ASSERT_NE(probe, std::string::npos) << env.log;
+    EXPECT_EQ(env.log.substr(probe, env.log.find('\n', probe) - probe), "VH_PROBE=the child's") << env.log;
+    EXPECT_EQ(env.log.find("VH_PROBE=", probe + 1), std::string::npos) << "the variable twice\n" << env.log;
+    EXPECT_EQ(run("/bin/sh", {"-c", "exec sleep 60"}, 200).exitCode, -1);
+    EXPECT_EQ(run("/nonexistent/program", {}).exitCode, 127);
+    ::unsetenv("VH_PROBE");
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// A program run by a test as a child process of its own: started in a given
+// folder with variables added to the environment, its output written to a
+// log file, waited for within a time limit and killed when it overruns.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace test_support {
+
+struct ProcessLaunch {
+    std::filesystem::path program;
+    std::vector<std::string> args;  // after the program's name
+    std::filesystem::path folder;   // where it starts
+    std::vector<std::string> env;   // "NAME=value", each replacing the variable the test has
+    std::filesystem::path log;      // stdout and stderr; left in place
+    int limitMs = 60000;
+};
+
+struct ProcessRun {
+    // The exit status, 128 + the signal for a child that a signal ended, 126
+    // when it could not start in its folder or open its log, 127 when the
+    // program could not be run, -1 when it ran out of time (and was killed)
+    // or never started.
+    int exitCode = -1;
+    std::string log;
+};
+
+inline ProcessRun RunProcess(const ProcessLaunch& launch) {
+    // Everything the child needs is made before the fork: the child only
+    // changes folder, redirects and runs the program.
+    const std::string program = launch.program.string();
+    const std::string name = launch.program.filename().string();
+    std::vector<char*> argv{const_cast<char*>(name.c_str())};
+    for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        const size_t nameLength = eq != nullptr ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
+        bool replaced = false;
+        for (const std::string& v : launch.env) replaced = replaced || v.compare(0, nameLength, *e, nameLength) == 0;
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& v : launch.env) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    const std::string folder = launch.folder.string();
+    const std::string logPath = launch.log.string();
+
+    ProcessRun run;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        // Never wait for or kill pid -1: that is every process we may signal.
+        run.log = std::string("cannot start ") + program + ": " + std::strerror(errno) + "\n";
+        return run;
+    }
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) ::_exit(126);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.limitMs);
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(launch.log);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.log = text.str();
+    return run;
+}
+
+}  // namespace test_support
