@@ -85,7 +85,7 @@ const char kChapterTalk[] =
     "    <OL>\r\n"
     "      <LI script=\"helped = 1 coins = sys(q MONEY)\">好，我來幫你。\r\n"
     "        <LI speaker=\"村民\" event=SOUNDPLAY_3_0 script=\"sys(s "
-    "+ITEM_20_2 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
+    "+ITEM_20_2 1) sys(s +ITEM_3_3 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
     "      </LI>\r\n"
     "      <LI if=\"sys(q MONEY) >= 100\">我給你一百兩。\r\n"
     "        <LI speaker=\"村民\" script=\"sys(s -MONEY 100)\">這怎麼好意思。</LI>\r\n"
