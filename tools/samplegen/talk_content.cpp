@@ -55,6 +55,9 @@ const char kCommonInclude[] =
     "  <LI speaker=\"守衛\">城門\\N晚上關閉。</LI>\r\n"
     "</TALK>\r\n";
 
+// The villager's thanks for the first answer give a potion and the staff: a
+// new character starts with the sword alone, and the staff is the one weapon
+// whose magic the chapter lets it try.
 const char kChapterTalk[] =
     "<!-- 第一章：青石村 -->\r\n"
     "#include \"common.txt\"\r\n"
