@@ -10,7 +10,9 @@
 // skips the opening movie, creates a character, plays chapter 1 (a run, a
 // jump and a switch of weapons, the treasure box, a bandit and its drop, a
 // bandit's blows and the player's getting up, the portal to the gate and its
-// rain, the villager's talk), saves from the system menu and quits through
+// rain, the villager's talk and its gift of the staff, worn from the bag
+// through the equipment window, and the staff's magic cast), saves from the
+// system menu and quits through
 // the menus, writing what it saved to ARTEFACT_DIR/saved_record.txt.
 // "restart" loads that character and checks the loaded game against the
 // record. Milestone pictures go to ARTEFACT_DIR and are compared with
@@ -68,8 +70,10 @@
 #include "screens/frontend/main_menu.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/item_grid.h"
 #include "screens/ingame/quiz_dialog.h"
 #include "screens/ingame/system_menu.h"
+#include "screens/item_icons.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
@@ -88,10 +92,10 @@ constexpr bool kFightSteps = true;
 // The player's own moves in the courtyard: a run, a jump, and a switch of
 // the equipment set and back.
 constexpr bool kMoveSteps = true;
-// A magic attack that launches its projectile. Off: magic comes from the
-// worn weapon's magic text (the sample's staff), and a new character wears
-// only the sword; nothing in chapter 1 hands it the staff.
-constexpr bool kMagicStep = false;
+// The villager's staff put on from the bag into the second equipment set,
+// worn with the change-equipment key, and a magic attack that launches its
+// projectile (magic comes from the worn weapon's magic text).
+constexpr bool kMagicStep = true;
 // Standing by a bandit without fighting back: its blows hit, its kick
 // knocks the player down, and the player gets up and walks on.
 constexpr bool kKnockDownStep = true;
@@ -108,8 +112,13 @@ constexpr float kPortal[2] = {500.0f, 990.0f};
 constexpr float kPortalSide[2] = {350.0f, 890.0f};
 constexpr float kBanditCamp[2] = {600.0f, 400.0f};
 constexpr int kBanditNumber = 101;
-// The potion (item type, id) the villager gives for the first answer.
+// The potion and the staff (item type, id) the villager gives for the first
+// answer.
 constexpr int kVillagerGift[2] = {20, 2};
+constexpr int kVillagerStaff[2] = {3, 3};
+// Open ground at the gate, clear of the villager, the portal and the block,
+// where the staff is put on and its magic cast.
+constexpr float kGateOpenGround[2] = {550.0f, 1450.0f};
 // Open ground west of the well, where the run ends and the jump and the
 // weapon switch are made.
 constexpr float kRunGoal[2] = {250.0f, 330.0f};
@@ -810,6 +819,7 @@ class Driver {
                 Settle(800);
                 return true;
             });
+            AddMagicSteps();
             add("system menu", 20, [this] { return OpenSystemMenu(true); });
             add("saved from the system menu", 30, [this] {
                 GameScreenHandles& h = g_gameScreenHandles;
@@ -920,16 +930,18 @@ class Driver {
         AddStep("ran", 30, [this] { return RunStep(); });
         AddStep("jumped and landed", 15, [this] { return JumpStep(); });
         AddStep("weapons switched and back", 20, [this] { return WeaponStep(); });
-        if (kMagicStep) {
-            AddStep("magic launched", 20, [this] { return MagicStep(); });
-        } else {
+    }
+    // After the villager's talk, which gives the staff.
+    void AddMagicSteps() {
+        if (!kMagicStep) {
             AddStep("magic", 1, [this] {
-                note_ =
-                    "SKIPPED: a magic attack (magic comes with a weapon's magic text, the sample's staff, and a new "
-                    "character has none)";
+                note_ = "SKIPPED: the staff from the bag and its magic";
                 return true;
             });
+            return;
         }
+        AddStep("staff put on from the bag", 60, [this] { return StaffStep(); });
+        AddStep("magic launched", 20, [this] { return MagicStep(); });
     }
 
     Actor* Player() const { return g_world->stage ? g_world->stage->player.get() : nullptr; }
@@ -1070,6 +1082,115 @@ class Driver {
             return false;
         }
         note_ = "switched and back to " + now.Text();
+        return true;
+    }
+
+    // A click on a control, again only after a pause: the window it opens
+    // or changes shows a moment later.
+    bool ClickPaced(UiHandle h) {
+        const uint32_t now = plat::Milliseconds();
+        if (now - clickAt_ < 2000) return true;
+        clickAt_ = now;
+        return Click(h);
+    }
+    static UiHandle BagButton() { return g_gameScreenHandles.menuButtons[0]; }
+    // The equipment window's tab that shows set page 1..3 (the one of a page
+    // not shown).
+    static UiHandle SetTab(int page) { return UiFindChild(g_gameScreenHandles.equipWindow, 20004 + page); }
+    bool WearsStaff(int set) const {
+        for (int position : {0, 1}) {
+            const ItemSlot s = g_world->localStats->Equipment(set, position);
+            if (s.type == kVillagerStaff[0] && s.id == kVillagerStaff[1]) return true;
+        }
+        return false;
+    }
+
+    // The villager's staff, as a player puts it on: to open ground, the
+    // head-up display's bag button (the bag opens with the equipment
+    // window), the second set's tab, a click on the staff in the bag and
+    // one on the set's weapon slot; the staff shows in the hand. Then the
+    // first set's tab (the sword again) and the bag button to close.
+    bool StaffStep() {
+        GameScreenHandles& h = g_gameScreenHandles;
+        Actor* p = Player();
+        ActorStats* stats = g_world->localStats;
+        if (p == nullptr || stats == nullptr) return false;
+        if (memo_ == 0) {  // clear of the villager, whom the action key would talk to
+            if (TalkInTheWay() || SteerTowards(kGateOpenGround, 20.0f)) return false;
+            if (!Standing(*p)) return false;
+            memo_ = 1;
+            clickAt_ = 0;
+        }
+        if (memo_ == 1) {  // the bag and the equipment window
+            if (!h.bagOpen || !h.equipWindowOpen) {
+                if (!ClickPaced(BagButton()))
+                    Fail("the head-up display has no bag button");
+                return false;
+            }
+            memo_ = 2;
+            clickAt_ = 0;
+        }
+        if (memo_ == 2) {  // the second set's page, which wears that set
+            if (h.equipmentSetShown != 2 || !Shown(h.setPages[1]) || stats->Word(stats_id::kEquipSet) != 1) {
+                if (!ClickPaced(SetTab(2))) Fail("the equipment window has no second tab");
+                return false;
+            }
+            memo_ = 3;
+            clickAt_ = 0;
+        }
+        if (memo_ == 3) {  // the staff onto the pointer
+            if (staffIcon_ != 0 && h.heldIcon == staffIcon_) {
+                memo_ = 4;
+                clickAt_ = 0;
+            } else {
+                staffIcon_ = 0;
+                for (int i = 0; i < ActorStats::kInventorySlots; ++i) {
+                    const ItemSlot slot = stats->Inventory(i);
+                    if (slot.type == kVillagerStaff[0] && slot.id == kVillagerStaff[1]) staffIcon_ = slot.icon;
+                }
+                int column = 0, row = 0;
+                if (staffIcon_ == 0 || !g_inventoryGrid.FindIcon(staffIcon_, &column, &row, nullptr, nullptr)) {
+                    Fail("the villager's staff is not in the bag (" + std::to_string(CountItems(stats)) + " items)");
+                    return false;
+                }
+                ClickPaced(UiFindChild(h.bagGrid, row * ItemGrid::kColumns + column));
+                return false;
+            }
+        }
+        if (memo_ == 4) {  // onto the second set's weapon slot
+            if (!WearsStaff(1) || h.heldIcon != 0) {
+                if (!ClickPaced(UiFindChild(h.setPages[1], EquipmentSlotControl(1, 0))))
+                    Fail("the second set's page has no weapon slot");
+                return false;
+            }
+            const WeaponLook worn = Look();
+            if (worn.type != kVillagerStaff[0] || !worn.model || p->magicRecords[0] == 0) {
+                Fail("the staff went into the set but the player does not hold it: " + worn.Text() + ", magic " +
+                     std::to_string(p->magicRecords[0]));
+                return false;
+            }
+            Log("staff", ("in the second set: " + worn.Text()).c_str());
+            memo_ = 5;
+            clickAt_ = 0;
+        }
+        if (memo_ == 5) {  // back on the first set's page: the sword
+            if (h.equipmentSetShown != 1 || stats->Word(stats_id::kEquipSet) != 0) {
+                if (!ClickPaced(SetTab(1))) Fail("the equipment window has no first tab");
+                return false;
+            }
+            memo_ = 6;
+            clickAt_ = 0;
+        }
+        if (h.bagOpen) {
+            if (!ClickPaced(BagButton())) Fail("the head-up display has no bag button");
+            return false;
+        }
+        if (!WearsStaff(1)) {
+            Fail("the staff left the second set when the bag closed");
+            return false;
+        }
+        note_ = "the staff in the second set, the bag closed on the first: " + Look().Text();
+        Settle(500);
         return true;
     }
 
@@ -1566,6 +1687,9 @@ class Driver {
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
     int healthBefore_ = 0, magicSwitches_ = 0, blowHealth_ = 0;
+    // The staff step.
+    int staffIcon_ = 0;
+    uint32_t clickAt_ = 0;
     uint32_t blowAt_ = 0;  // when the player's health last changed in the blows step
 };
 

@@ -55,6 +55,9 @@ const char kCommonInclude[] =
     "  <LI speaker=\"守衛\">城門\\N晚上關閉。</LI>\r\n"
     "</TALK>\r\n";
 
+// The villager's thanks for the first answer give a potion and the staff: a
+// new character starts with the sword alone, and the staff is the one weapon
+// whose magic the chapter lets it try.
 const char kChapterTalk[] =
     "<!-- 第一章：青石村 -->\r\n"
     "#include \"common.txt\"\r\n"
@@ -85,7 +88,7 @@ const char kChapterTalk[] =
     "    <OL>\r\n"
     "      <LI script=\"helped = 1 coins = sys(q MONEY)\">好，我來幫你。\r\n"
     "        <LI speaker=\"村民\" event=SOUNDPLAY_3_0 script=\"sys(s "
-    "+ITEM_20_2 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
+    "+ITEM_20_2 1) sys(s +ITEM_3_3 1) sys(s +ATTR_105 10)\">太好了！\\N這瓶藥給你。</LI>\r\n"
     "      </LI>\r\n"
     "      <LI if=\"sys(q MONEY) >= 100\">我給你一百兩。\r\n"
     "        <LI speaker=\"村民\" script=\"sys(s -MONEY 100)\">這怎麼好意思。</LI>\r\n"

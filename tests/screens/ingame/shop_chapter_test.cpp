@@ -2,7 +2,8 @@
 // world opened without an engine and driven by injected pointer input: the
 // villager's talk opens its shop, a weapon is bought and equipped (the stats
 // change), an item is sold and bought back, with the money exact at each
-// step and in the saved game afterwards. Also the purse (money onto the
+// step and in the saved game afterwards; its thanks give the staff, which
+// the equipment window puts into the second set. Also the purse (money onto the
 // pointer and back), the bag's trade button (the partner list asks the
 // chosen player), and the F keys using the bag's item through the bag.
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ using test_support::Click;
 // The sample's goods: the sword (1, 2) costs 120; the potion (20, 2) 30.
 constexpr int kSwordType = 1, kSwordId = 2, kSwordPrice = 120;
 constexpr int kPotionType = 20, kPotionId = 2, kPotionPrice = 30;
+// The staff (3, 3), whose bonus row adds 3 to attribute 319.
+constexpr int kStaffType = 3, kStaffId = 3;
 
 class TradeRequests : public RecordingWorldLink {
   public:
@@ -153,6 +156,14 @@ class ShopChapterTest : public ::testing::Test {
     }
     // The villager's shop through its talk: the last choice asks what it sells.
     void TalkToTheVillager() {
+        TalkWithTheVillager(-1);
+        ASSERT_EQ(Record().exchangeState, PlayerRecord::kShop);
+        ASSERT_TRUE(Shown(H().exchangeBackground));
+        ASSERT_EQ(H().bagOpen, 1);
+    }
+    // The villager's talk, taking option `choice` (-1 the last) at its
+    // question, until it ends or opens the shop.
+    void TalkWithTheVillager(int choice) {
         world_->talkSession = std::make_unique<TalkSession>();
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
         ASSERT_TRUE(world_->talkSession->host);
@@ -165,7 +176,7 @@ class ShopChapterTest : public ::testing::Test {
             world_->talkSession->Update(1.0f);
             if (host.state == kTalkChoosing) {
                 const int last = host.currentNode != nullptr ? host.currentNode->enabledCount - 1 : 0;
-                if (host.highlightedChoice != last) {
+                if (host.highlightedChoice != (choice < 0 ? last : choice)) {
                     host.OnKey(kDialogueKeyDown);
                 } else {
                     host.OnKey(kDialogueKeyEnter);
@@ -174,9 +185,6 @@ class ShopChapterTest : public ::testing::Test {
                 host.OnKey(kDialogueKeyEnter);
             }
         }
-        ASSERT_EQ(Record().exchangeState, PlayerRecord::kShop);
-        ASSERT_TRUE(Shown(H().exchangeBackground));
-        ASSERT_EQ(H().bagOpen, 1);
     }
     int ShopGood(int type, int id) {
         for (int n = 0; n < kItemIconRecords; ++n) {
@@ -298,6 +306,47 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
     EXPECT_EQ(saved.GetMoney(), 1000 - kSwordPrice);
     EXPECT_EQ(saved.CountItem(kPotionType, kPotionId), 1);
     EXPECT_EQ(saved.Equipment(0, equipped).type, kSwordType);
+}
+
+// The first answer's thanks put the potion and the staff into the bag. The
+// head-up display's bag button opens the bag with the equipment window; the
+// second tab wears the second set, and the staff goes from the bag into its
+// weapon slot (its bonus arrives); the first tab wears the sword's set again
+// and the staff stays in the second.
+TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPutsIntoTheSecondSet) {
+    stats_.SetClientSide(true);  // gifts come with their bag icons
+    TalkWithTheVillager(0);
+    ASSERT_EQ(world_->talkSession->host->state, kTalkFinished);
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
+    ASSERT_EQ(InventoryCount(kStaffType, kStaffId), 1);
+    int staff = 0;
+    for (int s = 0; s < ActorStats::kInventorySlots; ++s)
+        if (stats_.Inventory(s).type == kStaffType) staff = stats_.Inventory(s).icon;
+    const int at = BagPlace(staff);
+    ASSERT_GE(at, 0) << "the staff lies in the bag";
+
+    Click(H().menuButtons[0]);
+    ASSERT_EQ(H().bagOpen, 1);
+    ASSERT_EQ(H().equipWindowOpen, 1);
+    Click(UiFindChild(H().equipWindow, 20006));
+    ASSERT_EQ(H().equipmentSetShown, 2);
+    ASSERT_EQ(stats_.Word(stats_id::kEquipSet), 1);
+    const int before319 = stats_.Word(319);
+
+    Click(BagCell(at / 6, at % 6));
+    ASSERT_EQ(H().heldIcon, staff);
+    Click(UiFindChild(H().setPages[1], EquipmentSlotControl(1, 0)));
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_EQ(stats_.Equipment(1, 0).type, kStaffType);
+    EXPECT_EQ(stats_.Equipment(1, 0).id, kStaffId);
+    EXPECT_EQ(stats_.Word(319), before319 + 3);
+    EXPECT_EQ(InventoryCount(kStaffType, kStaffId), 0);
+    EXPECT_EQ(BagPlace(staff), -1);
+
+    Click(UiFindChild(H().equipWindow, 20005));
+    EXPECT_EQ(stats_.Word(stats_id::kEquipSet), 0);
+    EXPECT_EQ(stats_.Word(319), before319);
+    EXPECT_EQ(stats_.Equipment(1, 0).type, kStaffType);
 }
 
 TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
