@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,45 +295,45 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     Actor& me = *Player();
     const ActorStats& r = *g_world->localStats;
     const int health = r.Word(stats_id::kHealth);
-    // By the nearest bandit, standing and facing it, until a blow and a kick
-    // have landed.
-    std::vector<int> seen;
-    auto any = [&](int first, int last) {
-        return std::any_of(seen.begin(), seen.end(), [&](int a) { return a >= first && a <= last; });
+    // By the nearest bandit, standing and facing it, until a blow has landed
+    // and a kick has knocked the player down and it got up (in either order).
+    std::vector<int> seen, after;
+    auto hit = [&] {
+        return std::any_of(seen.begin(), seen.end(), [](int a) { return a >= kActHit1 && a <= kActHeavyHit3; });
     };
-    // A blow that lands while the player is down (another bandit's, or one
-    // queued before the kick) takes over from the knock-down, as any hit
-    // does; the player then waits for the next kick.
-    std::vector<int> after;
     BlowWait wait;
     PlayerWalk walk;
-    for (int kicks = 0; kicks < 3; ++kicks) {
-        for (int frame = 0; frame < 90 * 30 && !(any(kActHit1, kActHeavyHit3) && me.action == kActBlownAway);
-             ++frame) {
-            MoveKeys keys;
-            const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber);
+    std::optional<size_t> kick;  // where in `seen` the kick being watched began
+    bool upAgain = false;
+    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.mayMove); ++frame) {
+        MoveKeys keys;
+        const uint32_t now = plat::Milliseconds();
+        if (kick && !upAgain) {
+            HoldMoveKeys(Steer::kArrived, keys);
+        } else if (const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber)) {
+            HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
+        } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            const uint32_t now = plat::Milliseconds();
-            if (b != nullptr) {
-                HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
-            } else {
-                HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived, keys);
-            }
-            for (int a : Frames(1))
-                if (seen.empty() || seen.back() != a) seen.push_back(a);
-            ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+            HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived, keys);
         }
-        HoldMoveKeys(Steer::kArrived, {});
-        ASSERT_TRUE(any(kActHit1, kActHeavyHit3)) << "no blow in 90 seconds: " << Text(seen);
-        ASSERT_EQ(me.action, kActBlownAway) << "no kick in 90 seconds: " << Text(seen);
-        const size_t kick = seen.size() - 1;
-
-        // Up again: the get-up, then standing and the player's to steer.
-        for (int a : Frames(150, [&] { return Standing() && me.mayMove; }))
-            if (seen.back() != a) seen.push_back(a);
-        after.assign(seen.begin() + static_cast<std::ptrdiff_t>(kick), seen.end());
-        if (InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB})) break;
+        for (int a : Frames(1))
+            if (seen.empty() || seen.back() != a) seen.push_back(a);
+        ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+        if (upAgain) continue;
+        if (!kick && me.action == kActBlownAway) kick = seen.size() - 1;
+        if (!kick) continue;
+        after.assign(seen.begin() + static_cast<std::ptrdiff_t>(*kick), seen.end());
+        // Once on its feet again: up from the kick, or a blow that landed
+        // while it was down took over from the knock-down, as any hit does,
+        // and the next kick is waited for.
+        if (Standing() && me.mayMove) {
+            upAgain = InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
+            if (!upAgain) kick.reset();
+        }
     }
+    HoldMoveKeys(Steer::kArrived, {});
+    ASSERT_TRUE(hit()) << "no blow in two minutes: " << Text(seen);
+    ASSERT_TRUE(upAgain) << "no kick knocked the player down and it up again in two minutes: " << Text(seen);
     EXPECT_TRUE(InOrder(after, {kActBlownAway, kActGetUpA, kActIdle}) ||
                 InOrder(after, {kActBlownAway, kActGetUpB, kActIdle}))
         << Text(seen);
