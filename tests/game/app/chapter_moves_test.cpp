@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,12 +302,12 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     };
     BlowWait wait;
     PlayerWalk walk;
-    std::optional<size_t> kick;  // where in `seen` the kick being watched began
-    bool upAgain = false;
+    bool down = false, upAgain = false;
+    size_t kick = 0;  // while down: where in `seen` the kick began
     for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.mayMove); ++frame) {
         MoveKeys keys;
         const uint32_t now = plat::Milliseconds();
-        if (kick && !upAgain) {
+        if (down && !upAgain) {
             HoldMoveKeys(Steer::kArrived, keys);
         } else if (const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber)) {
             HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
@@ -320,15 +319,18 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
             if (seen.empty() || seen.back() != a) seen.push_back(a);
         ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
-        if (!kick && me.action == kActBlownAway) kick = seen.size() - 1;
-        if (!kick) continue;
-        after.assign(seen.begin() + static_cast<std::ptrdiff_t>(*kick), seen.end());
+        if (!down && me.action == kActBlownAway) {
+            down = true;
+            kick = seen.size() - 1;
+        }
+        if (!down) continue;
+        after.assign(seen.begin() + static_cast<std::ptrdiff_t>(kick), seen.end());
         // Once on its feet again: up from the kick, or a blow that landed
         // while it was down took over from the knock-down, as any hit does,
         // and the next kick is waited for.
         if (Standing() && me.mayMove) {
             upAgain = InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
-            if (!upAgain) kick.reset();
+            down = upAgain;
         }
     }
     HoldMoveKeys(Steer::kArrived, {});
