@@ -1176,8 +1176,7 @@ class Driver {
             }
             float d = 0.0f;
             const Actor* bandit = NearestStandingCharacter(w, kBanditNumber, &d);
-            float at[3] = {};
-            if (bandit == nullptr || !NodePosition(bandit->node, at)) {
+            if (bandit == nullptr) {
                 SteerTowards(kBanditCamp, 60.0f);
                 return false;
             }
