@@ -62,6 +62,13 @@ void SetFacing(ServerPlayer& p, uint32_t code) {
     p.facing = {x, y, 0};
 }
 
+// A player is moved by its client's reports and never steers: the point the
+// characters aim and keep apart from is where it was last reported.
+void SetPosition(ServerPlayer& p, const gamelink::Vec3f& pos) {
+    p.position = p.predicted = ToVec(pos);
+    p.previousPos = pos;
+}
+
 void SetCamera(ServerPlayer& p, const gamelink::CameraRecord& c) {
     p.frustum.position = ToVec(c.pos);
     Vec3 d{c.front.x, c.front.y, 0};
@@ -475,8 +482,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
                                                  static_cast<PlayerHost*>(this));
     ServerPlayer& p = *player;
     p.lobbyId = e.lobbyId;
-    p.position = ToVec(e.pos);
-    p.previousPos = e.pos;
+    SetPosition(p, e.pos);
     SetFacing(p, e.facing);
     p.action = static_cast<int>(e.action);
     p.moveElapsed = static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
@@ -577,7 +583,7 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     gamelink::PlayerUpdateHead h;
     if (!gamelink::ReadPlayerUpdateFixed(packet, &h)) return;
     p->timeSinceUpdate = 0;
-    p->position = ToVec(h.pos);
+    SetPosition(*p, h.pos);
     SetFacing(*p, h.facing);
     p->moveElapsed = static_cast<float>(h.frame);
     if (static_cast<int>(h.scene) != p->sceneNumber) {
@@ -591,7 +597,6 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
         p->ApplyDefinition();
     }
     p->stance = h.stance;
-    p->previousPos = h.pos;
     // Queued hit reactions come first: until they are shown the player does
     // nothing else.
     if (!p->pending.empty()) return;

@@ -78,27 +78,16 @@ void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
 }
 
 // A bandit still standing: shown, not knocked out, not fading.
-bool Standing(const Actor* a) {
-    return a != nullptr && a->charNumber == kBanditNumber && a->action != kActKnockDown && a->action != kActFadeOut &&
+bool Standing(const Actor* a, int number = kBanditNumber) {
+    return a != nullptr && a->charNumber == number && a->action != kActKnockDown && a->action != kActFadeOut &&
            a->action != kActDefeated;
 }
 
 int NearestBandit(const GameWorld& world) {
-    float p[3] = {};
-    if (!world.stage || !PlayerPosition(world, p)) return -1;
-    int best = -1;
-    float bestDistance = 0.0f;
-    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* a = world.stage->npcs[i].get();
-        float q[3] = {};
-        if (!Standing(a) || !NodePosition(a->node, q)) continue;
-        const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
-        if (best < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best;
+    const Actor* bandit = NearestStandingCharacter(world, kBanditNumber);
+    for (int i = 0; bandit != nullptr && i < Stage::kMaxNpcs; ++i)
+        if (world.stage->npcs[i].get() == bandit) return i;
+    return -1;
 }
 
 }  // namespace
@@ -136,6 +125,25 @@ float DropReach(const GameWorld& world, const DroppedItem& drop) {
     // came there fighting, facing away) is walked onto, which turns the
     // player to it.
     return std::hypot(q[0] - p[0], q[1] - p[1]) < kDropNear ? kDropOnto : kDropStop;
+}
+
+const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
+    float p[3] = {};
+    if (!world.stage || !PlayerPosition(world, p)) return nullptr;
+    const Actor* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        const Actor* a = world.stage->npcs[i].get();
+        float q[3] = {};
+        if (!Standing(a, number) || !NodePosition(a->node, q)) continue;
+        const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
+        if (best == nullptr || d < bestDistance) {
+            best = a;
+            bestDistance = d;
+        }
+    }
+    if (best != nullptr && distance != nullptr) *distance = bestDistance;
+    return best;
 }
 
 Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys) {
@@ -335,6 +343,58 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
         return Steer::kMoving;
     }
     return MoveKeysTowards(world, heading, corner ? 0.0f : reach, keys);
+}
+
+namespace {
+
+// A character this near runs straight in whichever way the player faces
+// (150 on the server's ground, less a margin for the client's late view);
+// the player faces it from here on.
+constexpr float kBlowsNear = 130.0f;
+// A character short of energy for its next blow holds off up to twice the
+// blow's reach; one farther off while no blow lands for this long (it may
+// not have seen the player) is walked up to.
+constexpr float kBlowsFar = 230.0f;
+constexpr uint32_t kBlowsPatienceMs = 6000;
+// Facing within about 45 degrees of the character counts as facing it.
+constexpr float kFacingCos = 0.7f;
+
+}  // namespace
+
+void BlowWait::Reset() {
+    walk_.Reset();
+    walking_ = false;
+    health_ = -1;
+    blowAt_ = 0;
+}
+
+Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, MoveKeys* keys) {
+    *keys = MoveKeys{};
+    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    float p[3] = {}, front[3] = {0, 1, 0};
+    if (player == nullptr || world.localStats == nullptr ||
+        SceneNodeHandle(player->node).GetWorldPose(p, front, nullptr) != 1)
+        return Steer::kNoPlayer;
+    const int health = world.localStats->Word(stats_id::kHealth);
+    if (health != health_) {
+        health_ = health;
+        blowAt_ = nowMs;
+        walking_ = false;
+    }
+    if (!player->controllable) {
+        walk_.Reset();
+        return Steer::kArrived;
+    }
+    const float* at = npc.smoother.target;
+    const float dx = at[0] - p[0], dy = at[1] - p[1], distance = std::hypot(dx, dy);
+    walking_ = distance > kBlowsNear && (walking_ || (distance > kBlowsFar && nowMs - blowAt_ > kBlowsPatienceMs));
+    if (walking_) return walk_.Next(world, at, kBlowsNear, nowMs, keys);
+    walk_.Reset();
+    const float facing = std::hypot(front[0], front[1]);
+    if (distance > kBlowsNear || facing <= 0.0f || (dx * front[0] + dy * front[1]) >= kFacingCos * distance * facing)
+        return Steer::kArrived;
+    // A turn: the movement keys face the player their way at once.
+    return MoveKeysTowards(world, at, 0.0f, keys);
 }
 
 std::unique_ptr<LevelTestHook> LevelTestHook::FromEnvironment() {

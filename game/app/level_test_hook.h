@@ -98,6 +98,36 @@ class PlayerWalk {
     bool started_ = false;
 };
 
+class Actor;
+
+// The nearest of the stage's non-player characters numbered `number` that
+// is still on its feet (not knocked out, fading or defeated), and its
+// ground distance from the local player; null when none shows.
+const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance = nullptr);
+
+// How the local player takes a non-player character's blows without
+// fighting back: it stands, and once the character is near it turns to
+// face it, so that the character comes in from the front (near, it runs
+// straight in rather than going round, and a blow from behind knocks no one
+// down). Only a character that stays far off while no blow lands is walked
+// up to (the shared walk). Out of the player's control (a hit, a fall), the
+// keys are up. The blows test and the end-to-end player share it.
+class BlowWait {
+  public:
+    // The keys to hold now towards the character `npc`, as the server last
+    // placed it (its drawn model follows those reports): kMoving for a walk
+    // or a turn, kArrived for standing still.
+    Steer Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, MoveKeys* keys);
+    // Forgets the walk and the time of the last blow.
+    void Reset();
+
+  private:
+    PlayerWalk walk_;
+    bool walking_ = false;
+    int health_ = -1;
+    uint32_t blowAt_ = 0;  // when the player's health last changed
+};
+
 class LevelTestHook {
   public:
     // Null when VH_ENTER_LEVEL is not set.

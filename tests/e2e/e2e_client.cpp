@@ -1256,24 +1256,6 @@ class Driver {
         return true;
     }
 
-    // The nearest bandit still on its feet, or null.
-    const Actor* NearestStandingBandit(float* distance) const {
-        const Stage* stage = g_world->stage.get();
-        float p[3] = {};
-        PlayerPosition(*g_world, p);
-        const Actor* best = nullptr;
-        for (int i = 0; stage != nullptr && i < Stage::kMaxNpcs; ++i) {
-            const Actor* a = stage->npcs[i].get();
-            float q[3] = {};
-            if (a == nullptr || a->charNumber != kBanditNumber || a->action == kActKnockDown ||
-                a->action == kActFadeOut || a->action == kActDefeated || !NodePosition(a->node, q))
-                continue;
-            const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
-            if (best == nullptr || d < *distance) best = a, *distance = d;
-        }
-        return best;
-    }
-
     // By a bandit, not fighting back: a blow (a hit reaction, health
     // falling) and the kick that knocks the player down; then the player
     // gets up, stands free and walks on.
@@ -1292,8 +1274,9 @@ class Driver {
         if (memo_ == 0) {
             memo_ = 1;
             actionsSeen_ = 0;
-            healthBefore_ = blowHealth_ = health;
-            fightLogAt_ = blowAt_ = now;
+            healthBefore_ = health;
+            fightLogAt_ = now;
+            blowWait_.Reset();
         }
         if (memo_ == 1) {
             if (SeenAny(kActHit1, kActHeavyHit3) && Seen(kActBlownAway) && health < healthBefore_) {
@@ -1304,9 +1287,8 @@ class Driver {
                 return false;
             }
             float d = 0.0f;
-            const Actor* bandit = NearestStandingBandit(&d);
-            float at[3] = {};
-            if (bandit == nullptr || !NodePosition(bandit->node, at)) {
+            const Actor* bandit = NearestStandingCharacter(w, kBanditNumber, &d);
+            if (bandit == nullptr) {
                 SteerTowards(kBanditCamp, 60.0f);
                 return false;
             }
@@ -1318,19 +1300,8 @@ class Driver {
                                           " (actions " + ActionsSeen() + ")")
                                              .c_str());
             }
-            // Near enough for its blows; the player only steps in while it can.
-            // A bandit that keeps walking without closing in (held up on the
-            // server's ground, which the client sees late) is met where it is.
-            if (health != blowHealth_) {
-                blowHealth_ = health;
-                blowAt_ = now;
-            }
-            const bool held = now - blowAt_ > 6000;
-            if ((d > 45.0f || (held && d > 20.0f)) && p->controllable) {
-                SteerTowards(at, held ? 15.0f : 40.0f);
-            } else {
-                ReleaseMoveKeys();
-            }
+            MoveKeys keys;
+            HoldMoveKeys(blowWait_.Next(w, *bandit, now, &keys), keys);
             return false;
         }
         if (memo_ == 2) {
@@ -1686,11 +1657,11 @@ class Driver {
     float moveFrom_[3] = {};
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
-    int healthBefore_ = 0, magicSwitches_ = 0, blowHealth_ = 0;
+    int healthBefore_ = 0, magicSwitches_ = 0;
     // The staff step.
     int staffIcon_ = 0;
     uint32_t clickAt_ = 0;
-    uint32_t blowAt_ = 0;  // when the player's health last changed in the blows step
+    BlowWait blowWait_;
 };
 
 // The client's application with the scripted player looking on after each frame.

@@ -551,3 +551,25 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     LocalGameServer& s = Stopped();
     EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 500) << "dropped and picked up again";
 }
+
+// Characters chase, flank and keep their range against a body's predicted
+// point. A player never steers (its client moves it), so its point is where
+// its client last put it: left at the origin, every bandit would close in on
+// the origin and circle there, never reaching the player.
+TEST_F(ServerRig, CharactersAimAtWhereAPlayersClientLastPutIt) {
+    BotClient a(Loopback(0));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    PlayerUpdateHead h;
+    h.scene = 1;
+    h.action = 1;
+    h.weapon = kBotWeapon;
+    h.pos = {300, 400, 5};
+    ASSERT_TRUE(a.SendUpdate(h));
+    PumpUntil({&a}, [] { return false; }, 300);
+    const gameserver::ServerPlayer& p = *Stopped().Players()[0];
+    EXPECT_FLOAT_EQ(p.position.x, 300.0f) << "the update arrived";
+    EXPECT_FLOAT_EQ(p.predicted.x, 300.0f);
+    EXPECT_FLOAT_EQ(p.predicted.y, 400.0f);
+    EXPECT_FLOAT_EQ(p.predicted.z, 5.0f);
+}

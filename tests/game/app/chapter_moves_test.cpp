@@ -54,13 +54,6 @@ GameCopySettings MovesGame() {
 
 Actor* Player() { return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr; }
 
-float GroundDistance(uint32_t a, uint32_t b) {
-    float p[3] = {}, q[3] = {};
-    SceneNodeHandle(a).GetWorldPose(p, nullptr, nullptr);
-    SceneNodeHandle(b).GetWorldPose(q, nullptr, nullptr);
-    return std::hypot(p[0] - q[0], p[1] - q[1]);
-}
-
 // Whether `want` appears in `seen` in its order (other actions may come between).
 bool InOrder(const std::vector<int>& seen, const std::vector<int>& want) {
     size_t k = 0;
@@ -141,6 +134,14 @@ class ChapterOneMoves : public ::testing::Test {
     static void Key(int command, bool down) {
         const int key = g_world->commandKeys[command];
         if (key > 0) plat::NullInput().SetKey(key, down);
+    }
+    // The movement keys of a walk step; all up unless it moves.
+    static void HoldMoveKeys(Steer steer, const MoveKeys& keys) {
+        const bool go = steer == Steer::kMoving;
+        Key(GameWorld::kCmdUp, go && keys.up);
+        Key(GameWorld::kCmdDown, go && keys.down);
+        Key(GameWorld::kCmdLeft, go && keys.left);
+        Key(GameWorld::kCmdRight, go && keys.right);
     }
     // Runs `n` world frames (or until `stop`); the player's actions as they
     // followed each other.
@@ -289,75 +290,52 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
 // Beside a bandit and not fighting back: its blows play the hit reaction and
 // take the health down, its kick knocks the player down; the player gets up,
 // stands and walks again.
-// Off: which skill a bandit uses is chosen on the server thread, and in some
-// runs no kick comes within the test's time although slashes land; the
-// end-to-end player's blows step shows the knock-down and the get-up.
-TEST_F(ChapterOneMoves, DISABLED_ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGetsUp) {
+TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGetsUp) {
     Actor& me = *Player();
     const ActorStats& r = *g_world->localStats;
     const int health = r.Word(stats_id::kHealth);
-    auto bandit = []() -> const Actor* {
-        const Stage* s = g_world->stage.get();
-        const Actor* best = nullptr;
-        for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-            const Actor* a = s->npcs[i].get();
-            if (a == nullptr || a->charNumber != kBanditNumber || a->action == kActKnockDown ||
-                a->action == kActFadeOut || a->action == kActDefeated)
-                continue;
-            if (best == nullptr || GroundDistance(a->node, Player()->node) < GroundDistance(best->node, Player()->node))
-                best = a;
-        }
-        return best;
+    // By the nearest bandit, standing and facing it, until a blow has landed
+    // and a kick has knocked the player down and it got up (in either order).
+    std::vector<int> seen, after;
+    auto hit = [&] {
+        return std::any_of(seen.begin(), seen.end(), [](int a) { return a >= kActHit1 && a <= kActHeavyHit3; });
     };
-    // To the nearest bandit, then stand until a blow and a kick have landed.
-    std::vector<int> seen;
-    auto any = [&](int first, int last) {
-        return std::any_of(seen.begin(), seen.end(), [&](int a) { return a >= first && a <= last; });
-    };
-    // A blow that lands while the player is down (another bandit's, or one
-    // queued before the kick) takes over from the knock-down, as any hit
-    // does; the player then waits for the next kick.
-    std::vector<int> after;
+    BlowWait wait;
     PlayerWalk walk;
-    int lastHealth = health, quietFrames = 0;
-    for (int kicks = 0; kicks < 3; ++kicks) {
-        for (int frame = 0; frame < 90 * 30 && !(any(kActHit1, kActHeavyHit3) && me.action == kActBlownAway);
-             ++frame) {
-            MoveKeys keys;
-            const Actor* b = bandit();
-            float at[3] = {600.0f, 400.0f, 0.0f};
-            if (b != nullptr) SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
-            // The shared walk goes round the well and the crate, which the
-            // straight way to a bandit can run into.
-            // A bandit that holds off just out of its blows' reach (the client
-            // sees the server's bandit late) is met where it stands.
-            if (r.Word(stats_id::kHealth) != lastHealth) {
-                lastHealth = r.Word(stats_id::kHealth);
-                quietFrames = 0;
-            }
-            const float reach = b == nullptr ? 60.0f : ++quietFrames > 180 ? 15.0f : 40.0f;
-            const bool go = me.controllable &&
-                            walk.Next(*g_world, at, reach, plat::Milliseconds(), &keys) == Steer::kMoving;
-            Key(GameWorld::kCmdUp, go && keys.up);
-            Key(GameWorld::kCmdDown, go && keys.down);
-            Key(GameWorld::kCmdLeft, go && keys.left);
-            Key(GameWorld::kCmdRight, go && keys.right);
-            for (int a : Frames(1))
-                if (seen.empty() || seen.back() != a) seen.push_back(a);
-            ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+    bool down = false, upAgain = false;
+    size_t kick = 0;  // while down: where in `seen` the kick began
+    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.mayMove); ++frame) {
+        MoveKeys keys;
+        const uint32_t now = plat::Milliseconds();
+        if (down && !upAgain) {
+            HoldMoveKeys(Steer::kArrived, keys);
+        } else if (const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber)) {
+            HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
+        } else {
+            const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
+            HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived, keys);
         }
-        for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
-            Key(c, false);
-        ASSERT_TRUE(any(kActHit1, kActHeavyHit3)) << "no blow in 90 seconds: " << Text(seen);
-        ASSERT_EQ(me.action, kActBlownAway) << "no kick in 90 seconds: " << Text(seen);
-        const size_t kick = seen.size() - 1;
-
-        // Up again: the get-up, then standing and the player's to steer.
-        for (int a : Frames(150, [&] { return Standing() && me.mayMove; }))
-            if (seen.back() != a) seen.push_back(a);
+        for (int a : Frames(1))
+            if (seen.empty() || seen.back() != a) seen.push_back(a);
+        ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+        if (upAgain) continue;
+        if (!down && me.action == kActBlownAway) {
+            down = true;
+            kick = seen.size() - 1;
+        }
+        if (!down) continue;
         after.assign(seen.begin() + static_cast<std::ptrdiff_t>(kick), seen.end());
-        if (InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB})) break;
+        // Once on its feet again: up from the kick, or a blow that landed
+        // while it was down took over from the knock-down, as any hit does,
+        // and the next kick is waited for.
+        if (Standing() && me.mayMove) {
+            upAgain = InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
+            down = upAgain;
+        }
     }
+    HoldMoveKeys(Steer::kArrived, {});
+    ASSERT_TRUE(hit()) << "no blow in two minutes: " << Text(seen);
+    ASSERT_TRUE(upAgain) << "no kick knocked the player down and it up again in two minutes: " << Text(seen);
     EXPECT_TRUE(InOrder(after, {kActBlownAway, kActGetUpA, kActIdle}) ||
                 InOrder(after, {kActBlownAway, kActGetUpB, kActIdle}))
         << Text(seen);
@@ -371,15 +349,10 @@ TEST_F(ChapterOneMoves, DISABLED_ABanditsBlowsHitItsKickKnocksThePlayerDownAndTh
     walk.Reset();
     for (int frame = 0; frame < 30; ++frame) {
         MoveKeys keys;
-        const bool go = walk.Next(*g_world, open, 5.0f, plat::Milliseconds(), &keys) == Steer::kMoving;
-        Key(GameWorld::kCmdUp, go && keys.up);
-        Key(GameWorld::kCmdDown, go && keys.down);
-        Key(GameWorld::kCmdLeft, go && keys.left);
-        Key(GameWorld::kCmdRight, go && keys.right);
+        HoldMoveKeys(walk.Next(*g_world, open, 5.0f, plat::Milliseconds(), &keys), keys);
         Frames(1);
     }
-    for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
-        Key(c, false);
+    HoldMoveKeys(Steer::kArrived, {});
     SceneNodeHandle(me.node).GetWorldPose(to, nullptr, nullptr);
     EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 15.0f) << "it walks again";
 }
