@@ -117,14 +117,28 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
     return best;
 }
 
-float DropReach(const GameWorld& world, const DroppedItem& drop) {
-    if (drop.marked) return 0.0f;
-    float p[3] = {}, q[3] = {};
-    if (!PlayerPosition(world, p) || !NodePosition(drop.node, q)) return kDropStop;
-    // Marked only in front of the player: one near but unmarked (the player
-    // came there fighting, facing away) is walked onto, which turns the
-    // player to it.
-    return std::hypot(q[0] - p[0], q[1] - p[1]) < kDropNear ? kDropOnto : kDropStop;
+bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach) {
+    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    float p[3] = {}, q[3] = {}, front[3] = {0.0f, 1.0f, 0.0f};
+    if (drop.marked || player == nullptr || !NodePosition(player->node, p) || !NodePosition(drop.node, q)) return false;
+    SceneNodeHandle(player->node).GetWorldPose(nullptr, front, nullptr);
+    const float dx = q[0] - p[0], dy = q[1] - p[1], d = std::hypot(dx, dy);
+    const float along = dx * front[0] + dy * front[1], frontLength = std::hypot(front[0], front[1]);
+    // In front and in range: the stage marks it in its next frame.
+    if (d <= kDropInRange && along > 0.1f * d * frontLength) return false;
+    if (d < kDropBackOff) {
+        // Near but beside or behind the player (it came there fighting, or
+        // walked past): back off on its own side, then come in facing it.
+        const float ux = d > 0.5f ? -dx / d : -front[0], uy = d > 0.5f ? -dy / d : -front[1];
+        to[0] = q[0] + ux * (kDropBackOff + 10.0f);
+        to[1] = q[1] + uy * (kDropBackOff + 10.0f);
+        *reach = 4.0f;
+        return true;
+    }
+    to[0] = q[0];
+    to[1] = q[1];
+    *reach = kDropStop;
+    return true;
 }
 
 const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
@@ -683,8 +697,6 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
             }
             for (const auto& d : stage->droppedItems) {
                 if (!d || d->dropId != dropId_) continue;
-                float q[3] = {};
-                NodePosition(d->node, q);
                 if (due && budget_ % 150 == 0) {
                     float p[3] = {};
                     PlayerPosition(world, p);
@@ -694,7 +706,8 @@ void LevelTestHook::FightStep(GameWorld& world, bool due) {
                                       static_cast<double>(p[0]), static_cast<double>(p[1]), me->action, me->mayMove,
                                       stage->moving, stage->inputBits, d->marked, walk_.Detours());
                 }
-                if (!d->marked && Approach(world, q, DropReach(world, *d))) return;
+                float to[3] = {}, reach = 0.0f;
+                if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;
                 ReleaseMoveKeys(world);
                 if (!d->marked) return;
                 frames_ = 0;

@@ -37,11 +37,14 @@ bool PlayerPosition(const GameWorld& world, float out[3]);
 // `skip`; null when none shows.
 const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& skip);
 
-// How near to walk to a drop before the action key can take it: 0 once the
-// stage has marked it (stop where you are), else kDropStop, or kDropOnto for
-// one within kDropNear that is still unmarked.
-constexpr float kDropStop = 12.0f, kDropOnto = 2.0f, kDropNear = 14.0f;
-float DropReach(const GameWorld& world, const DroppedItem& drop);
+// Where the local player walks, and how near, so that the stage marks
+// `drop` for the action key: it marks an item in front of the player within
+// its range. False when the player need walk no more (it is marked, or in
+// front and in range, to be marked in the stage's next frame). A near item
+// beside or behind the player is backed away from first, so that the player
+// comes in again facing it.
+constexpr float kDropStop = 12.0f, kDropInRange = 60.0f, kDropBackOff = 25.0f;
+bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach);
 
 // The movement keys a player holds to walk the local player towards a point,
 // as seen from the stage's camera: a key for each axis within 67.5 degrees

@@ -1216,7 +1216,14 @@ class Driver {
         if (TalkInTheWay()) return false;
         if (memo_ == 0) {
             if (p->magicRecords[0] == 0) {
-                if (++magicSwitches_ > ActorStats::kEquipmentSets) {
+                // Counted by the sets seen, not the presses: a press in a
+                // slow frame may go unread, and is then made again.
+                const int set = g_world->localStats->Word(stats_id::kEquipSet);
+                if (set != magicSet_) {
+                    magicSet_ = set;
+                    ++magicSwitches_;
+                }
+                if (magicSwitches_ > ActorStats::kEquipmentSets + 1) {
                     Fail("no equipment set holds a weapon with magic");
                     return false;
                 }
@@ -1362,9 +1369,8 @@ class Driver {
     // Walks to the drop and, once it is marked, presses the action key that
     // picks it up.
     void CollectDrop(const DroppedItem& drop) {
-        float q[3] = {};
-        NodePosition(drop.node, q);
-        if (!drop.marked && WalkTowards(q, DropReach(*g_world, drop))) return;
+        float to[2] = {}, reach = 0.0f;
+        if (DropGoal(*g_world, drop, to, &reach) && WalkTowards(to, reach)) return;
         ReleaseMoveKeys();
         if (drop.marked) {
             Tap(Command(GameWorld::kCmdAction));
@@ -1657,7 +1663,7 @@ class Driver {
     float moveFrom_[3] = {};
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
-    int healthBefore_ = 0, magicSwitches_ = 0;
+    int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1;
     // The staff step.
     int staffIcon_ = 0;
     uint32_t clickAt_ = 0;

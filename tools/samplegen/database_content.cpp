@@ -213,8 +213,9 @@ void WriteKongFu(SampleContext& ctx) {
 
 // Enemies and people: the bandit (E101) who chases and strikes, the
 // villager (N201) who talks, and the money box (N600), a fixed object. The
-// bandit's attack power leaves a new character standing after five or six
-// of its blows (a blow takes attack - skill row - defence).
+// bandit's attack power leaves a new character standing through the blows
+// of a bandit or two while it learns to fight back (a blow takes attack -
+// skill row - defence).
 void WriteNpcs(SampleContext& ctx) {
     struct Npc {
         const char* key;
@@ -226,7 +227,7 @@ void WriteNpcs(SampleContext& ctx) {
         int health, attack, defence, hitLevel, walk, run;
     };
     const Npc npcs[] = {
-        {"E101", big5::kBandit, "e", 40, 150, 100, 25, 1, 20, 2, 700, 701, 150, 14, 6, 12, 20, 38},
+        {"E101", big5::kBandit, "e", 40, 150, 100, 25, 1, 20, 2, 700, 701, 150, 10, 6, 12, 20, 38},
         {"N201", big5::kVillager, "n", 0, 100, 0, 0, 2, 0, 0, 0, 0, 100, 0, 50, 1, 15, 15},
         {"N600", big5::kMoneyBox, "n", 0, 1, 0, 60, 0, 26, 2, 0, 0, 1, 0, 0, 0, 0, 0},
     };
