@@ -42,8 +42,9 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
 // its range. False when the player need walk no more (it is marked, or in
 // front and in range, to be marked in the stage's next frame). A near item
 // beside or behind the player is backed away from first, so that the player
-// comes in again facing it.
-constexpr float kDropStop = 12.0f, kDropInRange = 60.0f, kDropBackOff = 25.0f;
+// comes in again facing it. Walked close, so that a prop or a trigger
+// object near by does not take the mark.
+constexpr float kDropStop = 12.0f, kDropInRange = 20.0f, kDropBackOff = 25.0f;
 bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach);
 
 // The movement keys a player holds to walk the local player towards a point,

@@ -1244,14 +1244,17 @@ class Driver {
             return false;
         }
         if (memo_ == 2) {
+            // Seen in flight until it has gone 40 units, or until it ends; a
+            // slow frame may see the end of a short flight only.
             const MagicProjectile* f = FlyingMagic();
-            if (f == nullptr) {
+            if (f != nullptr)
+                magicFlown_ = std::max(magicFlown_, std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]));
+            if (f != nullptr && magicFlown_ < 40.0f) return false;
+            if (magicFlown_ < 10.0f) {
                 Fail("the magic ended before it flew");
                 return false;
             }
-            const float flown = std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]);
-            if (flown < 40.0f) return false;
-            Log("magic", ("flew " + std::to_string(static_cast<int>(flown)) + " units").c_str());
+            Log("magic", ("flew " + std::to_string(static_cast<int>(magicFlown_)) + " units").c_str());
             memo_ = 3;
         }
         if (g_world->localStats->Word(stats_id::kEquipSet) != 0) {
@@ -1369,6 +1372,16 @@ class Driver {
     // Walks to the drop and, once it is marked, presses the action key that
     // picks it up.
     void CollectDrop(const DroppedItem& drop) {
+        // The stage marks the first item in front within its range: another
+        // one lying in the way takes the mark, and is picked up first.
+        const DroppedItem* other = g_world->stage->nearestDroppedItem;
+        if (!drop.marked && other != nullptr && other != &drop && other->marked) {
+            ReleaseMoveKeys();
+            Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
+            Tap(Command(GameWorld::kCmdAction));
+            Settle(300);
+            return;
+        }
         float to[2] = {}, reach = 0.0f;
         if (DropGoal(*g_world, drop, to, &reach) && WalkTowards(to, reach)) return;
         ReleaseMoveKeys();
@@ -1518,7 +1531,10 @@ class Driver {
             closerAt_ = now;
         } else if (!drop->marked && now - closerAt_ > 8000) {
             // Where the player cannot get to it: left, and another bandit.
-            Log("drop", "out of reach: the next bandit");
+            const Stage& st = *g_world->stage;
+            Log("drop", ("out of reach: the next bandit (the stage marks thing " + std::to_string(st.markedThing) +
+                         ", drop " + std::to_string(st.nearestDroppedItem ? st.nearestDroppedItem->dropId : -1) + ")")
+                            .c_str());
             earlierDrops_.push_back(drop->dropId);
             ReleaseMoveKeys();
             fightPhase_ = 0;
@@ -1664,6 +1680,7 @@ class Driver {
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
     int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1;
+    float magicFlown_ = 0.0f;
     // The staff step.
     int staffIcon_ = 0;
     uint32_t clickAt_ = 0;
