@@ -54,6 +54,18 @@ bool InSet(int v, std::initializer_list<int> set) {
     return false;
 }
 
+// A character coming down from a jump or fall lands once its model is back at
+// the ground: the model stands on its node again and the landing plays. The
+// in-air flag stays: the landing's own end clears it.
+void LandWhenDown(Actor& a) {
+    if (!InSet(a.action, {3, 5, 6}) || a.verticalSpeed >= 0.0f || a.jumpHeight > 0.0f) return;
+    a.jumpHeight = 0.0f;
+    CharacterModel* m = a.Model();
+    if (SceneNode* root = m != nullptr ? m->Root() : nullptr; root != nullptr && !a.rootDetached)
+        root->Translate(0, 0, 0, 0);
+    if (a.action != 5) a.SetAction(5, 0);
+}
+
 }  // namespace
 
 float& HazardClock() {
@@ -638,16 +650,14 @@ void Stage::Update(float dt) {
     UpdateTriggerObjects(dt);
     // The hits the server reported for the other characters play when due,
     // as the local player's do: their reactions, sparks and damage numbers.
-    for (auto& r : remotePlayers) {
-        if (!r) continue;
-        r->ApplyDueHits(dt);
-        r->Update(dt);
-    }
-    for (auto& n : npcs) {
-        if (!n) continue;
-        n->ApplyDueHits(dt);
-        n->Update(dt);
-    }
+    // A reaction that starts this frame places the character itself.
+    auto stepOther = [&](Actor* a) {
+        if (a == nullptr) return;
+        if (a->ApplyDueHits(dt) == 0) StepRemoteActor(*a, dt);
+        a->Update(dt);
+    };
+    for (auto& r : remotePlayers) stepOther(r.get());
+    for (auto& n : npcs) stepOther(n.get());
     if (!effects) effects = std::make_unique<StageEffects>(*this);
     effects->Update(dt, World());
     // Effects run after the characters and the stage's effects that start
@@ -682,6 +692,22 @@ void Stage::UpdateRegionMapMarkers(float dt) {
     regionMap->Update(static_cast<int>(dt));
 }
 
+void Stage::StepRemoteActor(Actor& a, float dt) {
+    const int action = a.action;
+    if (InSet(action, {3, 5, 6})) {
+        LandWhenDown(a);
+        a.UpdateRemoteMotion(dt);
+    } else if ((action >= 29 && action <= 35) || action == 44) {
+        // Reactions and being blown away keep to the line from the attacker.
+        a.smoother.UpdateAttached();
+    } else if (InSet(action, {17, 18, 19, 23, 24, 25, 26, 27, 28, 36, 37, 38, 41, 42, 43, 45, 46, 53})) {
+        // Talking, emotes, attacks, knock-downs, appearing and getting up
+        // play where the character stands (or move it by their own clips).
+    } else {
+        a.UpdateRemoteMotion(dt);
+    }
+}
+
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player.get();
     if (p == nullptr || !p->mayMove || scene == nullptr) return;
@@ -706,8 +732,7 @@ void Stage::MoveLocalPlayer(float dt) {
         else if (!back) p->SetAction(9, 0);
         return;
     }
-    // A jump or fall lands once the character comes down to the ground again.
-    if ((action == 3 || action == 6) && p->verticalSpeed < 0.0f && p->jumpHeight <= 0.0f) p->SetAction(5, 0);
+    LandWhenDown(*p);
     if (!p->airborne && action != 5 && (inputBits & kJump)) p->SetAction(4, 0);
     Vec3 cf{0, 1, 0}, cu{0, 0, 1};
     if (SceneNode* cam = LookupSceneNode(scene->cameraHandle)) cam->GetWorldPose(nullptr, &cf, &cu);

@@ -85,6 +85,10 @@ class Stage {
     int PressAction();
     int CheckHazards();
     void MoveLocalPlayer(float dt);
+    // The frame's step of a character whose motion comes from the network:
+    // by its action, its motion smoother follows the samples, keeps it on the
+    // line from its attacker, or leaves it where its own action puts it.
+    void StepRemoteActor(Actor& actor, float dt);
     void UpdateTriggerVolumes();
     // The frame's treasure boxes and the current region's sound areas.
     void UpdateTriggerObjects(float dt);

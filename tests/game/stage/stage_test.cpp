@@ -371,6 +371,134 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
     EXPECT_NE(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
 }
 
+// A bandit and a remote player walking on the server: samples come every six
+// frames, and in between both slide along, a little further every frame,
+// rather than standing until a snap moves them.
+TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
+    for (auto& rec : stage_.partyRecords) {
+        rec = std::make_unique<ActorStats>();
+        rec->Set(stats_id::kOwnerId, -1);
+    }
+    const float start[3] = {0, -300, 50};
+    Actor* bandit = stage_.SpawnActor("", "mob.lbc", 3, start);
+    Actor* friendly = stage_.AddRemotePlayer(7, "", "m02.lbc", start);
+    ASSERT_NE(bandit, nullptr);
+    ASSERT_NE(friendly, nullptr);
+    for (Actor* a : {bandit, friendly}) {
+        a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        a->AttachSmoother();
+    }
+    bandit->SetAction(21, 0);
+    const float east[3] = {1, 0, 0};
+    constexpr float kSpeed = 3.0f;  // units a frame, below the snap speed
+    std::vector<float> xs[2];
+    for (int frame = 0; frame <= 60; ++frame) {
+        if (frame % 6 == 0) {
+            const float at[3] = {kSpeed * frame, -300, 0};
+            bandit->PushNetPosition(22, at, east, static_cast<float>(frame));
+            friendly->PushNetPosition(2, at, east, static_cast<float>(frame));
+        }
+        stage_.Update(1.0f);
+        xs[0].push_back(Pos(bandit->node).x);
+        xs[1].push_back(Pos(friendly->node).x);
+    }
+    for (int who = 0; who < 2; ++who) {
+        SCOPED_TRACE(who == 0 ? "bandit" : "remote player");
+        // Once two samples gave it a speed, every frame moves it on, never
+        // by more than the smoother's top speed.
+        for (size_t f = 8; f < xs[who].size(); ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_GT(xs[who][f] - xs[who][f - 1], 0.5f);
+            EXPECT_LE(xs[who][f] - xs[who][f - 1], MotionSmoother::kMaxSpeed + 1e-3f);
+        }
+        // It trails the newest sample, by no more than the smoother's
+        // catch-up window (eleven frames of its speed).
+        EXPECT_LT(xs[who].back(), kSpeed * 60);
+        EXPECT_GT(xs[who].back(), kSpeed * (60 - 11));
+    }
+    EXPECT_EQ(bandit->action, 22) << "the bandit walks";
+    EXPECT_EQ(friendly->action, 1) << "and so does the remote player";
+    EXPECT_EQ(bandit->visible, 1);
+
+    // The samples stop: the bandit comes to rest, is hidden once they are
+    // stale, and shows again with the next one.
+    const float last[3] = {kSpeed * 60, -300, 0};
+    bandit->PushNetPosition(21, last, east, 66.0f);
+    for (int frame = 0; frame < 40; ++frame) stage_.Update(1.0f);
+    EXPECT_EQ(bandit->action, 21);
+    EXPECT_NEAR(Pos(bandit->node).x, kSpeed * 60, 1e-3f);
+    EXPECT_EQ(bandit->visible, 0);
+    bandit->PushNetPosition(21, last, east, 72.0f);
+    EXPECT_EQ(bandit->visible, 1);
+}
+
+// The frame's step of a networked character by its action: the smoother
+// follows the samples, keeps it on the line from its attacker, or is left
+// alone while the action places the character itself.
+TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
+    const float start[3] = {0, -300, 50};
+    Actor* a = stage_.SpawnActor("", "mob.lbc", 3, start);
+    ASSERT_NE(a, nullptr);
+    a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+    a->AttachSmoother();
+    enum Step { kFollow, kLine, kNone };
+    std::vector<std::pair<int, Step>> cases;
+    for (int action = 0; action <= 54; ++action) {
+        Step s = kFollow;
+        if ((action >= 29 && action <= 35) || action == 44) s = kLine;
+        for (int n : {17, 18, 19, 23, 24, 25, 26, 27, 28, 36, 37, 38, 41, 42, 43, 45, 46, 53}) {
+            if (action == n) s = kNone;
+        }
+        cases.push_back({action, s});
+    }
+    for (const auto& [action, expected] : cases) {
+        SCOPED_TRACE(action);
+        a->smoother.Reset();
+        const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
+        a->smoother.PushSample(p0, 0.0f, 0, 1);
+        a->smoother.PushSample(p1, 0.0f, 6, 1);
+        a->smoother.sinceSample = 3.0f;
+        a->action = action;
+        a->verticalSpeed = 1.0f;  // rising: no landing here
+        stage_.StepRemoteActor(*a, 1.0f);
+        switch (expected) {
+            case kFollow:
+                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 4.0f) << "the smoother stepped";
+                break;
+            case kLine:
+                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 0.0f);
+                EXPECT_EQ(a->smoother.newest, -1) << "the samples give way to the line";
+                break;
+            case kNone:
+                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 3.0f) << "left alone";
+                EXPECT_NE(a->smoother.newest, -1);
+                break;
+        }
+    }
+
+    // Coming down at the ground a jump or fall lands, and the smoother
+    // steps on; still rising, it flies on.
+    struct Air {
+        int action;
+        float vertical, height;
+        int landed;
+    } air[] = {{6, -2.0f, -0.5f, 1}, {3, -2.0f, 0.0f, 1}, {3, 2.0f, -0.5f, 0}, {3, -2.0f, 4.0f, 0}};
+    for (const Air& c : air) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
+        a->SetAction(0, 0);
+        a->SetAction(c.action, 0);
+        a->verticalSpeed = c.vertical;
+        a->jumpHeight = c.height;
+        a->smoother.sinceSample = 3.0f;
+        stage_.StepRemoteActor(*a, 1.0f);
+        EXPECT_EQ(a->action, c.landed ? 5 : c.action);
+        if (c.landed) {
+            EXPECT_FLOAT_EQ(a->jumpHeight, 0.0f) << "the model stands on the ground";
+        }
+        EXPECT_FLOAT_EQ(a->smoother.sinceSample, 4.0f);
+    }
+}
+
 // Settings out of range are clamped before they pick table rows; a character
 // at the limit is drawn with no detail rather than a negative one.
 TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
