@@ -160,16 +160,28 @@ ModelFile WalkGround() {
     o.smoothing = 0;
     constexpr int kCells = 12;
     constexpr float kCell = 50.0f;
-    auto height = [](int x, int y) { return x >= 9 && y >= 9 ? 20.0f : 0.0f; };
-    for (int y = 0; y <= kCells; ++y) {
-        for (int x = 0; x <= kCells; ++x) {
-            const int hx = std::min(x, kCells - 1), hy = std::min(y, kCells - 1);
-            const float v[8] = {(x - kCells / 2) * kCell, (y - kCells / 2) * kCell, height(hx, hy), 0, 0, 1,
-                                static_cast<float>(x), static_cast<float>(y)};
-            o.vertices.insert(o.vertices.end(), v, v + 8);
-        }
+    // The raised corner covers the corner vertices 9..kCells on both axes.
+    // The vertex index is counted separately from the grid position and
+    // nothing derived from the loop counters feeds back into a bound: GCC 12
+    // at -O2 turned an earlier form of this loop (which clamped the counters
+    // with std::min before looking up the height) into one that never ended.
+    constexpr int kSide = kCells + 1;
+    constexpr int kRaisedFrom = 9;
+    o.vertexCount = kSide * kSide;
+    o.vertices.resize(static_cast<size_t>(o.vertexCount) * 8);
+    for (int i = 0; i < o.vertexCount; ++i) {
+        const int x = i % kSide, y = i / kSide;
+        const bool raised = x >= kRaisedFrom && y >= kRaisedFrom;
+        float* v = &o.vertices[static_cast<size_t>(i) * 8];
+        v[0] = static_cast<float>(x - kCells / 2) * kCell;
+        v[1] = static_cast<float>(y - kCells / 2) * kCell;
+        v[2] = raised ? 20.0f : 0.0f;
+        v[3] = 0;
+        v[4] = 0;
+        v[5] = 1;
+        v[6] = static_cast<float>(x);
+        v[7] = static_cast<float>(y);
     }
-    o.vertexCount = (kCells + 1) * (kCells + 1);
     for (int y = 0; y < kCells; ++y) {
         for (int x = 0; x < kCells; ++x) {
             const int a = y * (kCells + 1) + x, b = a + 1, c = a + kCells + 2, d = a + kCells + 1;
