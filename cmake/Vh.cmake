@@ -7,6 +7,14 @@ if(VH_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VH_CCACHE})
 endif()
 
+# lld links the many test programs several times faster than the default
+# linker, for clang and GCC alike.
+option(VH_LLD "Link with lld when it is installed" ON)
+find_program(VH_LLD_PROGRAM ld.lld)
+if(VH_LLD AND VH_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(VH_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Names are cut into fixed-size buffers on purpose (the file formats and

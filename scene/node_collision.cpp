@@ -12,19 +12,13 @@
 
 namespace {
 
-Matrix44 WorldOf(SceneNode* n) {
-    Matrix44 m;
-    std::memcpy(&m, n->GetWorldMatrix(), sizeof m);
-    return m;
-}
-
 Vec3 Point(const Matrix44& m, float x, float y, float z) {
     const float p[3] = {x, y, z};
     return TransformPoint(m, p);
 }
 
 OrientedBox NodeBox(SceneNode* n, float* radius) {
-    const Matrix44 w = WorldOf(n);
+    const Matrix44 w = n->GetWorldTransform();
     const Box& b = n->bounds;
     OrientedBox box;
     box.centre = Point(w, (b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.minZ + b.maxZ) / 2);
@@ -50,7 +44,7 @@ OrientedBox NodeBox(SceneNode* n, float* radius) {
 // Every mesh and level-of-detail triangle of the node in world space.
 std::vector<Vec3> Triangles(SceneNode* n) {
     std::vector<Vec3> out;
-    const Matrix44 w = WorldOf(n);
+    const Matrix44 w = n->GetWorldTransform();
     for (NodePart* p = n->FirstPart(); p != nullptr; p = p->next) {
         const float* verts = nullptr;
         int stride = 8;
@@ -159,7 +153,7 @@ int SceneNode::ProbeBlocked(const Vec3& move) {
     bool anyProbe = false;
     for (const CollisionPair& p : collisionPairs) anyProbe |= p.probe != 0;
     if (!anyProbe) return 0;
-    const Matrix44 w = WorldOf(this);
+    const Matrix44 w = GetWorldTransform();
     const Box& b = bounds;
     Vec3 points[9];
     for (int i = 0; i < 8; ++i) points[i] = Point(w, i & 1 ? b.maxX : b.minX, i & 2 ? b.maxY : b.minY, i & 4 ? b.maxZ : b.minZ);

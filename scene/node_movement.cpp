@@ -24,12 +24,6 @@ Vec3 AxisVec(int code) {
     return {v[0], v[1], v[2]};
 }
 
-Matrix44 WorldOf(SceneNode* n) {
-    Matrix44 m;
-    std::memcpy(&m, n->GetWorldMatrix(), sizeof m);
-    return m;
-}
-
 Vec3 Direction(const Matrix44& m, const Vec3& v) {
     Vec3 out{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
              v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
@@ -139,7 +133,7 @@ int CollectNeighbourFaces(const NodePart* part, int face, int* out, int maximum,
 }
 
 void SceneNode::GetWorldPose(Vec3* position, Vec3* front, Vec3* up) {
-    const Matrix44 w = WorldOf(this);
+    const Matrix44 w = GetWorldTransform();
     if (position) *position = Vec3{w.m[3][0], w.m[3][1], w.m[3][2]};
     if (front) *front = Direction(w, AxisVec(frontAxis));
     if (up) *up = Direction(w, AxisVec(upAxis));
@@ -261,7 +255,7 @@ int SceneNode::DropOnto(uint32_t groundHandle, float offset) {
     Vec3 p, up;
     GetWorldPose(&p, nullptr, &up);
     const Vec3 dir = Scale(up, -1.0f);
-    const Matrix44 world = WorldOf(ground);
+    const Matrix44 world = ground->GetWorldTransform();
     RayHit best;
     float bestT = 100000.0f;
     NodePart* bestPart = nullptr;
@@ -320,7 +314,7 @@ int SceneNode::MoveOnGround(const Vec3& dir, float d, float offset, int align, i
     const Vec3 centre = Add(Add(p, Scale(dir, d)), Scale(up, 5000.0f));
     const Vec3 probes[3] = {Add(centre, Scale(dir, s)), Add(centre, Scale(TurnAbout(dir, up, tiltAngle), s)),
                             Add(centre, Scale(TurnAbout(dir, up, -tiltAngle), s))};
-    const Matrix44 world = WorldOf(g);
+    const Matrix44 world = g->GetWorldTransform();
 
     RayHit centreHit;
     bool probeHit[3] = {false, false, false};

@@ -174,6 +174,11 @@ public:
     void SetMatrix(const float* m12, int mode);
     const float* GetLocalMatrix() const { return &local.m[0][0]; }
     const float* GetWorldMatrix();
+    // The same world matrix as a value type, brought up to date first.
+    const Matrix44& GetWorldTransform() {
+        GetWorldMatrix();
+        return world;
+    }
     void CopyPivotOffset(const float* offset);
 
     // Render geometry (the renderer's batch list).

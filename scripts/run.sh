@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVH_TESTS=OFF
+"$root/scripts/configure.sh" release "$build" -DVH_TESTS=OFF
 cmake --build "$build"
 "$root/scripts/make-sample.sh" "$build"
 cd "$build/game/bin"

@@ -1,53 +1,120 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, with the fuzz targets), writes the sample
-# content and runs the whole suite through CTest; then builds the whole tree
-# with GCC and runs the suite there, and the "threads" tests under
-# ThreadSanitizer. VH_SKIP_GCC=1 and VH_SKIP_TSAN=1 leave those stages out.
+# Installs what is missing, then builds and tests the tree three ways:
+#  1. the README's build (the system compiler, RelWithDebInfo, no sanitizers):
+#     it writes the sample content, starts the client under Xvfb to the main
+#     menu and back out, and runs the whole suite, so a fault that only the
+#     optimizer brings out fails here;
+#  2. clang with AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz
+#     targets' seed runs): the whole suite again;
+#  3. clang with ThreadSanitizer: only the tests labelled "threads" (code the
+#     main thread shares with the game server thread).
+# VH_SKIP_RELEASE=1, VH_SKIP_ASAN=1 and VH_SKIP_TSAN=1 leave a stage out;
+# arguments are passed to every stage's ctest. Each stage prints its wall and
+# CPU time, and the run ends with the totals.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-build="$root/build-tests"
 jobs=$(nproc)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DVH_SANITIZE=ON -DVH_FUZZ=ON -DVH_TESTS=ON -DVH_BENCH=OFF
-cmake --build "$build" -j "$jobs"
-"$root/scripts/make-sample.sh" "$build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export SDL_VIDEODRIVER=offscreen
-export SDL_AUDIODRIVER=dummy
-export ALSOFT_DRIVERS=null
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+# Stray ccache hits would make a fresh clone's figures meaningless in CI.
+if [ "${CI:-}" = true ]; then export CCACHE_DISABLE=1; fi
 
-# The system's GCC builds the whole tree as a user's plain build would (tests
-# and benchmarks on, no sanitizers), and its suite runs too, so a fault only
-# one compiler catches cannot come back. No debug information: it builds and
-# links faster and nothing here reads it.
-if [ "${VH_SKIP_GCC:-0}" != 1 ]; then
-  gcc_build="$root/build-tests-gcc"
-  cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_C_FLAGS_DEBUG="-O0" -DCMAKE_CXX_FLAGS_DEBUG="-O0" \
-    -DVH_SANITIZE=OFF -DVH_FUZZ=OFF -DVH_TESTS=ON -DVH_BENCH=ON
-  cmake --build "$gcc_build" -j "$jobs"
-  cd "$gcc_build"
-  ctest --output-on-failure -j "$jobs" --timeout 600
+# CPU seconds used so far by this shell's finished children (user + system).
+child_cpu() {
+  local t
+  t=$(times | tail -n 1)
+  awk -v t="$t" 'BEGIN {
+    n = split(t, f, " "); s = 0
+    for (i = 1; i <= n; ++i) { split(f[i], p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
+    printf "%.0f", s }'
+}
+run_start=$SECONDS
+stage_start=$SECONDS
+stage_cpu=$(child_cpu)
+report=()
+stage_begin() {
+  stage_start=$SECONDS
+  stage_cpu=$(child_cpu)
+  echo "== test.sh: $1"
+}
+stage_end() {
+  local cpu
+  cpu=$(( $(child_cpu) - stage_cpu ))
+  report+=("$(printf '%-40s %5d s wall %6d s CPU' "$1" $((SECONDS - stage_start)) "$cpu")")
+  echo "== test.sh: $1 took $((SECONDS - stage_start)) s wall, $cpu s CPU"
+}
+print_report() {
+  echo "== test.sh: stages"
+  local line
+  for line in "${report[@]}"; do echo "   $line"; done
+  echo "== test.sh: whole run $((SECONDS - run_start)) s wall, $(child_cpu) s CPU"
+}
+trap print_report EXIT
+
+test_env() {
+  export SDL_VIDEODRIVER=offscreen
+  export SDL_AUDIODRIVER=dummy
+  export ALSOFT_DRIVERS=null
+}
+
+# ---- 1. the README's build
+if [ "${VH_SKIP_RELEASE:-0}" != 1 ]; then
+  stage_begin "release build (system compiler, RelWithDebInfo)"
+  build="$root/build"
+  "$root/scripts/configure.sh" release "$build" -DVH_TESTS=ON -DVH_BENCH=ON
+  cmake --build "$build" -j "$jobs"
+  stage_end "release build"
+
+  stage_begin "release: sample content and the client to the menu"
+  # A writer or a client that loops for ever must fail here, not hang CI.
+  timeout 600 "$root/scripts/make-sample.sh" "$build"
+  log="$build/client_start.log"
+  if ! (cd "$build/game/bin" && VH_CLOSE_AFTER_MENU_FRAMES=60 timeout 300 \
+        "$root/scripts/xvfb-test.sh" ./varnholt) >"$log" 2>&1 ||
+     ! grep -q "menu state reached" "$log"; then
+    echo "test.sh: the optimized client did not reach the main menu and close:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+  echo "test.sh: the optimized client reached the main menu and closed"
+  stage_end "release: sample and client start"
+
+  stage_begin "release suite"
+  (test_env; cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
+  stage_end "release suite"
 fi
 
-# Code the main thread shares with the game server thread also runs under
-# ThreadSanitizer: only the tests labelled "threads" are built and run.
+# ---- 2. AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets
+if [ "${VH_SKIP_ASAN:-0}" != 1 ]; then
+  stage_begin "asan build (clang, ASan+UBSan, fuzz targets)"
+  asan="$root/build-tests"
+  "$root/scripts/configure.sh" asan "$asan"
+  cmake --build "$asan" -j "$jobs"
+  "$root/scripts/make-sample.sh" "$asan"
+  stage_end "asan build"
+
+  stage_begin "asan suite"
+  (
+    test_env
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd "$asan" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@"
+  )
+  stage_end "asan suite"
+fi
+
+# ---- 3. ThreadSanitizer on the tests labelled "threads"
 if [ "${VH_SKIP_TSAN:-0}" != 1 ]; then
+  stage_begin "tsan build (clang, threads tests only)"
   tsan="$root/build-tests-tsan"
-  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DVH_TSAN=ON -DVH_FUZZ=OFF -DVH_TESTS=ON -DVH_BENCH=OFF
+  "$root/scripts/configure.sh" tsan "$tsan"
   cmake --build "$tsan" -j "$jobs" --target threads_tests
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  cd "$tsan"
-  ctest --output-on-failure -j "$jobs" --timeout 600 -L threads
+  stage_end "tsan build"
+
+  stage_begin "tsan suite"
+  (
+    test_env
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 900 -L threads "$@"
+  )
+  stage_end "tsan suite"
 fi

@@ -7,15 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/files/pack_layout.h"
+
 namespace {
 
-constexpr uint32_t kDirectoryTag = 0x48444154;  // "TADH" in file order
-constexpr size_t kHeaderSize = 24;
-constexpr size_t kDirHeaderSize = 20;
-constexpr size_t kLevelRecordSize = 8;
-constexpr size_t kDirRecordSize = 76;
-constexpr size_t kFileRecordSize = 84;
-constexpr size_t kNameSize = 68;
+using namespace pack_layout;
 // zlib cannot expand data by more than about 1032:1; anything claiming more
 // is a lie that would make us allocate for nothing.
 constexpr uint64_t kMaxInflateRatio = 1032;

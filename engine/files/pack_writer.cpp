@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/files/pack_layout.h"
+
 namespace {
 
-constexpr uint32_t kDirectoryTag = 0x48444154;
-constexpr size_t kNameSize = 68;
+using pack_layout::kDirectoryTag;
+using pack_layout::kNameSize;
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));

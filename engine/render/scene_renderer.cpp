@@ -86,16 +86,10 @@ Matrix44 AffineInverse(const Matrix44& m) {
     return r;
 }
 
-Matrix44 WorldOf(SceneNode* n) {
-    Matrix44 w;
-    std::memcpy(&w, n->GetWorldMatrix(), sizeof w);
-    return w;
-}
-
 void SetDeviceLight(RenderDevice* d, int index, LightNode* light, const Matrix44& view) {
     if (index >= static_cast<int>(d->lights.size())) d->lights.resize(static_cast<size_t>(index) + 16);
     Matrix44 lw;
-    Matrix44MultiplyAffine(&lw, WorldOf(light), view);
+    Matrix44MultiplyAffine(&lw, light->GetWorldTransform(), view);
     light->viewMatrix = lw;
     gfx::LightDesc l;
     l.type = light->lightType == 2 ? gfx::kLightDirectional : light->lightType == 3 ? gfx::kLightSpot : gfx::kLightPoint;
@@ -470,7 +464,7 @@ void OrderTranslucent(ObjectList& list, const Matrix44& view) {
     ObjectListEntry* firstTranslucent = nullptr;
     for (ObjectListEntry* e = list.last; e != nullptr; e = e->previous) {
         auto* n = static_cast<SceneNode*>(e->object);
-        Matrix44MultiplyAffine(&n->viewMatrix, WorldOf(n), view);
+        Matrix44MultiplyAffine(&n->viewMatrix, n->GetWorldTransform(), view);
         n->viewDepth = TransformPoint(n->viewMatrix, n->centre).z;
         if (n->opacityByte < 255) {
             ++count;
@@ -529,7 +523,7 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     }
     if (camera == nullptr) return 1;
     SceneGraph* scene = camera->scene;
-    const Matrix44 viewMatrix = AffineInverse(WorldOf(camera));
+    const Matrix44 viewMatrix = AffineInverse(camera->GetWorldTransform());
     // Characters skin what this view can see.
     Matrix44 viewProjection;
     Matrix44Multiply(&viewProjection, viewMatrix, camera->projection);
@@ -616,7 +610,7 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
     vp.height = target->image.height;
     g->SetViewport(vp);
     if (clear) g->Clear(gfx::kClearTarget, 0, 1.0f);
-    const Matrix44 viewMatrix = AffineInverse(WorldOf(camera));
+    const Matrix44 viewMatrix = AffineInverse(camera->GetWorldTransform());
     g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
     const int depthTest = d->states.depthTest;
     const int blend = d->states.alphaBlend;
@@ -630,7 +624,7 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
         for (int i = 0; i < count && nodes != nullptr; ++i) {
             SceneNode* n = LookupSceneNode(nodes[i]);
             if (n == nullptr || n->PartCount() == 0 || n->UpdateRenderGeometry() == 0) continue;
-            Matrix44MultiplyAffine(&n->viewMatrix, WorldOf(n), viewMatrix);
+            Matrix44MultiplyAffine(&n->viewMatrix, n->GetWorldTransform(), viewMatrix);
             const gfx::Matrix worldView = ToGfx(n->viewMatrix);
             g->SetTransform(gfx::TransformKind::World, worldView);
             BatchList* list = LookupBatchList(n->GetRenderGeometry());
@@ -654,7 +648,7 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
 int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* p, float* out, int mode, int wantDepth) {
     if (camera == nullptr || p == nullptr || out == nullptr) return 0;
     Matrix44 m;
-    Matrix44Multiply(&m, AffineInverse(WorldOf(camera)), camera->projection);
+    Matrix44Multiply(&m, AffineInverse(camera->GetWorldTransform()), camera->projection);
     const double w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
     if (w <= 0) return 0;
     double c[3];

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.3;
+using geo::kDegreesPerRadian;
 
 // Cuts `v` to [-limit, limit] (strictly beyond only); inside the open band
 // (-0.1, 0.1) it settles: the caller's step and flag are cleared.

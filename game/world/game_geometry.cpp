@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.3;  // the game's own rounding of 180 / pi
+using geo::kDegreesPerRadian;
 constexpr double kTiny = 0.00001;
 
 double Len(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }

@@ -14,6 +14,7 @@
 #include "game/world/pack_key.h"
 
 namespace geo {
+inline constexpr double kDegreesPerRadian = 57.3;  // the game's own rounding of 180 / pi
 inline constexpr Vec3 kAxisX{1.0f, 0.0f, 0.0f};
 inline constexpr Vec3 kAxisY{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kAxisZ{0.0f, 0.0f, 1.0f};
