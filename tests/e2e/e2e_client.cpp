@@ -189,8 +189,6 @@ class Driver {
   public:
     Driver(bool first, std::string artefacts, std::string fixtures)
         : first_(first), artefacts_(std::move(artefacts)), fixtures_(std::move(fixtures)) {
-        const char* g = std::getenv("VH_WRITE_GOLDEN");
-        writeGolden_ = g != nullptr && std::strcmp(g, "1") == 0;
         BuildSteps();
     }
 
@@ -443,7 +441,7 @@ class Driver {
             if (whole) compare.push_back(r);
         }
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
-        const e2e::ShotVerdict v = e2e::CheckShot(name, frame, compare, fixtures_, artefacts_, writeGolden_);
+        const e2e::ShotVerdict v = e2e::CheckShot(name, frame, compare, fixtures_, artefacts_, false);
         // The artefact keeps the run's name too, so both runs' pictures stay.
         if (!first_) e2e::WriteBmp24(artefacts_ + "/" + full + ".bmp", frame);
         std::fprintf(stderr, "E2E shot %s: %s\n", name, v.message.c_str());
@@ -1644,7 +1642,6 @@ class Driver {
 
     bool first_;
     std::string artefacts_, fixtures_;
-    bool writeGolden_ = false;
     e2e::XInput x_;
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;

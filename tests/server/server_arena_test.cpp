@@ -1,16 +1,21 @@
 // A seeded headless arena on chapter 1's courtyard: one fighter walks up to
 // the bandits the courtyard block spawns and strikes them with its three
-// attacks until the group is cleared. Every hit, reaction, knock-away,
-// death, reward and drop goes into a transcript that must match the golden
-// file line for line.
+// attacks until the group is cleared. The run writes two records: a full log
+// (every hit, reaction, state change, reward and ground item, with frames and
+// places) that only has to repeat itself, and the facts of the fight that
+// arena_transcript.txt works out by hand from the sample content: what
+// spawns when, every attack's reactions, damage and health, rewards, drops,
+// the item group's refill, pick-ups and the clearing of the group.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "server/server_npc.h"
 #include "server/server_player.h"
@@ -52,9 +57,21 @@ std::string Line(const char* fmt, ...) {
 
 int Round(float v) { return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f); }
 
-std::string RunArena(unsigned seed) {
+struct Arena {
+    std::string log;    // everything, with frames and places
+    std::string facts;  // what arena_transcript.txt works out by hand
+    // Checks on parts of the fight that depend on the run's own course.
+    std::vector<std::string> faults;
+};
+
+Arena RunArena(unsigned seed) {
+    Arena out;
+    std::string& t = out.log;
     botrig::SampleWorld sample("arena");
-    if (!sample.ok) return "no sample content\n";
+    if (!sample.ok) {
+        out.faults.push_back("no sample content");
+        return out;
+    }
     plat::SRand(seed);
     WorldContent content{&sample.db, &sample.packs, sample.gsn};
     Host host;
@@ -78,16 +95,22 @@ std::string RunArena(unsigned seed) {
     p.frustum.fov = 90;
     p.frustum.SetView();
     ServerScene* scene = world.PlacePlayer(1, p);
-    if (!scene) return "no scene\n";
+    if (!scene) {
+        out.faults.push_back("no scene");
+        return out;
+    }
     p.frustum.position = p.position;
     p.frustum.direction = {1, 0, 0};
     p.frustum.Update();
 
-    std::string t;
+    std::string& facts = out.facts;
+    auto fault = [&out](int f, const std::string& what) { out.faults.push_back(Line("%d: %s", f, what.c_str())); };
     t += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(), p.stats.GetAttr(stats_id::kAttack));
+    facts += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(), p.stats.GetAttr(stats_id::kAttack));
     std::map<int, int> lastState, lastHp;
     size_t seenItems = 0, seenRewards = 0, seenDamage = 0;
-    int serial = 0, stage = 0;
+    int serial = 0, stage = 0, spawns = 0, dyingFrame = -1, rewardFrame = -1, dropFrame = -1;
+    std::vector<std::pair<float, float>> drops;  // places of the last death's drops
     float frame = 0;
     for (int step = 0; step < 3000 && cleared.groups.empty(); ++step) {
         world.Update(2.0f);
@@ -107,17 +130,35 @@ std::string RunArena(unsigned seed) {
             if (!lastState.count(m->id)) {
                 t += Line("%5d spawn %04x E%03d at %d %d health %d", f, m->id, m->characterNumber, Round(m->frontPoint.x),
                           Round(m->frontPoint.y), m->GetHp());
+                // Only the first spawn's place follows from the seed alone;
+                // later ones draw after the fights' own random numbers.
+                if (spawns++ == 0) {
+                    facts += Line("frame %d spawn E%03d health %d at %d %d", f, m->characterNumber, m->GetHp(),
+                                  Round(m->position.x), Round(m->position.y));
+                } else {
+                    facts += Line("frame %d spawn E%03d health %d", f, m->characterNumber, m->GetHp());
+                }
+                // Placed 200 to 550 ahead of the fighter waiting at (300, 400)
+                // facing +x, at most 100 to a side, inside the block's reach
+                // of 400 around (600, 400).
+                const float ax = m->position.x - 300, ay = m->position.y - 400;
+                const float bx = m->position.x - 600, by = m->position.y - 400;
+                if (ax < 199.5f || ax > 550.5f || ay < -100.5f || ay > 100.5f || bx * bx + by * by >= 400.0f * 400.0f)
+                    fault(f, "a bandit spawned outside the ground ahead of the fighter");
             }
             if (lastState[m->id] != m->state) {
                 t += Line("%5d %04x state %d action %d", f, m->id, m->state, m->action);
                 if (m->state == ServerNpc::kDown || m->state == ServerNpc::kDying) {
                     t += Line("%5d %04x knock outcome %d", f, m->id, m->knockOutcome);
                 }
+                if (m->state == ServerNpc::kDying) dyingFrame = f;
             }
             if (lastHp.count(m->id) && lastHp[m->id] != m->hp) t += Line("%5d %04x shows health %d", f, m->id, m->hp);
             lastState[m->id] = m->state;
             lastHp[m->id] = m->hp;
         }
+        // The bandits' blows are logged but are no facts: at most 1 health
+        // each against the fighter's defence, they cannot change the outcome.
         while (seenDamage < p.damageNotices.size()) {
             t += Line("%5d fighter takes %d", f, p.damageNotices[seenDamage++].second);
         }
@@ -126,16 +167,36 @@ std::string RunArena(unsigned seed) {
         while (seenRewards < p.rewardNotices.size()) {
             const auto& [exp, money] = p.rewardNotices[seenRewards++];
             t += Line("%5d reward experience %d money %d", f, exp, money);
+            facts += Line("reward experience %d money %d", exp, money);
+            rewardFrame = f;
+            if (f != dyingFrame) fault(f, "the reward came apart from the bandit's death");
         }
         for (const auto& item : scene->Pool()->Items()) {
             if (static_cast<size_t>(item->id) >= seenItems) {
+                const int life = static_cast<int>(item->lifetime);
                 t += Line("%5d ground item %d: %d/%d at %d %d life %d", f, item->id, item->type, item->value,
-                          Round(item->position.x), Round(item->position.y), static_cast<int>(item->lifetime));
+                          Round(item->position.x), Round(item->position.y), life);
                 seenItems = static_cast<size_t>(item->id) + 1;
+                if (life < 0) {
+                    facts += Line("frame %d item group %d/%d at %d %d", f, item->type, item->value,
+                                  Round(item->position.x), Round(item->position.y));
+                } else {
+                    facts += Line("drop %d/%d life %d", item->type, item->value, life);
+                    if (dropFrame != f) drops.clear();
+                    dropFrame = f;
+                    drops.emplace_back(item->position.x, item->position.y);
+                    if (f - rewardFrame != 60) fault(f, "a drop came other than 60 frames after the death");
+                    if (drops.size() == 2) {
+                        const float dx = drops[1].first - drops[0].first, dy = drops[1].second - drops[0].second;
+                        const float apart = std::sqrt(dx * dx + dy * dy);
+                        if (std::fabs(apart - 60.0f) > 0.5f) fault(f, "the two drops do not lie across a ring of 30");
+                    }
+                }
             }
         }
         if (p.playerState != ServerPlayer::kAlive) {
             t += Line("%5d fighter down", f);
+            facts += "fighter down\n";
             break;
         }
         // The fighter walks up to the nearest bandit that can be hit and
@@ -155,6 +216,7 @@ std::string RunArena(unsigned seed) {
                     p.stats.GiveItems(taken.type, taken.value, 1, false);
                     scene->ForgetGroundItem(id, &p);
                     t += Line("%5d fighter picks up item %d: %d/%d", f, id, taken.type, taken.value);
+                    facts += Line("picks up %d/%d", taken.type, taken.value);
                     break;
                 }
             }
@@ -173,40 +235,57 @@ std::string RunArena(unsigned seed) {
         p.contactIds.clear();
         const bool hit = scene->CanHit(p, target->id);
         t += Line("%5d fighter attack %d on %04x: %s", f, stage + 1, target->id, hit ? "lands" : "refused");
+        facts += Line("attack %d %s", stage + 1, hit ? "lands" : "refused");
         if (hit) {
             for (const PendingAction& a : target->pending) {
-                t += Line("%5d   reaction %d clip %d in %d damage %d health after %d%s", f, a.action, a.clip,
-                          static_cast<int>(a.time), a.damage, a.hpValue, a.critical ? " critical" : "");
+                const std::string r =
+                    Line("  reaction %d clip %d in %d damage %d health after %d%s", a.action, a.clip,
+                         static_cast<int>(a.time), a.damage, a.hpValue, a.critical ? " critical" : "");
+                char at[16];
+                std::snprintf(at, sizeof at, "%5d ", f);
+                t += at + r;
+                facts += r;
             }
         }
         stage = (stage + 1) % 3;
     }
-    for (const std::string& g : cleared.groups) t += Line("group %s cleared", g.c_str());
+    for (const std::string& g : cleared.groups) {
+        t += Line("group %s cleared", g.c_str());
+        facts += Line("group %s cleared", g.c_str());
+        if (static_cast<int>(frame) != dropFrame) fault(static_cast<int>(frame), "cleared apart from the last body");
+    }
     t += Line("fighter experience %d money %d kills %d", p.stats.GetAttr(stats_id::kExperience), p.stats.GetMoney(),
               p.scores[0]);
+    facts += Line("fighter experience %d money %d kills %d", p.stats.GetAttr(stats_id::kExperience),
+                  p.stats.GetMoney(), p.scores[0]);
     world.Clear();
     host.players.clear();
-    return t;
+    return out;
+}
+
+// The worked-out facts of the golden file: its lines without the comments
+// ("#") and blank lines.
+std::string GoldenFacts(const std::string& path) {
+    std::ifstream f(path);
+    std::string line, facts;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        facts += line + "\n";
+    }
+    return facts;
 }
 
 }  // namespace
 
-TEST(ServerArena, AFighterClearsTheCourtyardAsTheGoldenTranscriptSays) {
-    const std::string transcript = RunArena(20261214);
-    const std::string golden = VH_ARENA_GOLDEN;
-    if (std::getenv("VH_WRITE_GOLDEN")) {
-        std::ofstream(golden) << transcript;
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    std::ifstream f(golden);
-    std::stringstream expected;
-    expected << f.rdbuf();
-    EXPECT_EQ(transcript, expected.str());
-    EXPECT_NE(transcript.find("group COURTYARD cleared"), std::string::npos);
-    EXPECT_NE(transcript.find("reward experience"), std::string::npos);
+TEST(ServerArena, AFighterClearsTheCourtyardAsWorkedOutByHand) {
+    const Arena arena = RunArena(20261214);
+    const std::string golden = GoldenFacts(VH_ARENA_GOLDEN);
+    ASSERT_FALSE(golden.empty()) << VH_ARENA_GOLDEN;
+    EXPECT_EQ(arena.facts, golden) << arena.log;
+    for (const std::string& f : arena.faults) ADD_FAILURE() << f;
 }
 
-TEST(ServerArena, TheSameSeedGivesTheSameFight) { EXPECT_EQ(RunArena(5), RunArena(5)); }
+TEST(ServerArena, TheSameSeedGivesTheSameFight) { EXPECT_EQ(RunArena(5).log, RunArena(5).log); }
 
 TEST(ServerArena, MendsOfTheSimulation) {
     botrig::SampleWorld sample("mends");

@@ -468,8 +468,6 @@ TEST_F(DialogueTest, SampleVillagerTalkMatchesItsTranscript) {
     std::ifstream golden(VH_SOURCE_DIR "/tests/talk/golden/dialogue_villager.txt");
     std::stringstream want;
     want << golden.rdbuf();
-    if (std::getenv("VH_WRITE_GOLDEN") != nullptr)
-        std::ofstream(VH_SOURCE_DIR "/tests/talk/golden/dialogue_villager.txt") << transcript;
     EXPECT_EQ(transcript, want.str());
     EXPECT_EQ(world_.state, 1) << "play again once the talk ended";
     EXPECT_EQ(world_.partnerTalking, 1);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,7 +24,8 @@ struct GoldenCase {
     const char* golden;
 };
 
-// Set VH_UPDATE_GOLDEN=1 to rewrite the golden files from the current output.
+// Each golden transcript is worked out by hand from the walk rules; the
+// reasoning for every file is in tests/talk/golden/README.md.
 TEST(TalkInterpreter, GoldenTranscripts) {
     const GoldenCase cases[] = {
         {"SEQ", {}, "sequence"},
@@ -41,7 +41,6 @@ TEST(TalkInterpreter, GoldenTranscripts) {
         {"NO_SUCH_LABEL", {}, "missing_label"},
     };
     const std::string fixture = std::string(VH_SOURCE_DIR) + "/tests/talk/fixtures/walk.tlk";
-    const bool update = std::getenv("VH_UPDATE_GOLDEN") != nullptr;
     for (const GoldenCase& c : cases) {
         TalkRecorder doc;
         ASSERT_EQ(doc.Load(fixture.c_str()), 1) << (doc.errors.empty() ? "" : doc.errors[0]);
@@ -49,9 +48,6 @@ TEST(TalkInterpreter, GoldenTranscripts) {
         plat::SRand(7);
         const std::string transcript = RunScripted(&doc, c.label, c.choices);
         const std::string path = std::string(VH_SOURCE_DIR) + "/tests/talk/golden/" + c.golden + ".txt";
-        if (update) {
-            std::ofstream(path, std::ios::binary) << transcript;
-        }
         EXPECT_EQ(transcript, ReadFile(path)) << c.golden;
     }
     RecordSystemCalls(nullptr);
