@@ -297,6 +297,18 @@ TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
     EXPECT_EQ(fe_->notices.back(), 65);
     EXPECT_EQ(fe_->popup, 65);
     EXPECT_EQ(NameBoxText(w.nameBox), "a'b") << "kept for correction";
+    // The pop-up closes by itself after 40 interface ticks; a second refusal
+    // on the way shows a new one with its own full time.
+    Ticks(30);
+    Click(create);
+    EXPECT_EQ(fe_->popup, 65);
+    // The first call starts its time; it goes once more than 40 calls have passed.
+    Ticks(CharacterCreationScreen::kPopupTicks + 1);
+    EXPECT_EQ(fe_->popup, 65);
+    Ticks(1);
+    EXPECT_EQ(fe_->popup, 0);
+    Ticks(100);
+    EXPECT_EQ(fe_->popup, 0);
 
     UiSendMessage(w.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Ok"), 0);
     fe_->slots.refuseAdd = true;  // every slot in use
