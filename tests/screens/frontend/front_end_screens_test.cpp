@@ -280,6 +280,42 @@ TEST_F(FrontEndScreensTest, TheSamePathByKeyboardOnly) {
     EXPECT_EQ(fe_->hosted, std::vector<int>{1});
 }
 
+TEST_F(FrontEndScreensTest, KeyboardNavigationPutsThePointerOnEachFocusedButton) {
+    // What the game application installs: the system pointer follows.
+    std::vector<UiPoint> warped;
+    UiSetCursorMover([&](int x, int y) { warped.push_back(UiPoint{x, y}); });
+    Open();
+    FrontEndWords& w = Words();
+    auto buttonAt = [&](UiPoint p) {
+        for (int id = MainMenuScreen::kSinglePlayer; id < MainMenuScreen::kSinglePlayer + 5; ++id) {
+            Widget* b = W(MainButton(id));
+            if (b == nullptr) continue;
+            const UiPoint at = b->ScreenPosition();
+            if (p.x >= at.x && p.x < at.x + b->width && p.y >= at.y && p.y < at.y + b->height) return id;
+        }
+        return 0;
+    };
+    std::vector<int> visited;
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = warped.size();
+        Key(vk::kDown);
+        ASSERT_GT(warped.size(), before) << "key " << i << " moved no pointer";
+        const UiPoint p = warped.back();
+        visited.push_back(buttonAt(p));
+        EXPECT_NE(visited.back(), 0) << "key " << i << " left the pointer off every button";
+        // The interface's cursor image stands where the pointer went.
+        UiPoint image;
+        UiGetDragLayerPosition(&image);
+        EXPECT_EQ(image.x, p.x);
+        EXPECT_EQ(image.y, p.y);
+    }
+    UiSetCursorMover(nullptr);
+    EXPECT_EQ(visited[0], MainMenuScreen::kSinglePlayer);
+    EXPECT_NE(visited[1], visited[0]) << "each key moves to the next button";
+    EXPECT_NE(visited[2], visited[1]);
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+}
+
 TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
     Open();
     FrontEndWords& w = Words();
