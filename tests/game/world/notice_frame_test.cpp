@@ -157,14 +157,24 @@ TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     EXPECT_EQ(ChangedInBox(without, shown, 0, 0, kWidth, top - 1), 0) << "nothing above it";
     EXPECT_EQ(ChangedInBox(without, shown, 0, top + 49, kWidth, kHeight - top - 49), 0) << "nothing below it";
 
-    // 75 steps in all are not yet over; the 76th takes it away, pictures and all.
+    // It stays while its clock is at most 75 steps; the frame that takes the
+    // clock past 75 takes it away, pictures and all. (A frame's steps are
+    // measured, so they are only about 1.0 each.)
     const uint32_t frame = box->IconImage();
     ASSERT_NE(LookupImage2D(frame), nullptr);
-    for (int i = 1; i < 75; ++i) RunFrame();
-    EXPECT_TRUE(world_->HasNotice());
-    EXPECT_NE(world_->NoticePopup(), nullptr);
-    RunFrame();
+    int frames = 1;
+    float lastClock = world_->NoticeClock();
+    while (world_->HasNotice() && frames < 200) {
+        EXPECT_NE(world_->NoticePopup(), nullptr);
+        lastClock = world_->NoticeClock();
+        RunFrame();
+        ++frames;
+    }
     EXPECT_FALSE(world_->HasNotice());
+    EXPECT_GE(frames, 75);
+    EXPECT_LE(frames, 77);
+    EXPECT_LE(lastClock, 75.0f);
+    EXPECT_GT(lastClock, 73.0f);
     EXPECT_EQ(world_->NoticePopup(), nullptr);
     EXPECT_EQ(LookupImage2D(frame), nullptr);
 }
