@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "characters/exchange_services.h"
+#include "characters/shop_money.h"
 #include "game/world/game_database.h"
 
 namespace {
@@ -103,7 +104,7 @@ int PlayerRecord::ShopSell(int icon) {
     if (countB >= kListSize) return 0;
     // The purse is stated, not added to: the server refuses money adds
     // (it credits pick-ups itself).
-    S().ChangeLocalAttribute(stats_id::kMoney, 0, LocalMoney() + static_cast<int>(std::trunc(price * kResaleShare)));
+    S().ChangeLocalAttribute(stats_id::kMoney, 0, LocalMoney() + ResalePrice(price));
     Append(listB, countB, ItemPair{type, id});
     return 1;
 }
@@ -112,7 +113,7 @@ int PlayerRecord::ShopBuyBack(int icon) {
     if (exchangeState != kShop) return 0;
     int type = 0, id = 0, price = 0;
     if (!S().IconItem(icon, &type, &id) || !ItemPrice(type, id, &price)) return 0;
-    const int cost = static_cast<int>(std::trunc(price * kResaleShare));
+    const int cost = ResalePrice(price);
     // Only an item sold in this visit comes back, and only for its money.
     bool sold = false;
     for (int i = 0; i < countB && !sold; ++i) sold = listB[static_cast<size_t>(i)] == ItemPair{type, id};

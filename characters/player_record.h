@@ -27,8 +27,6 @@ class PlayerRecord : public ActorStats {
     static constexpr int kMoneyIcon = 998;
     static constexpr int kMoneyOfferIcon = 999;
     static constexpr int kMoneyType = 26, kMoneyId = 2;
-    // A sale or buy-back is worth this share of the price.
-    static constexpr double kResaleShare = 0.7;
     // How long the waiting dialog of a sent request stays, in frame units
     // (two seconds).
     static constexpr float kRequestWait = 60.0f;

@@ -8,8 +8,9 @@
 
 class ActorStats;
 
-// 70 % of `price`, rounded down, in whole numbers (70 for 100, 7 for 10);
-// 0 for a price below 1.
+// What the shop pays for an item of `price` and asks to buy it back: the
+// whole part of price x 0.7f (69 for 100, 6 for 10); 0 for a price below 1.
+// Every place that takes the 70 % share goes through this one rule.
 int32_t ResalePrice(int32_t price);
 // True when the record's money (attribute 327) covers `amount` (>= 0).
 bool CanPayMoney(const ActorStats& stats, int32_t amount);

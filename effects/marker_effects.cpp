@@ -1,5 +1,6 @@
 #include "effects/marker_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -105,9 +106,12 @@ bool ModelEffect::Update(float step) {
     const int last = frameCount > 0 ? frameCount - 1 : 0;
     int target = last;
     if (duration > 0.0f) {
+        // At exactly the duration this is the frame count itself: the
+        // material stops on its last frame (steps past it do nothing) and the
+        // count is put back to the last frame on the next update, so a
+        // one-shot sprite holds its last frame one update longer.
         const float f = time / duration * static_cast<float>(frameCount);
-        // Kept below the frame count: the last frame is frameCount - 1.
-        target = f >= static_cast<float>(last) ? last : (f > 0.0f ? static_cast<int>(f) : 0);
+        target = f > 0.0f ? static_cast<int>(std::min(f, static_cast<float>(frameCount))) : 0;
     }
     if (time > duration) {
         if (looping) {

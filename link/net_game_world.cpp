@@ -576,6 +576,11 @@ ActorStats* NetGameWorld::PartyStats(int slot) {
     return stage->partyRecords[slot].get();
 }
 
+void NetGameWorld::ShowPing(uint32_t milliseconds) {
+    if (!stage || !stage->pingIcon) return;
+    stage->pingIcon->SetPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
+}
+
 const char* NetGameWorld::CurrentRegionName() const {
     return stage && stage->currentRegion != nullptr ? stage->currentRegion->name : nullptr;
 }

@@ -96,8 +96,8 @@ class NetGameWorld : public GameWorld {
     virtual void PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown, const float* pos3);
     // The i-th movable (kind 3) trigger object moved to a position; false past the last.
     virtual bool PlaceMovable(int i, const float* pos3);
-    // The stage's ping display.
-    virtual void ShowPing(uint32_t /*milliseconds*/) {}
+    // The stage's ping display shows the link's average round trip.
+    virtual void ShowPing(uint32_t milliseconds);
     // A lost link ends a showing loading screen and a running slide show.
     virtual void HideLoadingScreen() {}
     virtual void StopSlideShow() {}

@@ -270,6 +270,9 @@ void FrontEndContext::StartLanLobby() {
 void FrontEndContext::ShowPopup(int stringId) {
     ShowFrontEndPopup(stringId);
 }
+bool FrontEndContext::HasPopup() {
+    return g_frontEndHandles.popup != nullptr;
+}
 void FrontEndContext::DeletePopup() {
     DeleteFrontEndPopup();
 }

@@ -100,6 +100,7 @@ class FrontEndContext : public FrontEndScreenContext {
     void StartLanLobby() override;
     void ShowPopup(int stringId) override;
     void DeletePopup() override;
+    bool HasPopup() override;
 
     int PreviewJob() override;
     int PreviewBodyType() override;

@@ -1,6 +1,8 @@
 #include "ui/ui_manager.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <platform/sys.h>
 
@@ -13,7 +15,7 @@ namespace {
 
 UiManager* g_manager = nullptr;
 uint32_t (*g_clock)() = nullptr;
-void (*g_cursorMover)(int, int) = nullptr;
+std::function<void(int, int)> g_cursorMover;
 
 // The game's injection calls reach the manager through the input hooks.
 class ToolkitInput : public UiInputHooks {
@@ -36,8 +38,8 @@ uint32_t UiNow() {
 void UiSetClock(uint32_t (*clock)()) {
     g_clock = clock;
 }
-void UiSetCursorMover(void (*mover)(int, int)) {
-    g_cursorMover = mover;
+void UiSetCursorMover(std::function<void(int, int)> mover) {
+    g_cursorMover = std::move(mover);
 }
 
 // ---------------------------------------------------------------- font

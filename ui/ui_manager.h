@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,9 +89,10 @@ private:
 // manager exists).
 void UiDispatchInput(uint32_t message, int x, int y);
 void UiMoveCursorTo(uint32_t message, int x, int y);
-// Moves the system pointer to a client-area point; the window layer installs
-// it (none by default: the point is only dispatched).
-void UiSetCursorMover(void (*mover)(int x, int y));
+// Moves the system pointer to a client-area point before UiMoveCursorTo
+// dispatches it; the game application installs it (none by default: the
+// point is only dispatched). An empty mover removes it.
+void UiSetCursorMover(std::function<void(int x, int y)> mover);
 
 // Life and ticks.
 void UiTick(int ticks);

@@ -23,6 +23,7 @@
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
+#include "ui/ui_manager.h"
 
 DisplaySettings g_displaySettings;
 
@@ -84,6 +85,7 @@ int GameApp::OnInit() {
         return -1;
     }
     GetWorldLinkHooks().SetNetClientDefaults(g_world, root);
+    UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
 }
@@ -106,7 +108,17 @@ int GameApp::OnFrame() {
     return 0;
 }
 
+void GameApp::MoveCursorTo(int x, int y) {
+    if (g_world != nullptr) {
+        g_world->mouseX = x;
+        g_world->mouseY = y;
+        world_engine::SetImagePosition(g_world->cursorImage, x, y);
+    }
+    if (window != nullptr) plat::WarpPointer(window, x, y);
+}
+
 void GameApp::ReleaseAll() {
+    UiSetCursorMover(nullptr);
     GetWorldLinkHooks().ShutdownLocalServer();
     DestroyProgramManagers(&LogDeleted);
     if (g_world != nullptr) {

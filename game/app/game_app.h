@@ -39,6 +39,10 @@ class GameApp : public EngineApp {
     // world and releases the engine root. Only while ready. (The engine's
     // own clean-up, which runs after it on a close, is left as it is.)
     int ShutdownGame();
+    // Where keyboard and pad navigation put the pointer (a client-area
+    // point): the world's drawn cursor goes there at once and the system
+    // pointer is warped after it, so both stay on the UI's point.
+    void MoveCursorTo(int x, int y);
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // Set by VH_CLOSE_AFTER_MENU_FRAMES: once the world has run that many menu

@@ -106,6 +106,10 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
         regionMap->SetOpacity(0.75f);
         regionMap->SetMode(0);
     }
+    if (const uint32_t layer = World().MainLayer(); layer != 0) {
+        if (!pingIcon) pingIcon = std::make_unique<PingIcon>(layer, World().DisplayWidth());
+        if (!label) label = std::make_unique<ScreenLabel>(layer, World().DisplayWidth(), World().DisplayHeight());
+    }
     LoadRegion(file);
     for (auto& rec : partyRecords) {
         rec = std::make_unique<ActorStats>();
@@ -162,6 +166,8 @@ void Stage::Exit() {
     for (auto& rec : partyRecords) rec.reset();
     shadows = nullptr;
     regionMap.reset();
+    pingIcon.reset();
+    label.reset();
     currentRegion = firstRegion = nullptr;
     scene = nullptr;
     regionCount = 0;

@@ -22,6 +22,8 @@
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_services.h"
+#include "ui/hud/ping_icon.h"
+#include "ui/hud/screen_label.h"
 #include "game/world/follow_camera.h"
 
 class StageEffects;
@@ -134,6 +136,10 @@ class Stage {
     ShadowCasters* shadows = nullptr;  // the current region's
     CarriedObject carried;
     std::unique_ptr<RegionMapPanel> regionMap;
+    // The connection speed icon (set by the protocol client) and the screen
+    // label, both on the main layer for the life of the level.
+    std::unique_ptr<PingIcon> pingIcon;
+    std::unique_ptr<ScreenLabel> label;
     Actor* nearestProp = nullptr;
     StageTrigger* nearestTriggerObject = nullptr;
     DroppedItem* nearestDroppedItem = nullptr;

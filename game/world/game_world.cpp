@@ -37,6 +37,7 @@
 #include "screens/front_end_hooks.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "talk/talk_session.h"
+#include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"
 
@@ -340,6 +341,9 @@ void GameWorld::Close() {
     if (input_) input_->Shutdown();
     input_.reset();
     InstallWorldTalk(nullptr);
+    // The notice box lives on the main layer, which goes with the root.
+    noticePopup_.reset();
+    noticeShown_ = 0;
     if (loadingScreenShown) HideLoadingScreen(*this);
     if (blackScreenShown) HideBlackScreen(*this);
     if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);

@@ -29,6 +29,7 @@ class Region;
 class Actor;
 class ImeTextInput;
 class LoadingBar;
+class MessagePopup;
 class MediaPlayer;
 class PlayerRecord;
 class ExchangeServices;
@@ -100,7 +101,7 @@ class GameWorld : public PackEntrySource {
     void SaveProgress(int showNotice);
     void UpdateChapterProgress();
 
-    // ---- notices (the on-screen notice; kept as text until the HUD draws it)
+    // ---- notices (the on-screen notice box, in front of the screens)
     void ShowNoticeString(int stringIndex);
     // A notice of the world's own, for what the database has no string for.
     void ShowNoticeText(const char* text) { ShowNotice(text); }
@@ -111,6 +112,9 @@ class GameWorld : public PackEntrySource {
     bool HasNotice() const { return noticeShown_ != 0; }
     const std::string& NoticeText() const { return notice_; }
     float NoticeClock() const { return noticeClock_; }
+    // The box on the main layer; null while no notice shows or the world
+    // draws nothing (no engine root).
+    const MessagePopup* NoticePopup() const { return noticePopup_.get(); }
 
     // ---- world services (world_services.cpp)
     // Stage objects the server owns: the stage's slot of an object number (-1
@@ -453,6 +457,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
+    std::unique_ptr<MessagePopup> noticePopup_;
     int32_t noticeShown_ = 0;
     float noticeClock_ = 0.0f;
     int timeBarWidth_ = 0;

@@ -20,6 +20,8 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "game/world/world_effects.h"
+#include "screens/front_end.h"
+#include "screens/item_icons.h"
 
 namespace {
 
@@ -146,4 +148,14 @@ int WorldActorServices::TalkEnded() {
 
 void WorldActorServices::EndTalk() {
     world_.talkPartner = nullptr;
+}
+
+void WorldActorServices::EquipItem(int type, int id, int count, int slot) {
+    world_.EquipItem(type, id, count, slot);
+}
+
+void WorldActorServices::MoveWeaponToFirstSlot() {
+    FrontEnd* front = world_.Front();
+    if (front == nullptr || !front->icons || world_.localStats == nullptr) return;
+    front->icons->MoveOffhandIcon(*world_.localStats);
 }

@@ -60,6 +60,11 @@ class WorldActorServices : public ActorServices {
                          const float* aim3, Actor* target, float delay) override;
     void FillTargets(Actor& a) override;
     void ForgetCharacter(Actor& a) override;
+    // The local player's weapon change that the actor's frame finishes: an
+    // item equipped through the world, or the off-hand icon moved to the
+    // first weapon slot.
+    void EquipItem(int type, int id, int count, int slot) override;
+    void MoveWeaponToFirstSlot() override;
 
   private:
     // The character's effect view; made on first use when `make`.

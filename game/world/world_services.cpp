@@ -16,6 +16,7 @@
 #include "link/world_link_hooks.h"
 #include "screens/front_end_hooks.h"
 #include "talk/talk_session.h"
+#include "ui/hud/notice_box.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ constexpr char kUnlockWord[] = "MOONLANTERNS";
 constexpr int kSeatWord = 109;
 constexpr int kDropOnDefeatColumn = 10;
 constexpr float kNoticeSteps = 75.0f;
+// Above every widget (a root's key is its place in the root list << 24) and
+// just below the front end's own pop-up.
+constexpr int kNoticeDepth = 0x7FFFFFFF - 14;
 
 bool ActorPosition(const Actor* actor, float out[3]) {
     if (actor == nullptr) return false;
@@ -41,6 +45,14 @@ void GameWorld::ShowNotice(const char* text) {
     noticeShown_ = 1;
     // A replacing notice gets its own full time on screen.
     noticeClock_ = 0.0f;
+    noticePopup_.reset();
+    // Without an engine root (a headless world) nothing is drawn; the text
+    // and the clock still run.
+    if (rootHandle == 0 || mainLayer == 0) return;
+    noticePopup_ = std::make_unique<MessagePopup>(notice_.c_str());
+    // In front of the screens and windows: a notice about the shop or the
+    // creation screen must not hide behind them.
+    noticePopup_->Raise(kNoticeDepth);
 }
 
 void GameWorld::UpdateNotice(float s) {
@@ -48,6 +60,7 @@ void GameWorld::UpdateNotice(float s) {
     noticeClock_ += s;
     if (noticeClock_ > kNoticeSteps) {
         notice_.clear();
+        noticePopup_.reset();
         noticeShown_ = 0;
         noticeClock_ = 0.0f;
     }

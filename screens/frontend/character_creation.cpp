@@ -87,6 +87,8 @@ void CreateCharacter() {
         c.ShowNotice(65);
         c.DeletePopup();
         c.ShowPopup(65);
+        // The new pop-up gets its full time, whatever the last one had left.
+        w.popupCloseStart = -1;
         return;
     }
     // Refused before anything changes: no save name left, or no free slot.
@@ -191,6 +193,24 @@ void CharacterCreationScreen::Create(int mode) {
     }
     frontend::Show(root, false);
     frontend::Show(w.creationBackground, false);
+    w.popupCloseStart = -1;
+    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
+}
+
+int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
+    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext& c = FrontEndCtx();
+    if (!c.HasPopup()) {
+        w.popupCloseStart = -1;
+        return 1;
+    }
+    if (w.popupCloseStart < 0 || tick < w.popupCloseStart) {
+        w.popupCloseStart = tick;
+    } else if (tick - w.popupCloseStart > kPopupTicks) {
+        c.DeletePopup();
+        w.popupCloseStart = -1;
+    }
+    return 1;
 }
 
 UiHandle CharacterCreationScreen::FocusParent(int id) {

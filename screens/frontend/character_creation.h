@@ -37,6 +37,12 @@ public:
     static void SetInfoLine(int line, const char* text);
     static void ClearInfo();
     static UiHandle FocusParent(int controlId);
+    // Ticks a shown front-end pop-up: it goes after more than this many
+    // calls (interface ticks, one a frame).
+    static constexpr int kPopupTicks = 40;
+    // The root's timer: closes the front-end pop-up once it has been up
+    // kPopupTicks calls; stays installed.
+    static int PopupCloseTimer(UiHandle widget, int tick);
 };
 
 // The name check of create: the first single-byte semicolon, double quote or

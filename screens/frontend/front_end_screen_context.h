@@ -64,6 +64,8 @@ struct FrontEndWords {
     int32_t selectedSave = -1;  // index into the saved characters, -1 none
     int32_t pageStart = 0;
     uint8_t loadRefreshPending = 0, deleteRefreshPending = 0, descriptionRefreshPending = 0;
+    // The timer call at which the pop-up showing now was first seen; -1 none.
+    int32_t popupCloseStart = -1;
     // A scaled column x and row y a creator reuses for several controls.
     int32_t layoutX = 0, layoutY = 0;
     // The menu settings window: root, panel, and the gamma, music and sound sliders.
@@ -169,6 +171,7 @@ public:
     // The front end's message pop-up with a string-table text, replacing any.
     virtual void ShowPopup(int /*stringId*/) {}
     virtual void DeletePopup() {}
+    virtual bool HasPopup() { return false; }
 
     // ---- the preview character and the player profile
     virtual int PreviewJob() { return 1; }

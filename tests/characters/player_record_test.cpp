@@ -13,8 +13,8 @@
 namespace {
 
 // Icons the fake front end knows: 1 sword (price 100), 2 spear (120), 3 robe (40),
-// 9 an item the database does not hold.
-const std::map<int, std::pair<int, int>> kIcons = {{1, {1, 5}}, {2, {7, 3}}, {3, {2, 10}}, {9, {9, 99}}};
+// 4 elixir (10), 9 an item the database does not hold.
+const std::map<int, std::pair<int, int>> kIcons = {{1, {1, 5}}, {2, {7, 3}}, {3, {2, 10}}, {4, {4, 3}}, {9, {9, 99}}};
 
 struct FakeServices : ExchangeServices {
     ActorStats local;
@@ -102,10 +102,11 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
          {{1, 5}},
          {{1, 5, 2}},
          {75}},
+        // A 40-piece robe sells for 27: the whole part of 40 x 0.7f.
         {"two sold, one bought back",
          0,
          {{kOpen, 0, 1}, {kSell, 3, 1}, {kSell, 3, 1}, {kBuyBack, 3, 1}, {kFinish, 0, 1}},
-         28,
+         27,
          {{2, 10}},
          {{2, 10, 2}},
          {}},
@@ -146,6 +147,29 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
         EXPECT_EQ(listB, c.listB);
         EXPECT_EQ(s.setItems, c.reported);
         EXPECT_EQ(s.notices, c.notices);
+    }
+}
+
+TEST_F(PlayerRecordTest, SaleAndBuyBackTakeTheWholePartOfPriceTimesPointSevenF) {
+    // 100 x 0.7f is a hair below 70 and 10 x 0.7f a hair below 7.
+    struct Case {
+        int icon, share;
+    };
+    for (const Case& c : {Case{4, 6}, Case{1, 69}}) {
+        for (int money : {5, 6, 68, 69, 70}) {
+            SCOPED_TRACE(testing::Message() << "icon " << c.icon << " money " << money);
+            FakeServices s;
+            s.local.ChangeAttr(stats_id::kMoney, 0, money);
+            PlayerRecord r(&s);
+            ASSERT_EQ(r.OpenShop(0), 1);
+            ASSERT_EQ(r.ShopSell(c.icon), 1);
+            EXPECT_EQ(s.local.GetMoney(), money + c.share);
+            // Buying it back with only the starting money: it costs the same share.
+            s.local.ChangeAttr(stats_id::kMoney, 0, money);
+            const bool affordable = money >= c.share;
+            EXPECT_EQ(r.ShopBuyBack(c.icon), affordable ? 1 : 0);
+            EXPECT_EQ(s.local.GetMoney(), affordable ? money - c.share : money);
+        }
     }
 }
 

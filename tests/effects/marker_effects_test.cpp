@@ -16,12 +16,15 @@ TEST_F(MarkerTest, OneShotSpriteStopsOnItsLastFrame) {
     ModelEffect s(18.0f, 18.0f, "fx_01_", 8);
     s.SetDuration(0.5f, 30.0f);
     s.Play(0);
-    // Frame = truncate(time / 15 * 8), never the frame count itself.
-    const int expected[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
+    // Frame = truncate(time / 15 * 8): the frame count itself at time 15.
+    const int expected[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 8};
     for (int t = 1; t <= 15; ++t) {
         EXPECT_FALSE(s.Update(1.0f)) << t;
         EXPECT_EQ(s.currentFrame, expected[t - 1]) << t;
     }
+    // At 16 the count comes back to the last frame; the end is reported from 17.
+    EXPECT_FALSE(s.Update(1.0f));
+    EXPECT_EQ(s.currentFrame, 7);
     EXPECT_TRUE(s.Update(1.0f));
     EXPECT_EQ(s.currentFrame, 7);
     EXPECT_TRUE(s.Update(1.0f));
@@ -32,13 +35,15 @@ TEST_F(MarkerTest, LoopingSpriteStartsOverAndKeepsCycling) {
     ModelEffect s(0.5f, 0.5f, "target", 7);
     s.SetDuration(0.5f, 30.0f);
     s.Play(1);
-    for (int i = 0; i < 15; ++i) s.Update(1.0f);
+    for (int i = 0; i < 14; ++i) s.Update(1.0f);
     EXPECT_EQ(s.currentFrame, 6);
+    s.Update(1.0f);
+    EXPECT_EQ(s.currentFrame, 7) << "the frame count at exactly the duration";
     EXPECT_FALSE(s.Update(1.0f));
     EXPECT_EQ(s.currentFrame, 0);
     EXPECT_FLOAT_EQ(s.time, 1.0f);
     for (int i = 0; i < 40; ++i) EXPECT_FALSE(s.Update(1.0f));
-    EXPECT_LT(s.currentFrame, 7);
+    EXPECT_LE(s.currentFrame, 7);
 }
 
 TEST_F(MarkerTest, ARingShownAgainKeepsPlayingAndAGoneTargetFades) {

@@ -169,20 +169,29 @@ TEST_F(ItemIconsTest, FullInventoryDropsTheItemWithANotice) {
 }
 
 TEST_F(ItemIconsTest, AffordabilityAndPaymentAgree) {
-    // Buying back a 100-piece sword costs 70; a 10-piece item costs 7.
-    EXPECT_EQ(ResalePrice(100), 70);
-    EXPECT_EQ(ResalePrice(10), 7);
+    // The whole part of price x 0.7f: 69 for 100, 6 for 10.
+    EXPECT_EQ(ResalePrice(100), 69);
+    EXPECT_EQ(ResalePrice(10), 6);
+    EXPECT_EQ(ResalePrice(40), 27);
+    EXPECT_EQ(ResalePrice(1), 0);
     EXPECT_EQ(ResalePrice(-1), 0);
-    EXPECT_EQ(ResalePrice(INT32_MAX), static_cast<int32_t>(static_cast<int64_t>(INT32_MAX) * 7 / 10));
-    const int sword = table.CreateItemIcon(1, 5, true, nullptr, nullptr, false, false);
-    for (int money : {0, 69, 70, 71, 1000}) {
-        ActorStats stats;
-        stats.Set(stats_id::kMoney, money);
-        const bool affordable = table.CanAffordIcon(sword, stats);
-        EXPECT_EQ(affordable, money >= 70) << money;
-        EXPECT_EQ(PayMoney(stats, ResalePrice(100)), affordable) << money;
-        EXPECT_EQ(stats.GetMoney(), affordable ? money - 70 : money) << money;
-        EXPECT_GE(stats.GetMoney(), 0);
+    EXPECT_EQ(ResalePrice(INT32_MAX), 1503238527);
+    struct Case {
+        int type, id, price, share;
+    };
+    for (const Case& c : {Case{1, 5, 100, 69}, Case{1, 2, 10, 6}}) {
+        const int icon = table.CreateItemIcon(c.type, c.id, true, nullptr, nullptr, false, false);
+        ASSERT_GE(icon, 1000);
+        EXPECT_EQ(ResalePrice(c.price), c.share);
+        for (int money : {5, 6, 68, 69, 70}) {
+            SCOPED_TRACE(testing::Message() << "price " << c.price << " money " << money);
+            ActorStats stats;
+            stats.Set(stats_id::kMoney, money);
+            const bool affordable = table.CanAffordIcon(icon, stats);
+            EXPECT_EQ(affordable, money >= c.share);
+            EXPECT_EQ(PayMoney(stats, ResalePrice(c.price)), affordable);
+            EXPECT_EQ(stats.GetMoney(), affordable ? money - c.share : money);
+        }
     }
     ActorStats broke;
     EXPECT_TRUE(table.CanAffordIcon(kMoneyIcon, broke));

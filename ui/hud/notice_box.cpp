@@ -201,4 +201,13 @@ MessagePopup::MessagePopup(const char* text) : NoticeBox(1) {
     const int x = static_cast<int>(cx - layout_.estimate * 0.5);
     text_.SetPosition(x, static_cast<int>(cy - height_ + height_ * 0.2));
     text_.SetDrawOrder(x, cy - height_, 102);
+    textKeyX_ = x;
+    keyX_ = static_cast<int>(cx - width_ * 0.5);
+    keyY_ = cy - height_;
+}
+
+void MessagePopup::Raise(int depth) {
+    background_.SetDrawOrder(keyX_, keyY_, depth);
+    icon_.SetDrawOrder(keyX_, keyY_, depth + 1);
+    text_.SetDrawOrder(textKeyX_, keyY_, depth + 2);
 }

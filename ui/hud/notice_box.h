@@ -105,8 +105,12 @@ class MessagePopup : public NoticeBox {
   public:
     explicit MessagePopup(const char* text);
     void Update(float) override {}
+    // Keeps the places and puts the box at `depth` (its frame at depth + 1
+    // and its text at depth + 2), to show in front of other pictures.
+    void Raise(int depth);
     const PopupLayout& Layout() const { return layout_; }
 
   private:
     PopupLayout layout_;
+    int keyX_ = 0, keyY_ = 0, textKeyX_ = 0;
 };

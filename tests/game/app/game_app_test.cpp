@@ -20,6 +20,7 @@
 #include "screens/front_end.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
+#include "ui/ui_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +63,15 @@ class GameAppMessages : public ::testing::Test {
     RecordingUi ui_;
     GameApp app_;
 };
+
+TEST_F(GameAppMessages, NavigationPutsTheWorldsCursorWhereTheInterfacePointerGoes) {
+    world_->state = kStateMenu;
+    UiSetCursorMover([this](int x, int y) { app_.MoveCursorTo(x, y); });
+    UiMoveCursorTo(UiMsgMouseMove, 120, 45);
+    UiSetCursorMover(nullptr);
+    EXPECT_EQ(world_->mouseX, 120);
+    EXPECT_EQ(world_->mouseY, 45);
+}
 
 TEST_F(GameAppMessages, MenuTypingAndBackspace) {
     world_->state = kStateMenu;

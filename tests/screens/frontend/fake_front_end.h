@@ -153,6 +153,7 @@ public:
     void ShowNoticeText(const char* text) override { noticeTexts.push_back(text); }
     void ShowPopup(int id) override { popup = id; }
     void DeletePopup() override { popup = 0; }
+    bool HasPopup() override { return popup != 0; }
     void RequestQuit() override { quit = 1; }
     int SaveLimit(int kind) override { return kind == 3 ? 3 : 10; }
     const char* LevelName(int n) override {

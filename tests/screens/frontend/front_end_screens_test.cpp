@@ -280,6 +280,42 @@ TEST_F(FrontEndScreensTest, TheSamePathByKeyboardOnly) {
     EXPECT_EQ(fe_->hosted, std::vector<int>{1});
 }
 
+TEST_F(FrontEndScreensTest, KeyboardNavigationPutsThePointerOnEachFocusedButton) {
+    // What the game application installs: the system pointer follows.
+    std::vector<UiPoint> warped;
+    UiSetCursorMover([&](int x, int y) { warped.push_back(UiPoint{x, y}); });
+    Open();
+    FrontEndWords& w = Words();
+    auto buttonAt = [&](UiPoint p) {
+        for (int id = MainMenuScreen::kSinglePlayer; id < MainMenuScreen::kSinglePlayer + 5; ++id) {
+            Widget* b = W(MainButton(id));
+            if (b == nullptr) continue;
+            const UiPoint at = b->ScreenPosition();
+            if (p.x >= at.x && p.x < at.x + b->width && p.y >= at.y && p.y < at.y + b->height) return id;
+        }
+        return 0;
+    };
+    std::vector<int> visited;
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = warped.size();
+        Key(vk::kDown);
+        ASSERT_GT(warped.size(), before) << "key " << i << " moved no pointer";
+        const UiPoint p = warped.back();
+        visited.push_back(buttonAt(p));
+        EXPECT_NE(visited.back(), 0) << "key " << i << " left the pointer off every button";
+        // The interface's cursor image stands where the pointer went.
+        UiPoint image;
+        UiGetDragLayerPosition(&image);
+        EXPECT_EQ(image.x, p.x);
+        EXPECT_EQ(image.y, p.y);
+    }
+    UiSetCursorMover(nullptr);
+    EXPECT_EQ(visited[0], MainMenuScreen::kSinglePlayer);
+    EXPECT_NE(visited[1], visited[0]) << "each key moves to the next button";
+    EXPECT_NE(visited[2], visited[1]);
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+}
+
 TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
     Open();
     FrontEndWords& w = Words();
@@ -297,6 +333,18 @@ TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
     EXPECT_EQ(fe_->notices.back(), 65);
     EXPECT_EQ(fe_->popup, 65);
     EXPECT_EQ(NameBoxText(w.nameBox), "a'b") << "kept for correction";
+    // The pop-up closes by itself after 40 interface ticks; a second refusal
+    // on the way shows a new one with its own full time.
+    Ticks(30);
+    Click(create);
+    EXPECT_EQ(fe_->popup, 65);
+    // The first call starts its time; it goes once more than 40 calls have passed.
+    Ticks(CharacterCreationScreen::kPopupTicks + 1);
+    EXPECT_EQ(fe_->popup, 65);
+    Ticks(1);
+    EXPECT_EQ(fe_->popup, 0);
+    Ticks(100);
+    EXPECT_EQ(fe_->popup, 0);
 
     UiSendMessage(w.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Ok"), 0);
     fe_->slots.refuseAdd = true;  // every slot in use

@@ -95,7 +95,8 @@ class ExchangeWindowTest : public ::testing::Test {
     ItemIconTable& Icons() { return *world_->Front()->icons; }
     static GameScreenHandles& H() { return g_gameScreenHandles; }
     static int Money(const ActorStats& s) { return s.GetMoney(); }
-    static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
+    // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
+    static int Resale(int price) { return static_cast<int>(std::trunc(price * static_cast<double>(0.7f))); }
 
     // An item of the bag on the pointer, as the bag leaves it after a
     // pick-up: the icon widget detached and hidden, the drag queued.
@@ -171,7 +172,7 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(goods, 7) << "the villager's seven goods lie on the exchange grid";
     EXPECT_NE(g_exchangeGrid.OccupantAt(0), 0);
 
-    // Sell the staff: it leaves the pointer for the list, 0.7 x 150 arrives.
+    // Sell the staff: it leaves the pointer for the list, 0.7f x 150 arrives.
     const int staff = HoldBagItem(kStaffType, kStaffId);
     DropOnGrid();
     EXPECT_EQ(Money(stats_), 1000 + Resale(kStaffPrice));

@@ -125,7 +125,8 @@ class ShopChapterTest : public ::testing::Test {
     PlayerRecord& Record() { return *world_->playerRecord; }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
     static GameScreenHandles& H() { return g_gameScreenHandles; }
-    static int Resale(int price) { return static_cast<int>(std::trunc(price * 0.7)); }
+    // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
+    static int Resale(int price) { return static_cast<int>(std::trunc(price * static_cast<double>(0.7f))); }
     int Money() const { return stats_.GetMoney(); }
     static UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
     static UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }

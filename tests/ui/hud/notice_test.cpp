@@ -9,6 +9,7 @@
 #include "ui/hud/connection_indicator.h"
 #include "ui/hud/notice_box.h"
 #include "ui/hud/ping_icon.h"
+#include "ui/hud/screen_label.h"
 
 namespace hud_test {
 namespace {
@@ -226,6 +227,41 @@ TEST_F(HudTest, PopupIsCentredAndItsTextPlacedByTheEstimate) {
     Img(p.TextImage())->GetSize(&w, &h);
     EXPECT_EQ(w, 360);
     EXPECT_EQ(h, 40);
+    // Raised in front of other pictures, the box keeps its places.
+    p.Raise(5000);
+    EXPECT_EQ(Img(p.BackgroundImage())->orderDepth, 5000);
+    EXPECT_EQ(Img(p.IconImage())->orderDepth, 5001);
+    EXPECT_EQ(Img(p.TextImage())->orderDepth, 5002);
+    EXPECT_EQ(Pos(p.BackgroundImage()), std::make_pair(400 - 137, 300 - 48));
+    EXPECT_EQ(Pos(p.TextImage()), std::make_pair(274, 261));
+}
+
+TEST_F(HudTest, ScreenLabelIsPlacedByTheDisplaySizeAndShowsOnlyWithAText) {
+    const struct {
+        int width, height, x, y, w, h, font;
+    } rows[] = {{1024, 768, 312, 76, 400, 24, 16}, {800, 600, 244, 60, 312, 18, 14}, {640, 480, 195, 48, 250, 15, 12}};
+    for (const auto& r : rows) {
+        const ScreenLabelPlace p = ScreenLabelPlaceFor(r.width, r.height);
+        EXPECT_EQ(p.x, r.x) << r.width;
+        EXPECT_EQ(p.y, r.y) << r.width;
+        EXPECT_EQ(p.width, r.w) << r.width;
+        EXPECT_EQ(p.height, r.h) << r.width;
+        EXPECT_EQ(p.fontHeight, r.font) << r.width;
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
+    uint32_t image = 0;
+    {
+        ScreenLabel label(layer_, 800, 600);
+        image = label.Image();
+        ASSERT_NE(Img(image), nullptr);
+        EXPECT_EQ(Pos(image), std::make_pair(244, 60));
+        EXPECT_FALSE(Visible(image)) << "nothing to show yet";
+        label.SetText("Chapter 1");
+        EXPECT_TRUE(Visible(image));
+        label.SetText("");
+        EXPECT_FALSE(Visible(image));
+    }
+    EXPECT_EQ(Img(image), nullptr) << "deleting the label removes its picture";
 }
 
 TEST(PingIconRows, ThresholdsAndPlaces) {
