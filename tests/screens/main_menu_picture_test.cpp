@@ -66,6 +66,8 @@ RgbaImage DrawMainMenu(int resolution, bool* built) {
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
         world.state = kStateMenu;
         *built = g_frontEndHandles.mainMenuRoot != 0;
+        // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
+        EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);
         world.Front()->RenderMenu(world.mainView);
         if (RenderView* view = LookupRenderView(world.mainView)) {

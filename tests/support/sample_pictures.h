@@ -7,6 +7,7 @@
 #include <platform/sys.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -55,6 +56,14 @@ inline bool PictureSize(const DataPack& img, const std::string& name, int* width
     return true;
 }
 
+// The list thumb "open0102" is also the chapter list's scroll bar, cut as
+// one cell of 163 rows at 1024 (scaled by 0.781 and 0.625, truncated): its
+// picture reaches that far below the thumb's cells.
+inline int TrackHeight(const char* name1024, int mode) {
+    if (std::string(name1024) != "open0102") return 0;
+    return mode == 1 ? 163 : mode == 2 ? 127 : 101;
+}
+
 // Every entry of the display sizes 1..3 of the `count` picture rows that
 // `entry` gives is in the image pack at its width and at its height times
 // the row's cells, stacked.
@@ -68,7 +77,7 @@ void ExpectRowPicturesInPack(const DataPack& img, int count, const Row& (*entry)
             int width = 0, height = 0;
             ASSERT_TRUE(PictureSize(img, e.name, &width, &height));
             EXPECT_EQ(width, e.width);
-            EXPECT_EQ(height, e.height * row.cells);
+            EXPECT_EQ(height, std::max(e.height * row.cells, TrackHeight(row.row.entry[1].name, mode)));
         }
     }
 }
