@@ -127,6 +127,26 @@ inline const Caption* CaptionTable(size_t* count) {
         {"savey01", P::kPlain, ""},
         {"sysm0200", P::kCentre, "SETTINGS"},
         {"sysm0400", P::kCentre, "QUIT GAME"},
+        {"quiz0101", P::kTop, "SAVE THE GAME?"},
+        // Character state tabs, notes.
+        {"base0100", P::kCentre, "BASICS"},
+        {"base0101", P::kCentre, "BASICS"},
+        {"weap0100", P::kCentre, "WEAPONS"},
+        {"weap0101", P::kCentre, "WEAPONS"},
+        {"note0200", P::kPlain, ""},
+        {"note0300", P::kPlain, ""},
+        // Bag and equipment window.
+        {"pack0600", P::kPlain, ""},
+        {"pack0701", P::kCentre, "TRADE"},
+        {"pack0702", P::kCentre, "USE"},
+        {"pack0400", P::kCentre, "EQUIP"},
+        {"pack0100", P::kCentre, "SET 1"},
+        {"pack0101", P::kCentre, "SET 1"},
+        {"pack0200", P::kCentre, "SET 2"},
+        {"pack0201", P::kCentre, "SET 2"},
+        {"pack0300", P::kCentre, "SET 3"},
+        {"pack0301", P::kCentre, "SET 3"},
+        {"pack0800", P::kCentre, "X"},
     };
     *count = sizeof kTable / sizeof kTable[0];
     return kTable;
