@@ -87,7 +87,7 @@ inline const Caption* CaptionTable(size_t* count) {
         {"lobbyaskbg", P::kPlain, ""},
         {"lobbyask", P::kLabels, ""},
         {"gsety11", P::kPlain, ""},
-        {"chos0600", P::kCentre, "CANCEL"},
+        {"chos0600", P::kCentre, "CLOSE"},
         {"chos0700", P::kCentre, "OK"},
         // Lobby.
         {"openbg01", P::kPlain, ""},
@@ -137,7 +137,7 @@ inline const Caption* CaptionTable(size_t* count) {
         {"note0300", P::kPlain, ""},
         // Bag and equipment window.
         {"pack0600", P::kPlain, ""},
-        {"pack0701", P::kCentre, "TRADE"},
+        {"pack0701", P::kCentre, "SWAP"},
         {"pack0702", P::kCentre, "USE"},
         {"pack0400", P::kCentre, "EQUIP"},
         {"pack0100", P::kCentre, "SET 1"},

@@ -94,28 +94,29 @@ inline void ShadowedText(RgbaImage& img, int x0, int y0, int scale, const std::s
 
 // Letters a caption centred in the box (x, y, w, h) as large as it fits (at
 // most `most` pixels a font cell), on two lines split at a space when one line
-// is too wide; at the smallest size a caption that still does not fit is cut.
-inline void CaptionInBox(RgbaImage& img, int x, int y, int w, int h, const std::string& text, int most) {
+// is too wide; at the smallest size a caption that still does not fit is cut
+// (the answer is then false).
+inline bool CaptionInBox(RgbaImage& img, int x, int y, int w, int h, const std::string& text, int most) {
     for (int s = most; s >= 1; --s) {
-        const int lineHeight = 7 * s + 1;
-        if (CaptionWidth(text, s) <= w - 3 && lineHeight <= h - 2) {
+        if (CaptionWidth(text, s) <= w - 1 && 7 * s <= h) {
             ShadowedText(img, x + (w - CaptionWidth(text, s)) / 2, y + (h - 7 * s) / 2, s, text, y, y + h);
-            return;
+            return true;
         }
         const size_t space = text.find(' ', text.size() / 2) != std::string::npos ? text.find(' ', text.size() / 2)
                                                                                   : text.rfind(' ');
         if (space == std::string::npos) continue;
         const std::string first = text.substr(0, space), second = text.substr(space + 1);
-        const int gap = s + 1;
+        const int gap = s;
         const int total = 14 * s + gap;
-        if (std::max(CaptionWidth(first, s), CaptionWidth(second, s)) <= w - 3 && total + 1 <= h - 2) {
+        if (std::max(CaptionWidth(first, s), CaptionWidth(second, s)) <= w - 1 && total <= h - 2) {
             const int top = y + (h - total) / 2;
             ShadowedText(img, x + (w - CaptionWidth(first, s)) / 2, top, s, first, y, y + h);
             ShadowedText(img, x + (w - CaptionWidth(second, s)) / 2, top + 7 * s + gap, s, second, y, y + h);
-            return;
+            return true;
         }
     }
     ShadowedText(img, x + 2, y + (h - 7) / 2, 1, text, y, y + h);
+    return false;
 }
 
 // The button cells (or the single panel) of picture `row` at display mode
