@@ -1,7 +1,7 @@
 // The pictures of the main menu, chapter, load game, character creation and
-// quiz screens at each display size, and the saved characters' portraits:
-// each cell a plain colour with a rim and the caption of captions.h lettered
-// on it. The list thumb "open0102" is also the chapter list's scroll bar
+// quiz screens at each display size, each cell a plain colour with a rim and
+// the caption of captions.h lettered on it; and the saved characters'
+// portraits, a face on the job's colour. The list thumb "open0102" is also the chapter list's scroll bar
 // track, one cell of the bar's size (20 x 163 at 1024, scaled), so it is as
 // tall as that track below its four thumb cells.
 //
@@ -47,6 +47,23 @@ RgbaImage WithTrack(const RgbaImage& cells, int height) {
     return out;
 }
 
+// A saved character's portrait: a face on its job's colour, broader for body
+// type 2, the face number told by the width of the mouth.
+RgbaImage Portrait(CellColour job, int bodyType, int face) {
+    RgbaImage img = LetteredCells("", kPortraitSize, kPortraitSize, 1, &job);
+    const int c = kPortraitSize / 2, rx = bodyType == 1 ? 14 : 17, ry = 18;
+    for (int y = 0; y < kPortraitSize; ++y)
+        for (int x = 0; x < kPortraitSize; ++x) {
+            const int dx = x - c, dy = y - c;
+            if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) img.Set(x, y, 230, 190, 150);
+        }
+    for (int eye : {-6, 6})
+        for (int y = c - 6; y < c - 3; ++y)
+            for (int x = c + eye - 1; x < c + eye + 2; ++x) img.Set(x, y, 30, 30, 30);
+    for (int x = c - 2 - face; x <= c + 2 + face; ++x) img.Set(x, c + 8, 120, 40, 40);
+    return img;
+}
+
 }  // namespace
 
 void WriteFrontEndContent(SampleContext& ctx) {
@@ -64,8 +81,7 @@ void WriteFrontEndContent(SampleContext& ctx) {
         for (int type = 1; type <= 2; ++type)
             for (int face = 0; face <= 6; ++face) {
                 FrontEndPortraitName(name, sizeof name, job, type, face);
-                const CellColour colours[4] = {kJobColours[job], kJobColours[job], kJobColours[job], kJobColours[job]};
-                AddImagePackBmp(ctx, name, LetteredCells(name, kPortraitSize, kPortraitSize, 1, colours));
+                AddImagePackBmp(ctx, name, Portrait(kJobColours[job], type, face));
             }
 }
 
