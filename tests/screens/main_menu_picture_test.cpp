@@ -60,7 +60,9 @@ RgbaImage DrawMainMenu(int resolution, bool* built) {
         GameWorld world;
         world.width = kWidth;
         world.height = kHeight;
-        world.resolutionCode = 2;
+        // The world keeps the quality its window was made at: code 1 is
+        // Resolution 2, code 2 Resolution 1. The layout follows the width.
+        world.resolutionCode = resolution == 2 ? 1 : 2;
         g_world = &world;
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
@@ -124,7 +126,8 @@ TEST(MainMenuPicture, EachButtonShowsItsOwnCaptionWhereTheLayoutPutsIt) {
         }
     }
     // Resolution 2: the sky is the fog colour.
-    EXPECT_GT(ShareOfColour(shot, 200, 220, 220, 6), 0.95);
+    EXPECT_GT(ShareOfColour(shot, 200, 220, 220, 6), 0.95)
+        << "top left: " << int(shot.At(10, 10)[0]) << "," << int(shot.At(10, 10)[1]) << "," << int(shot.At(10, 10)[2]);
 }
 
 TEST(MainMenuPicture, TheMiddleQualityMenuShowsBlackBeyondItsFarPlane) {
