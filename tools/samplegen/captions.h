@@ -14,6 +14,7 @@ enum class CaptionPlace {
     kCentre,  // a button: the caption as large as the cell allows, centred
     kTop,     // a panel: a title across its top
     kLabels,  // a panel with fields: labels at given places (see CaptionLabels)
+    kWindow,  // a panel the preview character shows through (see CaptionWindow)
 };
 
 struct Caption {
@@ -51,7 +52,7 @@ inline const Caption* CaptionTable(size_t* count) {
         {"ch3d1200", P::kCentre, "BACK"},
         // Load game screen.
         {"loadbg0100", P::kTop, "CHOOSE A CHARACTER"},
-        {"load0100", P::kPlain, ""},
+        {"load0100", P::kWindow, ""},
         {"loady0200", P::kPlain, ""},
         {"load0200", P::kPlain, ""},
         {"load0500", P::kPlain, ""},
@@ -70,7 +71,9 @@ inline const Caption* CaptionTable(size_t* count) {
         {"ch3d0400", P::kCentre, "FACE"},
         {"ch3d0500", P::kCentre, "BODY"},
         {"ch3d0800", P::kTop, "NAME"},
-        {"ch3d1000", P::kPlain, ""},
+        {"ch3d1000", P::kWindow, ""},
+        {"ch3d0600", P::kCentre, "PREV"},
+        {"ch3d0700", P::kCentre, "NEXT"},
         {"ch3dy01", P::kPlain, ""},
         {"ch3d1100", P::kCentre, "MAIN MENU"},
         {"ch3dy03", P::kPlain, ""},
@@ -177,6 +180,19 @@ inline const CaptionLabel* CaptionLabels(const char* picture) {
     if (std::strcmp(picture, "lobbyask") == 0) return kLobbyAsk;
     if (std::strcmp(picture, "gset0400") == 0) return kSettings;
     return kNone;
+}
+
+// The see-through part (the colour key) of a kWindow picture as x, y, width,
+// height in 1024-wide coordinates of the picture: the preview character's view
+// is drawn before the screens, so it shows only where the panel lets it
+// through. The load view (62, 73, 435 x 555) lies over the panel at (56, 67),
+// the creation view (345, 160, 363 x 469) over the info panel at (339, 154).
+struct CaptionRect {
+    int x, y, width, height;
+};
+inline CaptionRect CaptionWindow(const char* picture) {
+    if (std::strcmp(picture, "load0100") == 0) return {6, 6, 435, 555};
+    return {6, 6, 363, 469};
 }
 
 }  // namespace samplegen

@@ -147,6 +147,15 @@ inline RgbaImage CaptionedCells(const NameRow& row, int mode, int cells, const C
                     ShadowedText(img, static_cast<int>(l->x * scale), top + static_cast<int>(l->y * scale),
                                  scale >= 0.75 ? 2 : 1, l->text, top, top + e.height);
                 break;
+            case CaptionPlace::kWindow: {
+                const CaptionRect r = CaptionWindow(row.entry[1].name);
+                const int x0 = static_cast<int>(r.x * scale), y0 = static_cast<int>(r.y * scale);
+                const int x1 = std::min(e.width - 1, x0 + static_cast<int>(r.width * scale));
+                const int y1 = std::min(e.height - 1, y0 + static_cast<int>(r.height * scale));
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) img.Set(x, top + y, 0, 0, 255);
+                break;
+            }
             default:
                 break;
         }
