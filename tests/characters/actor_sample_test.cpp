@@ -138,6 +138,30 @@ TEST_F(ActorSample, PlayerSkeletonCarriesTheWeaponDummies) {
     UnregisterSceneGraph(scene.get());
 }
 
+// The front end's preview of job J and body type T: "m0JT.lsk" with its
+// bare-handed motion "m0JTw01.lss", dressed in "m0JTbB.lb3" and
+// "m0JTfF.lb3" for the five indices the creation screen offers (0..3, 6).
+TEST_F(ActorSample, EveryPreviewCharacterTheFrontEndNamesLoads) {
+    FakeEnvironment env;
+    env.characterPack = &pack_;
+    auto scene = std::make_unique<SceneGraph>(nullptr, &env, 3);
+    ASSERT_NE(RegisterSceneGraph(scene.get()), 0u);
+    for (int job = 1; job <= 4; ++job)
+        for (int type = 1; type <= 2; ++type) {
+            const std::string base = "m0" + std::to_string(job) + std::to_string(type);
+            SCOPED_TRACE(base);
+            CharacterModel* ch = LookupCharacterModel(scene->LoadCharacter((base + ".lsk").c_str()));
+            ASSERT_NE(ch, nullptr);
+            EXPECT_EQ(ch->LoadMotion((base + "w01.lss").c_str(), 0), 1);
+            std::vector<uint8_t> bytes;
+            for (int index : {0, 1, 2, 3, 6}) {
+                EXPECT_TRUE(Entry(base + "b" + std::to_string(index) + ".lb3", &bytes)) << index;
+                EXPECT_TRUE(Entry(base + "f" + std::to_string(index) + ".lb3", &bytes)) << index;
+            }
+        }
+    UnregisterSceneGraph(scene.get());
+}
+
 TEST_F(ActorSample, ModelSetsBuildFromCharacterFiles) {
     FakeEnvironment env;
     env.characterPack = &pack_;

@@ -77,6 +77,7 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
+#include "tools/samplegen/captions.h"
 #include "tests/e2e/x_input.h"
 #include "ui/text_balloon_manager.h"
 #include "ui/ui_manager.h"
@@ -187,10 +188,7 @@ int CountItems(const ActorStats* s) {
 
 class Driver {
   public:
-    Driver(bool first, std::string artefacts, std::string fixtures)
-        : first_(first), artefacts_(std::move(artefacts)), fixtures_(std::move(fixtures)) {
-        BuildSteps();
-    }
+    Driver(bool first, std::string artefacts) : first_(first), artefacts_(std::move(artefacts)) { BuildSteps(); }
 
     // After every frame of the client's loop.
     void Frame(GameApp& app) {
@@ -418,34 +416,31 @@ class Driver {
             shotFailures_.push_back(std::string(name) + ": the frame cannot be read back");
             return;
         }
-        std::vector<e2e::Rect> rects;
-        for (UiHandle h : screens)
-            if (Shown(h)) rects.push_back(RectOf(h));
-        // Cut out what moves inside a screen (the preview character).
-        std::vector<e2e::Rect> compare;
-        for (const e2e::Rect& r : rects) {
-            bool whole = true;
-            for (const e2e::Rect& s : skip) {
-                if (s.x < r.x + r.width && r.x < s.x + s.width && s.y < r.y + r.height &&
-                    r.y < s.y + s.height) {
-                    // Keep the bands above, below, left and right of the cut.
-                    whole = false;
-                    compare.push_back({r.x, r.y, r.width, std::max(0, s.y - r.y)});
-                    compare.push_back(
-                        {r.x, s.y + s.height, r.width, std::max(0, r.y + r.height - s.y - s.height)});
-                    compare.push_back({r.x, std::max(r.y, s.y), std::max(0, s.x - r.x), s.height});
-                    compare.push_back({s.x + s.width, std::max(r.y, s.y),
-                                       std::max(0, r.x + r.width - s.x - s.width), s.height});
-                }
-            }
-            if (whole) compare.push_back(r);
-        }
+        // Every shown control on the screens whose picture carries a caption,
+        // except where something moves over it (the preview character).
+        std::vector<e2e::CaptionCheck> checks;
+        for (UiHandle h : screens) AddCaptionChecks(W(h), skip, &checks);
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
-        const e2e::ShotVerdict v = e2e::CheckShot(name, frame, compare, fixtures_, artefacts_, false);
+        const e2e::ShotVerdict v = e2e::CheckShot(name, frame, checks, artefacts_);
         // The artefact keeps the run's name too, so both runs' pictures stay.
         if (!first_) e2e::WriteBmp24(artefacts_ + "/" + full + ".bmp", frame);
         std::fprintf(stderr, "E2E shot %s: %s\n", name, v.message.c_str());
         if (!v.ok) shotFailures_.push_back(v.message);
+    }
+
+    void AddCaptionChecks(Widget* w, const std::vector<e2e::Rect>& skip, std::vector<e2e::CaptionCheck>* out) const {
+        if (w == nullptr || !w->Visible()) return;
+        // The 800 and 640 pictures carry the 1024 name behind one letter.
+        std::string name = w->imageName;
+        if (app_->width != 1024 && !name.empty()) name.erase(0, 1);
+        const samplegen::Caption caption = samplegen::CaptionOf(name.c_str());
+        const e2e::Rect r = RectOf(w->handle);
+        bool covered = false;
+        for (const e2e::Rect& s : skip)
+            covered = covered || (s.x < r.x + r.width && r.x < s.x + s.width && s.y < r.y + r.height && r.y < s.y + s.height);
+        if (!covered && (caption.place == samplegen::CaptionPlace::kCentre || caption.place == samplegen::CaptionPlace::kTop))
+            out->push_back({r, w->imageName, caption.text});
+        for (Widget* child : w->children) AddCaptionChecks(child, skip, out);
     }
 
     std::vector<UiHandle> HudButtons() const {
@@ -1641,7 +1636,7 @@ class Driver {
     }
 
     bool first_;
-    std::string artefacts_, fixtures_;
+    std::string artefacts_;
     e2e::XInput x_;
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;
@@ -1701,12 +1696,12 @@ class DrivenApp : public GameApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "first") != 0 && std::strcmp(argv[1], "restart") != 0)) {
+    if (argc != 3 || (std::strcmp(argv[1], "first") != 0 && std::strcmp(argv[1], "restart") != 0)) {
         std::fprintf(stderr,
-                     "usage: e2e_client first|restart ARTEFACT_DIR FIXTURE_DIR (in the game's bin folder)\n");
+                     "usage: e2e_client first|restart ARTEFACT_DIR (in the game's bin folder)\n");
         return 64;
     }
-    Driver driver(std::strcmp(argv[1], "first") == 0, argv[2], argv[3]);
+    Driver driver(std::strcmp(argv[1], "first") == 0, argv[2]);
     int code = 0;
     {
         DrivenApp app(driver);

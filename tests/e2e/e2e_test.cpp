@@ -36,7 +36,7 @@ test_support::ProcessRun RunDriver(const fs::path& bin, const char* phase) {
     const fs::path artefacts = VH_E2E_ARTEFACTS;
     test_support::ProcessLaunch launch;
     launch.program = VH_E2E_CLIENT;
-    launch.args = {phase, artefacts.string(), VH_E2E_FIXTURES};
+    launch.args = {phase, artefacts.string()};
     launch.folder = bin;
     // The GL driver is unloaded at exit with what it allocated; the
     // client's own leaks are checked by the null-driver process test.

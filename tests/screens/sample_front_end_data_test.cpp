@@ -1,7 +1,8 @@
 // The sample world's front-end data, written by the sample builder and read
 // back through the packs: chapter 1's notes load and open with their stats
 // words, and every sample item and every portrait a save slot can name has
-// its picture at each display size.
+// its picture at each display size; the screens' buttons and panels say what
+// they are for at every size, in every cell.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include "game/world/game_database.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
+#include "screens/frontend/front_end_pictures.h"
+#include "tests/support/caption_search.h"
 #include "tests/support/sample_pictures.h"
+#include "tools/samplegen/captions.h"
 #include "tools/samplegen/sample.h"
 
 namespace {
@@ -110,4 +114,38 @@ TEST_F(SampleFrontEndData, EveryPortraitASlotCanName) {
                 ASSERT_TRUE(PictureSize(name, &w, &h)) << name;
                 EXPECT_EQ(w * 1000 + h, 52052) << name;
             }
+}
+
+// The roles of the main menu's buttons (single player, LAN, online,
+// settings, quit) and the other screens' controls read as words a newcomer
+// understands, whole in every cell (normal, hover, pressed, disabled) at
+// 1024, 800 and 640 pixels wide.
+TEST_F(SampleFrontEndData, EveryCaptionedPictureShowsItsWholeCaptionInEveryCell) {
+    const struct {
+        int picture;
+        const char* caption;
+    } roles[] = {{kPicMain0100, "SINGLE PLAYER"}, {kPicMain0500, "LAN GAME"}, {kPicMain0600, "ONLINE"},
+                 {kPicMain0300, "SETTINGS"},      {kPicMain0400, "QUIT"},     {kPicNewCharacter, "NEW CHARACTER"},
+                 {kPicStart, "START"},            {kPicQuizYes, "YES"},       {kPicQuizNo, "NO"}};
+    for (const auto& r : roles)
+        EXPECT_STREQ(samplegen::CaptionOf(FrontEndRow(r.picture).entry[1].name).text, r.caption);
+    int checked = 0;
+    for (int p = 0; p < kPicFrontEndCount; ++p) {
+        const FrontEndPictureRow& row = FrontEndPictureEntry(p);
+        const samplegen::Caption caption = samplegen::CaptionOf(row.row.entry[1].name);
+        if (caption.place != samplegen::CaptionPlace::kCentre && caption.place != samplegen::CaptionPlace::kTop)
+            continue;
+        for (int mode = 1; mode <= 3; ++mode) {
+            const NameRowEntry& e = row.row.entry[mode];
+            SCOPED_TRACE(e.name);
+            RgbaImage picture;
+            ASSERT_TRUE(test_support::ReadPackBmp24(*img_, e.name, &picture));
+            for (int cell = 0; cell < row.cells; ++cell) {
+                const test_support::PixelRect r{0, cell * e.height, e.width, e.height};
+                EXPECT_TRUE(test_support::MissingCaptionWords(picture, r, caption.text).empty()) << "cell " << cell;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }

@@ -122,6 +122,48 @@ CharacterFile MoneyBox() {
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The front end's preview character for job J (1..4) and body type T (1..2):
+// the skeleton "m0JT.lsk", its bare-handed motion "m0JTw01.lss", and the
+// meshes it dresses it in, bodies "m0JTbB.lb3" and faces "m0JTfF.lb3" for
+// the indices the creation screen offers (0..3 and 6). Each job wears its own
+// colour; the body types differ in build; faces and bodies differ in size.
+void WritePreviewCharacters(SampleContext& ctx, const SkinFile& skeleton, const std::vector<uint8_t>& motion) {
+    const uint8_t jobColours[4][3] = {{180, 60, 50}, {60, 120, 180}, {70, 150, 70}, {150, 90, 160}};
+    for (const char* pack : {"teh001", "tel001"}) {
+        for (int j = 0; j < 4; ++j) {
+            const std::vector<uint8_t> cloth = EncodeTga(Cloth(jobColours[j][0], jobColours[j][1], jobColours[j][2]), 24);
+            ctx.AddPackEntry(pack, "chr_job" + std::to_string(j + 1) + ".tga", cloth.data(), cloth.size());
+        }
+        const std::vector<uint8_t> face = EncodeTga(Cloth(230, 190, 150), 24);
+        ctx.AddPackEntry(pack, "chr_face.tga", face.data(), face.size());
+    }
+    const std::string skeletonText = WriteSkinText(skeleton, true);
+    auto both = [&](const std::string& name, const void* data, size_t size) {
+        for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, name, data, size);
+    };
+    for (int job = 1; job <= 4; ++job)
+        for (int type = 1; type <= 2; ++type) {
+            const std::string base = "m0" + std::to_string(job) + std::to_string(type);
+            both(base + ".lsk", skeletonText.data(), skeletonText.size());
+            both(base + "w01.lss", motion.data(), motion.size());
+            const std::string cloth = "chr_job" + std::to_string(job) + ".tga";
+            for (int index : {0, 1, 2, 3, 6}) {
+                // Body type 2 is broader; higher body indices a little broader still.
+                const float shoulders = (type == 1 ? 30.0f : 38.0f) + 2.0f * static_cast<float>(index);
+                std::vector<Part> body = Figure(shoulders, index % 2 == 1 ? 60.0f : 99.0f);
+                body.erase(body.begin() + 2);  // the head is the face's
+                const std::string bodyName = base + "b" + std::to_string(index);
+                const std::vector<uint8_t> bodyBytes = WriteDb3Model(Body(bodyName.c_str(), cloth.c_str(), body));
+                both(bodyName + ".lb3", bodyBytes.data(), bodyBytes.size());
+                const float h = 8.0f + static_cast<float>(index);
+                const std::vector<Part> head = {{kHead, {-h, -h, 145}, {h, h, 145 + 2 * h + 6}}};
+                const std::string faceName = base + "f" + std::to_string(index);
+                const std::vector<uint8_t> faceBytes = WriteDb3Model(Body(faceName.c_str(), "chr_face.tga", head));
+                both(faceName + ".lb3", faceBytes.data(), faceBytes.size());
+            }
+        }
+}
+
 }  // namespace
 
 void WriteActorContent(SampleContext& ctx) {
@@ -167,6 +209,8 @@ void WriteActorContent(SampleContext& ctx) {
             ctx.AddPackText("cha001", code + ".lmt", lmt);
         }
     }
+    WritePreviewCharacters(ctx, skeleton, skinBytes);
+
     const std::vector<uint8_t> archive = SampleCharDefArchive();
     ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
 

@@ -1,7 +1,8 @@
 // The pictures of the exchange window (shop and trade) and of the trade
 // dialogs at each display size: each cell a plain colour with a rim and the
-// picture's name lettered on it. Pictures other windows share (the list
-// thumb, the spinner arrows, the settings buttons) are written there.
+// caption of captions.h lettered on it (the picture's own name where it has
+// none yet). Pictures other windows share (the list thumb, the spinner arrows,
+// the settings buttons) are written there.
 //
 // Where they go: pack "img001" as "<name>.bmp" ("M" and "L" names for 800 and
 // 640 pixels wide).
@@ -19,7 +20,7 @@ void WriteExchangeContent(SampleContext& ctx) {
         if (row.shared) continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, row.cells, cells));
+            AddImagePackBmp(ctx, e.name, CaptionedCells(row.row, mode, row.cells, cells));
         }
     }
 }

@@ -1,6 +1,6 @@
 // The head-up display's and the system menu's pictures at each display size
 // and the item description box's background: each cell a plain colour with a
-// rim and the picture's name lettered on it. Buttons hold four cells stacked
+// rim and the caption of captions.h lettered on it. Buttons hold four cells stacked
 // (normal, hover, pressed, disabled); the status icons eight animation frames
 // side by side, each a little lighter; the bars are solid colours.
 //
@@ -41,8 +41,9 @@ Rgb BarColour(int picture) {
     }
 }
 
-RgbaImage Draw(int picture, const NameRowEntry& e, int cells, int frames) {
+RgbaImage Draw(int picture, const char* name1024, const NameRowEntry& e, int cells, int frames) {
     RgbaImage img(e.width * frames, e.height * cells);
+    const Caption caption = CaptionOf(name1024);
     const Rgb bar = BarColour(picture);
     const bool isBar = bar.r != 0 || bar.g != 0 || bar.b != 0;
     for (int c = 0; c < cells; ++c)
@@ -55,7 +56,20 @@ RgbaImage Draw(int picture, const NameRowEntry& e, int cells, int frames) {
                     const bool rim = !isBar && (x == 0 || y == 0 || x == e.width - 1 || y == e.height - 1);
                     img.Set(left + x, top + y, rim ? 20 : fill.r, rim ? 20 : fill.g, rim ? 20 : fill.b);
                 }
-            if (e.height >= 9) LetterText(img, left + 2, top + (e.height - 7) / 2, e.name, 255, 255, 255, top, e.height);
+            switch (caption.place) {
+                case CaptionPlace::kCentre:
+                    CaptionInBox(img, left + 1, top + 1, e.width - 2, e.height - 2, caption.text, 2);
+                    break;
+                case CaptionPlace::kTop:
+                    CaptionInBox(img, left + 1, top + 4, e.width - 2, std::min(e.height - 2, 22), caption.text, 2);
+                    break;
+                case CaptionPlace::kName:
+                    if (e.height >= 9)
+                        LetterText(img, left + 2, top + (e.height - 7) / 2, e.name, 255, 255, 255, top, e.height);
+                    break;
+                default:
+                    break;
+            }
         }
     return img;
 }
@@ -68,7 +82,7 @@ void WriteInGameContent(SampleContext& ctx) {
         const HudPictureRow& row = HudPictureEntry(p);
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            AddImagePackBmp(ctx, e.name, Draw(p, e, row.cells, row.frames));
+            AddImagePackBmp(ctx, e.name, Draw(p, row.row.entry[1].name, e, row.cells, row.frames));
         }
     }
     const NameRowEntry box = [] {
@@ -78,7 +92,7 @@ void WriteInGameContent(SampleContext& ctx) {
         e.height = kItemDescriptionHeight;
         return e;
     }();
-    AddImagePackBmp(ctx, box.name, Draw(-1, box, 1, 1));
+    AddImagePackBmp(ctx, box.name, Draw(-1, box.name, box, 1, 1));
 }
 
 }  // namespace samplegen

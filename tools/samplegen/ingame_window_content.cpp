@@ -1,7 +1,8 @@
 // The pictures of the character state, notes, game settings, quiz and result
 // board windows at each display size: each cell a plain colour with a rim and
-// the picture's name lettered on it. Pictures the front end's screens share
-// (the quiz frame, its buttons, the list thumb) are written there.
+// the caption of captions.h lettered on it (the picture's own name where it
+// has none yet). Pictures the front end's screens share (the quiz frame, its
+// buttons, the list thumb) are written there.
 //
 // Where they go: pack "img001" as "<name>.bmp" ("M" and "L" names for 800 and
 // 640 pixels wide).
@@ -28,7 +29,7 @@ void WriteInGameWindowContent(SampleContext& ctx) {
         if (row.frontEnd) continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, row.cells, kCells));
+            AddImagePackBmp(ctx, e.name, CaptionedCells(row.row, mode, row.cells, kCells));
         }
     }
 }

@@ -1,6 +1,7 @@
 // The pictures of the bag, the equipment window with its set pages and tabs,
 // and the purse's money icon at each display size: each a plain colour with
-// a rim and its name lettered on it.
+// a rim and the caption of captions.h lettered on it (its own name where it
+// has none yet).
 //
 // Where they go: pack "img001" as "<name>.bmp" ("M" and "L" names for 800 and
 // 640 pixels wide; the money icon, an item icon, takes "m" and "l").
@@ -16,7 +17,7 @@ void WriteInventoryContent(SampleContext& ctx) {
     for (int p = 0; p < kPicInventoryCount; ++p)
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = InventoryPictureRow(p).entry[mode];
-            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, 1, cells));
+            AddImagePackBmp(ctx, e.name, CaptionedCells(InventoryPictureRow(p), mode, 1, cells));
         }
 }
 

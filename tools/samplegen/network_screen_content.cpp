@@ -1,6 +1,7 @@
 // The pictures of the account check dialog and the lobby screen at each
-// display size: each cell a plain colour with a rim and the picture's name
-// lettered on it. Pictures other screens share are written with theirs.
+// display size: each cell a plain colour with a rim and the caption of
+// captions.h lettered on it (the picture's own name where it has none yet).
+// Pictures other screens share are written with theirs.
 //
 // Where they go: pack "img001" as "<name>.bmp" ("M" and "L" names for 800 and
 // 640 pixels wide).
@@ -22,7 +23,7 @@ void WriteNetworkScreenContent(SampleContext& ctx) {
         if (row.shared) continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, row.cells, kCells));
+            AddImagePackBmp(ctx, e.name, CaptionedCells(row.row, mode, row.cells, kCells));
         }
     }
 }

@@ -1,7 +1,7 @@
 // The pictures of the menu settings and game options screens at each display
-// size: each cell a plain colour with a rim and the picture's name lettered
-// on it. Pictures they share with the in-game settings window and the other
-// menu screens are written with those.
+// size: each cell a plain colour with a rim and the caption of captions.h
+// lettered on it. Pictures they share with the in-game settings window and the
+// other menu screens are written with those.
 //
 // Where they go: pack "img001" as "<name>.bmp" ("M" and "L" names for 800 and
 // 640 pixels wide).
@@ -24,7 +24,7 @@ void WriteOptionsScreenContent(SampleContext& ctx) {
         if (row.shared) continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
-            AddImagePackBmp(ctx, e.name, LetteredCells(e.name, e.width, e.height, row.cells, kCells));
+            AddImagePackBmp(ctx, e.name, CaptionedCells(row.row, mode, row.cells, kCells));
         }
     }
 }

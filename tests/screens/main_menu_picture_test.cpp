@@ -1,0 +1,145 @@
+// The main menu over the menu scene, drawn by the client's world on the
+// OpenGL backend (offscreen driver) at 800 x 600 from the sample content.
+// What the picture must show is worked out here, not taken from an earlier
+// picture of it:
+//  - the five buttons lie where the layout puts them at 800 x 600 (x = 437,
+//    y = 330 + 65 k at 1024, times 0.781 and truncated; the 800 picture
+//    "Mmain0100" is 118 x 39), and each shows the sample's caption for its
+//    role (single player, LAN, online, settings, quit) and no other's;
+//  - above the horizon, away from every screen, the view shows its clear
+//    colour: with the quality setting Resolution 2 the sky of the menu fog,
+//    (200, 220, 220); with Resolution 1 the fog is black and the far plane at
+//    2000, so nothing but black shows there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <platform/sys.h>
+
+#include "tests/support/caption_search.h"
+#include "tests/support/game_copy.h"
+#include "tests/support/offscreen_root.h"
+
+#include "engine/core/render_view.h"
+#include "engine/image2d/image2d.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "game/world/game_world.h"
+#include "scene/scene_root.h"
+#include "screens/front_end.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// The menu drawn once with the sample's data and the given quality setting.
+RgbaImage DrawMainMenu(int resolution, bool* built) {
+    GameCopy folder("vh_main_menu", GameCopySettings(VH_GAME_DIR, resolution));
+    const fs::path old = fs::current_path();
+    fs::current_path(folder.Bin());
+    plat::FlushPathCache();
+    ResetRenderGlobals();
+    InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    RgbaImage shot;
+    test_support::OffscreenRoot offscreen;
+    offscreen.Open("main menu", kWidth, kHeight, 1);
+    std::vector<uint32_t> pixels;
+    {
+        GameWorld world;
+        world.width = kWidth;
+        world.height = kHeight;
+        // The world keeps the quality its window was made at: code 1 is
+        // Resolution 2, code 2 Resolution 1. The layout follows the width.
+        world.resolutionCode = resolution == 2 ? 1 : 2;
+        g_world = &world;
+        world.Open(offscreen.handle);
+        EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
+        world.state = kStateMenu;
+        *built = g_frontEndHandles.mainMenuRoot != 0;
+        // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
+        EXPECT_NE(world.Front()->character, 0u) << "no preview character";
+        for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);
+        world.Front()->RenderMenu(world.mainView);
+        if (RenderView* view = LookupRenderView(world.mainView)) {
+            DrawLayerIntoView(view, LookupLayer2D(world.mainLayer), 0);
+            EXPECT_EQ(offscreen.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels), plat::gfx::Result::Ok);
+        }
+        world.Close();
+        g_world = nullptr;
+    }
+    offscreen.Close();
+    fs::current_path(old);
+    plat::FlushPathCache();
+    if (pixels.size() != static_cast<size_t>(kWidth * kHeight)) return shot;
+    // Read-back rows come top row first.
+    shot = RgbaImage(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];
+            shot.Set(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    return shot;
+}
+
+// Pixels of the strip above the logos and left of them (no screen covers
+// x < 290, y < 60 at 800 x 600) within `tolerance` of (r, g, b).
+double ShareOfColour(const RgbaImage& shot, int r, int g, int b, int tolerance) {
+    int hit = 0, all = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 290; ++x, ++all) {
+            const uint8_t* p = shot.At(x, y);
+            if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
+                ++hit;
+        }
+    return static_cast<double>(hit) / all;
+}
+
+TEST(MainMenuPicture, EachButtonShowsItsOwnCaptionWhereTheLayoutPutsIt) {
+    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) << "no sample content";
+    bool built = false;
+    const RgbaImage shot = DrawMainMenu(2, &built);
+    if (!built) GTEST_SKIP() << "the main menu screen is not built yet";
+    ASSERT_EQ(shot.width, kWidth);
+    const char* captions[5] = {"SINGLE PLAYER", "LAN GAME", "ONLINE", "SETTINGS", "QUIT"};
+    for (int k = 0; k < 5; ++k) {
+        const test_support::PixelRect button{static_cast<int>(437 * 0.781), static_cast<int>((330 + 65 * k) * 0.781),
+                                             118, 39};
+        SCOPED_TRACE(captions[k]);
+        EXPECT_TRUE(test_support::MissingCaptionWords(shot, button, captions[k]).empty())
+            << "the button at y " << button.y << " does not show its caption";
+        for (int other = 0; other < 5; ++other) {
+            if (other == k) continue;
+            for (const std::string& word : test_support::CaptionWords(captions[other]))
+                EXPECT_FALSE(test_support::FindCaptionWord(shot, button, word)) << word << " shows on the wrong button";
+        }
+    }
+    // Resolution 2: the sky is the fog colour.
+    EXPECT_GT(ShareOfColour(shot, 200, 220, 220, 6), 0.95)
+        << "top left: " << int(shot.At(10, 10)[0]) << "," << int(shot.At(10, 10)[1]) << "," << int(shot.At(10, 10)[2]);
+}
+
+TEST(MainMenuPicture, TheMiddleQualityMenuShowsBlackBeyondItsFarPlane) {
+    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) << "no sample content";
+    bool built = false;
+    const RgbaImage shot = DrawMainMenu(1, &built);
+    if (!built) GTEST_SKIP() << "the main menu screen is not built yet";
+    ASSERT_EQ(shot.width, kWidth);
+    EXPECT_GT(ShareOfColour(shot, 0, 0, 0, 6), 0.95);
+    // The buttons are the same at every quality.
+    const test_support::PixelRect quit{static_cast<int>(437 * 0.781), static_cast<int>(590 * 0.781), 118, 39};
+    EXPECT_TRUE(test_support::FindCaptionWord(shot, quit, "QUIT"));
+}
+
+}  // namespace
