@@ -1062,7 +1062,9 @@ class Driver {
         }
         jumpTop_ = std::max(jumpTop_, p->jumpHeight);
         if (!Seen(kActLand) || p->airborne || !Standing(*p)) return false;
-        if (!Seen(kActTakeOff) || jumpTop_ <= 0.0f) {
+        // The take-off is short: a slow frame of the world may step past it
+        // and show the jump's flight only. The rise is what shows the jump.
+        if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
             Fail("the player landed without a take-off or a rise (actions " + ActionsSeen() + ", top " +
                  std::to_string(jumpTop_) + ")");
             return false;
