@@ -226,6 +226,13 @@ class Driver {
             return Fail("no end after " + std::to_string((wall - wallStepStart_) / 1000) + " s of wall-clock time (" +
                         std::to_string((now - stepStart_) / 1000) + " s of game time)");
         if (g_world == nullptr) return;
+        // The player's moves are watched in every frame of the world, also
+        // while queued input plays out: on a slow machine a whole jump may
+        // pass in the frames a key press is held.
+        if (const Actor* p = Player()) {
+            SeeAction();
+            jumpTop_ = std::max(jumpTop_, p->jumpHeight);
+        }
         if (!queue_.empty()) return;
         Step& s = steps_[current_];
         if (now - stepStart_ > s.timeoutMs)
@@ -1060,8 +1067,9 @@ class Driver {
             Tap(Command(GameWorld::kCmdJump));
             return false;
         }
-        jumpTop_ = std::max(jumpTop_, p->jumpHeight);
-        if (!Seen(kActLand) || p->airborne || !Standing(*p)) return false;
+        // Down again: the landing seen, or (when a slow frame stepped past
+        // it) a rise and feet on the ground.
+        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->airborne || !Standing(*p)) return false;
         // The take-off is short: a slow frame of the world may step past it
         // and show the jump's flight only. The rise is what shows the jump.
         if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
