@@ -36,8 +36,9 @@ constexpr uint32_t kStallMs = 1500, kAsideMs = 1000;
 
 // Frames to run after the region change, so the loading screen fades out.
 constexpr int kSettleFrames = 60;
-// How long the hosted game may take to start.
-constexpr uint32_t kGameStartMs = 30000;
+// How long the hosted game may take to start, in the world's own time (a
+// slow machine's longer frames stretch it).
+constexpr uint32_t kGameStartMs = 120000;
 
 void PressKey(int scanCode, bool down) {
     if (scanCode > 0) plat::NullInput().SetKey(scanCode, down);
@@ -444,6 +445,7 @@ void LevelTestHook::Log(GameWorld& world, const char* what) const {
 
 bool LevelTestHook::Step(GameWorld& world) {
     const bool due = world.steps >= 1.0f;
+    if (due) gameMs_ += static_cast<double>(world.steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
@@ -462,7 +464,7 @@ bool LevelTestHook::Step(GameWorld& world) {
                     return true;
                 }
                 Log(world, "chapter hosted");
-                hostedAt_ = plat::Milliseconds();
+                hostedAt_ = GameMs();
                 phase_ = kWaitForGame;
                 return false;
             }
@@ -472,7 +474,7 @@ bool LevelTestHook::Step(GameWorld& world) {
             return world.stage == nullptr;
         case kWaitForGame:
             if (world.stage == nullptr) {
-                if (plat::Milliseconds() - hostedAt_ < kGameStartMs) return false;
+                if (GameMs() - hostedAt_ < kGameStartMs) return false;
                 Log(world, "no game start");
                 return true;
             }
@@ -568,7 +570,7 @@ void LevelTestHook::Belongings(const GameWorld& world, int* money, int* items) c
 
 bool LevelTestHook::Approach(const GameWorld& world, const float to[3], float reach) {
     MoveKeys keys;
-    const Steer steer = walk_.Next(world, to, reach, plat::Milliseconds(), &keys);
+    const Steer steer = walk_.Next(world, to, reach, GameMs(), &keys);
     HoldMoveKeys(world, keys);
     return steer == Steer::kMoving;
 }

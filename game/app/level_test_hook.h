@@ -161,6 +161,8 @@ class LevelTestHook {
     // Holds the keys of the shared walk towards `to`; false (keys up) once
     // within `reach`.
     bool Approach(const GameWorld& world, const float to[3], float reach);
+    // The world's own time: the steps of the frames it ran, in milliseconds.
+    uint32_t GameMs() const { return static_cast<uint32_t>(gameMs_); }
     // Money and occupied inventory slots of the local player.
     void Belongings(const GameWorld& world, int* money, int* items) const;
 
@@ -183,6 +185,7 @@ class LevelTestHook {
     int moneyBefore_ = 0, itemsBefore_ = 0;
     std::vector<int> earlierDrops_;
     uint32_t hostedAt_ = 0;
+    double gameMs_ = 0.0;
     std::string region_;
     Phase phase_ = kWaitForMenu;
     int frames_ = 0;

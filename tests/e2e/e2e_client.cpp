@@ -131,6 +131,20 @@ constexpr float kNumberReach = 80.0f;
 // this much longer while other blows still show.
 constexpr uint32_t kEffectsSettleMs = 3000, kEffectsQuietMs = 12000;
 
+// Every time below is the world's own (the steps of the frames it ran), so a
+// slow or busy machine, whose frames take longer, only makes the run longer.
+// Wall-clock time only guards against a hang: a step fails after this many
+// times its limit without an end, whatever the world did meanwhile.
+constexpr uint32_t kWallGuardFactor = 6;
+// A key change is held until the world has run this many frames on it, and
+// the pointer's moves and button changes this many, so that the world's
+// input poll and the screens sample each change (at 30 frames a second
+// about what a player's quick press takes).
+constexpr int kHoldFrames = 4, kClickFrames = 5;
+// A key change the world's keyboard does not show within this many of its
+// frames (a screen that reads no keys) is taken as seen.
+constexpr int kSeenFramesCap = 30;
+
 Widget* W(UiHandle h) {
     return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
 }
@@ -194,25 +208,38 @@ class Driver {
     void Frame(GameApp& app) {
         app_ = &app;
         if (finished_) return;
-        const uint32_t now = plat::Milliseconds();
+        CountWorldFrame();
+        const uint32_t now = GameMs(), wall = plat::Milliseconds();
         if (!started_) {
             started_ = true;
             stepStart_ = now;
+            wallStepStart_ = wall;
             if (!x_.Open()) return Fail(x_.Error());
             Log("start", first_ ? "first start, empty save folder" : "restart");
         }
-        RunQueue(now);
+        RunQueue();
+        if (wall - wallStepStart_ > steps_[current_].timeoutMs * kWallGuardFactor)
+            return Fail("no end after " + std::to_string((wall - wallStepStart_) / 1000) + " s of wall-clock time (" +
+                        std::to_string((now - stepStart_) / 1000) + " s of game time)");
         if (g_world == nullptr) return;
+        // The player's moves are watched in every frame of the world, also
+        // while queued input plays out: on a slow machine a whole jump may
+        // pass in the frames a key press is held.
+        if (const Actor* p = Player()) {
+            SeeAction();
+            jumpTop_ = std::max(jumpTop_, p->jumpHeight);
+        }
         if (!queue_.empty()) return;
         Step& s = steps_[current_];
         if (now - stepStart_ > s.timeoutMs)
-            return Fail("timed out after " + std::to_string(s.timeoutMs / 1000) + " s");
+            return Fail("timed out after " + std::to_string(s.timeoutMs / 1000) + " s of game time");
         if (!s.run()) return;
         if (finished_) return;
         Log(s.name, note_.empty() ? "done" : note_.c_str());
         note_.clear();
         ++current_;
         stepStart_ = now;
+        wallStepStart_ = wall;
         memo_ = 0;
         talkLogged_ = false;
         if (current_ == steps_.size()) {
@@ -244,10 +271,27 @@ class Driver {
         uint32_t timeoutMs;
         std::function<bool()> run;
     };
+    // Runs once `delayMs` of game time and `frames` of the world's frames
+    // have passed since the one before, and `until` holds (when given).
     struct Pending {
         uint32_t delayMs;
+        int frames;
+        std::function<bool()> until;
         std::function<void()> act;
     };
+
+    // The world's own time: the steps of the frames it ran (none while it
+    // waits for its next period or loads a level), in milliseconds.
+    void CountWorldFrame() {
+        if (g_world == nullptr || g_world->steps < 1.0f) return;
+        ++worldFrames_;
+        gameTime_ += static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+    }
+    uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
+    // Whether the world's last input poll saw `key` down (or up).
+    bool WorldSees(int key, bool down) const {
+        return g_world != nullptr && key > 0 && key < 256 && ((g_world->keyboardState[key] & 0x80) != 0) == down;
+    }
 
     void Log(const char* step, const char* what) {
         float p[3] = {};
@@ -294,18 +338,34 @@ class Driver {
 
     // ---- input, paced so that the world samples each change
 
-    void RunQueue(uint32_t now) {
+    void RunQueue() {
         while (!queue_.empty()) {
-            if (now - lastRun_ < queue_.front().delayMs) return;
+            const Pending& next = queue_.front();
+            const int frames = static_cast<int>(worldFrames_ - lastRunFrame_);
+            if (GameMs() - lastRun_ < next.delayMs || frames < next.frames) return;
+            if (next.until && !next.until() && frames < kSeenFramesCap) return;
             auto act = std::move(queue_.front().act);
             queue_.pop_front();
-            lastRun_ = now;
+            lastRun_ = GameMs();
+            lastRunFrame_ = worldFrames_;
             act();
         }
     }
-    void Then(uint32_t delayMs, std::function<void()> act) {
-        if (queue_.empty()) lastRun_ = plat::Milliseconds();
-        queue_.push_back({delayMs, std::move(act)});
+    void Queue(Pending p) {
+        if (queue_.empty()) {
+            lastRun_ = GameMs();
+            lastRunFrame_ = worldFrames_;
+        }
+        queue_.push_back(std::move(p));
+    }
+    // After `delayMs` of game time.
+    void Then(uint32_t delayMs, std::function<void()> act) { Queue({delayMs, 0, nullptr, std::move(act)}); }
+    // After `frames` of the world's frames.
+    void ThenFrames(int frames, std::function<void()> act) { Queue({0, frames, nullptr, std::move(act)}); }
+    // Once the world's keyboard shows `key` down (or up), and kHoldFrames more.
+    void ThenSeen(int key, bool down) {
+        Queue({0, 0, [this, key, down] { return WorldSees(key, down); }, [] {}});
+        ThenFrames(kHoldFrames, [] {});
     }
     void Hold(int key, bool down) {
         if (key <= 0 || key > 255 || held_[key] == down) return;
@@ -314,8 +374,9 @@ class Driver {
     }
     void Tap(int key) {
         Then(0, [this, key] { Hold(key, true); });
-        Then(120, [this, key] { Hold(key, false); });
-        Then(120, [] {});
+        ThenSeen(key, true);
+        Then(0, [this, key] { Hold(key, false); });
+        ThenSeen(key, false);
     }
     void ReleaseAllKeys() {
         for (int k = 1; k < 256; ++k) Hold(k, false);
@@ -326,9 +387,9 @@ class Driver {
         if (r.width <= 0 || r.height <= 0) return false;
         const int x = r.x + r.width / 2, y = r.y + r.height / 2;
         Then(0, [this, x, y] { x_.MoveTo(x, y); });
-        Then(150, [this] { x_.Button(1, true); });
-        Then(150, [this] { x_.Button(1, false); });
-        Then(150, [] {});
+        ThenFrames(kClickFrames, [this] { x_.Button(1, true); });
+        ThenFrames(kClickFrames, [this] { x_.Button(1, false); });
+        ThenFrames(kClickFrames, [] {});
         return true;
     }
     void Settle(uint32_t ms) {
@@ -363,7 +424,7 @@ class Driver {
     // The same round whatever blocks the way (the shared walk).
     bool WalkTowards(const float to[2], float reach) {
         MoveKeys keys;
-        return HoldMoveKeys(walk_.Next(*g_world, to, reach, plat::Milliseconds(), &keys), keys);
+        return HoldMoveKeys(walk_.Next(*g_world, to, reach, GameMs(), &keys), keys);
     }
     bool HoldMoveKeys(Steer steer, const MoveKeys& keys) {
         if (steer == Steer::kNoPlayer) return true;
@@ -711,7 +772,7 @@ class Driver {
                 // side first, then in.
                 if (memo_ == 0 && SteerTowards(kPortalSide, 30.0f)) return false;
                 if (memo_ == 0) memo_ = 2;
-                const uint32_t now = plat::Milliseconds();
+                const uint32_t now = GameMs();
                 if (memo_ == 2) {
                     if (SteerTowards(kPortal, 5.0f)) return false;
                     // Inside: the trigger takes the step in; should it have
@@ -999,9 +1060,12 @@ class Driver {
             Tap(Command(GameWorld::kCmdJump));
             return false;
         }
-        jumpTop_ = std::max(jumpTop_, p->jumpHeight);
-        if (!Seen(kActLand) || p->airborne || !Standing(*p)) return false;
-        if (!Seen(kActTakeOff) || jumpTop_ <= 0.0f) {
+        // Down again: the landing seen, or (when a slow frame stepped past
+        // it) a rise and feet on the ground.
+        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->airborne || !Standing(*p)) return false;
+        // The take-off is short: a slow frame of the world may step past it
+        // and show the jump's flight only. The rise is what shows the jump.
+        if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
             Fail("the player landed without a take-off or a rise (actions " + ActionsSeen() + ", top " +
                  std::to_string(jumpTop_) + ")");
             return false;
@@ -1081,7 +1145,7 @@ class Driver {
     // A click on a control, again only after a pause: the window it opens
     // or changes shows a moment later.
     bool ClickPaced(UiHandle h) {
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t now = GameMs();
         if (now - clickAt_ < 2000) return true;
         clickAt_ = now;
         return Click(h);
@@ -1273,7 +1337,7 @@ class Driver {
         if (p == nullptr || w.localStats == nullptr) return false;
         SeeAction();
         const int health = w.localStats->Word(stats_id::kHealth);
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t now = GameMs();
         if (memo_ == 0) {
             memo_ = 1;
             actionsSeen_ = 0;
@@ -1352,7 +1416,7 @@ class Driver {
             if (picture) Shot("system_menu", {h.systemMenuRoot});
             return true;
         }
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t now = GameMs();
         if (now - lastOpen_ > 3000) {
             lastOpen_ = now;
             UiHandle button = h.menuButtons[Hud::kMenuSystem - Hud::kMenuBag];
@@ -1398,7 +1462,7 @@ class Driver {
         };
         float p[3] = {};
         PlayerPosition(w, p);
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t now = GameMs();
         if (bandit_ >= 0) WatchFightEffects(stage->npcs[bandit_].get());
         if (fightPhase_ == 0) {  // seek
             int best = -1;
@@ -1606,20 +1670,25 @@ class Driver {
     }
 
     // The action key as a player fights: a tap starts a chain, then one
-    // press inside each stage's window carries it to the next stage. The key
-    // stays down long enough for the world's step to see it.
+    // press inside each stage's window carries it to the next stage.
     void AttackRhythm() {
         const int key = Command(GameWorld::kCmdAction);
-        const uint32_t now = plat::Milliseconds();
         const ComboTimer* combo = g_comboTimer.get();
         const int stage = combo != nullptr ? combo->CurrentStage() : -1;
         if (stage >= 0 && stage != lastStage_) stagesSeen_ |= 1 << stage;
         lastStage_ = stage;
+        // Each change of the key stays until the world has seen it and run
+        // on it for a few frames.
+        const int since = static_cast<int>(worldFrames_ - attackKeyFrame_);
+        const bool seen = (WorldSees(key, held_[key]) && since >= kHoldFrames) || since >= kSeenFramesCap;
         if (held_[key]) {
-            if (now - attackDownAt_ >= 100) Hold(key, false);
+            if (seen) {
+                Hold(key, false);
+                attackKeyFrame_ = worldFrames_;
+            }
             return;
         }
-        if (now - attackDownAt_ < 200) return;
+        if (!seen) return;
         bool press = true;
         if (stage >= 0) {
             // Inside the window with a margin for the key's way through the
@@ -1631,7 +1700,7 @@ class Driver {
         }
         if (!press) return;
         Hold(key, true);
-        attackDownAt_ = now;
+        attackKeyFrame_ = worldFrames_;
         ++presses_;
     }
 
@@ -1641,7 +1710,9 @@ class Driver {
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;
     size_t current_ = 0;
-    uint32_t stepStart_ = 0, lastRun_ = 0, lastOpen_ = 0;
+    uint32_t stepStart_ = 0, wallStepStart_ = 0, lastRun_ = 0, lastOpen_ = 0;
+    double gameTime_ = 0.0;
+    uint32_t worldFrames_ = 0, lastRunFrame_ = 0;
     bool started_ = false, finished_ = false, failed_ = false;
     int memo_ = 0;
     bool talkLogged_ = false, talkShot_ = false;
@@ -1655,7 +1726,7 @@ class Driver {
     float start_[3] = {};
     int itemsAtStart_ = 0, moneyAtStart_ = 0, potionsBeforeTalk_ = 0;
     int fightPhase_ = 0, bandit_ = -1, itemsBeforeDrop_ = 0, moneyBeforeDrop_ = 0;
-    uint32_t dropWait_ = 0, insideAt_ = 0, attackDownAt_ = 0, fightLogAt_ = 0;
+    uint32_t dropWait_ = 0, insideAt_ = 0, attackKeyFrame_ = 0, fightLogAt_ = 0;
     int lastStage_ = -1, stagesSeen_ = 0, presses_ = 0, banditHealth_ = -1, unreachable_ = -1;
     uint32_t closerAt_ = 0, unreachableAt_ = 0, defeatedAt_ = 0;
     float closest_ = 1e9f;

@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long one run may take under AddressSanitizer on a busy machine.
-constexpr int kRunSeconds = 240;
+// Only a guard against a hang: the driver waits in the client's own time and
+// frames, and a run under AddressSanitizer on a slow or busy machine takes
+// several times what it takes on an idle one.
+constexpr int kRunSeconds = 900;
 
 // The game folder at 1024 x 768, the size of the virtual screen: the
 // full-screen window then shows the frame unscaled, and a click lands where

@@ -145,20 +145,20 @@ bool XInput::Key(int keyNumber, bool down) {
     const KeyCode code = XKeysymToKeycode(display_, sym);
     if (code == 0) return false;
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
     return true;
 }
 
 void XInput::MoveTo(int x, int y) {
     if (display_ == nullptr) return;
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void XInput::Button(int button, bool down) {
     if (display_ == nullptr) return;
     XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), down ? True : False, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void XInput::Type(const char* text) {
@@ -171,7 +171,7 @@ void XInput::Type(const char* text) {
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
     }
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void XInput::Flush() {

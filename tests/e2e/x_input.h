@@ -30,6 +30,9 @@ class XInput {
     // does (WM_DELETE_WINDOW). False when there is no window.
     bool CloseClientWindow();
 
+    // The input calls return once the X server has taken the event (a round
+    // trip, not just a flush), so a busy server cannot hold it back while the
+    // driver counts the client's frames.
     // A stored key number (1 Escape, 28 Enter, 200 up arrow, ...) down or up;
     // false for a key this table does not name.
     bool Key(int keyNumber, bool down);

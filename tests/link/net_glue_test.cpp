@@ -50,7 +50,7 @@ GameCreateOptions Options(int maxPlayersCode, const char* password = nullptr) {
 
 // Real time: the server ticks on its own thread, which a loaded machine may
 // leave waiting for seconds.
-bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 20000) {
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 60000) {
     const uint32_t start = plat::Milliseconds();
     while (!done()) {
         if (plat::Milliseconds() - start > ms) return false;
@@ -210,9 +210,14 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
     gamelink::BitPacket p(gamelink::kClientPacketBytes);
     ASSERT_TRUE(gamelink::WritePlayerEnter(p, e) && bot.Send(p));
 
-    // Nothing arrives until the main thread pumps.
-    plat::SleepMs(300);
-    bot.Update();
+    // Nothing arrives until the main thread pumps, not even once the server
+    // thread has published the bot.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t version = 0;
+            return !host_.Server()->PublishedRoster(&version).empty();
+        },
+        [&] { bot.Update(); }));
     EXPECT_TRUE(reports.empty());
     ASSERT_TRUE(PumpUntil([&] { return !reports.empty() && !reports.back().empty(); }, [&] {
         bot.Update();

@@ -19,6 +19,9 @@ using namespace gamelink;
 
 namespace {
 
+// A datagram on loopback is waited for, not assumed: this only bounds a hang.
+constexpr uint32_t kArrivalGuardMs = 10000;
+
 class RecordingClient : public SessionClient {
   public:
     std::vector<std::string> received;
@@ -412,7 +415,7 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     challenge.type = kPacketChallenge;
     challenge.AppendU32(0x12345678);
     fake.SendTo(challenge.Datagram(), challenge.Size(), from);
-    plat::SleepMs(5);
+    ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
     c.Update();  // reads the challenge
     clock.AdvanceMs(1);
     c.Update();  // the keyed hello goes now, not 250 ms later
@@ -528,7 +531,7 @@ TEST(SessionClient, RepeatedAnswersAverageTheirRoundTrip) {
         p.AppendU32(plat::Milliseconds() - age);
         p.AppendText("record");
         fake.SendTo(p.Datagram(), p.Size(), clientAt);
-        plat::SleepMs(5);
+        EXPECT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
         clock.AdvanceMs(late);
         c.Update();
     };
@@ -692,10 +695,11 @@ TEST(ReliableChannelHostile, EmptyDatagramIsDroppedNotNothingPending) {
     real.AppendText("after");
     tx.SendTo("", 0, at);
     tx.SendTo(real.Datagram(), real.Size(), at);
-    plat::SleepMs(20);
     LinkPacket in;
     NetAddress from;
+    ASSERT_TRUE(rx.CanRead(kArrivalGuardMs));
     EXPECT_EQ(ch.ReceiveFrom(in, &from), ReliableChannel::kRejected);
+    ASSERT_TRUE(rx.CanRead(kArrivalGuardMs));
     EXPECT_GT(ch.ReceiveFrom(in, &from), 0);
     EXPECT_STREQ(in.ReadText(), "after");
     EXPECT_EQ(ch.ReceiveFrom(in, &from), 0);

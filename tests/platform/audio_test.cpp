@@ -15,6 +15,9 @@
 
 namespace {
 
+// Only a guard against a hang: the mixer thread is waited for, not timed.
+constexpr uint32_t kMixGuardMs = 20000;
+
 plat::PcmSound Tone(double seconds, int rate = 22050, int channels = 1, double hz = 440.0) {
     plat::PcmSound pcm;
     pcm.rate = rate;
@@ -86,7 +89,17 @@ TEST(OpenAlAudio, PlaysLoopsAndPlacesSourcesOnTheNullDriver) {
     EXPECT_FLOAT_EQ(p.gain, 0.5f);
     ASSERT_TRUE(dev->Play(src, buffer, true, 0.1));
     EXPECT_TRUE(dev->IsPlaying(src));
-    plat::SleepMs(500);
+    // The mixer runs on its own thread at its own pace: wait until the place
+    // played wraps to the start, which shows the end was passed.
+    double last = dev->Position(src);
+    bool wrapped = false;
+    for (uint32_t start = plat::Milliseconds(); !wrapped && plat::Milliseconds() - start < kMixGuardMs;) {
+        plat::SleepMs(2);
+        const double now = dev->Position(src);
+        wrapped = now < last;
+        last = now;
+    }
+    EXPECT_TRUE(wrapped) << "the mixer never reached the end of the sound";
     EXPECT_TRUE(dev->IsPlaying(src)) << "looping outlives the sound's length";
     dev->Stop(src);
     EXPECT_FALSE(dev->IsPlaying(src));
@@ -108,7 +121,10 @@ TEST(OpenAlAudio, TheWaveFileDriverMixesTheTone) {
         const uint32_t buffer = dev->CreateBuffer(Tone(0.4));
         const uint32_t src = dev->CreateSource(false);
         ASSERT_TRUE(dev->Play(src, buffer, false, 0.0));
-        plat::SleepMs(700);
+        // Played to its end on the mixer's own thread, however long that takes.
+        for (uint32_t start = plat::Milliseconds();
+             dev->IsPlaying(src) && plat::Milliseconds() - start < kMixGuardMs;)
+            plat::SleepMs(5);
         EXPECT_FALSE(dev->IsPlaying(src));
     }
     std::ifstream in(wav, std::ios::binary);

@@ -179,7 +179,7 @@ class BotClient : public SessionClient, public GameEventSink {
 // on its own thread). The limit is generous, as a loaded machine may leave
 // either thread waiting for seconds; a wait that ends early costs nothing.
 inline bool PumpUntil(const std::vector<BotClient*>& bots, const std::function<bool()>& done,
-                      uint32_t limitMs = 20000) {
+                      uint32_t limitMs = 60000) {
     const uint32_t start = plat::Milliseconds();
     while (plat::Milliseconds() - start < limitMs) {
         for (BotClient* b : bots) b->Update();

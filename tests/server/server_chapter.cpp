@@ -127,14 +127,14 @@ int main(int argc, char** argv) {
     const ActorStats fighter = SampleWorld::Fighter(20);
     for (int i = 0; i < kBots; ++i) {
         BotClient& b = *bots[static_cast<size_t>(i)].client;
-        if (!b.ConnectTo(port, 105) || !PumpUntil(all, [&] { return b.GetState() == kSessionConnected; }, 20000)) {
+        if (!b.ConnectTo(port, 105) || !PumpUntil(all, [&] { return b.GetState() == kSessionConnected; }, 60000)) {
             return fail("a bot could not connect");
         }
         b.SendJoin(i == 0 ? HostSettings(4, nullptr, 1) : JoinSettings{});
-        if (!PumpUntil(all, [&] { return b.Count(kMsgGameStart) > 0; }, 20000)) return fail("no game start");
+        if (!PumpUntil(all, [&] { return b.Count(kMsgGameStart) > 0; }, 60000)) return fail("no game start");
         const std::string name = "Bot" + std::to_string(i);
         b.SendEnter(kGate, name.c_str(), bots[static_cast<size_t>(i)].pos, &fighter);
-        if (!PumpUntil(all, [&] { return b.Count(kMsgSceneState) > 0; }, 20000)) return fail("no scene states");
+        if (!PumpUntil(all, [&] { return b.Count(kMsgSceneState) > 0; }, 60000)) return fail("no scene states");
         BitPacket ready(kClientPacketBytes);
         BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
         b.Send(ready);

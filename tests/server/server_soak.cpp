@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
 
     for (int i = 0; i < kBots; ++i) {
         BotClient& b = *bots[i];
-        if (!b.ConnectTo(front, 105) || !pump([&] { return b.GetState() == kSessionConnected; }, 10000)) {
+        if (!b.ConnectTo(front, 105) || !pump([&] { return b.GetState() == kSessionConnected; }, 60000)) {
             return fail("a bot could not connect");
         }
         b.SendJoin(i == 0 ? HostSettings(4) : JoinSettings{});
-        if (!pump([&] { return b.Count(kMsgGameStart) > 0; }, 10000)) return fail("no game start");
+        if (!pump([&] { return b.Count(kMsgGameStart) > 0; }, 60000)) return fail("no game start");
         const std::string name = "Bot" + std::to_string(i);
         b.SendEnter(1, name.c_str());
-        if (!pump([&] { return b.Count(kMsgEntityList) > 0; }, 10000)) return fail("no entity list");
+        if (!pump([&] { return b.Count(kMsgEntityList) > 0; }, 60000)) return fail("no entity list");
         BitPacket ready(kClientPacketBytes);
         BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
         b.Send(ready);

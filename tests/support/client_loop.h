@@ -37,11 +37,18 @@ inline double Pass(GameApp& app) {
     return g_world != nullptr && g_world->steps >= 1.0f ? ms : -1.0;
 }
 
-// Passes until `done` holds or `limitMs` ran out.
+// A wait that sees no end in this many times its limit of wall-clock time
+// gives up, however few frames the world ran meanwhile.
+constexpr uint32_t kWallGuardFactor = 6;
+
+// Passes until `done` holds, or until the world has run `limitMs` worth of
+// its frames (30 a second): a slow or busy machine only takes longer.
 inline bool RunUntil(GameApp& app, const std::function<bool()>& done, uint32_t limitMs) {
     const uint32_t start = plat::Milliseconds();
-    while (!app.quit && plat::Milliseconds() - start < limitMs) {
-        Pass(app);
+    const int64_t limitFrames = static_cast<int64_t>(limitMs) * 30 / 1000;
+    for (int64_t frames = 0; !app.quit && frames < limitFrames &&
+                             plat::Milliseconds() - start < limitMs * kWallGuardFactor;) {
+        if (Pass(app) >= 0) ++frames;
         if (done()) return true;
         plat::SleepMs(1);
     }

@@ -3,9 +3,12 @@
 // on the null input backend (VH_INPUT=null) and typed text arrives as
 // character messages. A script is a list of steps, each waiting until its
 // condition holds and then queueing input; queued input is given one event at
-// a time, kEventGapMs apart, so the world samples a press and its release in
-// separate input steps.
-// Call Frame() once after every world frame. Main thread only.
+// a time, kEventGapFrames of the world's frames apart, so the world samples a
+// press and its release in separate input steps. Waits count the world's
+// frames too, so a slow or busy machine only makes the script run longer; the
+// wall clock only guards against a hang.
+// Call Frame() after every pass of the client's loop (it acts on the passes
+// in which the world ran a frame). Main thread only.
 #pragma once
 
 #include <platform/input.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/game_world.h"
 #include "ui/ui_manager.h"
 #include "ui/widget.h"
 
@@ -30,20 +34,24 @@ class UiDriver {
     using Condition = std::function<bool()>;
     using Action = std::function<void()>;
 
-    static constexpr uint32_t kEventGapMs = 120;
+    static constexpr int kEventGapFrames = 4;
+    // A step that waits this many times its time without an end fails
+    // whatever the world did meanwhile.
+    static constexpr uint32_t kWallGuardFactor = 6;
 
     explicit UiDriver(const char* who) : who_(who) {}
 
     void SetWindow(plat::WindowHandle window) { window_ = window; }
 
     // ---- the script
-    // Waits (at most `timeoutMs`) until `ready`, then runs `act`.
+    // Waits until `ready`, then runs `act`; fails after `timeoutMs` of the
+    // world's frames (30 a second).
     void Then(const char* what, Condition ready, Action act = {}, uint32_t timeoutMs = 30000) {
         steps_.push_back(Step{what, std::move(ready), std::move(act), timeoutMs});
     }
     // Runs `act` at once when its turn comes.
     void Do(const char* what, Action act) { Then(what, [] { return true; }, std::move(act)); }
-    // Waits this many frames.
+    // Waits this many of the world's frames.
     void WaitFrames(const char* what, int frames) {
         auto left = std::make_shared<int>(frames);
         Then(what, [left] { return --*left <= 0; });
@@ -54,10 +62,19 @@ class UiDriver {
     // One frame: the next queued input event, or the script's next step.
     void Frame() {
         if (failed_ || Done()) return;
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t wall = plat::Milliseconds();
+        if (next_ < steps_.size() && steps_[next_].started &&
+            wall - steps_[next_].wallSince > steps_[next_].timeoutMs * kWallGuardFactor) {
+            std::fprintf(stderr, "%s: FAILED waiting for: %s (no end in %u s of wall-clock time)\n", who_,
+                         steps_[next_].what.c_str(), (wall - steps_[next_].wallSince) / 1000);
+            failed_ = true;
+            return;
+        }
+        if (g_world == nullptr || g_world->steps < 1.0f) return;
+        ++frames_;
         if (!events_.empty()) {
-            if (now - lastEvent_ < kEventGapMs) return;
-            lastEvent_ = now;
+            if (frames_ - lastEvent_ < kEventGapFrames) return;
+            lastEvent_ = frames_;
             Action e = std::move(events_.front());
             events_.pop_front();
             e();
@@ -66,7 +83,8 @@ class UiDriver {
         Step& s = steps_[next_];
         if (!s.started) {
             s.started = true;
-            s.since = now;
+            s.since = frames_;
+            s.wallSince = wall;
         }
         if (s.ready()) {
             std::fprintf(stderr, "%s: %s\n", who_, s.what.c_str());
@@ -74,11 +92,13 @@ class UiDriver {
             ++next_;
             return;
         }
-        if (now - s.since > s.timeoutMs) {
+        if (static_cast<int64_t>(frames_ - s.since) * 1000 > static_cast<int64_t>(s.timeoutMs) * kWorldFramesPerSecond) {
             std::fprintf(stderr, "%s: FAILED waiting for: %s\n", who_, s.what.c_str());
             failed_ = true;
         }
     }
+    // The world's frames counted so far.
+    int WorldFrames() const { return frames_; }
 
     // ---- input
     // Moves the pointer to (x, y): the window's pointer position and a small
@@ -163,14 +183,16 @@ class UiDriver {
         Action act;
         uint32_t timeoutMs;
         bool started = false;
-        uint32_t since = 0;
+        int since = 0;
+        uint32_t wallSince = 0;
     };
+    static constexpr int kWorldFramesPerSecond = 30;
     const char* who_;
     plat::WindowHandle window_ = nullptr;
     std::vector<Step> steps_;
     size_t next_ = 0;
     std::deque<Action> events_;
-    uint32_t lastEvent_ = 0;
+    int frames_ = 0, lastEvent_ = -kEventGapFrames;
     bool failed_ = false;
 };
 

@@ -151,6 +151,7 @@ class ChapterOneMoves : public ::testing::Test {
             if (client_loop::Pass(*app_) >= 0) {
                 ++done;
                 steps_ += g_world->steps;
+                gameMs_ += static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->action) seen.push_back(p->action);
                     highest_ = std::max(highest_, p->jumpHeight);
@@ -184,6 +185,8 @@ class ChapterOneMoves : public ::testing::Test {
     std::unique_ptr<GameApp> app_;
     float highest_ = 0.0f;
     float steps_ = 0.0f;  // game steps the world frames ran (a busy machine runs more a frame)
+    double gameMs_ = 0.0;  // the world's own time over the whole test, for the walks' clocks
+    uint32_t GameMs() const { return static_cast<uint32_t>(gameMs_); }
 };
 
 }  // namespace
@@ -306,7 +309,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     size_t kick = 0;  // while down: where in `seen` the kick began
     for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.mayMove); ++frame) {
         MoveKeys keys;
-        const uint32_t now = plat::Milliseconds();
+        const uint32_t now = GameMs();
         if (down && !upAgain) {
             HoldMoveKeys(Steer::kArrived, keys);
         } else if (const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber)) {
@@ -349,7 +352,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     walk.Reset();
     for (int frame = 0; frame < 30; ++frame) {
         MoveKeys keys;
-        HoldMoveKeys(walk.Next(*g_world, open, 5.0f, plat::Milliseconds(), &keys), keys);
+        HoldMoveKeys(walk.Next(*g_world, open, 5.0f, GameMs(), &keys), keys);
         Frames(1);
     }
     HoldMoveKeys(Steer::kArrived, {});

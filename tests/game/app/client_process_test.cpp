@@ -23,9 +23,10 @@ namespace {
 using RunResult = test_support::ProcessRun;
 
 // Runs the client in `binDir` with `env` added to the environment; its output
-// is captured. A client that does not finish within `limitMs` (a minute) is
-// killed.
-RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env, int limitMs = 60000) {
+// is captured. The client's own visit counts its frames; `limitMs` of wall
+// clock only guards against a hang (a client still running then is killed),
+// so it leaves a slow or busy machine several times the usual run.
+RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env, int limitMs = 240000) {
     test_support::ProcessLaunch launch;
     launch.program = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
     launch.folder = binDir;
@@ -160,7 +161,7 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
     const RunResult r = RunClient(game.Bin(),
                                   {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1", "VH_HOST_CHAPTER=1",
                                    "VH_FIGHT=1", "VH_FIGHT_FRAMES=4500", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                                  240000);
+                                  900000);
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ASSERT_NE(r.log.find("LevelHook: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n" << r.log;
     const size_t defeated = r.log.find("LevelHook: bandit defeated");

@@ -37,7 +37,9 @@ namespace {
 
 constexpr uint32_t kLoopback = gamelink::NetAddress::kLoopback;
 
-bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 10000) {
+// Real time: the server ticks on its own thread. The limit only guards
+// against a hang, so it leaves a slow or busy machine ample room.
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 60000) {
     const uint32_t start = plat::Milliseconds();
     while (!done()) {
         if (plat::Milliseconds() - start > ms) return false;

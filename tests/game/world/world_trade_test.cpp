@@ -177,8 +177,9 @@ class WorldTradeTest : public ::testing::Test {
         SetRulesDatabase(nullptr);
     }
 
-    // Pumps both clients on this thread until `done`.
-    bool PumpBoth(const std::function<bool()>& done, uint32_t limitMs = 15000) {
+    // Pumps both clients on this thread until `done`. The server ticks on its
+    // own thread in real time; the limit only guards against a hang.
+    bool PumpBoth(const std::function<bool()>& done, uint32_t limitMs = 60000) {
         const uint32_t start = plat::Milliseconds();
         while (plat::Milliseconds() - start < limitMs) {
             a_->client->Update();

@@ -220,15 +220,16 @@ int Join(uint16_t port) {
     fs::current_path(game / "bin");
     UiDriver d("lan_round guest");
     ToTheLobby(d, "Guest");
-    // The search ran when LAN was chosen; refresh until the host answers.
-    auto lastRefresh = std::make_shared<uint32_t>(plat::Milliseconds());
+    // The search ran when LAN was chosen; refresh until the host answers,
+    // every two seconds of the world's frames.
+    auto lastRefresh = std::make_shared<int>(0);
     d.Then("the host's game is listed",
            [&d, lastRefresh] {
                int32_t rows = 0;
                UiSendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
                if (rows > 0) return true;
-               if (plat::Milliseconds() - *lastRefresh > 2000) {
-                   *lastRefresh = plat::Milliseconds();
+               if (d.WorldFrames() - *lastRefresh > 60) {
+                   *lastRefresh = d.WorldFrames();
                    d.Click([] { return In(W().lobbyRoot, LobbyScreen::kRefresh); });
                }
                return false;
