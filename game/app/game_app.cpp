@@ -106,6 +106,10 @@ int GameApp::OnFrame() {
     return 0;
 }
 
+double GameApp::IdleSeconds() {
+    return g_world != nullptr && !quit ? g_world->SecondsToNextStep() : 0.0;
+}
+
 void GameApp::ReleaseAll() {
     GetWorldLinkHooks().ShutdownLocalServer();
     DestroyProgramManagers(&LogDeleted);
