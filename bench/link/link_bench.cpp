@@ -307,9 +307,11 @@ int main(int argc, char** argv) {
         std::map<std::string, double> rate;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
+            // A single run, or the median of repetitions (which comes after them).
             for (const Run& r : runs) {
                 auto c = r.counters.find("Gbit_per_s");
-                if (c != r.counters.end() && !r.error_occurred) rate[r.benchmark_name()] = c->second;
+                if (c == r.counters.end() || r.error_occurred) continue;
+                if (r.aggregate_name.empty() || r.aggregate_name == "median") rate[r.run_name.function_name] = c->second;
             }
         }
         void Finalize() override {
