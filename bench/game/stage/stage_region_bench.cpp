@@ -1,6 +1,6 @@
 // Chapter 1 of the sample content (the courtyard and the gate) loaded by a
 // stage through the pack region loader, beside the sample's one-region versus
-// arena loaded the same way, in turns; and frames of the courtyard with the
+// arena loaded the same way, in turns, each from cold; and frames of the courtyard with the
 // sample's player standing in it: the scene's object animation, octree
 // culling, the stage frame and a draw at 1024x768 on the OpenGL backend
 // (llvmpipe without a GPU; the offscreen driver when no display is set).
@@ -81,42 +81,48 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// Seconds to load `file` into a new stage and leave it again; negative when
-// it did not load.
-double LoadOnce(Level& level, const char* file, int wantRegions) {
+// Seconds to load `file` into a new stage and leave it again, cold: a root
+// of its own (no model, texture or scene kept from an earlier load), whose
+// opening is not counted. Negative when it did not load.
+double LoadOnce(const char* file, int wantRegions) {
+    Level level;
+    if (!level.Open()) {
+        level.Close();
+        return -1.0;
+    }
     const auto t0 = std::chrono::steady_clock::now();
-    Stage stage;
-    stage.loader = level.loader.get();
-    stage.services = &level.services;
-    stage.Init(level.root, file);
-    const bool ok = stage.regionCount == wantRegions && stage.scene != nullptr;
-    stage.Exit();
-    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0;
+    bool ok;
+    {
+        Stage stage;
+        stage.loader = level.loader.get();
+        stage.services = &level.services;
+        stage.Init(level.root, file);
+        ok = stage.regionCount == wantRegions && stage.scene != nullptr;
+        stage.Exit();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    level.Close();
+    return ok ? seconds : -1.0;
 }
 
 double g_chapterMs = 0, g_arenaMs = 0;
 
 // Chapter 1 and the arena in turns, the arena first in every other pair.
 void LoadChapterBesideArena(benchmark::State& state) {
-    Level level;
-    if (!level.Open()) {
-        state.SkipWithError("no engine root or sample packs (run scripts/make-sample.sh)");
-        level.Close();
-        return;
-    }
     std::vector<double> chapter, arena, ratios;
     int pair = 0;
     for (auto _ : state) {
         double c, a;
         if (pair++ % 2 == 0) {
-            c = LoadOnce(level, kChapterLevel, 2);
-            a = LoadOnce(level, kArenaLevel, 1);
+            c = LoadOnce(kChapterLevel, 2);
+            a = LoadOnce(kArenaLevel, 1);
         } else {
-            a = LoadOnce(level, kArenaLevel, 1);
-            c = LoadOnce(level, kChapterLevel, 2);
+            a = LoadOnce(kArenaLevel, 1);
+            c = LoadOnce(kChapterLevel, 2);
         }
         if (c < 0 || a < 0) {
-            state.SkipWithError(c < 0 ? "chapter 1 did not load" : "the arena did not load");
+            state.SkipWithError(c < 0 ? "chapter 1 did not load (no sample content? run scripts/make-sample.sh)"
+                                      : "the arena did not load");
             break;
         }
         chapter.push_back(c);
@@ -130,7 +136,6 @@ void LoadChapterBesideArena(benchmark::State& state) {
         state.counters["arena_ms"] = g_arenaMs;
         state.counters["ratio"] = Median(ratios);
     }
-    level.Close();
 }
 
 void CourtyardFrame(benchmark::State& state) {
@@ -176,7 +181,7 @@ void CourtyardFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoadChapterBesideArena)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(LoadChapterBesideArena)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CourtyardFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
