@@ -7,7 +7,7 @@ set(VH_UNITY_SKIP
   characters/action_controllers.cpp
   characters/overhead_plate.cpp
   characters/stat_rules.cpp
-  effects/effect_samples.cpp
+  effects/game_effect_samples.cpp
   engine/render/scene_renderer.cpp
   game/stage/scene.cpp
   game/stage/shadows.cpp
@@ -23,6 +23,11 @@ set(VH_UNITY_SKIP
   middleware/net/gnw_twin_socket.cpp
   middleware/net/gnw_udp_channel.cpp
   screens/front_end_context.cpp
+  screens/frontend/account_check_dialog.cpp
+  screens/frontend/chapter_screen.cpp
+  screens/frontend/front_end_quiz.cpp
+  screens/frontend/game_options_screen.cpp
+  screens/frontend/load_game_screen.cpp
   screens/frontend/menu_settings_screen.cpp
   screens/frontend/network_pictures.cpp
   screens/frontend/options_pictures.cpp
@@ -31,18 +36,22 @@ set(VH_UNITY_SKIP
   screens/ingame/hud.cpp
   screens/ingame/inventory_pictures.cpp
   screens/ingame/inventory_screen.cpp
+  screens/ingame/quiz_dialog.cpp
   screens/ingame/shop_screen.cpp
   screens/ingame/system_menu.cpp
+  screens/ingame/team_result_board.cpp
   screens/ingame/trade_dialog.cpp
-  server/server_player.cpp
   tests/game/stage_files/trigger_file_test.cpp
   tests/middleware/net/twin_socket_test.cpp
   tests/screens/mission_notes_test.cpp
+  tests/server/server_object_test.cpp
+  tests/server/versus_arena_test.cpp
+  tests/settings_tool/config_dialog_test.cpp
   tools/samplegen/actor_content.cpp
   tools/samplegen/arena_content.cpp
   tools/samplegen/arena_server_content.cpp
   tools/samplegen/character_content.cpp
-  tools/samplegen/front_end_content.cpp
+  tools/samplegen/database_content.cpp
   tools/samplegen/ingame_content.cpp
   tools/samplegen/ingame_window_content.cpp
   tools/samplegen/network_screen_content.cpp

@@ -20,12 +20,31 @@ float BitsFloat(uint32_t u) {
     return f;
 }
 
-uint32_t LowMask(int n) {
-    return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
-}
+using bitfield::LowMask;
+using bitfield::LoadWord;
+using bitfield::StoreWord;
 
 // Buffers are at most 64 KB of bits so every bit index fits a u32 with room.
 constexpr size_t kMaxBytes = 1u << 16;
+
+float DirectionAngle(uint32_t q, int n) {
+    return static_cast<float>(q) * kTwoPi / static_cast<float>(LowMask(n));
+}
+
+// Every direction the messages carry is 8 bits or fewer: their cosines and
+// sines are worked out once, by the same formula, instead of per read.
+constexpr int kTabledDirectionBits = 8;
+struct DirectionTable {
+    float x[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+    float y[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+    DirectionTable() {
+        for (int n = 1; n <= kTabledDirectionBits; ++n)
+            for (uint32_t q = 0; q <= LowMask(n); ++q) {
+                x[n][q] = std::cos(DirectionAngle(q, n));
+                y[n][q] = std::sin(DirectionAngle(q, n));
+            }
+    }
+};
 
 }  // namespace
 
@@ -40,6 +59,7 @@ BitBuffer::BitBuffer(size_t byteCount) {
 }
 
 void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
+    tailAt_ = kNoTail;
     owned_.reset();
     wdata_ = nullptr;
     rdata_ = data;
@@ -54,6 +74,7 @@ void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
 
 void BitBuffer::Allocate(size_t byteCount) {
     if (byteCount > kMaxBytes) byteCount = kMaxBytes;
+    tailAt_ = kNoTail;
     owned_.reset();
     wdata_ = nullptr;
     if (byteCount >= 1) {
@@ -75,10 +96,33 @@ void BitBuffer::Reset() {
 }
 
 bool BitBuffer::WriteBits(uint32_t value, int n) {
+    return PutBits(value, n);
+}
+
+// Every write the fast path leaves: a refusal, a field in the last 8 bytes
+// or one over bits already written (a field patched after later ones).
+bool BitBuffer::PutBitsSlow(uint32_t value, int n) {
+    tailAt_ = kNoTail;
     if (n < 0 || n > 32 || !wdata_ || cursor_ + static_cast<uint32_t>(n) > capacity_) {
         bad_ = true;
         return false;
     }
+    const uint32_t byte = cursor_ >> 3;
+    if (byte + 8 <= capacity_ >> 3) {
+        const int bit = static_cast<int>(cursor_ & 7);
+        const uint64_t mask = static_cast<uint64_t>(LowMask(n)) << bit;
+        const uint64_t field = static_cast<uint64_t>(value) << bit & mask;
+        StoreWord(wdata_ + byte, (LoadWord(wdata_ + byte) & ~mask) | field);
+    } else {
+        WriteTail(value, n);
+    }
+    cursor_ += static_cast<uint32_t>(n);
+    if (cursor_ > length_) length_ = cursor_;
+    return true;
+}
+
+// The byte-by-byte form for the buffer's last bytes; the cursor stays put.
+void BitBuffer::WriteTail(uint32_t value, int n) {
     uint32_t c = cursor_;
     int left = n;
     while (left > 0) {
@@ -91,20 +135,28 @@ bool BitBuffer::WriteBits(uint32_t value, int n) {
         c += static_cast<uint32_t>(chunk);
         left -= chunk;
     }
-    cursor_ = c;
-    if (cursor_ > length_) length_ = cursor_;
-    return true;
 }
 
 bool BitBuffer::WriteFloatBits(float value, int n) {
-    return BitBuffer::WriteBits(FloatBits(value) & LowMask(n), n);
+    return PutBits(FloatBits(value) & LowMask(n), n);
 }
 
 bool BitBuffer::ReadBits(uint32_t* out, int n) {
+    return GetBits(out, n);
+}
+
+bool BitBuffer::GetBitsSlow(uint32_t* out, int n) {
     if (n < 0 || n > 32 || !rdata_ || cursor_ + static_cast<uint32_t>(n) > readLimit_) {
         bad_ = true;
         return false;
     }
+    const uint32_t v = ReadTail(n);
+    cursor_ += static_cast<uint32_t>(n);
+    if (out) *out = v;
+    return true;
+}
+
+uint32_t BitBuffer::ReadTail(int n) const {
     uint32_t c = cursor_;
     uint32_t v = 0;
     int got = 0;
@@ -116,14 +168,12 @@ bool BitBuffer::ReadBits(uint32_t* out, int n) {
         got += chunk;
         c += static_cast<uint32_t>(chunk);
     }
-    cursor_ = c;
-    if (out) *out = v;
-    return true;
+    return v;
 }
 
 bool BitBuffer::ReadFloatBits(float* out, int n) {
     uint32_t u = 0;
-    if (!ReadBits(&u, n)) return false;
+    if (!GetBits(&u, n)) return false;
     if (out) *out = BitsFloat(u);
     return true;
 }
@@ -137,6 +187,7 @@ bool BitBuffer::CopyTo(BitBuffer& dest) const {
         return false;
     }
     if (bytes) std::memcpy(dest.wdata_ + startByte, rdata_, bytes);
+    dest.tailAt_ = kNoTail;
     dest.cursor_ += length_;
     dest.length_ = dest.cursor_;
     return true;
@@ -197,22 +248,12 @@ void BitPacket::Reset() {
     finished_ = 0;
 }
 
-void BitPacket::TrackWrite(bool ok) {
-    if (!ok || bitLength_ < 0) {
-        bitLength_ = -1;
-        return;
-    }
-    bitLength_ = static_cast<int32_t>(Cursor());
-}
-
 bool BitPacket::WriteBits(uint32_t value, int n) {
-    const bool ok = BitBuffer::WriteBits(value, n);
-    TrackWrite(ok);
-    return ok;
+    return Put(value, n);
 }
 
 bool BitPacket::WriteFloatBits(float value, int n) {
-    return WriteBits(FloatBits(value) & LowMask(n), n);
+    return Put(FloatBits(value) & LowMask(n), n);
 }
 
 bool BitPacket::Finish() {
@@ -225,7 +266,7 @@ bool BitPacket::Finish() {
         bitLength_ = -1;
         return false;
     }
-    return WriteBits(v, 8);
+    return Put(v, 8);
 }
 
 size_t BitPacket::SendSize() const {
@@ -235,7 +276,7 @@ size_t BitPacket::SendSize() const {
 
 bool BitPacket::WriteBytes(const uint8_t* bytes, size_t n) {
     bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) ok = WriteBits(bytes[i], 8);
+    for (size_t i = 0; i < n && ok; ++i) ok = Put(bytes[i], 8);
     return ok;
 }
 
@@ -246,7 +287,7 @@ bool BitPacket::ReadBytes(uint8_t* bytes, size_t n) {
     }
     for (size_t i = 0; i < n; ++i) {
         uint32_t v = 0;
-        ReadBits(&v, 8);
+        GetBits(&v, 8);
         bytes[i] = static_cast<uint8_t>(v);
     }
     return true;
@@ -276,13 +317,13 @@ bool BitPacket::WriteString(const char* text, int lengthBits) {
     size_t len = text ? std::strlen(text) : 0;
     const size_t maxLen = (size_t{1} << lengthBits) - 1;
     if (len > maxLen) len = maxLen;
-    if (!WriteBits(static_cast<uint32_t>(len), lengthBits)) return false;
+    if (!Put(static_cast<uint32_t>(len), lengthBits)) return false;
     return WriteBytes(reinterpret_cast<const uint8_t*>(text), len);
 }
 
 bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {
     uint32_t len = 0;
-    if (lengthBits <= 0 || lengthBits > 16 || !ReadBits(&len, lengthBits)) {
+    if (lengthBits <= 0 || lengthBits > 16 || !GetBits(&len, lengthBits)) {
         bad_ = true;
         return false;
     }
@@ -293,7 +334,7 @@ bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {
     size_t stored = 0;
     for (uint32_t i = 0; i < len; ++i) {
         uint32_t v = 0;
-        ReadBits(&v, 8);
+        GetBits(&v, 8);
         if (out && stored + 1 < capacity) out[stored++] = static_cast<char>(v);
     }
     if (out && capacity > 0) out[stored] = '\0';
@@ -323,16 +364,22 @@ bool BitPacket::WriteDirection(float x, float y, int n) {
         bad_ = true;
         return false;
     }
-    return WriteBits(QuantiseDirection(x, y, n), n);
+    return Put(QuantiseDirection(x, y, n), n);
 }
 
 bool BitPacket::ReadDirection(float* x, float* y, int n) {
     uint32_t q = 0;
-    if (n <= 0 || n > 31 || !ReadBits(&q, n)) {
+    if (n <= 0 || n > 31 || !GetBits(&q, n)) {
         bad_ = true;
         return false;
     }
-    const float angle = static_cast<float>(q) * kTwoPi / static_cast<float>(LowMask(n));
+    if (n <= kTabledDirectionBits) {
+        static const DirectionTable table;
+        if (x) *x = table.x[n][q];
+        if (y) *y = table.y[n][q];
+        return true;
+    }
+    const float angle = DirectionAngle(q, n);
     if (x) *x = std::cos(angle);
     if (y) *y = std::sin(angle);
     return true;

@@ -9,11 +9,37 @@
 // must drop the whole message.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace gamelink {
+
+namespace bitfield {
+inline uint32_t LowMask(int n) {
+    return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
+}
+// Bits go least significant first, so a little-endian word read at a byte
+// holds that byte's bits first; other hosts assemble the word byte by byte.
+inline uint64_t LoadWord(const uint8_t* p) {
+    uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    }
+    return w;
+}
+inline void StoreWord(uint8_t* p, uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &w, sizeof w);
+    } else {
+        for (int i = 0; i < 8; ++i, w >>= 8) p[i] = static_cast<uint8_t>(w);
+    }
+}
+}  // namespace bitfield
 
 class BitStream {
   public:
@@ -69,12 +95,57 @@ class BitBuffer : public BitStream {
     // Turns this buffer into a reader over the caller's bytes.
     void AttachRead(const uint8_t* data, size_t count);
 
+    // The common cases inline: a field appended with 8 bytes of room, and a
+    // field read with 8 bytes left. A field spans at most 5 bytes (7 + 32
+    // bits), so one 64-bit word at its first byte holds it whole. Appending,
+    // the bits past the field belong to no message yet: they are cleared
+    // rather than read back (reading the word the last append has just
+    // stored stalls the processor); the bits before the cursor are kept.
+    bool PutBits(uint32_t value, int n) {
+        const uint32_t byte = cursor_ >> 3;
+        if (static_cast<unsigned>(n) > 32 || cursor_ != length_ || byte + 8 > capacity_ >> 3 ||
+            cursor_ + static_cast<uint32_t>(n) > capacity_ || !wdata_)
+            return PutBitsSlow(value, n);
+        const int bit = static_cast<int>(cursor_ & 7);
+        // The byte under the cursor is the one the last append left in
+        // tail_; reading it back from the buffer would wait on that store.
+        const uint32_t under = cursor_ == tailAt_ ? tail_ : wdata_[byte];
+        const uint64_t word = (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
+        bitfield::StoreWord(wdata_ + byte, word);
+        cursor_ += static_cast<uint32_t>(n);
+        length_ = cursor_;
+        tailAt_ = cursor_;
+        tail_ = static_cast<uint8_t>(word >> ((cursor_ >> 3) - byte) * 8);
+        return true;
+    }
+    bool GetBits(uint32_t* out, int n) {
+        const uint32_t byte = cursor_ >> 3;
+        if (static_cast<unsigned>(n) > 32 || byte + 8 > capacity_ >> 3 ||
+            cursor_ + static_cast<uint32_t>(n) > readLimit_ || !rdata_)
+            return GetBitsSlow(out, n);
+        const uint32_t v =
+            static_cast<uint32_t>(bitfield::LoadWord(rdata_ + byte) >> (cursor_ & 7)) & bitfield::LowMask(n);
+        cursor_ += static_cast<uint32_t>(n);
+        if (out) *out = v;
+        return true;
+    }
+
     // Reads stop here (the capacity, or a received packet's data bits).
     uint32_t readLimit_ = 0;
     bool bad_ = false;
 
   private:
+    bool PutBitsSlow(uint32_t value, int n);
+    bool GetBitsSlow(uint32_t* out, int n);
+    void WriteTail(uint32_t value, int n);
+    uint32_t ReadTail(int n) const;
+
     std::unique_ptr<uint8_t[]> owned_;
+    // The byte holding bit tailAt_ as the last append stored it; any other
+    // change to the bytes moves tailAt_ out of reach.
+    static constexpr uint32_t kNoTail = 0xFFFFFFFFu;
+    uint32_t tailAt_ = kNoTail;
+    uint8_t tail_ = 0;
     uint8_t* wdata_ = nullptr;
     const uint8_t* rdata_ = nullptr;
     uint32_t cursor_ = 0;
@@ -82,7 +153,7 @@ class BitBuffer : public BitStream {
     uint32_t capacity_ = 0;
 };
 
-class BitPacket : public BitBuffer {
+class BitPacket final : public BitBuffer {
   public:
     // An empty packet for sending with a zeroed buffer of its own.
     explicit BitPacket(size_t capacityBytes);
@@ -131,7 +202,18 @@ class BitPacket : public BitBuffer {
   private:
     BitPacket(const uint8_t* data, size_t count);
     void SetReceived(size_t count);
-    void TrackWrite(bool ok);
+    void TrackWrite(bool ok) {
+        if (!ok || bitLength_ < 0) {
+            bitLength_ = -1;
+            return;
+        }
+        bitLength_ = static_cast<int32_t>(Cursor());
+    }
+    bool Put(uint32_t value, int n) {
+        const bool ok = PutBits(value, n);
+        TrackWrite(ok);
+        return ok;
+    }
 
     uint32_t sendOptions_ = 0;
     int32_t bitLength_ = 0;

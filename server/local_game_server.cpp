@@ -357,12 +357,12 @@ void LocalGameServer::PublishGameInfo() {
 // ---------------------------------------------------------------- dispatch
 
 void LocalGameServer::OnMessage(int clientId, const uint8_t* data, size_t length) {
-    auto packet = BitPacket::FromBytes(data, length);
+    received_.AttachReceived(data, length);
     int code = -1;
-    if (!packet || packet->IsBad() || !gamelink::ReadMessageCode(*packet, &code)) return;
+    if (received_.IsBad() || !gamelink::ReadMessageCode(received_, &code)) return;
     if (!gamelink::FindMessageShape(kFromClient, code)) return;
     inHandler_ = true;
-    Dispatch(clientId, code, *packet);
+    Dispatch(clientId, code, received_);
     inHandler_ = false;
 }
 

@@ -205,6 +205,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     bool running_ = false;
     uint32_t snapshotCount_ = 0;
     gamelink::BitPacket send_;
+    // Each received message is read in place through this one packet.
+    gamelink::BitPacket received_{0};
     SceneStateRegistry sceneStates_;
     bool raceFlag_ = false;
     int clientCount_ = 0;

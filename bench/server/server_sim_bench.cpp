@@ -1,11 +1,16 @@
 // The simulation's share of one core: one scene of chapter 1's courtyard
-// stepped 15 times a second with 64 players and 200 bandits that choose
-// targets, chase, strike and separate. Reports the tick cost per player
-// (players alone) and per bandit (the extra cost of the bandits, divided
-// among them), each as a share of one core at 15 ticks a second.
+// stepped 15 times a second (the server world's update rate) with players and
+// bandits that choose targets, chase, strike and separate. Reports the cost
+// per player (64 players, no bandits) and per bandit at a fixed player count:
+// a bandit's cost grows with the players it weighs as targets, so the figure
+// is the step from 100 to 200 bandits with the players held at 64, and again
+// with one player. Each as a share of one core at 15 updates a second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -87,26 +92,35 @@ void BM_SceneTick(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SceneTick)->UseManualTime()->Unit(benchmark::kMicrosecond)->Args({64, 0})->Args({64, 200})->Args({1, 200});
+BENCHMARK(BM_SceneTick)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Args({64, 0})
+    ->Args({64, 100})
+    ->Args({64, 200})
+    ->Args({1, 100})
+    ->Args({1, 200});
 
-// Per player and per bandit from the runs above: share(64, 0) / 64 and
-// (share(64, 200) - share(64, 0)) / 200; printed by the run below.
+// Per player and per bandit from the runs above: share(64, 0) / 64, and
+// (share(P, 200) - share(P, 100)) / 100 at P = 64 and P = 1; printed by the
+// run below.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Reporter : benchmark::ConsoleReporter {
-        double players = 0, both = 0;
+        std::map<std::string, double> share;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
-            for (const Run& r : runs) {
-                const double share = r.GetAdjustedRealTime() * 1e-6 * 15.0;  // microseconds per tick
-                if (r.run_name.args == "64/0") players = share;
-                if (r.run_name.args == "64/200") both = share;
-            }
+            for (const Run& r : runs)
+                share[r.run_name.args] = r.GetAdjustedRealTime() * 1e-6 * 15.0;  // microseconds per tick
         }
         void Finalize() override {
             ConsoleReporter::Finalize();
-            std::printf("tick cost per player: %.6f of one core; per bandit: %.6f of one core\n", players / 64.0,
-                        (both - players) / 200.0);
+            std::printf("per player (64 players, no bandits): %.6f of one core\n", share["64/0"] / 64.0);
+            for (const char* p : {"64", "1"}) {
+                const double perBandit = (share[std::string(p) + "/200"] - share[std::string(p) + "/100"]) / 100.0;
+                std::printf("per bandit at %s player(s), from 100 to 200 bandits: %.6f of one core\n", p, perBandit);
+            }
+            std::printf("64 players and 200 bandits together: %.4f of one core\n", share["64/200"]);
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,9 +1,12 @@
 // The cost of one server tick with 64 connected bots, each sending its
 // periodic update 15 times a second over loopback UDP. The bots run on the
-// benchmark's thread between ticks; only the tick is timed.
+// benchmark's thread between ticks; only the tick is timed. The server loop
+// ticks every 50 ms (20 times a second, the world updating on 15 of them), so
+// the tick time times 20 is the server's share of one core; printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -57,8 +60,8 @@ void BM_ServerTick64Bots(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     uint32_t lastUpdate = 0;
     for (auto _ : state) {
-        // Ticks come every 50 ms, updates every 1/15 s: on average 0.75
-        // updates per bot per tick.
+        // Ticks come every kTickMs (50 ms), updates every 1/15 s: on average
+        // 0.75 updates per bot per tick.
         const uint32_t now = plat::Milliseconds();
         if (now - lastUpdate >= 66) {
             lastUpdate = now;
@@ -72,7 +75,7 @@ void BM_ServerTick64Bots(benchmark::State& state) {
             b->Update();
             b->received.clear();
         }
-        plat::SleepMs(50);
+        plat::SleepMs(gameserver::LocalGameServer::kTickMs);
     }
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
 }
@@ -81,4 +84,24 @@ BENCHMARK(BM_ServerTick64Bots)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Reporter : benchmark::ConsoleReporter {
+        double tickSeconds = -1;
+        void ReportRuns(const std::vector<Run>& runs) override {
+            ConsoleReporter::ReportRuns(runs);
+            for (const Run& r : runs)
+                if (!r.error_occurred) tickSeconds = r.GetAdjustedRealTime() * 1e-6;  // microseconds per tick
+        }
+        void Finalize() override {
+            ConsoleReporter::Finalize();
+            if (tickSeconds < 0) return;
+            const double ticksPerSecond = 1000.0 / gameserver::LocalGameServer::kTickMs;
+            std::printf("server with %d bots at its %.0f ticks a second: %.2f %% of one core\n", kBots, ticksPerSecond,
+                        tickSeconds * ticksPerSecond * 100.0);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

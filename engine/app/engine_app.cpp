@@ -10,6 +10,8 @@ uint32_t g_autoPlayQuery = 0;
 constexpr uint32_t kAutoPlayQueryId = 0xC0DE;
 constexpr uint32_t kStyleWindowed = 0x00C80000u | 0x02000000u | 0x04000000u;  // caption, system menu, clip
 constexpr uint32_t kStylePopup = 0x80000000u;
+// Longest wait for a message while no frame step runs.
+constexpr double kNoFrameWait = 0.1;
 }  // namespace
 
 EngineApp::EngineApp() = default;
@@ -102,9 +104,19 @@ int EngineApp::Run() {
             plat::DispatchMessage(msg);
         }
         if (quit) break;
-        if (visible && ready && OnFrame() < 0 && window) plat::SendMessage(window, plat::kMsgClose, 0, 0);
+        if (visible && ready) {
+            if (OnFrame() < 0 && window) plat::SendMessage(window, plat::kMsgClose, 0, 0);
+            if (!quit && ready) plat::WaitMessage(IdleSeconds());
+        } else {
+            // No frame steps while minimised or not ready: only messages can change that.
+            plat::WaitMessage(kNoFrameWait);
+        }
     }
     return last;
+}
+
+double EngineApp::IdleSeconds() {
+    return 0.0;
 }
 
 plat::LResult EngineApp::StaticWndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam,

@@ -1,6 +1,7 @@
 // The application base class: it owns the one top-level window, creates the
-// engine root for it, runs the message loop without ever waiting and calls
-// the derived application's frame step on every pass.
+// engine root for it, runs the message loop and calls the derived
+// application's frame step on every pass. Between passes the loop waits for
+// the next message as long as the application says it has nothing to do.
 #pragma once
 
 #include <platform/window.h>
@@ -22,6 +23,10 @@ public:
     virtual int OnInit() = 0;
     // Negative asks the program to close.
     virtual int OnFrame() = 0;
+    // Seconds the loop may wait for a message before the next frame step has
+    // work to do. The base never waits (the frame step runs as often as the
+    // processor allows).
+    virtual double IdleSeconds();
     virtual int Cleanup();
     virtual void OnMove(int x, int y);
     virtual void OnActivate();

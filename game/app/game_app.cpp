@@ -117,6 +117,10 @@ void GameApp::MoveCursorTo(int x, int y) {
     if (window != nullptr) plat::WarpPointer(window, x, y);
 }
 
+double GameApp::IdleSeconds() {
+    return g_world != nullptr && !quit ? g_world->SecondsToNextStep() : 0.0;
+}
+
 void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
     GetWorldLinkHooks().ShutdownLocalServer();

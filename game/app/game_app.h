@@ -32,6 +32,8 @@ class GameApp : public EngineApp {
     int OnInit() override;
     // 0, or negative when no world exists (the loop then closes the window).
     int OnFrame() override;
+    // Until the world's next step: nothing else runs between steps.
+    double IdleSeconds() override;
     plat::LResult WndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                           plat::LParam lParam) override;
 

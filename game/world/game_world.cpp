@@ -615,6 +615,12 @@ void GameWorld::Frame() {
     world_engine::Present(rootHandle);
 }
 
+double GameWorld::SecondsToNextStep() const {
+    if (!opened_ || returnToMenuPending || !frameTimer_.enabled) return 0.0;
+    const double left = static_cast<double>(frameTimer_.interval) - frameTimer_.Elapsed();
+    return left > 0.0 ? left : 0.0;
+}
+
 void GameWorld::DrawOverlays() {
     char line[200];
     if (buildNumberOverlay) {
@@ -713,7 +719,7 @@ void GameWorld::FrameMenu() {
     world_engine::DrawLayer(mainView, mainLayer);
     world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
     world_engine::DrawLayer(mainView, overlayLayer);
-    world_engine::Present(rootHandle);
+    // Frame presents once the overlays are drawn.
 }
 
 void GameWorld::RenderInGame(bool trace) {

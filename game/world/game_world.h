@@ -71,6 +71,9 @@ class GameWorld : public PackEntrySource {
     const char* OpenError() const { return openErrors_.empty() ? nullptr : openErrors_.front().c_str(); }
     const std::vector<std::string>& OpenErrors() const { return openErrors_; }
     void Frame();
+    // Seconds until the next Frame has a step to run (0 when it has one now);
+    // the loop waits for messages that long.
+    double SecondsToNextStep() const;
     void RequestQuit() { quit = 1; }
 
     // ---- settings

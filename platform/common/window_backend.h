@@ -33,6 +33,15 @@ public:
     virtual void DestroyNative(WindowImpl* window) = 0;
     // Turns waiting native events into posted messages.
     virtual void Pump() = 0;
+    // Blocks until a native event waits, Wake is called or `ms` passed; false
+    // at once when the backend has no events of its own to wait for (the
+    // queue then waits for posts from other threads alone).
+    virtual bool Wait(int ms) {
+        (void)ms;
+        return false;
+    }
+    // Ends a Wait from any thread.
+    virtual void Wake() {}
     virtual void SetPointerVisible(bool visible) = 0;
     virtual void WarpPointer(WindowImpl* window, int x, int y) = 0;
     virtual bool SetTitle(WindowImpl* window, const char* title) = 0;

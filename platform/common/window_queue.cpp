@@ -4,18 +4,23 @@
 #include <platform/sys.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/common/window_backend.h"
 
 namespace plat {
 namespace {
+
+// The backend a post from another thread wakes: set while one runs.
+std::atomic<detail::WindowBackend*> g_waker{nullptr};
 
 struct WindowState {
     std::unique_ptr<detail::WindowBackend> backend;
@@ -42,6 +47,7 @@ detail::WindowBackend* Backend() {
         if (candidate->Start(&reason)) {
             DebugPrintf("window: using the %s backend\n", candidate->Name());
             s.backend = std::move(candidate);
+            g_waker.store(s.backend.get());
             return s.backend.get();
         }
         DebugPrintf("window: %s backend unavailable: %s\n", candidate->Name(), reason.c_str());
@@ -72,6 +78,7 @@ void ResetWindowBackend() {
     WindowState& s = State();
     while (!s.windows.empty()) DestroyAppWindow(s.windows.back().get());
     s.queue.clear();
+    g_waker.store(nullptr);
     s.backend.reset();
     s.cursorCount = 0;
 }
@@ -183,6 +190,10 @@ std::vector<Message>& CrossThreadPosts() {
     static std::vector<Message> posts;
     return posts;
 }
+std::condition_variable& CrossThreadSignal() {
+    static std::condition_variable signal;
+    return signal;
+}
 void TakeCrossThreadPosts() {
     std::vector<Message> taken;
     {
@@ -193,9 +204,33 @@ void TakeCrossThreadPosts() {
 }
 }  // namespace
 
+bool WaitMessage(double seconds) {
+    WindowState& s = State();
+    if (s.backend) s.backend->Pump();
+    TakeCrossThreadPosts();
+    if (!s.queue.empty()) return true;
+    if (seconds > 0.0) {
+        // Whole milliseconds, rounded up: waking a little late costs nothing,
+        // waking early costs another turn of the loop.
+        const int ms = static_cast<int>(std::ceil(std::min(seconds, 10.0) * 1000.0));
+        if (!s.backend || !s.backend->Wait(ms)) {
+            std::unique_lock<std::mutex> lock(CrossThreadMutex());
+            CrossThreadSignal().wait_for(lock, std::chrono::milliseconds(ms),
+                                         [] { return !CrossThreadPosts().empty(); });
+        }
+        if (s.backend) s.backend->Pump();
+        TakeCrossThreadPosts();
+    }
+    return !s.queue.empty();
+}
+
 bool PostMessageFromThread(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
-    std::lock_guard<std::mutex> lock(CrossThreadMutex());
-    CrossThreadPosts().push_back(Message{window, message, wParam, lParam});
+    {
+        std::lock_guard<std::mutex> lock(CrossThreadMutex());
+        CrossThreadPosts().push_back(Message{window, message, wParam, lParam});
+    }
+    CrossThreadSignal().notify_all();
+    if (detail::WindowBackend* b = g_waker.load()) b->Wake();
     return true;
 }
 
@@ -203,14 +238,7 @@ bool PeekMessage(Message* out) {
     WindowState& s = State();
     if (s.backend) s.backend->Pump();
     TakeCrossThreadPosts();
-    if (s.queue.empty()) {
-        // The engine's loop peeks again at once and its frame step is mostly
-        // "not due yet": giving up the processor for about a millisecond keeps
-        // an idle client from spinning a whole core, and is far below the
-        // 1/30 second a step lasts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return false;
-    }
+    if (s.queue.empty()) return false;
     Message m = s.queue.front();
     s.queue.pop_front();
     if (m.message == kMsgPaint)

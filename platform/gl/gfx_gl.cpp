@@ -1152,6 +1152,19 @@ double MeasurePlainGl(int quads, int frames, bool callPerQuad) {
     return seconds > 0 ? frames / seconds : 0;
 }
 
+// Each region drawn again by the texture's own redraw, then only the regions uploaded.
+void RedrawRegions(const PlainTexture& pt, int frame, GLuint texture, std::vector<uint32_t>* texels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pt.width);
+    for (size_t r = 0; r < pt.regions.size(); ++r) {
+        const PlainRegion& g = pt.regions[r];
+        uint32_t* first = texels->data() + static_cast<size_t>(g.y) * static_cast<size_t>(pt.width) + static_cast<size_t>(g.x);
+        pt.redraw(frame, r, first, pt.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
 double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* threadSeconds) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -1247,6 +1260,10 @@ double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* thread
         for (size_t t = 0; t < textureCount; ++t) {
             const PlainTexture& pt = work.textures[t];
             if (!pt.refresh) continue;
+            if (pt.redraw) {
+                RedrawRegions(pt, f, textures[t], &texels[t]);
+                continue;
+            }
             texels[t][static_cast<size_t>(f + 1) % texels[t].size()] ^= 0xFFFFFFu;
             glBindTexture(GL_TEXTURE_2D, textures[t]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pt.width, pt.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
@@ -1294,6 +1311,19 @@ std::unique_ptr<System> MakeGlSystem(std::string* reason) {
 
 double MeasurePlainGlQuads(int quads, int frames, bool callPerQuad) {
     return quads > 0 && frames > 0 ? detail::MeasurePlainGl(quads, frames, callPerQuad) : 0;
+}
+
+// Each region drawn again by the texture's own redraw, then only the regions uploaded.
+void RedrawRegions(const PlainTexture& pt, int frame, GLuint texture, std::vector<uint32_t>* texels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pt.width);
+    for (size_t r = 0; r < pt.regions.size(); ++r) {
+        const PlainRegion& g = pt.regions[r];
+        uint32_t* first = texels->data() + static_cast<size_t>(g.y) * static_cast<size_t>(pt.width) + static_cast<size_t>(g.x);
+        pt.redraw(frame, r, first, pt.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* threadSeconds) {

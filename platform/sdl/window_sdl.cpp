@@ -88,6 +88,12 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        wakeEvent_ = SDL_RegisterEvents(1);
+        // Drivers without a desktop bring no events of their own: waiting on
+        // them would only make SDL poll every millisecond.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        nativeWait_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+                      wakeEvent_ != static_cast<uint32_t>(-1);
         return true;
     }
 
@@ -127,6 +133,21 @@ public:
         while (SDL_PollEvent(&e)) Translate(e);
     }
 
+    bool Wait(int ms) override {
+        if (!nativeWait_) return false;
+        SDL_WaitEventTimeout(nullptr, ms);
+        return true;
+    }
+
+    // SDL_PushEvent may be called from any thread; the event itself is
+    // dropped by Translate.
+    void Wake() override {
+        if (!nativeWait_) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
     void SetPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
     void WarpPointer(WindowImpl* window, int x, int y) override {
         auto* native = static_cast<SDL_Window*>(window->native);
@@ -152,6 +173,9 @@ public:
     }
 
 private:
+    uint32_t wakeEvent_ = static_cast<uint32_t>(-1);
+    bool nativeWait_ = false;
+
     static WindowImpl* Target(uint32_t windowId) {
         SDL_Window* native = SDL_GetWindowFromID(windowId);
         return native ? FindWindowByNative(native) : nullptr;

@@ -87,6 +87,65 @@ TEST(BitPacket, WriteLeavesNeighbouringBitsAlone) {
     EXPECT_EQ(b.Data()[1], 0xF8);
 }
 
+TEST(BitPacket, AReusedPacketSendsWhatANewOneSendsAndAPatchedCountStays) {
+    // A count written last into its place behind the cursor, as the
+    // snapshots do; the earlier message's bits never reach the next one's
+    // padding.
+    auto write = [](BitPacket& p) {
+        p.WriteBits(5, 3);
+        const uint32_t countAt = p.Cursor();
+        p.WriteBits(0, 5);
+        p.WriteBits(0x1234, 13);
+        const uint32_t end = p.Cursor();
+        p.SetCursor(countAt);
+        p.WriteBits(17, 5);
+        p.SetCursor(end);
+        p.WriteBits(0, 0);
+        p.WriteBits(1, 1);
+        ASSERT_TRUE(p.Finish());
+    };
+    BitPacket fresh(64), reused(64);
+    for (int i = 0; i < 8; ++i) reused.WriteBits(0xFFFFFFFFu, 32);
+    reused.Reset();
+    write(fresh);
+    write(reused);
+    EXPECT_EQ(Sent(reused), Sent(fresh));
+    const std::vector<uint8_t> bytes = Sent(reused);
+    auto r = BitPacket::FromBytes(bytes.data(), bytes.size());
+    uint32_t a = 0, count = 0, b = 0, c = 0;
+    EXPECT_TRUE(r->ReadBits(&a, 3) && r->ReadBits(&count, 5) && r->ReadBits(&b, 13) && r->ReadBits(&c, 1));
+    EXPECT_EQ(a, 5u);
+    EXPECT_EQ(count, 17u);
+    EXPECT_EQ(b, 0x1234u);
+    EXPECT_EQ(c, 1u);
+    EXPECT_FALSE(r->IsBad());
+}
+
+TEST(BitPacket, FieldsOfEveryWidthAtEveryOffsetRoundTripNearTheEnd) {
+    // The last 8 bytes take the byte-by-byte path; every width and bit offset
+    // crosses from one path to the other.
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int n = 1; n <= 32; ++n) {
+            BitPacket p(12);
+            p.WriteBits(0x55, offset);
+            const uint32_t value = 0xDEADBEEFu & (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
+            int written = 0;
+            while (p.Cursor() + static_cast<uint32_t>(n) + 8 <= p.Capacity() && p.WriteBits(value, n)) ++written;
+            ASSERT_TRUE(p.Finish());
+            const std::vector<uint8_t> bytes = Sent(p);
+            BitPacket r(0);
+            r.AttachReceived(bytes.data(), bytes.size());
+            uint32_t v = 0;
+            ASSERT_TRUE(r.ReadBits(&v, offset));
+            for (int i = 0; i < written; ++i) {
+                ASSERT_TRUE(r.ReadBits(&v, n)) << offset << " " << n << " " << i;
+                ASSERT_EQ(v, value) << offset << " " << n << " " << i;
+            }
+            EXPECT_FALSE(r.IsBad());
+        }
+    }
+}
+
 TEST(BitPacket, OverflowingMessageIsNeverSent) {
     BitPacket p(2);
     p.WriteBits(3, 12);

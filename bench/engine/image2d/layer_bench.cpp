@@ -3,7 +3,9 @@
 // again into their images every frame, each against a plain OpenGL loop of
 // the same work: the same quads in the same order from the same number of
 // textures, with the sprites' blending, into an off-screen back buffer that
-// is blitted to the window, the text lines' textures uploaded every frame.
+// is blitted to the window; the plain loop clears each text line's place in
+// its texture, draws the same glyphs there from a glyph cache of its own
+// (the layer's kind, over the same font) and uploads that place, every frame.
 // Each pair runs a few rounds, alternating, and the best of each counts (the
 // machines this runs on are shared). Prints frames per second, draw calls and
 // texture uploads per frame, and the ratio layer / plain (1.0 = the layer
@@ -17,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
+#include <memory>
 #include <vector>
 
 #include "engine/core/engine_handle.h"
@@ -26,6 +28,7 @@
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_pages.h"
+#include "engine/image2d/layer_font.h"
 #include "engine/render/render_device.h"
 
 namespace {
@@ -46,6 +49,38 @@ double Seconds() {
     return static_cast<double>(t) / static_cast<double>(f);
 }
 
+
+// The text of line `line` in frame `frame`, on both sides: "中文測試" and a counter.
+void LineText(char* text, size_t size, int frame, size_t line) {
+    std::snprintf(text, size, "\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5 %d-%zu", frame, line);
+}
+
+// The plain loop's text: a font and glyph cache of its own, and for each
+// region of a texture the line drawn there.
+struct PlainText {
+    struct Placed {
+        size_t line;
+        int width, height;
+    };
+    LayerFont font;
+    std::map<size_t, std::vector<Placed>> placesOfTexture;
+};
+
+// Clears the line's place and draws its glyphs there, as FillFrame and
+// DrawText do in the line's image.
+void RedrawLine(PlainText& text, size_t line, int frame, uint32_t* texels, int pitch, int width, int height) {
+    for (int y = 0; y < height; ++y) std::fill_n(texels + static_cast<ptrdiff_t>(y) * pitch, width, 0u);
+    GlyphTarget target;
+    target.pixels = reinterpret_cast<uint8_t*>(texels);
+    target.pitch = pitch * 4;
+    target.bytesPerPixel = 4;
+    target.clipWidth = width;
+    target.clipHeight = height;
+    char buffer[64];
+    LineText(buffer, sizeof buffer, frame, line);
+    DrawGlyphLine(text.font.Font(), target, 0, 15, buffer, 0xFFFFFFFFu, 14, 14, text.font.Glyphs());
+}
+
 struct LayerRun {
     double framesPerSecond = 0;
     double firstFrameSeconds = 0;  // the untimed frame that builds every tile
@@ -53,11 +88,14 @@ struct LayerRun {
     double drawsPerFrame = 0;
     double uploadsPerFrame = 0;
     plat::gfx::PlainQuadsWork work;  // the same quads for the plain loop
+    std::shared_ptr<PlainText> text;  // what its text textures draw
 };
 
 // What the layer drew, as plain quads: every tile of every visible image in
-// draw order, with its texture and its texels there.
-plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::set<Image2D*>& refreshed) {
+// draw order, with its texture and its texels there. The text lines' tiles
+// become regions their texture draws again every frame.
+plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size_t>& refreshed,
+                                       const std::shared_ptr<PlainText>& text) {
     plat::gfx::PlainQuadsWork work;
     work.width = kWidth;
     work.height = kHeight;
@@ -73,8 +111,19 @@ plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::set<Image2D*>&
                 plat::gfx::PlainTexture t;
                 t.width = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[2];
                 t.height = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[3];
-                t.refresh = refreshed.count(image) != 0;
                 work.textures.push_back(t);
+            }
+            if (auto line = refreshed.find(image); line != refreshed.end()) {
+                plat::gfx::PlainTexture& t = work.textures[static_cast<size_t>(it->second)];
+                t.refresh = true;
+                t.regions.push_back({std::max(0, tile.atlasX), std::max(0, tile.atlasY), tile.textureRect[2],
+                                     tile.textureRect[3]});
+                const size_t index = static_cast<size_t>(it->second);
+                text->placesOfTexture[index].push_back({line->second, tile.textureRect[2], tile.textureRect[3]});
+                t.redraw = [text, index](int frame, size_t region, uint32_t* texels, int pitch) {
+                    const PlainText::Placed& p = text->placesOfTexture[index][region];
+                    RedrawLine(*text, p.line, frame, texels, pitch, p.width, p.height);
+                };
             }
             plat::gfx::PlainQuad q;
             q.x = static_cast<float>(image->screen.left + tile.column * kImageTileSize);
@@ -119,7 +168,7 @@ LayerRun MeasureLayer(int frames, bool withText) {
         img.SetPosition((i * 37) % (kWidth - 16), i * (kHeight - 16) / kSprites);
     }
     std::vector<Image2DHandle> lines;
-    std::set<Image2D*> lineImages;
+    std::map<Image2D*, size_t> lineImages;
     if (withText) {
         for (int i = 0; i < kTextLines; ++i) {
             Image2DHandle img;
@@ -129,7 +178,7 @@ LayerRun MeasureLayer(int frames, bool withText) {
             img.SetPosition((i % 2) * 320, (i / 2) % 30 * 16);
             img.SetDrawOrder(0, 0, 1);
             lines.push_back(img);
-            lineImages.insert(LookupImage2D(img.Get()));
+            lineImages.emplace(LookupImage2D(img.Get()), lines.size() - 1);
         }
     }
     char text[64];
@@ -141,14 +190,15 @@ LayerRun MeasureLayer(int frames, bool withText) {
     for (int f = -1; f < frames; ++f) {
         if (f == 0) {
             run.firstFrameSeconds = Seconds() - buildStart;
-            run.work = DescribeWork(LookupLayer2D(layer.Get()), lineImages);
+            run.text = std::make_shared<PlainText>();
+            run.text->font.SetFace(kDefaultFace);
+            run.work = DescribeWork(LookupLayer2D(layer.Get()), lineImages, run.text);
             before = device->device->Stats();
             cpuStart = plat::gfx::ThreadSeconds();
             start = Seconds();
         }
         for (size_t i = 0; i < lines.size(); ++i) {
-            // "中文測試" and a counter, drawn again each frame.
-            std::snprintf(text, sizeof text, "\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5 %d-%zu", f, i);
+            LineText(text, sizeof text, f, i);
             lines[i].FillFrame(0, 0, 0, 0);
             lines[i].DrawText(0, 0, 15, text, 255, 255, 255, nullptr, 14, 14);
         }

@@ -1,7 +1,9 @@
-// movie_bench [FILE] [PASSES]: decodes a movie (the sample's opening movie by
-// default) into a texture of the render device through the movie player, and
-// the same file with FFmpeg's own decoder alone, and prints the frames
-// decoded per second of each and their ratio. Run with
+// movie_bench [FILE] [PASSES] [ROUNDS]: decodes a movie (the sample's opening
+// movie by default) into a texture of the render device through the movie
+// player, and the same file with FFmpeg's own decoder alone, PASSES times
+// each (default 20) split into ROUNDS rounds (default 5) that alternate which
+// side goes first. Prints the median and range of each side's frames decoded
+// per second and of the ratio player / FFmpeg taken round by round. Run with
 // SDL_VIDEODRIVER=offscreen when there is no display.
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,10 +13,12 @@ extern "C" {
 #include <platform/sys.h>
 #include <platform/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_root.h"
 #include "engine/video/movie.h"
@@ -84,6 +88,16 @@ int DecodeWithFfmpeg(const char* path, int passes) {
     return frames;
 }
 
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]), v.front(), v.back()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,21 +121,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "movie_bench: no engine root\n");
         return 1;
     }
-    double t0 = Seconds();
-    const int ours = DecodeToTextures(path.c_str(), passes, window, root->Device());
-    const double oursSeconds = Seconds() - t0;
-    t0 = Seconds();
-    const int theirs = DecodeWithFfmpeg(path.c_str(), passes);
-    const double theirsSeconds = Seconds() - t0;
-    if (ours <= 0 || theirs <= 0) {
-        std::fprintf(stderr, "movie_bench: %s cannot be decoded\n", path.c_str());
-        return 1;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int perRound = std::max(1, passes / rounds);
+    std::vector<double> oursRates, theirsRates, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double oursRate = 0, theirsRate = 0;
+        auto runOurs = [&] {
+            const double t0 = Seconds();
+            const int frames = DecodeToTextures(path.c_str(), perRound, window, root->Device());
+            oursRate = frames > 0 ? frames / (Seconds() - t0) : 0;
+        };
+        auto runTheirs = [&] {
+            const double t0 = Seconds();
+            const int frames = DecodeWithFfmpeg(path.c_str(), perRound);
+            theirsRate = frames > 0 ? frames / (Seconds() - t0) : 0;
+        };
+        if (round % 2 == 0) {
+            runOurs();
+            runTheirs();
+        } else {
+            runTheirs();
+            runOurs();
+        }
+        if (oursRate <= 0 || theirsRate <= 0) {
+            std::fprintf(stderr, "movie_bench: %s cannot be decoded\n", path.c_str());
+            return 1;
+        }
+        oursRates.push_back(oursRate);
+        theirsRates.push_back(theirsRate);
+        ratios.push_back(oursRate / theirsRate);
     }
-    const double oursRate = ours / oursSeconds, theirsRate = theirs / theirsSeconds;
-    std::printf("%s, %d passes\n", path.c_str(), passes);
-    std::printf("movie player into textures: %d frames, %.1f frames/s\n", ours, oursRate);
-    std::printf("FFmpeg decode alone:        %d frames, %.1f frames/s\n", theirs, theirsRate);
-    std::printf("ratio: %.2f\n", oursRate / theirsRate);
+    const Spread ours = SpreadOf(oursRates), theirs = SpreadOf(theirsRates), ratio = SpreadOf(ratios);
+    std::printf("%s, %d rounds of %d passes, alternating which side goes first\n", path.c_str(), rounds, perRound);
+    std::printf("movie player into textures: median %.1f frames/s (%.1f .. %.1f)\n", ours.median, ours.low,
+                ours.high);
+    std::printf("FFmpeg decode alone:        median %.1f frames/s (%.1f .. %.1f)\n", theirs.median, theirs.low,
+                theirs.high);
+    std::printf("ratio player / FFmpeg, round by round: median %.2f (%.2f .. %.2f)\n", ratio.median, ratio.low,
+                ratio.high);
     DestroyEngineRoot(rootHandle);
     plat::DestroyAppWindow(window);
     return 0;

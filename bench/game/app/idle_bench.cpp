@@ -1,12 +1,13 @@
-// idle_bench [SECONDS]: the processor share of the client idling at its menu
-// beside a plain SDL program drawing a full-window picture 30 times a second
-// at the client's size (idle_plain_sdl), each measured over the same SECONDS
-// (default 5) once it is running. Both use the environment's video driver;
+// idle_bench [SECONDS [ROUNDS]]: the processor share of the client idling at
+// its menu beside a plain SDL program drawing a full-window picture 30 times a
+// second at the client's size (idle_plain_sdl), each measured over the same
+// SECONDS (default 3) once it is running, in ROUNDS rounds (default 5) that
+// alternate which side goes first. Both use the environment's video driver;
 // without a display SDL_VIDEODRIVER=offscreen is set (the drawing then runs
 // on the processor). The client also runs on the null window, which shows the
-// cost of its loop alone, and a loop that only sleeps a millisecond per turn
-// shows what the waiting itself costs on this machine. Prints the share of one core of each and the ratio
-// client / plain program.
+// cost of its loop alone. Prints the median and the range of each side's
+// share of one core, and the median and range of the ratio client / plain
+// program taken round by round.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -144,25 +145,26 @@ double Measure(Child* child, double seconds) {
     return (cpu1 - cpu0) / wall;
 }
 
-// The share of one core a loop takes that does nothing but give up the
-// processor for a millisecond per turn, as the client's idle peek does: the
-// floor of the client's loop on this machine.
-double SleepLoopShare(double seconds) {
-    timespec c0{}, c1{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    const auto t0 = Clock::now();
-    while (Clock::now() - t0 < std::chrono::duration<double>(seconds))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) * 1e-9;
-    return cpu / wall;
+struct Spread {
+    double median = -1, low = -1, high = -1;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    Spread s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.low = v.front();
+    s.high = v.back();
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 3.0;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
@@ -187,27 +189,47 @@ int main(int argc, char** argv) {
         }
         return share;
     };
-    const double clientShare = client(nullptr);
-    const double loopShare = client("null");
-    Child plain;
-    double plainShare = -1;
-    if (Start(&plain, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600"}, fs::temp_directory_path().string(),
-              {}, "idle_plain_sdl: drawing")) {
-        plainShare = Measure(&plain, seconds);
-        Finish(&plain);
+    auto plain = [&] {
+        Child child;
+        double share = -1;
+        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600"},
+                  fs::temp_directory_path().string(), {}, "idle_plain_sdl: drawing")) {
+            share = Measure(&child, seconds);
+            Finish(&child);
+        }
+        return share;
+    };
+    std::vector<double> clientShares, plainShares, ratios, loopShares;
+    for (int r = 0; r < rounds; ++r) {
+        double c, p;
+        if (r % 2 == 0) {
+            c = client(nullptr);
+            p = plain();
+        } else {
+            p = plain();
+            c = client(nullptr);
+        }
+        if (c < 0 || p < 0) {
+            std::printf("idle_bench: %s did not start (no video driver here?)\n",
+                        c < 0 ? "the client" : "the plain SDL program");
+            return 1;
+        }
+        clientShares.push_back(c);
+        plainShares.push_back(p);
+        if (p > 0) ratios.push_back(c / p);
+        const double loop = client("null");
+        if (loop >= 0) loopShares.push_back(loop);
     }
-    if (clientShare < 0 || plainShare < 0) {
-        std::printf("idle_bench: %s did not start (no video driver here?)\n",
-                    clientShare < 0 ? "the client" : "the plain SDL program");
-        return 1;
-    }
-    std::printf("over %.1f s, share of one core:\n", seconds);
-    std::printf("  idle client at the menu, drawing 30 frames a second   %5.1f %%\n", clientShare * 100);
-    std::printf("  plain SDL program drawing 30 frames a second          %5.1f %%   ratio %.2f\n", plainShare * 100,
-                plainShare > 0 ? clientShare / plainShare : 0.0);
-    if (loopShare >= 0) {
-        std::printf("  idle client on the null window (its loop alone)       %5.1f %%\n", loopShare * 100);
-    }
-    std::printf("  a loop that only sleeps 1 ms per turn                 %5.1f %%\n", SleepLoopShare(seconds) * 100);
+    auto row = [](const char* what, const Spread& s) {
+        std::printf("  %-52s median %5.1f %%  (%5.1f .. %5.1f)\n", what, s.median * 100, s.low * 100, s.high * 100);
+    };
+    std::printf("over %.1f s per side, %d rounds alternating which side goes first, share of one core:\n", seconds,
+                rounds);
+    row("idle client at the menu, drawing 30 frames a second", SpreadOf(clientShares));
+    row("plain SDL program drawing 30 frames a second", SpreadOf(plainShares));
+    if (!loopShares.empty()) row("idle client on the null window (its loop alone)", SpreadOf(loopShares));
+    const Spread ratio = SpreadOf(ratios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n", ratio.median,
+                ratio.low, ratio.high);
     return 0;
 }

@@ -1,22 +1,23 @@
 // The client's frame time with 30 server characters in view of the player,
 // and the bits per second of world snapshots it receives, beside the same
-// level with none. The whole client runs in this process as the program
-// runs it: chapter 1 of the sample content hosted on the in-process server
+// level with none, in rounds that measure both sides in turn. The whole
+// client runs in this process as the program runs it: chapter 1 of the sample content hosted on the in-process server
 // thread, the client joined on 127.0.0.1, the world's frames drawn at
 // 1024x768 (the offscreen driver unless SDL_VIDEODRIVER says otherwise).
 //
 // Once the player stands in the courtyard, the server thread is paused
 // between two of its steps, the region's monster groups are stopped and
-// their bandits sent away, and the thread runs on: the first measurement.
-// Then the thread is paused again and 30 bandits are made in front of the
-// player's camera through the scene's own adoption of monsters (idle, so
-// they stay in view and leave the player alive); the second measurement
-// follows once the client shows them (or 40 seconds have passed; the table
-// gives how many it showed on average). The sample content is only read: the run works in a
+// their bandits sent away, and the thread runs on: a round's first
+// measurement. Then the thread is paused again and 30 bandits are made in
+// front of the player's camera through the scene's own adoption of monsters
+// (idle, so they stay in view and leave the player alive); the round's second
+// measurement follows once the client shows them (or 40 seconds have passed;
+// a note gives how few it showed). The next round sends them away again. The sample content is only read: the run works in a
 // folder of its own with the sample's data linked in.
 //
 // Environment: VH_SAMPLE_GAME_DIR (default: the build's game folder),
-// VH_BENCH_FRAMES (measured frames per run, default 300).
+// VH_BENCH_FRAMES (measured frames of each side, default 300, split among
+// the rounds), VH_BENCH_ROUNDS (default 3).
 #include <platform/sys.h>
 #include <platform/window.h>
 #include <unistd.h>
@@ -197,12 +198,47 @@ Figures Measure(GameApp& app, int frames) {
     return f;
 }
 
-void Print(const char* name, const Figures& f) {
-    std::printf("%-22s %8d %10.2f %10.2f %10.2f %10.2f %14.0f\n", name, f.npcs, f.median, f.p95, f.p99, f.mean,
-                f.snapshotBitsPerSecond);
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]), v.front(), v.back()};
 }
 
-double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+// Each round measured both sides in turn: the medians of the rounds' figures
+// with their range, and the ratio of each round's pair.
+void Report(const std::vector<Figures>& none, const std::vector<Figures>& many, int frames) {
+    std::printf("client frame at %dx%d, %zu rounds of %d frames a side, each round no characters then 30 "
+                "(ms; snapshot bits per second received; medians of the rounds, range in brackets)\n",
+                kWidth, kHeight, none.size(), frames);
+    auto column = [](const std::vector<Figures>& runs, double Figures::*field) {
+        std::vector<double> v;
+        for (const Figures& f : runs) v.push_back(f.*field);
+        return SpreadOf(v);
+    };
+    auto ratios = [&](double Figures::*field) {
+        std::vector<double> v;
+        for (size_t i = 0; i < none.size(); ++i) v.push_back(Ratio(many[i].*field, none[i].*field));
+        return SpreadOf(v);
+    };
+    const std::pair<const char*, double Figures::*> fields[] = {
+        {"median", &Figures::median}, {"p95", &Figures::p95}, {"mean", &Figures::mean},
+        {"snapshot_bps", &Figures::snapshotBitsPerSecond}};
+    for (const auto& [name, field] : fields) {
+        const Spread a = column(none, field), b = column(many, field), r = ratios(field);
+        std::printf("%-13s none %10.2f (%.2f .. %.2f)  30 characters %10.2f (%.2f .. %.2f)  ratio %.2f (%.2f .. %.2f)\n",
+                    name, a.median, a.low, a.high, b.median, b.low, b.high, r.median, r.low, r.high);
+    }
+    int shown = kCharacters;
+    for (const Figures& f : many) shown = std::min(shown, f.npcs);
+    if (shown < kCharacters) std::printf("note: the client showed as few as %d of the %d characters\n", shown,
+                                         kCharacters);
+}
 
 int Fail(const char* why) {
     std::fprintf(stderr, "client_frame_bench: %s\n", why);
@@ -218,6 +254,8 @@ int main() {
         return Fail("no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
     const char* framesText = std::getenv("VH_BENCH_FRAMES");
     const int frames = std::max(30, framesText != nullptr ? std::atoi(framesText) : 300);
+    const char* roundsText = std::getenv("VH_BENCH_ROUNDS");
+    const int rounds = std::max(1, roundsText != nullptr ? std::atoi(roundsText) : 3);
 
     GameCopy game("vh_client_bench", BenchGame(sample));
     if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
@@ -252,26 +290,22 @@ int main() {
             if (!WithServerPaused(ClearMonsters)) {
                 result = Fail("the server has no scene for the player");
             } else {
-                RunUntil(app, [] { return StageNpcs() == 0; }, kShowMs);
-                const Figures none = Measure(app, frames);
-                if (!WithServerPaused(AddBandits)) {
-                    result = Fail("the bandits could not be made");
-                } else {
+                std::vector<Figures> none, many;
+                for (int round = 0; round < rounds && result == 0; ++round) {
+                    if (round > 0 && !WithServerPaused(ClearMonsters)) {
+                        result = Fail("the bandits could not be sent away");
+                        break;
+                    }
+                    RunUntil(app, [] { return StageNpcs() == 0; }, kShowMs);
+                    none.push_back(Measure(app, frames / rounds));
+                    if (!WithServerPaused(AddBandits)) {
+                        result = Fail("the bandits could not be made");
+                        break;
+                    }
                     RunUntil(app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
-                    const Figures many = Measure(app, frames);
-                    std::printf("client frame at %dx%d, %d frames a run (ms; snapshot bits per second received)\n",
-                                kWidth, kHeight, frames);
-                    std::printf("%-22s %8s %10s %10s %10s %10s %14s\n", "run", "npcs", "median", "p95", "p99",
-                                "mean", "snapshot_bps");
-                    Print("no characters", none);
-                    Print("30 characters in view", many);
-                    std::printf("%-22s %8s %10.2f %10.2f %10.2f %10.2f %14.2f\n", "ratio", "",
-                                Ratio(many.median, none.median), Ratio(many.p95, none.p95), Ratio(many.p99, none.p99),
-                                Ratio(many.mean, none.mean),
-                                Ratio(many.snapshotBitsPerSecond, none.snapshotBitsPerSecond));
-                    if (many.npcs < kCharacters) std::printf("note: the client showed %d of the %d characters\n",
-                                                             many.npcs, kCharacters);
+                    many.push_back(Measure(app, frames / rounds));
                 }
+                if (result == 0) Report(none, many, frames / rounds);
             }
         }
         app.ShutdownGame();

@@ -1,10 +1,13 @@
 // Chapter 1 of the sample content (the courtyard and the gate) loaded by a
-// stage through the pack region loader, and one frame of the courtyard: the
-// scene's object animation, octree culling, the stage frame and a draw at
-// 1024x768 on the OpenGL backend (llvmpipe without a GPU; the offscreen
-// driver when no display is set). The sample's stage content is written to
-// a temporary folder; VH_SAMPLE_GAME_DIR names a full sample game folder
-// whose texture pack is then used too.
+// stage through the pack region loader, beside the sample's one-region versus
+// arena loaded the same way, in turns, each from cold; and frames of the courtyard with the
+// sample's player standing in it: the scene's object animation, octree
+// culling, the stage frame and a draw at 1024x768 on the OpenGL backend
+// (llvmpipe without a GPU; the offscreen driver when no display is set).
+// Everything comes from the sample game folder as the client reads it (its
+// models, textures and world packs): VH_SAMPLE_GAME_DIR, else the build's.
+// Prints the median load times, their ratio chapter 1 / arena, and the
+// courtyard's frames per second and batches a frame.
 #include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
@@ -14,39 +17,28 @@
 #include "game/stage/stage.h"
 #include "game/world/data_pack_entry_source.h"
 #include "scene/scene_kinds.h"
-#include "tools/samplegen/sample.h"
 
 #include <benchmark/benchmark.h>
 #include <platform/sys.h>
 #include <platform/window.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char* kLevel =
-    "REGION 1 c1_01.rsd c1_01.trg 1 5000 8000 12000 100 200 300 4000 6000 9000 0.5 200 200 255 0\r\n"
-    "REGION 0 c1_02.rsd c1_02.trg 2 3000 4000 5000 50 60 70 2000 2500 3000 0.25 90 90 90 2\r\n"
-    "END\r\n";
-
+constexpr const char* kChapterLevel = "chapter1.lvl";
+constexpr const char* kArenaLevel = "CH_Mode_DeadMatch.lvl";
 constexpr int kWidth = 1024, kHeight = 768;
 
-// The stage content written once per run.
-const std::string& SampleDir() {
-    static const std::string dir = [] {
-        std::string d = "/tmp/vh_stage_bench_" + std::to_string(::getpid());
-        plat::MakeDirectories(d + "/Data/Database");
-        samplegen::SampleContext ctx(d);
-        samplegen::WriteStageContent(ctx);
-        ctx.AddPackText("lvl001", "c1.lvl", kLevel);
-        ctx.WritePacks();
-        return d;
-    }();
-    return dir;
+std::string GameDir() {
+    const char* dir = std::getenv("VH_SAMPLE_GAME_DIR");
+    return dir != nullptr ? dir : VH_GAME_DIR;
 }
 
 struct Level {
@@ -61,15 +53,16 @@ struct Level {
         root = bench::OpenHiddenRoot("stage bench", &window, kWidth, kHeight);
         EngineRoot* r = LookupEngineRoot(root);
         if (r == nullptr) return false;
-        const std::string& dir = SampleDir();
-        r->OpenPack((dir + "/Data/mdl001.dfo").c_str(), 1);
-        r->OpenPack((dir + "/Data/cha001.dfo").c_str(), 5);
-        if (const char* game = std::getenv("VH_SAMPLE_GAME_DIR"))
-            r->OpenPack((std::string(game) + "/Data/tel001.dfo").c_str(), 2);
+        const std::string data = GameDir() + "/Data/";
+        // The engine packs in the slots the world opens them in.
+        if (!r->OpenPack((data + "mdl001.dfo").c_str(), 1) || !r->OpenPack((data + "tel001.dfo").c_str(), 2) ||
+            !r->OpenPack((data + "img001.dfo").c_str(), 3))
+            return false;
+        r->OpenPack((data + "cha001.dfo").c_str(), 5);
         const std::pair<int, const char*> files[] = {
             {kPackRsd, "rsd001"}, {kPackAdj, "adj001"}, {kPackDhe, "dhe001"}, {kPackTgr, "tgr001"}, {kPackLvl, "lvl001"}};
         for (const auto& [index, name] : files) {
-            if (packs[index].Open((dir + "/Data/" + name + ".dfo").c_str()) != 1) return false;
+            if (packs[index].Open((data + name + ".dfo").c_str()) != 1) return false;
             source.SetPack(index, &packs[index]);
         }
         loader = MakePackRegionLoader(&source, root, "");
@@ -82,25 +75,67 @@ struct Level {
     }
 };
 
-void LoadTwoRegionLevel(benchmark::State& state) {
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Seconds to load `file` into a new stage and leave it again, cold: a root
+// of its own (no model, texture or scene kept from an earlier load), whose
+// opening is not counted. Negative when it did not load.
+double LoadOnce(const char* file, int wantRegions) {
     Level level;
     if (!level.Open()) {
-        state.SkipWithError("no engine root or sample packs");
         level.Close();
-        return;
+        return -1.0;
     }
-    for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    bool ok;
+    {
         Stage stage;
         stage.loader = level.loader.get();
         stage.services = &level.services;
-        stage.Init(level.root, "c1.lvl");
-        if (stage.regionCount != 2 || stage.scene == nullptr) {
-            state.SkipWithError("the level did not load");
-            break;
-        }
+        stage.Init(level.root, file);
+        ok = stage.regionCount == wantRegions && stage.scene != nullptr;
         stage.Exit();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     level.Close();
+    return ok ? seconds : -1.0;
+}
+
+double g_chapterMs = 0, g_arenaMs = 0;
+
+// Chapter 1 and the arena in turns, the arena first in every other pair.
+void LoadChapterBesideArena(benchmark::State& state) {
+    std::vector<double> chapter, arena, ratios;
+    int pair = 0;
+    for (auto _ : state) {
+        double c, a;
+        if (pair++ % 2 == 0) {
+            c = LoadOnce(kChapterLevel, 2);
+            a = LoadOnce(kArenaLevel, 1);
+        } else {
+            a = LoadOnce(kArenaLevel, 1);
+            c = LoadOnce(kChapterLevel, 2);
+        }
+        if (c < 0 || a < 0) {
+            state.SkipWithError(c < 0 ? "chapter 1 did not load (no sample content? run scripts/make-sample.sh)"
+                                      : "the arena did not load");
+            break;
+        }
+        chapter.push_back(c);
+        arena.push_back(a);
+        ratios.push_back(c / a);
+    }
+    if (!chapter.empty()) {
+        g_chapterMs = Median(chapter) * 1e3;
+        g_arenaMs = Median(arena) * 1e3;
+        state.counters["chapter1_ms"] = g_chapterMs;
+        state.counters["arena_ms"] = g_arenaMs;
+        state.counters["ratio"] = Median(ratios);
+    }
 }
 
 void CourtyardFrame(benchmark::State& state) {
@@ -113,7 +148,7 @@ void CourtyardFrame(benchmark::State& state) {
     Stage stage;
     stage.loader = level.loader.get();
     stage.services = &level.services;
-    stage.Init(level.root, "c1.lvl");
+    stage.Init(level.root, kChapterLevel);
     Scene* scene = stage.scene;
     if (scene == nullptr) {
         state.SkipWithError("the level did not load");
@@ -146,6 +181,15 @@ void CourtyardFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoadTwoRegionLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadChapterBesideArena)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CourtyardFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_chapterMs > 0 && g_arenaMs > 0)
+        std::printf("chapter 1 loads in %.1f ms, the arena in %.1f ms (medians of pairs in turns): ratio %.2f\n",
+                    g_chapterMs, g_arenaMs, g_chapterMs / g_arenaMs);
+    return 0;
+}

@@ -18,6 +18,7 @@
 #include <platform/window.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,7 +461,10 @@ double MeasurePlainGlQuads(int quads, int frames, bool callPerQuad);
 // can be compared quad for quad: the same quads in the same order, each
 // taking its own size in texels from (u, v) of one of the textures, one draw
 // call per run of quads of the same texture. Textures marked `refresh` are
-// uploaded again every frame, as changing text must be. With `blend`, the
+// uploaded again every frame, as changing text must be: with a `redraw`, each
+// of their `regions` is drawn again by it (frame, region index, the region's
+// first texel, texels per row) and only the regions are uploaded; without
+// one, one texel changes and the whole texture goes up. With `blend`, the
 // states the 2-D sprites use (alpha blending, the alpha test); with
 // `offscreen`, drawn into a frame buffer object and blitted to the window at
 // each swap, as the device's back buffer is.
@@ -469,9 +473,14 @@ struct PlainQuad {
     int texture = 0;  // index into the textures
     int u = 0, v = 0;
 };
+struct PlainRegion {
+    int x = 0, y = 0, width = 0, height = 0;
+};
 struct PlainTexture {
     int width = 64, height = 64;
     bool refresh = false;
+    std::vector<PlainRegion> regions;
+    std::function<void(int frame, size_t region, uint32_t* texels, int pitch)> redraw;
 };
 struct PlainQuadsWork {
     int width = 640, height = 480;

@@ -123,9 +123,13 @@ bool ShowAppWindow(WindowHandle window, bool show);
 // Queues kMsgPaint for the window (once until it is taken).
 void InvalidateWindow(WindowHandle window);
 
-// Takes the next message (pumping native events first); false when none, after
-// yielding the processor for about a millisecond.
+// Takes the next message (pumping native events first); false at once when none.
 bool PeekMessage(Message* out);
+// Waits until a message can be taken (a native event, a post, a post from
+// another thread) or `seconds` passed, whichever comes first; true when one
+// waits. Takes nothing. A loop with nothing to do until its next frame sleeps
+// here instead of peeking over and over.
+bool WaitMessage(double seconds);
 // Key messages need no translation here (characters come as their own
 // events); kept so the loop reads as the engine expects.
 void TranslateMessage(const Message& message);

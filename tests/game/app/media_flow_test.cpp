@@ -16,6 +16,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
 #include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
 #include "game/app/game_app.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
@@ -89,6 +90,17 @@ TEST_F(MediaFlow, EscapeSkipsTheOpeningMovie) {
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
     ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 2.0));
     EXPECT_EQ(g_world->Media()->movie, 0u);
+}
+
+TEST_F(MediaFlow, EachMenuStepPresentsOnce) {
+    plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
+    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu && g_world->menuFrames > 0; }, 5.0));
+    RenderDevice* device = LookupRenderDevice(LookupEngineRoot(app_->root)->Device());
+    ASSERT_NE(device, nullptr);
+    const uint64_t presents = device->device->Stats().presents;
+    const int frames = g_world->menuFrames;
+    ASSERT_TRUE(TurnUntil([&] { return g_world->menuFrames >= frames + 10; }, 10.0));
+    EXPECT_EQ(device->device->Stats().presents - presents, static_cast<uint64_t>(g_world->menuFrames - frames));
 }
 
 TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {

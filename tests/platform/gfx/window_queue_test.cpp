@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <platform/window.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,6 +74,26 @@ TEST_F(WindowQueueTest, PostedMessagesComeInOrderWithQuitAfterThem) {
     plat::DispatchMessage(all[2]);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0], plat::kMsgMediaEvent);
+}
+
+TEST_F(WindowQueueTest, WaitingEndsWithAPostFromAnotherThreadOrAtItsTime) {
+    // Something already queued: no wait at all, and nothing is taken.
+    plat::PostMessage(window_, plat::kMsgKeyDown, 'A', 1);
+    EXPECT_TRUE(plat::WaitMessage(60.0));
+    EXPECT_EQ(Drain().size(), 1u);
+    // Nothing comes: the wait ends at its time with nothing to take.
+    EXPECT_FALSE(plat::WaitMessage(0.01));
+    EXPECT_FALSE(plat::WaitMessage(0.0));
+    // A post from another thread ends a long wait.
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        plat::PostMessageFromThread(window_, plat::kMsgMediaEvent, 0, 0);
+    });
+    EXPECT_TRUE(plat::WaitMessage(60.0));
+    poster.join();
+    const auto all = Drain();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].message, plat::kMsgMediaEvent);
 }
 
 TEST_F(WindowQueueTest, PaintIsQueuedOnceUntilTaken) {

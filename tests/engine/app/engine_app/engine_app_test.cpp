@@ -2,7 +2,9 @@
 // graphics system: start-up failures, the loop, minimise and activation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/app/engine_app.h"
 #include "engine/core/engine_root.h"
@@ -21,6 +23,7 @@ public:
         if (onFrame) return onFrame(this);
         return frames >= closeAfter ? -1 : 0;
     }
+    double IdleSeconds() override { return idleSeconds; }
     plat::LResult WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam, plat::LParam lParam) override {
         if (message == plat::kMsgUser) {
             framesWhileMinimised = frames;
@@ -35,6 +38,7 @@ public:
     int closeAfter = 1;
     int framesWhileMinimised = -1;
     int (*onFrame)(TestApp*) = nullptr;
+    double idleSeconds = 0.0;
 };
 
 class EngineAppTest : public ::testing::Test {
@@ -108,6 +112,29 @@ TEST_F(EngineAppTest, AMinimisedWindowRunsNoFramesUntilRestored) {
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.framesWhileMinimised, 1);
     EXPECT_EQ(app.frames, 2);
+}
+
+TEST_F(EngineAppTest, BetweenFramesTheLoopWaitsUntilAMessageComes) {
+    // The application has nothing to do for a minute after each frame: the
+    // loop sleeps instead of running frames, and a close posted from another
+    // thread (as a media stream posts its events) ends the wait.
+    TestApp app;
+    app.idleSeconds = 60.0;
+    static std::thread poster;
+    app.onFrame = [](TestApp* a) {
+        if (a->frames == 1) {
+            plat::WindowHandle w = a->window;
+            poster = std::thread([w] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                plat::PostMessageFromThread(w, plat::kMsgClose, 0, 0);
+            });
+        }
+        return 0;
+    };
+    ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk);
+    EXPECT_EQ(app.Run(), 0);
+    poster.join();
+    EXPECT_EQ(app.frames, 1);
 }
 
 TEST_F(EngineAppTest, ActivationAndCursorMessages) {
