@@ -657,29 +657,19 @@ void Stage::RemoteModelDigits(const Actor& actor, int* first, int* second) {
 }
 
 void Stage::RemoveRemotePlayer(int playerId) {
-    FrontEndHooks& fe = GetFrontEndHooks();
     for (auto& r : remotePlayers) {
         if (!r || r->netId != playerId) continue;
-        // The player's party panel and list entry go with the player.
-        for (auto& rec : partyRecords) {
-            if (!rec || r->stats != rec.get()) continue;
-            const int panel = rec->Word(stats_id::kHudSlot);
-            if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
-                fe.RemovePlayerEntry(panel);
-                fe.HidePartyMember(panel);
-                partySlotUsed[panel - 1] = 0;
-            }
-            rec->Set(stats_id::kHudSlot, 0);
-        }
         r->balloon = -1;
         SetActorShadows(r.get(), 0);
         r->Release();
         r.reset();
     }
+    FrontEndHooks& fe = GetFrontEndHooks();
     for (auto& rec : partyRecords) {
         if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
+        // The player's party panel and list entry go with the player.
         const int panel = rec->Word(stats_id::kHudSlot);
-        if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
+        if (panel >= 1 && panel <= kRemotePlayers) {
             fe.RemovePlayerEntry(panel);
             fe.HidePartyMember(panel);
             partySlotUsed[panel - 1] = 0;

@@ -14,14 +14,17 @@
 
 #include "effects/marker_effects.h"
 #include "effects/weather.h"
+#include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/files/data_pack.h"
+#include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/data_pack_entry_source.h"
+#include "ui/hud/region_map.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_graph.h"
@@ -98,6 +101,8 @@ class PackLoader : public ::testing::Test {
     }
 
     void SetUp() override {
+        // The region map's layer and pictures.
+        InstallImage2DHooks();
         ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
         root_ = nullRoot_.handle;
         EngineRoot* root = LookupEngineRoot(root_);
@@ -358,6 +363,35 @@ TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
     }
     fires = lane->fires;
     EXPECT_EQ(fires, 2) << "each entry fires once";
+}
+
+// The region-map panel on the root's main layer: the map is built for the
+// ground under the player when that ground changes, and shows the
+// courtyard's outline.
+class MapServices : public RecordingServices {
+  public:
+    uint32_t layer = 0;
+    uint32_t MainLayer() override { return layer; }
+};
+
+TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
+    MapServices map;
+    const RestoreServices restore{stage_, &services_};
+    EngineRootHandle root;
+    root.Set(root_);
+    map.layer = root.CreateLayer();
+    ASSERT_NE(map.layer, 0u);
+    stage_.services = &map;
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_TRUE(stage_.regionMap);
+    ASSERT_NE(stage_.regionMap->Map(), nullptr);
+    EXPECT_TRUE(stage_.regionMap->Map()->Outlines().empty()) << "nothing drawn before the player stands";
+    ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
+    stage_.Update(1.0f);
+    const SceneObject* ground = stage_.scene->FindGround("STWyard");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(stage_.groundId, static_cast<int32_t>(ground->node));
+    EXPECT_FALSE(stage_.regionMap->Map()->Outlines().empty()) << "the courtyard's outline";
 }
 
 // The gate's villager comes from the trigger file as a prop the action key
