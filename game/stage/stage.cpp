@@ -8,11 +8,11 @@
 #include <strings.h>
 
 #include "characters/floating_numbers.h"
-#include "effects/effect_manager.h"
-#include "engine/core/engine_facade.h"
 #include "effects/delayed_hits.h"
+#include "effects/effect_manager.h"
 #include "effects/marker_effects.h"
 #include "effects/projectiles.h"
+#include "engine/core/engine_facade.h"
 #include "game/stage/stage_effects.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
