@@ -231,10 +231,14 @@ void ActorStats::UpdateHud() {
     auto fraction = [this](int value, int max) {
         return Word(max) == 0 ? 0.0f : static_cast<float>(Word(value)) / static_cast<float>(Word(max));
     };
+    // Panel 0 is the local player's: another player's record shows only on
+    // the party panel it was given (none yet: nowhere).
+    const int panel = Word(kHudSlot);
+    if (Word(kOwnerId) != -1 && !IsLocalPlayerRecord() && (panel < 1 || panel > 3)) return;
     char name[32] = {};
     std::string_view n = Name();
     std::memcpy(name, n.data(), n.size());
-    fe.UpdatePartyMember(Word(kHudSlot), name, Word(kLevel), fraction(kHealth, kMaxHealth),
+    fe.UpdatePartyMember(panel, name, Word(kLevel), fraction(kHealth, kMaxHealth),
                          fraction(kMana, kMaxMana), fraction(kEnergy, kMaxEnergy));
 }
 

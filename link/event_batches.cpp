@@ -227,6 +227,21 @@ bool ActionQueue::ReadEventAck(BitPacket& p) {
     return true;
 }
 
+void GameEvent::Advance(float dt) {
+    if (kind != kEventDamage) return;
+    delay = delay - dt > 0.0f ? delay - dt : 0.0f;
+    // The wire field is 7 bits wide.
+    b = delay >= 127.0f ? 127u : static_cast<uint32_t>(delay);
+}
+
+void ActionQueue::NotifyAll(float dt) {
+    for (GameEvent& e : own_) e.Advance(dt);
+    for (auto& [id, queue] : others_) {
+        for (GameEvent& e : queue) e.Advance(dt);
+    }
+    for (auto& [id, e] : batch_) e.Advance(dt);
+}
+
 void ActionQueue::ForgetPlayer(uint16_t playerId) {
     std::erase_if(others_, [playerId](const auto& entry) { return entry.first == playerId; });
 }

@@ -53,7 +53,16 @@ struct GameEvent {
     uint32_t kind = 0;  // u4
     uint32_t a = 0, b = 0, c = 0;
     std::vector<uint16_t> ids;  // kind 9: at most 7
-    bool operator==(const GameEvent&) const = default;
+    // Kind 7 on the server: the delay still to run, of which `b` is the
+    // truncated part that goes out. Not on the wire.
+    float delay = 0.0f;
+    // The queue's per-update notice: a damage event counts its delay down
+    // (held at 0); other kinds ignore it.
+    void Advance(float dt);
+    // The fields that travel.
+    bool operator==(const GameEvent& o) const {
+        return kind == o.kind && a == o.a && b == o.b && c == o.c && ids == o.ids;
+    }
 };
 // The kind and its fields (not the player id).
 bool WriteGameEvent(BitPacket& packet, const GameEvent& event);
@@ -148,6 +157,9 @@ class ActionQueue {
     bool WriteEventBatch(BitPacket& packet);
     // Reads an acknowledgement's sequence (presence bit already read).
     bool ReadEventAck(BitPacket& packet);
+    // The per-update notice: GameEvent::Advance on every event of the own
+    // queue, then of each other player's queue, then of the batch in flight.
+    void NotifyAll(float dt);
     // A player left: its queue goes, and so do its events not yet in flight,
     // so they cannot land on a later player given the same id.
     void ForgetPlayer(uint16_t playerId);

@@ -350,6 +350,7 @@ bool NetGameClient::ReadPlayerEntity(BitPacket& p, uint16_t id) {
         actor->BindStats(record);
         if (replica_.IsPlayerSeen(id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
         actor->SetVisible(inScene ? 1 : 0);
+        world_->SetupRemotePlayer(actor, static_cast<int>(seat));
     }
     return true;
 }

@@ -342,19 +342,21 @@ void NetGameClient::ApplyPartyEffects() {
         if (pl.bytes == pl.prevBytes) continue;
         Actor* actor = world_->FindPartyMember(pl.id);
         if (!actor) continue;
+        // The icons show on the player's own party panel; panel 0 is the local player's.
         const int panel = actor->stats ? actor->stats->Word(stats_id::kHudSlot) : 0;
+        const bool hasPanel = panel >= 1 && panel <= 3;
         bool set = false;
         for (size_t i = 0; i < pl.bytes.size(); ++i) {
             if (pl.bytes[i] == pl.prevBytes[i]) continue;
             if (pl.bytes[i]) {
                 set = true;
                 if (pl.seen) actor->StartEffect(static_cast<int>(i), 1);
-                world_->ShowHudStatusIcon(panel, static_cast<int>(i));
+                if (hasPanel) world_->ShowHudStatusIcon(panel, static_cast<int>(i));
             } else {
                 actor->StopEffect(static_cast<int>(i));
             }
         }
-        if (!set) world_->ShowHudStatusIcon(panel, -1);
+        if (!set && hasPanel) world_->ShowHudStatusIcon(panel, -1);
     }
 }
 

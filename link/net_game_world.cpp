@@ -162,6 +162,10 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
 
+void NetGameWorld::SetupRemotePlayer(Actor* actor, int seat) {
+    if (stage) stage->SetupRemotePlayer(actor, seat);
+}
+
 void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
     if (!stage) return;
     if (Actor* a = FindPartyMember(id)) {

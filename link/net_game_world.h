@@ -70,6 +70,9 @@ class NetGameWorld : public GameWorld {
     // "m%03d.cha"; hidden unless `inScene`. Null when the stage cannot hold it.
     virtual Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* pos3, float heading,
                                       bool inScene);
+    // After the remote player's record was filled: its party panel, HUD
+    // list entry and seat mark (Stage::SetupRemotePlayer).
+    virtual void SetupRemotePlayer(Actor* actor, int seat);
     virtual void RemoveRemotePlayer(uint32_t id);
     virtual void ShowRemotePlayer(uint32_t id, const float* pos3, float heading, const uint8_t* flags5);
     virtual void HideRemotePlayer(uint32_t id);

@@ -548,6 +548,14 @@ void FrontEnd::ShowPanelMark(int panel, int mark) {
     if (gameScreens_) gameScreens_->ShowPanelMark(panel, mark);
 }
 
+void FrontEnd::AddPlayerEntry(const char* text, int value) {
+    if (gameScreens_) gameScreens_->AddPlayerEntry(text, value);
+}
+
+void FrontEnd::RemovePlayerEntry(int value) {
+    if (gameScreens_) gameScreens_->RemovePlayerEntry(value);
+}
+
 void FrontEnd::SelectEquipmentSet(int set) {
     if (gameScreens_) gameScreens_->SelectEquipmentSet(set);
 }

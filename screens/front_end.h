@@ -87,6 +87,8 @@ class FrontEnd {
     void HidePartyMember(int panel);
     void UpdatePartyMember(int panel, const char* name, int level, float health, float mana, float energy);
     void ShowPanelMark(int panel, int mark);
+    void AddPlayerEntry(const char* text, int value);
+    void RemovePlayerEntry(int value);
     void SelectEquipmentSet(int set);
     void ShowHudStatusIcon(int panel, int status);
     void SetChatLineEnabled(int flag);
@@ -155,6 +157,8 @@ class FrontEnd {
         }
         void HidePartyMember(int panel) override { front->HidePartyMember(panel); }
         void ShowPanelMark(int panel, int mark) override { front->ShowPanelMark(panel, mark); }
+        void AddPlayerEntry(const char* text, int value) override { front->AddPlayerEntry(text, value); }
+        void RemovePlayerEntry(int value) override { front->RemovePlayerEntry(value); }
         void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
         FrontEnd* front;
         FrontEndDataHooks data;

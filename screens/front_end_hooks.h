@@ -23,6 +23,11 @@ class FrontEndHooks {
                                  const char* /*name*/, int /*level*/, float /*health*/, float /*mana*/,
                                  float /*energy*/) {}
     virtual void HidePartyMember(int /*panel*/) {}
+    // The HUD's list of the players in the game: an entry with its text and
+    // value (a remote player's party panel), and the first entry of a value
+    // taken out again.
+    virtual void AddPlayerEntry(const char* /*text*/, int /*value*/) {}
+    virtual void RemovePlayerEntry(int /*value*/) {}
     // Seat mark `mark` (0 plain, 1 blue, 2 red, 3 green, 4 yellow) of HUD panel 0..3.
     virtual void ShowPanelMark(int /*panel*/, int /*mark*/) {}
     // The head-up display's equipment-set buttons.

@@ -210,6 +210,8 @@ void ServerPlayer::OnHit(float delay, int damage, bool self) {
     damageNotices.emplace_back(delay, damage);
     gamelink::GameEvent e{gamelink::kEventDamage, static_cast<uint32_t>(damage) & 0xFFFu,
                           static_cast<uint32_t>(TruncDelay(delay)), 0, {}};
+    // Counted down at each update until it goes out (NotifyAll).
+    e.delay = std::max(0.0f, delay);
     QueueForOthers(e);
 }
 
@@ -393,6 +395,7 @@ void ServerPlayer::AreaKnockAway() {
 
 void ServerPlayer::Update(float dt) {
     for (auto& n : damageNotices) n.first = std::max(0.0f, n.first - dt);
+    events.NotifyAll(dt);
 
     nearby.clear();
     nearbyMonsterCount = 0;

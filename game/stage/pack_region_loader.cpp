@@ -105,14 +105,37 @@ class PackRegionLoader : public RegionLoader {
         return ok;
     }
 
-    // A node at the block's placement in the region's scene.
-    static uint32_t PlaceNode(const Scene& scene, const TriggerBlockRecord& block) {
-        SceneGraphHandle g(scene.graphHandle);
-        const uint32_t node = g.CreateGroupNode(0);
+    // A node at the block's placement in the region's scene. A volume or a
+    // ladder end is a copy of the region's trigger model, so that its shape
+    // (the model under the block's matrix) is what the player enters.
+    static uint32_t PlaceNode(Region& region, const TriggerBlockRecord& block, bool shaped) {
+        SceneGraphHandle g(region.scene.graphHandle);
+        const uint32_t model = shaped ? TriggerModel(region) : 0;
+        uint32_t node = model != 0 ? SceneNodeHandle(model).Clone() : 0;
+        if (node == 0) {
+            g.SelectGroup(0);
+            node = g.CreateGroupNode(0);
+        }
         if (node == 0) return 0;
         SceneNodeHandle n(node);
         n.SetMatrix(block.matrix, 0);
         n.SetVisible(0);
+        return node;
+    }
+
+    // The region's hidden "trigger.lb3", loaded the first time a block
+    // needs it; it lives as long as the region's scene graph.
+    static uint32_t TriggerModel(Region& region) {
+        if (region.triggerModel != 0) return region.triggerModel;
+        SceneGraphHandle g(region.scene.graphHandle);
+        g.SelectGroup(0);
+        const uint32_t node = g.CreateGroupNode(0);
+        if (node == 0) return 0;
+        SceneNodeHandle n(node);
+        if (!n.LoadModel(kTriggerModelFile))
+            plat::DebugPrintf("Warning: \"%s\" not loaded; trigger volumes are points\n", kTriggerModelFile);
+        n.SetVisible(0);
+        region.triggerModel = node;
         return node;
     }
 
@@ -126,7 +149,6 @@ class PackRegionLoader : public RegionLoader {
     // The stage's records of the file's volumes, treasure boxes, push-pull
     // blocks and ladder ends, its sound areas and its characters.
     void Place(const TriggerFileData& data, Region* region) {
-        Scene& scene = region->scene;
         for (const TriggerBlockRecord& b : data.blocks) {
             int32_t kind = -1;
             switch (b.type) {
@@ -179,7 +201,7 @@ class PackRegionLoader : public RegionLoader {
                 if (!t->box) continue;
                 t->node = t->box->node;
             } else {
-                t->node = PlaceNode(scene, b);
+                t->node = PlaceNode(*region, b, kind == 0 || kind == 4 || kind == 5);
             }
             if (t->node == 0) continue;
             if (kind == 3) {
@@ -210,7 +232,7 @@ class PackRegionLoader : public RegionLoader {
                               b.name);
             return;
         }
-        const uint32_t node = PlaceNode(region->scene, b);
+        const uint32_t node = PlaceNode(*region, b, false);
         if (node == 0) return;
         auto s = std::make_unique<SoundArea>();
         s->Init(node, b.soundId, b.name);

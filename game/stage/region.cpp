@@ -81,5 +81,6 @@ void Region::Unload() {
     scene.Release();
     for (uint32_t& m : itemModels) m = 0;  // went with the scene graph
     chestPrototype = 0;  // went with the scene graph
+    triggerModel = 0;    // went with the scene graph
     loaded = 0;
 }

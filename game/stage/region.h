@@ -13,6 +13,8 @@
 #include "game/stage/stage_content.h"
 #include "game/world/follow_camera.h"
 
+inline constexpr const char* kTriggerModelFile = "trigger.lb3";
+
 // Releases the trigger objects of `list` and their nodes in scene graph `graph`.
 void ReleaseTriggerList(uint32_t graph, std::unique_ptr<StageTrigger>* list, int count);
 
@@ -44,6 +46,8 @@ class Region {
     int32_t soundObjectCount = 0;
     // The treasure chest, loaded hidden once; each box shows a copy of it.
     uint32_t chestPrototype = 0;
+    // "trigger.lb3", loaded hidden once: each volume and ladder end is a copy.
+    uint32_t triggerModel = 0;
     int32_t regionNumber = -1;
     std::unique_ptr<FollowCamera> camera;
     std::unique_ptr<ShadowCasters> shadows;

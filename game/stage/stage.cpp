@@ -8,7 +8,10 @@
 #include <strings.h>
 
 #include "characters/floating_numbers.h"
+#include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
+#include "effects/marker_effects.h"
+#include "effects/projectiles.h"
 #include "engine/core/engine_facade.h"
 #include "game/stage/stage_effects.h"
 #include "game/stage/stage_trigger_host.h"
@@ -78,7 +81,10 @@ Stage::Stage() {
 }
 
 Stage::~Stage() {
-    if (active) Exit();
+    if (!active) return;
+    // The world's services may be gone before the stage: the defaults do.
+    services = nullptr;
+    Exit();
 }
 
 StageServices& Stage::World() { return services != nullptr ? *services : g_defaultServices; }
@@ -155,6 +161,8 @@ void Stage::ReleaseActors() {
 }
 
 void Stage::Exit() {
+    ClearStageEffects();
+    ClearMarks();
     // The weather and the aim sprite live in the scenes about to go.
     effects.reset();
     ReleaseActors();
@@ -267,8 +275,15 @@ int Stage::LoadRegion(const char* name) {
 void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == currentRegion) return;
     World().ShowLoadingBar();
-    // A number stays in the scene it was built in: the old region's go.
-    FloatingNumbers::Clear();
+    // The carried object holds the player that is about to go.
+    if (carrying) SetCarrying(0);
+    // The marks point at the props, trigger objects and drops the switch
+    // frees; the next frame's markers must not read them before the finders
+    // run again.
+    ClearMarks();
+    // Effects and numbers stay in the scene they were built in: the old
+    // region's go.
+    ClearStageEffects();
     World().ClearTalkPartner();
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     if (currentRegion == nullptr) firstRegion = region;
@@ -301,6 +316,7 @@ void Stage::EnterRegion(Region* region) {
     }
     World().LoadingBarStep(2);
     if (old != nullptr) {
+        ShowPortalEffects(0);
         old->entered = 0;
         if (player) player->SetVisible(0);
         old->player = std::move(player);
@@ -355,6 +371,12 @@ void Stage::EnterRegion(Region* region) {
     carried.camera = scene->cameraHandle;
     player = std::move(region->player);
     World().LoadingBarStep(2);
+    // Effects started from now on (the portals') belong to the new scene.
+    if (EffectManager* e = EffectManager::Peek();
+        e != nullptr && e->OwnScene() != 0 && e->World().stageScene != scene->graphHandle) {
+        e->World().cameraNode = scene->cameraHandle;
+        e->LoadStageEffects(root, scene->graphHandle);
+    }
     if (player) player->SetVisible(1);
     // A region's player made on entry gets the region's shadow once.
     if (player && shadows != nullptr && !shadows->ready) {
@@ -392,7 +414,17 @@ void Stage::EnterRegion(Region* region) {
         old->player->Release();
         old->player.reset();
     }
+    ShowPortalEffects(1);
     textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
+    // The new region's player moves as its record says, as the first did.
+    if (player && player->stats != nullptr && old != nullptr) {
+        const ActorStats& rec = *player->stats;
+        const int run = rec.Word(kRecordRunWord), walk = rec.Word(kRecordWalkWord), jump = rec.Word(kRecordJumpWord);
+        if (jump > 0) player->SetJumpHeight(static_cast<float>(jump));
+        if (run > 0) player->runSpeed = static_cast<float>(run) * 0.1f;
+        if (walk > 0) player->walkSpeed = static_cast<float>(walk) * 0.1f;
+        player->ApplyCharacterData();
+    }
     if (player) {
         player->SetAction(0, 0);
         SetupPlayerCamera();
@@ -419,6 +451,8 @@ void Stage::EnterRegion(Region* region) {
         if (r) {
             r->netId = id;
             r->BindStats(stats);
+            // The equipment it showed comes from its record again.
+            if (stats != nullptr) r->ApplyEquipmentSet(stats);
             r->balloon = balloon;
         }
     }
@@ -428,6 +462,44 @@ void Stage::EnterRegion(Region* region) {
     }
     ++regionEntries;
     World().CloseLoadingBar();
+}
+
+void Stage::ClearMarks() {
+    nearestProp = nullptr;
+    nearestTriggerObject = nullptr;
+    nearestDroppedItem = nullptr;
+    markedThing = 0;
+    HideStageMarkers(World().Markers());
+}
+
+void StageServices::ResetProgramManagers() {
+    if (MarkerEffects* m = Markers()) m->Clear();
+    if (CharacterEffectList* c = CharacterEffects()) c->Clear();
+    // A flying projectile holds its effect: it goes before the effects do.
+    if (ProjectileList* p = Projectiles()) p->Clear();
+    if (EffectManager* e = EffectManager::Peek()) e->StopAll();
+    FloatingNumbers::Clear();
+}
+
+void Stage::ClearStageEffects() { World().ResetProgramManagers(); }
+
+void Stage::ShowPortalEffects(int on) {
+    EffectManager* effects = EffectManager::Peek();
+    if (currentRegion == nullptr || effects == nullptr) return;
+    const Region* region = currentRegion;
+    for (int i = 0; i < kMaxTriggers; ++i) {
+        const StageTrigger* t = triggerObjects[i].get();
+        if (t == nullptr || strcasecmp(t->name.c_str(), "portal") != 0) continue;
+        const int32_t key = i + 100 * region->regionNumber;
+        if (on) {
+            const Vec3 p = PositionOf(t->node);
+            const float at[3] = {p.x, p.y, p.z};
+            // Keyed and looping: the manager keeps one copy per key.
+            effects->PlayEffectAt(key, kPortalEffect, at, true);
+        } else {
+            effects->StopEffectAt(key);
+        }
+    }
 }
 
 void Stage::ApplyRegionLook() {
@@ -537,20 +609,78 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     return a;
 }
 
+int Stage::SetupRemotePlayer(Actor* actor, int seat) {
+    if (actor == nullptr) return 0;
+    ActorStats* rec = nullptr;
+    for (auto& r : partyRecords) {
+        if (r && actor->stats == r.get()) rec = r.get();
+    }
+    if (rec == nullptr) return 0;
+    FrontEndHooks& fe = GetFrontEndHooks();
+    int panel = rec->Word(stats_id::kHudSlot);
+    if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
+        // Filled again (the player came back): the same panel, one list entry.
+        fe.RemovePlayerEntry(panel);
+    } else {
+        panel = 0;
+        for (int i = 0; i < kRemotePlayers && panel == 0; ++i) {
+            if (!partySlotUsed[i]) panel = i + 1;
+        }
+        // Three records share three panels: a record always finds one.
+        if (panel == 0) return 0;
+        partySlotUsed[panel - 1] = 1;
+        rec->Set(stats_id::kHudSlot, panel);
+    }
+    auto fraction = [rec](int value, int max, float none) {
+        const int m = rec->Word(max);
+        return m == 0 ? none : static_cast<float>(rec->Word(value)) / static_cast<float>(m);
+    };
+    int first = 1, second = 1;
+    RemoteModelDigits(*actor, &first, &second);
+    char portrait[16];
+    std::snprintf(portrait, sizeof portrait, "m%d%di0%d", first, second, rec->Word(stats_id::kHeadId));
+    const std::string name(rec->Name());
+    fe.ShowPartyMember(panel, portrait, 52, 52, name.c_str(), rec->Word(stats_id::kLevel),
+                       fraction(stats_id::kHealth, stats_id::kMaxHealth, 0.0f),
+                       fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
+                       fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
+    fe.AddPlayerEntry(name.c_str(), panel);
+    fe.ShowPanelMark(panel, seat + 1);
+    return panel;
+}
+
+void Stage::RemoteModelDigits(const Actor& actor, int* first, int* second) {
+    // "m011.cha": the two digits after "m0".
+    std::string file = actor.stats != nullptr ? std::string(actor.stats->Filename()) : std::string();
+    if (file.size() < 4) file = actor.fileName;
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    if (file.size() >= 4 && std::isdigit(static_cast<unsigned char>(file[2])) &&
+        std::isdigit(static_cast<unsigned char>(file[3]))) {
+        *first = file[2] - '0';
+        *second = file[3] - '0';
+    }
+}
+
 void Stage::RemoveRemotePlayer(int playerId) {
     for (auto& r : remotePlayers) {
         if (!r || r->netId != playerId) continue;
+        r->balloon = -1;
+        SetActorShadows(r.get(), 0);
         r->Release();
         r.reset();
     }
+    FrontEndHooks& fe = GetFrontEndHooks();
     for (auto& rec : partyRecords) {
         if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
-        // The player's party panel goes with the player.
+        // The player's party panel and list entry go with the player.
         const int panel = rec->Word(stats_id::kHudSlot);
         if (panel >= 1 && panel <= kRemotePlayers) {
-            GetFrontEndHooks().HidePartyMember(panel);
+            fe.RemovePlayerEntry(panel);
+            fe.HidePartyMember(panel);
             partySlotUsed[panel - 1] = 0;
         }
+        rec->Set(stats_id::kHudSlot, 0);
         rec->Set(stats_id::kOwnerId, -1);
     }
 }
@@ -645,8 +775,11 @@ void Stage::Update(float dt) {
         if (player->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
             MoveLocalPlayer(step);
             const uint32_t g = GroundUnder(player.get());
-            if (g != 0 && static_cast<int32_t>(g) != groundId && GroundUnder(player.get()) == g)
+            if (g != 0 && static_cast<int32_t>(g) != groundId && GroundUnder(player.get()) == g) {
                 groundId = static_cast<int32_t>(g);
+                // The map shows the ground the player stands on.
+                RefreshRegionMap();
+            }
         }
         if (carrying) carried.Update(dt);
         player->Update(step);
@@ -856,13 +989,33 @@ int Stage::CheckHazards() {
     return 0;
 }
 
+int Stage::IsPlayerInside(const StageTrigger& t) {
+    SceneNode* node = LookupSceneNode(t.node);
+    if (!player || node == nullptr) return 0;
+    // The volume's own shape (its model under its placement) against the
+    // player's collision parts: a zero move of the volume that touches them.
+    // A blocking object is not paired: it reports only the engine's own
+    // collision.
+    const int parts = player->collisionCount < 2 ? player->collisionCount : 2;
+    if (!t.blocks) {
+        for (int i = 0; i < parts; ++i) {
+            if (player->collisionNodes[i] != 0) node->SetCollisionPair(player->collisionNodes[i], 0, 0, 0, 0);
+        }
+    }
+    const int result = node->MoveUp(0.0f, 1);
+    if (!t.blocks) {
+        for (int i = 0; i < parts; ++i) {
+            if (player->collisionNodes[i] != 0) node->RemoveCollisionPair(player->collisionNodes[i]);
+        }
+    }
+    return result == -2 ? 1 : 0;
+}
+
 void Stage::UpdateTriggerVolumes() {
     if (!player) return;
-    const Vec3 pp = PositionOf(player->node);
     for (auto& t : triggerObjects) {
         if (!t || t->kind != 0 || !t->active || !t->enabled) continue;
-        const Vec3 tp = PositionOf(t->node);
-        const bool inside = Dist2(pp, tp) <= t->radius * t->radius;
+        const bool inside = IsPlayerInside(*t) != 0;
         if (t->inside && !inside) t->inside = 0;
         if (!t->inside && inside) {
             ++t->fires;

@@ -43,6 +43,9 @@ class Stage {
   public:
     static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512,
                          kMaxItems = 300, kObjectSlots = 60;
+    // The movement values of a player's record: run and walk speed (× 0.1)
+    // and jump height.
+    static constexpr int kRecordRunWord = 352, kRecordWalkWord = 324, kRecordJumpWord = 325;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     Stage();
@@ -65,6 +68,15 @@ class Stage {
     // Enters the current region again (revival): the player's region is kept.
     void EnterRegion() { ++regionEntries; }
     void ApplyRegionLook();
+    // Forgets what the markers point at and hides them.
+    void ClearMarks();
+    // The stage-wide effects: markers, character effects, every running
+    // effect and the floating numbers.
+    void ClearStageEffects();
+    // The portal effect at each of the current region's trigger objects
+    // named "portal", started or stopped.
+    void ShowPortalEffects(int on);
+    static constexpr int kPortalEffect = 10;
     void ShowSnow(int on) { snowOn = on; }
     void ShowRain(int on) { rainOn = on; }
     void ShowShadows(int on);
@@ -77,6 +89,14 @@ class Stage {
     // Characters.
     Actor* SpawnActor(const char* dir, const char* file, int kind, const float* position);
     Actor* AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position);
+    // After the game link filled a remote player's record: its party panel
+    // (1..3, kept in the record) shown with its portrait, name and bars, its
+    // entry in the HUD's player list and the mark of its seat. Returns the
+    // panel, 0 when the actor has no party record.
+    int SetupRemotePlayer(Actor* actor, int seat);
+    // The two model digits of a remote player's character file ("m011": 1, 1);
+    // left as they are when the file has none.
+    static void RemoteModelDigits(const Actor& actor, int* first, int* second);
     void RemoveRemotePlayer(int playerId);
     int PlaceOnGround(uint32_t node);
     void RegisterBlockers();
@@ -91,6 +111,8 @@ class Stage {
     // by its action, its motion smoother follows the samples, keeps it on the
     // line from its attacker, or leaves it where its own action puts it.
     void StepRemoteActor(Actor& actor, float dt);
+    // 1 when the player's collision parts touch the trigger object's node.
+    int IsPlayerInside(const StageTrigger& t);
     void UpdateTriggerVolumes();
     // The frame's treasure boxes and the current region's sound areas.
     void UpdateTriggerObjects(float dt);

@@ -22,7 +22,6 @@ struct StageTrigger {
     int32_t inside = 0, fired = 0;
     int32_t opened = 0;  // a treasure box that was opened
     int32_t blocks = 0;
-    float radius = 30.0f;  // a volume's reach
     int32_t fires = 0;     // how often the volume's script ran
     // A treasure box's chest and its opening; `node` is the chest's root.
     std::unique_ptr<TreasureBox> box;

@@ -73,6 +73,11 @@ class StageServices {
     virtual MarkerEffects* Markers() { return nullptr; }
     virtual ProjectileList* Projectiles() { return nullptr; }
     virtual CharacterEffectList* CharacterEffects() { return nullptr; }
+    // Empties the program-wide effect holders when a region or the stage is
+    // left: markers, character effects, projectiles, actor templates, every
+    // running effect and the floating numbers. The default empties the three
+    // holders above, the effect manager and the numbers.
+    virtual void ResetProgramManagers();
     // The icon held on the mouse cursor, 0 when none.
     virtual int HeldIcon() { return 0; }
     // The action key on a marked dropped item: the world asks the server.

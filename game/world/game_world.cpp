@@ -937,6 +937,8 @@ void GameWorld::EnterLevel(int n) {
     }
     SyncSharedHandles(*this);
     OpenStageEffects(*this);
+    // The start region was entered before the stage's effects were bound.
+    stage->ShowPortalEffects(1);
 
     if (frontEnd_) {
         char modelFile[32], modelName[32];

@@ -186,6 +186,8 @@ void WorldStageServices::PlaySound(int soundId) {
 }
 MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
 
+void WorldStageServices::ResetProgramManagers() { ::ResetProgramManagers(); }
+
 ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
 
 CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }

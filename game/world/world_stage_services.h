@@ -37,6 +37,7 @@ class WorldStageServices : public StageServices {
     void StopSound(int channel) override;
     // The program-wide holders.
     MarkerEffects* Markers() override;
+    void ResetProgramManagers() override;
     ProjectileList* Projectiles() override;
     CharacterEffectList* CharacterEffects() override;
 

@@ -157,6 +157,10 @@ void GameScreenSet::ShowPanelMark(int panel, int mark) {
     Hud::ShowPanelMark(panel, mark);
 }
 
+void GameScreenSet::AddPlayerEntry(const char* text, int value) { Hud::AddPlayerEntry(text, value); }
+
+void GameScreenSet::RemovePlayerEntry(int value) { Hud::RemovePlayerEntry(value); }
+
 void GameScreenSet::SelectEquipmentSet(int set) {
     if (set < 0 || set > 2) return;
     GameScreenHandles& h = H();

@@ -65,6 +65,8 @@ class GameScreenSet : public ImageWidget, public InGameScreenContext {
     // Shows status icon `icon` (0..4, or -1 none) of a panel and hides the others.
     void ShowStatusIcon(int panel, int icon);
     void ShowPanelMark(int panel, int mark);
+    void AddPlayerEntry(const char* text, int value);
+    void RemovePlayerEntry(int value);
     // Set 0..2 is shown and made the local player's active set; the windows
     // stay as they were.
     void SelectEquipmentSet(int set);

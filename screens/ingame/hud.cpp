@@ -206,7 +206,30 @@ int Hud::BarLength(int panel, int displayMode) {
     return HudPick(panel == 0 ? kPicPlayerHealth : kPicPartyHealth, displayMode).width;
 }
 
+namespace {
+std::vector<Hud::PlayerEntry>& PlayerList() {
+    static std::vector<Hud::PlayerEntry> list;
+    return list;
+}
+}  // namespace
+
+void Hud::AddPlayerEntry(const char* text, int32_t value) {
+    PlayerList().push_back({text != nullptr ? text : "", value});
+}
+
+void Hud::RemovePlayerEntry(int32_t value) {
+    auto& list = PlayerList();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->value != value) continue;
+        list.erase(it);
+        return;
+    }
+}
+
+const std::vector<Hud::PlayerEntry>& Hud::PlayerEntries() { return PlayerList(); }
+
 void Hud::Create(int displayMode) {
+    PlayerList().clear();
     GameScreenHandles& h = H();
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
     for (int k = 0; k < 3; ++k) h.partySideSteps[k] = GsScale(kSideSteps[k]);

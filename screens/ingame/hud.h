@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/ui_types.h"
 
@@ -55,6 +57,17 @@ class Hud {
     static void SlidePartyPanels(int away);
     // The panel widget (0 for a number outside 0..3).
     static UiHandle Panel(int panel);
+
+    // The list of the players in the game: each entry a text (the player's
+    // name) and a value (its party panel). Emptied when the HUD is made.
+    struct PlayerEntry {
+        std::string text;
+        int32_t value = 0;
+    };
+    static void AddPlayerEntry(const char* text, int32_t value);
+    // Takes out the first entry of `value`; nothing when there is none.
+    static void RemovePlayerEntry(int32_t value);
+    static const std::vector<PlayerEntry>& PlayerEntries();
 };
 
 // How far a party panel moves up per step so that two steps bring it level

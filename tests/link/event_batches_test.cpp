@@ -127,6 +127,55 @@ TEST(EventBatches, KindsRoundTripAndRepeatsApplyOnce) {
     }
 }
 
+// A queued damage event counts its delay down with each update of its
+// player, also while it waits behind another event and while its batch waits
+// for the acknowledgement; it stops at 0. Other kinds keep their fields.
+TEST(EventBatches, AQueuedDamageEventCountsItsDelayDown) {
+    ActionQueue actions(1);
+    GameEvent damage{kEventDamage, 40, 20, 0, {}};
+    damage.delay = 20.5f;
+    ASSERT_TRUE(actions.Push(2, GameEvent{kEventTally, 3, 4, 0, {}}));
+    ASSERT_TRUE(actions.Push(2, damage));
+    ASSERT_TRUE(actions.Push(1, GameEvent{kEventReward, 5, 6, 0, {}}));
+    Sink sink;
+    GameEventReceiver receiver(&sink);
+    Wire down, up;
+    auto send = [&](bool acknowledge) {
+        actions.WriteEventBatch(down.Start());
+        BitPacket& in = down.Deliver();
+        if (Bit(in)) {
+            ASSERT_TRUE(receiver.Read(in));
+        }
+        if (!acknowledge) return;
+        receiver.WriteAck(up.Start());
+        BitPacket& ack = up.Deliver();
+        if (Bit(ack)) {
+            ASSERT_TRUE(actions.ReadEventAck(ack));
+        }
+    };
+    actions.NotifyAll(3.0f);
+    send(true);  // the tally and the reward
+    ASSERT_EQ(sink.seen.size(), 2u);
+    EXPECT_EQ(sink.seen[0].second, (GameEvent{kEventReward, 5, 6, 0, {}}));
+    EXPECT_EQ(sink.seen[1].second, (GameEvent{kEventTally, 3, 4, 0, {}}));
+    actions.NotifyAll(3.0f);
+    send(false);  // the damage goes out with 14.5 left, unacknowledged
+    ASSERT_EQ(sink.seen.size(), 3u);
+    EXPECT_EQ(sink.seen[2].second, (GameEvent{kEventDamage, 40, 14, 0, {}}));
+    actions.NotifyAll(10.0f);
+    send(true);  // repeated as it stands now: the client took it once
+    EXPECT_EQ(sink.seen.size(), 3u);
+    EXPECT_FALSE(actions.InFlight());
+
+    GameEvent late{kEventDamage, 7, 2, 0, {}};
+    late.delay = 2.0f;
+    ASSERT_TRUE(actions.Push(2, late));
+    actions.NotifyAll(5.0f);
+    send(true);
+    ASSERT_EQ(sink.seen.size(), 4u);
+    EXPECT_EQ(sink.seen[3].second, (GameEvent{kEventDamage, 7, 0, 0, {}})) << "held at 0";
+}
+
 TEST(EventBatches, BatchHoldsAtMostFourAndDropsLeaversQueues) {
     ActionQueue actions(1);
     for (uint16_t id : {1, 2, 3, 4, 5, 6}) ASSERT_TRUE(actions.Push(id, GameEvent{kEventTally, id, 0, 0, {}}));

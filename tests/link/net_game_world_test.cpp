@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@
 #include "link/net_game_world.h"
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
+#include "screens/front_end_hooks.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 
@@ -451,4 +453,107 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
     world_->RemoveDroppedItem(6);
     EXPECT_FALSE(placed(6));
     world_->RemoveDroppedItem(6);  // gone already: nothing
+}
+
+namespace {
+
+// The party panels and the HUD's player list as the stage drives them.
+struct PanelRecorder : FrontEndHooks {
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, int>> entries;
+    void UpdatePartyMember(int panel, const char* name, int, float health, float, float) override {
+        calls.push_back("update " + std::to_string(panel) + " " + name + " " + std::to_string(health));
+    }
+    void ShowPartyMember(int panel, const char* portrait, int w, int h, const char* name, int level, float health,
+                         float mana, float) override {
+        calls.push_back("show " + std::to_string(panel) + " " + portrait + " " + std::to_string(w) + "x" +
+                        std::to_string(h) + " " + name + " " + std::to_string(level) + " " +
+                        std::to_string(health) + " " + std::to_string(mana));
+    }
+    void HidePartyMember(int panel) override { calls.push_back("hide " + std::to_string(panel)); }
+    void ShowPanelMark(int panel, int mark) override {
+        calls.push_back("mark " + std::to_string(panel) + " " + std::to_string(mark));
+    }
+    void AddPlayerEntry(const char* text, int value) override { entries.emplace_back(text, value); }
+    void RemovePlayerEntry(int value) override {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->second != value) continue;
+            entries.erase(it);
+            return;
+        }
+    }
+    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool AnyOnPanel0(const std::string& name) const {
+        for (const std::string& c : calls) {
+            if (c.rfind("update 0 " + name, 0) == 0 || c.rfind("show 0 ", 0) == 0) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Each remote player gets a party panel of its own (1..3, kept in its
+// record), shown with its portrait, name and bars, a HUD list entry and the
+// mark of its seat; its record's changes go to that panel and never onto the
+// local player's panel 0, also before it has a panel. Leaving frees both.
+TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
+    PanelRecorder panels;
+    struct Install {
+        FrontEndHooks* before = front_end_detail::g_frontEndHooks.load();
+        explicit Install(FrontEndHooks* h) { SetFrontEndHooks(h); }
+        ~Install() { SetFrontEndHooks(before); }
+    } install(&panels);
+    const float at[3] = {520, 160, 0};
+    auto join = [&](uint32_t id, const char* name, int seat, bool setUp) {
+        Actor* a = world_->CreateRemotePlayer(id, seat, 11, at, 0.0f, true);
+        EXPECT_NE(a, nullptr);
+        ActorStats* s = world_->FindPlayerStats(id);
+        EXPECT_NE(s, nullptr);
+        if (a == nullptr || s == nullptr) return s;
+        s->SetName(name);
+        s->Set(stats_id::kLevel, 3);
+        s->Set(stats_id::kMaxHealth, 200);
+        s->Set(stats_id::kHealth, 100);
+        s->Set(stats_id::kMaxMana, 0);
+        if (setUp) world_->SetupRemotePlayer(a, seat);
+        return s;
+    };
+    ActorStats* mira = join(2, "Mira", 1, true);
+    ASSERT_NE(mira, nullptr);
+    EXPECT_EQ(mira->Word(stats_id::kHudSlot), 1);
+    EXPECT_TRUE(panels.Has("show 1 m11i00 52x52 Mira 3 0.500000 1.000000")) << "no mana: a full bar";
+    EXPECT_TRUE(panels.Has("mark 1 2")) << "seat 1";
+    ActorStats* kai = join(3, "Kai", 2, true);
+    ASSERT_NE(kai, nullptr);
+    EXPECT_EQ(kai->Word(stats_id::kHudSlot), 2);
+    using Entries = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(panels.entries, (Entries{{"Mira", 1}, {"Kai", 2}}));
+
+    // Changed records show once a frame, each on its own panel.
+    mira->ChangeAttr(stats_id::kHealth, 2, 50);
+    kai->MarkDirty();
+    world_->ApplyRecordChanges(1.0f);
+    EXPECT_TRUE(panels.Has("update 1 Mira 0.250000"));
+    EXPECT_TRUE(panels.Has("update 2 Kai 0.500000"));
+
+    // Filled again (back in view): the same panel, one list entry.
+    world_->SetupRemotePlayer(world_->FindPartyMember(2), 1);
+    EXPECT_EQ(mira->Word(stats_id::kHudSlot), 1);
+    EXPECT_EQ(panels.entries, (Entries{{"Kai", 2}, {"Mira", 1}}));
+
+    // A record not yet set up has no panel: its changes show nowhere.
+    ActorStats* late = join(4, "Late", 3, false);
+    ASSERT_NE(late, nullptr);
+    late->MarkDirty();
+    world_->ApplyRecordChanges(1.0f);
+    EXPECT_FALSE(panels.AnyOnPanel0("Mira") || panels.AnyOnPanel0("Kai") || panels.AnyOnPanel0("Late"));
+
+    // Leaving frees the panel and the entry; the next player takes panel 1.
+    world_->RemoveRemotePlayer(2);
+    EXPECT_TRUE(panels.Has("hide 1"));
+    EXPECT_EQ(panels.entries, (Entries{{"Kai", 2}}));
+    EXPECT_EQ(mira->Word(stats_id::kHudSlot), 0);
+    world_->SetupRemotePlayer(world_->FindPartyMember(4), 3);
+    EXPECT_EQ(late->Word(stats_id::kHudSlot), 1);
 }

@@ -60,6 +60,10 @@ void WriteEffectContent(SampleContext& ctx);  // sample effects, their texture a
 void WriteUiContent(SampleContext& ctx);  // the widget gallery's images per display size, the UI sounds
 void WriteBalloonContent(SampleContext& ctx);  // the text balloons' images per display size and the tail texture
 void WriteHudContent(SampleContext& ctx);  // notice, speed and region-map pictures, the L-shaped map ground
+// The gate's long trigger volume: its centre and how far its trigger model
+// (80 units square) is stretched along y.
+inline constexpr float kGateLaneAt[2] = {940.0f, 1500.0f};
+inline constexpr float kGateLaneStretch = 6.0f;
 void WriteStageContent(SampleContext& ctx);  // chapter 1 scene, adjacency and trigger files, chest, menu scenes
 void WriteFrontEndContent(SampleContext& ctx);  // the front-end screens' pictures per display size, the portraits
 void WriteLevelContent(SampleContext& ctx);  // the client's chapter 1 level file with its two regions

@@ -197,6 +197,13 @@ void WriteTriggers(SampleContext& ctx) {
     gateBlock.hasModel = true;
     std::snprintf(gateBlock.model, sizeof(gateBlock.model), "box.lb3");
     gate.blocks.push_back(gateBlock);
+    // A long volume along the gate's east side, its trigger model stretched
+    // six times along y (80 x 480): it reaches the player at either end,
+    // far from its centre.
+    TriggerBlockRecord lane = Block("EASTLANE", TriggerType::kTrigger, kGateLaneAt[0], kGateLaneAt[1]);
+    lane.matrix[4] = kGateLaneStretch;
+    lane.enabled = true;
+    gate.blocks.push_back(lane);
     ctx.AddPackText("tgr001", "c1_02.trg", WriteTriggerFile(gate));
 }
 

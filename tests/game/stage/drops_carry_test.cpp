@@ -58,6 +58,7 @@ class StageDrops : public StageFixture {
     }
 
     PickUpServices services_;
+    MarkerEffects markers_;
     Scene scene;
     Stage stage_;
 };
@@ -193,7 +194,8 @@ struct Post : SectorOwner {
 // player's first attack flags) once the camera is the carry view's, and picks
 // the character under it; the follow camera's return gives the sector back.
 TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack) {
-    MarkerEffects markers;
+    // The fixture's: the stage's exit empties them.
+    MarkerEffects& markers = markers_;
     services_.markers = &markers;
     stage_.player->attackFlags[0] = 1 | 0x100;
     Post body;

@@ -12,15 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "effects/marker_effects.h"
 #include "effects/weather.h"
+#include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/files/data_pack.h"
+#include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/data_pack_entry_source.h"
+#include "ui/hud/region_map.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_graph.h"
@@ -75,6 +79,14 @@ class RecordingServices : public StageServices {
     std::vector<float> volumes;
 };
 
+// Puts the fixture's services back before a test's own go (the stage's exit
+// reaches them).
+struct RestoreServices {
+    Stage& stage;
+    StageServices* services;
+    ~RestoreServices() { stage.services = services; }
+};
+
 class PackLoader : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -89,6 +101,8 @@ class PackLoader : public ::testing::Test {
     }
 
     void SetUp() override {
+        // The region map's layer and pictures.
+        InstallImage2DHooks();
         ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
         root_ = nullRoot_.handle;
         EngineRoot* root = LookupEngineRoot(root_);
@@ -192,7 +206,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_EQ(yard->scene.objects.size(), 0u);
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
-    EXPECT_EQ(stage_.triggerObjectCount, 2) << "the portal back and the gate's block";
+    EXPECT_EQ(stage_.triggerObjectCount, 3) << "the portal back, the gate's block and its long volume";
     EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle},
                                             {0, 0},
                                             {gate->scene.graphHandle, gate->scene.cameraHandle}}))
@@ -270,6 +284,116 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     EXPECT_EQ(boxes, 1);
 }
 
+// The markers' world: a real marker holder, so that the frame's marker step
+// reads what the stage marked.
+class MarkingServices : public RecordingServices {
+  public:
+    MarkerEffects* Markers() override { return &markers; }
+    MarkerEffects markers;
+};
+
+// A switch frees the props, trigger objects and drops of the region left: a
+// mark on any of them is forgotten with it, and the next frame (whose marker
+// step runs before the finders) reads nothing freed.
+TEST_F(PackLoader, ARegionSwitchForgetsTheMarksOfWhatItFrees) {
+    MarkingServices marking;
+    const RestoreServices restore{stage_, &services_};
+    stage_.services = &marking;
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
+    stage_.FindMarkers();
+    ASSERT_NE(stage_.nearestTriggerObject, nullptr) << "the box before the player";
+    ASSERT_EQ(stage_.propCount, 1);
+    stage_.nearestProp = stage_.props[0].get();
+    const float at[3] = {100.0f, 690.0f, 0.0f};
+    auto drop = std::make_unique<DroppedItem>();
+    ASSERT_EQ(drop->Place(&stage_, 20, 2, at, 1), 1);
+    stage_.nearestDroppedItem = drop.get();
+    stage_.droppedItems[0] = std::move(drop);
+    stage_.markedThing = 3;
+
+    stage_.EnterRegion(stage_.regions[1].get());
+    EXPECT_EQ(stage_.nearestProp, nullptr);
+    EXPECT_EQ(stage_.nearestTriggerObject, nullptr);
+    EXPECT_EQ(stage_.nearestDroppedItem, nullptr);
+    EXPECT_EQ(stage_.markedThing, 0);
+    for (int i = 0; i < 3; ++i) stage_.Update(1.0f);  // under ASan: no freed mark is read
+
+    // And back, with a mark set in the gate.
+    ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
+    stage_.FindMarkers();
+    ASSERT_NE(stage_.nearestProp, nullptr);
+    stage_.EnterRegion(stage_.regions[0].get());
+    EXPECT_EQ(stage_.nearestProp, nullptr);
+    stage_.Update(1.0f);
+}
+
+// A volume is entered by its shape: the gate's long one (80 x 480 along y)
+// fires at its far end, 220 from its centre, and not beside it or past its
+// end, though both lie nearer its centre than its end does.
+TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
+    stage_.EnterRegion(stage_.regions[1].get());
+    StageTrigger* lane = nullptr;
+    for (auto& t : stage_.triggerObjects) {
+        if (t && t->name == "EASTLANE") lane = t.get();
+    }
+    ASSERT_NE(lane, nullptr);
+    ASSERT_EQ(lane->kind, 0);
+    const float x = samplegen::kGateLaneAt[0], y = samplegen::kGateLaneAt[1];
+    struct Spot {
+        float x, y;
+        int inside;
+    };
+    const Spot spots[] = {
+        {x, y - 300.0f, 0},   // short of its near end
+        {x, y + 220.0f, 1},   // at its far end
+        {x, y + 100.0f, 1},   // still inside: no new entry
+        {x - 100.0f, y, 0},   // beside its centre
+        {x, y - 220.0f, 1},   // the near end: entered again
+        {x, y + 290.0f, 0},   // past its far end
+    };
+    int fires = 0;
+    for (const Spot& s : spots) {
+        ASSERT_NE(StandPlayer(s.x, s.y), nullptr);
+        EXPECT_EQ(stage_.IsPlayerInside(*lane), s.inside) << s.x << ", " << s.y;
+        stage_.UpdateTriggerVolumes();
+        EXPECT_EQ(lane->inside, s.inside) << s.x << ", " << s.y;
+    }
+    fires = lane->fires;
+    EXPECT_EQ(fires, 2) << "each entry fires once";
+}
+
+// The region-map panel on the root's main layer: the map is built for the
+// ground under the player when that ground changes, and shows the
+// courtyard's outline.
+class MapServices : public RecordingServices {
+  public:
+    uint32_t layer = 0;
+    uint32_t MainLayer() override { return layer; }
+};
+
+TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
+    MapServices map;
+    const RestoreServices restore{stage_, &services_};
+    EngineRootHandle root;
+    root.Set(root_);
+    map.layer = root.CreateLayer();
+    ASSERT_NE(map.layer, 0u);
+    stage_.services = &map;
+    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_TRUE(stage_.regionMap);
+    ASSERT_NE(stage_.regionMap->Map(), nullptr);
+    EXPECT_TRUE(stage_.regionMap->Map()->Outlines().empty()) << "nothing drawn before the player stands";
+    ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
+    stage_.Update(1.0f);
+    const SceneObject* ground = stage_.scene->FindGround("STWyard");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(stage_.groundId, static_cast<int32_t>(ground->node));
+    EXPECT_FALSE(stage_.regionMap->Map()->Outlines().empty()) << "the courtyard's outline";
+}
+
 // The gate's villager comes from the trigger file as a prop the action key
 // can talk to: standing before it, the key makes it the talk partner.
 TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
@@ -321,6 +445,7 @@ class TalkingServices : public RecordingServices {
 // a box's talk can outlast the box's fade. Then the villager can be talked to.
 TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
     TalkingServices talk;
+    const RestoreServices restore{stage_, &services_};
     stage_.services = &talk;
     ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
     Region* gate = stage_.regions[1].get();

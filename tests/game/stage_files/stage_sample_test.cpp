@@ -138,7 +138,9 @@ TEST_F(StageSample, CourtyardTriggersUseEveryType) {
 
     std::vector<uint8_t> gate = Entry("tgr001", "c1_02.trg");
     ASSERT_TRUE(ReadTriggerFile("c1_02.trg", gate.data(), gate.size(), &d));
-    EXPECT_EQ(d.blocks.size(), 3u);
+    ASSERT_EQ(d.blocks.size(), 4u);  // the portal back, the villager, the block and the long volume
+    EXPECT_STREQ(d.blocks[3].name, "EASTLANE");
+    EXPECT_FLOAT_EQ(d.blocks[3].matrix[4], samplegen::kGateLaneStretch) << "stretched along y";
     // The model every volume, ladder end and sound area copies.
     Entry("mdl001", "trigger.lb3");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <filesystem>
@@ -14,17 +15,25 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "characters/player_record.h"
+#include "game/stage/stage.h"
 #include "game/world/save_game.h"
 #include "game/world/world_exchange.h"
 #include "link/net_client_link_hooks.h"
 #include "link/net_game_client.h"
+#include "scene/assets/mesh_records.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "screens/front_end_hooks.h"
 #include "server/local_game_server.h"
 #include "server/server_player.h"
 #include "tests/characters/stats_fixture.h"
 #include "tests/link/recording_net_world.h"
+#include "tests/scene/fake_environment.h"
 
 using namespace gamelink;
 
@@ -116,6 +125,77 @@ class TradeWorld : public RecordingNetWorld {
 
     void SetOwnPlayerId(int32_t id) override { ownId = id; }
     PlayerRecord* TradeRecord() override { return record.get(); }
+
+    // With a stage the other players are the stage's, as in the client;
+    // without, the recording stand-ins.
+    Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* p, float heading,
+                              bool in) override {
+        if (!stage) return RecordingNetWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
+        return NetGameWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
+    }
+    void RemoveRemotePlayer(uint32_t id) override {
+        if (stage) NetGameWorld::RemoveRemotePlayer(id);
+        else RecordingNetWorld::RemoveRemotePlayer(id);
+    }
+    void ShowRemotePlayer(uint32_t id, const float* p, float heading, const uint8_t* flags) override {
+        if (stage) NetGameWorld::ShowRemotePlayer(id, p, heading, flags);
+        else RecordingNetWorld::ShowRemotePlayer(id, p, heading, flags);
+    }
+    void HideRemotePlayer(uint32_t id) override {
+        if (stage) NetGameWorld::HideRemotePlayer(id);
+        else RecordingNetWorld::HideRemotePlayer(id);
+    }
+    ActorStats* FindPlayerStats(uint32_t id) override {
+        return stage ? NetGameWorld::FindPlayerStats(id) : RecordingNetWorld::FindPlayerStats(id);
+    }
+    ActorStats* PartyStats(int slot) override {
+        return stage ? NetGameWorld::PartyStats(slot) : RecordingNetWorld::PartyStats(slot);
+    }
+};
+
+// The party panels and the HUD's player list one client shows.
+struct PanelRecorder : FrontEndHooks {
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, int>> entries;
+    void UpdatePartyMember(int panel, const char* name, int, float, float, float) override {
+        calls.push_back("update " + std::to_string(panel) + " " + name);
+    }
+    void ShowPartyMember(int panel, const char*, int, int, const char* name, int, float, float, float) override {
+        calls.push_back("show " + std::to_string(panel) + " " + name);
+    }
+    void AddPlayerEntry(const char* text, int value) override { entries.emplace_back(text, value); }
+    void RemovePlayerEntry(int value) override {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->second != value) continue;
+            entries.erase(it);
+            return;
+        }
+    }
+    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+};
+
+// A stage on a scene graph of its own: a flat ground for the other players
+// to stand on; the level file is none.
+struct StageScene {
+    StageScene() {
+        graph = std::make_unique<SceneGraph>(nullptr, &env, 3);
+        scene.graphHandle = RegisterSceneGraph(graph.get());
+        auto ground = std::make_unique<SceneObject>();
+        ground->kind = kSceneKindGround;
+        ground->node = graph->CreateModel(nullptr, -1);
+        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000, -2000, 0, 0, 0, 1, 1, 0,
+                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000, 0, 0, 0, 1, 0, 1};
+        const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
+        LookupSceneNode(ground->node)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
+        scene.grounds.push_back(std::move(ground));
+    }
+    ~StageScene() {
+        scene.grounds.clear();
+        UnregisterSceneGraph(graph.get());
+    }
+    FakeEnvironment env;
+    std::unique_ptr<SceneGraph> graph;
+    Scene scene;
 };
 
 // One side of the trade: its world, protocol client, link and record.
@@ -134,11 +214,27 @@ struct Trader {
     ~Trader() {
         world.record.reset();
         client.reset();
+        // The stage's characters live in its scene graph.
+        if (world.stage) world.stage->Exit();
+        world.stage.reset();
+        stageScene.reset();
+    }
+    // The client's stage, before it joins: the other players become its
+    // remote players with party panels shown through `panels`.
+    void AttachStage() {
+        stageScene = std::make_unique<StageScene>();
+        world.stage = std::make_unique<Stage>();
+        world.stage->Init(0, nullptr);
+        world.stage->scene = &stageScene->scene;
+        hooks = &panels;
     }
     PlayerRecord& Record() { return *world.record; }
     HeadlessExchange& Services() { return *world.services; }
     int Id() const { return world.ownId; }
 
+    std::unique_ptr<StageScene> stageScene;
+    PanelRecorder panels;
+    FrontEndHooks* hooks = nullptr;  // installed while this client runs
     TradeWorld world;
     std::unique_ptr<NetGameClient> client;
     std::unique_ptr<NetClientLinkHooks> link;
@@ -157,6 +253,10 @@ class WorldTradeTest : public ::testing::Test {
         b_ = std::make_unique<Trader>("Mira", 500);
         a_->world.local.GiveItems(1, 5, 1, false);
         b_->world.local.GiveItems(7, 3, 1, false);
+        if (withStages_) {
+            a_->AttachStage();
+            b_->AttachStage();
+        }
         for (Trader* t : {a_.get(), b_.get()}) {
             ASSERT_NE(t->client->ConnectTo(NetAddress(NetAddress::kLoopback, port), ""), 0);
         }
@@ -182,8 +282,13 @@ class WorldTradeTest : public ::testing::Test {
     bool PumpBoth(const std::function<bool()>& done, uint32_t limitMs = 60000) {
         const uint32_t start = plat::Milliseconds();
         while (plat::Milliseconds() - start < limitMs) {
-            a_->client->Update();
-            b_->client->Update();
+            // Each client's calls reach its own front end.
+            for (Trader* t : {a_.get(), b_.get()}) {
+                SetFrontEndHooks(t->hooks);
+                t->client->Update();
+                if (t->world.stage) t->world.ApplyRecordChanges(1.0f);
+            }
+            SetFrontEndHooks(nullptr);
             if (done()) return true;
             plat::SleepMs(2);
         }
@@ -220,6 +325,20 @@ class WorldTradeTest : public ::testing::Test {
     std::unique_ptr<gameserver::LocalGameServer> server_;
     std::unique_ptr<Trader> a_, b_;
     std::string saveFolder_;
+    bool withStages_ = false;
+};
+
+// The same two clients, each with a stage: a LAN round's party panels.
+class LanPartyTest : public WorldTradeTest {
+  protected:
+    void SetUp() override {
+        withStages_ = true;
+        WorldTradeTest::SetUp();
+    }
+    // The other player's record on `t`'s stage, or null.
+    static ActorStats* OtherRecord(Trader& t, const Trader& other) {
+        return t.world.FindPlayerStats(static_cast<uint32_t>(other.Id()));
+    }
 };
 
 TEST_F(WorldTradeTest, AnAcceptedTradeChangesBothRecordsOnce) {
@@ -310,6 +429,32 @@ TEST_F(WorldTradeTest, ARefusedOfferChangesNothingOnEitherSide) {
     EXPECT_EQ(b_->world.local.CountItem(7, 3), 1);
     EXPECT_EQ(a_->Services().notices.back(), PlayerRecord::kStringTradeAborted);
     EXPECT_EQ(b_->Services().notices.back(), PlayerRecord::kStringTradeAborted);
+}
+
+// Two clients in one game: each shows the other on its first party panel,
+// with the other's name, never on its own panel 0, and each HUD's player
+// list holds the other under that panel.
+TEST_F(LanPartyTest, EachClientShowsTheOtherOnPartyPanelOneNotOnItsOwnPanel) {
+    ASSERT_TRUE(PumpBoth([&] {
+        return a_->panels.Has("show 1 Mira") && b_->panels.Has("show 1 Hero");
+    })) << "A: " << a_->panels.calls.size() << " calls, B: " << b_->panels.calls.size() << " calls";
+    for (auto [self, other, name] : {std::tuple{a_.get(), b_.get(), "Mira"}, std::tuple{b_.get(), a_.get(), "Hero"}}) {
+        ActorStats* rec = OtherRecord(*self, *other);
+        ASSERT_NE(rec, nullptr) << name;
+        EXPECT_EQ(rec->Name(), name);
+        EXPECT_EQ(rec->Word(stats_id::kHudSlot), 1) << name;
+        using Entries = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(self->panels.entries, (Entries{{name, 1}})) << name;
+        // The other's bars change with its record, on its panel.
+        rec->MarkDirty();
+    }
+    ASSERT_TRUE(PumpBoth([&] { return a_->panels.Has("update 1 Mira") && b_->panels.Has("update 1 Hero"); }));
+    for (Trader* t : {a_.get(), b_.get()}) {
+        for (const std::string& c : t->panels.calls) {
+            EXPECT_NE(c.rfind("update 0 ", 0), 0u) << c;
+            EXPECT_NE(c.rfind("show 0 ", 0), 0u) << c;
+        }
+    }
 }
 
 }  // namespace
