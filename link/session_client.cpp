@@ -197,7 +197,8 @@ int SessionClient::ReceivePacket() {
     if (state_ == kSessionIdle) return 0;
     scratch_.Reset();
     NetAddress from = lastFrom_;
-    const int r = channel_.ReceiveFrom(scratch_, &from);
+    uint8_t sentFlags = 0;
+    const int r = channel_.ReceiveFrom(scratch_, &from, &sentFlags);
     if (r == 0) return 0;
     if (r == ReliableChannel::kRejected) return 2;  // a broken datagram is dropped, whoever sent it
     if (r < 0) return -1;
@@ -214,8 +215,7 @@ int SessionClient::ReceivePacket() {
     // Past the challenge, the server keys everything it sends (the channel
     // has verified the checksum under the key): an unkeyed packet, a leave
     // above all, is someone else's, whatever its source address says.
-    if (scratch_.type != kPacketChallenge &&
-        (challengeKey_ == 0 || (scratch_.flags & kKeyedFlags) != kKeyedFlags)) {
+    if (scratch_.type != kPacketChallenge && (challengeKey_ == 0 || (sentFlags & kKeyedFlags) != kKeyedFlags)) {
         return 2;
     }
     lastReceiveTime_ = now;
