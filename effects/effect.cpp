@@ -89,6 +89,7 @@ int Effect::Load(const char* fileName) {
 
 int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileName) {
     lastError.clear();
+    ribbonWorkLeft = kRibbonWork;
     EffectReader r(bytes, size);
     char magic[11];
     if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
@@ -188,7 +189,10 @@ void Effect::Evaluate(float t) {
     // Indexed: a ribbon's sampling may evaluate the effect from inside.
     for (size_t i = 0; i < objects.size(); ++i) {
         EffectObject* o = objects[i].get();
-        if (o->StartTime() <= endTime) o->SetTime(t);
+        if (o->StartTime() <= endTime) {
+            o->SetTime(t);
+            ++objectUpdates;
+        }
     }
 }
 

@@ -76,6 +76,14 @@ public:
     int32_t attachMode = 1;
     std::unique_ptr<EffectCharacter> root;
     std::string lastError;
+    // Object updates the ribbons may still spend on sampling their links
+    // (samples times objects); a load starts with the whole allowance.
+    static constexpr uint64_t kRibbonWork = 1u << 18;
+    uint64_t ribbonWorkLeft = kRibbonWork;
+    // Ribbons sampling now (their sampling evaluates the whole effect).
+    int ribbonSampling = 0;
+    // Object updates made by Evaluate, for measuring.
+    uint64_t objectUpdates = 0;
 
 private:
     // The objects in the order they were added (the file's order), which

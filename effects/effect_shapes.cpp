@@ -494,27 +494,56 @@ int EffectDrag::ResolveLinks() {
 void EffectDrag::RecomputeTimes() {
     EffectObject::RecomputeTimes();
     if (!pathA || !pathB || linked1 == nullptr || linked2 == nullptr || owner == nullptr || sampling_) return;
-    sampling_ = true;
     std::lock_guard<std::recursive_mutex> guard(owner->lock);
+    int samples = 0;
+    while (samples < kMaxSamples && data->startTime + static_cast<float>(samples) * kSampleStep <= data->endTime) {
+        ++samples;
+    }
+    // Every sample evaluates the whole effect: a damaged or hostile file
+    // with many long ribbons must not hold the loading thread for minutes.
+    const uint64_t work = static_cast<uint64_t>(samples) * owner->objects.size();
+    if (work > owner->ribbonWorkLeft) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("Warning: effect ribbon \"%s\" needs too much sampling (%d samples over %zu objects); "
+                       "it is not drawn\n",
+                       plat::EscapeLogText(name).c_str(), samples, owner->objects.size());
+        pathA->FreeKeys();
+        pathB->FreeKeys();
+        pathA->RecomputeTimes();
+        pathB->RecomputeTimes();
+        prepared = 0;
+        return;
+    }
+    owner->ribbonWorkLeft -= work;
+    sampling_ = true;
+    ++owner->ribbonSampling;
     // Sampling evaluates the whole effect; its clock values are put back so
     // the texture scroll does not jump.
     const float elapsed = owner->elapsedTime, effectTime = owner->time, step = owner->frameStep;
-    pathA->FreeKeys();
-    pathB->FreeKeys();
-    for (int i = 0; i < kMaxSamples; ++i) {
+    std::vector<std::unique_ptr<EffectKeyframe>> keysA, keysB;
+    keysA.reserve(static_cast<size_t>(samples));
+    keysB.reserve(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
         const float t = data->startTime + static_cast<float>(i) * kSampleStep;
-        if (!(t <= data->endTime)) break;
-        EffectKeyframe a(pathA.get()), b(pathB.get());
-        a.time = b.time = t;
+        auto a = std::make_unique<EffectKeyframe>(pathA.get());
+        auto b = std::make_unique<EffectKeyframe>(pathB.get());
+        a->time = b->time = t;
         owner->Evaluate(t);
-        if (linkedMatrix1 != nullptr) linkedMatrix1->GetRow(3, a.position);
-        if (linkedMatrix2 != nullptr) linkedMatrix2->GetRow(3, b.position);
-        pathA->InsertKey(a);
-        pathB->InsertKey(b);
+        if (linkedMatrix1 != nullptr) linkedMatrix1->GetRow(3, a->position);
+        if (linkedMatrix2 != nullptr) linkedMatrix2->GetRow(3, b->position);
+        keysA.push_back(std::move(a));
+        keysB.push_back(std::move(b));
     }
+    // The keys come in time order: the paths take them whole and sort and
+    // build their segments once.
+    pathA->data->keys = std::move(keysA);
+    pathB->data->keys = std::move(keysB);
+    pathA->RecomputeTimes();
+    pathB->RecomputeTimes();
     owner->elapsedTime = elapsed;
     owner->time = effectTime;
     owner->frameStep = step;
+    --owner->ribbonSampling;
     prepared = 1;
     sampling_ = false;
 }
@@ -528,6 +557,8 @@ int EffectDrag::Build() {
 
 int EffectDrag::SetTime(float t) {
     time = t;
+    // While a ribbon samples its links, the others' quads are of no use.
+    if (owner != nullptr && owner->ribbonSampling > 0) return 0;
     if (prepared == 0 || !pathA || !pathB || pathA->Track() == nullptr || pathB->Track() == nullptr) return 0;
     if (EffectTrack* track = Track()) track->Evaluate(t);
     ApplyMaterial();

@@ -2,6 +2,7 @@
 
 #include <gsl/gsl_errno.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/effect_io.h"
@@ -111,6 +112,28 @@ void EffectTrack::Rebuild() {
     }
     segmentCount = keys - 1;
     for (auto& s : segments) s->Prepare();
+    ++rebuildCount;
+}
+
+const EffectSegment* EffectTrack::FindSegment(float t) const {
+    // The segments follow the sorted keys, so their start times rise: halve
+    // to the last one that starts at or before t. Keys that share a time give
+    // empty segments, which never hold t, and the one before them is tried.
+    auto it = std::upper_bound(segments.begin(), segments.end(), t,
+                               [](float v, const auto& s) { return v < s->startTime; });
+    while (it != segments.begin()) {
+        --it;
+        const EffectSegment& s = **it;
+        if (s.startTime <= t && t < s.endTime) return &s;
+        if (s.startTime < s.endTime) break;
+    }
+    // A key time that is not a number sorts last and breaks the order the
+    // halving relies on: only then look at every segment.
+    if (segments.empty() || !std::isnan(segments.back()->endTime)) return nullptr;
+    for (const auto& s : segments) {
+        if (s->startTime <= t && t < s->endTime) return s.get();
+    }
+    return nullptr;
 }
 
 void EffectTrack::ApplySegment(float f, const EffectSegment& s) {
@@ -133,11 +156,9 @@ int EffectTrack::Evaluate(float t) {
         ApplySegment(1.0f, *segments.back());
         return 0;
     }
-    for (auto& s : segments) {
-        if (s->startTime <= t && t < s->endTime) {
-            ApplySegment((t - s->startTime) / s->length, *s);
-            return 1;
-        }
+    if (const EffectSegment* s = FindSegment(t)) {
+        ApplySegment((t - s->startTime) / s->length, *s);
+        return 1;
     }
     return 0;
 }
@@ -148,12 +169,7 @@ void EffectTrack::TangentAt(float* out, float t) {
     out[2] = 0;
     const EffectObjectData* d = data;
     if (t < d->startTime || t > d->endTime) return;
-    for (auto& s : segments) {
-        if (s->startTime <= t && t < s->endTime) {
-            Tangent(out, (t - s->startTime) / s->length, *s);
-            return;
-        }
-    }
+    if (const EffectSegment* s = FindSegment(t)) Tangent(out, (t - s->startTime) / s->length, *s);
 }
 
 SplineTrack::SplineTrack(EffectObject* o) : EffectTrack(o) {

@@ -78,6 +78,8 @@ public:
     // 1 when a segment was applied inside the key range.
     int Evaluate(float t);
     void TangentAt(float* out, float t);
+    // The segment whose time span holds t, or null.
+    const EffectSegment* FindSegment(float t) const;
 
     uint32_t trackType = 0;
     EffectObject* owner;
@@ -96,6 +98,9 @@ public:
     float waveFrequency = 5.0f;
     float waveAmplitude = 5.0f;
     std::vector<std::unique_ptr<EffectSegment>> segments;
+    // How often the segments were rebuilt: each rebuild costs the whole key
+    // list, so loaders that add many keys rebuild once at the end.
+    uint32_t rebuildCount = 0;
 };
 
 class SplineTrack : public EffectTrack {

@@ -29,6 +29,11 @@ enum LinkFlags : uint8_t {
     kFlagChecksummed = 0x40,
 };
 
+// A packet of an open session in either direction is scrambled and
+// checksummed with the session's challenge key, so neither end takes a
+// packet (a leave above all) from someone who only knows its address.
+constexpr uint8_t kKeyedFlags = kFlagScrambled | kFlagChecksummed;
+
 // Send options a sender of user data passes with its bytes.
 enum SendOption : uint32_t {
     kSendReliable = 1,

@@ -104,7 +104,7 @@ int ReliableChannel::Send(LinkPacket& packet, const NetAddress& to) {
     return r;
 }
 
-int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from) {
+int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from, uint8_t* flagsAsSent) {
     if (!socket_) return -1;
     // The socket fills the sender only when a datagram was read, so an empty
     // datagram (which reads as 0 bytes) is told apart from nothing pending: it
@@ -116,6 +116,7 @@ int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from) {
     if (r < 0) return r;
     if (r == 0) return kRejected;
     if (!packet.ParseReceived(static_cast<size_t>(r))) return kRejected;
+    if (flagsAsSent) *flagsAsSent = packet.flags;
     if (!TransformIncoming(packet, key_)) return kRejected;
     return r;
 }

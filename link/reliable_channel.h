@@ -52,9 +52,11 @@ class ReliableChannel {
     int Send(LinkPacket& packet, const NetAddress& to);
     // One datagram: bytes read, 0 when nothing is pending, -1 on a socket
     // error, kRejected for a datagram that was read but is malformed (empty,
-    // wrong size, failed checksum). `*from` is the sender whenever one was read.
+    // wrong size, failed checksum). `*from` is the sender whenever one was read;
+    // `*flagsAsSent` (when given) the header flags before the transforms
+    // cleared any, so a caller can tell whether the packet was keyed.
     static constexpr int kRejected = -2;
-    int ReceiveFrom(LinkPacket& packet, NetAddress* from);
+    int ReceiveFrom(LinkPacket& packet, NetAddress* from, uint8_t* flagsAsSent = nullptr);
     // Applies the received header's acknowledgement and resend request and
     // decides whether the packet is delivered.
     bool CheckOrder(const LinkPacket& packet);

@@ -16,9 +16,6 @@ constexpr uint32_t kMaxRoundTripMs = 3000;
 // Found games kept at most, and how long one stays without a new answer.
 constexpr size_t kMaxFoundGames = 64;
 constexpr uint32_t kFoundGameLifetimeMs = 10000;
-// Everything a connected client sends is scrambled and checksummed with the
-// challenge key, so the server can tell its packets from forged ones.
-constexpr uint8_t kKeyedFlags = kFlagScrambled | kFlagChecksummed;
 
 }  // namespace
 
@@ -69,6 +66,7 @@ int SessionClient::Connect(const NetAddress& server, const char* name, const cha
     challengeKey_ = 0;
     clientId_ = -1;
     reason_ = 0;
+    serverLeft_ = false;
     return 1;
 }
 
@@ -167,7 +165,10 @@ int SessionClient::Update() {
             }
             if (ended_) {
                 const int reason = reason_;
-                state_ = kSessionIdle;
+                // Whatever ended the link here (silence, a socket error), the
+                // server is told, so it does not keep our record until its own
+                // time-out; a server that left has forgotten us already.
+                if (serverLeft_) state_ = kSessionIdle;
                 Disconnect();
                 OnDisconnected(reason);
                 return 0;
@@ -196,7 +197,8 @@ int SessionClient::ReceivePacket() {
     if (state_ == kSessionIdle) return 0;
     scratch_.Reset();
     NetAddress from = lastFrom_;
-    const int r = channel_.ReceiveFrom(scratch_, &from);
+    uint8_t sentFlags = 0;
+    const int r = channel_.ReceiveFrom(scratch_, &from, &sentFlags);
     if (r == 0) return 0;
     if (r == ReliableChannel::kRejected) return 2;  // a broken datagram is dropped, whoever sent it
     if (r < 0) return -1;
@@ -210,6 +212,12 @@ int SessionClient::ReceivePacket() {
     // channel: anything else could acknowledge our queue or move our
     // sequences.
     if (from != serverAddress_) return 2;
+    // Past the challenge, the server keys everything it sends (the channel
+    // has verified the checksum under the key): an unkeyed packet, a leave
+    // above all, is someone else's, whatever its source address says.
+    if (scratch_.type != kPacketChallenge && (challengeKey_ == 0 || (sentFlags & kKeyedFlags) != kKeyedFlags)) {
+        return 2;
+    }
     lastReceiveTime_ = now;
     if (!channel_.CheckOrder(scratch_)) return 2;
     return 1;
@@ -238,6 +246,7 @@ void SessionClient::HandlePacket(LinkPacket& packet) {
         case kPacketLeave: {
             uint32_t reason = kReasonServerClosed;
             packet.ReadU32(&reason);
+            serverLeft_ = true;
             EndLink(static_cast<int>(reason));
             return;
         }

@@ -115,6 +115,7 @@ class SessionClient {
     int state_ = kSessionIdle;
     int clientId_ = -1;
     bool ended_ = true;
+    bool serverLeft_ = false;  // the link ended by the server's own leave
     int reason_ = 0;
     NetSocket socket_;
     ReliableChannel channel_;

@@ -49,7 +49,7 @@ void TestGameServer::Close() {
             outgoing_.Reset();
             outgoing_.type = kPacketLeave;
             outgoing_.AppendU32(kReasonServerClosed);
-            SendRaw(outgoing_, rec->address);
+            SendKeyed(outgoing_, rec->address, rec->channel.GetKey());
         }
     }
     {
@@ -89,8 +89,14 @@ void TestGameServer::SendRaw(LinkPacket& packet, const NetAddress& to) {
     socket_.SendTo(packet.Datagram(), packet.Size(), to);
 }
 
+void TestGameServer::SendKeyed(LinkPacket& packet, const NetAddress& to, uint32_t key) {
+    packet.flags |= kKeyedFlags;
+    if (ReliableChannel::TransformOutgoing(packet, key)) SendRaw(packet, to);
+}
+
 void TestGameServer::SendToClient(ServerClientRecord& record, LinkPacket& packet) {
     if (record.dead) return;
+    packet.flags |= kKeyedFlags;
     packet.senderPort = localAddress_.port;
     if (record.channel.Send(packet, record.address) < 0) {
         record.dead = true;
@@ -102,7 +108,12 @@ void TestGameServer::Kick(const NetAddress& address, uint32_t reason) {
     outgoing_.Reset();
     outgoing_.type = kPacketLeave;
     outgoing_.AppendU32(reason);
-    SendRaw(outgoing_, address);
+    // A refusal answers a keyed hello: the client takes it only under that key.
+    if (deciding_ && address == decidingAddress_) {
+        SendKeyed(outgoing_, address, decidingKey_);
+    } else {
+        SendRaw(outgoing_, address);
+    }
 }
 
 bool TestGameServer::SendTo(int clientId, const void* data, size_t length, uint32_t sendOptions) {
@@ -187,7 +198,7 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     outgoing_.Reset();
     outgoing_.type = kPacketAccept;
     outgoing_.AppendU32(static_cast<uint32_t>(id));
-    SendRaw(outgoing_, sender);
+    SendKeyed(outgoing_, sender, decidingKey_);
     OnClientAdded(id);
     return id;
 }
@@ -263,7 +274,7 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
                 outgoing_.Reset();
                 outgoing_.type = kPacketAccept;
                 outgoing_.AppendU32(static_cast<uint32_t>(rec->id));
-                SendRaw(outgoing_, sender);
+                SendKeyed(outgoing_, sender, rec->channel.GetKey());
                 return;
             }
             HandleHello(packet, sender);

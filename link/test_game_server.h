@@ -90,6 +90,8 @@ class TestGameServer {
     virtual void OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId);
 
     void SendRaw(LinkPacket& packet, const NetAddress& to);
+    // Scrambles and checksums with `key` (a session's key), then sends directly.
+    void SendKeyed(LinkPacket& packet, const NetAddress& to, uint32_t key);
 
   private:
     // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1

@@ -800,7 +800,7 @@ void LocalGameServer::UpdateWorld() {
             continue;
         }
         scene->WriteSnapshot(send_, p, snapshotCount_);
-        if (desc_.level > 10) {
+        if (IsVersusLevel(desc_.level)) {
             // Each player counts its own versus snapshots, so every player
             // gets the countdown on every eighth of its own.
             if (p.versusCounter == 0 && countdown_ != -1.0f) {
@@ -862,8 +862,9 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
             if (CheckSetAttr(p.stats, &p == sender, attrId, attrOp, attrValue, &why) != AttrVerdict::kRefused) {
                 return true;
             }
-            plat::DebugPrintf("server: client %d may not change attribute %d of player %d (%s); refused\n", clientId,
-                              attrId, p.Id(), why != nullptr ? why : "");
+            static plat::LogLimiter limiter;
+            limiter.Printf("server: client %d may not change attribute %d of player %d (%s); refused\n", clientId,
+                           attrId, p.Id(), why != nullptr ? why : "");
             return false;
         };
         if (scope == 0 && sender && !allowed(*sender)) return;
@@ -923,7 +924,9 @@ void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
     const gamelink::ItemRef ref = m.Item(1);
     if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id), m.Text(2))) {
-        plat::DebugPrintf("server: timed item %u/%u has no place named %s\n", ref.type, ref.id, m.Text(2).c_str());
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: timed item %u/%u has no place named \"%s\"\n", ref.type, ref.id,
+                       plat::EscapeLogText(m.Text(2)).c_str());
     }
 }
 
@@ -967,7 +970,7 @@ void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
     if (!scene) return;
     const gamelink::ItemRef ref = m.Item(0);
     // On a versus level a dropped item is anybody's.
-    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p, desc_.level > 10);
+    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p, IsVersusLevel(desc_.level));
 }
 
 void LocalGameServer::RemoveOwnedGroundItems(int clientId) {
@@ -1002,26 +1005,53 @@ void LocalGameServer::OnPlayerTableQuery(int clientId) {
 
 // ---------------------------------------------------------------- relays
 
+bool LocalGameServer::AcceptRaceChange(int clientId, bool start) {
+    // A race start resets every scene and every score, so only the game that
+    // has a race takes it, only from a player of the race's scene, and only
+    // as a change: a story chapter cannot be reset by a guest, and a flood of
+    // starts cannot keep one game restarting.
+    const char* why = nullptr;
+    const ServerPlayer* p = FindPlayer(clientId);
+    if (!IsVersusLevel(desc_.level)) {
+        why = "this level has no race";
+    } else if (!p || !world_.FindScene(p->sceneNumber)) {
+        why = "the sender is in no scene";
+    } else if (start && raceFlag_) {
+        why = "a race runs already";
+    } else if (!start && !raceFlag_) {
+        why = "no race runs";
+    } else if (!start && p->sceneNumber != raceScene_) {
+        why = "the sender is not in the race's scene";
+    }
+    if (why != nullptr) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: race %s from client %d dropped: %s\n", start ? "start" : "end", clientId, why);
+        return false;
+    }
+    if (start) raceScene_ = p->sceneNumber;
+    return true;
+}
+
 void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
     using namespace gamelink;
     FieldValue id;
     id.u = static_cast<uint32_t>(clientId);
     switch (m.code) {
         case kMsgStartRace:
+            if (!AcceptRaceChange(clientId, true)) return;
             SendToOthers(clientId, GameMessage{kMsgRaceStarted, m.values});
-            if (!raceFlag_) {
-                raceFlag_ = true;
-                world_.ResetScenesForRace();
-                for (auto& p : players_) {
-                    std::fill(std::begin(p->scores), std::end(p->scores), 0);
-                    p->stats.SetPoints(0);
-                    p->stats.SetScoreA(0);
-                    p->stats.SetScoreB(0);
-                    p->stats.SetScoreC(0);
-                }
+            raceFlag_ = true;
+            world_.ResetScenesForRace();
+            for (auto& p : players_) {
+                std::fill(std::begin(p->scores), std::end(p->scores), 0);
+                p->stats.SetPoints(0);
+                p->stats.SetScoreA(0);
+                p->stats.SetScoreB(0);
+                p->stats.SetScoreC(0);
             }
             return;
         case kMsgEndRace:
+            if (!AcceptRaceChange(clientId, false)) return;
             raceFlag_ = false;
             SendToOthers(clientId, GameMessage{kMsgRaceEnded, m.values});
             return;

@@ -70,6 +70,10 @@ class LocalGameServer : public gamelink::TestGameServer,
     static constexpr uint32_t kTickMs = 50;
     static constexpr uint32_t kWaitingExtraMs = 100;
     static constexpr uint32_t kStopWaitMs = 5000;
+    // Levels up to this one are story chapters; the later ones are versus
+    // levels, each played in a game mode that runs races.
+    static constexpr int kLastChapterLevel = 10;
+    static constexpr bool IsVersusLevel(int level) { return level > kLastChapterLevel; }
 
     // `gameNumber` is the game's version number, the four digits a client puts
     // before its password. `database`, when given, is marked shared while the
@@ -162,6 +166,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     void OnRecordChange(int clientId, const gamelink::GameMessage& m);
     void OnSceneMessage(int clientId, const gamelink::GameMessage& m);
     void OnRelay(int clientId, const gamelink::GameMessage& m);
+    bool AcceptRaceChange(int clientId, bool start);
     void OnTrade(int clientId, const gamelink::GameMessage& m);
     void OnTimeItem(int clientId, const gamelink::GameMessage& m);
     void OnPickUpItem(int clientId, const gamelink::GameMessage& m);
@@ -209,6 +214,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     gamelink::BitPacket received_{0};
     SceneStateRegistry sceneStates_;
     bool raceFlag_ = false;
+    int raceScene_ = -1;  // the scene of the player who started the race
     int clientCount_ = 0;
     struct Seat {
         int clientId = -1;

@@ -70,7 +70,9 @@ void ServerScene::AttachNavMesh(int sceneNumber, const std::vector<uint8_t>* gsn
         mesh_->BuildGrid(100.0f);
     } else {
         mesh_.reset();
-        plat::DebugPrintf("server: scene %d has no navigation mesh; its objects do not move\n", sceneNumber);
+        // A client names the scenes it enters: hostile numbers must not fill the log.
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: scene %d has no navigation mesh; its objects do not move\n", sceneNumber);
     }
 }
 

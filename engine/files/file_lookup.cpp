@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <platform/sys.h>
+
 #include "engine/files/data_pack.h"
 
 namespace {
@@ -42,7 +44,17 @@ int StrEqual(const char* a, const char* b, int ignoreCase) {
 int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize, char* extension,
                   size_t extensionSize) {
     if (!path || (!folder && !name && !extension)) return kFileUnknown;
-    const char* slash = std::strrchr(path, '\\');
+    // Folders end at '\' or '/' (paths written on this system use '/', and a
+    // folder such as ".local" or "game-1.0" must not lend the file its
+    // extension); a Big5 character whose second byte is '\' is no separator.
+    const char* slash = nullptr;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (p[1] != '\0' && plat::IsBig5Pair(p[0], p[1])) {
+            ++p;
+            continue;
+        }
+        if (*p == '\\' || *p == '/') slash = p;
+    }
     const char* base = slash ? slash + 1 : path;
     CopyCut(folder, folderSize, path, slash ? static_cast<size_t>(slash - path) : 0);
     const char* dot = std::strchr(base, '.');

@@ -140,6 +140,8 @@ int GameWorld::Open(uint32_t root) {
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
     for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
+    // A game killed while saving leaves its unfinished file behind.
+    RemoveStaleSaveTemporaries(folders[8]);
 
     OpenEnginePacks();
 

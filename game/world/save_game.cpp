@@ -167,6 +167,12 @@ int WriteSaveFile(const ActorStats& record, const char* profileName, const char*
     return 1;
 }
 
+int RemoveStaleSaveTemporaries(const char* folder) {
+    const int removed = plat::RemoveStaleWriteTemporaries(folder != nullptr ? folder : kSaveFolder, ".sav");
+    if (removed > 0) plat::DebugPrintf("Saves: removed %d unfinished save files of ended writers\n", removed);
+    return removed;
+}
+
 int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder) {
     std::string path;
     if (record == nullptr || !SaveFilePath(folder, profileName, &path)) {

@@ -42,6 +42,10 @@ bool SaveFilePath(const char* folder, const char* name, std::string* out);
 // Writes through a temporary file renamed over the old save, so a failed
 // write keeps the previous save. 1 written, 0 failed (logged).
 int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder = kSaveFolder);
+// Removes the temporary files that save writes killed before their rename
+// left in `folder` (never another running game's write in flight); logs and
+// returns how many. Run once when the game starts.
+int RemoveStaleSaveTemporaries(const char* folder = kSaveFolder);
 // Reads the save into `record`. 1 read, 0 when the file is missing, of the
 // wrong size or invalid (logged; the record keeps what it held).
 int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder = kSaveFolder);

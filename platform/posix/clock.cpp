@@ -162,4 +162,65 @@ void DebugPrintf(const char* format, ...) {
     DebugOutput(line);
 }
 
+LogLimiter::~LogLimiter() {
+    std::lock_guard lock(mutex_);
+    ReportHeld();
+}
+
+void LogLimiter::ReportHeld() {
+    if (held_ == 0) return;
+    DebugPrintf("(%u more lines like the last one were not logged)\n", held_);
+    held_ = 0;
+}
+
+void LogLimiter::Printf(const char* format, ...) {
+    std::lock_guard lock(mutex_);
+    const uint32_t now = Milliseconds();
+    if (!started_ || now - windowStart_ >= windowMs_) {
+        ReportHeld();
+        started_ = true;
+        windowStart_ = now;
+        printed_ = 0;
+    }
+    if (printed_ >= burst_) {
+        ++held_;
+        return;
+    }
+    ++printed_;
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    DebugOutput(line);
+}
+
+uint32_t LogLimiter::Held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+std::string EscapeLogText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i + 1 < text.size() && IsBig5Pair(c, text[i + 1])) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b <= 0x7E) {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
+    return out;
+}
+
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <map>
@@ -400,6 +401,46 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
     }
     SyncFolderOf(host);
     return true;
+}
+
+namespace {
+
+// The writing process of a temporary file named as CreateTemporary names
+// them, for a NAME that ends with `suffix`; 0 for any other name.
+long TemporaryWriter(std::string_view name, std::string_view suffix) {
+    constexpr std::string_view kTail = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTail)) return 0;
+    std::string_view rest = name.substr(1, name.size() - 1 - kTail.size());
+    // From the right: eight hex digits, a counter, the process id.
+    auto field = [&rest](bool hex) -> std::string_view {
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos) return {};
+        const std::string_view f = rest.substr(dot + 1);
+        rest = rest.substr(0, dot);
+        for (char c : f) {
+            if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) return {};
+        }
+        return f;
+    };
+    const std::string_view random = field(true), counter = field(false), pid = field(false);
+    if (random.size() != 8 || counter.empty() || counter.size() > 10 || pid.empty() || pid.size() > 9) return 0;
+    if (rest.size() <= suffix.size() || !rest.ends_with(suffix)) return 0;
+    return std::strtol(std::string(pid).c_str(), nullptr, 10);
+}
+
+bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+int RemoveStaleWriteTemporaries(std::string_view folder, std::string_view suffix) {
+    const std::string host = ResolvePath(folder);
+    int removed = 0;
+    for (const std::string& name : ListFiles(folder)) {
+        const long pid = TemporaryWriter(name, suffix);
+        if (pid <= 0 || ProcessRuns(pid)) continue;
+        if (::unlink((host.empty() ? name : host + "/" + name).c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool MakeDirectories(std::string_view path) {

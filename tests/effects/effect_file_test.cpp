@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "effects/effect_audio.h"
 #include "effects/effect_model.h"
@@ -305,4 +307,40 @@ TEST_F(EffectFileTest, ARibbonLoadedFromAFileIsPreparedAndDrawsBetweenItsLinks) 
     // Sampling left the effect's own clock alone: only the restart's
     // evaluations count, not one per sample.
     EXPECT_LT(e.elapsedTime, 0.5f);
+    // The sampled keys were sorted and made into segments once per path (the
+    // other rebuild is the empty path's, when its links were not yet found).
+    EXPECT_LE(loaded->PathA()->Track()->rebuildCount, 2u);
+    EXPECT_LE(loaded->PathB()->Track()->rebuildCount, 2u);
+}
+
+// Files of long ribbons that once held the loading thread for minutes (the
+// effect fuzz target's seeds): each loads within the sampling allowance, each
+// ribbon it prepares took its 4096 keys in one rebuild, and the rest are
+// refused rather than sampled.
+TEST_F(EffectFileTest, LongRibbonFilesLoadWithinTheSamplingAllowance) {
+    for (const char* name : {"ribbons_many.ef", "ribbons_spline.ef", "ribbons_crowd.ef"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(VH_EFFECT_SEEDS) + "/" + name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 7000u);
+        Effect e;
+        ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), name), 1);
+        // The allowance, plus the few whole evaluations of the load itself.
+        EXPECT_LE(e.objectUpdates, Effect::kRibbonWork + 4u * static_cast<uint64_t>(e.ObjectCount()));
+        int prepared = 0, refused = 0;
+        for (int i = 0; i < e.ObjectCount(); ++i) {
+            if (e.Object(i)->kind != kEffectDrag) continue;
+            const auto* d = static_cast<EffectDrag*>(e.Object(i));
+            if (!d->Prepared()) {
+                ++refused;
+                continue;
+            }
+            ++prepared;
+            EXPECT_EQ(d->PathA()->data->keys.size(), static_cast<size_t>(EffectDrag::kMaxSamples));
+            EXPECT_LE(d->PathA()->Track()->rebuildCount, 2u);
+        }
+        EXPECT_GT(prepared, 0);
+        EXPECT_GT(refused, 0);
+        e.Evaluate(10.0f);
+    }
 }

@@ -78,6 +78,7 @@ class FilterProxy {
             for (int i = 0; i < 512; ++i) {
                 const int r = up.socket->ReceiveFrom(buf, sizeof buf, &from);
                 if (r <= 0) break;
+                if (silenceServer_) continue;
                 Schedule(now, &front_, up.client, buf, static_cast<size_t>(r));
             }
         }
@@ -90,6 +91,15 @@ class FilterProxy {
             }
         }
     }
+
+    // Sends `bytes` to every client from the relay's own address, which the
+    // clients take for the server's: what an attacker who can forge the
+    // server's address (or sits on the path) can do.
+    void InjectToClients(const uint8_t* bytes, size_t n) {
+        for (auto& [addr, up] : upstreams_) front_.SendTo(bytes, n, up.client);
+    }
+    // Drops everything the server sends from now on.
+    void SilenceServer(bool on) { silenceServer_ = on; }
 
     uint64_t Dropped() const { return dropped_; }
     uint64_t Duplicated() const { return duplicated_; }
@@ -153,6 +163,7 @@ class FilterProxy {
     plat::NetAddress frontAddress_;
     std::map<uint64_t, Upstream> upstreams_;
     std::deque<Held> held_;
+    bool silenceServer_ = false;
     uint64_t dropped_ = 0, duplicated_ = 0, delayed_ = 0, forwarded_ = 0;
 };
 

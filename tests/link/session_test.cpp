@@ -727,6 +727,72 @@ TEST_F(HostilePeer, ForgedServerDatagramsFromAnotherPortAreIgnored) {
     for (const std::string& r : c.received) EXPECT_NE(r.find("move"), std::string::npos);
 }
 
+TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    // Through the relay every forgery arrives from the address and port the
+    // client knows as the server's, and its header names the server's port.
+    auto forge = [&](LinkPacket& p) {
+        p.senderPort = serverAddress.port;
+        relay.InjectToClients(p.Datagram(), p.Size());
+    };
+    LinkPacket plain;
+    plain.type = kPacketLeave;
+    plain.AppendU32(kReasonServerClosed);
+    forge(plain);
+    // Keyed under a guessed key, and flagged keyed with no checksum to match.
+    LinkPacket guessed;
+    guessed.type = kPacketLeave;
+    guessed.flags = kKeyedFlags;
+    guessed.AppendU32(kReasonServerClosed);
+    ASSERT_TRUE(ReliableChannel::TransformOutgoing(guessed, 0x12345678u));
+    forge(guessed);
+    LinkPacket flagged;
+    flagged.type = kPacketLeave;
+    flagged.flags = kKeyedFlags;
+    flagged.AppendU32(kReasonServerClosed);
+    flagged.AppendU32(0);
+    forge(flagged);
+    // Nor may forged user data reach the game.
+    LinkPacket data;
+    data.type = kPacketUserData;
+    data.AppendText("forged");
+    forge(data);
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil(
+        {&c},
+        [&] {
+            if (sent < 10) KeepPlaying(c, &sent);
+            return c.received.size() >= 10;
+        },
+        5000, &relay));
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+    EXPECT_EQ(c.disconnected, -1);
+    for (const std::string& r : c.received) EXPECT_NE(r.find("move"), std::string::npos);
+    // The server's own leave, keyed, still ends the session.
+    thread->Call([&] { server.Close(); });
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 5000, &relay));
+    EXPECT_EQ(c.disconnected, kReasonServerClosed);
+}
+
+TEST_F(HostilePeer, AClientThatGivesUpTellsTheServer) {
+    SetLinkTimeout(2000);
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    // The client hears nothing more and ends the link on silence; its leave
+    // reaches the server, which removes it as gone, not as timed out.
+    relay.SilenceServer(true);
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 4000, &relay));
+    EXPECT_EQ(c.disconnected, kReasonSilence);
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return !server.Left().empty(); }, 1000, &relay));
+    EXPECT_EQ(server.Left()[0].second, kReasonClientLeft);
+}
+
 TEST_F(HostilePeer, ForgedLeavesFromTheClientsAddressRemoveNobody) {
     RecordingClient a, b;
     b.SetLocalBindAddress(NetAddress::kLoopback + 1);

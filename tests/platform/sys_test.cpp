@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,52 @@ TEST(PlatformClock, ManualClockDrivesCounterAndMilliseconds) {
     EXPECT_FALSE(plat::QueryCounter(&a));
     plat::SetClockSource(nullptr);
     EXPECT_TRUE(plat::QueryCounter(&a));
+}
+
+std::vector<std::string> g_logged;
+void KeepLine(const char* text) { g_logged.emplace_back(text); }
+
+TEST(PlatformDiagnostics, LogLimiterPrintsABurstThenOneLineWithTheCount) {
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    g_logged.clear();
+    plat::SetDebugOutputSink(KeepLine);
+    {
+        plat::LogLimiter limiter(3, 1000);
+        for (int i = 0; i < 10; ++i) limiter.Printf("scene %d\n", i);
+        EXPECT_EQ(limiter.Held(), 7u);
+        clock.AdvanceSeconds(1.0);
+        limiter.Printf("scene %d\n", 99);
+        limiter.Printf("scene %d\n", 100);
+        limiter.Printf("scene %d\n", 101);
+        limiter.Printf("scene %d\n", 102);
+    }
+    plat::SetDebugOutputSink(nullptr);
+    plat::SetClockSource(nullptr);
+    const std::vector<std::string> expected = {
+        "scene 0\n", "scene 1\n", "scene 2\n", "(7 more lines like the last one were not logged)\n",
+        "scene 99\n", "scene 100\n", "scene 101\n",
+        // The destructor reports what the last window held back.
+        "(1 more lines like the last one were not logged)\n"};
+    EXPECT_EQ(g_logged, expected);
+}
+
+TEST(PlatformDiagnostics, LogTextEscapesControlAndHighBytesButKeepsBig5) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain text ~!", "plain text ~!"},
+        {"a\nb\x01\x1B[2J\x7F", "a\\x0Ab\\x01\\x1B[2J\\x7F"},
+        {"\xA5\x5C\xB3\x5C", "\xA5\x5C\xB3\x5C"},          // two Big5 characters, trail bytes '\\'
+        {"\xA4\x40" "A", "\xA4\x40" "A"},
+        {"\xA5", "\\xA5"},                          // a lead byte at the end
+        {"\xA5\x0A", "\\xA5\\x0A"},                // a lead byte without a trail
+        {"\xFF\xA1", "\\xFF\\xA1"},                // 0xFF leads nothing
+        {"\x80", "\\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::EscapeLogText(c.in), c.out) << c.in;
+    EXPECT_EQ(plat::EscapeLogText(std::string_view("a\0b", 3)), "a\\x00b");
 }
 
 TEST(PlatformThread, JoinWithTimeLimit) {
@@ -162,6 +209,37 @@ TEST(PlatformFiles, AtomicWriteKeepsOldFileOnFailureAndReplacesOnSuccess) {
     ASSERT_TRUE(plat::ReadWholeFile(path, &bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second");
     EXPECT_EQ(plat::ListFiles(dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(PlatformFiles, StaleTemporariesOfEndedWritersAreRemovedOthersKept) {
+    TempDir dir;
+    // A process that has ended: a child that exits at once and is reaped.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    const std::vector<std::string> removed = {
+        ".ann.sav." + dead + ".0.0a1b2c3d.tmp",
+        ".A b.c.sav." + dead + ".15.DEADBEEF.tmp",  // blanks and dots in the profile name
+    };
+    const std::vector<std::string> kept = {
+        "ann.sav",
+        ".ann.sav." + alive + ".1.0a1b2c3d.tmp",   // a write in flight
+        ".vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",  // not the folder's own kind
+        ".sav." + dead + ".0.0a1b2c3d.tmp",         // no name before the suffix
+        ".ann.sav." + dead + ".0.0a1b2c3.tmp",      // seven hex digits
+        ".ann.sav.x" + dead + ".0.0a1b2c3d.tmp",
+        ".ann.sav." + dead + ".0.0a1b2c3d.tmp.bak",
+        "ann.sav." + dead + ".0.0a1b2c3d.tmp",      // no leading dot
+    };
+    for (const auto& n : removed) Touch(fs::path(dir.path()) / n);
+    for (const auto& n : kept) Touch(fs::path(dir.path()) / n);
+    EXPECT_EQ(plat::RemoveStaleWriteTemporaries(dir.path(), ".sav"), 2);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(plat::ListFiles(dir.path()), expected);
+    EXPECT_EQ(plat::RemoveStaleWriteTemporaries(dir.path() + "/missing", ".sav"), 0);
 }
 
 // Nothing but the named files: no temporary left behind.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
@@ -15,6 +18,7 @@ using gameserver::LocalGameServer;
 namespace {
 
 constexpr uint32_t kGameNumber = 105;
+constexpr int kVersusLevel = 13;
 
 uint32_t Loopback(int n) {
     return NetAddress::kLoopback + static_cast<uint32_t>(n);
@@ -180,7 +184,7 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
 
 TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
     BotClient a(Loopback(0)), b(Loopback(2));
-    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Join(a, HostSettings(4, nullptr, kVersusLevel)));
     ASSERT_TRUE(Enter(a, "Ann"));
     ASSERT_TRUE(Join(b));
     ASSERT_TRUE(Enter(b, "Bo"));
@@ -209,6 +213,104 @@ TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
     a.SendFixed(Text(kMsgChat, "anyone?"));
     PumpUntil({&a}, [] { return false; }, 200);
     EXPECT_EQ(Stopped().Players().size(), 1u);
+}
+
+TEST_F(ServerRig, AGuestCannotStartOrEndARaceInAStoryChapter) {
+    BotClient host(Loopback(0)), guest(Loopback(2));
+    ASSERT_TRUE(Join(host, HostSettings(4, nullptr, 1)));
+    ASSERT_TRUE(Enter(host, "Ann"));
+    ASSERT_TRUE(Join(guest));
+    ASSERT_TRUE(Enter(guest, "Bo"));
+    GameMessage start{kMsgStartRace, {FieldValue{}}}, end{kMsgEndRace, {FieldValue{}}};
+    start.values[0].f = -3.0f;
+    for (int i = 0; i < 20; ++i) {
+        guest.SendFixed(start);
+        guest.SendFixed(end);
+    }
+    // A chat line sent after them arrives once they were all handled.
+    guest.SendFixed(Text(kMsgChat, "done"));
+    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return host.Count(kMsgChatRelay) == 1; }));
+    EXPECT_EQ(host.Count(kMsgRaceStarted), 0);
+    EXPECT_EQ(host.Count(kMsgRaceEnded), 0);
+    EXPECT_FALSE(Stopped().RaceRunning());
+}
+
+TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
+    BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
+    ASSERT_TRUE(Join(a, HostSettings(4, nullptr, kVersusLevel)));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    ASSERT_TRUE(Join(c));
+    GameMessage start{kMsgStartRace, {FieldValue{}}}, end{kMsgEndRace, {FieldValue{}}};
+    start.values[0].f = -3.0f;
+    auto settle = [&](BotClient& from) {
+        // A chat line after the messages: once it is relayed they were handled.
+        const int before = a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay);
+        from.SendFixed(Text(kMsgChat, "."));
+        ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay) > before; }));
+    };
+    // c has joined but entered no scene: it can neither start nor end.
+    c.SendFixed(start);
+    settle(c);
+    EXPECT_EQ(b.Count(kMsgRaceStarted), 0);
+    // a starts; a second start, from a or b, is dropped.
+    a.SendFixed(start);
+    a.SendFixed(start);
+    b.SendFixed(start);
+    settle(b);
+    EXPECT_EQ(b.Count(kMsgRaceStarted), 1);
+    EXPECT_EQ(a.Count(kMsgRaceStarted), 0);
+    // b ends it from the race's scene; a second end is dropped.
+    b.SendFixed(end);
+    b.SendFixed(end);
+    c.SendFixed(end);
+    settle(b);
+    EXPECT_EQ(a.Count(kMsgRaceEnded), 1);
+    // The next start is a change again.
+    b.SendFixed(start);
+    settle(a);
+    EXPECT_EQ(a.Count(kMsgRaceStarted), 1);
+    // An end from another scene than the race's is dropped.
+    c.SendEnter(2, "Cy");
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return c.Count(kMsgSceneState) > 0; }));
+    c.SendFixed(end);
+    settle(c);
+    EXPECT_EQ(a.Count(kMsgRaceEnded), 1);
+    EXPECT_TRUE(Stopped().RaceRunning());
+}
+
+namespace {
+std::atomic<int> g_meshLines{0};
+std::atomic<size_t> g_logBytes{0};
+void CountLog(const char* text) {
+    g_logBytes += std::strlen(text);
+    if (std::strstr(text, "navigation mesh") != nullptr) ++g_meshLines;
+}
+}  // namespace
+
+TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
+    BotClient host(Loopback(0)), guest(Loopback(2));
+    ASSERT_TRUE(Join(host, HostSettings()));
+    ASSERT_TRUE(Enter(host, "Ann"));
+    ASSERT_TRUE(Join(guest));
+    ASSERT_TRUE(Enter(guest, "Bo"));
+    g_meshLines = 0;
+    g_logBytes = 0;
+    plat::SetDebugOutputSink(CountLog);
+    // Every update names another scene that has no navigation mesh.
+    constexpr int kScenes = 400;
+    for (int i = 0; i < kScenes; ++i) {
+        guest.SendUpdate(3 + i % 250);
+        if (i % 20 == 0) PumpUntil({&host, &guest}, [] { return false; }, 10);
+    }
+    guest.SendFixed(Text(kMsgChat, "done"));
+    const bool relayed = PumpUntil({&host, &guest}, [&] { return host.Count(kMsgChatRelay) == 1; });
+    plat::SetDebugOutputSink(nullptr);
+    ASSERT_TRUE(relayed);
+    std::printf("%d scene changes logged %d lines about navigation meshes, %zu bytes in all\n", kScenes,
+                g_meshLines.load(), g_logBytes.load());
+    EXPECT_LE(g_meshLines, 6) << "a few lines, then one line with the count";
 }
 
 TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {

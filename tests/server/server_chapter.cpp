@@ -1,7 +1,8 @@
 // Chapter 1 on the in-process server with the sample content: two bots walk
 // into the gate, the gate's bandits spawn and fight them, the bots strike
-// back until the bandits die, and pick up what they drop. When a group is
-// cleared a race start resets the scene so the fighting goes on.
+// back until the bandits die, and pick up what they drop. All the while the
+// guest bot sends race starts and ends, which a story chapter has no use
+// for: they must not reset the gate under the fighters.
 //
 // `server_chapter` (CTest) stops as soon as a bandit group was cleared and a
 // bot picked up a dropped item, with a generous deadline; `server_chapter
@@ -142,8 +143,10 @@ int main(int argc, char** argv) {
 
     const uint32_t start = plat::Milliseconds();
     uint32_t lastThink = 0;
-    int cleared = 0, resets = 0;
-    bool racing = false;
+    int cleared = 0, raceMessages = 0;
+    GameMessage raceEnd{kMsgEndRace, {FieldValue{}}};
+    GameMessage raceStart{kMsgStartRace, {FieldValue{}}};
+    raceStart.values[0].f = -3.0f;
     auto pickups = [&] {
         int n = 0;
         for (Bot& b : bots) {
@@ -159,6 +162,9 @@ int main(int argc, char** argv) {
         if (now - lastThink >= 66) {
             lastThink = now;
             for (Bot& b : bots) Think(b, now);
+            bots[1].client->SendFixed(raceStart);
+            bots[1].client->SendFixed(raceEnd);
+            raceMessages += 2;
         }
         const int groups = bots[0].client->Count(kMsgMonsterGroupCleared);
         if (groups > cleared) {
@@ -168,12 +174,6 @@ int main(int argc, char** argv) {
             for (Bot& b : bots) Think(b, plat::Milliseconds());
             PumpUntil(all, [] { return false; }, 1000);
             if (seconds == 0 && pickups() > 0) break;
-            GameMessage end{kMsgEndRace, {FieldValue{}}};
-            GameMessage go{kMsgStartRace, {FieldValue{}}};
-            if (racing) bots[0].client->SendFixed(end);
-            bots[0].client->SendFixed(go);
-            racing = true;
-            ++resets;
         }
         if (bots[0].client->disconnected >= 0 || bots[1].client->disconnected >= 0) return fail("a bot lost its link");
         plat::SleepMs(2);
@@ -186,10 +186,14 @@ int main(int argc, char** argv) {
         snapshots += b.client->Count(kMsgWorldSnapshot);
     }
     const int picked = pickups();
-    std::printf("server_chapter: %d s, %d snapshots (%d unreadable), %d attacks, %d groups cleared, %d resets, "
-                "%d items picked up\n",
-                static_cast<int>((plat::Milliseconds() - start) / 1000), snapshots, bad, attacks, cleared, resets, picked);
+    std::printf("server_chapter: %d s, %d snapshots (%d unreadable), %d attacks, %d groups cleared, "
+                "%d race messages from the guest, %d items picked up\n",
+                static_cast<int>((plat::Milliseconds() - start) / 1000), snapshots, bad, attacks, cleared, raceMessages,
+                picked);
     if (bad > 0) return fail("a snapshot did not read whole");
+    if (bots[0].client->Count(kMsgRaceStarted) + bots[0].client->Count(kMsgRaceEnded) > 0) {
+        return fail("a guest's race message reached the host");
+    }
     if (cleared == 0) return fail("no bandit group was cleared");
     if (picked == 0) return fail("no dropped item was picked up");
     return 0;

@@ -95,6 +95,37 @@ void SetDebugOutputSink(DebugSink sink);
 // printf-style form of DebugOutput.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A line a peer or a file can make the program repeat, kept to a few lines
+// per window: each limiter (one per call site) prints at most `burst` lines
+// in `windowMs` milliseconds and counts the rest; the first line after the
+// window (or the destructor) reports the count as one line. Uses
+// Milliseconds(), so a test clock moves it. Safe to call from any thread.
+class LogLimiter {
+public:
+    explicit LogLimiter(uint32_t burst = 5, uint32_t windowMs = 10000) : burst_(burst), windowMs_(windowMs) {}
+    ~LogLimiter();
+    LogLimiter(const LogLimiter&) = delete;
+    LogLimiter& operator=(const LogLimiter&) = delete;
+
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Lines held back since the last report.
+    uint32_t Held() const;
+
+private:
+    void ReportHeld();
+    const uint32_t burst_, windowMs_;
+    mutable std::mutex mutex_;
+    uint32_t windowStart_ = 0;
+    uint32_t printed_ = 0;
+    uint32_t held_ = 0;
+    bool started_ = false;
+};
+
+// Text that came from outside (a peer's name, chat, a place name) made safe
+// for a log line: bytes below 0x20 and above 0x7E become "\xNN", except the
+// two bytes of a Big5 character, which stay as they are.
+std::string EscapeLogText(std::string_view text);
+
 // ---------------------------------------------------------------- text
 
 // Keys and keywords of the game's text files compare without regard to case:
@@ -168,6 +199,11 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 // refused. A file-size limit makes the write fail instead of ending the
 // program (SIGXFSZ is ignored from the first call on).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+// A writer killed between creating its temporary file and renaming it leaves
+// ".NAME.PID.N.RAND.tmp" beside NAME. Removes those in `folder` whose NAME
+// ends with `suffix` and whose writing process has ended (another program's
+// write in flight is left alone); returns how many were removed.
+int RemoveStaleWriteTemporaries(std::string_view folder, std::string_view suffix);
 bool MakeDirectories(std::string_view path);
 bool RemoveFile(std::string_view path);
 // Names (not paths) of the regular files in a folder, sorted.

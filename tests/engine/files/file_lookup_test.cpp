@@ -25,9 +25,20 @@ TEST(FileLookup, ParseFileNameSplitsAndClassifies) {
         {"a.b.c", "", "a", "b.c", kFileUnknown},
         {"x\\y\\z.tga", "x\\y", "z", "tga", kFileTga},
         {"plain", "", "plain", "", kFileUnknown},
-        {"dir/file.bmp", "", "dir/file", "bmp", kFileBmp},  // '/' is no separator
         {"m.lss", "", "m", "lss", kFileLss},
         {"m.LMT", "", "m", "LMT", kFileLmt},
+        // Paths written on this system: '/' separates too, so a dot in a
+        // folder's name is not the file's extension.
+        {"dir/file.bmp", "dir", "file", "bmp", kFileBmp},
+        {"/home/ann/.local/share/game/Model/hero.lb3", "/home/ann/.local/share/game/Model", "hero", "lb3", kFileLb3},
+        {"../Data/Model/box.qv3", "../Data/Model", "box", "qv3", kFileQv3},
+        {"/opt/game-1.0/Data/stone.TGA", "/opt/game-1.0/Data", "stone", "TGA", kFileTga},
+        {"..\\Data\\Model/box.lsk", "..\\Data\\Model", "box", "lsk", kFileLsk},
+        {".local/readme", ".local", "readme", "", kFileUnknown},
+        {"v1.2/", "v1.2", "", "", kFileUnknown},
+        // A Big5 character whose second byte is '\\' (\xA5\x5C) is part of the name.
+        {"fx\\\xA5\x5C.bmp", "fx", "\xA5\x5C", "bmp", kFileBmp},
+        {"\xB3\x5C\\a.jpg", "\xB3\x5C", "a", "jpg", kFileJpg},
     };
     for (const auto& c : cases) {
         char folder[64], name[64], ext[16];
