@@ -22,25 +22,6 @@ set(VH_UNITY_SKIP
   middleware/net/gnw_tcp_socket.cpp
   middleware/net/gnw_twin_socket.cpp
   middleware/net/gnw_udp_channel.cpp
-  screens/front_end_context.cpp
-  screens/frontend/account_check_dialog.cpp
-  screens/frontend/chapter_screen.cpp
-  screens/frontend/front_end_quiz.cpp
-  screens/frontend/game_options_screen.cpp
-  screens/frontend/load_game_screen.cpp
-  screens/frontend/menu_settings_screen.cpp
-  screens/frontend/network_pictures.cpp
-  screens/frontend/options_pictures.cpp
-  screens/ingame/exchange_pictures.cpp
-  screens/ingame/game_screen_set.cpp
-  screens/ingame/hud.cpp
-  screens/ingame/inventory_pictures.cpp
-  screens/ingame/inventory_screen.cpp
-  screens/ingame/quiz_dialog.cpp
-  screens/ingame/shop_screen.cpp
-  screens/ingame/system_menu.cpp
-  screens/ingame/team_result_board.cpp
-  screens/ingame/trade_dialog.cpp
   tests/game/stage_files/trigger_file_test.cpp
   tests/middleware/net/twin_socket_test.cpp
   tests/screens/mission_notes_test.cpp
@@ -60,6 +41,10 @@ set(VH_UNITY_SKIP
   ui/text_balloon_manager.cpp
 )
 
+# Targets made of one screen a file, where every file names its helpers
+# alike (`Find`, `Clicked`, its picture table): each file compiles alone.
+set(VH_UNITY_OFF_TARGETS frontend_screens ingame_screens ingame_windows screens_front_end)
+
 # Marks the listed files, and every generated source, of every target under
 # `dir` to compile on their own.
 function(vh_apply_unity_skip dir)
@@ -67,6 +52,10 @@ function(vh_apply_unity_skip dir)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    if(t IN_LIST VH_UNITY_OFF_TARGETS)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
       continue()
     endif()
     get_target_property(srcs ${t} SOURCES)

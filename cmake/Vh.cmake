@@ -68,13 +68,20 @@ endfunction()
 # vh_test(name SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]): one GoogleTest
 # binary, each test a CTest case. FIXTURES names CTest fixtures every case needs
 # (sample_content: the sample world written into the build's game folder).
+#
+# A test program's own code is compiled without optimisation and with line
+# tables only, whatever the build type: assertion-heavy test bodies cost more
+# to optimise than the whole game, and what the tests check is the libraries,
+# which keep the build type's flags (so a fault that only the optimizer brings
+# out still shows in an optimized build's suite).
+set(VH_TEST_CODE_FLAGS -O0 -g1)
 function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${VH_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS} ${VH_TEST_CODE_FLAGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"

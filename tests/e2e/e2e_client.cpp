@@ -478,9 +478,13 @@ class Driver {
             return;
         }
         // Every shown control on the screens whose picture carries a caption,
-        // except where something moves over it (the preview character).
+        // except where something moves over it (the preview character) or
+        // the pointer rests on it (its hover picture and the cursor cover
+        // the caption).
+        std::vector<e2e::Rect> cut = skip;
+        cut.push_back({g_world->mouseX, g_world->mouseY, 1, 1});
         std::vector<e2e::CaptionCheck> checks;
-        for (UiHandle h : screens) AddCaptionChecks(W(h), skip, &checks);
+        for (UiHandle h : screens) AddCaptionChecks(W(h), cut, &checks);
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
         const e2e::ShotVerdict v = e2e::CheckShot(name, frame, checks, artefacts_);
         // The artefact keeps the run's name too, so both runs' pictures stay.
@@ -687,6 +691,10 @@ class Driver {
                     return false;
                 }
                 PlayerPosition(*g_world, start_);
+                // The region's own looping effects (the portal's) play for as
+                // long as the region is shown; the fight's must come and go.
+                const EffectManager* effects = EffectManager::Peek();
+                standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
                 Shot("courtyard", HudButtons());
                 return true;
             });
@@ -1649,7 +1657,8 @@ class Driver {
     bool FightEffectsSettled(uint32_t now) {
         if (now - defeatedAt_ < kEffectsSettleMs) return false;
         const EffectManager* effects = EffectManager::Peek();
-        const size_t live = effects != nullptr ? effects->PlayingCount() : 0;
+        const size_t playing = effects != nullptr ? effects->PlayingCount() : 0;
+        const size_t live = playing > standingEffects_ ? playing - standingEffects_ : 0;
         if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;
         const std::string seen = "a weapon trail drawn in " + std::to_string(trailFrames_) +
                                  " frames, the hit spark on the bandit in " + std::to_string(sparkFrames_) +
@@ -1729,6 +1738,7 @@ class Driver {
     uint32_t dropWait_ = 0, insideAt_ = 0, attackKeyFrame_ = 0, fightLogAt_ = 0;
     int lastStage_ = -1, stagesSeen_ = 0, presses_ = 0, banditHealth_ = -1, unreachable_ = -1;
     uint32_t closerAt_ = 0, unreachableAt_ = 0, defeatedAt_ = 0;
+    size_t standingEffects_ = 0;
     float closest_ = 1e9f;
     std::vector<int> earlierDrops_;
     PlayerWalk walk_;

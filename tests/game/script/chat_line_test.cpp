@@ -134,8 +134,10 @@ TEST_F(ChatLine, AccessCodes) {
     EXPECT_EQ(world->developerMode, 0) << "the whole first word must match";
     Say("/Kelp");
     EXPECT_EQ(world->developerMode, 1);
+#if VH_DEVELOPER_COMMANDS
     Say("/fps");
     EXPECT_EQ(world->frameRateOverlay, 1);
+#endif
 }
 
 TEST_F(ChatLine, TheCodesAreSettings) {
