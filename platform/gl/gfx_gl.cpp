@@ -1313,19 +1313,6 @@ double MeasurePlainGlQuads(int quads, int frames, bool callPerQuad) {
     return quads > 0 && frames > 0 ? detail::MeasurePlainGl(quads, frames, callPerQuad) : 0;
 }
 
-// Each region drawn again by the texture's own redraw, then only the regions uploaded.
-void RedrawRegions(const PlainTexture& pt, int frame, GLuint texture, std::vector<uint32_t>* texels) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, pt.width);
-    for (size_t r = 0; r < pt.regions.size(); ++r) {
-        const PlainRegion& g = pt.regions[r];
-        uint32_t* first = texels->data() + static_cast<size_t>(g.y) * static_cast<size_t>(pt.width) + static_cast<size_t>(g.x);
-        pt.redraw(frame, r, first, pt.width);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-}
-
 double MeasurePlainGlWork(const PlainQuadsWork& work, int frames, double* threadSeconds) {
     if (threadSeconds) *threadSeconds = 0;
     if (frames <= 0 || work.width <= 0 || work.height <= 0) return 0;

@@ -22,6 +22,7 @@ extern "C" {
 
 #include "engine/core/engine_root.h"
 #include "engine/video/movie.h"
+#include "bench/spread.h"
 
 namespace {
 
@@ -88,15 +89,8 @@ int DecodeWithFfmpeg(const char* path, int passes) {
     return frames;
 }
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]), v.front(), v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 }  // namespace
 

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/spread.h"
+
 extern char** environ;
 
 namespace {
@@ -145,20 +147,8 @@ double Measure(Child* child, double seconds) {
     return (cpu1 - cpu0) / wall;
 }
 
-struct Spread {
-    double median = -1, low = -1, high = -1;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    Spread s;
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    s.low = v.front();
-    s.high = v.back();
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-    return s;
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 }  // namespace
 

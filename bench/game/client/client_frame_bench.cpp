@@ -51,6 +51,7 @@
 #include "server/server_scene.h"
 #include "tests/support/client_loop.h"
 #include "tests/support/game_copy.h"
+#include "bench/spread.h"
 
 namespace fs = std::filesystem;
 using client_loop::Pass;
@@ -200,15 +201,8 @@ Figures Measure(GameApp& app, int frames) {
 
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]), v.front(), v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 // Each round measured both sides in turn: the medians of the rounds' figures
 // with their range, and the ratio of each round's pair.
