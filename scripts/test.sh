@@ -18,35 +18,40 @@ jobs=$(nproc)
 # Stray ccache hits would make a fresh clone's figures meaningless in CI.
 if [ "${CI:-}" = true ]; then export CCACHE_DISABLE=1; fi
 
-# CPU seconds used so far by this shell's finished children (user + system).
-child_cpu() {
-  local t
-  t=$(times | tail -n 1)
-  awk -v t="$t" 'BEGIN {
-    n = split(t, f, " "); s = 0
-    for (i = 1; i <= n; ++i) { split(f[i], p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
-    printf "%.0f", s }'
+# CPU seconds used so far by this shell's finished children (user + system),
+# left in $child_cpu. `times` runs in this shell, not in a command
+# substitution, whose own children would be none.
+cpu_file=$(mktemp)
+read_child_cpu() {
+  times >"$cpu_file"
+  child_cpu=$(awk 'NR == 2 {
+    s = 0
+    for (i = 1; i <= NF; ++i) { split($i, p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
+    printf "%.0f", s }' "$cpu_file")
 }
 run_start=$SECONDS
 stage_start=$SECONDS
-stage_cpu=$(child_cpu)
+stage_cpu=0
 report=()
 stage_begin() {
   stage_start=$SECONDS
-  stage_cpu=$(child_cpu)
+  read_child_cpu
+  stage_cpu=$child_cpu
   echo "== test.sh: $1"
 }
 stage_end() {
-  local cpu
-  cpu=$(( $(child_cpu) - stage_cpu ))
+  read_child_cpu
+  local cpu=$((child_cpu - stage_cpu))
   report+=("$(printf '%-40s %5d s wall %6d s CPU' "$1" $((SECONDS - stage_start)) "$cpu")")
   echo "== test.sh: $1 took $((SECONDS - stage_start)) s wall, $cpu s CPU"
 }
 print_report() {
+  read_child_cpu
   echo "== test.sh: stages"
   local line
   for line in "${report[@]}"; do echo "   $line"; done
-  echo "== test.sh: whole run $((SECONDS - run_start)) s wall, $(child_cpu) s CPU"
+  echo "== test.sh: whole run $((SECONDS - run_start)) s wall, $child_cpu s CPU"
+  rm -f "$cpu_file"
 }
 trap print_report EXIT
 
