@@ -153,13 +153,22 @@ void DebugOutput(const char* text) {
     std::fputs(text, stderr);
 }
 
-void DebugPrintf(const char* format, ...) {
+namespace {
+
+// One formatted line of at most 2 KiB to the debug output.
+void DebugVPrintf(const char* format, va_list args) {
     char line[2048];
+    std::vsnprintf(line, sizeof line, format, args);
+    DebugOutput(line);
+}
+
+}  // namespace
+
+void DebugPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    DebugVPrintf(format, args);
     va_end(args);
-    DebugOutput(line);
 }
 
 LogLimiter::~LogLimiter() {
@@ -187,12 +196,10 @@ void LogLimiter::Printf(const char* format, ...) {
         return;
     }
     ++printed_;
-    char line[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    DebugVPrintf(format, args);
     va_end(args);
-    DebugOutput(line);
 }
 
 uint32_t LogLimiter::Held() const {
