@@ -735,6 +735,14 @@ void Actor::SetRunSpeed(float s) {
     if (action == 2) moveSpeed = s;
 }
 
+void Actor::ApplyRecordMovement(const ActorStats& record) {
+    const int run = record.Word(stats_id::kRunSpeed), walk = record.Word(stats_id::kWalkSpeed),
+              jump = record.Word(stats_id::kJumpHeight);
+    if (run > 0) runSpeed = static_cast<float>(run) * 0.1f;
+    if (walk > 0) walkSpeed = static_cast<float>(walk) * 0.1f;
+    if (jump > 0) SetJumpHeight(static_cast<float>(jump));
+}
+
 // ---------------------------------------------------------------- weapons
 
 void Actor::CountWeapons() { weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0); }

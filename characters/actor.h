@@ -156,6 +156,10 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetJumpHeight(float h);
     void SetWalkSpeed(float s) { walkSpeed = s; }
     void SetRunSpeed(float s);
+    // Run, walk and jump from a player record; a value the record does not
+    // hold yet (a fresh character before its level is applied) keeps the
+    // character's own, so the player can still move.
+    void ApplyRecordMovement(const ActorStats& record);
 
     // ---- actions
     void SetAction(int action, float startFrame);

@@ -78,6 +78,8 @@ constexpr int kDefence = 318;
 constexpr int kHitLevel = 319;
 constexpr int kEnergy = 321;
 constexpr int kEnergyRegen = 322, kEnergyInterval = 323;
+// A player's movement: walk and run speed (× 0.1) and jump height.
+constexpr int kWalkSpeed = 324, kJumpHeight = 325, kRunSpeed = 352;
 constexpr int kCriticalFactor = 326;
 constexpr int kMoney = 327;
 constexpr int kResistBase = 342;  // 342, 344, ... 350 for status kinds 4..8

@@ -418,11 +418,7 @@ void Stage::EnterRegion(Region* region) {
     textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
     // The new region's player moves as its record says, as the first did.
     if (player && player->stats != nullptr && old != nullptr) {
-        const ActorStats& rec = *player->stats;
-        const int run = rec.Word(kRecordRunWord), walk = rec.Word(kRecordWalkWord), jump = rec.Word(kRecordJumpWord);
-        if (jump > 0) player->SetJumpHeight(static_cast<float>(jump));
-        if (run > 0) player->runSpeed = static_cast<float>(run) * 0.1f;
-        if (walk > 0) player->walkSpeed = static_cast<float>(walk) * 0.1f;
+        player->ApplyRecordMovement(*player->stats);
         player->ApplyCharacterData();
     }
     if (player) {

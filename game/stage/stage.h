@@ -43,9 +43,6 @@ class Stage {
   public:
     static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512,
                          kMaxItems = 300, kObjectSlots = 60;
-    // The movement values of a player's record: run and walk speed (× 0.1)
-    // and jump height.
-    static constexpr int kRecordRunWord = 352, kRecordWalkWord = 324, kRecordJumpWord = 325;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     Stage();

@@ -149,13 +149,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);
 
-    // Movement from the record; a record without speeds (a fresh character
-    // before its level is applied) keeps the character's own, so the player
-    // can still move.
-    const int run = stats->Word(352), walk = stats->Word(324), jump = stats->Word(325);
-    if (run > 0) actor->runSpeed = static_cast<float>(run) * 0.1f;
-    if (walk > 0) actor->walkSpeed = static_cast<float>(walk) * 0.1f;
-    if (jump > 0) actor->SetJumpHeight(static_cast<float>(jump));
+    actor->ApplyRecordMovement(*stats);
 
     // From here on the record's changes reach the head-up display, the
     // inventory's icons and the game link, and its weapons show on the
