@@ -20,6 +20,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Names are cut into fixed-size buffers on purpose (the file formats and
   # the engine's tables hold them that way); GCC would flag every such cut.
   list(APPEND VH_WARNINGS -Wno-format-truncation)
+  # A unity build includes each source file into a batch file, so GCC takes
+  # a type from a file's anonymous namespace used by that file's own classes
+  # (every test fixture) for one from a header shared between files.
+  list(APPEND VH_WARNINGS -Wno-subobject-linkage)
 endif()
 
 if(VH_SANITIZE)
