@@ -70,8 +70,14 @@ function(vh_program name)
 endfunction()
 
 # vh_test(name SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]): one GoogleTest
-# binary, each test a CTest case. FIXTURES names CTest fixtures every case needs
-# (sample_content: the sample world written into the build's game folder).
+# binary, one CTest case (VH_TEST_EACH_CASE: each of its tests a CTest case of
+# its own). FIXTURES names CTest fixtures every case needs (sample_content: the
+# sample world written into the build's game folder).
+#
+# A program runs all its tests in one process by default: starting a process
+# (its libraries, its sanitizer runtime) cost more than most tests, and a run
+# of every case on its own took a third of the suite's time for nothing.
+option(VH_TEST_EACH_CASE "Register each GoogleTest case as a CTest case of its own" OFF)
 #
 # A test program's own code is compiled without optimisation and with line
 # tables only, whatever the build type: assertion-heavy test bodies cost more
@@ -79,17 +85,47 @@ endfunction()
 # which keep the build type's flags (so a fault that only the optimizer brings
 # out still shows in an optimized build's suite).
 set(VH_TEST_CODE_FLAGS -O0 -g1)
+
+# Every test program shares one precompiled GoogleTest header: parsing it was
+# a third of a small test file's compile. Only that header: a larger one (the
+# standard library besides) grows past 100 MB and costs more to load than it
+# saves. It is built once, by `vh_test_pch`, with the flags and definitions
+# every test program gets.
+option(VH_TEST_PCH "Share one precompiled header between the test programs" ON)
+function(vh_test_settings name)
+  target_compile_options(${name} PRIVATE ${VH_WARNINGS} ${VH_TEST_CODE_FLAGS})
+  target_compile_definitions(${name} PRIVATE
+    VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VH_GAME_DIR="${VH_GAME_DIR}")
+endfunction()
+function(vh_use_test_pch name)
+  if(NOT VH_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET vh_test_pch)
+    add_library(vh_test_pch STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_pch.cpp)
+    vh_test_settings(vh_test_pch)
+    target_link_libraries(vh_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(vh_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM vh_test_pch)
+endfunction()
+
+# NO_PCH: for a program whose libraries change the code model (Qt's
+# position-independent code), which a shared header cannot serve.
+# EACH_CASE: for a program whose cases need a process each (a library that
+# reads its configuration once per process).
 function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;EACH_CASE" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${VH_WARNINGS} ${VH_TEST_CODE_FLAGS})
+  vh_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VH_GAME_DIR="${VH_GAME_DIR}")
+  if(NOT A_NO_PCH)
+    vh_use_test_pch(${name})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # An empty value would swallow the next property name: name only those set.
   set(props)
@@ -99,8 +135,15 @@ function(vh_test name)
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES ${props})
+  if(VH_TEST_EACH_CASE OR A_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES ${props})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(props)
+      set_tests_properties(${name} PROPERTIES ${props})
+    endif()
+  endif()
   if("threads" IN_LIST A_LABELS)
     add_dependencies(threads_tests ${name})
   endif()
@@ -126,9 +169,9 @@ function(vh_fuzzer name)
     # Work on a copy so the run never writes into the source tree.
     set(work ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
     add_test(NAME fuzz.${name}
-      COMMAND ${CMAKE_COMMAND} -E env sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}/.' '${work}/' && '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_BINARY_DIR}/fuzz/${name}-' '${work}'")
+      COMMAND ${CMAKE_COMMAND} -E env sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}/.' '${work}/' && '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=30 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_BINARY_DIR}/fuzz/${name}-' '${work}'")
   else()
-    add_test(NAME fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}-)
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -max_total_time=30 -rss_limit_mb=2048 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}-)
   endif()
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()

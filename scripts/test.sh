@@ -84,7 +84,8 @@ if [ "${VH_SKIP_RELEASE:-0}" != 1 ]; then
   stage_end "release: sample and client start"
 
   stage_begin "release suite"
-  (test_env; cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
+  # The sample content was written above: the suite does not write it again.
+  (test_env; cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 -E '^sample_content$' -FS sample_content "$@")
   stage_end "release suite"
 fi
 
@@ -94,7 +95,6 @@ if [ "${VH_SKIP_ASAN:-0}" != 1 ]; then
   asan="$root/build-tests"
   "$root/scripts/configure.sh" asan "$asan"
   cmake --build "$asan" -j "$jobs"
-  "$root/scripts/make-sample.sh" "$asan"
   stage_end "asan build"
 
   stage_begin "asan suite"

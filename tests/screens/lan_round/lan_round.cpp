@@ -67,7 +67,10 @@ constexpr float kPadReach = 10.0f;
 fs::path RoleGameCopy(const char* role, uint16_t port) {
     const fs::path root = fs::temp_directory_path() / ("vh_lan_round_" + std::string(role) + "_" +
                                                       std::to_string(::getpid()));
-    GameCopySettings s{VH_GAME_DIR};
+    // The smallest display the settings offer ("Resolution 0": 640 x 480):
+    // both processes draw every frame of a three-minute round on a software
+    // renderer, and nothing here depends on the size.
+    GameCopySettings s{VH_GAME_DIR, 0};
     s.netcfg = "GAMESERVERPORT=" + std::to_string(port) + "\r\n";
     MakeGameCopy(root, s);
     return root;
