@@ -75,6 +75,18 @@ void LandWhenDown(Actor& a) {
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
     const CharacterModelHandle model(actor->model);
+    const SceneGraphHandle graph(actor->scene);
+    graph.SelectGroup(2);
+    const uint32_t node = graph.CreateGroupNode(0);
+    // Character meshes load in group 2; the scene's own work goes on in 1.
+    graph.SelectGroup(1);
+    // A part the content lacks leaves the character the one it wears rather
+    // than none.
+    if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
+        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"; the old part stays\n", file);
+        if (node != 0) graph.DestroyNode(node);
+        return old;
+    }
     ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
     ShadowCasters* other = region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
     if (old != 0) {
@@ -83,18 +95,10 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
             if (c != nullptr) c->Remove(old);
         }
     }
-    const SceneGraphHandle graph(actor->scene);
-    graph.SelectGroup(2);
-    const uint32_t node = graph.CreateGroupNode(0);
-    // Character meshes load in group 2; the scene's own work goes on in 1.
-    graph.SelectGroup(1);
-    if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
-        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"\n", file);
-    }
     for (ShadowCasters* c : {own, other}) {
-        if (c != nullptr && node != 0) c->Add(node);
+        if (c != nullptr) c->Add(node);
     }
-    if (node != 0) model.AttachNode(node);
+    model.AttachNode(node);
     if (old != 0) graph.DestroyNode(old);
     return node;
 }

@@ -399,6 +399,11 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     stage->SetupRemotePlayer(remote, 2);
     wears(*remote, "m011f2", "m011b6");
     EXPECT_EQ(remote->balloonRow, 2) << "its chat balloon keeps to its seat's row";
+    // A face the content lacks leaves the one it wears.
+    const uint32_t head = remote->headNode;
+    SetActorFaceAndBody(stage, nullptr, remote, 1, 1, 5, 0);
+    EXPECT_EQ(remote->headNode, head);
+    wears(*remote, "m011f2", "m011b0");
     env_.modelPack = nullptr;
 }
 
