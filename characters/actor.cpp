@@ -11,6 +11,7 @@
 #include "characters/actor_model_set.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
+#include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "platform/sys.h"
@@ -134,14 +135,14 @@ std::unique_ptr<Actor> Actor::Create(uint32_t graph, const char* folder, const c
 }
 
 void Actor::SetLocomotionClips() {
-    MotionData* m = nullptr;
-    if (CharacterModel* c = Model()) m = LookupMotionData(c->MotionDataHandle());
-    if (m == nullptr) return;
+    const MotionDataHandle m(CharacterModelHandle(model).GetMotionData());
     for (int clip : {1, 20, 2, 3, 21}) {
-        const MotionClip* c = m->Clip(clip);
-        if (c == nullptr) continue;
+        int first = 0, last = 0, loopStart = 0, loopEnd = 0, ease = 0;
+        float speed = 1.0f;
+        if (!m.GetClip(clip, &first, &last, nullptr, &loopStart, &loopEnd, nullptr, nullptr, nullptr, &speed, &ease))
+            continue;
         // Transition one frame in, ten frames of blending.
-        m->SetClip(clip, c->first, c->last, c->loopStart, c->loopEnd, 10, c->first + 1, c->speed, c->ease);
+        m.SetClip(clip, first, last, loopStart, loopEnd, 10, first + 1, speed, ease);
     }
 }
 
@@ -206,6 +207,10 @@ void Actor::CloneModel(Actor* prototype) {
     PoseClip(1, 0);
     kind = prototype->kind;
     region = prototype->region;
+    sceneValue = scene;
+    if (fileName.empty()) fileName = prototype->fileName;
+    if (dir.empty()) dir = prototype->dir;
+    loaded = node != 0 ? 1 : 0;
 }
 
 void Actor::UseCharacter(uint32_t character) {
@@ -511,41 +516,32 @@ int32_t Actor::LoadModelSet(const char* file) {
     return result;
 }
 
-void Actor::PoseClip(int clip, float frame) {
-    if (CharacterModel* m = Model()) m->SetPose(clip, static_cast<int>(frame), 1);
-}
+void Actor::PoseClip(int clip, float frame) { CharacterModelHandle(model).SetPose(clip, static_cast<int>(frame), 1); }
 
 void Actor::PoseTransition(int clipA, int clipB, float frame) {
-    if (CharacterModel* m = Model()) m->SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
+    CharacterModelHandle(model).SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
 }
 
 // A character without the clip (no model, or a model file short of clips)
 // counts its once-played clips as ended, so no action waits for them forever.
 float Actor::AnimateOnce(float dt) {
-    CharacterModel* m = Model();
-    const float r = m != nullptr ? m->Animate(dt, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0) : -1.0f;
+    const float r = CharacterModelHandle(model).Animate(dt, 1, 1);
     return r == -1.0f ? -3.0f : r;
 }
 
-float Actor::AnimateLoop(float dt) {
-    CharacterModel* m = Model();
-    return m != nullptr ? m->Animate(dt, 2, 1, 0, 1, 1, 1, 0, 0, 0, 0) : -1.0f;
-}
+float Actor::AnimateLoop(float dt) { return CharacterModelHandle(model).Animate(dt, 2, 1); }
 
-int Actor::CurrentClip() const {
-    const CharacterModel* m = Model();
-    return m != nullptr ? m->CurrentClip() : -1;
-}
+int Actor::CurrentClip() const { return CharacterModelHandle(model).GetClip(); }
 
 void Actor::BlendInto(int clip, int reached) {
-    CharacterModel* m = Model();
-    if (m == nullptr) return;
+    const CharacterModelHandle m(model);
+    if (m.GetSegmentCount() < 0) return;
     if (reached) {
-        m->SetNextClip(clip);
+        m.SetNextClip(clip);
         return;
     }
-    const int c = m->CurrentClip();
-    const float t = m->CurrentFrame() - static_cast<float>(ClipStart(c));
+    const int c = m.GetClip();
+    const float t = m.GetFrame() - static_cast<float>(ClipStart(c));
     if (c < 0) {
         PoseClip(clip, 0);
     } else if (t >= 0.0f) {
@@ -567,20 +563,15 @@ void Actor::DetachRoot() {
 }
 
 void Actor::AttachRoot() {
-    CharacterModel* m = Model();
-    if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
-        root->SetParent(node);
-        root->Translate(0, 0, 0, 0);
-    }
+    const SceneNodeHandle root(CharacterModelHandle(model).GetRootNode());
+    root.SetParent(node);
+    root.Translate(0, 0, 0, 0);
     rootDetached = 0;
     smoother.Reset();
 }
 
 void Actor::ResetLanding() {
-    CharacterModel* m = Model();
-    if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
-        if (!rootDetached) root->Translate(0, 0, 0, 0);
-    }
+    if (!rootDetached) SceneNodeHandle(CharacterModelHandle(model).GetRootNode()).Translate(0, 0, 0, 0);
     jumpHeight = 0.0f;
     airborne = 0;
     airborneControl = 0;
@@ -651,10 +642,7 @@ int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
     return 1;
 }
 
-uint32_t Actor::GetSegment(int32_t index) {
-    const CharacterModel* m = Model();
-    return m != nullptr ? m->GetSegment(index) : 0;
-}
+uint32_t Actor::GetSegment(int32_t index) { return CharacterModelHandle(model).GetSegment(index); }
 
 float Actor::GetElapsedTime() {
     const CharacterModel* m = Model();
@@ -680,10 +668,7 @@ void Actor::SetClipTime(float seconds) {
 }
 
 int32_t Actor::GetWeaponCount() { return std::clamp(weaponCount, 0, 2); }
-uint32_t Actor::GetRootNode() {
-    const CharacterModel* m = Model();
-    return m != nullptr ? m->GetRootHandle() : 0;
-}
+uint32_t Actor::GetRootNode() { return CharacterModelHandle(model).GetRootNode(); }
 uint32_t Actor::GetWeapon(int32_t w) { return w >= 0 && w < 2 ? weaponNodes[w] : 0; }
 const float* Actor::GetWeaponOffset(int32_t w) { return weaponOffset[w >= 0 && w < 2 ? w : 0]; }
 const float* Actor::GetWeaponRotation(int32_t w) { return weaponRotation[w >= 0 && w < 2 ? w : 0]; }
@@ -693,7 +678,7 @@ const float* Actor::GetWeaponRotation(int32_t w) { return weaponRotation[w >= 0 
 void Actor::SetVisible(int on) {
     visible = drawn = on;
     if (!on) plate.Show(false, false);
-    if (CharacterModel* m = Model()) m->SetVisible(on);
+    CharacterModelHandle(model).SetVisible(on);
     ActorServices& s = Services();
     for (uint32_t n : {node, bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
         if (n == 0) continue;
@@ -707,14 +692,14 @@ void Actor::SetVisible(int on) {
 void Actor::SetDrawn(int on) {
     drawn = on;
     const int show = on && visible ? 1 : 0;
-    if (CharacterModel* m = Model()) m->SetVisible(show);
+    CharacterModelHandle(model).SetVisible(show);
     for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
         if (n != 0) SceneNodeHandle(n).SetVisible(show);
     }
 }
 
 void Actor::SetAlpha(float a) {
-    if (CharacterModel* m = Model()) m->SetAlpha(a);
+    CharacterModelHandle(model).SetAlpha(a);
     for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
         if (n != 0) SceneNodeHandle(n).SetAlpha(a);
     }
@@ -748,7 +733,7 @@ void Actor::ApplyRecordMovement(const ActorStats& record) {
 void Actor::CountWeapons() { weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0); }
 
 void Actor::LoadSkin(const char* skin) {
-    if (CharacterModel* m = Model()) m->LoadMotion(skin, 0);
+    CharacterModelHandle(model).LoadMotion(skin, 0);
     lastSkin = skin;
 }
 
@@ -891,22 +876,18 @@ void Actor::ApplyPendingEquip() {
 
 int Actor::IsBlocked() {
     for (int i = 0; i < collisionCount && i < 2; ++i) {
-        SceneNode* n = LookupSceneNode(collisionNodes[i]);
-        if (n != nullptr && n->MoveUp(0.0f, 1) == -2) return 1;
+        if (SceneNodeHandle(collisionNodes[i]).MoveUp(0.0f, 1) == -2) return 1;
     }
     return 0;
 }
 
 void Actor::BlockAgainst(uint32_t other, int ownShape, int otherShape) {
-    for (int i = 0; i < collisionCount && i < 2; ++i) {
-        if (SceneNode* n = LookupSceneNode(collisionNodes[i])) n->SetCollisionPair(other, ownShape, otherShape, 0, 0);
-    }
+    for (int i = 0; i < collisionCount && i < 2; ++i)
+        SceneNodeHandle(collisionNodes[i]).SetCollisionPair(other, ownShape, otherShape, 0, 0);
 }
 
 void Actor::ReleaseBlock(uint32_t other) {
-    for (int i = 0; i < collisionCount && i < 2; ++i) {
-        if (SceneNode* n = LookupSceneNode(collisionNodes[i])) n->RemoveCollisionPair(other);
-    }
+    for (int i = 0; i < collisionCount && i < 2; ++i) SceneNodeHandle(collisionNodes[i]).RemoveCollisionPair(other);
 }
 
 // ---------------------------------------------------------------- balloons

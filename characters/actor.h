@@ -18,6 +18,7 @@
 
 #include "characters/action_controllers.h"
 #include "characters/actor_services.h"
+#include "characters/actor_template_cache.h"
 #include "characters/attack_sector.h"
 #include "characters/motion_smoother.h"
 #include "characters/overhead_plate.h"
@@ -261,6 +262,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint32_t heldNode = 0;
     ActorStats* stats = nullptr;
     int32_t balloon = -1;
+    int32_t balloonRow = 0;  // a remote player's: its seat
+    TemplateRef templateRef;  // the prototype a server character copied its model from
     std::string fileName;
     std::string dir;  // the folder the stage names the file in
     std::string talkText;

@@ -391,6 +391,8 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
             if (n && n.get() != gone) n->ForgetActor(gone);
         }
         gone->Release();
+        // The last character of its file takes the prototype with it.
+        stage->ReleaseTemplateOf(*gone);
         slot.reset();
         return;
     }

@@ -798,6 +798,8 @@ uint32_t CharacterModel::Clone() {
         d.node = n;
         d.positionFlag = s.positionFlag;
         d.boneFlag = s.boneFlag;
+        // The copy's meshes are skinned from the same bind pose.
+        d.inverseBind = s.inverseBind;
         if (n != nullptr) n->SetVisible(s.node->visible);
     }
     for (size_t i = 0; i < segments_.size(); ++i) {

@@ -1,6 +1,8 @@
 #include "scene/scene_facade.h"
 #include "scene/sound_node.h"
 
+#include "scene/character_model.h"
+#include "scene/particle_nodes.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 
@@ -54,6 +56,23 @@ int SceneGraphHandle::DestroyNode(uint32_t node) const {
     s->DestroyNode(node);
     return 1;
 }
+uint32_t SceneGraphHandle::CreateParticleEmitter(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateParticleEmitter(parent);
+}
+uint32_t SceneGraphHandle::CreateParticleForce(uint32_t parent) const {
+    VH_SCENE(s);
+    return s->CreateParticleForce(parent);
+}
+uint32_t SceneGraphHandle::LoadCharacter(const char* file) const {
+    VH_SCENE(s);
+    return s->LoadCharacter(file);
+}
+int SceneGraphHandle::DestroyCharacter(uint32_t character) const {
+    VH_SCENE(s);
+    s->DestroyCharacter(character);
+    return 1;
+}
 int SceneGraphHandle::CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3,
                               uint32_t* hitNode, float* hitPoint3) const {
     VH_SCENE(s);
@@ -87,6 +106,37 @@ int SceneNodeHandle::MoveForward(float distance, int followGround, float heightO
                                  int collision) const {
     VH_MOVER(n);
     return n->MoveForward(distance, followGround, heightOffset, alignToGround, collision);
+}
+int SceneNodeHandle::MoveSideways(float distance, int followGround, float heightOffset, int alignToGround,
+                                  int collision) const {
+    VH_MOVER(n);
+    return n->MoveSideways(distance, followGround, heightOffset, alignToGround, collision);
+}
+int SceneNodeHandle::DropOnto(uint32_t ground, float heightOffset) const {
+    VH_NODE(n);
+    return n->DropOnto(ground, heightOffset);
+}
+uint32_t SceneNodeHandle::GetGround() const {
+    VH_NODE(n);
+    return n->groundNode != nullptr ? n->groundNode->Handle() : 0;
+}
+int SceneNodeHandle::GetGroundFace() const {
+    VH_NODE(n);
+    return n->groundFace;
+}
+int SceneNodeHandle::SetCollisionPair(uint32_t other, int ownShape, int otherShape, int ownProbe,
+                                      int otherProbe) const {
+    VH_NODE(n);
+    return n->SetCollisionPair(other, ownShape, otherShape, ownProbe, otherProbe);
+}
+int SceneNodeHandle::RemoveCollisionPair(uint32_t other) const {
+    VH_NODE(n);
+    return n->RemoveCollisionPair(other);
+}
+int SceneNodeHandle::SetGroundProbe(float distance, float degrees) const {
+    VH_NODE(n);
+    n->SetGroundProbe(distance, degrees);
+    return 1;
 }
 int SceneNodeHandle::MoveUp(float distance, int collision) const {
     VH_MOVER(n);
@@ -347,4 +397,207 @@ int SceneNodeHandle::LoadFaceAdjacency(const char* file) const {
 int SceneNodeHandle::AddAdjacentGround(uint32_t node) const {
     ModelNode* m = As<ModelNode>(Get(), kNodeModel);
     return m != nullptr ? m->AddAdjacentGround(node) : 0;
+}
+
+#define VH_FORCE(f)                                                    \
+    ParticleForceNode* f = As<ParticleForceNode>(Get(), kNodeParticleForce); \
+    if (f == nullptr) return 0
+#define VH_EMITTER(e)                                                        \
+    ParticleEmitterNode* e = As<ParticleEmitterNode>(Get(), kNodeParticleEmitter); \
+    if (e == nullptr) return 0
+
+int SceneNodeHandle::SetForceStrength(float v) const {
+    VH_FORCE(f);
+    f->SetStrength(v);
+    return 1;
+}
+int SceneNodeHandle::SetForceMode(int mode) const {
+    VH_FORCE(f);
+    f->SetMode(mode);
+    return 1;
+}
+int SceneNodeHandle::SetEmitterMode(int mode) const {
+    VH_EMITTER(e);
+    e->SetEmitterMode(mode);
+    return 1;
+}
+int SceneNodeHandle::SetParticleCapacity(int n) const {
+    VH_EMITTER(e);
+    if (n < 1) return 0;
+    e->SetCapacity(n);
+    return 1;
+}
+int SceneNodeHandle::SetParticlesPerEmit(int n) const {
+    VH_EMITTER(e);
+    e->SetParticlesPerEmit(n);
+    return 1;
+}
+int SceneNodeHandle::SetEmitRate(int n) const {
+    VH_EMITTER(e);
+    e->SetEmitRate(n);
+    return 1;
+}
+int SceneNodeHandle::SetParticleLife(float life) const {
+    VH_EMITTER(e);
+    e->SetParticleLife(life);
+    return 1;
+}
+int SceneNodeHandle::SetEmitterShape(int count, const float* values) const {
+    VH_EMITTER(e);
+    return values != nullptr && count > 0 ? e->SetEmitterShape(values, count) : 0;
+}
+int SceneNodeHandle::EmitParticles(float count) const {
+    VH_EMITTER(e);
+    e->Emit(count);
+    return 1;
+}
+int SceneNodeHandle::RewindParticles() const {
+    VH_EMITTER(e);
+    e->RewindParticles();
+    return 1;
+}
+int SceneNodeHandle::NextParticle(int* outIndex, float* position3) const {
+    VH_EMITTER(e);
+    return e->NextParticle(outIndex, position3);
+}
+int SceneNodeHandle::KillParticle(int index) const {
+    VH_EMITTER(e);
+    if (e->GetParticle(index) == nullptr) return 0;
+    e->FreeParticle(index);
+    return 1;
+}
+int SceneNodeHandle::SetParticlePosition(int index, const float* position3) const {
+    VH_EMITTER(e);
+    Particle* p = e->GetParticle(index);
+    if (p == nullptr || position3 == nullptr) return 0;
+    for (int i = 0; i < 3; ++i) p->position[i] = position3[i];
+    return 1;
+}
+int SceneNodeHandle::GetParticleVector(int index, float* velocity3) const {
+    VH_EMITTER(e);
+    const Particle* p = e->GetParticle(index);
+    if (p == nullptr || velocity3 == nullptr) return 0;
+    for (int i = 0; i < 3; ++i) velocity3[i] = p->velocity[i];
+    return 1;
+}
+
+// ---------------------------------------------------------------- character models
+
+#define VH_CHARACTER_OR(c, stale)                       \
+    CharacterModel* c = LookupCharacterModel(Get()); \
+    if (c == nullptr) return stale
+
+uint32_t CharacterModelHandle::FindSegment(const char* name) const {
+    VH_CHARACTER_OR(c, 0);
+    return name != nullptr ? c->FindSegment(name) : 0;
+}
+uint32_t CharacterModelHandle::GetSegment(int i) const {
+    VH_CHARACTER_OR(c, 0);
+    return c->GetSegment(i);
+}
+int CharacterModelHandle::GetSegmentCount() const {
+    VH_CHARACTER_OR(c, -1);
+    return c->SegmentCount();
+}
+uint32_t CharacterModelHandle::GetRootNode() const {
+    VH_CHARACTER_OR(c, 0);
+    return c->GetRootHandle();
+}
+uint32_t CharacterModelHandle::GetAttachedNode(int i) const {
+    VH_CHARACTER_OR(c, 0);
+    return c->GetAttachedNode(i);
+}
+uint32_t CharacterModelHandle::GetMotionData() const {
+    VH_CHARACTER_OR(c, 0);
+    return c->MotionDataHandle();
+}
+int CharacterModelHandle::AttachNode(uint32_t node) const {
+    VH_CHARACTER_OR(c, -1);
+    return c->AttachNode(node);
+}
+int CharacterModelHandle::DetachNode(uint32_t node) const {
+    VH_CHARACTER_OR(c, 0);
+    return c->DetachNode(node);
+}
+int CharacterModelHandle::SetPose(int clip, int frame, int apply) const {
+    VH_CHARACTER_OR(c, 0);
+    c->SetPose(clip, frame, apply);
+    return 1;
+}
+int CharacterModelHandle::SetTransitionPose(int clipA, int clipB, int frame, float turn, int fadeFlag,
+                                            int apply) const {
+    VH_CHARACTER_OR(c, 0);
+    c->SetTransitionPose(clipA, clipB, frame, turn, fadeFlag, apply);
+    return 1;
+}
+int CharacterModelHandle::SetNextClip(int clip) const {
+    VH_CHARACTER_OR(c, 0);
+    c->SetNextClip(clip);
+    return 1;
+}
+int CharacterModelHandle::SetVisible(int flag) const {
+    VH_CHARACTER_OR(c, 0);
+    c->SetVisible(flag);
+    return 1;
+}
+int CharacterModelHandle::SetAlpha(float a) const {
+    VH_CHARACTER_OR(c, 0);
+    c->SetAlpha(a);
+    return 1;
+}
+uint32_t CharacterModelHandle::Clone() const {
+    VH_CHARACTER_OR(c, 0);
+    return c->Clone();
+}
+int CharacterModelHandle::SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe,
+                                           int otherProbe) const {
+    VH_CHARACTER_OR(c, 0);
+    return c->SetCollisionPair(node, ownShape, otherShape, ownProbe, otherProbe);
+}
+int CharacterModelHandle::RemoveCollisionPair(uint32_t node) const {
+    VH_CHARACTER_OR(c, 0);
+    return c->RemoveCollisionPair(node);
+}
+int CharacterModelHandle::LoadMotion(const char* file, int append) const {
+    VH_CHARACTER_OR(c, 0);
+    return file != nullptr ? c->LoadMotion(file, append) : 0;
+}
+float CharacterModelHandle::Animate(float step, int mode, int apply) const {
+    VH_CHARACTER_OR(c, -1.0f);
+    return c->Animate(step, mode, apply, 0, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0, 0);
+}
+float CharacterModelHandle::AnimateWithRootMotion(float step, int mode, int apply, float forwardScale, float upScale,
+                                                  float sideScale, int followGround, float heightOffset,
+                                                  int alignToGround, int collision) const {
+    VH_CHARACTER_OR(c, -1.0f);
+    return c->Animate(step, mode, apply, 1, forwardScale, upScale, sideScale, followGround, heightOffset,
+                      alignToGround, collision);
+}
+float CharacterModelHandle::PredictFrame(float step, int mode, int* outClip) const {
+    VH_CHARACTER_OR(c, -1.0f);
+    return c->PredictFrame(step, mode, outClip);
+}
+int CharacterModelHandle::MoveUp(float distance, int collision) const {
+    VH_CHARACTER_OR(c, -3);
+    return c->MoveUp(distance, collision);
+}
+int CharacterModelHandle::GetWorldPose(float* position3, float* front3, float* up3) const {
+    VH_CHARACTER_OR(c, 0);
+    return SceneNodeHandle(c->GetRootHandle()).GetWorldPose(position3, front3, up3);
+}
+int CharacterModelHandle::SetWorldPose(const float* position3, float* front3, float* up3) const {
+    VH_CHARACTER_OR(c, 0);
+    return SceneNodeHandle(c->GetRootHandle()).SetWorldPose(position3, front3, up3);
+}
+int CharacterModelHandle::GetClip() const {
+    VH_CHARACTER_OR(c, -1);
+    return c->CurrentClip();
+}
+float CharacterModelHandle::GetFrame() const {
+    VH_CHARACTER_OR(c, -1.0f);
+    return c->CurrentFrame();
+}
+int CharacterModelHandle::GetMotionFrameCount() const {
+    VH_CHARACTER_OR(c, 0);
+    return c->FrameCount();
 }

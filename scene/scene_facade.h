@@ -22,6 +22,12 @@ public:
     uint32_t CreateSoundNode(uint32_t parent) const;
     uint32_t CreateModel(const char* file, int adjacency) const;
     int DestroyNode(uint32_t node) const;
+    uint32_t CreateParticleEmitter(uint32_t parent) const;
+    uint32_t CreateParticleForce(uint32_t parent) const;
+    // A character model loaded from a character or skin file; 0 when it
+    // cannot be loaded.
+    uint32_t LoadCharacter(const char* file) const;
+    int DestroyCharacter(uint32_t character) const;
     // Nearest hit of a ray on the listed nodes (all shown nodes when `nodes`
     // is null); 1 with the node and point written, 0 on a miss.
     int CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3, uint32_t* hitNode,
@@ -77,9 +83,22 @@ public:
     // Each may be null; front and up are normalised in place.
     int SetWorldPose(const float* position3, float* front3, float* up3) const;
     int MoveForward(float distance, int followGround, float heightOffset, int alignToGround, int collision) const;
+    int MoveSideways(float distance, int followGround, float heightOffset, int alignToGround, int collision) const;
     int MoveUp(float distance, int collision) const;
     int Turn(float degrees, int collision) const;
     int Pitch(float degrees, int collision) const;
+    // Drops the node onto `ground` (its mesh below or above it); 1 when it
+    // landed, 0 when the ground does not take it.
+    int DropOnto(uint32_t ground, float heightOffset) const;
+    // The ground node the last move or drop left the node on (0 none) and
+    // the face it stands on (-1 none; 0 for a stale handle).
+    uint32_t GetGround() const;
+    int GetGroundFace() const;
+
+    // Collision with another node of the scene.
+    int SetCollisionPair(uint32_t other, int ownShape, int otherShape, int ownProbe, int otherProbe) const;
+    int RemoveCollisionPair(uint32_t other) const;
+    int SetGroundProbe(float distance, float degrees) const;
 
     // Cameras (other kinds: stale result).
     int SetAspect(float v) const;
@@ -105,4 +124,62 @@ public:
     // Model nodes (other kinds: stale result).
     int LoadFaceAdjacency(const char* file) const;
     int AddAdjacentGround(uint32_t node) const;
+
+    // Particle forces and emitters (other kinds: stale result).
+    int SetForceStrength(float v) const;
+    int SetForceMode(int mode) const;
+    int SetEmitterMode(int mode) const;
+    int SetParticleCapacity(int n) const;
+    int SetParticlesPerEmit(int n) const;
+    int SetEmitRate(int n) const;
+    int SetParticleLife(float life) const;
+    int SetEmitterShape(int count, const float* values) const;
+    int EmitParticles(float count) const;
+    int RewindParticles() const;
+    // The next live particle: its index and position (either may be null);
+    // 0 when none is left.
+    int NextParticle(int* outIndex, float* position3) const;
+    int KillParticle(int index) const;
+    int SetParticlePosition(int index, const float* position3) const;
+    int GetParticleVector(int index, float* velocity3) const;
+};
+
+// A skinned character model (kind 0x05). Stale results: 0, -1 for
+// AttachNode, GetClip and GetSegmentCount, -1.0 for the frame queries and
+// the animation steps, -3 for MoveUp.
+class CharacterModelHandle : public EngineHandle {
+public:
+    CharacterModelHandle() = default;
+    explicit CharacterModelHandle(uint32_t value) { Set(value); }
+
+    uint32_t FindSegment(const char* name) const;
+    uint32_t GetSegment(int i) const;
+    int GetSegmentCount() const;
+    uint32_t GetRootNode() const;
+    uint32_t GetAttachedNode(int i) const;
+    uint32_t GetMotionData() const;
+    // -1 when the node belongs to another scene.
+    int AttachNode(uint32_t node) const;
+    int DetachNode(uint32_t node) const;
+    int SetPose(int clip, int frame, int apply) const;
+    int SetTransitionPose(int clipA, int clipB, int frame, float turn, int fadeFlag, int apply) const;
+    int SetNextClip(int clip) const;
+    int SetVisible(int flag) const;
+    int SetAlpha(float a) const;
+    // A copy in the same scene sharing the motion data.
+    uint32_t Clone() const;
+    int SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe, int otherProbe) const;
+    int RemoveCollisionPair(uint32_t node) const;
+    int LoadMotion(const char* file, int append) const;
+    // The frame after the step; -3 at the end of a clip played once.
+    float Animate(float step, int mode, int apply) const;
+    float AnimateWithRootMotion(float step, int mode, int apply, float forwardScale, float upScale, float sideScale,
+                                int followGround, float heightOffset, int alignToGround, int collision) const;
+    float PredictFrame(float step, int mode, int* outClip) const;
+    int MoveUp(float distance, int collision) const;
+    int GetWorldPose(float* position3, float* front3, float* up3) const;
+    int SetWorldPose(const float* position3, float* front3, float* up3) const;
+    int GetClip() const;
+    float GetFrame() const;
+    int GetMotionFrameCount() const;
 };

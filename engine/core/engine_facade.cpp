@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine_root.h"
+#include "engine/core/motion_data.h"
 #include "engine/core/render_view.h"
 #include "engine/audio/sound_emitter.h"
 #include "engine/input/input_devices.h"
@@ -134,6 +135,33 @@ int MaterialHandle::StepFrame(int step, int mode) {
     Material* m = LookupMaterial(static_cast<int>(Get()));
     if (!m) return 0;
     return m->StepFrame(step, mode);
+}
+
+#define MOTION_OR(stale)                          \
+    MotionData* motion = LookupMotionData(Get()); \
+    if (!motion) return stale
+int MotionDataHandle::GetClipCount() const { MOTION_OR(0); return motion->ClipCount(); }
+int MotionDataHandle::AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
+                              float speed, int ease) const {
+    MOTION_OR(-1);
+    return motion->AddClip(first, last, loopStart, loopEnd, blendFrames, transition, speed, ease);
+}
+int MotionDataHandle::SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames,
+                              int transition, float speed, int ease) const {
+    MOTION_OR(0);
+    return motion->SetClip(index, first, last, loopStart, loopEnd, blendFrames, transition, speed, ease);
+}
+int MotionDataHandle::GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd,
+                              int* loopLength, int* blendFrames, int* transition, float* speed, int* ease) const {
+    MOTION_OR(0);
+    return motion->GetClip(index, first, last, frameCount, loopStart, loopEnd, loopLength, blendFrames, transition,
+                           speed, ease);
+}
+int MotionDataHandle::ModifyClip(int index, int code, int value) const {
+    MOTION_OR(0);
+    if (motion->Clip(index) == nullptr) return 0;
+    motion->ModifyClip(index, code, value);
+    return 1;
 }
 
 #define MOVIE_OR(stale)                     \

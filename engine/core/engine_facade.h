@@ -3,9 +3,9 @@
 // when that fails (stale, wrong kind, 0), returns its fixed stale result
 // without touching anything; otherwise it forwards to the object.
 //
-// Kinds whose objects arrive with later subsystems (scene graphs and nodes,
-// layers and images, character models, motion data) get their classes with
-// those subsystems.
+// Kinds whose objects arrive with later subsystems (scene graphs, nodes and
+// character models; layers and images) get their classes with those
+// subsystems.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +67,24 @@ public:
 class MaterialHandle : public EngineHandle {
 public:
     int StepFrame(int step, int mode);
+};
+
+// The clip table of a character's motion (kind 0x07). Stale: 0, AddClip -1.
+class MotionDataHandle : public EngineHandle {
+public:
+    MotionDataHandle() = default;
+    explicit MotionDataHandle(uint32_t value) { Set(value); }
+
+    int GetClipCount() const;
+    int AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition, float speed,
+                int ease) const;
+    // A negative index is refused.
+    int SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
+                float speed, int ease) const;
+    // Each output may be null; 0 for an index outside the table or an empty slot.
+    int GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd, int* loopLength,
+                int* blendFrames, int* transition, float* speed, int* ease) const;
+    int ModifyClip(int index, int code, int value) const;
 };
 
 class MovieHandle : public EngineHandle {

@@ -27,14 +27,19 @@ StageServices g_defaultServices;
 RegionLoader g_defaultLoader;
 
 Vec3 PositionOf(uint32_t node) {
-    Vec3 p{0, 0, 0};
-    if (SceneNode* n = LookupSceneNode(node)) n->GetWorldPose(&p, nullptr, nullptr);
-    return p;
+    float p[3] = {0, 0, 0};
+    SceneNodeHandle(node).GetWorldPose(p, nullptr, nullptr);
+    return Vec3{p[0], p[1], p[2]};
 }
 Vec3 FrontOf(uint32_t node) {
-    Vec3 f{0, 1, 0};
-    if (SceneNode* n = LookupSceneNode(node)) n->GetWorldPose(nullptr, &f, nullptr);
-    return f;
+    float f[3] = {0, 1, 0};
+    SceneNodeHandle(node).GetWorldPose(nullptr, f, nullptr);
+    return Vec3{f[0], f[1], f[2]};
+}
+Vec3 UpOf(uint32_t node) {
+    float u[3] = {0, 0, 1};
+    SceneNodeHandle(node).GetWorldPose(nullptr, nullptr, u);
+    return Vec3{u[0], u[1], u[2]};
 }
 float Dist2(const Vec3& a, const Vec3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -63,13 +68,53 @@ bool InSet(int v, std::initializer_list<int> set) {
 void LandWhenDown(Actor& a) {
     if (!InSet(a.action, {3, 5, 6}) || a.verticalSpeed >= 0.0f || a.jumpHeight > 0.0f) return;
     a.jumpHeight = 0.0f;
-    CharacterModel* m = a.Model();
-    if (SceneNode* root = m != nullptr ? m->Root() : nullptr; root != nullptr && !a.rootDetached)
-        root->Translate(0, 0, 0, 0);
+    if (!a.rootDetached) SceneNodeHandle(CharacterModelHandle(a.model).GetRootNode()).Translate(0, 0, 0, 0);
     if (a.action != 5) a.SetAction(5, 0);
 }
 
+// One mesh node of a character replaced by a freshly loaded one.
+uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
+    const CharacterModelHandle model(actor->model);
+    const SceneGraphHandle graph(actor->scene);
+    graph.SelectGroup(2);
+    const uint32_t node = graph.CreateGroupNode(0);
+    // Character meshes load in group 2; the scene's own work goes on in 1.
+    graph.SelectGroup(1);
+    // A part the content lacks leaves the character the one it wears rather
+    // than none.
+    if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
+        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"; the old part stays\n", file);
+        if (node != 0) graph.DestroyNode(node);
+        return old;
+    }
+    ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
+    ShadowCasters* other = region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
+    if (old != 0) {
+        model.DetachNode(old);
+        for (ShadowCasters* c : {own, other}) {
+            if (c != nullptr) c->Remove(old);
+        }
+    }
+    for (ShadowCasters* c : {own, other}) {
+        if (c != nullptr) c->Add(node);
+    }
+    model.AttachNode(node);
+    if (old != 0) graph.DestroyNode(old);
+    return node;
+}
+
 }  // namespace
+
+void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
+    if (actor == nullptr || actor->model == 0) return;
+    char file[48];
+    std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
+    actor->headNode = SwapMesh(stage, region, actor, actor->headNode, file);
+    std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
+    actor->bodyNode = SwapMesh(stage, region, actor, actor->bodyNode, file);
+    // The new meshes show as the character does.
+    for (uint32_t n : {actor->headNode, actor->bodyNode}) SceneNodeHandle(n).SetVisible(actor->visible && actor->drawn);
+}
 
 float& HazardClock() {
     static float clock = 0.0f;
@@ -306,11 +351,10 @@ void Stage::EnterRegion(Region* region) {
         region->player = Actor::Create(region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
         if (region->player) {
             region->player->name = player->name;
-            SceneNodeHandle(region->player->node).SetWorldPose(p, nullptr, nullptr);
+            const SceneNodeHandle node(region->player->node);
+            node.SetWorldPose(p, nullptr, nullptr);
             for (const auto& g : region->scene.grounds) {
-                if (SceneNodeHandle(region->player->node).GetWorldMatrix() != nullptr &&
-                    LookupSceneNode(region->player->node)->DropOnto(g->node, 0.0f))
-                    break;
+                if (node.DropOnto(g->node, 0.0f)) break;
             }
         }
     }
@@ -395,7 +439,14 @@ void Stage::EnterRegion(Region* region) {
     for (int i = 0; i < kMaxNpcs; ++i) npcs[i] = std::move(region->npcs[i]);
     if (World().GameState() == 1) World().PlayMusic(region->music);
     World().LoadingBarStep(2);
-    // The new region's player carries the weapons the old one held.
+    // The new region's player wears the record's face and body and carries
+    // the weapons the old one held.
+    if (player && player->stats != nullptr) {
+        int first = 1, second = 1;
+        ModelDigits(*player, &first, &second);
+        SetActorFaceAndBody(this, region, player.get(), first, second, player->stats->Word(stats_id::kHeadId),
+                            player->stats->Word(stats_id::kBodyId));
+    }
     if (player && old != nullptr && old->player && player->stats != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
@@ -441,15 +492,22 @@ void Stage::EnterRegion(Region* region) {
         if (slash != std::string::npos) base = base.substr(slash + 1);
         const int id = r->netId;
         ActorStats* stats = r->stats;
-        const int32_t balloon = r->balloon;
+        const int32_t balloon = r->balloon, row = r->balloonRow;
         r->Release();
         r = Actor::Create(scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
             r->netId = id;
             r->BindStats(stats);
-            // The equipment it showed comes from its record again.
-            if (stats != nullptr) r->ApplyEquipmentSet(stats);
+            // Its face, body and equipment come from its record again.
+            if (stats != nullptr) {
+                int first = 1, second = 1;
+                ModelDigits(*r, &first, &second);
+                SetActorFaceAndBody(this, region, r.get(), first, second, stats->Word(stats_id::kHeadId),
+                                    stats->Word(stats_id::kBodyId));
+                r->ApplyEquipmentSet(stats);
+            }
             r->balloon = balloon;
+            r->balloonRow = row;
         }
     }
     if (camera) {
@@ -513,10 +571,10 @@ void Stage::ApplyRegionLook() {
 // ---------------------------------------------------------------- characters
 
 int Stage::PlaceOnGround(uint32_t node) {
-    SceneNode* n = LookupSceneNode(node);
-    if (n == nullptr || scene == nullptr) return 0;
+    const SceneNodeHandle n(node);
+    if (n.GetWorldMatrix() == nullptr || scene == nullptr) return 0;
     for (const auto& g : scene->grounds) {
-        if (n->DropOnto(g->node, 0.0f)) return 1;
+        if (n.DropOnto(g->node, 0.0f)) return 1;
     }
     return 0;
 }
@@ -533,12 +591,47 @@ void Stage::SetupPlayerCamera() {
     camera->ConfigureForStage();
 }
 
+std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file) {
+    const std::string name = file != nullptr ? file : "";
+    TemplateRef ref = cache.Acquire(name);
+    if (!ref) {
+        // The first character of a file loads it once, as a hidden prototype
+        // that later ones copy.
+        std::unique_ptr<Actor> proto = Actor::Create(scene->graphHandle, dir, file, 3, 0);
+        if (!proto) return nullptr;
+        proto->name = name;
+        proto->SetVisible(0);
+        ref = cache.Add(std::move(proto));
+    }
+    auto a = std::make_unique<Actor>();
+    if (dir != nullptr) a->dir = dir;
+    a->fileName = name;
+    a->CloneModel(ref.actor);
+    a->templateRef = ref;
+    if (a->node == 0) {
+        cache.Release(ref);
+        a->Release();
+        return nullptr;
+    }
+    return a;
+}
+
+void Stage::ReleaseTemplateOf(Actor& actor) {
+    if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.templateRef);
+    actor.templateRef = TemplateRef();
+}
+
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
     if (scene == nullptr) return nullptr;
-    std::unique_ptr<Actor> a = Actor::Create(scene->graphHandle, dir, file, kind, 0);
+    ActorTemplateCache* templates = kind == 3 ? World().ActorTemplates() : nullptr;
+    std::unique_ptr<Actor> a = templates != nullptr ? CloneFromTemplate(*templates, dir, file)
+                                                    : Actor::Create(scene->graphHandle, dir, file, kind, 0);
     if (!a) return nullptr;
-    if (position != nullptr) SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
+    const SceneNodeHandle node(a->node);
+    if (position != nullptr) node.SetWorldPose(position, nullptr, nullptr);
     PlaceOnGround(a->node);
+    // The motion smoothing starts from where the character now stands.
+    a->AttachSmoother();
     std::unique_ptr<Actor>* slot = nullptr;
     if (kind == 0) {
         if (player) player->Release();
@@ -560,6 +653,7 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
     }
     // With every slot taken the stage would hold the character nowhere.
     if (slot == nullptr) {
+        ReleaseTemplateOf(*a);
         a->Release();
         return nullptr;
     }
@@ -611,7 +705,16 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     for (auto& r : partyRecords) {
         if (r && actor->stats == r.get()) rec = r.get();
     }
-    if (rec == nullptr) return 0;
+    int first = 1, second = 1;
+    ModelDigits(*actor, &first, &second);
+    // The player's chosen face and body; a player without a record shows the
+    // first character's first ones.
+    if (rec == nullptr) {
+        SetActorFaceAndBody(this, currentRegion, actor, 1, 1, 0, 0);
+        return 0;
+    }
+    SetActorFaceAndBody(this, currentRegion, actor, first, second, rec->Word(stats_id::kHeadId),
+                        rec->Word(stats_id::kBodyId));
     FrontEndHooks& fe = GetFrontEndHooks();
     int panel = rec->Word(stats_id::kHudSlot);
     if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
@@ -631,8 +734,6 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
         const int m = rec->Word(max);
         return m == 0 ? none : static_cast<float>(rec->Word(value)) / static_cast<float>(m);
     };
-    int first = 1, second = 1;
-    RemoteModelDigits(*actor, &first, &second);
     char portrait[16];
     std::snprintf(portrait, sizeof portrait, "m%d%di0%d", first, second, rec->Word(stats_id::kHeadId));
     const std::string name(rec->Name());
@@ -641,11 +742,13 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
                        fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
                        fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
     fe.AddPlayerEntry(name.c_str(), panel);
+    // The player's chat balloon keeps to its seat's row.
+    actor->balloonRow = seat;
     fe.ShowPanelMark(panel, seat + 1);
     return panel;
 }
 
-void Stage::RemoteModelDigits(const Actor& actor, int* first, int* second) {
+void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
     // "m011.cha": the two digits after "m0".
     std::string file = actor.stats != nullptr ? std::string(actor.stats->Filename()) : std::string();
     if (file.size() < 4) file = actor.fileName;
@@ -742,8 +845,7 @@ StageMarker* Stage::FindMarker(const char* name) {
 // ---------------------------------------------------------------- the frame
 
 uint32_t Stage::GroundUnder(Actor* actor) const {
-    SceneNode* n = actor != nullptr ? LookupSceneNode(actor->node) : nullptr;
-    return n != nullptr && n->groundNode != nullptr ? n->groundNode->Handle() : 0;
+    return actor != nullptr ? SceneNodeHandle(actor->node).GetGround() : 0;
 }
 
 void Stage::PrepareScene() {
@@ -846,8 +948,8 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player.get();
     if (p == nullptr || !p->mayMove || scene == nullptr) return;
-    SceneNode* node = LookupSceneNode(p->node);
-    if (node == nullptr) return;
+    const SceneNodeHandle node(p->node);
+    if (node.GetWorldMatrix() == nullptr) return;
     moving = 0;
     const int action = p->action;
     if (InSet(action, {19, 14, 15, 16, 10})) return;
@@ -869,8 +971,7 @@ void Stage::MoveLocalPlayer(float dt) {
     }
     LandWhenDown(*p);
     if (!p->airborne && action != 5 && (inputBits & kJump)) p->SetAction(4, 0);
-    Vec3 cf{0, 1, 0}, cu{0, 0, 1};
-    if (SceneNode* cam = LookupSceneNode(scene->cameraHandle)) cam->GetWorldPose(nullptr, &cf, &cu);
+    const Vec3 cf = FrontOf(scene->cameraHandle), cu = UpOf(scene->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
     if (fwd) dir = {dir.x + cf.x, dir.y + cf.y, 0};
@@ -885,30 +986,28 @@ void Stage::MoveLocalPlayer(float dt) {
     }
     const float distance = p->moveSpeed * dt;
     if (moving && p->action != 4 && p->action != 5) {
-        Vec3 oldPos{};
-        node->GetWorldPose(&oldPos, nullptr, nullptr);
+        const Vec3 oldPos = PositionOf(p->node);
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
         if (len > 1e-6f) {
             float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
-            node->SetWorldPose(nullptr, front, up);
+            node.SetWorldPose(nullptr, front, up);
         }
         // The stance taken when a chain ends gives way to a walk as idling
         // does; it never ends by itself, and in it the player cannot move.
         if (p->action == 0 || p->action == 21 || p->action == 48) p->SetAction(1, 0);
         bool blocked = false;
-        if (node->MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
+        if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
-            if (node->MoveSideways(3.0f, 1, 0.0f, 0, 1) == 0 || node->MoveSideways(-6.0f, 1, 0.0f, 0, 1) == 0)
-                blocked = node->MoveForward(distance, 1, 0.0f, 0, 1) != 0 && p->IsBlocked();
+            if (node.MoveSideways(3.0f, 1, 0.0f, 0, 1) == 0 || node.MoveSideways(-6.0f, 1, 0.0f, 0, 1) == 0)
+                blocked = node.MoveForward(distance, 1, 0.0f, 0, 1) != 0 && p->IsBlocked();
             else
                 blocked = true;
             if (!blocked && p->IsBlocked()) blocked = true;
         } else {
             stepState = 0;
         }
-        Vec3 newPos{};
-        node->GetWorldPose(&newPos, nullptr, nullptr);
+        const Vec3 newPos = PositionOf(p->node);
         if (!blocked) {
             if (newPos.z - oldPos.z > 10.0f) {
                 blocked = true;
@@ -924,11 +1023,11 @@ void Stage::MoveLocalPlayer(float dt) {
         const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
         if (blocked || (newGround != oldGround && std::fabs(newPos.z - oldPos.z) > 10.0f)) {
             const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
-            node->SetWorldPose(back10, nullptr, nullptr);
+            node.SetWorldPose(back10, nullptr, nullptr);
             const uint32_t g = groundId > 0 ? static_cast<uint32_t>(groundId) : static_cast<uint32_t>(oldGround);
-            if (!node->DropOnto(g, 0.0f)) {
-                node->MoveForward(-2.0f, 0, 0.0f, 0, 0);
-                node->DropOnto(g, 0.0f);
+            if (!node.DropOnto(g, 0.0f)) {
+                node.MoveForward(-2.0f, 0, 0.0f, 0, 0);
+                node.DropOnto(g, 0.0f);
             }
             stepState = 3;
         }
@@ -936,14 +1035,13 @@ void Stage::MoveLocalPlayer(float dt) {
     if (!moving || p->action == 4 || p->action == 5) {
         const float d2 = desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
         if (d2 > 1e-10f) {
-            Vec3 f{};
-            node->GetWorldPose(nullptr, &f, nullptr);
+            const Vec3 f = FrontOf(p->node);
             const float cross = f.x * desiredDirection[1] - f.y * desiredDirection[0];
             const float dot = f.x * desiredDirection[0] + f.y * desiredDirection[1];
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(cross, dot) * 57.29578f;
             const float turn = angle * turnFactor;
-            if (std::fabs(turn) > 1.0f) node->Turn(turn, 0);
+            if (std::fabs(turn) > 1.0f) node.Turn(turn, 0);
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
@@ -961,18 +1059,18 @@ int Stage::CheckHazards() {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         // The player's parts against the hazard's character segments, or its node.
         std::vector<uint32_t> parts;
-        if (const CharacterModel* ch = LookupCharacterModel(o->character)) {
-            for (int i = 0; i < ch->SegmentCount(); ++i) parts.push_back(ch->GetSegment(i));
+        if (const CharacterModelHandle ch(o->character); ch.GetSegmentCount() >= 0) {
+            for (int i = 0; i < ch.GetSegmentCount(); ++i) parts.push_back(ch.GetSegment(i));
         } else {
             parts.push_back(o->node);
         }
         bool paired = false;
         for (uint32_t other : parts) {
-            if (other != 0 && node->SetCollisionPair(other, 0, 0, 0, 0)) paired = true;
+            if (other != 0 && SceneNodeHandle(p->node).SetCollisionPair(other, 0, 0, 0, 0)) paired = true;
         }
         if (!paired) continue;
         const int touching = node->CollidesWithScene();
-        for (uint32_t other : parts) node->RemoveCollisionPair(other);
+        for (uint32_t other : parts) SceneNodeHandle(p->node).RemoveCollisionPair(other);
         if (!touching) continue;
         p->emoteClip = 29;
         p->SetAction(19, 0);
@@ -986,8 +1084,8 @@ int Stage::CheckHazards() {
 }
 
 int Stage::IsPlayerInside(const StageTrigger& t) {
-    SceneNode* node = LookupSceneNode(t.node);
-    if (!player || node == nullptr) return 0;
+    const SceneNodeHandle node(t.node);
+    if (!player || node.GetWorldMatrix() == nullptr) return 0;
     // The volume's own shape (its model under its placement) against the
     // player's collision parts: a zero move of the volume that touches them.
     // A blocking object is not paired: it reports only the engine's own
@@ -995,13 +1093,13 @@ int Stage::IsPlayerInside(const StageTrigger& t) {
     const int parts = player->collisionCount < 2 ? player->collisionCount : 2;
     if (!t.blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->collisionNodes[i] != 0) node->SetCollisionPair(player->collisionNodes[i], 0, 0, 0, 0);
+            if (player->collisionNodes[i] != 0) node.SetCollisionPair(player->collisionNodes[i], 0, 0, 0, 0);
         }
     }
-    const int result = node->MoveUp(0.0f, 1);
+    const int result = node.MoveUp(0.0f, 1);
     if (!t.blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->collisionNodes[i] != 0) node->RemoveCollisionPair(player->collisionNodes[i]);
+            if (player->collisionNodes[i] != 0) node.RemoveCollisionPair(player->collisionNodes[i]);
         }
     }
     return result == -2 ? 1 : 0;

@@ -36,6 +36,12 @@ struct StageMarker {
     int32_t playerInside = 0;
 };
 
+// Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
+// on the actor's character, moving its shadow-caster entries in the stage's
+// and the region's casters (either may be null).
+void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit, int face,
+                         int body);
+
 // The process-wide hazard clock, in seconds: it survives stages.
 float& HazardClock();
 
@@ -84,16 +90,20 @@ class Stage {
     void RefreshRegionMap();
 
     // Characters.
+    // Server characters (kind 3) copy their model from the file's prototype
+    // in the actor template cache when the world has one.
     Actor* SpawnActor(const char* dir, const char* file, int kind, const float* position);
+    // A server character going away: one user less of its prototype.
+    void ReleaseTemplateOf(Actor& actor);
     Actor* AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position);
     // After the game link filled a remote player's record: its party panel
     // (1..3, kept in the record) shown with its portrait, name and bars, its
     // entry in the HUD's player list and the mark of its seat. Returns the
     // panel, 0 when the actor has no party record.
     int SetupRemotePlayer(Actor* actor, int seat);
-    // The two model digits of a remote player's character file ("m011": 1, 1);
-    // left as they are when the file has none.
-    static void RemoteModelDigits(const Actor& actor, int* first, int* second);
+    // The two model digits of a player's character file ("m011": 1, 1), from
+    // its record's file, else its own; left as they are when it has none.
+    static void ModelDigits(const Actor& actor, int* first, int* second);
     void RemoveRemotePlayer(int playerId);
     int PlaceOnGround(uint32_t node);
     void RegisterBlockers();
@@ -188,5 +198,6 @@ class Stage {
 
   private:
     StageServices& World();
+    std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Actor;
+class ActorTemplateCache;
 class CharacterEffectList;
 class MarkerEffects;
 class ProjectileList;
@@ -73,6 +74,9 @@ class StageServices {
     virtual MarkerEffects* Markers() { return nullptr; }
     virtual ProjectileList* Projectiles() { return nullptr; }
     virtual CharacterEffectList* CharacterEffects() { return nullptr; }
+    // The prototypes server characters copy their models from; without one
+    // each character loads its own file.
+    virtual ActorTemplateCache* ActorTemplates() { return nullptr; }
     // Empties the program-wide effect holders when a region or the stage is
     // left: markers, character effects, projectiles, actor templates, every
     // running effect and the floating numbers. The default empties the three

@@ -947,6 +947,9 @@ void GameWorld::EnterLevel(int n) {
         std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", frontEnd_->job, frontEnd_->bodyType);
         std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->job, frontEnd_->bodyType);
         CreateLocalPlayer(modelFile, modelName);
+        // The face and body chosen at the character's creation.
+        SetActorFaceAndBody(stage.get(), nullptr, stage->player.get(), frontEnd_->job, frontEnd_->bodyType,
+                            frontEnd_->faceIndex, frontEnd_->bodyIndex);
     }
     stage->RegisterBlockers();
     if (frontEnd_) {

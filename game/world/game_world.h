@@ -498,12 +498,6 @@ extern uint32_t g_overlayLayerHandle;
 extern const char* const kWorldPackFiles[kWorldPackCount];
 int WorldPackSlotForIndex(int packIndex);
 
-// Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
-// on the actor's character, moving its shadow-caster entries in the stage's
-// and the region's casters (either may be null).
-void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit, int face,
-                         int body);
-
 // The scan code of a settings key code 0..53; -1 for no key and for codes
 // outside the table.
 int KeyCodeToScanCode(int code);

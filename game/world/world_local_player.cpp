@@ -53,41 +53,7 @@ bool PlayerPosition(const Stage* stage, float* out) {
     return SceneNodeHandle(stage->player->node).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
-// One mesh node of a character replaced by a freshly loaded one.
-uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
-    CharacterModel* model = LookupCharacterModel(actor->model);
-    ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
-    ShadowCasters* other = region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
-    if (old != 0) {
-        if (model != nullptr) model->DetachNode(old);
-        for (ShadowCasters* c : {own, other}) {
-            if (c != nullptr) c->Remove(old);
-        }
-    }
-    SceneGraphHandle graph(actor->scene);
-    graph.SelectGroup(2);
-    const uint32_t node = graph.CreateGroupNode(0);
-    if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
-        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"\n", file);
-    }
-    for (ShadowCasters* c : {own, other}) {
-        if (c != nullptr) c->Add(node);
-    }
-    if (model != nullptr && node != 0) model->AttachNode(node);
-    if (old != 0) graph.DestroyNode(old);
-    return node;
-}
-
 }  // namespace
-
-void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
-    if (actor == nullptr) return;
-    char file[48];
-    std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
-    actor->headNode = SwapMesh(stage, region, actor, actor->headNode, file);
-    std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
-    actor->bodyNode = SwapMesh(stage, region, actor, actor->bodyNode, file);
-}
 
 // ------------------------------------------------------------ local player
 

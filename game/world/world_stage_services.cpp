@@ -191,6 +191,7 @@ void WorldStageServices::ResetProgramManagers() { ::ResetProgramManagers(); }
 ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
 
 CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }
+ActorTemplateCache* WorldStageServices::ActorTemplates() { return g_actorTemplates.get(); }
 int WorldStageServices::HeldIcon() {
     return world_.HeldItems().HeldIcon();
 }

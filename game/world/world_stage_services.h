@@ -40,6 +40,7 @@ class WorldStageServices : public StageServices {
     void ResetProgramManagers() override;
     ProjectileList* Projectiles() override;
     CharacterEffectList* CharacterEffects() override;
+    ActorTemplateCache* ActorTemplates() override;
 
     // The world's loading bar, drawn as it advances.
     void ShowLoadingBar() override;

@@ -55,6 +55,7 @@
 #include "game/app/level_test_hook.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
+#include "game/stage/region_map_panel.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_content.h"
@@ -471,7 +472,7 @@ class Driver {
     }
 
     void Shot(const char* name, const std::vector<UiHandle>& screens,
-              const std::vector<e2e::Rect>& skip = {}) {
+              const std::vector<e2e::Rect>& skip = {}, bool regionMap = false) {
         RgbaImage frame;
         if (!e2e::CaptureFrame(app_->root, &frame)) {
             shotFailures_.push_back(std::string(name) + ": the frame cannot be read back");
@@ -491,6 +492,19 @@ class Driver {
         if (!first_) e2e::WriteBmp24(artefacts_ + "/" + full + ".bmp", frame);
         std::fprintf(stderr, "E2E shot %s: %s\n", name, v.message.c_str());
         if (!v.ok) shotFailures_.push_back(v.message);
+        if (regionMap) CheckRegionMap(name, frame);
+    }
+
+    // In play the region map shows the ground the player stands on: a good
+    // part of its square is the ground's fill, not a black or covered square.
+    void CheckRegionMap(const char* name, const RgbaImage& frame) {
+        const RegionMapLayout& l = RegionMapLayoutFor(app_->width);
+        const double share = e2e::RegionMapGroundShare(frame, {l.originX, l.originY, l.mapSize, l.mapSize});
+        std::fprintf(stderr, "E2E shot %s: the region map shows ground over %.0f%% of its square\n", name,
+                     share * 100.0);
+        if (share < 0.1)
+            shotFailures_.push_back(std::string(name) + ": the region map shows no ground (" +
+                                    std::to_string(static_cast<int>(share * 100.0)) + "% of its square)");
     }
 
     void AddCaptionChecks(Widget* w, const std::vector<e2e::Rect>& skip, std::vector<e2e::CaptionCheck>* out) const {
@@ -695,7 +709,7 @@ class Driver {
                 // long as the region is shown; the fight's must come and go.
                 const EffectManager* effects = EffectManager::Peek();
                 standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
-                Shot("courtyard", HudButtons());
+                Shot("courtyard", HudButtons(), {}, true);
                 return true;
             });
             if (kMoveSteps) AddMoveSteps();
@@ -797,7 +811,7 @@ class Driver {
                 return false;
             });
             add("at the gate", 10, [this] {
-                Shot("gate", HudButtons());
+                Shot("gate", HudButtons(), {}, true);
                 return true;
             });
             if (kRainStep) AddStep("rain at the gate", 15, [this] { return RainStep(); });

@@ -3,6 +3,7 @@
 #include <platform/gfx.h>
 #include <platform/sys.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/engine_handle.h"
@@ -60,6 +61,18 @@ ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame, const std
     v.message = name + ": " + std::to_string(checks.size()) + " captioned controls" +
                 (v.ok ? ", every caption shows" : "; missing:" + missing + " (look at " + artefact + ")");
     return v;
+}
+
+double RegionMapGroundShare(const RgbaImage& frame, const Rect& map) {
+    int ground = 0, total = 0;
+    for (int y = map.y; y < map.y + map.height && y < frame.height; ++y)
+        for (int x = map.x; x < map.x + map.width && x < frame.width; ++x) {
+            if (x < 0 || y < 0) continue;
+            const uint8_t* p = frame.At(x, y);
+            ++total;
+            if (std::abs(p[0] - 90) <= 12 && std::abs(p[1] - 140) <= 12 && std::abs(p[2] - 140) <= 12) ++ground;
+        }
+    return total > 0 ? static_cast<double>(ground) / total : 0.0;
 }
 
 }  // namespace e2e

@@ -47,4 +47,9 @@ struct ShotVerdict {
 ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame, const std::vector<CaptionCheck>& checks,
                       const std::string& artefactDir);
 
+// The region map in `frame`: the share of the map's square `map` that shows
+// the ground's fill colour (90, 140, 140), within the rounding of a 16-bit
+// picture. A black or covered map shows none.
+double RegionMapGroundShare(const RgbaImage& frame, const Rect& map);
+
 }  // namespace e2e

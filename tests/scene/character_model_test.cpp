@@ -1,3 +1,4 @@
+#include "engine/core/engine_facade.h"
 #include "engine/core/motion_data.h"
 #include "scene/assets/motion_file.h"
 #include "scene/character_model.h"
@@ -6,6 +7,7 @@
 #include <platform/async_read.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,6 +181,12 @@ TEST_F(CharacterTest, VisibilityAttachmentsAndSegments) {
 }
 
 TEST_F(CharacterTest, CloneShowsTheSameFrame) {
+    // Before any motion the bind pose is the identity: a copy skins from it too.
+    CharacterModel* bare = LookupCharacterModel(ch->Clone());
+    ASSERT_NE(bare, nullptr);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::memcmp(&bare->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0) << "segment " << i;
+    scene_->DestroyCharacter(bare->Handle());
     ASSERT_EQ(Load(Still(10, "DefinePose 0 0 9\n")), 1);
     ch->SetPose(0, 4, 0);
     CharacterModel* copy = LookupCharacterModel(ch->Clone());
@@ -187,7 +195,50 @@ TEST_F(CharacterTest, CloneShowsTheSameFrame) {
     EXPECT_FLOAT_EQ(copy->CurrentFrame(), 4.0f);
     EXPECT_EQ(copy->SegmentCount(), 2);
     EXPECT_EQ(copy->Segment(1)->Parent(), copy->Segment(0));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::memcmp(&copy->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0) << "segment " << i;
+    EXPECT_EQ(copy->MotionDataHandle(), ch->MotionDataHandle()) << "the clips are shared";
     scene_->DestroyCharacter(copy->Handle());
+}
+
+// The handles forward to the character and its clip table; a stale one
+// answers its stale value and touches nothing.
+TEST_F(CharacterTest, HandlesForwardAndStaleOnesAnswerTheirStaleValues) {
+    ASSERT_EQ(Load(Still(10, "DefinePose 0 0 9\n")), 1);
+    const CharacterModelHandle h(ch->Handle());
+    EXPECT_EQ(h.GetSegmentCount(), 2);
+    EXPECT_EQ(h.FindSegment("HIPS"), hips);
+    EXPECT_EQ(h.GetRootNode(), root);
+    const uint32_t mesh = scene_->CreateGroupNode(0);
+    EXPECT_EQ(h.AttachNode(mesh), 0);
+    EXPECT_EQ(h.GetAttachedNode(0), mesh);
+    h.SetPose(0, 3, 1);
+    EXPECT_EQ(h.GetClip(), 0);
+    EXPECT_FLOAT_EQ(h.GetFrame(), 3.0f);
+    EXPECT_EQ(h.GetMotionFrameCount(), 10);
+    const MotionDataHandle m(h.GetMotionData());
+    EXPECT_EQ(m.GetClipCount(), 1);
+    EXPECT_EQ(m.SetClip(-1, 0, 1, 0, 1, 0, 1, 1.0f, 0), 0) << "a negative index is refused";
+    EXPECT_EQ(m.AddClip(2, 5, 2, 5, 0, 5, 1.0f, 0), 1);
+    int first = 0, last = 0;
+    EXPECT_EQ(m.GetClip(1, &first, &last, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 5);
+
+    const CharacterModelHandle stale(0x05000077u);
+    EXPECT_EQ(stale.AttachNode(mesh), -1);
+    EXPECT_EQ(stale.GetClip(), -1);
+    EXPECT_EQ(stale.GetSegmentCount(), -1);
+    EXPECT_FLOAT_EQ(stale.GetFrame(), -1.0f);
+    EXPECT_FLOAT_EQ(stale.Animate(1.0f, 2, 1), -1.0f);
+    EXPECT_EQ(stale.MoveUp(1.0f, 1), -3);
+    EXPECT_EQ(stale.GetRootNode(), 0u);
+    EXPECT_EQ(CharacterModelHandle(root).GetSegmentCount(), -1) << "a node's handle is the wrong kind";
+    EXPECT_EQ(MotionDataHandle(0).AddClip(0, 1, 0, 1, 0, 1, 1.0f, 0), -1);
+    EXPECT_EQ(MotionDataHandle(0).GetClipCount(), 0);
+    EXPECT_EQ(SceneNodeHandle(0).MoveSideways(1.0f, 1, 0.0f, 0, 1), -3);
+    EXPECT_EQ(SceneNodeHandle(0).GetGround(), 0u);
+    EXPECT_EQ(SceneNodeHandle(root).SetEmitRate(3), 0) << "only emitters take particle settings";
 }
 
 TEST_F(CharacterTest, BackgroundLoadCompletesInTheWait) {

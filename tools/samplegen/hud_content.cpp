@@ -5,7 +5,8 @@
 // backgrounds, with the "m" and "l" names for 800 and 640 pixels wide), the
 // connection speed icon (four rows: good, fair, poor, bad), the four slot
 // markers of the region map (eight rows, one per facing direction, clockwise
-// from up) and the portal mark, all in pack "img001" as "<name>.bmp"; blue
+// from up), the portal mark and the region map's frame ("game0301", with
+// "mgame0301" and "lgame0301"), all in pack "img001" as "<name>.bmp"; blue
 // (0, 0, 255) is transparent. The L-shaped ground "mapground" in pack
 // "mdl001" in its text and binary forms.
 
@@ -92,6 +93,39 @@ RgbaImage Marker(Rgb colour) {
     return img;
 }
 
+// The region map's frame at one display size: a rim round the picture, a
+// line round the window where the map is drawn, its name below the window,
+// and everything else transparent so that the map and its background show.
+struct MapFrame {
+    const char* name;
+    int width, height;
+    int windowX, windowY, windowSize;  // the map's place inside the frame
+};
+// As the game lays the panel out: frame at (502, 20), (627, 24), (802, 30);
+// map drawn from (514, 31), (639, 35), (814, 41).
+constexpr MapFrame kMapFrames[] = {
+    {"lgame0301", 122, 128, 12, 11, 96},
+    {"mgame0301", 154, 160, 12, 11, 124},
+    {"game0301", 196, 204, 12, 11, 168},
+};
+
+RgbaImage RegionMapFrame(const MapFrame& f) {
+    const Rgb rim{150, 120, 60};
+    RgbaImage img(f.width, f.height);
+    Fill(img, 0, 0, f.width, f.height, {0, 0, 255});
+    Fill(img, 0, 0, f.width, 3, rim);
+    Fill(img, 0, f.height - 3, f.width, 3, rim);
+    Fill(img, 0, 0, 3, f.height, rim);
+    Fill(img, f.width - 3, 0, 3, f.height, rim);
+    const int x0 = f.windowX - 1, y0 = f.windowY - 1, x1 = f.windowX + f.windowSize, y1 = f.windowY + f.windowSize;
+    Fill(img, x0, y0, x1 - x0 + 1, 1, rim);
+    Fill(img, x0, y1, x1 - x0 + 1, 1, rim);
+    Fill(img, x0, y0, 1, y1 - y0 + 1, rim);
+    Fill(img, x1, y0, 1, y1 - y0 + 1, rim);
+    if (f.height - y1 >= 12) LetterText(img, x0, y1 + 3, f.name, rim.r, rim.g, rim.b);
+    return img;
+}
+
 RgbaImage Portal() {
     RgbaImage img(12, 12);
     for (int y = 0; y < 12; ++y)
@@ -160,6 +194,7 @@ void WriteHudContent(SampleContext& ctx) {
     Add(ctx, "mypos", Marker(slots[0]));
     for (int i = 1; i < 4; ++i) Add(ctx, "mypos" + std::to_string(i), Marker(slots[i]));
     Add(ctx, "portal", Portal());
+    for (const MapFrame& f : kMapFrames) Add(ctx, f.name, RegionMapFrame(f));
 
     const ModelFile ground = MapGround();
     ctx.AddPackText("mdl001", "mapground.qv3", WriteTextModel(ground));

@@ -11,7 +11,10 @@ namespace samplegen {
 
 namespace fs = std::filesystem;
 
-SampleContext::SampleContext(std::string gameDir) : gameDir_(std::move(gameDir)), stageDir_(gameDir_ + "/stage") {
+// The staging folder must not be one the build uses: the game folder is the
+// build's "game" folder, whose "stage" holds the stage library's build files.
+SampleContext::SampleContext(std::string gameDir)
+    : gameDir_(std::move(gameDir)), stageDir_(gameDir_ + "/samplegen.staging") {
     std::error_code ec;
     fs::remove_all(stageDir_, ec);  // staging starts empty so removed content never lingers
 }

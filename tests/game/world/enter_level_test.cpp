@@ -6,6 +6,7 @@
 #include <platform/input.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +17,16 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "characters/actor_template_cache.h"
 #include "characters/player_record.h"
+#include "engine/files/data_pack.h"
+#include "scene/character_model.h"
+#include "scene/scene_facade.h"
 #include "engine/app/interval_timer.h"
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/pack_key.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_stage_services.h"
 #include "link/recording_world_link.h"
 #include "screens/front_end.h"
@@ -347,6 +353,123 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     world_->ChangeRegion("c1_09");
     EXPECT_STREQ(stage->currentRegion->name, "C1_02");
     EXPECT_EQ(link_.syncs, 2);
+}
+
+// The face and body chosen at creation are what the player wears in play,
+// on its first region and after a region change; another player wears its
+// record's. The sample has faces and bodies 0..3 and 6 for each character.
+TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
+    DataPack models;
+    ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
+    env_.modelPack = &models;
+    world_->Front()->faceIndex = 1;
+    world_->Front()->bodyIndex = 3;
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    Stage* stage = world_->stage.get();
+    ASSERT_TRUE(stage != nullptr && stage->player);
+    auto wears = [](const Actor& a, const char* face, const char* body) {
+        const CharacterModelHandle model(a.model);
+        std::vector<uint32_t> attached;
+        for (uint32_t n; (n = model.GetAttachedNode(static_cast<int>(attached.size()))) != 0;) attached.push_back(n);
+        for (const auto& [node, name] : {std::pair{a.headNode, face}, std::pair{a.bodyNode, body}}) {
+            SCOPED_TRACE(name);
+            const SceneNodeHandle n(node);
+            EXPECT_STREQ(n.GetName(), name);
+            const auto* vertices = static_cast<const int*>(n.GetMeshPartInfo(1));
+            EXPECT_TRUE(vertices != nullptr && *vertices > 0) << "the part's mesh loaded";
+            EXPECT_NE(std::find(attached.begin(), attached.end(), node), attached.end()) << "skinned to the character";
+        }
+    };
+    ASSERT_NE(stage->player->model, 0u);
+    wears(*stage->player, "m012f1", "m012b3");
+    EXPECT_EQ(world_->localStats->Word(stats_id::kHeadId), 1);
+    EXPECT_EQ(world_->localStats->Word(stats_id::kBodyId), 3);
+
+    world_->ChangeRegion("c1_02");
+    ASSERT_TRUE(stage->player);
+    EXPECT_STREQ(stage->currentRegion->name, "C1_02");
+    wears(*stage->player, "m012f1", "m012b3");
+
+    const float there[3] = {500, 1200, 0};
+    Actor* remote = stage->AddRemotePlayer(9, "", "m011.cha", there);
+    ASSERT_NE(remote, nullptr);
+    remote->stats->Set(stats_id::kHeadId, 2);
+    remote->stats->Set(stats_id::kBodyId, 6);
+    stage->SetupRemotePlayer(remote, 2);
+    wears(*remote, "m011f2", "m011b6");
+    EXPECT_EQ(remote->balloonRow, 2) << "its chat balloon keeps to its seat's row";
+    // A face the content lacks leaves the one it wears.
+    const uint32_t head = remote->headNode;
+    SetActorFaceAndBody(stage, nullptr, remote, 1, 1, 5, 0);
+    EXPECT_EQ(remote->headNode, head);
+    wears(*remote, "m011f2", "m011b0");
+    env_.modelPack = nullptr;
+}
+
+// Server characters of one file copy their model from one hidden prototype
+// in the template cache: they are skinned as it is, the last one to go takes
+// it along, and a region change empties the cache without harm to the
+// references still held.
+TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
+    DataPack models;
+    ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
+    env_.modelPack = &models;
+    const bool ownCache = !g_actorTemplates;
+    if (ownCache) g_actorTemplates = std::make_unique<ActorTemplateCache>();
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage, nullptr);
+    ActorTemplateCache& cache = *g_actorTemplates;
+    cache.Clear();
+    const float at[3] = {520, 300, 0}, near[3] = {560, 300, 0};
+    Actor* a = stage->SpawnActor("", "E101.cha", 3, at);
+    Actor* b = stage->SpawnActor("", "E101.cha", 3, near);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_EQ(cache.Size(), 1) << "one prototype for the file";
+    EXPECT_EQ(cache.CountOf(a->templateRef), 2);
+    EXPECT_EQ(a->templateRef.serial, b->templateRef.serial);
+    Actor* proto = a->templateRef.actor;
+    ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(proto->visible, 0) << "the prototype is never shown";
+    EXPECT_EQ(proto->netId, ActorTemplateCache::kTemplateNetId);
+    for (Actor* c : {a, b}) {
+        ASSERT_NE(c->model, 0u);
+        EXPECT_NE(c->model, proto->model) << "each character has its own copy";
+        EXPECT_EQ(c->kind, 3);
+        EXPECT_EQ(c->loaded, 1);
+        EXPECT_NE(c->bodyNode, 0u) << "the copy wears the prototype's body";
+        const CharacterModel* mine = LookupCharacterModel(c->model);
+        const CharacterModel* theirs = LookupCharacterModel(proto->model);
+        ASSERT_TRUE(mine != nullptr && theirs != nullptr);
+        ASSERT_EQ(mine->SegmentCount(), theirs->SegmentCount());
+        ASSERT_GT(mine->SegmentCount(), 0);
+        for (int i = 0; i < mine->SegmentCount(); ++i)
+            EXPECT_EQ(std::memcmp(&mine->InverseBind(i), &theirs->InverseBind(i), sizeof(Matrix44)), 0)
+                << "segment " << i << " skins from the prototype's bind pose";
+        EXPECT_EQ(CharacterModelHandle(c->model).GetMotionData(), CharacterModelHandle(proto->model).GetMotionData());
+    }
+    const Vec3 pb = Pos(b->node);
+    EXPECT_NEAR(pb.x, 560.0f, 1e-3f) << "placed where it was spawned";
+
+    // The first goes: the prototype stays for the second.
+    stage->ReleaseTemplateOf(*a);
+    EXPECT_EQ(cache.Size(), 1);
+    const TemplateRef held = b->templateRef;
+    // A region change clears the cache; the reference still held does nothing.
+    world_->ChangeRegion("c1_02");
+    EXPECT_EQ(cache.Size(), 0);
+    EXPECT_EQ(cache.CountOf(held), 0);
+    cache.Release(held);
+    Actor* c = stage->SpawnActor("", "E101.cha", 3, at);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(cache.Size(), 1) << "a new prototype in the new region's scene";
+    EXPECT_NE(c->templateRef.serial, held.serial);
+    world_->LeaveLevel();
+    EXPECT_EQ(cache.Size(), 0) << "leaving the level empties the cache";
+    if (ownCache) g_actorTemplates.reset();
+    env_.modelPack = nullptr;
 }
 
 TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {

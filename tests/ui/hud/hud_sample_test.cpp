@@ -1,7 +1,8 @@
 // The head-up panels on the sample content, drawn on the OpenGL backend
 // (offscreen driver) at 800 x 600: the region map of the L-shaped sample
 // ground shows the player's marker over the filled ground, the speed icon
-// takes its rows from its picture and the notice boxes find theirs.
+// takes its rows from its picture, the map's frame leaves the map open and
+// the notice boxes find theirs.
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 #include <unistd.h>
@@ -104,6 +105,37 @@ TEST_F(HudSample, RegionMapShowsThePlayersMarkerOnTheGround) {
     EXPECT_EQ(PixelAfterDraw(440), 0u) << "nothing right of the map";
     map.SetMarkerVisible(0, 0);
     EXPECT_EQ(PixelAfterDraw(331), 0x5A8C8Cu) << "a hidden marker uncovers the ground";
+}
+
+// The panel's frame is drawn over the map: only its rims may cover it. A
+// frame picture that is missing loads as a blank, opaque black square.
+TEST_F(HudSample, RegionMapFramesLeaveTheMapWindowOpen) {
+    struct Case {
+        const char* name;
+        int width, height, windowX, windowY, mapSize;
+    };
+    const Case cases[] = {
+        {"lgame0301", 122, 128, 12, 11, 96},
+        {"mgame0301", 154, 160, 12, 11, 124},
+        {"game0301", 196, 204, 12, 11, 168},
+    };
+    Layer2DHandle layer;
+    layer.Set(offscreen_.root->GetMainLayer());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image2DHandle img;
+        img.Set(layer.CreateImage(0));
+        ASSERT_EQ(img.Load(c.name, 1, c.width, c.height, 1), 1) << "the frame picture is in the image pack";
+        img.SetColorKey(0, 0, 255, 1);
+        Image2D* frame = LookupImage2D(img.Get());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(IsTransparentPixel(frame, 1, 1), 0) << "the rim shows";
+        const int step = c.mapSize / 4;
+        for (int y = c.windowY + 1; y < c.windowY + c.mapSize - 1; y += step)
+            for (int x = c.windowX + 1; x < c.windowX + c.mapSize - 1; x += step)
+                EXPECT_EQ(IsTransparentPixel(frame, x, y), 1) << "the map shows at " << x << "," << y;
+        layer.DestroyImage(img.Get());
+    }
 }
 
 TEST_F(HudSample, SpeedIconAndNoticesFindTheirPictures) {
