@@ -67,5 +67,7 @@ class WorldStageServices : public StageServices {
     int DisplayHeight() override;
 
   private:
+    void ReleaseBalloonTail();
+
     GameWorld& world_;
 };
