@@ -173,6 +173,35 @@ TEST_F(ConsoleTest, CandidatesShowAtMostTenRows) {
     EXPECT_EQ(ImePanel::SplitCandidates("", rows), 0);
 }
 
+// The input bus's lookup table reaches the rows as the page the cursor is on,
+// numbered from 1, and closing the list empties them.
+TEST_F(ConsoleTest, LookupTablePageFillsTheCandidateRows) {
+    plat::ImeSetActive(window_, true, "pinyin");
+    console_.OpenLine();
+    plat::ImeLookupTable table;
+    table.pageSize = 5;
+    table.cursor = 7;
+    for (const char* c : {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸", "子", "丑"})
+        table.candidates.push_back(c);
+    plat::ImeSetCandidateList(window_, plat::ImeCandidatesFromLookupTable(table));
+    EXPECT_EQ(console_.HandleWindowMessage(kImeMsgNotify, kImeOpenCandidate, 0), 0);
+    EXPECT_EQ(console_.panel.candidateRowsShown, 5);
+    InputDevicesHandle devices;
+    devices.Set(console_.inputDevices);
+    const char* text = nullptr;
+    devices.GetImeTexts(&text, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(text, nullptr);
+    std::string expected;
+    int n = 1;
+    for (const char* c : {"己", "庚", "辛", "壬", "癸"}) expected += std::to_string(n++) + "." + plat::Utf8ToBig5(c) + "\t";
+    expected.pop_back();
+    EXPECT_EQ(std::string(text), expected);
+    // The bus hides its table: the list closes and the box with it.
+    plat::ImeSetCandidateList(window_, plat::ImeCandidates{});
+    console_.HandleWindowMessage(kImeMsgNotify, kImeCloseCandidate, 0);
+    EXPECT_EQ(console_.panel.candidateRowsShown, 0);
+}
+
 TEST_F(ConsoleTest, CompositionResultIsAppendedOnce) {
     plat::WindowHandle window = window_;
     plat::ImeSetActive(window, true, "注音");
