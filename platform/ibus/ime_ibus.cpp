@@ -1,8 +1,9 @@
 // The input bus's client: one input context for the game's window that
 // declares it draws the composition and the candidate list itself, so the
 // input method sends its lookup table here instead of to its own window.
-// Keys go over synchronously; what the bus sends back (composition, result,
-// lookup table) is dispatched from the GLib main context when Pump runs.
+// Each key waits for the input method's answer, for a short while at most;
+// what the bus sends back (composition, result, lookup table) is dispatched
+// from the GLib main context while waiting and when Pump runs.
 #include <ibus.h>
 #include <platform/input.h>
 #include <platform/sys.h>
@@ -19,6 +20,9 @@ namespace {
 // notify commands the engine reads.
 constexpr LParam kCompositionString = 0x8, kCursorPos = 0x80, kResultString = 0x800;
 constexpr WParam kChangeCandidate = 3, kCloseCandidate = 4, kOpenCandidate = 5;
+// A daemon that does not answer a key in this time lets the game have it and
+// is asked no more: a hung input method must not stall the frames.
+constexpr gint kKeyAnswerMs = 300;
 
 // Virtual-key numbers of the keys an input method acts on that type no
 // printable character, and the bus's key symbols for them.
@@ -73,7 +77,7 @@ public:
     }
 
     bool OfferKey(const ImeKey& key) override {
-        if (window_ == nullptr) return false;
+        if (window_ == nullptr || silent_) return false;
         const guint keyval = KeyvalOf(key);
         if (keyval == 0) return false;
         guint state = 0;
@@ -82,9 +86,16 @@ public:
         if (key.alt) state |= IBUS_MOD1_MASK;
         if (!key.down) state |= IBUS_RELEASE_MASK;
         // The hardware key code is not known here; input methods go by the symbol.
-        const bool taken = ibus_input_context_process_key_event(context_, keyval, 0, state) != FALSE;
+        KeyAnswer answer;
+        ibus_input_context_process_key_event_async(context_, keyval, 0, state, kKeyAnswerMs, nullptr, OnKeyAnswer,
+                                                   &answer);
+        while (!answer.done) g_main_context_iteration(nullptr, TRUE);
+        if (answer.failed) {
+            silent_ = true;
+            DebugPrintf("input bus: the input method stopped answering; keys go to the game alone\n");
+        }
         Pump();
-        return taken;
+        return answer.taken;
     }
 
     void Pump() override {
@@ -93,6 +104,24 @@ public:
     }
 
 private:
+    struct KeyAnswer {
+        bool done = false, taken = false, failed = false;
+    };
+
+    static void OnKeyAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* answer = static_cast<KeyAnswer*>(data);
+        GError* error = nullptr;
+        answer->taken = ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result,
+                                                                          &error) != FALSE;
+        if (error != nullptr) {
+            DebugPrintf("input bus: key not answered: %s\n", error->message);
+            g_error_free(error);
+            answer->taken = false;
+            answer->failed = true;
+        }
+        answer->done = true;
+    }
+
     // The bus names its input method; the window's context shows it as the
     // active one from its first composition on.
     void MarkActive() {
@@ -163,6 +192,7 @@ private:
     IBusInputContext* context_;
     WindowHandle window_ = nullptr;
     bool listShown_ = false;
+    bool silent_ = false;
 };
 
 }  // namespace
