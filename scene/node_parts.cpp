@@ -439,6 +439,20 @@ const void* SceneNode::GetMeshPartInfo(int field) const {
     }
 }
 
+int SceneNode::SetMeshVertices(int first, int count, const float* vertices) {
+    MeshData* m = currentPart != nullptr ? currentPart->Mesh() : nullptr;
+    if (m == nullptr || m->current == nullptr || vertices == nullptr || first < 0 || count < 1 ||
+        count > m->vertexCount - first)
+        return 0;
+    const size_t stride = static_cast<size_t>(m->floatsPerVertex);
+    std::copy(vertices, vertices + static_cast<size_t>(count) * stride, m->current + static_cast<size_t>(first) * stride);
+    // Added to what is pending: a part not yet converted keeps its rebuild.
+    currentPart->flags |= kPartPositions | kPartColours | kPartTexCoords;
+    geometryChanged = 1;
+    UpdateBounds(1);
+    return 1;
+}
+
 void SceneNode::ComputeVertexNormals(NodePart* part, int mode) {
     if (part == nullptr) return;
     if (LodMesh* l = part->Lod()) {

@@ -277,6 +277,10 @@ const void* SceneNodeHandle::GetMeshPartInfo(int field) const {
     SceneNode* n = LookupSceneNode(Get());
     return n != nullptr ? n->GetMeshPartInfo(field) : nullptr;
 }
+int SceneNodeHandle::SetMeshPartVertices(int first, int count, const float* vertices) const {
+    VH_NODE(n);
+    return n->SetMeshVertices(first, count, vertices);
+}
 int SceneNodeHandle::AddPointListPart(int mode, int material, const float* points, int count) const {
     VH_NODE(n);
     return n->AddPointListPart(mode, material, points, count) != nullptr;

@@ -68,6 +68,9 @@ public:
     int AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces, int faceCount,
                     int updateBounds, int vertexKind, const VertexWeight* weights = nullptr) const;
     const void* GetMeshPartInfo(int field) const;
+    // Overwrites whole vertices of the selected mesh part (in its own vertex
+    // layout) and marks them for redrawing; 0 when out of range.
+    int SetMeshPartVertices(int first, int count, const float* vertices) const;
     int AddPointListPart(int mode, int material, const float* points, int count) const;
     // -1 when stale.
     int AddSpritePart(const float* centre, float width, float height, const char* texture, int frames, int option1,

@@ -214,6 +214,10 @@ public:
                                      int minVertexCount, int smoothing, int updateBounds, int vertexKind);
     NodePart* AddPointListPart(int mode, int material, const float* points, int count);
     const void* GetMeshPartInfo(int field) const;
+    // Overwrites `count` whole vertices of the current mesh part's current
+    // frame from `first` on and marks them for the renderer. 0 (nothing
+    // changed) for another part kind or a range outside the vertices.
+    int SetMeshVertices(int first, int count, const float* vertices);
     void UpdateBounds(int recompute);
     int StepMorph(float step, int mode, int allParts);
     void SelectBoundsFrame(int frame);

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image2d_facade.h"
+#include "scene/scene_facade.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr int kDepthTop = 0x7FFFFFFF;
 // Progress this close to nothing counts as closed: five steps of 0.2 in
 // float arithmetic do not land on zero exactly.
 constexpr float kClosedEpsilon = 1e-4f;
+
+// The tail triangle: screen-space vertices (x, y, z, 1/w, r, g, b, u, v).
+constexpr int kTailFloats = 9;
+constexpr int kTailTip = 2;
+constexpr float kTailUv[3][2] = {{0.005f, 0.9f}, {0.9f, 0.9f}, {0.5f, 0.05f}};
+constexpr int kRenderOptionAlphaTest = 5;
 
 Image2DHandle Image(uint32_t h) {
     Image2DHandle image;
@@ -100,6 +107,8 @@ int TextBalloon::Setup(const SetupArgs& a) {
 
     tailShown = 0;
     tailVisible = 0;
+    tailNode = a.tailNode;
+    if (tailNode != 0) SceneNodeHandle(tailNode).SetVisible(0);
     displayFrames = static_cast<int32_t>(a.seconds * kFramesPerSecond);
     glyphWidth = a.glyphWidth;
     glyphHeight = a.glyphHeight;
@@ -122,6 +131,7 @@ void TextBalloon::SetParts(int mask, int on) {
         partVisible[bit] = on;
         if (bit == 2) {
             tailVisible = on;
+            if (tailNode != 0) SceneNodeHandle(tailNode).SetVisible(on);
         } else {
             Image(PartImage(*this, bit)).SetVisible(on);
         }
@@ -377,6 +387,23 @@ void TextBalloon::UpdateTail() {
         tail[0][0] = cx + half, tail[0][1] = cy;
         tail[1][0] = cx - half, tail[1][1] = cy;
     }
+    WriteTailVertices();
+}
+
+void TextBalloon::WriteTailVertices() const {
+    if (tailNode == 0) return;
+    float v[3 * kTailFloats] = {};
+    for (int i = 0; i < 3; ++i) {
+        float* out = v + i * kTailFloats;
+        out[0] = tail[i][0];
+        out[1] = tail[i][1];
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        out[4] = out[5] = out[6] = 1.0f;
+        out[7] = kTailUv[i][0];
+        out[8] = kTailUv[i][1];
+    }
+    SceneNodeHandle(tailNode).SetMeshPartVertices(0, 3, v);
 }
 
 void TextBalloon::Place(int ax, int ay, bool tailWanted, int areaLeft, int areaTop, int areaRight,
@@ -455,8 +482,41 @@ int TextBalloonManager::Init(uint32_t sceneGraph, uint32_t renderView, uint32_t 
         if (!initialised_)
             plat::DebugPrintf("Error: TextBalloonManager::Init(): the balloon images are not usable\n");
     }
+    CreateTailNode();
     plat::SRand(static_cast<uint32_t>(std::time(nullptr)));
     return 1;
+}
+
+void TextBalloonManager::CreateTailNode() {
+    if (sceneGraph_ == 0) return;
+    SceneGraphHandle scene(sceneGraph_);
+    tailNode_ = scene.CreateGroupNode(0);
+    if (tailNode_ == 0) return;
+    float v[3 * kTailFloats] = {};
+    for (int i = 0; i < 3; ++i) {
+        float* out = v + i * kTailFloats;
+        out[3] = 1.0f;
+        out[4] = out[5] = out[6] = 1.0f;
+        out[7] = kTailUv[i][0];
+        out[8] = kTailUv[i][1];
+    }
+    // Both sides: the tip lies left or right of the base, which turns the
+    // triangle's winding over.
+    MeshFace face;
+    face.material = tailMaterial_;
+    face.twoSided = 1;
+    face.v[0] = 0, face.v[1] = 1, face.v[2] = kTailTip;
+    SceneNodeHandle node(tailNode_);
+    if (!node.AddMeshPart(v, 3, 1, &face, 1, 0, kVertexTransformed)) {
+        plat::DebugPrintf("Error: TextBalloonManager::CreateTailNode(): the tail mesh was refused\n");
+        scene.DestroyNode(tailNode_);
+        tailNode_ = 0;
+        return;
+    }
+    node.SetRenderOption(kRenderOptionAlphaTest, 0);
+    // Screen-space points have no bounds in the world to cull by.
+    node.SetCulling(0);
+    node.SetVisible(0);
 }
 
 void TextBalloonManager::DestroyAll() {
@@ -471,6 +531,9 @@ int TextBalloonManager::Shutdown() {
     if (m.bodyBlank_ != 0) Layer(Image(m.bodyBlank_).GetLayer()).DestroyImage(m.bodyBlank_);
     m.titleBlank_ = m.bodyBlank_ = 0;
     m.titleImage_ = m.bodyImage_ = 0;
+    // A scene already gone took the node with it: the stale handle does nothing.
+    if (m.tailNode_ != 0) SceneGraphHandle(m.sceneGraph_).DestroyNode(m.tailNode_);
+    m.tailNode_ = 0;
     m.initialised_ = 0;
     return 1;
 }
@@ -497,6 +560,7 @@ int TextBalloonManager::CreateBalloon() {
     args.titleBlank = titleBlank_;
     args.bodyImage = bodyImage_;
     args.bodyBlank = bodyBlank_;
+    args.tailNode = tailNode_;
     args.face = face_;
     args.glyphWidth = args.glyphHeight = fontSize_;
     args.seconds = 60.0f;

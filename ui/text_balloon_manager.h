@@ -50,6 +50,8 @@ class TextBalloon {
 
     struct SetupArgs {
         uint32_t titleImage = 0, titleBlank = 0, bodyImage = 0, bodyBlank = 0;
+        // The manager's shared tail node; 0 draws no tail.
+        uint32_t tailNode = 0;
         const char* face = nullptr;
         int glyphWidth = 16, glyphHeight = 16;
         float seconds = 60.0f;
@@ -104,12 +106,15 @@ class TextBalloon {
     int32_t typing = 0, hold = 0;
     float progress = 0.0f;
     uint32_t layer = 0, titleSurface = 0, bodySurface = 0, titleBar = 0, bodyPanel = 0;
+    uint32_t tailNode = 0;
     int32_t row = 0;
     // The tail triangle on screen: two base points and the tip.
     float tail[3][2] = {};
     int32_t tailVisible = 0;
 
   private:
+    // Puts the triangle's three screen points into the tail node.
+    void WriteTailVertices() const;
     int TypeStep();
     void DrawNextChar();
     void AdvancePen(int bytes);
@@ -163,18 +168,22 @@ class TextBalloonManager {
 
     TextBalloon* Get(int index) const;
     int Capacity() const { return static_cast<int>(balloons_.size()); }
+    // The shared tail: one screen-space triangle in the tail material.
+    uint32_t TailNode() const { return tailNode_; }
     int Count() const { return count_; }
     bool Initialised() const { return initialised_ != 0; }
 
   private:
     TextBalloonManager() = default;
     void DestroyAll();
+    void CreateTailNode();
 
     std::vector<std::unique_ptr<TextBalloon>> balloons_;
     int count_ = 0;
     int32_t initialised_ = 0;
     uint32_t sceneGraph_ = 0, renderView_ = 0, camera_ = 0;
     int tailMaterial_ = -1;
+    uint32_t tailNode_ = 0;
     uint32_t titleImage_ = 0, bodyImage_ = 0, titleBlank_ = 0, bodyBlank_ = 0;
     char face_[64] = {};
     int fontSize_ = 16;

@@ -349,6 +349,8 @@ class GameWorld : public PackEntrySource {
     // The text balloons' title bar and body, never shown themselves: the
     // balloons draw through copies of them.
     uint32_t balloonImages[2] = {0, 0};
+    // The balloons' tail material, made from its texture for each level.
+    int balloonTailMaterial = -1;
     uint32_t timeBarImages[2] = {};
     int timeBarShown = 0;
 

@@ -4,6 +4,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "engine/core/engine_facade.h"
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
 #include "game/world/held_item.h"
@@ -171,7 +172,17 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
                                               true, 0, 0, 0, 0, 0);
         for (int i = 0; i < 2; ++i) world_engine::SetImageVisible(images[i], 0);
     }
-    TextBalloonManager::Instance().Init(sceneGraph, world_.mainView, camera, images[0], images[1], -1);
+    ReleaseBalloonTail();
+    if (world_.rootHandle != 0) {
+        EngineRootHandle root;
+        root.Set(world_.rootHandle);
+        const float white[3] = {1, 1, 1};
+        // The tail's texture is drawn on the same blue colour key as the balloon pictures.
+        world_.balloonTailMaterial = root.CreateMaterial(kBalloonTailTexture, 0, white, white, white, 1.0f, white, 1,
+                                                         0, 0, 255, nullptr, nullptr, 0, nullptr, 0, 0);
+    }
+    TextBalloonManager::Instance().Init(sceneGraph, world_.mainView, camera, images[0], images[1],
+                                        world_.balloonTailMaterial);
     // A talk that runs on into the region shows its text in a new balloon.
     if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->CreateBalloon();
 }
@@ -179,6 +190,17 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
 void WorldStageServices::ShutdownBalloons() {
     if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->DestroyBalloon();
     TextBalloonManager::Shutdown();
+    ReleaseBalloonTail();
+}
+
+void WorldStageServices::ReleaseBalloonTail() {
+    if (world_.balloonTailMaterial < 0) return;
+    if (world_.rootHandle != 0) {
+        EngineRootHandle root;
+        root.Set(world_.rootHandle);
+        root.ReleaseMaterial(world_.balloonTailMaterial);
+    }
+    world_.balloonTailMaterial = -1;
 }
 
 void WorldStageServices::PlaySound(int soundId) {

@@ -68,5 +68,7 @@ class WorldStageServices : public StageServices {
     int DisplayHeight() override;
 
   private:
+    void ReleaseBalloonTail();
+
     GameWorld& world_;
 };

@@ -193,6 +193,29 @@ void ImeSetCandidates(WindowHandle window, int selection, int pageStart, int pag
 
 void ImeSetCandidatesFromOne(WindowHandle window, bool fromOne) { Get(window).fromOne = fromOne; }
 
+void ImeSetCandidateList(WindowHandle window, const ImeCandidates& big5) {
+    ImeContext& c = Get(window);
+    c.candidates = big5;
+    c.haveCandidates = !big5.items.empty();
+}
+
+ImeCandidates ImeCandidatesFromLookupTable(const ImeLookupTable& table) {
+    ImeCandidates out;
+    const int count = static_cast<int>(table.candidates.size());
+    if (count == 0) return out;
+    const int pageSize = table.pageSize >= 1 ? table.pageSize : count;
+    const int cursor = std::clamp(table.cursor, 0, count - 1);
+    const int first = cursor / pageSize * pageSize;
+    const int end = std::min(count, first + pageSize);
+    // Only the page goes over: the game shows one page from its selection
+    // on, and a table may hold thousands of entries.
+    for (int i = first; i < end; ++i) out.items.push_back(Utf8ToBig5(table.candidates[static_cast<size_t>(i)]));
+    out.pageStart = 0;
+    out.selection = 0;
+    out.pageSize = end - first;
+    return out;
+}
+
 void ImeForget(WindowHandle window) { Contexts().erase(window); }
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/ime_bus.h"
 #include "platform/common/window_backend.h"
 
 namespace plat::detail {
@@ -83,9 +84,13 @@ public:
     const char* Name() const override { return "sdl"; }
 
     bool Start(std::string* reason) override {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            *reason = SDL_GetError();
-            return false;
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            imeBus_ = ConnectImeBus();
+            if (!InitVideo(imeBus_ != nullptr)) {
+                *reason = SDL_GetError();
+                imeBus_.reset();
+                return false;
+            }
         }
         SDL_StartTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -120,10 +125,18 @@ public:
         // The smallest tracking size the engine allows a window.
         if (!desc.fullScreen) SDL_SetWindowMinimumSize(native, 100, 100);
         window->native = native;
+        if (imeBus_ && !imeWindow_) {
+            imeWindow_ = window;
+            imeBus_->Attach(window);
+        }
         return true;
     }
 
     void DestroyNative(WindowImpl* window) override {
+        if (window == imeWindow_) {
+            imeBus_->Attach(nullptr);
+            imeWindow_ = nullptr;
+        }
         if (window->native) SDL_DestroyWindow(static_cast<SDL_Window*>(window->native));
         window->native = nullptr;
     }
@@ -131,6 +144,7 @@ public:
     void Pump() override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
+        if (imeBus_) imeBus_->Pump();
     }
 
     bool Wait(int ms) override {
@@ -174,6 +188,44 @@ public:
 
 private:
     uint32_t wakeEvent_ = static_cast<uint32_t>(-1);
+    std::unique_ptr<ImeBus> imeBus_;
+    WindowImpl* imeWindow_ = nullptr;
+    // The input bus took the key whose text SDL sends next.
+    bool swallowText_ = false;
+
+    // With our own bus client running, SDL's built-in one would take the
+    // keys first: it finds its bus through an address file it cannot read
+    // when the address variable names something else, and stays off.
+    static bool InitVideo(bool ownBus) {
+        if (!ownBus) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const char* old = std::getenv("IBUS_ADDRESS");
+        const std::string saved = old != nullptr ? old : "";
+        setenv("IBUS_ADDRESS", "-", 1);
+        const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (old != nullptr) {
+            setenv("IBUS_ADDRESS", saved.c_str(), 1);
+        } else {
+            unsetenv("IBUS_ADDRESS");
+        }
+        return ok;
+    }
+
+    // Offers a key to the input bus while text input is on; true when taken.
+    bool OfferToImeBus(const SDL_KeyboardEvent& k, uint32_t vk) {
+        if (!imeBus_ || !SDL_IsTextInputActive()) return false;
+        ImeKey key;
+        key.virtualKey = vk;
+        key.down = k.type == SDL_KEYDOWN;
+        key.shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+        key.control = (k.keysym.mod & KMOD_CTRL) != 0;
+        key.alt = (k.keysym.mod & KMOD_ALT) != 0;
+        const SDL_Keycode sym = k.keysym.sym;
+        if (sym >= 0x20 && sym < 0x7F) {
+            key.character = static_cast<uint32_t>(sym);
+            if (key.shift && sym >= 'a' && sym <= 'z') key.character -= 'a' - 'A';
+        }
+        return imeBus_->OfferKey(key);
+    }
     bool nativeWait_ = false;
 
     static WindowImpl* Target(uint32_t windowId) {
@@ -204,9 +256,11 @@ private:
                         PostMessage(w, kMsgSize, kSizeRestored, MakeLParam(w->width, w->height));
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (imeBus_ && w == imeWindow_) imeBus_->Focus(true);
                         PostMessage(w, kMsgActivateApp, 1, 0);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
+                        if (imeBus_ && w == imeWindow_) imeBus_->Focus(false);
                         PostMessage(w, kMsgActivateApp, 0, 0);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
@@ -227,6 +281,12 @@ private:
             case SDL_KEYUP: {
                 WindowImpl* w = Target(e.key.windowID);
                 const uint32_t vk = VirtualKey(e.key.keysym.sym);
+                swallowText_ = false;
+                if (w && w == imeWindow_ && OfferToImeBus(e.key, vk)) {
+                    // The input method acts on it: no key message, and no text.
+                    swallowText_ = e.type == SDL_KEYDOWN;
+                    break;
+                }
                 if (!w || vk == 0) break;
                 const bool down = e.type == SDL_KEYDOWN;
                 const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
@@ -253,6 +313,10 @@ private:
             case SDL_TEXTINPUT: {
                 WindowImpl* w = Target(e.text.windowID);
                 if (!w) break;
+                if (swallowText_) {
+                    swallowText_ = false;
+                    break;
+                }
                 if (composing_ || (ImeIsActive(w) && !IsAscii(e.text.text))) {
                     // Committed by the input method: the window takes it as a
                     // result string (unhandled, it becomes characters).

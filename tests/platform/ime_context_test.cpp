@@ -55,3 +55,32 @@ TEST(ImeContext, AResultTheWindowDoesNotTakeBecomesBig5Characters) {
     char out[8];
     EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), -1) << "the context went with the window";
 }
+
+// A lookup table becomes the page the cursor is on, in Big5, without a bus.
+TEST(ImeContext, LookupTableGivesTheCursorsPage) {
+    plat::ImeLookupTable table;
+    for (int i = 0; i < 12; ++i) table.candidates.push_back(std::string(1, static_cast<char>('a' + i)));
+    struct Case {
+        int pageSize, cursor;
+        const char* page;  // the page's entries, one letter each
+    };
+    for (const Case& c : {Case{5, 0, "abcde"}, Case{5, 7, "fghij"}, Case{5, 10, "kl"}, Case{5, 99, "kl"},
+                          Case{5, -3, "abcde"}, Case{0, 4, "abcdefghijkl"}, Case{20, 11, "abcdefghijkl"}}) {
+        table.pageSize = c.pageSize;
+        table.cursor = c.cursor;
+        const plat::ImeCandidates got = plat::ImeCandidatesFromLookupTable(table);
+        std::string letters;
+        for (const std::string& item : got.items) letters += item;
+        EXPECT_EQ(letters, c.page) << c.pageSize << "/" << c.cursor;
+        EXPECT_EQ(got.pageSize, static_cast<int>(got.items.size()));
+        EXPECT_EQ(got.pageStart, 0);
+        EXPECT_EQ(got.selection, 0) << "the page is shown from its first entry";
+    }
+    // Big5, and a candidate Big5 cannot show keeps its place.
+    table = {};
+    table.pageSize = 3;
+    table.candidates = {"中", "\xF0\x9F\x98\x80", "文"};
+    const plat::ImeCandidates got = plat::ImeCandidatesFromLookupTable(table);
+    EXPECT_EQ(got.items, (std::vector<std::string>{"\xA4\xA4", "", "\xA4\xE5"}));
+    EXPECT_TRUE(plat::ImeCandidatesFromLookupTable(plat::ImeLookupTable{}).items.empty());
+}

@@ -1,5 +1,5 @@
-// Only the platform backends may include SDL, OpenGL, OpenAL, FFmpeg, FreeType
-// or socket headers; everything above the layer speaks through its contracts.
+// Only the platform backends may include SDL, OpenGL, OpenAL, FFmpeg, FreeType,
+// input-bus or socket headers; everything above the layer speaks through its contracts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 TEST(PlatformLayering, BackendHeadersStayInsideTheLayer) {
     const std::regex forbidden(
-        R"(#\s*include\s*[<"](SDL|GL/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig|sys/socket|netinet/|arpa/|netdb|iconv)[^>"]*[>"])");
+        R"(#\s*include\s*[<"](SDL|GL/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig|sys/socket|netinet/|arpa/|netdb|iconv|ibus|glib)[^>"]*[>"])");
     const fs::path root = VH_SOURCE_DIR;
     std::vector<std::string> offenders;
     for (const char* top : {"engine", "scene", "game", "characters", "link", "server", "ui", "screens",

@@ -6,6 +6,8 @@
 #include <platform/input.h>
 #include <platform/window.h>
 
+#include "platform/common/ime_bus.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -100,6 +102,23 @@ TEST_F(SdlInput, ComposedTextReachesTheContextAndTheResultBecomesCharacters) {
         if (m.message == plat::kMsgChar) chars.push_back(static_cast<unsigned>(m.wParam));
     EXPECT_EQ(chars, (std::vector<unsigned>{0xA4, 0xA4, 0xA4, 0xE5})) << "the procedure passed the result on";
     EXPECT_EQ(plat::ImeGetString(window_, plat::ImeString::kResult, out, sizeof out), 4);
+}
+
+// Without a daemon on the input bus the window keeps SDL's own input-method
+// support (the tests above run that way): no desktop, or an address nothing
+// answers on, gives no bus.
+TEST(InputBus, NoDaemonGivesNoBus) {
+    const char* names[] = {"IBUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+        unsetenv(n);
+    }
+    EXPECT_EQ(plat::detail::ConnectImeBus(), nullptr) << "no desktop";
+    setenv("IBUS_ADDRESS", "unix:path=/nonexistent/varnholt-test-bus", 1);
+    EXPECT_EQ(plat::detail::ConnectImeBus(), nullptr) << "nothing listens at the address";
+    unsetenv("IBUS_ADDRESS");
+    for (const auto& [n, v] : saved) setenv(n, v.c_str(), 1);
 }
 
 // SDL keeps what its window creation loads (the desktop bus, the GL driver it

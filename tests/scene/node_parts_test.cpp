@@ -140,3 +140,29 @@ TEST_F(NodePartsTest, TextureCoordinateSetsAndSpriteMaterial) {
     n->GetBoundingSphere(nullptr, &r);
     EXPECT_GT(r, 2.0f);
 }
+
+TEST_F(NodePartsTest, MeshVerticesAreOverwrittenInRangeAndMarkedForTheRenderer) {
+    SceneNode* n = Node(graph.CreateGroupNode(0));
+    std::vector<float> v;
+    std::vector<MeshFace> f;
+    Cube(0, 0, 0, 2, 2, 2, -1, &v, &f);
+    n->AddMeshPart(v.data(), 8, 1, f.data(), 12, 1, 0);
+    n->CurrentPart()->flags = 0;  // as after the renderer converted it
+    const float* now = static_cast<const float*>(n->GetMeshPartInfo(0));
+    const std::vector<float> before(now, now + 8 * 8);
+    const float moved[16] = {5, 6, 7, 0, 0, 1, 0.5f, 0.5f, 8, 9, 10, 0, 0, 1, 0.25f, 0.75f};
+    EXPECT_EQ(n->SetMeshVertices(6, 2, moved), 1);
+    EXPECT_TRUE(std::equal(moved, moved + 16, now + 6 * 8));
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 6 * 8, now)) << "the vertices before stay";
+    EXPECT_EQ(n->CurrentPart()->flags, kPartPositions | kPartColours | kPartTexCoords);
+    float box[6];
+    n->GetBoundingBox(box);
+    EXPECT_EQ(box[1], 8.0f) << "bounds follow the moved vertices";
+    // Past the end, before the start, no data: refused, nothing written.
+    for (const int first : {7, -1}) EXPECT_EQ(n->SetMeshVertices(first, 2, moved), 0) << first;
+    EXPECT_EQ(n->SetMeshVertices(0, 1, nullptr), 0);
+    EXPECT_EQ(now[7 * 8], 8.0f);
+    // Not a mesh part: refused.
+    n->AddLabelPart(3);
+    EXPECT_EQ(n->SetMeshVertices(0, 1, moved), 0);
+}

@@ -38,6 +38,17 @@ class FakeScreens : public ItemIconScreens {
     }
     int HeldIcon() override { return held; }
     void DropHeldIcon() override { held = 0; }
+    void AddEquipIcon(const ItemIconImage&, int page, int slotControl) override {
+        equipCalls.push_back("add " + std::to_string(page) + " " + std::to_string(slotControl));
+    }
+    void RemoveEquipIcon(int icon, int slotControl) override {
+        equipCalls.push_back("remove " + std::to_string(icon) + " " + std::to_string(slotControl));
+    }
+    void EquipItem(int type, int id, int direction, int position) override {
+        equipCalls.push_back("equip " + std::to_string(type * 100 + id) + " " + std::to_string(direction) + " " +
+                             std::to_string(position));
+    }
+    std::vector<std::string> equipCalls;
     bool inventoryFull = false;
     int held = 0;
     std::vector<int> uses;
@@ -253,4 +264,24 @@ TEST_F(ItemIconsTest, UsingAndPickingUpFreeTheRecord) {
     EXPECT_EQ(table.CountUsed(), 0);
     screens.held = 1299;  // no record
     EXPECT_FALSE(table.PollHeldItem(&type, &id));
+}
+
+// A weapon change finished by the local character's frame: the second weapon
+// of the active set moves to its first-weapon slot.
+TEST_F(ItemIconsTest, OffhandWeaponMovesToTheFirstSlotOfTheActiveSet) {
+    ActorStats stats;
+    stats.Set(stats_id::kEquipSet, 1);
+    table.MoveOffhandIcon(stats);
+    EXPECT_TRUE(screens.equipCalls.empty()) << "nothing in the second-weapon slot";
+    const int sword = table.CreateItemIcon(1, 5, true, nullptr, nullptr, false, false);
+    table.Find(sword)->equipSlot = 20033;  // set 1's second weapon
+    table.MoveOffhandIcon(stats);
+    EXPECT_EQ(screens.equipCalls, (std::vector<std::string>{"remove " + std::to_string(sword) + " 20033",
+                                                             "equip 105 -1 1", "add 2 20030"}));
+    EXPECT_EQ(table.Find(sword)->equipSlot, 20030);
+    // Another set's second weapon stays where it is.
+    screens.equipCalls.clear();
+    table.Find(sword)->equipSlot = 20032;
+    table.MoveOffhandIcon(stats);
+    EXPECT_TRUE(screens.equipCalls.empty());
 }

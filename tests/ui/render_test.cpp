@@ -14,9 +14,14 @@
 
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
+#include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
+#include "engine/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_root.h"
+#include "ui/text_balloon_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
@@ -80,6 +85,62 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     UiInjectMouseMove(10, 10);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u);
     EXPECT_EQ(PixelAfterDraw(10, 300), 0u) << "nothing drawn beside it";
+}
+
+// A balloon's tail drawn by the scene renderer: the screen-space triangle
+// from the body's middle down to the speaker, white where nothing covers it.
+TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
+    ResetRenderGlobals();
+    InstallImage2DHooks();
+    InstallSceneHooks();
+    InstallSceneRenderer();
+    test_support::OffscreenRoot offscreen;
+    ASSERT_NO_FATAL_FAILURE(offscreen.Open("balloon tail", 800, 600, 3));
+    RenderView* view = LookupRenderView(offscreen.root->GetMainView());
+    view->SetClearColor(0, 0, 0);
+    SceneGraphHandle scene(offscreen.root->GetMainScene());
+    SceneNodeHandle camera(scene.CreateCamera(0));
+    Layer2DHandle layer;
+    layer.Set(offscreen.root->GetMainLayer());
+    Image2DHandle title, body;
+    title.Set(layer.CreateImage(0));
+    body.Set(layer.CreateImage(0));
+    title.Load(nullptr, 1, 128, 24, 0);
+    body.Load(nullptr, 1, 256, 96, 0);
+    TextBalloonManager& m = TextBalloonManager::Instance();
+    m.SetDefaults("", 16);
+    ASSERT_EQ(m.Init(scene.Get(), offscreen.root->GetMainView(), camera.Get(), title.Get(), body.Get(), -1), 1);
+    const int b = m.CreateBalloon();
+    ASSERT_GE(b, 0);
+    m.SetTag(b, 1);
+    m.AppendText(b, "a");
+    while (m.Get(b)->state == kBalloonOpening) m.SetMode(b, 1);
+    // The body stands at (430, 394), 102.4 x 32: the base runs from (461.2,
+    // 410) to (501.2, 410) and the tip is the speaker at (500, 500).
+    m.PlaceAtScreen(b, 500, 500, true, 1);
+    ASSERT_EQ(view->Render(camera.Get(), 0, 0), 1);
+    std::vector<uint32_t> frame;
+    ASSERT_EQ(offscreen.device->device->ReadPixels(0, 0, 800, 600, &frame), plat::gfx::Result::Ok);
+    auto white = [&](int x, int y) {
+        const uint32_t p = frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+        return (p & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p >> 16 & 0xFF) > 200;
+    };
+    // The read-back may run bottom-up: take the order in which the tail shows.
+    const bool bottomUp = !white(490, 450);
+    auto at = [&](int x, int y) { return white(x, bottomUp ? 599 - y : y); };
+    EXPECT_TRUE(at(490, 450)) << "inside the triangle, under the body";
+    EXPECT_TRUE(at(499, 495)) << "next to the tip";
+    EXPECT_FALSE(at(470, 450)) << "left of the triangle";
+    EXPECT_FALSE(at(510, 450)) << "right of the triangle";
+    EXPECT_FALSE(at(490, 520)) << "below the speaker";
+    // Hidden with the balloon's tag cleared.
+    m.SetTag(b, 0);
+    m.PlaceAtScreen(b, 500, 500, true, 1);
+    ASSERT_EQ(view->Render(camera.Get(), 0, 0), 1);
+    ASSERT_EQ(offscreen.device->device->ReadPixels(0, 0, 800, 600, &frame), plat::gfx::Result::Ok);
+    EXPECT_FALSE(at(490, 450));
+    TextBalloonManager::Shutdown();
+    offscreen.Close();
 }
 
 }  // namespace

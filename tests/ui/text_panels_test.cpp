@@ -10,6 +10,9 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/input/ime_state.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_node.h"
+#include "scene/scene_root.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"
@@ -168,6 +171,35 @@ TEST_F(ConsoleTest, CandidatesShowAtMostTenRows) {
     EXPECT_EQ(ImePanel::SplitCandidates(longRow.c_str(), rows), 1);
     EXPECT_EQ(std::strlen(rows[0]), 23u);
     EXPECT_EQ(ImePanel::SplitCandidates("", rows), 0);
+}
+
+// The input bus's lookup table reaches the rows as the page the cursor is on,
+// numbered from 1, and closing the list empties them.
+TEST_F(ConsoleTest, LookupTablePageFillsTheCandidateRows) {
+    plat::ImeSetActive(window_, true, "pinyin");
+    console_.OpenLine();
+    plat::ImeLookupTable table;
+    table.pageSize = 5;
+    table.cursor = 7;
+    for (const char* c : {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸", "子", "丑"})
+        table.candidates.push_back(c);
+    plat::ImeSetCandidateList(window_, plat::ImeCandidatesFromLookupTable(table));
+    EXPECT_EQ(console_.HandleWindowMessage(kImeMsgNotify, kImeOpenCandidate, 0), 0);
+    EXPECT_EQ(console_.panel.candidateRowsShown, 5);
+    InputDevicesHandle devices;
+    devices.Set(console_.inputDevices);
+    const char* text = nullptr;
+    devices.GetImeTexts(&text, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(text, nullptr);
+    std::string expected;
+    int n = 1;
+    for (const char* c : {"己", "庚", "辛", "壬", "癸"}) expected += std::to_string(n++) + "." + plat::Utf8ToBig5(c) + "\t";
+    expected.pop_back();
+    EXPECT_EQ(std::string(text), expected);
+    // The bus hides its table: the list closes and the box with it.
+    plat::ImeSetCandidateList(window_, plat::ImeCandidates{});
+    console_.HandleWindowMessage(kImeMsgNotify, kImeCloseCandidate, 0);
+    EXPECT_EQ(console_.panel.candidateRowsShown, 0);
 }
 
 TEST_F(ConsoleTest, CompositionResultIsAppendedOnce) {
@@ -333,6 +365,78 @@ TEST_F(BalloonTest, PlacementKeepsTheBalloonInsideTheView) {
     EXPECT_EQ(y, 768 - (24 + 96) / 2 - 70) << "the anchor is held at the view's bottom";
     EXPECT_LE(x + static_cast<int>(256 * B().bodyScaleX), 1024);
     EXPECT_EQ(B().tailShown, 0);
+}
+
+// The tail is one screen-space triangle: two base points in the middle of
+// the body panel and the tip on the speaker's projected point.
+TEST_F(BalloonTest, TailPointsFromTheBodyToTheSpeaker) {
+    InstallSceneHooks();
+    EngineRootHandle root;
+    root.Set(root_);
+    const uint32_t scene = root.CreateScene(1);
+    ASSERT_NE(scene, 0u);
+    ASSERT_EQ(M().Init(scene, root.GetMainView(), 0, title_, body_, 7), 1);
+    index_ = M().CreateBalloon();
+    ASSERT_GE(index_, 0);
+    SceneNodeHandle node(M().TailNode());
+    ASSERT_NE(node.Get(), 0u);
+    ASSERT_NE(node.GetMeshPartInfo(0), nullptr);
+    EXPECT_EQ(*static_cast<const int*>(node.GetMeshPartInfo(1)), 3);
+    EXPECT_EQ(static_cast<const MeshFace*>(node.GetMeshPartInfo(2))->material, 7);
+    auto vertex = [&](int i) { return static_cast<const float*>(node.GetMeshPartInfo(0)) + i * 9; };
+    auto shown = [&] { return LookupSceneNode(node.Get())->visible; };
+    EXPECT_EQ(shown(), 0) << "hidden until a balloon points it at a speaker";
+
+    // One short line: the body is 0.4 x 256 = 102.4 wide and (16 + 2 x 8) =
+    // 32 high, under the 24-pixel title bar. The balloon stands at (anchor
+    // x - 70, anchor y - 120 / 2 - 70).
+    M().SetTag(index_, 1);
+    M().AppendText(index_, "a");
+    Open();
+    struct Case {
+        int anchorX, anchorY;
+        float base[2][2];
+        const char* why;
+    };
+    const Case cases[] = {
+        // Body at (430, 494): centre (481.2, 510); the speaker below it gives a
+        // level base 2 x min(20, 102.4 / 4) wide.
+        {500, 600, {{501.2f, 510}, {461.2f, 510}}, "speaker below"},
+        // Pushed into the view's top right corner: body at (1024 - 102, 20 +
+        // 24), centre (973.2, 60); the speaker's height lies within the body,
+        // so the base stands upright, 2 x min(32 / 3, 20) high.
+        {1000, 60, {{973.2f, 60 + 32.0f / 3}, {973.2f, 60 - 32.0f / 3}}, "speaker beside"},
+    };
+    for (const Case& c : cases) {
+        M().PlaceAtScreen(index_, c.anchorX, c.anchorY, true, 1);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(vertex(i)[0], c.base[i][0], 1e-3) << c.why << " base " << i;
+            EXPECT_NEAR(vertex(i)[1], c.base[i][1], 1e-3) << c.why << " base " << i;
+        }
+        EXPECT_EQ(vertex(2)[0], c.anchorX) << c.why;
+        EXPECT_EQ(vertex(2)[1], c.anchorY) << c.why;
+        EXPECT_EQ(shown(), 1) << c.why;
+    }
+    // Screen space, white, and the texture's triangle.
+    const float uv[3][2] = {{0.005f, 0.9f}, {0.9f, 0.9f}, {0.5f, 0.05f}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vertex(i)[3], 1.0f);
+        EXPECT_EQ(vertex(i)[4] + vertex(i)[5] + vertex(i)[6], 3.0f);
+        EXPECT_EQ(vertex(i)[7], uv[i][0]);
+        EXPECT_EQ(vertex(i)[8], uv[i][1]);
+    }
+    // A speaker the camera cannot see, or a balloon without its tag, has none.
+    M().PlaceAtScreen(index_, 500, 600, false, 1);
+    EXPECT_EQ(shown(), 0);
+    M().PlaceAtScreen(index_, 500, 600, true, 1);
+    EXPECT_EQ(shown(), 1);
+    M().SetTag(index_, 0);
+    M().PlaceAtScreen(index_, 500, 600, true, 1);
+    EXPECT_EQ(shown(), 0);
+    // The node goes with the level's balloons.
+    TextBalloonManager::Shutdown();
+    EXPECT_EQ(node.GetMeshPartInfo(0), nullptr);
+    root.DestroyScene(scene);
 }
 
 TEST_F(BalloonTest, UnknownIndicesAndMissingSetUpAreIgnored) {

@@ -212,6 +212,21 @@ void ImeSetResult(WindowHandle window, const char* utf8Result);
 void ImeSetCandidates(WindowHandle window, int selection, int pageStart, int pageSize,
                       const std::vector<std::string>& utf8Items);
 void ImeSetCandidatesFromOne(WindowHandle window, bool fromOne);
+// Sets the candidates from a list already in Big5; no items clears them.
+void ImeSetCandidateList(WindowHandle window, const ImeCandidates& big5);
+
+// An input method's lookup table as the desktop's input bus sends it: every
+// candidate (UTF-8), the page size and the cursor's place in the whole list.
+struct ImeLookupTable {
+    int pageSize = 0;
+    int cursor = 0;
+    std::vector<std::string> candidates;
+};
+// The page the cursor is on, in Big5, as the game's candidate rows list it:
+// the page's entries from the first, numbered by the game. A page size below
+// 1 makes the whole table one page; a cursor outside the table is held at its
+// ends. Candidates Big5 cannot show keep their place as empty entries.
+ImeCandidates ImeCandidatesFromLookupTable(const ImeLookupTable& table);
 // Drops the context of a window that goes away.
 void ImeForget(WindowHandle window);
 
