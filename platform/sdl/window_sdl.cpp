@@ -102,16 +102,27 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         uint32_t flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-        int x = desc.x, y = desc.y;
+        int x = desc.x, y = desc.y, w = desc.width, h = desc.height;
         if (desc.fullScreen) {
             // The desktop keeps its mode; the device renders at the chosen size and scales.
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
             x = y = SDL_WINDOWPOS_UNDEFINED;
+            // The window is made the desktop's size at its corner: an X server
+            // without a window manager ignores the request to fill the screen,
+            // and a window of the chosen size would stay that size while the
+            // picture is scaled for the whole desktop, its top cut off.
+            SDL_Rect desktop{};
+            if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+                x = desktop.x;
+                y = desktop.y;
+                w = desktop.w;
+                h = desktop.h;
+            }
         }
-        SDL_Window* native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+        SDL_Window* native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
         if (!native) {
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-            native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+            native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
         }
         if (!native) {
             DebugPrintf("window: SDL_CreateWindow failed: %s\n", SDL_GetError());
