@@ -162,7 +162,9 @@ public:
     void SetPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
     void WarpPointer(WindowImpl* window, int x, int y) override {
         auto* native = static_cast<SDL_Window*>(window->native);
-        SDL_WarpMouseInWindow(native, x, y);
+        int wx = x, wy = y;
+        if (window->fullScreen) PictureToWindow(Shown(window), window->width, window->height, x, y, &wx, &wy);
+        SDL_WarpMouseInWindow(native, wx, wy);
         // Without pointer focus (the headless drivers) SDL's own motion event
         // names no window and is dropped: post the move here instead.
         if (SDL_GetMouseFocus() != native) PostMessage(window, kMsgMouseMove, 0, MakeLParam(x, y));
@@ -278,7 +280,7 @@ private:
             case SDL_MOUSEMOTION: {
                 WindowImpl* w = Target(e.motion.windowID);
                 if (!w) break;
-                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), MakeLParam(e.motion.x, e.motion.y));
+                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), PointerLParam(w, e.motion.x, e.motion.y));
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -293,7 +295,9 @@ private:
                     msg = down ? kMsgRButtonDown : kMsgRButtonUp;
                 else if (e.button.button == SDL_BUTTON_MIDDLE)
                     msg = down ? kMsgMButtonDown : kMsgMButtonUp;
-                if (msg) PostMessage(w, msg, MouseBits(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(e.button.x, e.button.y));
+                if (msg)
+                    PostMessage(w, msg, MouseBits(SDL_GetMouseState(nullptr, nullptr)),
+                                PointerLParam(w, e.button.x, e.button.y));
                 break;
             }
             case SDL_MOUSEWHEEL: {
@@ -303,12 +307,26 @@ private:
                 SDL_GetMouseState(&x, &y);
                 const int delta = e.wheel.y * 120;
                 PostMessage(w, kMsgMouseWheel, static_cast<WParam>(static_cast<uint32_t>(delta & 0xFFFF) << 16),
-                            MakeLParam(x, y));
+                            PointerLParam(w, x, y));
                 break;
             }
             default:
                 break;
         }
+    }
+
+    // Where a full-screen window shows its picture, which the device scales
+    // to the desktop.
+    static PictureRect Shown(WindowImpl* w) {
+        int ww = 0, wh = 0;
+        if (w->native) SDL_GetWindowSize(static_cast<SDL_Window*>(w->native), &ww, &wh);
+        return FitPicture(w->width, w->height, ww, wh);
+    }
+
+    // A pointer position as the program reads it: in its picture's pixels.
+    static LParam PointerLParam(WindowImpl* w, int x, int y) {
+        if (w->fullScreen) WindowToPicture(Shown(w), w->width, w->height, x, y, &x, &y);
+        return MakeLParam(x, y);
     }
 
     static bool IsAscii(const char* utf8) {
