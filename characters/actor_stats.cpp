@@ -456,6 +456,14 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
         MarkDirty();
         return delta < 0 ? -delta : delta;
     }
+    if (delta > 0 && withUi && RulesDatabase() != nullptr && !GetItemRecord(RulesDatabase(), type, id)) {
+        // Content naming an item the database lacks: it could not be shown,
+        // used or sold, and each slot's failed icon would end in a false
+        // "bag full" and a drop the server refuses.
+        static plat::LogLimiter limiter;
+        limiter.Printf("ActorStats: item %d/%d has no item record; not given\n", type, id);
+        return delta;
+    }
     if (delta > 0) {
         for (int slot = 0; slot < kInventorySlots && delta > 0; ++slot) {
             int w = InventoryId(slot);

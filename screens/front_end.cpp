@@ -3,6 +3,8 @@
 // world and the records call.
 #include "screens/front_end.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -393,6 +395,42 @@ void FrontEnd::SetPreviewCharacter(int newJob, int newBodyType, int newFace, int
     LoadPreviewMesh(true, faceIndex);
     model->SetPose(1, 0, 1);
     model->SetVisible(g_frontEndHandles.previewShown);
+    FramePreviewCharacter();
+}
+
+PreviewCameraPlace PreviewCameraFor(float bottom, float top) {
+    constexpr float kFramedHeight = 44.0f;
+    const PreviewCameraPlace own;
+    if (!(top > bottom) || !std::isfinite(top - bottom)) return own;
+    const float scale = (top - bottom) / kFramedHeight;
+    PreviewCameraPlace place;
+    place.back = own.back * scale;
+    place.up = bottom + own.up * scale;
+    return place;
+}
+
+// A figure of another size than the one the preview's fixed camera was set
+// for would show only its legs, or be lost in the view. The camera is framed
+// when the character is built, not on a face or body swap, so the offered
+// faces and bodies still show their sizes.
+void FrontEnd::FramePreviewCharacter() {
+    float bottom = 0.0f, top = 0.0f;
+    bool any = false;
+    for (uint32_t node : {bodyNode, faceNode}) {
+        float box[6], centre[3], radius = 0.0f;
+        if (node == 0 || !SceneNodeHandle(node).GetBounds(box, centre, &radius)) continue;
+        bottom = any ? std::min(bottom, box[4]) : box[4];
+        top = any ? std::max(top, box[5]) : box[5];
+        any = true;
+    }
+    const PreviewCameraPlace want = any ? PreviewCameraFor(bottom, top) : PreviewCameraPlace{};
+    SceneNodeHandle cam(previewCamera);
+    // The camera moves along its own axes, as it was first placed.
+    cam.MoveForward(previewPlace.back - want.back, 0, 0.0f, 0, 0);
+    cam.MoveUp(want.up - previewPlace.up, 0);
+    // Far enough to hold the figure from the farther place.
+    cam.SetFarPlane(std::max(1000.0f, 4.0f * want.back));
+    previewPlace = want;
 }
 
 void FrontEnd::ReloadPreview() {

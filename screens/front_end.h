@@ -39,6 +39,17 @@ bool PreviewIndexOffered(int job, int bodyType, int index);
 // The menu scene file for a Resolution setting (0 640x480, 1 800x600, 2 1024x768).
 const char* MenuSceneFile(int resolution);
 
+// Where the preview camera stands, looking level at the figure, for a
+// preview figure reaching from `bottom` to `top` up the Z axis of its model:
+// how far in front of it and how high. The preview's own framing, 60 back
+// and 22 up, holds a figure 44 high standing at 0 with a margin round it; a
+// figure of another height is held the same way, at its own scale. A figure
+// without height (no meshes) keeps the preview's own framing.
+struct PreviewCameraPlace {
+    float back = 60.0f, up = 22.0f;
+};
+PreviewCameraPlace PreviewCameraFor(float bottom, float top);
+
 class FrontEnd {
   public:
     static constexpr int kIconRecords = 300;
@@ -117,6 +128,7 @@ class FrontEnd {
     char modelFile[32] = "m011.cha";
     uint32_t character = 0;  // the preview character model (0 none)
     uint32_t faceNode = 0, bodyNode = 0;
+    PreviewCameraPlace previewPlace;  // where the preview camera now stands
     uint32_t windowImages[3] = {};
     int32_t equipmentWindowOpen = 0, exchangeWindowOpen = 0;
     char playerName[32] = "Player";
@@ -171,6 +183,8 @@ class FrontEnd {
     void AttachNotesView();
     void DestroyPreviewCharacter();
     bool LoadPreviewMesh(bool face, int index);
+    // Moves the preview camera to hold the whole of the current figure.
+    void FramePreviewCharacter();
     int StepPreview(bool face, int direction);
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 

@@ -353,6 +353,14 @@ void ServerScene::UpdateItemGroups(float dt) {
     for (ItemGroupBase* g : itemGroups_) {
         if (!g->IsDue(dt)) continue;
         const auto& ids = g->SpawnItems([&](const ItemGroupBase::Pick& item, Vec3 at, ItemGroupBase&) {
+            // A definition file may name an item the database lacks: no
+            // player could hold or use it, so that point stays empty.
+            if (db_ != nullptr && !GetItemRecord(db_, item.type, item.id)) {
+                static plat::LogLimiter limiter;
+                limiter.Printf("server: item group %s names item %d/%d, which has no item record\n",
+                               plat::EscapeLogText(g->name).c_str(), item.type, item.id);
+                return -1;
+            }
             GroundItem* gi = pool_->Create();
             if (!gi) return -1;
             gi->Set(item.type, item.id, -1, -1.0f, 0.0f);

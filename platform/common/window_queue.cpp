@@ -162,6 +162,29 @@ bool IsFullScreen(WindowHandle window) {
     return w && w->fullScreen;
 }
 
+PictureRect FitPicture(int pictureW, int pictureH, int windowW, int windowH) {
+    PictureRect r;
+    if (pictureW <= 0 || pictureH <= 0 || windowW <= 0 || windowH <= 0) return r;
+    const double scale = std::min(static_cast<double>(windowW) / pictureW, static_cast<double>(windowH) / pictureH);
+    r.width = static_cast<int>(pictureW * scale);
+    r.height = static_cast<int>(pictureH * scale);
+    r.x = (windowW - r.width) / 2;
+    r.y = (windowH - r.height) / 2;
+    return r;
+}
+
+void WindowToPicture(const PictureRect& shown, int pictureW, int pictureH, int wx, int wy, int* px, int* py) {
+    const bool empty = shown.width <= 0 || shown.height <= 0;
+    if (px) *px = empty ? wx : static_cast<int>(std::floor(static_cast<double>(wx - shown.x) * pictureW / shown.width));
+    if (py) *py = empty ? wy : static_cast<int>(std::floor(static_cast<double>(wy - shown.y) * pictureH / shown.height));
+}
+
+void PictureToWindow(const PictureRect& shown, int pictureW, int pictureH, int px, int py, int* wx, int* wy) {
+    const bool empty = pictureW <= 0 || pictureH <= 0 || shown.width <= 0 || shown.height <= 0;
+    if (wx) *wx = empty ? px : shown.x + static_cast<int>(std::floor((px + 0.5) * shown.width / pictureW));
+    if (wy) *wy = empty ? py : shown.y + static_cast<int>(std::floor((py + 0.5) * shown.height / pictureH));
+}
+
 bool SetWindowTitle(WindowHandle window, const char* title) {
     WindowImpl* w = Live(window);
     if (!w || !title) return false;

@@ -107,16 +107,27 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         uint32_t flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-        int x = desc.x, y = desc.y;
+        int x = desc.x, y = desc.y, w = desc.width, h = desc.height;
         if (desc.fullScreen) {
             // The desktop keeps its mode; the device renders at the chosen size and scales.
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
             x = y = SDL_WINDOWPOS_UNDEFINED;
+            // The window is made the desktop's size at its corner: an X server
+            // without a window manager ignores the request to fill the screen,
+            // and a window of the chosen size would stay that size while the
+            // picture is scaled for the whole desktop, its top cut off.
+            SDL_Rect desktop{};
+            if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+                x = desktop.x;
+                y = desktop.y;
+                w = desktop.w;
+                h = desktop.h;
+            }
         }
-        SDL_Window* native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+        SDL_Window* native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
         if (!native) {
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-            native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, desc.width, desc.height, flags);
+            native = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
         }
         if (!native) {
             DebugPrintf("window: SDL_CreateWindow failed: %s\n", SDL_GetError());
@@ -165,7 +176,9 @@ public:
     void SetPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
     void WarpPointer(WindowImpl* window, int x, int y) override {
         auto* native = static_cast<SDL_Window*>(window->native);
-        SDL_WarpMouseInWindow(native, x, y);
+        int wx = x, wy = y;
+        if (window->fullScreen) PictureToWindow(Shown(window), window->width, window->height, x, y, &wx, &wy);
+        SDL_WarpMouseInWindow(native, wx, wy);
         // Without pointer focus (the headless drivers) SDL's own motion event
         // names no window and is dropped: post the move here instead.
         if (SDL_GetMouseFocus() != native) PostMessage(window, kMsgMouseMove, 0, MakeLParam(x, y));
@@ -331,7 +344,7 @@ private:
             case SDL_MOUSEMOTION: {
                 WindowImpl* w = Target(e.motion.windowID);
                 if (!w) break;
-                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), MakeLParam(e.motion.x, e.motion.y));
+                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), PointerLParam(w, e.motion.x, e.motion.y));
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -346,7 +359,9 @@ private:
                     msg = down ? kMsgRButtonDown : kMsgRButtonUp;
                 else if (e.button.button == SDL_BUTTON_MIDDLE)
                     msg = down ? kMsgMButtonDown : kMsgMButtonUp;
-                if (msg) PostMessage(w, msg, MouseBits(SDL_GetMouseState(nullptr, nullptr)), MakeLParam(e.button.x, e.button.y));
+                if (msg)
+                    PostMessage(w, msg, MouseBits(SDL_GetMouseState(nullptr, nullptr)),
+                                PointerLParam(w, e.button.x, e.button.y));
                 break;
             }
             case SDL_MOUSEWHEEL: {
@@ -356,12 +371,26 @@ private:
                 SDL_GetMouseState(&x, &y);
                 const int delta = e.wheel.y * 120;
                 PostMessage(w, kMsgMouseWheel, static_cast<WParam>(static_cast<uint32_t>(delta & 0xFFFF) << 16),
-                            MakeLParam(x, y));
+                            PointerLParam(w, x, y));
                 break;
             }
             default:
                 break;
         }
+    }
+
+    // Where a full-screen window shows its picture, which the device scales
+    // to the desktop.
+    static PictureRect Shown(WindowImpl* w) {
+        int ww = 0, wh = 0;
+        if (w->native) SDL_GetWindowSize(static_cast<SDL_Window*>(w->native), &ww, &wh);
+        return FitPicture(w->width, w->height, ww, wh);
+    }
+
+    // A pointer position as the program reads it: in its picture's pixels.
+    static LParam PointerLParam(WindowImpl* w, int x, int y) {
+        if (w->fullScreen) WindowToPicture(Shown(w), w->width, w->height, x, y, &x, &y);
+        return MakeLParam(x, y);
     }
 
     static bool IsAscii(const char* utf8) {

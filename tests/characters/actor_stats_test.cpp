@@ -266,6 +266,18 @@ TEST_F(ActorStatsTest, GivingItemsToAFullInventory) {
     EXPECT_EQ(other.GiveItems(4, 2, 1, true), 0);
     EXPECT_EQ(other.CountItem(4, 2), 0);
     EXPECT_EQ(drops_.drops, 3);
+
+    // An item the database has no record of is not given: no icon, no
+    // "bag full" notice, nothing dropped.
+    ActorStats plain = LocalPlayer();
+    const int icons = frontEnd_.nextIcon;
+    const size_t notices = drops_.notices.size();
+    frontEnd_.failAfter = 1000;
+    EXPECT_EQ(plain.GiveItems(4, 999, 1, true), 1);
+    EXPECT_EQ(plain.CountItem(4, 999), 0);
+    EXPECT_EQ(frontEnd_.nextIcon, icons);
+    EXPECT_EQ(drops_.notices.size(), notices);
+    EXPECT_EQ(drops_.drops, 3);
 }
 
 TEST_F(ActorStatsTest, TakingItemsReachesIntoTheEquipmentSets) {

@@ -42,8 +42,10 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// The menu drawn once with the sample's data and the given quality setting.
-RgbaImage DrawMainMenu(int resolution, bool* built) {
+// The menu drawn once with the sample's data and the given quality setting;
+// with `creationPreview`, the creation screen's preview character drawn
+// into its view as the menu frame draws it.
+RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false) {
     GameCopy folder("vh_main_menu", GameCopySettings(VH_GAME_DIR, resolution));
     const fs::path old = fs::current_path();
     fs::current_path(folder.Bin());
@@ -71,9 +73,15 @@ RgbaImage DrawMainMenu(int resolution, bool* built) {
         // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
         EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);
+        if (creationPreview) {
+            world.Front()->ShowPreview(1);
+            world.Front()->creationPreviewOn = 1;
+            world.Front()->creationPreviewCountdown = 0;
+        }
         world.Front()->RenderMenu(world.mainView);
         if (RenderView* view = LookupRenderView(world.mainView)) {
-            DrawLayerIntoView(view, LookupLayer2D(world.mainLayer), 0);
+            // The screens are left out of the preview's picture: they cover its view.
+            if (!creationPreview) DrawLayerIntoView(view, LookupLayer2D(world.mainLayer), 0);
             EXPECT_EQ(offscreen.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels), plat::gfx::Result::Ok);
         }
         world.Close();
@@ -140,6 +148,34 @@ TEST(MainMenuPicture, TheMiddleQualityMenuShowsBlackBeyondItsFarPlane) {
     // The buttons are the same at every quality.
     const test_support::PixelRect quit{static_cast<int>(437 * 0.781), static_cast<int>(590 * 0.781), 118, 39};
     EXPECT_TRUE(test_support::FindCaptionWord(shot, quit, "QUIT"));
+}
+
+// The creation screen's preview holds the whole character: the sample's
+// figure stands about 170 units high, and the view (270, 126, 281 x 365 at
+// 800 wide, cleared black) shows it from head to feet with black all round,
+// its head in the top third and its feet in the bottom third.
+TEST(MainMenuPicture, TheCreationPreviewShowsTheWholeCharacter) {
+    ASSERT_TRUE(fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) << "no sample content";
+    bool built = false;
+    const RgbaImage shot = DrawMainMenu(2, &built, true);
+    ASSERT_EQ(shot.width, kWidth);
+    constexpr int kX = 270, kY = 126, kW = 281, kH = 365;
+    int first = -1, last = -1;  // the rows of the view the figure shows in
+    bool edges = false;         // a figure pixel on the view's left or right edge
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* p = shot.At(kX + x, kY + y);
+            if (p[0] + p[1] + p[2] < 24) continue;
+            if (first < 0) first = y;
+            last = y;
+            edges = edges || x == 0 || x == kW - 1;
+        }
+    ASSERT_GE(first, 0) << "no character in the preview";
+    EXPECT_GT(first, 0) << "cut at the top of the view";
+    EXPECT_LT(last, kH - 1) << "cut at the bottom of the view";
+    EXPECT_FALSE(edges) << "cut at a side of the view";
+    EXPECT_LT(first, kH / 3) << "the head is not in the top third";
+    EXPECT_GT(last, kH * 2 / 3) << "the feet are not in the bottom third";
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ TEST(SampleChapter, RegionsSpawnsAndMeshesLoad) {
     auto* potions = static_cast<ItemGroupBase*>(defs.FindTrigger("POTIONS", nullptr));
     ASSERT_NE(potions, nullptr);
     EXPECT_EQ(potions->members.size(), 2u);
+    std::vector<ItemGroupBase::Pick> picks;
+    potions->PickItems(2, picks);
+    for (const ItemGroupBase::Pick& pick : picks)
+        EXPECT_TRUE(static_cast<bool>(GetItemRecord(&db, pick.type, pick.id)))
+            << "no record of item " << pick.type << "/" << pick.id;
     ASSERT_NE(defs.FindNpcPlacement("VILLAGER"), nullptr);
     EXPECT_EQ(defs.FindNpcPlacement("VILLAGER")->npcNumber, 201);
 

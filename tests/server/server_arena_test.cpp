@@ -352,6 +352,24 @@ TEST(ServerArena, MendsOfTheSimulation) {
     EXPECT_EQ(scene->MonsterAt(0)->id, 0x8000 | 17);
     EXPECT_EQ(yard->spawned, 1);
 
+    // An item group that names an item without a record leaves that point
+    // empty and fills the other.
+    RegionDef region(1);
+    SpawnDef groups(1);
+    const std::string text =
+        "BEGINTRIGGER G TRIGGER \r\nSCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 0\r\nITEM 20 999\r\nITEM 20 2\r\n"
+        "ENDDEF\r\nENDTRIGGER \r\nBEGINTRIGGER H TRIGGER \r\nSCRIPT ITEMGROUP G\r\nENDTRIGGER \r\n";
+    groups.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), region);
+    const size_t lying = scene->Pool()->Count();
+    scene->SetUp(&groups);
+    scene->Update(1);
+    ASSERT_EQ(scene->Pool()->Count(), lying + 1);
+    const GroundItem& filled = *scene->Pool()->Items().back();
+    EXPECT_EQ(filled.type, 20);
+    EXPECT_EQ(filled.value, 2);
+    scene->SetUp(nullptr);
+    scene->Pool()->Remove(filled.id);
+
     // A player leaving the game leaves its permanent items; one changing
     // region leaves nothing.
     world.RemovePlayer(p, false);

@@ -90,7 +90,7 @@ void WriteServerContent(SampleContext& ctx) {
     std::string yard;
     yard += "BEGINTRIGGER COURTYARD MONSTER \r\n" + Matrices(600, 400, 40) + "ENDTRIGGER \r\n";
     yard += "BEGINTRIGGER POTIONS TRIGGER \r\n" + Matrices(200, 200, 1) +
-            "SCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 60\r\nITEM 20 1\r\nITEM 20 2\r\nENDDEF\r\nENDTRIGGER \r\n";
+            "SCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 60\r\nITEM 20 2\r\nITEM 20 3\r\nENDDEF\r\nENDTRIGGER \r\n";
     yard += "BEGINTRIGGER POTIONSPOT TRIGGER \r\n" + Matrices(260, 200, 1) + "SCRIPT ITEMGROUP POTIONS\r\nENDTRIGGER \r\n";
     yard += "BEGINTRIGGER MONEYBOX TREASURE \r\n" + Matrices(100, 700, 1) + "SCRIPT TREASUREID 26 60\r\nENDTRIGGER \r\n";
     yard += "ENDOFFILE \r\n";

@@ -118,6 +118,17 @@ void SetWindowUserData(WindowHandle window, void* data);
 void* GetWindowUserData(WindowHandle window);
 bool GetClientSize(WindowHandle window, int* width, int* height);
 bool IsFullScreen(WindowHandle window);
+
+// Where a full-screen window shows its picture of pictureW x pictureH
+// pixels: as large as the window holds with its aspect kept, centred.
+struct PictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PictureRect FitPicture(int pictureW, int pictureH, int windowW, int windowH);
+// A window point in the picture's own pixels, and back (points outside the
+// picture map outside it). An empty rectangle maps a point to itself.
+void WindowToPicture(const PictureRect& shown, int pictureW, int pictureH, int wx, int wy, int* px, int* py);
+void PictureToWindow(const PictureRect& shown, int pictureW, int pictureH, int px, int py, int* wx, int* wy);
 bool SetWindowTitle(WindowHandle window, const char* title);
 bool ShowAppWindow(WindowHandle window, bool show);
 // Queues kMsgPaint for the window (once until it is taken).

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,47 @@ TEST_F(WindowQueueTest, AWarpedPointerPostsAMoveAndADeadWindowRefuses) {
     EXPECT_EQ(plat::HighWord(got[0].lParam), 70);
     plat::DestroyAppWindow(window_);
     EXPECT_FALSE(plat::WarpPointer(window_, 1, 1));
+}
+
+// A full-screen window shows its picture as large as it fits, centred; the
+// pointer reaches the program in the picture's pixels. Worked out by hand:
+// 800 x 600 on 1024 x 768 is scaled by 1.28 and fills the desktop; on
+// 1280 x 1024 by 1.6 to 1280 x 960, with bars of 32 above and below.
+TEST(FullScreenPicture, ThePictureFitsCentredAndPointersMapIntoIt) {
+    struct Case {
+        int pw, ph, ww, wh;
+        plat::PictureRect shown;
+        int wx, wy, px, py;  // a window point and its picture point
+    };
+    const Case cases[] = {
+        {800, 600, 1024, 768, {0, 0, 1024, 768}, 512, 384, 400, 300},
+        {800, 600, 1024, 768, {0, 0, 1024, 768}, 1023, 767, 799, 599},
+        {800, 600, 1280, 1024, {0, 32, 1280, 960}, 0, 32, 0, 0},
+        {800, 600, 1280, 1024, {0, 32, 1280, 960}, 0, 0, 0, -20},
+        {640, 480, 640, 480, {0, 0, 640, 480}, 17, 33, 17, 33},
+        {800, 600, 0, 0, {0, 0, 0, 0}, 17, 33, 17, 33},  // no window size yet: as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ww) + "x" + std::to_string(c.wh) + " at " + std::to_string(c.wx));
+        const plat::PictureRect r = plat::FitPicture(c.pw, c.ph, c.ww, c.wh);
+        EXPECT_EQ(r.x, c.shown.x);
+        EXPECT_EQ(r.y, c.shown.y);
+        EXPECT_EQ(r.width, c.shown.width);
+        EXPECT_EQ(r.height, c.shown.height);
+        int px = 0, py = 0;
+        plat::WindowToPicture(r, c.pw, c.ph, c.wx, c.wy, &px, &py);
+        EXPECT_EQ(px, c.px);
+        EXPECT_EQ(py, c.py);
+    }
+    // A warp to a picture point lands on a window point that maps back to it.
+    const plat::PictureRect r = plat::FitPicture(800, 600, 1280, 1024);
+    for (int p : {0, 1, 299, 599}) {
+        int wx = 0, wy = 0, px = -1, py = -1;
+        plat::PictureToWindow(r, 800, 600, p, p, &wx, &wy);
+        plat::WindowToPicture(r, 800, 600, wx, wy, &px, &py);
+        EXPECT_EQ(px, p);
+        EXPECT_EQ(py, p);
+    }
 }
 
 }  // namespace
