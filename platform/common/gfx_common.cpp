@@ -608,6 +608,7 @@ Result DeviceBase::UnlockBuffer(BufferId buffer) {
     if (it == buffers_.end() || !it->second.locked) return Result::InvalidCall;
     BufferRecord& b = it->second;
     b.locked = false;
+    if (b.drawn) ++b.refills;
     b.MarkStale(b.lockedOffset, b.lockedOffset + b.lockedBytes);
     if (b.index) {
         // Written indices may only have grown the largest; a rescan of the
@@ -660,6 +661,7 @@ Result DeviceBase::DrawPrimitive(Primitive type, int startVertex, int primitives
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
+    it->second.drawn = true;
     NativeDrawBuffers(type, it->second, streamStride_, 0, startVertex, count, nullptr, 0, 0);
     return Result::Ok;
 }
@@ -688,6 +690,7 @@ Result DeviceBase::DrawIndexedPrimitive(Primitive type, int minIndex, int vertex
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
+    vb->second.drawn = true;
     NativeDrawBuffers(type, vb->second, streamStride_, baseVertex_, 0, static_cast<int>(vertices) - baseVertex_,
                       &ib->second, startIndex, count);
     return Result::Ok;

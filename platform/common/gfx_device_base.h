@@ -40,6 +40,8 @@ struct BufferRecord {
     // The backend's copy and the byte range it lacks (empty when current).
     uint32_t native = 0;
     int staleBegin = 0, staleEnd = 0;
+    bool drawn = false;  // drawn from since it was made
+    int refills = 0;     // fills after the first draw: one refilled again and again is streamed
     void MarkStale(int begin, int end) {
         if (staleBegin == staleEnd) {
             staleBegin = begin;

@@ -636,6 +636,24 @@ protected:
     // driver once and again only where a lock changed them.
     void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first, int count,
                            BufferRecord* indices, int startIndex, int indexCount) override {
+        const int maxIndex = indices ? std::min(indices->maxIndex, count - 1) : -1;
+        if (vertices.refills > 1) {
+            // Vertices refilled again and again after they were drawn
+            // (skinned characters, effects) go from memory, which the driver streams through an
+            // upload buffer of its own: a buffer object specified again
+            // under draws still queued costs a software driver several times
+            // more than the copy.
+            if (vertices.native) NativeReleaseBuffer(vertices);
+            BindBuffer(GL_ARRAY_BUFFER, 0, &boundArrayBuffer_);
+            BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0, &boundElementBuffer_);
+            const uintptr_t base = reinterpret_cast<uintptr_t>(vertices.bytes.data()) +
+                                   static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
+            const uintptr_t idx =
+                indices ? reinterpret_cast<uintptr_t>(indices->bytes.data()) + static_cast<uintptr_t>(startIndex) * 2u
+                        : 0u;
+            Draw(type, base, 0, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
+            return;
+        }
         if (!Current(vertices, GL_ARRAY_BUFFER, &boundArrayBuffer_) ||
             (indices && !Current(*indices, GL_ELEMENT_ARRAY_BUFFER, &boundElementBuffer_))) {
             // The driver refused a buffer: draw from memory instead.
@@ -648,8 +666,7 @@ protected:
         // Offsets into the bound buffers stand where pointers stand for memory.
         const uintptr_t base = static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
         const uintptr_t idx = indices ? static_cast<uintptr_t>(startIndex) * 2u : 0u;
-        Draw(type, base, vertices.native, stride, first, count, indices != nullptr, idx, indexCount,
-             indices ? std::min(indices->maxIndex, count - 1) : -1);
+        Draw(type, base, vertices.native, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
     }
 
     void NativeReleaseBuffer(BufferRecord& b) override {

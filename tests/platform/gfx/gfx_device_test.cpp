@@ -375,7 +375,8 @@ namespace {
 
 // A mesh drawn from vertex and index buffers gives the pixels of the same
 // triangles sent from memory; a lock that changes part of a buffer shows at
-// the next draw; the buffers outlive a device loss and draw again after it.
+// the next draw, and so do refills every frame; the buffers outlive a
+// device loss and draw again after it.
 TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
     gfx::Matrix identity{};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
@@ -439,9 +440,18 @@ TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
     corners[2].x = 0.1f;
     corners[2].c = 0xFF00FFFFu;
     fill(2, 1);
-    const std::vector<uint32_t> moved = frame(fromMemory);
+    std::vector<uint32_t> moved = frame(fromMemory);
     EXPECT_NE(moved, expected);
     EXPECT_EQ(frame(fromBuffers), moved);
+    // Refilled again and again, as skinned or effect vertices are.
+    for (int step = 1; step <= 3; ++step) {
+        corners[3].y = 0.6f - 0.3f * static_cast<float>(step);
+        fill(3, 1);
+        const std::vector<uint32_t> now = frame(fromMemory);
+        EXPECT_NE(now, moved);
+        EXPECT_EQ(frame(fromBuffers), now) << step;
+        moved = now;
+    }
 
     dev_->ForceDeviceLoss();
     EXPECT_EQ(dev_->TestCooperativeLevel(), gfx::Result::DeviceLost);

@@ -164,6 +164,37 @@ TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSi
     EXPECT_GE(LastSceneRenderStats().nodes, 1);
 }
 
+// A mesh goes to the device's buffers once; an edit of its vertices in
+// place reaches the picture (the same pixels as a mesh built with the edit);
+// its buffers go back when the node goes.
+TEST_F(SceneRenderTest, MeshBuffersAreMadeOnceFollowVertexEditsAndGoWithTheirNode) {
+    LookAlongY(200);
+    view_->SetClearColor(0, 0, 0);
+    const int before = device_->device->Stats().liveBuffers;
+    const int material = Material(1, 1, 1);
+    ModelObject box = FixtureBox(40, 40, 40, nullptr);
+    SceneNodeHandle node = Add(box, material);
+    const std::vector<uint32_t> first = Frame();
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);  // vertices and indices
+    EXPECT_EQ(Frame(), first);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);
+    // Stretch the box sideways through the part's own vertex array.
+    auto* vertices = static_cast<float*>(const_cast<void*>(node.GetMeshPartInfo(0)));
+    ASSERT_NE(vertices, nullptr);
+    for (int i = 0; i < box.vertexCount; ++i) vertices[i * 8] *= 2.0f;
+    node.SetPartFlags(0x2);  // positions changed
+    const std::vector<uint32_t> stretched = Frame();
+    EXPECT_NE(stretched, first);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);
+    ASSERT_EQ(scene_.DestroyNode(node.Get()), 1);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before);
+    for (int i = 0; i < box.vertexCount; ++i) box.vertices[static_cast<size_t>(i) * 8] *= 2.0f;
+    SceneNodeHandle again = Add(box, material);
+    EXPECT_EQ(Frame(), stretched);
+    ASSERT_EQ(scene_.DestroyNode(again.Get()), 1);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before);
+}
+
 TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
     // The camera looks along -Z from the origin; panes at depths 10, 20, 30.
     const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
