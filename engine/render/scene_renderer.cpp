@@ -359,6 +359,7 @@ void DrawExpanded(RenderDevice* d, const RenderBatch& b, gfx::Primitive prim, in
     const uint8_t* src = reinterpret_cast<const uint8_t*>(b.vertexData.data());
     for (int i = 0; i < count; ++i) {
         const uint16_t v = b.indices[static_cast<size_t>(i)];
+        if (v >= b.vertexCount) return;
         std::memcpy(&g_scratch[static_cast<size_t>(i) * size], src + v * size, size);
     }
     d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
@@ -398,7 +399,7 @@ bool CurrentBuffers(RenderDevice* d, RenderBatch& b, uint32_t layout) {
         gb.serial = d->serial;
     }
     gfx::Device* g = d->device.get();
-    const int vertexBytes = static_cast<int>(b.vertexData.size() * sizeof(uint32_t));
+    const int vertexBytes = std::min(static_cast<int>(b.vertexData.size() * sizeof(uint32_t)), b.vertexCount * b.vertexSize);
     const int indexBytes = static_cast<int>(b.indices.size() * sizeof(uint16_t));
     if (vertexBytes <= 0 || indexBytes <= 0) return false;
     if (gb.vertices == 0 || gb.vertexBytes != vertexBytes || gb.vertexVersion != b.vertexVersion) {
@@ -419,8 +420,8 @@ void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
     if (b.primitiveCount <= 0 || b.indices.empty()) return;
     const gfx::Primitive prim = PrimitiveOf(b.primitive);
     const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
-    for (int i = 0; i < count; ++i)
-        if (b.indices[static_cast<size_t>(i)] >= b.vertexCount) return;
+    // An index naming no vertex draws nothing: the device refuses such a
+    // draw, and the copy below stops at it.
     d->framePrimitives += static_cast<uint32_t>(b.primitiveCount);
     d->frameVertices += static_cast<uint32_t>(b.vertexCount);
     // The layout call stands for the fixed pipeline; a shader goes in after it.
@@ -431,6 +432,8 @@ void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
         gfx::Device* g = d->device.get();
         g->SetStreamSource(b.buffers.vertices, b.vertexSize);
         g->SetIndices(b.buffers.indices, 0);
+        // The vertex buffer holds exactly the batch's vertices, so the
+        // device's range check is the batch's own.
         // A short index list draws the whole primitives it holds.
         const int whole = prim == gfx::Primitive::LineStrip ? count - 1 : prim == gfx::Primitive::LineList ? count / 2 : count / 3;
         const int primitives = std::min(b.primitiveCount, whole);

@@ -611,8 +611,8 @@ Result DeviceBase::UnlockBuffer(BufferId buffer) {
     if (b.drawn) ++b.refills;
     b.MarkStale(b.lockedOffset, b.lockedOffset + b.lockedBytes);
     if (b.index) {
-        // Written indices may only have grown the largest; a rescan of the
-        // whole buffer keeps it exact when a large one was overwritten.
+        // The largest index held, so a draw can trust its indices in range
+        // without reading them all.
         int largest = 0;
         const size_t count = b.bytes.size() / 2;
         for (size_t i = 0; i < count; ++i) {

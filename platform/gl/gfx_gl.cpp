@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 #include <platform/sys.h>
 #include <platform/tiny_font.h>
 
@@ -1184,6 +1185,11 @@ public:
         auto device = std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
         if (!device->Init()) return fail("no framebuffer objects");
         PinDriverLibraries();
+        // A software driver allocates and frees megabytes of vertex work
+        // space on every draw. Keeping 8 MiB of slack at the top of the heap
+        // spares it growing the heap and faulting the pages in again each
+        // time: skinned characters drew at a quarter of the speed without.
+        mallopt(M_TOP_PAD, 8 << 20);
         if (result) *result = Result::Ok;
         return device;
     }
