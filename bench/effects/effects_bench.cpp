@@ -1,7 +1,7 @@
 // Frame time of a small scene drawn on the OpenGL backend (llvmpipe without a
-// GPU; the offscreen driver when no display is set) with 200 live effects
-// updated and drawn each frame, 25 of them particle sprays of 200 particles
-// (5,000 particles), beside the same scene without effects.
+// GPU; the offscreen driver when no display is set) at 800 x 600 with 200
+// live effects updated and drawn each frame, 25 of them particle sprays of
+// 200 particles (5,000 particles), beside the same scene without effects.
 #include "effects/effect.h"
 #include "effects/effect_context.h"
 #include "effects/effect_particle.h"
@@ -29,7 +29,7 @@ void SceneFrames(benchmark::State& state) {
     const int effectCount = static_cast<int>(state.range(0));
     setenv("VH_AUDIO", "null", 1);
     plat::WindowHandle window = nullptr;
-    const uint32_t rootHandle = bench::OpenHiddenRoot("effects bench", &window);
+    const uint32_t rootHandle = bench::OpenHiddenRoot("effects bench", &window, 800, 600);
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (root == nullptr) {
         state.SkipWithError("no engine root (no OpenGL context?)");
@@ -40,7 +40,7 @@ void SceneFrames(benchmark::State& state) {
     scene.Set(root->GetMainScene());
     scene.SelectGroup(0);
     SceneNodeHandle camera(scene.CreateCamera(0));
-    camera.SetAspect(640.0f / 480.0f);
+    camera.SetAspect(800.0f / 600.0f);
     camera.Rotate(0, 70, 0);
     camera.Translate(0, -400, 150, 2);
     scene.SelectGroup(1);

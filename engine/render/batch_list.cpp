@@ -1,6 +1,7 @@
 #include "engine/render/batch_list.h"
 
 #include "engine/core/engine_root.h"
+#include "engine/render/render_device.h"
 #include "engine/render/render_tables.h"
 #include "scene/render_geometry.h"
 #include "scene/scene_node.h"
@@ -57,6 +58,9 @@ RenderBatch* FindOrAddBatch(const NodePart* part, BatchList& list, int vertexTyp
             continue;
         if (extraSets > 0 && !std::equal(b->extraDims.begin(), b->extraDims.end(), extraDims)) continue;
         if (b->vertexCount + room > kMaxBatchVertices) continue;  // full: the part goes on in another batch
+        // The caller appends to it.
+        b->VerticesChanged();
+        ++b->indexVersion;
         return b;
     }
     auto batch = std::make_unique<RenderBatch>();
@@ -297,6 +301,7 @@ void RefreshField(NodePart* part, BatchList& list, uint32_t field) {
         RenderBatch* b = slot.get();
         if (b == nullptr || b->part != part) continue;
         const bool whole = b->vertexType == kBatchLines;  // wireframes hold whole source vertices
+        b->VerticesChanged();
         for (int i = 0; i < b->vertexCount; ++i) {
             const int src = b->sourceMap[static_cast<size_t>(i)];
             if (src < 0 || src >= s.vertexCount) continue;
@@ -329,6 +334,17 @@ const RenderGeometryOps kOps = {UpdateOp, FreeBatchList,
                                 SetBatchListLighting, RemoveNodePartBatches};
 
 }  // namespace
+
+void ReleaseBatchBuffers(BatchBuffers* buffers) {
+    if (buffers->vertices == 0 && buffers->indices == 0) return;
+    RenderDevice* d = LookupRenderDevice(buffers->device);
+    if (d != nullptr && d->serial == buffers->serial && d->device != nullptr) {
+        if (buffers->vertices != 0) d->device->ReleaseBuffer(buffers->vertices);
+        if (buffers->indices != 0) d->device->ReleaseBuffer(buffers->indices);
+    }
+    // A device that is gone took its buffers with it.
+    *buffers = BatchBuffers{};
+}
 
 uint32_t PackBatchColour(const float* rgb, int alpha) {
     auto channel = [](float f) { return static_cast<uint32_t>(static_cast<int64_t>(f * 255.0f)) & 0xFFu; };
@@ -437,6 +453,7 @@ int SetBatchListAlpha(uint32_t index, float opacity) {
         if (b == nullptr) continue;
         SetOpacity(*b, opacity);
         if (b->vertexType == kBatchPreLit || b->vertexType == kBatchTransformed) {
+            b->VerticesChanged();
             const int at = b->vertexType == kBatchPreLit ? 3 : 4;
             for (int i = 0; i < b->vertexCount; ++i) {
                 uint32_t& c = b->Vertex(i)[at];

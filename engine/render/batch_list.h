@@ -43,7 +43,24 @@ struct SpriteRecord {
     float centre[3] = {0, 0, 0};
 };
 
+// A batch's copy in one device's vertex and index buffers, made when it is
+// first drawn and sent again only when the batch's data changed since.
+struct BatchBuffers {
+    uint32_t device = 0;  // renderer index of the device holding them
+    uint32_t serial = 0;  // and its serial: a later device in the same slot holds none of them
+    uint32_t vertices = 0, indices = 0;
+    int vertexBytes = 0, indexBytes = 0;
+    uint32_t vertexVersion = 0, indexVersion = 0;  // of the data they hold
+};
+// Gives the buffers back to their device when it is still the one that made them.
+void ReleaseBatchBuffers(BatchBuffers* buffers);
+
 struct RenderBatch {
+    RenderBatch() = default;
+    RenderBatch(const RenderBatch&) = delete;
+    RenderBatch& operator=(const RenderBatch&) = delete;
+    ~RenderBatch() { ReleaseBatchBuffers(&buffers); }
+
     int32_t material = -1;
     int32_t vertexType = 0;
     const NodePart* part = nullptr;
@@ -62,9 +79,13 @@ struct RenderBatch {
     int32_t extraSetCount = 0;
     std::vector<int32_t> extraDims;
     std::unique_ptr<SpriteRecord> sprite;
+    // Bumped whenever vertexData (or indices) change, so device copies follow.
+    uint32_t vertexVersion = 1, indexVersion = 1;
+    BatchBuffers buffers;
 
     int Words() const { return vertexSize / 4; }
     uint32_t* Vertex(int i) { return vertexData.data() + static_cast<size_t>(i) * Words(); }
+    void VerticesChanged() { ++vertexVersion; }
     // 1, or 0 for a vertex type outside 1..6 (the code is left unchanged).
     int ComputeVertexShader(int materialShader = 0);
 };

@@ -400,6 +400,10 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     SetDeviceViewport(&d->defaultView, 0, 0, width, height);
     RenderDevice* raw = d.release();
     raw->index = RenderDeviceTable().Register(raw);
+    // Buffers name their device by index and serial; the index alone is
+    // reused by the next device made after this one goes.
+    static uint32_t serials = 0;
+    raw->serial = ++serials;
     const float block[15] = {0, 0, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.4f, 0.4f, 0.4f, 0, 0, 0, 20.0f};
     raw->defaultMaterial = CreateDeviceMaterial(raw->index, block);
     plat::DebugPrintf("RenderDevice: %s %dx%d, format %s, depth %d, %s\n", raw->device->BackendName(),

@@ -92,6 +92,7 @@ struct FogCache {
 
 struct RenderDevice {
     uint32_t index = 0;  // its own renderer index
+    uint32_t serial = 0;  // unique to this device for the life of the program
     int windowX = 0, windowY = 0;
     int width = 0, height = 0;
     plat::WindowHandle window = nullptr;

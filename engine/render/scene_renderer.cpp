@@ -351,12 +351,9 @@ gfx::Primitive PrimitiveOf(int p) {
                                                                               : gfx::Primitive::TriangleList;
 }
 
-// Draws the batch's indexed primitives from its own vertex array, through
-// `shader` (0: the fixed pipeline).
-void DrawIndexed(RenderDevice* d, const RenderBatch& b, uint32_t shader = 0) {
-    if (b.primitiveCount <= 0 || b.indices.empty()) return;
-    const gfx::Primitive prim = PrimitiveOf(b.primitive);
-    const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
+// Draws the batch's indexed primitives from vertices copied out of its own
+// array, for a device that cannot hold the batch in buffers.
+void DrawExpanded(RenderDevice* d, const RenderBatch& b, gfx::Primitive prim, int count) {
     const size_t size = static_cast<size_t>(b.vertexSize);
     g_scratch.resize(static_cast<size_t>(count) * size);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(b.vertexData.data());
@@ -365,12 +362,85 @@ void DrawIndexed(RenderDevice* d, const RenderBatch& b, uint32_t shader = 0) {
         if (v >= b.vertexCount) return;
         std::memcpy(&g_scratch[static_cast<size_t>(i) * size], src + v * size, size);
     }
+    d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
+}
+
+// Sends `bytes` to the buffer (made, or made again at a new size, first):
+// false when the device has no buffer for them.
+bool FillBuffer(gfx::Device* g, uint32_t* buffer, int* held, bool index, uint32_t layout, const void* bytes,
+                int size) {
+    if (*buffer != 0 && *held != size) {
+        g->ReleaseBuffer(*buffer);
+        *buffer = 0;
+    }
+    if (*buffer == 0) {
+        const gfx::Result made = index ? g->CreateIndexBuffer(size, buffer) : g->CreateVertexBuffer(size, layout, buffer);
+        if (made != gfx::Result::Ok) {
+            *buffer = 0;
+            return false;
+        }
+        *held = size;
+    }
+    void* to = nullptr;
+    if (g->LockBuffer(*buffer, 0, size, &to, gfx::kLockDiscard) != gfx::Result::Ok) return false;
+    std::memcpy(to, bytes, static_cast<size_t>(size));
+    g->UnlockBuffer(*buffer);
+    return true;
+}
+
+// Brings the batch's device buffers up to date: a static mesh is sent once,
+// a batch whose vertices change (skinning, effects, sprites) sends only its
+// vertices again, into the same buffer.
+bool CurrentBuffers(RenderDevice* d, RenderBatch& b, uint32_t layout) {
+    BatchBuffers& gb = b.buffers;
+    if (gb.device != d->index || gb.serial != d->serial) {
+        ReleaseBatchBuffers(&gb);
+        gb.device = d->index;
+        gb.serial = d->serial;
+    }
+    gfx::Device* g = d->device.get();
+    const int vertexBytes = std::min(static_cast<int>(b.vertexData.size() * sizeof(uint32_t)), b.vertexCount * b.vertexSize);
+    const int indexBytes = static_cast<int>(b.indices.size() * sizeof(uint16_t));
+    if (vertexBytes <= 0 || indexBytes <= 0) return false;
+    if (gb.vertices == 0 || gb.vertexBytes != vertexBytes || gb.vertexVersion != b.vertexVersion) {
+        if (!FillBuffer(g, &gb.vertices, &gb.vertexBytes, false, layout, b.vertexData.data(), vertexBytes))
+            return false;
+        gb.vertexVersion = b.vertexVersion;
+    }
+    if (gb.indices == 0 || gb.indexBytes != indexBytes || gb.indexVersion != b.indexVersion) {
+        if (!FillBuffer(g, &gb.indices, &gb.indexBytes, true, 0, b.indices.data(), indexBytes)) return false;
+        gb.indexVersion = b.indexVersion;
+    }
+    return true;
+}
+
+// Draws the batch's indexed primitives through `shader` (0: the fixed
+// pipeline), from its buffers on the device.
+void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
+    if (b.primitiveCount <= 0 || b.indices.empty()) return;
+    const gfx::Primitive prim = PrimitiveOf(b.primitive);
+    const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
+    // An index naming no vertex draws nothing: the device refuses such a
+    // draw, and the copy below stops at it.
     d->framePrimitives += static_cast<uint32_t>(b.primitiveCount);
     d->frameVertices += static_cast<uint32_t>(b.vertexCount);
     // The layout call stands for the fixed pipeline; a shader goes in after it.
-    d->device->SetVertexLayout(LayoutOf(b));
+    const uint32_t layout = LayoutOf(b);
+    d->device->SetVertexLayout(layout);
     if (shader != 0) d->device->SetVertexShader(shader);
-    d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
+    if (CurrentBuffers(d, b, layout)) {
+        gfx::Device* g = d->device.get();
+        g->SetStreamSource(b.buffers.vertices, b.vertexSize);
+        g->SetIndices(b.buffers.indices, 0);
+        // The vertex buffer holds exactly the batch's vertices, so the
+        // device's range check is the batch's own.
+        // A short index list draws the whole primitives it holds.
+        const int whole = prim == gfx::Primitive::LineStrip ? count - 1 : prim == gfx::Primitive::LineList ? count / 2 : count / 3;
+        const int primitives = std::min(b.primitiveCount, whole);
+        if (primitives > 0) g->DrawIndexedPrimitive(prim, 0, b.vertexCount, 0, primitives);
+    } else {
+        DrawExpanded(d, b, prim, count);
+    }
     if (shader != 0) d->device->SetVertexShader(0);
 }
 
@@ -433,6 +503,7 @@ int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) 
                     const float p[3] = {c.x + corners[i][0], c.y + corners[i][1], c.z};
                     std::memcpy(b->Vertex(i), p, sizeof p);
                 }
+                b->VerticesChanged();
                 DrawIndexed(d, *b);
                 changedWorld = 1;
             }

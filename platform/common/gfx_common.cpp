@@ -377,7 +377,7 @@ Result DeviceBase::GetTransform(TransformKind kind, Matrix* matrix) const {
 
 Result DeviceBase::SetMaterial(const MaterialDesc& material) {
     material_ = material;
-    NativeLighting();
+    NativeMaterial();
     return Result::Ok;
 }
 
@@ -580,7 +580,10 @@ Result DeviceBase::CreateIndexBuffer(int bytes, BufferId* out) {
 }
 
 Result DeviceBase::ReleaseBuffer(BufferId buffer) {
-    if (!buffers_.erase(buffer)) return Result::InvalidCall;
+    auto it = buffers_.find(buffer);
+    if (it == buffers_.end()) return Result::InvalidCall;
+    NativeReleaseBuffer(it->second);
+    buffers_.erase(it);
     if (stream_ == buffer) stream_ = 0;
     if (indices_ == buffer) indices_ = 0;
     --stats_.liveBuffers;
@@ -594,6 +597,8 @@ Result DeviceBase::LockBuffer(BufferId buffer, int offset, int bytes, void** dat
     if (bytes == 0) bytes = size - offset;
     if (bytes < 0 || offset + bytes > size) return Result::InvalidCall;
     it->second.locked = true;
+    it->second.lockedOffset = offset;
+    it->second.lockedBytes = bytes;
     *data = it->second.bytes.data() + offset;
     return Result::Ok;
 }
@@ -601,7 +606,22 @@ Result DeviceBase::LockBuffer(BufferId buffer, int offset, int bytes, void** dat
 Result DeviceBase::UnlockBuffer(BufferId buffer) {
     auto it = buffers_.find(buffer);
     if (it == buffers_.end() || !it->second.locked) return Result::InvalidCall;
-    it->second.locked = false;
+    BufferRecord& b = it->second;
+    b.locked = false;
+    if (b.drawn) ++b.refills;
+    b.MarkStale(b.lockedOffset, b.lockedOffset + b.lockedBytes);
+    if (b.index) {
+        // The largest index held, so a draw can trust its indices in range
+        // without reading them all.
+        int largest = 0;
+        const size_t count = b.bytes.size() / 2;
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, &b.bytes[i * 2], 2);
+            largest = std::max<int>(largest, v);
+        }
+        b.maxIndex = largest;
+    }
     return Result::Ok;
 }
 
@@ -641,7 +661,8 @@ Result DeviceBase::DrawPrimitive(Primitive type, int startVertex, int primitives
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
-    NativeDraw(type, it->second.bytes.data(), streamStride_, startVertex, count, nullptr, 0);
+    it->second.drawn = true;
+    NativeDrawBuffers(type, it->second, streamStride_, 0, startVertex, count, nullptr, 0, 0);
     return Result::Ok;
 }
 
@@ -656,17 +677,22 @@ Result DeviceBase::DrawIndexedPrimitive(Primitive type, int minIndex, int vertex
     if (count == 0 || static_cast<size_t>(startIndex + count) * 2 > ib->second.bytes.size()) return Result::InvalidCall;
     const auto* idx = reinterpret_cast<const uint16_t*>(ib->second.bytes.data()) + startIndex;
     const size_t vertices = vb->second.bytes.size() / static_cast<size_t>(streamStride_);
-    for (int i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, idx + i, 2);
-        const long at = static_cast<long>(v) + baseVertex_;
-        if (at < 0 || static_cast<size_t>(at) >= vertices) return Result::InvalidCall;
+    if (baseVertex_ < 0 || static_cast<size_t>(baseVertex_) >= vertices) return Result::InvalidCall;
+    // Every index of the buffer in range spares reading the ones drawn.
+    if (static_cast<size_t>(ib->second.maxIndex) + static_cast<size_t>(baseVertex_) >= vertices) {
+        for (int i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, idx + i, 2);
+            const long at = static_cast<long>(v) + baseVertex_;
+            if (at < 0 || static_cast<size_t>(at) >= vertices) return Result::InvalidCall;
+        }
     }
     if (!Drawable()) return lostState_ ? Result::Ok : Result::InvalidCall;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
-    NativeDraw(type, vb->second.bytes.data() + static_cast<ptrdiff_t>(baseVertex_) * streamStride_, streamStride_, 0,
-               static_cast<int>(vertices) - baseVertex_, idx, count);
+    vb->second.drawn = true;
+    NativeDrawBuffers(type, vb->second, streamStride_, baseVertex_, 0, static_cast<int>(vertices) - baseVertex_,
+                      &ib->second, startIndex, count);
     return Result::Ok;
 }
 

@@ -5,7 +5,9 @@
 
 #include <platform/gfx.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -32,6 +34,23 @@ struct BufferRecord {
     uint32_t layout = 0;
     bool index = false;
     bool locked = false;
+    int lockedOffset = 0, lockedBytes = 0;
+    // Index buffers: the largest index held, so a draw need not read them all.
+    int maxIndex = 0;
+    // The backend's copy and the byte range it lacks (empty when current).
+    uint32_t native = 0;
+    int staleBegin = 0, staleEnd = 0;
+    bool drawn = false;  // drawn from since it was made
+    int refills = 0;     // fills after the first draw: one refilled again and again is streamed
+    void MarkStale(int begin, int end) {
+        if (staleBegin == staleEnd) {
+            staleBegin = begin;
+            staleEnd = end;
+        } else {
+            staleBegin = std::min(staleBegin, begin);
+            staleEnd = std::max(staleEnd, end);
+        }
+    }
 };
 
 struct ShaderRecord {
@@ -124,6 +143,18 @@ protected:
     // `count` of them from vertex `first`, or by the indices when given.
     virtual void NativeDraw(Primitive, const uint8_t* /*base*/, int /*stride*/, int /*first*/, int /*count*/,
                             const uint16_t* /*indices*/, int /*indexCount*/) {}
+    // The same from the bound buffers: vertices from `baseVertex` of
+    // `vertices`, and `indexCount` indices from `startIndex` of `indices`
+    // (null: `count` vertices from `first`). A backend that keeps buffers of
+    // its own draws from them; the default draws from the bytes in memory.
+    virtual void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first,
+                                   int count, BufferRecord* indices, int startIndex, int indexCount) {
+        const uint8_t* base = vertices.bytes.data() + static_cast<ptrdiff_t>(baseVertex) * stride;
+        const uint16_t* idx = indices ? reinterpret_cast<const uint16_t*>(indices->bytes.data()) + startIndex : nullptr;
+        NativeDraw(type, base, stride, first, count, idx, indexCount);
+    }
+    virtual void NativeReleaseBuffer(BufferRecord&) {}
+    virtual void NativeMaterial() { NativeLighting(); }
     virtual bool NativeCreateShader(ShaderRecord&, std::string*) { return true; }
     virtual void NativeDeleteShader(ShaderRecord&) {}
     virtual void NativeGamma() {}

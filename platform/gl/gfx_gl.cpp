@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 #include <platform/sys.h>
 #include <platform/tiny_font.h>
 
@@ -240,6 +241,7 @@ public:
         SDL_GL_MakeCurrent(window_, context_);
         for (auto& [id, t] : textures_) NativeReleaseTexture(t);
         for (auto& [id, s] : shaders_) NativeDeleteShader(s);
+        for (auto& [id, b] : buffers_) NativeReleaseBuffer(b);
         DestroyBackBuffer();
         SDL_GL_DeleteContext(context_);
     }
@@ -256,6 +258,7 @@ public:
         // the content was made for; it also bounds what a broken image header can ask for.
         caps_.maxTextureSize = std::min(static_cast<int>(maxSize), 4096);
         arbLoaded_ = arb.Load();
+        glGetIntegerv(GL_MAX_LIGHTS, &maxLights_);
         if (!CreateBackBuffer()) return false;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -286,6 +289,7 @@ public:
         if (cells.empty()) return Result::Ok;
         const int w = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
         const int h = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+        BindBuffer(GL_ARRAY_BUFFER, 0, &boundArrayBuffer_);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         for (int u = 0; u < caps_.maxSimultaneousTextures; ++u) {
@@ -323,7 +327,7 @@ public:
         glMatrixMode(GL_MODELVIEW);
         glPopClientAttrib();
         glPopAttrib();
-        arraysBase_ = nullptr;
+        arraysBuffer_ = kNoBuffer;
         return Result::Ok;
     }
 
@@ -553,7 +557,11 @@ protected:
         else transformsDirty_ = true;
     }
 
-    void NativeLighting() override {
+    // The material alone; the same one again costs nothing unless vertex
+    // colours have been standing in for its diffuse colour.
+    void NativeMaterial() override {
+        if (materialApplied_ && !colorMaterialOn_ && std::memcmp(&appliedMaterial_, &material_, sizeof material_) == 0)
+            return;
         auto set = [](GLenum face, GLenum what, const ColorValue& c) {
             const float v[4] = {c.r, c.g, c.b, c.a};
             glMaterialfv(face, what, v);
@@ -563,8 +571,13 @@ protected:
         set(GL_FRONT_AND_BACK, GL_SPECULAR, material_.specular);
         set(GL_FRONT_AND_BACK, GL_EMISSION, material_.emissive);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
-        GLint maxLights = 8;
-        glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+        appliedMaterial_ = material_;
+        materialApplied_ = true;
+    }
+
+    void NativeLighting() override {
+        NativeMaterial();
+        const GLint maxLights = maxLights_;
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadMatrixf(&transforms_[static_cast<int>(TransformKind::View)].m[0][0]);
@@ -611,37 +624,103 @@ protected:
         return true;
     }
 
+    // Vertices from memory (the draws that bring their own): no buffer is bound.
     void NativeDraw(Primitive type, const uint8_t* vertices, int stride, int first, int count,
                     const uint16_t* indices, int indexCount) override {
+        BindBuffer(GL_ARRAY_BUFFER, 0, &boundArrayBuffer_);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0, &boundElementBuffer_);
+        Draw(type, reinterpret_cast<uintptr_t>(vertices), 0, stride, first, count, indices != nullptr,
+             reinterpret_cast<uintptr_t>(indices), indexCount, -1);
+    }
+
+    // Vertices and indices from buffer objects: a buffer's bytes go to the
+    // driver once and again only where a lock changed them.
+    void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first, int count,
+                           BufferRecord* indices, int startIndex, int indexCount) override {
+        const int maxIndex = indices ? std::min(indices->maxIndex, count - 1) : -1;
+        if (vertices.refills > 1) {
+            // Vertices refilled again and again after they were drawn
+            // (skinned characters, effects) go from memory, which the driver streams through an
+            // upload buffer of its own: a buffer object specified again
+            // under draws still queued costs a software driver several times
+            // more than the copy.
+            if (vertices.native) NativeReleaseBuffer(vertices);
+            BindBuffer(GL_ARRAY_BUFFER, 0, &boundArrayBuffer_);
+            BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0, &boundElementBuffer_);
+            const uintptr_t base = reinterpret_cast<uintptr_t>(vertices.bytes.data()) +
+                                   static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
+            const uintptr_t idx =
+                indices ? reinterpret_cast<uintptr_t>(indices->bytes.data()) + static_cast<uintptr_t>(startIndex) * 2u
+                        : 0u;
+            Draw(type, base, 0, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
+            return;
+        }
+        if (!Current(vertices, GL_ARRAY_BUFFER, &boundArrayBuffer_) ||
+            (indices && !Current(*indices, GL_ELEMENT_ARRAY_BUFFER, &boundElementBuffer_))) {
+            // The driver refused a buffer: draw from memory instead.
+            DeviceBase::NativeDrawBuffers(type, vertices, stride, baseVertex, first, count, indices, startIndex,
+                                          indexCount);
+            return;
+        }
+        BindBuffer(GL_ARRAY_BUFFER, vertices.native, &boundArrayBuffer_);
+        if (indices) BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->native, &boundElementBuffer_);
+        // Offsets into the bound buffers stand where pointers stand for memory.
+        const uintptr_t base = static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
+        const uintptr_t idx = indices ? static_cast<uintptr_t>(startIndex) * 2u : 0u;
+        Draw(type, base, vertices.native, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
+    }
+
+    void NativeReleaseBuffer(BufferRecord& b) override {
+        if (!b.native) return;
+        // Deleting a bound buffer unbinds it.
+        if (boundArrayBuffer_ == b.native) boundArrayBuffer_ = 0;
+        if (boundElementBuffer_ == b.native) boundElementBuffer_ = 0;
+        if (arraysBuffer_ == b.native) arraysBuffer_ = kNoBuffer;
+        glDeleteBuffers(1, &b.native);
+        b.native = 0;
+        b.MarkStale(0, static_cast<int>(b.bytes.size()));
+    }
+
+    // `vertices` and `indices` are addresses, or offsets into the bound
+    // buffers; `maxIndex` (when not negative) bounds the indices drawn.
+    void Draw(Primitive type, uintptr_t vertices, GLuint buffer, int stride, int first, int count, bool indexed,
+              uintptr_t indices, int indexCount, int maxIndex) {
         ApplyStages();
         const bool pretransformed = !shader_ && (layout_ & kVertexXyzRhw);
         ApplyTransforms(pretransformed);
         if (shader_) {
-            arraysBase_ = nullptr;
-            DrawShader(type, vertices + static_cast<ptrdiff_t>(first) * stride, stride, count, indices, indexCount);
+            arraysBuffer_ = kNoBuffer;
+            DrawShader(type, vertices + static_cast<uintptr_t>(first) * static_cast<uintptr_t>(stride), stride, count,
+                       indexed, indices, indexCount);
             return;
         }
-        if (vertices == arraysBase_ && stride == arraysStride_ && layout_ == arraysLayout_ &&
-            renderStates_[static_cast<size_t>(RenderState::ColorVertex)] == arraysColorVertex_) {
-            Issue(type, first, count, indices, indexCount);
-            return;
-        }
+        if (vertices != arraysBase_ || buffer != arraysBuffer_ || stride != arraysStride_ || layout_ != arraysLayout_ ||
+            renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != arraysColorVertex_)
+            SetArrays(vertices, buffer, stride);
+        Issue(type, first, count, indexed, indices, indexCount, maxIndex);
+    }
+
+    // Addresses in memory, or offsets into the bound buffer, as GL takes them.
+    static const void* At(uintptr_t address) { return reinterpret_cast<const void*>(address); }
+
+    void SetArrays(uintptr_t vertices, GLuint buffer, int stride) {
         arraysBase_ = vertices;
+        arraysBuffer_ = buffer;
         arraysStride_ = stride;
         arraysLayout_ = layout_;
         arraysColorVertex_ = renderStates_[static_cast<size_t>(RenderState::ColorVertex)];
         int offset = 0;
         glEnableClientState(GL_VERTEX_ARRAY);
         if (layout_ & kVertexXyz) {
-            glVertexPointer(3, GL_FLOAT, stride, vertices);
+            glVertexPointer(3, GL_FLOAT, stride, At(vertices));
             offset = 12;
         } else {
-            glVertexPointer(3, GL_FLOAT, stride, vertices);  // rhw ignored: no perspective on screen-space draws
+            glVertexPointer(3, GL_FLOAT, stride, At(vertices));  // rhw ignored: no perspective on screen-space draws
             offset = 16;
         }
         if (layout_ & kVertexNormal) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, stride, vertices + offset);
+            glNormalPointer(GL_FLOAT, stride, At(vertices + static_cast<uintptr_t>(offset)));
             offset += 12;
         } else {
             glDisableClientState(GL_NORMAL_ARRAY);
@@ -650,7 +729,7 @@ protected:
         const bool colorVertex = renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != 0;
         if (layout_ & kVertexDiffuse) {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + offset);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, At(vertices + static_cast<uintptr_t>(offset)));
             offset += 4;
             if (colorVertex) {
                 glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
@@ -663,6 +742,11 @@ protected:
             glDisable(GL_COLOR_MATERIAL);
             glColor4f(1, 1, 1, 1);
         }
+        // While vertex colours stand in for the diffuse colour the material
+        // set last is not what GL holds.
+        const bool tracking = (layout_ & kVertexDiffuse) && colorVertex;
+        if (tracking || colorMaterialOn_) materialApplied_ = false;
+        colorMaterialOn_ = tracking;
         if (layout_ & kVertexSpecular) offset += 4;
         // Each unit reads the coordinate set of its own number; units past
         // the last set read the first one.
@@ -677,18 +761,22 @@ protected:
             if (sets > 0) {
                 const int set = unit < sets ? unit : 0;
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(VertexTexFloats(layout_, set), GL_FLOAT, stride, vertices + setOffset[set]);
+                glTexCoordPointer(VertexTexFloats(layout_, set), GL_FLOAT, stride,
+                                  At(vertices + static_cast<uintptr_t>(setOffset[set])));
             } else {
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             }
         }
         glClientActiveTexture(GL_TEXTURE0);
-        Issue(type, first, count, indices, indexCount);
     }
 
-    static void Issue(Primitive type, int first, int count, const uint16_t* indices, int indexCount) {
-        if (indices)
-            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
+    static void Issue(Primitive type, int first, int count, bool indexed, uintptr_t indices, int indexCount,
+                      int maxIndex) {
+        if (indexed && maxIndex >= 0)
+            glDrawRangeElements(PrimitiveMode(type), 0, static_cast<GLuint>(maxIndex), indexCount, GL_UNSIGNED_SHORT,
+                                At(indices));
+        else if (indexed)
+            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, At(indices));
         else
             glDrawArrays(PrimitiveMode(type), first, count);
     }
@@ -731,6 +819,9 @@ protected:
     void NativeLose() override {
         for (auto& [id, t] : textures_)
             if (t.defaultPool) NativeReleaseTexture(t);
+        // Buffers keep their bytes; their GL copies are made again on first
+        // use, so nothing drawn after a loss names an object from before it.
+        for (auto& [id, b] : buffers_) NativeReleaseBuffer(b);
         glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         currentTargetFbo_ = 0;
     }
@@ -744,6 +835,40 @@ protected:
 
 private:
     GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : backFbo_; }
+
+    static void BindBuffer(GLenum target, GLuint name, GLuint* bound) {
+        if (*bound == name) return;
+        glBindBuffer(target, name);
+        *bound = name;
+    }
+
+    // Makes the buffer object hold the record's bytes: made on first use,
+    // the changed range sent after a lock. A buffer sent whole again (a
+    // discard, or bytes refreshed every frame) gets new storage, so the
+    // driver never waits on draws still reading the old.
+    bool Current(BufferRecord& b, GLenum target, GLuint* bound) {
+        const auto size = static_cast<GLsizeiptr>(b.bytes.size());
+        if (!b.native) {
+            glGetError();
+            glGenBuffers(1, &b.native);
+            BindBuffer(target, b.native, bound);
+            glBufferData(target, size, b.bytes.data(), GL_STATIC_DRAW);
+            if (glGetError() != GL_NO_ERROR) {
+                NativeReleaseBuffer(b);
+                return false;
+            }
+            b.staleBegin = b.staleEnd = 0;
+            return true;
+        }
+        if (b.staleBegin == b.staleEnd) return true;
+        BindBuffer(target, b.native, bound);
+        if (b.staleBegin == 0 && b.staleEnd >= size)
+            glBufferData(target, size, b.bytes.data(), GL_STREAM_DRAW);
+        else
+            glBufferSubData(target, b.staleBegin, b.staleEnd - b.staleBegin, b.bytes.data() + b.staleBegin);
+        b.staleBegin = b.staleEnd = 0;
+        return true;
+    }
 
     bool CreateBackBuffer() {
         return CreateColourDepthFramebuffer(params_.backBufferWidth, params_.backBufferHeight, &backFbo_, &backColor_,
@@ -932,20 +1057,20 @@ private:
         glMultMatrixf(&transforms_[static_cast<int>(TransformKind::World)].m[0][0]);
     }
 
-    void DrawShader(Primitive type, const uint8_t* vertices, int stride, int count, const uint16_t* indices,
+    void DrawShader(Primitive type, uintptr_t vertices, int stride, int count, bool indexed, uintptr_t indices,
                     int indexCount) {
         ShaderRecord& s = shaders_[shader_];
         glEnable(GL_VERTEX_PROGRAM_ARB);
         arb.BindProgramARB(GL_VERTEX_PROGRAM_ARB, s.native);
         for (int i = 0; i < 96; ++i) arb.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
         arb.EnableVertexAttribArrayARB(0);
-        arb.VertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, vertices);
+        arb.VertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, At(vertices));
         arb.EnableVertexAttribArrayARB(3);
-        arb.VertexAttribPointerARB(3, 3, GL_FLOAT, GL_FALSE, stride, vertices + 12);
+        arb.VertexAttribPointerARB(3, 3, GL_FLOAT, GL_FALSE, stride, At(vertices + 12));
         arb.EnableVertexAttribArrayARB(7);
-        arb.VertexAttribPointerARB(7, 2, GL_FLOAT, GL_FALSE, stride, vertices + 24);
-        if (indices)
-            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, indices);
+        arb.VertexAttribPointerARB(7, 2, GL_FLOAT, GL_FALSE, stride, At(vertices + 24));
+        if (indexed)
+            glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, At(indices));
         else
             glDrawArrays(PrimitiveMode(type), 0, count);
         arb.DisableVertexAttribArrayARB(0);
@@ -972,7 +1097,14 @@ private:
     bool screenSpace_ = false;
     TextureId screenTarget_ = 0;
     bool arbLoaded_ = false;
-    const uint8_t* arraysBase_ = nullptr;
+    static constexpr GLuint kNoBuffer = ~0u;  // no array pointers set yet
+    uintptr_t arraysBase_ = 0;
+    GLuint arraysBuffer_ = kNoBuffer;
+    GLuint boundArrayBuffer_ = 0, boundElementBuffer_ = 0;
+    bool colorMaterialOn_ = false;
+    bool materialApplied_ = false;
+    MaterialDesc appliedMaterial_;
+    GLint maxLights_ = 8;
     int arraysStride_ = 0;
     uint32_t arraysLayout_ = 0;
     uint32_t arraysColorVertex_ = 0;
@@ -1053,6 +1185,11 @@ public:
         auto device = std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
         if (!device->Init()) return fail("no framebuffer objects");
         PinDriverLibraries();
+        // A software driver allocates and frees megabytes of vertex work
+        // space on every draw. Keeping 8 MiB of slack at the top of the heap
+        // spares it growing the heap and faulting the pages in again each
+        // time: skinned characters drew at a quarter of the speed without.
+        mallopt(M_TOP_PAD, 8 << 20);
         if (result) *result = Result::Ok;
         return device;
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace gfx = plat::gfx;
@@ -371,6 +372,100 @@ TEST_F(GlDeviceTest, RebindingAndUploadsKeepTheStageTextureAndItsFiltering) {
 }  // namespace
 
 namespace {
+
+// A mesh drawn from vertex and index buffers gives the pixels of the same
+// triangles sent from memory; a lock that changes part of a buffer shows at
+// the next draw, and so do refills every frame; the buffers outlive a
+// device loss and draw again after it.
+TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
+    gfx::Matrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    auto states = [&] {
+        dev_->SetTransform(gfx::TransformKind::Projection, identity);
+        dev_->SetTransform(gfx::TransformKind::World, identity);
+        dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
+        dev_->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
+        dev_->SetRenderState(gfx::RenderState::ColorVertex, 1);
+        dev_->SetVertexLayout(gfx::kVertexXyz | gfx::kVertexDiffuse);
+    };
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    // Four corners of a fan of colours around the centre, two of them shared.
+    std::vector<V> corners = {{-0.9f, -0.8f, 0.5f, 0xFFFF0000u}, {0.7f, -0.9f, 0.5f, 0xFF00FF00u},
+                              {0.8f, 0.9f, 0.5f, 0xFF0000FFu}, {-0.6f, 0.6f, 0.5f, 0xFFFFFF00u}};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    auto frame = [&](const std::function<void()>& draw) {
+        dev_->BeginScene();
+        dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+        draw();
+        dev_->EndScene();
+        std::vector<uint32_t> px;
+        EXPECT_EQ(dev_->ReadPixels(0, 0, 64, 64, &px), gfx::Result::Ok);
+        return px;
+    };
+    auto fromMemory = [&] {
+        V expanded[6];
+        for (int i = 0; i < 6; ++i) expanded[i] = corners[idx[i]];
+        EXPECT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 2, expanded, sizeof(V)), gfx::Result::Ok);
+    };
+    gfx::BufferId vb = 0, ib = 0;
+    // One spare vertex before the mesh: the base vertex skips it.
+    ASSERT_EQ(dev_->CreateVertexBuffer(5 * sizeof(V), gfx::kVertexXyz | gfx::kVertexDiffuse, &vb), gfx::Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(sizeof idx, &ib), gfx::Result::Ok);
+    auto fill = [&](int first, int count) {
+        void* data = nullptr;
+        ASSERT_EQ(dev_->LockBuffer(vb, (first + 1) * int(sizeof(V)), count * int(sizeof(V)), &data, 0), gfx::Result::Ok);
+        std::memcpy(data, &corners[static_cast<size_t>(first)], static_cast<size_t>(count) * sizeof(V));
+        dev_->UnlockBuffer(vb);
+    };
+    fill(0, 4);
+    void* data = nullptr;
+    ASSERT_EQ(dev_->LockBuffer(ib, 0, 0, &data, gfx::kLockDiscard), gfx::Result::Ok);
+    std::memcpy(data, idx, sizeof idx);
+    dev_->UnlockBuffer(ib);
+    auto fromBuffers = [&] {
+        dev_->SetStreamSource(vb, sizeof(V));
+        dev_->SetIndices(ib, 1);
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(gfx::Primitive::TriangleList, 0, 4, 0, 2), gfx::Result::Ok);
+    };
+    states();
+    const std::vector<uint32_t> expected = frame(fromMemory);
+    EXPECT_EQ(expected[32 * 64 + 32] & 0xFFFFFF, At(32, 32));
+    EXPECT_NE(expected[32 * 64 + 32] & 0xFFFFFF, 0u);  // the fan covers the centre
+    EXPECT_EQ(frame(fromBuffers), expected);
+    // Interleaved with memory draws, and again after one corner moved.
+    EXPECT_EQ(frame([&] { fromMemory(); fromBuffers(); }), expected);
+    corners[2].x = 0.1f;
+    corners[2].c = 0xFF00FFFFu;
+    fill(2, 1);
+    std::vector<uint32_t> moved = frame(fromMemory);
+    EXPECT_NE(moved, expected);
+    EXPECT_EQ(frame(fromBuffers), moved);
+    // Refilled again and again, as skinned or effect vertices are.
+    for (int step = 1; step <= 3; ++step) {
+        corners[3].y = 0.6f - 0.3f * static_cast<float>(step);
+        fill(3, 1);
+        const std::vector<uint32_t> now = frame(fromMemory);
+        EXPECT_NE(now, moved);
+        EXPECT_EQ(frame(fromBuffers), now) << step;
+        moved = now;
+    }
+
+    dev_->ForceDeviceLoss();
+    EXPECT_EQ(dev_->TestCooperativeLevel(), gfx::Result::DeviceLost);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), gfx::Result::DeviceNotReset);
+    ASSERT_EQ(dev_->Reset(Params(64, 64)), gfx::Result::Ok);
+    states();
+    EXPECT_EQ(frame(fromBuffers), moved);
+    EXPECT_EQ(dev_->Stats().liveBuffers, 2);
+    EXPECT_EQ(dev_->ReleaseBuffer(vb), gfx::Result::Ok);
+    EXPECT_EQ(dev_->ReleaseBuffer(ib), gfx::Result::Ok);
+    EXPECT_EQ(dev_->Stats().liveBuffers, 0);
+    // Memory draws still work with the released buffers' names gone.
+    EXPECT_EQ(frame(fromMemory), frame(fromMemory));
+}
 
 TEST_F(GlDeviceTest, DebugTextDrawsItsGlyphsAndLeavesStatesAlone) {
     dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);

@@ -5,6 +5,7 @@
 #include "engine/core/render_view.h"
 #include "engine/files/pack_writer.h"
 #include "engine/image2d/image_encode.h"
+#include "engine/render/batch_list.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
 #include "engine/render/scene_renderer.h"
@@ -162,6 +163,66 @@ TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSi
     // The side facing the light (screen left) is brighter than the other.
     EXPECT_GT(Brightness(at(int(l[0]) + 6, cy)), Brightness(at(int(r[0]) - 6, cy)) + 60);
     EXPECT_GE(LastSceneRenderStats().nodes, 1);
+}
+
+// A mesh goes to the device's buffers once; an edit of its vertices in
+// place reaches the picture (the same pixels as a mesh built with the edit);
+// its buffers go back when the node goes.
+TEST_F(SceneRenderTest, MeshBuffersAreMadeOnceFollowVertexEditsAndGoWithTheirNode) {
+    LookAlongY(200);
+    view_->SetClearColor(0, 0, 0);
+    const int before = device_->device->Stats().liveBuffers;
+    const int material = Material(1, 1, 1);
+    ModelObject box = FixtureBox(40, 40, 40, nullptr);
+    SceneNodeHandle node = Add(box, material);
+    const std::vector<uint32_t> first = Frame();
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);  // vertices and indices
+    EXPECT_EQ(Frame(), first);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);
+    // Stretch the box sideways through the part's own vertex array.
+    auto* vertices = static_cast<float*>(const_cast<void*>(node.GetMeshPartInfo(0)));
+    ASSERT_NE(vertices, nullptr);
+    for (int i = 0; i < box.vertexCount; ++i) vertices[i * 8] *= 2.0f;
+    node.SetPartFlags(0x2);  // positions changed
+    const std::vector<uint32_t> stretched = Frame();
+    EXPECT_NE(stretched, first);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before + 2);
+    ASSERT_EQ(scene_.DestroyNode(node.Get()), 1);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before);
+    for (int i = 0; i < box.vertexCount; ++i) box.vertices[static_cast<size_t>(i) * 8] *= 2.0f;
+    SceneNodeHandle again = Add(box, material);
+    EXPECT_EQ(Frame(), stretched);
+    ASSERT_EQ(scene_.DestroyNode(again.Get()), 1);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, before);
+}
+
+// Buffer names a batch took from an earlier device (one made again after a
+// display change gets the same renderer index) are neither released on nor
+// drawn from the device of now: the batch makes its own anew.
+TEST_F(SceneRenderTest, BatchesNeverUseBufferNamesOfAnEarlierDevice) {
+    LookAlongY(200);
+    view_->SetClearColor(0, 0, 0);
+    SceneNodeHandle node = Add(FixtureBox(40, 40, 40, nullptr), Material(1, 1, 1));
+    const std::vector<uint32_t> first = Frame();
+    BatchList* list = LookupBatchList(LookupSceneNode(node.Get())->GetRenderGeometry());
+    ASSERT_NE(list, nullptr);
+    RenderBatch* batch = nullptr;
+    for (auto& slot : list->slots)
+        if (slot != nullptr) batch = slot.get();
+    ASSERT_NE(batch, nullptr);
+    const BatchBuffers held = batch->buffers;
+    ASSERT_NE(held.vertices, 0u);
+    // As if the names came from the device that had this index before.
+    batch->buffers.serial = device_->serial + 100;
+    const int live = device_->device->Stats().liveBuffers;
+    EXPECT_EQ(Frame(), first);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, live + 2);  // its own, made anew
+    EXPECT_NE(batch->buffers.vertices, held.vertices);
+    // The earlier names were left alone, and are still this device's own.
+    EXPECT_EQ(device_->device->ReleaseBuffer(held.vertices), plat::gfx::Result::Ok);
+    EXPECT_EQ(device_->device->ReleaseBuffer(held.indices), plat::gfx::Result::Ok);
+    ASSERT_EQ(scene_.DestroyNode(node.Get()), 1);
+    EXPECT_EQ(device_->device->Stats().liveBuffers, live - 2);
 }
 
 TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
