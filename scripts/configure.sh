@@ -12,7 +12,9 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 args=(-S "$root" -B "$build" -G Ninja)
-sanitizer_flags="-gline-tables-only -O1"
+# Without optimisation: the sanitizer builds compile in half the time, and
+# their suites run longer by less than that saves.
+sanitizer_flags="-gline-tables-only -O0"
 case "$kind" in
   release)
     args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
