@@ -12,21 +12,23 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 args=(-S "$root" -B "$build" -G Ninja)
-# Without optimisation: the sanitizer builds compile in half the time, and
-# their suites run longer by less than that saves.
-sanitizer_flags="-gline-tables-only -O0"
+# The ThreadSanitizer build is compiled without optimisation (half the
+# compile time; its few tests barely feel it); the AddressSanitizer build
+# keeps -O1, without which its whole suite runs longer than the compile saves.
+asan_flags="-gline-tables-only -O1"
+tsan_flags="-gline-tables-only -O0"
 case "$kind" in
   release)
     args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
     ;;
   asan)
     args+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-           "-DCMAKE_C_FLAGS_DEBUG=$sanitizer_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$sanitizer_flags"
+           "-DCMAKE_C_FLAGS_DEBUG=$asan_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$asan_flags"
            -DVH_SANITIZE=ON -DVH_FUZZ=ON -DVH_TESTS=ON -DVH_BENCH=OFF)
     ;;
   tsan)
     args+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-           "-DCMAKE_C_FLAGS_DEBUG=$sanitizer_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$sanitizer_flags"
+           "-DCMAKE_C_FLAGS_DEBUG=$tsan_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$tsan_flags"
            -DVH_TSAN=ON -DVH_FUZZ=OFF -DVH_TESTS=ON -DVH_BENCH=OFF)
     ;;
   *)

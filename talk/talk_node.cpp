@@ -18,6 +18,18 @@ void TalkNode::Dump() {
     DumpChildren();
 }
 
+// A file may nest lists thousands deep (up to the parser's own limit): the
+// tree is freed from a work list, so its depth never becomes stack depth.
+TalkNode::~TalkNode() {
+    std::vector<std::unique_ptr<TalkNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<TalkNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->children) pending.push_back(std::move(child));
+        node->children.clear();
+    }
+}
+
 int TalkNode::AddChild(std::unique_ptr<TalkNode> child) {
     child->indexInParent = childCount;
     children.push_back(std::move(child));

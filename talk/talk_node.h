@@ -37,7 +37,7 @@ extern const char kTalkPlayerSpeaker[];
 class TalkNode {
 public:
     TalkNode() = default;
-    virtual ~TalkNode() = default;
+    virtual ~TalkNode();
     TalkNode(const TalkNode&) = delete;
     TalkNode& operator=(const TalkNode&) = delete;
 

@@ -3,9 +3,11 @@
 #include <platform/sys.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "talk/talk_file_path.h"
+#include "talk/talk_node.h"
 #include "talk/talk_parse.h"
 #include "tests/talk/talk_recorder.h"
 #include "tests/talk/talk_test_util.h"
@@ -321,6 +323,18 @@ TEST(TalkLoad, ParserStackLimitFailsTheLoad) {
     EXPECT_EQ(LoadString(&doc, deep), 0);
     ASSERT_FALSE(doc.errors.empty());
     EXPECT_EQ(doc.errors.back(), "internal error");
+}
+
+// Far deeper than any stack holds frames for: freeing it must not recurse.
+TEST(TalkLoad, ADeepTreeIsFreedWithoutRecursion) {
+    auto root = std::make_unique<TalkSequenceList>();
+    TalkNode* tip = root.get();
+    for (int i = 0; i < 500000; ++i) {
+        tip->AddChild(std::make_unique<TalkSequenceList>());
+        tip = tip->children.back().get();
+    }
+    root.reset();
+    SUCCEED();
 }
 
 TEST(TalkLoad, ReportErrorCutsLongMessages) {
