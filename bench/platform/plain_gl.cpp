@@ -27,7 +27,8 @@ double MeasureQuads(int quads, int frames, bool callPerQuad) {
     }
     SDL_GL_SetSwapInterval(0);
     std::vector<uint32_t> texels(64 * 64);
-    for (int i = 0; i < 64 * 64; ++i) texels[static_cast<size_t>(i)] = ((i / 64 + i % 64) & 8) ? 0xFFFFFFFFu : 0xFF2040C0u;
+    for (int i = 0; i < 64 * 64; ++i)
+        texels[static_cast<size_t>(i)] = ((i / 64 + i % 64) & 8) ? 0xFFFFFFFFu : 0xFF2040C0u;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -82,8 +83,8 @@ double MeasureQuads(int quads, int frames, bool callPerQuad) {
         SDL_GL_SwapWindow(window);
     }
     glFinish();
-    const double seconds =
-        static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &colour);
@@ -101,9 +102,11 @@ void RedrawRegions(const PlainTexture& pt, int frame, GLuint texture, std::vecto
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pt.width);
     for (size_t r = 0; r < pt.regions.size(); ++r) {
         const PlainRegion& g = pt.regions[r];
-        uint32_t* first = texels->data() + static_cast<size_t>(g.y) * static_cast<size_t>(pt.width) + static_cast<size_t>(g.x);
+        uint32_t* first = texels->data() + static_cast<size_t>(g.y) * static_cast<size_t>(pt.width) +
+                          static_cast<size_t>(g.x);
         pt.redraw(frame, r, first, pt.width);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        first);
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
@@ -157,8 +160,10 @@ double MeasureWork(const PlainQuadsWork& work, int frames, double* threadSeconds
     for (const PlainQuad& q : work.quads) {
         if (q.texture < 0 || static_cast<size_t>(q.texture) >= textureCount) continue;
         const size_t t = static_cast<size_t>(q.texture);
-        if (runs.empty() || runs.back().texture != t) runs.push_back(Run{t, static_cast<GLint>(vertices.size()), 0});
-        const float tw = static_cast<float>(work.textures[t].width), th = static_cast<float>(work.textures[t].height);
+        if (runs.empty() || runs.back().texture != t)
+            runs.push_back(Run{t, static_cast<GLint>(vertices.size()), 0});
+        const float tw = static_cast<float>(work.textures[t].width),
+                    th = static_cast<float>(work.textures[t].height);
         const float u0 = static_cast<float>(q.u) / tw, v0 = static_cast<float>(q.v) / th;
         const float u1 = u0 + q.width / tw, v1 = v0 + q.height / th;
         const float x0 = q.x, y0 = q.y, x1 = q.x + q.width, y1 = q.y + q.height;
@@ -222,14 +227,14 @@ double MeasureWork(const PlainQuadsWork& work, int frames, double* threadSeconds
         if (work.offscreen) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, work.width, work.height, 0, work.height, work.width, 0, GL_COLOR_BUFFER_BIT,
-                              GL_LINEAR);
+            glBlitFramebuffer(0, 0, work.width, work.height, 0, work.height, work.width, 0,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
         }
         SDL_GL_SwapWindow(window);
     }
     glFinish();
-    const double seconds =
-        static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
     if (threadSeconds) *threadSeconds = (ThreadSeconds() - cpuStart) / frames;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (fbo) glDeleteFramebuffers(1, &fbo);
