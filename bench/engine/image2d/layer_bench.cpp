@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/platform/plain_gl.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
@@ -87,16 +88,16 @@ struct LayerRun {
     double threadSeconds = 0;  // main-thread processor time per frame
     double drawsPerFrame = 0;
     double uploadsPerFrame = 0;
-    plat::gfx::PlainQuadsWork work;  // the same quads for the plain loop
+    bench::PlainQuadsWork work;  // the same quads for the plain loop
     std::shared_ptr<PlainText> text;  // what its text textures draw
 };
 
 // What the layer drew, as plain quads: every tile of every visible image in
 // draw order, with its texture and its texels there. The text lines' tiles
 // become regions their texture draws again every frame.
-plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size_t>& refreshed,
+bench::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size_t>& refreshed,
                                        const std::shared_ptr<PlainText>& text) {
-    plat::gfx::PlainQuadsWork work;
+    bench::PlainQuadsWork work;
     work.width = kWidth;
     work.height = kHeight;
     std::map<uint32_t, int> textureIndex;
@@ -108,13 +109,13 @@ plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, 
             if (!tile.texture) continue;
             auto [it, added] = textureIndex.emplace(tile.texture, static_cast<int>(work.textures.size()));
             if (added) {
-                plat::gfx::PlainTexture t;
+                bench::PlainTexture t;
                 t.width = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[2];
                 t.height = tile.atlasX >= 0 ? kAtlasSize : tile.textureRect[3];
                 work.textures.push_back(t);
             }
             if (auto line = refreshed.find(image); line != refreshed.end()) {
-                plat::gfx::PlainTexture& t = work.textures[static_cast<size_t>(it->second)];
+                bench::PlainTexture& t = work.textures[static_cast<size_t>(it->second)];
                 t.refresh = true;
                 t.regions.push_back({std::max(0, tile.atlasX), std::max(0, tile.atlasY), tile.textureRect[2],
                                      tile.textureRect[3]});
@@ -125,7 +126,7 @@ plat::gfx::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, 
                     RedrawLine(*text, p.line, frame, texels, pitch, p.width, p.height);
                 };
             }
-            plat::gfx::PlainQuad q;
+            bench::PlainQuad q;
             q.x = static_cast<float>(image->screen.left + tile.column * kImageTileSize);
             q.y = static_cast<float>(image->screen.top + tile.row * kImageTileSize);
             q.width = static_cast<float>(tile.textureRect[2]);
@@ -194,7 +195,7 @@ LayerRun MeasureLayer(int frames, bool withText) {
             run.text->font.SetFace(kDefaultFace);
             run.work = DescribeWork(LookupLayer2D(layer.Get()), lineImages, run.text);
             before = device->device->Stats();
-            cpuStart = plat::gfx::ThreadSeconds();
+            cpuStart = bench::ThreadSeconds();
             start = Seconds();
         }
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -207,7 +208,7 @@ LayerRun MeasureLayer(int frames, bool withText) {
         root->Present();
     }
     const double seconds = Seconds() - start;
-    run.threadSeconds = (plat::gfx::ThreadSeconds() - cpuStart) / frames;
+    run.threadSeconds = (bench::ThreadSeconds() - cpuStart) / frames;
     const plat::gfx::DeviceStats& after = device->device->Stats();
     run.framesPerSecond = seconds > 0 ? frames / seconds : 0;
     run.drawsPerFrame = static_cast<double>(after.drawCalls - before.drawCalls) / frames;
@@ -231,7 +232,7 @@ bool Compare(const char* name, int frames, bool withText) {
         LayerRun run = MeasureLayer(frames, withText);
         if (run.framesPerSecond <= 0) return false;
         double cpu = 0;
-        const double plain = plat::gfx::MeasurePlainGlWork(run.work, frames, &cpu);
+        const double plain = bench::MeasurePlainGlWork(run.work, frames, &cpu);
         if (plain <= 0) return false;
         plainFps.push_back(plain);
         plainCpu.push_back(cpu);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/platform/plain_gl.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
         std::vector<double> devices, plains;
         for (int round = 0; round < kRounds; ++round) {
             devices.push_back(MeasureDevice(frames, perQuad));
-            plains.push_back(gfx::MeasurePlainGlQuads(kQuads, frames, perQuad));
+            plains.push_back(bench::MeasurePlainGlQuads(kQuads, frames, perQuad));
         }
         const double device = Median(devices), plain = Median(plains);
         if (device <= 0 || plain <= 0) {
