@@ -15,17 +15,32 @@ namespace {
 using plat::gfx::detail::CreateColourDepthFramebuffer;
 using plat::gfx::detail::PinDriverLibraries;
 
-double MeasureQuads(int quads, int frames, bool callPerQuad) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return 0;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        SDL_DestroyWindow(window);
-        return 0;
+// A hidden window with a compatibility context, swapping without waiting;
+// both go (and the driver stays pinned) when the loop's scope ends.
+struct PlainWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+
+    bool Open(int width, int height) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        window = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context) return false;
+        SDL_GL_SetSwapInterval(0);
+        return true;
     }
-    SDL_GL_SetSwapInterval(0);
+    ~PlainWindow() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (context) PinDriverLibraries();
+    }
+};
+
+double MeasureQuads(int quads, int frames, bool callPerQuad) {
+    PlainWindow plain;
+    if (!plain.Open(640, 480)) return 0;
     std::vector<uint32_t> texels(64 * 64);
     for (int i = 0; i < 64 * 64; ++i)
         texels[static_cast<size_t>(i)] = ((i / 64 + i % 64) & 8) ? 0xFFFFFFFFu : 0xFF2040C0u;
@@ -80,7 +95,7 @@ double MeasureQuads(int quads, int frames, bool callPerQuad) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, 640, 480, 0, 480, 640, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(plain.window);
     }
     glFinish();
     const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
@@ -90,9 +105,6 @@ double MeasureQuads(int quads, int frames, bool callPerQuad) {
     glDeleteRenderbuffers(1, &colour);
     glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &texture);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    PinDriverLibraries();
     return seconds > 0 ? frames / seconds : 0;
 }
 
@@ -112,17 +124,8 @@ void RedrawRegions(const PlainTexture& pt, int frame, GLuint texture, std::vecto
 }
 
 double MeasureWork(const PlainQuadsWork& work, int frames, double* threadSeconds) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, work.width, work.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return 0;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        SDL_DestroyWindow(window);
-        return 0;
-    }
-    SDL_GL_SetSwapInterval(0);
+    PlainWindow plain;
+    if (!plain.Open(work.width, work.height)) return 0;
     const size_t textureCount = work.textures.size();
     std::vector<GLuint> textures(textureCount);
     if (textureCount) glGenTextures(static_cast<GLsizei>(textureCount), textures.data());
@@ -230,7 +233,7 @@ double MeasureWork(const PlainQuadsWork& work, int frames, double* threadSeconds
             glBlitFramebuffer(0, 0, work.width, work.height, 0, work.height, work.width, 0,
                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
         }
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(plain.window);
     }
     glFinish();
     const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
@@ -241,9 +244,6 @@ double MeasureWork(const PlainQuadsWork& work, int frames, double* threadSeconds
     if (colour) glDeleteRenderbuffers(1, &colour);
     if (depth) glDeleteRenderbuffers(1, &depth);
     if (textureCount) glDeleteTextures(static_cast<GLsizei>(textureCount), textures.data());
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    PinDriverLibraries();
     return seconds > 0 ? frames / seconds : 0;
 }
 
