@@ -21,6 +21,21 @@ constexpr float kClosedEpsilon = 1e-4f;
 constexpr int kTailFloats = 9;
 constexpr int kTailTip = 2;
 constexpr float kTailUv[3][2] = {{0.005f, 0.9f}, {0.9f, 0.9f}, {0.5f, 0.05f}};
+
+// The tail's three screen-space vertices at `points`: x, y, z, rhw, white,
+// then the tail picture's texture coordinates.
+void FillTailVertices(const float points[3][2], float v[3 * kTailFloats]) {
+    for (int i = 0; i < 3; ++i) {
+        float* out = v + i * kTailFloats;
+        out[0] = points[i][0];
+        out[1] = points[i][1];
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        out[4] = out[5] = out[6] = 1.0f;
+        out[7] = kTailUv[i][0];
+        out[8] = kTailUv[i][1];
+    }
+}
 constexpr int kRenderOptionAlphaTest = 5;
 
 Image2DHandle Image(uint32_t h) {
@@ -392,17 +407,8 @@ void TextBalloon::UpdateTail() {
 
 void TextBalloon::WriteTailVertices() const {
     if (tailNode == 0) return;
-    float v[3 * kTailFloats] = {};
-    for (int i = 0; i < 3; ++i) {
-        float* out = v + i * kTailFloats;
-        out[0] = tail[i][0];
-        out[1] = tail[i][1];
-        out[2] = 0.0f;
-        out[3] = 1.0f;
-        out[4] = out[5] = out[6] = 1.0f;
-        out[7] = kTailUv[i][0];
-        out[8] = kTailUv[i][1];
-    }
+    float v[3 * kTailFloats];
+    FillTailVertices(tail, v);
     SceneNodeHandle(tailNode).SetMeshPartVertices(0, 3, v);
 }
 
@@ -492,14 +498,9 @@ void TextBalloonManager::CreateTailNode() {
     SceneGraphHandle scene(sceneGraph_);
     tailNode_ = scene.CreateGroupNode(0);
     if (tailNode_ == 0) return;
-    float v[3 * kTailFloats] = {};
-    for (int i = 0; i < 3; ++i) {
-        float* out = v + i * kTailFloats;
-        out[3] = 1.0f;
-        out[4] = out[5] = out[6] = 1.0f;
-        out[7] = kTailUv[i][0];
-        out[8] = kTailUv[i][1];
-    }
+    const float origin[3][2] = {};
+    float v[3 * kTailFloats];
+    FillTailVertices(origin, v);
     // Both sides: the tip lies left or right of the base, which turns the
     // triangle's winding over.
     MeshFace face;
