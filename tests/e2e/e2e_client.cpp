@@ -791,12 +791,17 @@ class Driver {
                 if (g_world->state != kStatePlay && g_world->state != kStateTalk) return false;  // loading
                 if (TalkInTheWay()) return false;
                 // Round the guard and its talk volume: to the portal's west
-                // side first, then in.
-                if (memo_ == 0 && SteerTowards(kPortalSide, 30.0f)) return false;
-                if (memo_ == 0) memo_ = 2;
+                // side first, then in. The shared walk steps aside when the
+                // guard or a wall holds the player where it is: a talk met
+                // on the way can leave it pressed against either.
+                if (memo_ == 0 && WalkTowards(kPortalSide, 30.0f)) return false;
+                if (memo_ == 0) {
+                    memo_ = 2;
+                    walk_.Reset();
+                }
                 const uint32_t now = GameMs();
                 if (memo_ == 2) {
-                    if (SteerTowards(kPortal, 5.0f)) return false;
+                    if (WalkTowards(kPortal, 5.0f)) return false;
                     // Inside: the trigger takes the step in; should it have
                     // missed it, step out and in again.
                     memo_ = 3;
@@ -807,7 +812,10 @@ class Driver {
                     if (now - insideAt_ > 3000) memo_ = 4;
                     return false;
                 }
-                if (!SteerTowards(kPortalSide, 30.0f)) memo_ = 2;
+                if (!WalkTowards(kPortalSide, 30.0f)) {
+                    memo_ = 2;
+                    walk_.Reset();
+                }
                 return false;
             });
             add("at the gate", 10, [this] {
@@ -1312,12 +1320,28 @@ class Driver {
             }
             if (!Standing(*p)) return false;
             memo_ = 1;
+            magicPressAt_ = GameMs();
             Tap(Command(GameWorld::kCmdAction));
             return false;
         }
         if (memo_ == 1) {
             const MagicProjectile* f = FlyingMagic();
-            if (f == nullptr) return false;
+            if (f == nullptr) {
+                // Standing again two seconds of game time after the press
+                // with nothing in flight: the press started no cast (taken
+                // by something near, or read while the player was still
+                // busy), so it is made again, a few times at most.
+                if (GameMs() - magicPressAt_ < 2000 || !Standing(*p)) return false;
+                if (++magicPresses_ > 3) {
+                    Fail("three presses of the action key launched no magic");
+                    return false;
+                }
+                Log("magic", ("no magic after the press (player action " + std::to_string(p->action) +
+                              ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
+                                 .c_str());
+                memo_ = 0;
+                return false;
+            }
             std::copy(f->position, f->position + 3, moveFrom_);
             memo_ = 2;
             return false;
@@ -1766,7 +1790,8 @@ class Driver {
     float moveFrom_[3] = {};
     float jumpTop_ = 0.0f;
     WeaponLook worn_;
-    int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1;
+    int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1, magicPresses_ = 0;
+    uint32_t magicPressAt_ = 0;
     float magicFlown_ = 0.0f;
     // The staff step.
     int staffIcon_ = 0;
