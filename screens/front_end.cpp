@@ -27,7 +27,6 @@
 #include "screens/ingame/screen_world.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/menu_scene.h"
-#include "ui/ime_text_input.h"
 #include "ui/list_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"

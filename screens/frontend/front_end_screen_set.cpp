@@ -3,8 +3,8 @@
 #include "screens/frontend/front_end_screen_set.h"
 
 #include "game/world/game_database.h"
-#include "screens/ingame/screen_world.h"
 #include "screens/front_end.h"
+#include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ui_manager.h"

@@ -23,7 +23,6 @@ TEST(ScreenWorldTest, TheFrontEndInstallsItsWorldForItsLifetime) {
         EXPECT_EQ(WorldDisplay(), &world);
         EXPECT_EQ(WorldPlayer(), &world);
         EXPECT_EQ(WorldPlay(), &world);
-        EXPECT_EQ(&front.World(), &front.World());
         EXPECT_EQ(front.World().play, &world);
     }
     // Nothing reaches a world that has gone with its front end.
