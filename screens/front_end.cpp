@@ -12,7 +12,6 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "game/world/game_database.h"
-#include "game/world/game_world.h"
 #include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -25,9 +24,9 @@
 #include "screens/mission_notes.h"
 #include "screens/save_slots.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/menu_scene.h"
-#include "ui/ime_text_input.h"
 #include "ui/list_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -43,7 +42,7 @@ constexpr uint8_t kOffered[8][7] = {
 };
 
 int ScreenWidth() {
-    return g_world != nullptr ? g_world->width : 800;
+    return WorldDisplay() != nullptr ? WorldDisplay()->ScreenWidth() : 800;
 }
 
 DisplayMode ModeForWidth(int width) {
@@ -86,12 +85,17 @@ const char* MenuSceneFile(int resolution) {
 FrontEnd::RecordHooks::RecordHooks(FrontEnd* f)
     : front(f),
       data(
-          f->icons.get(), nullptr, [] { return g_world != nullptr ? g_world->localStats : nullptr; },
+          f->icons.get(), nullptr, [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
           // Script globals live on the game server.
           [](int32_t n) { return static_cast<int32_t>(GetWorldLinkHooks().QueryGlobal(n)); }) {}
 
-FrontEnd::FrontEnd() : icons(std::make_unique<ItemIconTable>()), context_(std::make_unique<FrontEndContext>(this)),
-      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)) {}
+FrontEnd::FrontEnd() : FrontEnd(ScreenWorld{}) {}
+
+FrontEnd::FrontEnd(const ScreenWorld& world)
+    : icons(std::make_unique<ItemIconTable>()), world_(world), context_(std::make_unique<FrontEndContext>(this)),
+      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)) {
+    SetCurrentScreenWorld(this, world_);
+}
 
 namespace {
 
@@ -106,6 +110,7 @@ void ShowJobDescriptionHook() {
 }  // namespace
 
 FrontEnd::~FrontEnd() {
+    if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, ScreenWorld{});
     if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
     if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
     DestroyPreviewCharacter();
@@ -114,7 +119,7 @@ FrontEnd::~FrontEnd() {
 void FrontEnd::Init(uint32_t mainLayer) {
     active = 1;
     uiLayer = mainLayer;
-    rootHandle = g_world != nullptr ? g_world->rootHandle : 0;
+    rootHandle = world_.display != nullptr ? world_.display->RootHandle() : 0;
     loadViewAspect = creationViewAspect = 1.0f;
     loadPreviewCountdown = creationPreviewCountdown = 0;
     loadPreviewOn = creationPreviewOn = 0;
@@ -141,7 +146,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
             break;
     }
     UiSetTextColor(0xFFFFFF);
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const GameDatabase* db = world_.display != nullptr ? world_.display->Database() : nullptr;
     icons->SetDatabase(db);
     icons->SetDisplay(cellSize, iconPrefix);
     GameSaveSlots().SetDatabase(db);
@@ -205,7 +210,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     UiSetDisplayMode(mode);
     TheFrontEndScreenSet().CreateAll(mode);
 
-    const int resolution = g_world != nullptr ? g_world->Settings().resolution : 2;
+    const int resolution = world_.display != nullptr ? world_.display->Resolution() : 2;
     menuScene.reset();
     menuSceneLoaded = 0;
     if (root != 0) {
@@ -247,7 +252,11 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
             if (menuScene) camera = menuScene->camera;
         }
     }
-    if (g_world != nullptr) MenuSettingsScreen::SetSliders(g_world->gamma, g_world->music, g_world->sound);
+    if (world_.display != nullptr) {
+        int gamma = 0, music = 0, sound = 0;
+        world_.display->GammaAndVolumes(&gamma, &music, &sound);
+        MenuSettingsScreen::SetSliders(gamma, music, sound);
+    }
     UpdateMainMenuButtons();
     UiSetListKeyLayout(0);
     return 1;
@@ -297,7 +306,11 @@ void FrontEnd::CreateGameScreens() {
     icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     for (int panel = 1; panel <= 3; ++panel) gameScreens_->ShowPartyPanel(panel, 0);
-    if (g_world != nullptr) gameScreens_->SetSettingsSliders(g_world->gamma, g_world->music, g_world->sound);
+    if (world_.display != nullptr) {
+        int gamma = 0, music = 0, sound = 0;
+        world_.display->GammaAndVolumes(&gamma, &music, &sound);
+        gameScreens_->SetSettingsSliders(gamma, music, sound);
+    }
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
     if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
@@ -501,8 +514,9 @@ void FrontEnd::UpdatePreviewMotion(float steps) {
 // ---------------------------------------------------------------- wrappers
 
 void FrontEnd::RefreshPlayerStatus() {
-    if (g_world == nullptr || g_world->localStats == nullptr || !gameScreens_) return;
-    ActorStats& s = *g_world->localStats;
+    ActorStats* local = world_.player != nullptr ? world_.player->LocalStats() : nullptr;
+    if (local == nullptr || !gameScreens_) return;
+    ActorStats& s = *local;
     char text[64];
     auto put = [&](int id) { gameScreens_->SetCharacterText(id, text); };
     auto word = [&](int id) { return s.GetAttr(id); };
@@ -531,7 +545,7 @@ void FrontEnd::RefreshPlayerStatus() {
     for (int slot = 0; slot < 2; ++slot) {
         const ItemSlot item = s.Equipment(set >= 0 && set < ActorStats::kEquipmentSets ? set : 0, slot);
         if (item.type == 0) continue;
-        const ItemRecord record = GetItemRecord(g_world->Database(), item.type, item.id);
+        const ItemRecord record = GetItemRecord(world_.display != nullptr ? world_.display->Database() : nullptr, item.type, item.id);
         low -= record.Num(27);
         high -= record.Num(29);
     }
@@ -605,15 +619,7 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
 }
 
 void FrontEnd::SetChatLineEnabled(int flag) {
-    if (g_world == nullptr) return;
-    g_world->menuTyping = flag ? 1 : 0;
-    ImeTextInput* input = g_world->Input();
-    if (input == nullptr) return;
-    if (flag) {
-        input->OpenLine();
-    } else {
-        input->ClearAndHide();
-    }
+    if (world_.display != nullptr) world_.display->SetMenuChatLine(flag ? 1 : 0);
 }
 
 void FrontEnd::ApplyMenuSettingsSliders() {
@@ -622,9 +628,9 @@ void FrontEnd::ApplyMenuSettingsSliders() {
 
 void FrontEnd::UpdateMainMenuButtons() {
     const UiHandle root = g_frontEndHandles.mainMenuRoot;
-    if (!root || g_world == nullptr) return;
+    if (!root || world_.play == nullptr) return;
     for (int k = 0; k < 3; ++k) {
         const UiHandle plate = UiFindChild(root, 10004 + k);
-        if (plate) UiSendMessage(plate, UiMsgEnable, g_world->limits[1 + k] != 0 ? 1 : 0, 0);
+        if (plate) UiSendMessage(plate, UiMsgEnable, world_.play->Limit(1 + k) != 0 ? 1 : 0, 0);
     }
 }

@@ -13,6 +13,7 @@
 #include "screens/front_end_data_hooks.h"
 #include "screens/front_end_hooks.h"
 #include "screens/frontend/front_end_screen_set.h"
+#include "screens/ingame/screen_world.h"
 
 class FrontEndContext;
 class FrontEndSaveSlotServices;
@@ -54,7 +55,11 @@ class FrontEnd {
   public:
     static constexpr int kIconRecords = 300;
 
+    // Without a world (the screens then see none).
     FrontEnd();
+    // Over the views of the world that creates it; they become the screens'
+    // world until this front end goes.
+    explicit FrontEnd(const ScreenWorld& world);
     ~FrontEnd();
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
@@ -104,6 +109,7 @@ class FrontEnd {
     void ShowHudStatusIcon(int panel, int status);
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
+    const ScreenWorld& World() const { return world_; }
     void UpdateMainMenuButtons();
 
     // ---- state (public: the screens and the world read and write it)
@@ -188,6 +194,7 @@ class FrontEnd {
     int StepPreview(bool face, int direction);
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
+    ScreenWorld world_;
     std::unique_ptr<GameScreenSet> gameScreens_;
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;

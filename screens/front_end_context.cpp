@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "game/world/game_database.h"
-#include "game/world/game_world.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
 #include "screens/frontend/character_creation.h"
@@ -16,17 +15,22 @@
 #include "screens/frontend/menu_settings_screen.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/frontend/lobby_screen.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/save_slots.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
 FrontEnd* Front() {
-    return g_world != nullptr ? g_world->Front() : nullptr;
+    return CurrentFrontEnd();
 }
 
 int ScreenWidth() {
-    return g_world != nullptr ? g_world->width : 800;
+    return WorldDisplay() != nullptr ? WorldDisplay()->ScreenWidth() : 800;
+}
+
+const GameDatabase* Db() {
+    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
 }
 
 }  // namespace
@@ -314,21 +318,21 @@ void FrontEndContext::SetPlayerName(const char* name) {
 // ---------------------------------------------------------------- the world
 
 void FrontEndContext::ShowNotice(int stringId) {
-    if (g_world != nullptr) g_world->ShowNoticeString(stringId);
+    if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(stringId);
 }
 void FrontEndContext::ShowNoticeText(const char* text) {
-    if (g_world != nullptr && text != nullptr) g_world->ShowNoticeText(text);
+    if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
 }
 void FrontEndContext::RequestQuit() {
-    if (g_world != nullptr) g_world->RequestQuit();
+    if (WorldPlay() != nullptr) WorldPlay()->RequestQuit();
 }
 int FrontEndContext::SaveLimit(int gameKind) {
-    if (g_world == nullptr || gameKind < 1 || gameKind > 3) return 0;
-    return g_world->limits[3 + gameKind];
+    if (WorldPlay() == nullptr || gameKind < 1 || gameKind > 3) return 0;
+    return WorldPlay()->Limit(3 + gameKind);
 }
 const char* FrontEndContext::LevelName(int n) {
-    if (g_world == nullptr || g_world->Database() == nullptr) return nullptr;
-    const GameDatabase::LevelEntry* level = g_world->Database()->Level(n);
+    if (Db() == nullptr) return nullptr;
+    const GameDatabase::LevelEntry* level = Db()->Level(n);
     return level != nullptr ? level->name : nullptr;
 }
 void FrontEndContext::HostChapterGame(int chapter) {
@@ -341,20 +345,20 @@ bool FrontEndContext::HostGame(const GameCreateOptions& options, int level, std:
     if (link.Installed()) return link.HostGame(options, level, failure);
     // Without the game link there is no server to host on.
     if (failure != nullptr) {
-        const char* text = g_world != nullptr && g_world->Database() != nullptr ? g_world->Database()->GetString(58) : nullptr;
+        const char* text = Db() != nullptr ? Db()->GetString(58) : nullptr;
         *failure = text != nullptr ? text : "No network game can be hosted.";
     }
     return false;
 }
 void FrontEndContext::SetRaceVariable(int n, int value) {
     // No game mode exists yet in the menu; the variables wait for the level.
-    if (g_world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) g_world->raceVars[n] = value;
+    if (WorldPlay() != nullptr) WorldPlay()->SetRaceVariable(n, value);
 }
 void FrontEndContext::SetGammaAndVolumes(int gamma, int music, int sound) {
-    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
+    if (WorldDisplay() != nullptr) WorldDisplay()->SetGammaAndVolumes(gamma, music, sound);
 }
 float FrontEndContext::SoundVolume() {
-    return g_world != nullptr ? g_world->soundVolume : 1.0f;
+    return WorldDisplay() != nullptr ? WorldDisplay()->SoundVolume() : 1.0f;
 }
 void FrontEndContext::SetChatLineEnabled(int on) {
     front_->SetChatLineEnabled(on);

@@ -1,17 +1,17 @@
 #include "screens/front_end_net_services.h"
 
 #include "game/world/game_database.h"
-#include "game/world/game_world.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/lobby_screen.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/save_slots.h"
 #include "ui/hud/status_text_panel.h"
 
 namespace {
 
 const GameDatabase* Database() {
-    return g_world != nullptr ? g_world->Database() : nullptr;
+    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
 }
 
 std::string StringOf(int id) {
@@ -75,15 +75,15 @@ std::string FrontEndNet::ConnectionStateText() {
 }
 
 int FrontEndNet::PlayMode() {
-    return g_world != nullptr ? g_world->playMode : 0;
+    return WorldPlay() != nullptr ? WorldPlay()->PlayMode() : 0;
 }
 
 void FrontEndNet::SetPlayMode(int mode) {
-    if (g_world != nullptr) g_world->playMode = mode;
+    if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(mode);
 }
 
 void FrontEndNet::SetRaceVar(int n, int value) {
-    if (g_world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) g_world->raceVars[n] = value;
+    if (WorldPlay() != nullptr) WorldPlay()->SetRaceVariable(n, value);
 }
 
 std::string FrontEndNet::GameString(int id) {

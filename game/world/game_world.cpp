@@ -1,4 +1,5 @@
 #include "game/world/game_world.h"
+#include "game/world/world_screen_views.h"
 
 #include <platform/sys.h>
 
@@ -166,7 +167,8 @@ int GameWorld::Open(uint32_t root) {
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
 
-    frontEnd_ = std::make_unique<FrontEnd>();
+    screenViews_ = std::make_unique<WorldScreenViews>(*this);
+    frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
     frontEnd_->Init(mainLayer);
 
     soundPlayer_ = std::make_unique<SoundPlayer>();

@@ -40,6 +40,7 @@ class Stage;
 class StageServices;
 class WorldActorServices;
 class WorldScriptHandlers;
+class WorldScreenViews;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -450,6 +451,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<GameTimer> timers_[kTimerCount];
     std::unique_ptr<DataPack> packs_[kWorldPackCount];
     std::unique_ptr<GameDatabase> database_;
+    // What the screens see of this world; made before the front end, which holds it.
+    std::unique_ptr<WorldScreenViews> screenViews_;
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "game/world/game_world.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/ingame/screen_world.h"
 #include "ui/ui_manager.h"
 
 #include <platform/sys.h>
@@ -13,7 +13,7 @@
 namespace {
 
 FrontEnd* Front() {
-    return g_world != nullptr ? g_world->Front() : nullptr;
+    return CurrentFrontEnd();
 }
 
 void ShowJob() {
@@ -23,45 +23,46 @@ void ShowJob() {
 }  // namespace
 
 bool HostChapterGame(int level) {
-    if (g_world == nullptr) return false;
-    g_world->playMode = 0;
+    ScreenPlayView* world = WorldPlay();
+    if (world == nullptr) return false;
+    world->SetPlayMode(0);
     FrontEndLinkHooks& link = GetFrontEndLinkHooks();
     if (link.Installed()) return link.HostLocalGame(level);
     // Without the game link the chapter runs in the world alone.
-    g_world->EnterLevel(level);
-    return g_world->stage != nullptr;
+    return world->EnterLevel(level);
 }
 
 void RequestQuitFromMenu() {
-    if (g_world != nullptr) g_world->RequestQuit();
+    if (WorldPlay() != nullptr) WorldPlay()->RequestQuit();
 }
 
 bool StartOnlineLogin(const char* account, const char* password) {
-    if (g_world == nullptr) return false;
+    ScreenPlayView* world = WorldPlay();
+    if (world == nullptr) return false;
     FrontEndLinkHooks& link = GetFrontEndLinkHooks();
-    const int previousMode = g_world->playMode;
-    g_world->playMode = 2;
+    const int previousMode = world->PlayMode();
+    world->SetPlayMode(2);
     link.SetNetMode(0);
     if (!link.LoginToLobby(account, password) || !link.JoinLobbyGameServer(0)) {
         // A failed login leaves no online mode and no half-connected clients.
         link.AbandonLogin();
-        g_world->playMode = previousMode;
+        world->SetPlayMode(previousMode);
         plat::DebugPrintf("FrontEnd: the lobby login failed\n");
         return false;
     }
     const int slots = link.LobbySaveSlots();
     if (slots == 0) {
-        g_world->limits[6] = 1;  // one online slot, and progress is not saved
-        g_world->limits[0] = 0;
+        world->SetLimit(6, 1);  // one online slot, and progress is not saved
+        world->SetLimit(0, 0);
     } else {
-        g_world->limits[6] = slots;
+        world->SetLimit(6, slots);
     }
     link.RequestGameList();
     return true;
 }
 
 bool StartLanLobby() {
-    if (g_world != nullptr) g_world->playMode = 1;
+    if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(1);
     FrontEndLinkHooks& link = GetFrontEndLinkHooks();
     link.SetNetMode(1);
     return link.RequestGameList();

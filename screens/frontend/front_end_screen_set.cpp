@@ -3,8 +3,8 @@
 #include "screens/frontend/front_end_screen_set.h"
 
 #include "game/world/game_database.h"
-#include "game/world/game_world.h"
 #include "screens/front_end.h"
+#include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ui_manager.h"
@@ -179,12 +179,12 @@ void ShowPreviewCharacter(int flag) {
         return;
     }
     g_frontEndHandles.previewShown = flag ? 1 : 0;
-    if (g_world && g_world->Front()) g_world->Front()->ShowPreview(flag);
+    if (CurrentFrontEnd() != nullptr) CurrentFrontEnd()->ShowPreview(flag);
 }
 }  // namespace
 
 void SetMenuPreviewState(int screen, int flag) {
-    FrontEnd* front = g_world ? g_world->Front() : nullptr;
+    FrontEnd* front = CurrentFrontEnd();
     FrontEndHandles& h = g_frontEndHandles;
     if (screen == 1) {
         if (flag) {
@@ -232,12 +232,13 @@ void DestroyFrontEndScreens() {
 
 void ShowFrontEndPopup(int stringId) {
     DeleteFrontEndPopup();
-    if (g_world == nullptr || g_world->Database() == nullptr) return;
-    const char* text = g_world->Database()->GetString(stringId);
+    const ScreenDisplayView* world = WorldDisplay();
+    if (world == nullptr || world->Database() == nullptr) return;
+    const char* text = world->Database()->GetString(stringId);
     if (text == nullptr) return;
     auto* popup = new MessagePopup(text);
     // In front of the menu screens, as the other message boxes.
-    popup->PlaceWithText(g_world->width / 2, (g_world->height + popup->Height()) / 2, 0x7FFFFFFF - 11);
+    popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2, 0x7FFFFFFF - 11);
     popup->SetVisible(1);
     g_frontEndHandles.popup = popup;
 }

@@ -8,11 +8,8 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
-#include "game/stage/stage.h"
 #include "characters/player_record.h"
 #include "game/world/game_database.h"
-#include "game/script/game_mode.h"
-#include "game/world/game_world.h"
 #include "screens/front_end.h"
 #include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"
@@ -23,6 +20,7 @@
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/ingame/quiz_dialog.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/ingame/shop_screen.h"
 #include "screens/ingame/system_menu.h"
 #include "screens/ingame/team_result_board.h"
@@ -43,13 +41,13 @@ void Show(UiHandle w, bool on) {
 }
 
 const char* GameText(int n) {
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
 MissionNotes* NotesBook() {
-    return g_world != nullptr && g_world->Front() != nullptr ? g_world->Front()->notes : nullptr;
+    return CurrentFrontEnd() != nullptr ? CurrentFrontEnd()->notes : nullptr;
 }
 
 }  // namespace
@@ -241,13 +239,13 @@ void GameScreenSet::PressAtPointer() {
 }
 
 void GameScreenSet::SetGammaAndVolumes(int gamma, int music, int sound) {
-    if (g_world != nullptr) g_world->SetGammaAndVolumes(gamma, music, sound);
+    if (WorldDisplay() != nullptr) WorldDisplay()->SetGammaAndVolumes(gamma, music, sound);
 }
 float GameScreenSet::SoundVolume() {
-    return g_world != nullptr ? g_world->soundVolume : 1.0f;
+    return WorldDisplay() != nullptr ? WorldDisplay()->SoundVolume() : 1.0f;
 }
 void GameScreenSet::SaveProgress() {
-    if (g_world != nullptr) g_world->SaveProgress(1);
+    if (WorldPlayer() != nullptr) WorldPlayer()->SaveProgress(1);
 }
 void GameScreenSet::QuitToMenu() {
     ::QuitToMenu();
@@ -266,18 +264,18 @@ void GameScreenSet::ScrollNote(float fraction) {
 }
 // The result board's choices go to the running match.
 void GameScreenSet::ChooseFirstOption() {
-    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->ChooseFirstOption();
+    if (WorldPlay() != nullptr) WorldPlay()->ChooseFirstOption();
 }
 void GameScreenSet::ChooseSecondOption() {
-    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->ChooseSecondOption();
+    if (WorldPlay() != nullptr) WorldPlay()->ChooseSecondOption();
 }
 void GameScreenSet::RepeatLastOption() {
-    if (g_world != nullptr && g_world->gameMode) g_world->gameMode->RepeatLastOption();
+    if (WorldPlay() != nullptr) WorldPlay()->RepeatLastOption();
 }
 void GameScreenSet::LeaveToMenu() {
     // The board's own handler asked: the windows go at the next frame, as
     // with the system menu's quit.
-    if (g_world != nullptr) g_world->returnToMenuPending = 1;
+    if (WorldPlay() != nullptr) WorldPlay()->ReturnToMenu();
 }
 
 bool GameIconScreens::AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) {
@@ -306,13 +304,13 @@ int GameIconScreens::FindSlotIcon(int slotControl) {
     return ::FindSlotIcon(slotControl);
 }
 void GameIconScreens::ShowNotice(const char* text) {
-    if (g_world != nullptr && text != nullptr) g_world->ShowNoticeText(text);
+    if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
 }
 void GameIconScreens::EquipItem(int type, int id, int direction, int position) {
-    if (g_world != nullptr) g_world->EquipItem(type, id, direction, position);
+    if (WorldPlayer() != nullptr) WorldPlayer()->EquipItem(type, id, direction, position);
 }
 void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) {
-    Actor* actor = g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    Actor* actor = WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
     if (actor == nullptr) {
         QueueItemUse(type, id);
         return;
@@ -375,18 +373,20 @@ void ShowItemDescription(int icon, UiHandle holder) {
     std::vector<std::string> lines;
     char text[128];
     if (icon >= 1000) {
-        const ItemIconTable* icons = g_world && g_world->Front() ? g_world->Front()->icons.get() : nullptr;
+        const ItemIconTable* icons = CurrentFrontEnd() != nullptr ? CurrentFrontEnd()->icons.get() : nullptr;
         const int n = icons ? icons->GetIconLineCount(icon) : 0;
         for (int i = 0; i < n; ++i) {
             const char* line = icons->GetIconLine(i, icon);
             lines.emplace_back(line ? line : "");
         }
     } else if (icon == 999) {
-        const int money = g_world && g_world->localStats ? g_world->localStats->GetMoney() : 0;
+        const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+        const int money = local != nullptr ? local->GetMoney() : 0;
         std::snprintf(text, sizeof text, "%s %d %s", GameText(27), money, GameText(28));
         lines.emplace_back(text);
     } else if (icon == 998) {
-        const int offered = g_world && g_world->playerRecord ? g_world->playerRecord->offeredMoney : 0;
+        const PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+        const int offered = record != nullptr ? record->offeredMoney : 0;
         std::snprintf(text, sizeof text, "%s%s %d %s", GameText(124), GameText(27), offered, GameText(28));
         lines.emplace_back(text);
     } else {
@@ -415,17 +415,19 @@ void ShowItemDescription(int icon, UiHandle holder) {
 }
 
 void SelectStatsEquipmentSet(int set) {
-    if (g_world != nullptr && g_world->localStats != nullptr) g_world->localStats->SelectEquipmentSet(set);
+    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+    if (local != nullptr) local->SelectEquipmentSet(set);
 }
 
 void SelectStatsEquipmentSetIfChanged(int set) {
-    if (g_world == nullptr || g_world->localStats == nullptr) return;
-    if (g_world->localStats->Word(stats_id::kEquipSet) != set) g_world->localStats->SelectEquipmentSet(set);
+    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+    if (local == nullptr) return;
+    if (local->Word(stats_id::kEquipSet) != set) local->SelectEquipmentSet(set);
 }
 
 void QuitToMenu() {
-    if (g_world == nullptr) return;
-    if (PlayerRecord* record = g_world->playerRecord.get()) {
+    if (WorldPlay() == nullptr) return;
+    if (PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr) {
         if (record->exchangeState == PlayerRecord::kTrade) {
             record->CancelTrade();
         } else if (record->exchangeState == PlayerRecord::kShop) {
@@ -434,5 +436,5 @@ void QuitToMenu() {
     }
     // Leaving destroys every in-game window, the one whose handler asked for
     // this among them: the world leaves at the start of its next frame.
-    g_world->returnToMenuPending = 1;
+    WorldPlay()->ReturnToMenu();
 }

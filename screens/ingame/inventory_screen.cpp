@@ -8,8 +8,6 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
-#include "game/stage/stage.h"
-#include "game/world/game_world.h"
 #include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
@@ -17,6 +15,7 @@
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_pictures.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "ui/drag_layer.h"
@@ -48,16 +47,16 @@ void Show(UiHandle w, bool on) {
 }
 
 ItemIconTable* Icons() {
-    FrontEnd* f = g_world != nullptr ? g_world->Front() : nullptr;
+    FrontEnd* f = CurrentFrontEnd();
     return f != nullptr ? f->icons.get() : nullptr;
 }
 
 ActorStats* Stats() {
-    return g_world != nullptr ? g_world->localStats : nullptr;
+    return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
 }
 
 Actor* PlayerActor() {
-    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    return WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
 }
 
 int ItemKind(int icon) {
@@ -313,7 +312,7 @@ void DropOnCell(int cell, UiParam queue) {
         // it never lies on the grid as an item, purse or not.
         EndDrag(rec->widget);
         DeleteDragRecord(rec);
-        if (g_world != nullptr) g_world->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
+        if (WorldPlayer() != nullptr) WorldPlayer()->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
         g_itemDrag.heldMoney = 0;
         NormalLookAll();
         h.heldIcon = 0;
@@ -326,7 +325,7 @@ void DropOnCell(int cell, UiParam queue) {
     if (p != 0 && IsFlagItem(p)) return;
     ItemIconTable* icons = Icons();
     if (icons != nullptr && icons->IsExchangeIcon(held)) {
-        PlayerRecord* record = g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+        PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
         if (record == nullptr || !record->ShopBuy(held)) return;
         icons->SetExchangeIcon(held, false);
     }
@@ -768,7 +767,7 @@ int InventoryScreen::EquipIconModel(int hand, int icon) {
     const int mask = icons->GetIconEquipMask(icon);
     if (mask == 2) return 1;
     if (mask != 4) return hand;
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
     const int row = db != nullptr ? db->FindItem(type, id) : -1;
     const int itemClass = row >= 0 ? db->Items().Row(row).Num(7) : 0;
     if (itemClass == 5 || itemClass == 7) return 0;
@@ -939,7 +938,7 @@ int InventoryScreen::DropZoneHandler(UiHandle, uint32_t message, UiParam wparam,
         const uint32_t event = message == UiMsgNotify ? static_cast<uint32_t>(wparam >> 16) : message;
         if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
         UiPlaySound(ingame::kSoundPush, 1);
-        if (h.heldIcon != 0 && g_world != nullptr) g_world->DropSelectedItem();
+        if (h.heldIcon != 0 && WorldPlayer() != nullptr) WorldPlayer()->DropSelectedItem();
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "game/world/game_database.h"
-#include "game/world/game_world.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/front_end.h"
 #include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
@@ -41,12 +41,12 @@ UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, S
 }
 
 ItemIconTable* Icons() {
-    FrontEnd* front = g_world != nullptr ? g_world->Front() : nullptr;
+    FrontEnd* front = CurrentFrontEnd();
     return front != nullptr ? front->icons.get() : nullptr;
 }
 
 PlayerRecord* Record() {
-    return g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
 }
 
 bool InTrade() {
@@ -60,7 +60,7 @@ bool InShop() {
 }
 
 const GameDatabase* Db() {
-    return g_world != nullptr ? g_world->Database() : nullptr;
+    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
 }
 
 const char* GameText(int n) {
@@ -70,7 +70,7 @@ const char* GameText(int n) {
 }
 
 void Notice(int n) {
-    if (g_world != nullptr) g_world->ShowNoticeString(n);
+    if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(n);
 }
 
 // The item row of an icon; an empty record for money and unknown icons.
@@ -146,7 +146,7 @@ void TakeBack(UiHandle panel, int listRow) {
     const bool money = icon == kMoneyIcon;
     PlayerRecord* r = Record();
     const ItemIconTable* icons = Icons();
-    const ActorStats* local = g_world != nullptr ? g_world->localStats : nullptr;
+    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
     // Paying for a buy-back is a shop matter; a trade withdrawal costs nothing.
     if (InShop() && !money && !IsExchangeIcon(icon) && icons != nullptr && local != nullptr &&
         !icons->CanAffordIcon(icon, *local)) {
@@ -165,7 +165,7 @@ void TakeBack(UiHandle panel, int listRow) {
         if (InTrade() && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
     }
 
-    const FrontEnd* front = g_world != nullptr ? g_world->Front() : nullptr;
+    const FrontEnd* front = CurrentFrontEnd();
     const int cell = GridCellSize(H().displayMode);
     char name[40];
     int wCells = 1, hCells = 1;

@@ -7,10 +7,9 @@
 
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
-#include "game/stage/stage.h"
-#include "game/world/game_world.h"
 #include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_pictures.h"
@@ -42,7 +41,7 @@ UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, S
 }
 
 const char* GameText(int n) {
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
@@ -76,18 +75,20 @@ void ShowState(std::initializer_list<int> shown) {
 }
 
 PlayerRecord* Record() {
-    return g_world != nullptr ? g_world->playerRecord.get() : nullptr;
+    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
 }
 
 int LocalMoney() {
-    return g_world != nullptr && g_world->localStats != nullptr ? g_world->localStats->GetMoney() : 0;
+    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+    return local != nullptr ? local->GetMoney() : 0;
 }
 
 // The party member record whose owner id is `id`; null when none is.
 const ActorStats* PartyMember(int id) {
-    if (g_world == nullptr || !g_world->stage || id < 0) return nullptr;
-    for (const auto& r : g_world->stage->partyRecords) {
-        if (r && r->Word(stats_id::kOwnerId) == id) return r.get();
+    if (WorldPlayer() == nullptr || id < 0) return nullptr;
+    for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
+        const ActorStats* r = WorldPlayer()->PartyRecord(i);
+        if (r != nullptr && r->Word(stats_id::kOwnerId) == id) return r;
     }
     return nullptr;
 }
@@ -125,14 +126,14 @@ void TakeMoney() {
     const int amount = ReadAmount();
     const int money = LocalMoney();
     if (amount > money) {
-        if (g_world) g_world->ShowNoticeString(TradeScreen::kStringTooMuch);
+        if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(TradeScreen::kStringTooMuch);
         return;
     }
-    if (g_world) {
+    if (ScreenPlayerView* player = WorldPlayer()) {
         if (amount < money) {
-            g_world->ChangeAttribute(stats_id::kMoney, 2, amount, 0);
+            player->ChangeAttribute(stats_id::kMoney, 2, amount, 0);
         } else {
-            g_world->ChangeAttribute(stats_id::kMoney, 0, 0, 0);
+            player->ChangeAttribute(stats_id::kMoney, 0, 0, 0);
         }
     }
     PickUpMoney(H().bagGrid);
@@ -244,9 +245,10 @@ void TradeScreen::ShowPartnerList() {
     int32_t count = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int i = count - 1; i >= 0; --i) UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
-    if (g_world != nullptr && g_world->stage) {
-        for (const auto& r : g_world->stage->partyRecords) {
-            if (r && r->Word(stats_id::kOwnerId) >= 0) {
+    if (WorldPlayer() != nullptr) {
+        for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
+            const ActorStats* r = WorldPlayer()->PartyRecord(i);
+            if (r != nullptr && r->Word(stats_id::kOwnerId) >= 0) {
                 AddPartnerRow(std::string(r->Name()).c_str(), r->Word(stats_id::kOwnerId));
             }
         }

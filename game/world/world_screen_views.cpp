@@ -1,0 +1,122 @@
+#include "game/world/world_screen_views.h"
+
+#include "characters/player_record.h"
+#include "game/script/game_mode.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "ui/ime_text_input.h"
+
+static_assert(ScreenPlayerView::kPartyMembers == Stage::kRemotePlayers);
+
+// ---------------------------------------------------------------- display
+
+int WorldScreenViews::ScreenWidth() const {
+    return world_.width;
+}
+int WorldScreenViews::ScreenHeight() const {
+    return world_.height;
+}
+int WorldScreenViews::Resolution() const {
+    return world_.Settings().resolution;
+}
+uint32_t WorldScreenViews::RootHandle() const {
+    return world_.rootHandle;
+}
+const GameDatabase* WorldScreenViews::Database() const {
+    return world_.Database();
+}
+void WorldScreenViews::GammaAndVolumes(int* gamma, int* music, int* sound) const {
+    if (gamma != nullptr) *gamma = world_.gamma;
+    if (music != nullptr) *music = world_.music;
+    if (sound != nullptr) *sound = world_.sound;
+}
+void WorldScreenViews::SetGammaAndVolumes(int gamma, int music, int sound) {
+    world_.SetGammaAndVolumes(gamma, music, sound);
+}
+float WorldScreenViews::SoundVolume() const {
+    return world_.soundVolume;
+}
+void WorldScreenViews::ShowNotice(int stringId) {
+    world_.ShowNoticeString(stringId);
+}
+void WorldScreenViews::ShowNoticeText(const char* text) {
+    world_.ShowNoticeText(text);
+}
+void WorldScreenViews::SetMenuChatLine(int on) {
+    world_.menuTyping = on ? 1 : 0;
+    ImeTextInput* input = world_.Input();
+    if (input == nullptr) return;
+    if (on) {
+        input->OpenLine();
+    } else {
+        input->ClearAndHide();
+    }
+}
+
+// ---------------------------------------------------------------- player
+
+ActorStats* WorldScreenViews::LocalStats() const {
+    return world_.localStats;
+}
+PlayerRecord* WorldScreenViews::Record() const {
+    return world_.playerRecord.get();
+}
+Actor* WorldScreenViews::PlayerActor() const {
+    return world_.stage ? world_.stage->player.get() : nullptr;
+}
+const ActorStats* WorldScreenViews::PartyRecord(int index) const {
+    if (!world_.stage || index < 0 || index >= kPartyMembers) return nullptr;
+    return world_.stage->partyRecords[index].get();
+}
+void WorldScreenViews::ChangeAttribute(int id, int op, int value, int scope) {
+    world_.ChangeAttribute(id, op, value, scope);
+}
+void WorldScreenViews::ChangeLocalAttribute(int id, int op, int value) {
+    world_.ChangeLocalAttribute(id, op, value);
+}
+void WorldScreenViews::EquipItem(int type, int id, int count, int slot) {
+    world_.EquipItem(type, id, count, slot);
+}
+void WorldScreenViews::DropSelectedItem() {
+    world_.DropSelectedItem();
+}
+void WorldScreenViews::SaveProgress(int showNotice) {
+    world_.SaveProgress(showNotice);
+}
+
+// ---------------------------------------------------------------- play
+
+bool WorldScreenViews::EnterLevel(int n) {
+    world_.EnterLevel(n);
+    return world_.stage != nullptr;
+}
+void WorldScreenViews::RequestQuit() {
+    world_.RequestQuit();
+}
+int WorldScreenViews::PlayMode() const {
+    return world_.playMode;
+}
+void WorldScreenViews::SetPlayMode(int mode) {
+    world_.playMode = mode;
+}
+int WorldScreenViews::Limit(int n) const {
+    return n >= 0 && n < kLimitCount ? world_.limits[n] : 0;
+}
+void WorldScreenViews::SetLimit(int n, int value) {
+    if (n >= 0 && n < kLimitCount) world_.limits[n] = value;
+}
+void WorldScreenViews::SetRaceVariable(int n, int value) {
+    if (n >= 0 && n < GameWorld::kRaceVarCount) world_.raceVars[n] = value;
+}
+void WorldScreenViews::ReturnToMenu() {
+    world_.returnToMenuPending = 1;
+}
+void WorldScreenViews::ChooseFirstOption() {
+    if (world_.gameMode) world_.gameMode->ChooseFirstOption();
+}
+void WorldScreenViews::ChooseSecondOption() {
+    if (world_.gameMode) world_.gameMode->ChooseSecondOption();
+}
+void WorldScreenViews::RepeatLastOption() {
+    if (world_.gameMode) world_.gameMode->RepeatLastOption();
+}
