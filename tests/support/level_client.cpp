@@ -12,10 +12,11 @@ int main(int argc, char** argv) {
     LevelVisitOptions options;
     std::string error;
     if (!ParseLevelVisitArguments(argc, argv, &options, &error)) {
-        std::fprintf(stderr,
-                     "level_client: %s\nusage: level_client [--level N] [--walk-frames K] [--change-region NAME] "
-                     "[--host-chapter] [--fight [--fight-frames K]]\n",
-                     error.c_str());
+        std::fprintf(
+            stderr,
+            "level_client: %s\nusage: level_client [--level N] [--walk-frames K] [--change-region NAME] "
+            "[--host-chapter] [--fight [--fight-frames K]]\n",
+            error.c_str());
         return 64;
     }
     LevelVisit visit(options);

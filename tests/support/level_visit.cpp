@@ -47,7 +47,9 @@ constexpr int kDropWaitFrames = 150;
 constexpr int kPressFrames = 3, kPauseFrames = 5;
 
 // A key pressed again and again: down for kPressFrames, then up for kPauseFrames.
-bool RhythmKeyDown(int tick) { return tick % (kPressFrames + kPauseFrames) < kPressFrames; }
+bool RhythmKeyDown(int tick) {
+    return tick % (kPressFrames + kPauseFrames) < kPressFrames;
+}
 
 // The action key as a player holds it in a fight: pressed to start a chain,
 // then once in each stage's window, so the attacks chain into their stages.
@@ -55,7 +57,8 @@ bool AttackKeyDown(int tick) {
     const ComboTimer* combo = g_comboTimer.get();
     if (combo == nullptr || combo->CurrentStage() < 0) return RhythmKeyDown(tick);
     const ComboTimer::Stage& s = combo->StageAt(combo->CurrentStage());
-    return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f && combo->Clock() <= static_cast<float>(s.windowEnd);
+    return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f &&
+           combo->Clock() <= static_cast<float>(s.windowEnd);
 }
 
 void ReleaseMoveKeys(const GameWorld& world) {
@@ -137,7 +140,8 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
     if (stage != nullptr)
         for (const auto& n : stage->npcs) npcs += n ? 1 : 0;
     plat::DebugPrintf(
-        "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d server "
+        "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d "
+        "server "
         "characters\n",
         what, world.levelNumber, world.state, stage != nullptr ? stage->active : 0,
         stage != nullptr && stage->currentRegion != nullptr ? stage->currentRegion->name : "(none)",
@@ -147,7 +151,8 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
 
 bool LevelVisit::Step(GameWorld& world) {
     const bool due = world.steps >= 1.0f;
-    if (due) gameMs_ += static_cast<double>(world.steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+    if (due)
+        gameMs_ += static_cast<double>(world.steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
@@ -221,7 +226,8 @@ bool LevelVisit::Step(GameWorld& world) {
             if (budget_ > options_.fightFrames) {
                 ReleaseMoveKeys(world);
                 PressKey(world.commandKeys[GameWorld::kCmdAction], false);
-                plat::DebugPrintf("LevelVisit: fight ran out of time in phase %d\n", static_cast<int>(phase_));
+                plat::DebugPrintf("LevelVisit: fight ran out of time in phase %d\n",
+                                  static_cast<int>(phase_));
                 phase_ = kChangeRegion;
                 return false;
             }
@@ -250,7 +256,8 @@ bool LevelVisit::Step(GameWorld& world) {
                 // The pick-up counted once: nothing more arrived while settling.
                 int money = 0, items = 0;
                 Belongings(world, &money, &items);
-                plat::DebugPrintf("LevelVisit: belongings after settling: money %d, items %d (%s)\n", money, items,
+                plat::DebugPrintf("LevelVisit: belongings after settling: money %d, items %d (%s)\n", money,
+                                  items,
                                   money == moneyAfter_ && items == itemsAfter_ ? "unchanged" : "changed");
             }
             Log(world, "done");
@@ -322,9 +329,9 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             if (!StandingCharacter(bandit, kBanditNumber)) {
                 ReleaseMoveKeys(world);
                 PressKey(actionKey, false);
-                plat::DebugPrintf("LevelVisit: bandit defeated after %d frames, %d attacks, stages%s%s%s\n", budget_,
-                                  attacks_, (stagesSeen_ & 1) ? " 1" : "", (stagesSeen_ & 2) ? " 2" : "",
-                                  (stagesSeen_ & 4) ? " 3" : "");
+                plat::DebugPrintf("LevelVisit: bandit defeated after %d frames, %d attacks, stages%s%s%s\n",
+                                  budget_, attacks_, (stagesSeen_ & 1) ? " 1" : "",
+                                  (stagesSeen_ & 2) ? " 2" : "", (stagesSeen_ & 4) ? " 3" : "");
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
                 for (const auto& d : stage->droppedItems)
@@ -350,15 +357,16 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 plat::DebugPrintf("LevelVisit: bandit hit: health %d -> %d\n", banditHealth_, bandit->health);
             banditHealth_ = bandit->health;
             if (due && budget_ % 150 == 0)
-                plat::DebugPrintf("LevelVisit: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
-                                  "health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d frames, status %d balloon %d\n",
-                                  static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
-                                  static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action,
-                                  bandit->health, targets,
-                                  attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
-                                  stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
-                                  stage->player->statusEffects[1],
-                                  world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
+                plat::DebugPrintf(
+                    "LevelVisit: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
+                    "health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d frames, status "
+                    "%d balloon %d\n",
+                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
+                    static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
+                    targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
+                    stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
+                    stage->player->statusEffects[1],
+                    world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);
@@ -394,10 +402,11 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 float q[3] = {}, p[3] = {};
                 NodePosition(drop->node, q);
                 PlayerPosition(world, p);
-                plat::DebugPrintf("LevelVisit: drop %d in view: item type %d, amount %d, at (%.0f %.0f), player at "
-                                  "(%.0f %.0f)\n",
-                                  dropId_, drop->itemType, drop->amount, static_cast<double>(q[0]),
-                                  static_cast<double>(q[1]), static_cast<double>(p[0]), static_cast<double>(p[1]));
+                plat::DebugPrintf(
+                    "LevelVisit: drop %d in view: item type %d, amount %d, at (%.0f %.0f), player at "
+                    "(%.0f %.0f)\n",
+                    dropId_, drop->itemType, drop->amount, static_cast<double>(q[0]),
+                    static_cast<double>(q[1]), static_cast<double>(p[0]), static_cast<double>(p[1]));
             }
             for (const auto& d : stage->droppedItems) {
                 if (!d || d->dropId != dropId_) continue;
@@ -405,10 +414,11 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     float p[3] = {};
                     PlayerPosition(world, p);
                     const Actor* me = stage->player.get();
-                    plat::DebugPrintf("LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
-                                      "input %u, drop marked %d, detours %d\n",
-                                      static_cast<double>(p[0]), static_cast<double>(p[1]), me->action, me->mayMove,
-                                      stage->moving, stage->inputBits, d->marked, walk_.Detours());
+                    plat::DebugPrintf(
+                        "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
+                        "input %u, drop marked %d, detours %d\n",
+                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->action, me->mayMove,
+                        stage->moving, stage->inputBits, d->marked, walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
                 if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;
@@ -427,10 +437,11 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 if (d && d->dropId == dropId_) drop = d.get();
             if (drop != nullptr) {
                 if (due && budget_ % 150 == 0)
-                    plat::DebugPrintf("LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
-                                      "held icon %d, notice %d\n",
-                                      drop->marked, stage->player->action, world.actionConsumed, world.HeldItems().HeldIcon(),
-                                      world.HasNotice() ? 1 : 0);
+                    plat::DebugPrintf(
+                        "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
+                        "held icon %d, notice %d\n",
+                        drop->marked, stage->player->action, world.actionConsumed,
+                        world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.
                     PressKey(actionKey, false);
@@ -446,8 +457,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             int money = 0, items = 0;
             Belongings(world, &money, &items);
             plat::DebugPrintf("LevelVisit: drop %d %s: money %d -> %d, items %d -> %d\n", dropId_,
-                              money != moneyBefore_ || items != itemsBefore_ ? "picked up" : "gone", moneyBefore_,
-                              money, itemsBefore_, items);
+                              money != moneyBefore_ || items != itemsBefore_ ? "picked up" : "gone",
+                              moneyBefore_, money, itemsBefore_, items);
             moneyAfter_ = money;
             itemsAfter_ = items;
             frames_ = 0;

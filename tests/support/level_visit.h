@@ -80,9 +80,9 @@ class LevelVisit : public GameFrameObserver {
     int attacks_ = 0, lastAction_ = 0;
     PlayerWalk walk_;
     int jumpFrames_ = 0;
-    uint64_t actionsSeen_ = 0;  // bit a: the player was in action a during the fight
-    int stagesSeen_ = 0;       // bit i: attack stage i + 1 was played
-    int banditHealth_ = -1;    // the fought bandit's health last frame
+    uint64_t actionsSeen_ = 0;               // bit a: the player was in action a during the fight
+    int stagesSeen_ = 0;                     // bit i: attack stage i + 1 was played
+    int banditHealth_ = -1;                  // the fought bandit's health last frame
     int moneyAfter_ = -1, itemsAfter_ = -1;  // belongings right after the pick-up
     int ticks_ = 0;
     int moneyBefore_ = 0, itemsBefore_ = 0;

@@ -51,7 +51,8 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
 bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach) {
     const Actor* player = world.stage ? world.stage->player.get() : nullptr;
     float p[3] = {}, q[3] = {}, front[3] = {0.0f, 1.0f, 0.0f};
-    if (drop.marked || player == nullptr || !NodePosition(player->node, p) || !NodePosition(drop.node, q)) return false;
+    if (drop.marked || player == nullptr || !NodePosition(player->node, p) || !NodePosition(drop.node, q))
+        return false;
     SceneNodeHandle(player->node).GetWorldPose(nullptr, front, nullptr);
     const float dx = q[0] - p[0], dy = q[1] - p[1], d = std::hypot(dx, dy);
     const float along = dx * front[0] + dy * front[1], frontLength = std::hypot(front[0], front[1]);
@@ -73,8 +74,8 @@ bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], floa
 }
 
 bool StandingCharacter(const Actor* a, int number) {
-    return a != nullptr && a->charNumber == number && a->action != kActKnockDown && a->action != kActFadeOut &&
-           a->action != kActDefeated;
+    return a != nullptr && a->charNumber == number && a->action != kActKnockDown &&
+           a->action != kActFadeOut && a->action != kActDefeated;
 }
 
 const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
@@ -217,7 +218,8 @@ void WayPast(const std::vector<WalkBox>& boxes, const float from[2], const float
         for (int j : {i ^ 1, i ^ 2}) {
             float n[2];
             corner(j, n);
-            best = std::min(best, std::hypot(n[0] - c[0], n[1] - c[1]) + std::hypot(to[0] - n[0], to[1] - n[1]));
+            best =
+                std::min(best, std::hypot(n[0] - c[0], n[1] - c[1]) + std::hypot(to[0] - n[0], to[1] - n[1]));
         }
         return best;
     };
@@ -247,7 +249,8 @@ void PlayerWalk::Reset() {
     detours_ = 0;
 }
 
-Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, uint32_t nowMs, MoveKeys* keys) {
+Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, uint32_t nowMs,
+                       MoveKeys* keys) {
     *keys = MoveKeys{};
     float p[3] = {};
     const Actor* player = world.stage ? world.stage->player.get() : nullptr;
@@ -284,7 +287,8 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
         // and then the other the next time.
         side_ = -side_;
         ++detours_;
-        const float dx = (heading[0] - p[0]) / std::max(distance, 1.0f), dy = (heading[1] - p[1]) / std::max(distance, 1.0f);
+        const float dx = (heading[0] - p[0]) / std::max(distance, 1.0f),
+                    dy = (heading[1] - p[1]) / std::max(distance, 1.0f);
         aside_[0] = p[0] - dy * 100.0f * static_cast<float>(side_) + dx * 30.0f;
         aside_[1] = p[1] + dx * 100.0f * static_cast<float>(side_) + dy * 30.0f;
         asideUntil_ = nowMs + kAsideMs;
@@ -337,11 +341,13 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
     }
     const float* at = npc.smoother.target;
     const float dx = at[0] - p[0], dy = at[1] - p[1], distance = std::hypot(dx, dy);
-    walking_ = distance > kBlowsNear && (walking_ || (distance > kBlowsFar && nowMs - blowAt_ > kBlowsPatienceMs));
+    walking_ =
+        distance > kBlowsNear && (walking_ || (distance > kBlowsFar && nowMs - blowAt_ > kBlowsPatienceMs));
     if (walking_) return walk_.Next(world, at, kBlowsNear, nowMs, keys);
     walk_.Reset();
     const float facing = std::hypot(front[0], front[1]);
-    if (distance > kBlowsNear || facing <= 0.0f || (dx * front[0] + dy * front[1]) >= kFacingCos * distance * facing)
+    if (distance > kBlowsNear || facing <= 0.0f ||
+        (dx * front[0] + dy * front[1]) >= kFacingCos * distance * facing)
         return Steer::kArrived;
     // A turn: the movement keys face the player their way at once.
     return MoveKeysTowards(world, at, 0.0f, keys);
