@@ -73,14 +73,16 @@ if [ "${VH_SKIP_RELEASE:-0}" != 1 ]; then
   # A writer or a client that loops for ever must fail here, not hang CI.
   timeout 600 "$root/scripts/make-sample.sh" "$build"
   log="$build/client_start.log"
-  if ! (cd "$build/game/bin" && VH_CLOSE_AFTER_MENU_FRAMES=60 timeout 300 \
-        "$root/scripts/xvfb-test.sh" ./varnholt) >"$log" 2>&1 ||
-     ! grep -q "menu state reached" "$log"; then
-    echo "test.sh: the optimized client did not reach the main menu and close:" >&2
+  # Once the menu runs the client is sent SIGTERM and must shut down in order
+  # with exit code 0.
+  if ! (cd "$build/game/bin" && timeout 300 \
+        "$root/scripts/xvfb-test.sh" "$root/scripts/client-to-menu.sh" ./varnholt) >"$log" 2>&1 ||
+     ! grep -q "menu state reached" "$log" || ! grep -q "deleted EngineRoot" "$log"; then
+    echo "test.sh: the optimized client did not reach the main menu and close on SIGTERM:" >&2
     tail -n 40 "$log" >&2
     exit 1
   fi
-  echo "test.sh: the optimized client reached the main menu and closed"
+  echo "test.sh: the optimized client reached the main menu and closed on SIGTERM"
   stage_end "release: sample and client start"
 
   stage_begin "release suite"

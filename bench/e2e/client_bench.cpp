@@ -5,7 +5,8 @@
 // sample's smallest level, the one-region versus arena entered straight from
 // the menu with the same walk. Each run is a process of its own in a game
 // folder of its own, running the client's body with a timing application
-// over it; the scripted play is the client's level visit (VH_ENTER_LEVEL).
+// over it; the scripted play is the test drivers' level visit
+// (tests/support/level_visit.h).
 //
 // Prints, as the median of RUNS runs (default 3) of each: start-up time to
 // the first menu frame, level load time (the level's start at the menu to
@@ -32,6 +33,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "tests/support/game_copy.h"
+#include "tests/support/level_visit.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -93,10 +95,21 @@ class TimedApp : public GameApp {
 };
 
 // One run in this process: prints "FIGURES startup load p50 p95 p99 frames".
-int RunOnce(Clock::time_point born) {
+int RunOnce(Clock::time_point born, bool chapter) {
+    LevelVisitOptions options;
+    options.walkFrames = 300;
+    if (chapter) {
+        options.level = 1;
+        options.hostChapter = true;
+        options.region = "c1_02";
+    } else {
+        options.level = 11;
+    }
+    LevelVisit visit(options);
     Figures f;
     {
         TimedApp app(born);
+        app.SetFrameObserver(&visit);
         // The loop's exit code is the last message's word; the figures tell
         // whether the visit ran.
         RunClient(app);
@@ -136,16 +149,8 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         ::setenv("VH_INPUT", "null", 1);
-        ::setenv("VH_WALK_FRAMES", "300", 1);
-        if (chapter) {
-            ::setenv("VH_ENTER_LEVEL", "1", 1);
-            ::setenv("VH_HOST_CHAPTER", "1", 1);
-            ::setenv("VH_CHANGE_REGION", "c1_02", 1);
-        } else {
-            ::setenv("VH_ENTER_LEVEL", "11", 1);
-        }
         // The child starts in the game folder: run this program by its own path.
-        ::execl("/proc/self/exe", self, "--run", static_cast<char*>(nullptr));
+        ::execl("/proc/self/exe", self, "--run", chapter ? "chapter" : "arena", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeFd[1]);
@@ -192,7 +197,7 @@ Figures Median(std::vector<Figures> runs) {
 
 int main(int argc, char** argv) {
     const Clock::time_point born = Clock::now();
-    if (argc == 2 && std::strcmp(argv[1], "--run") == 0) return RunOnce(born);
+    if (argc == 3 && std::strcmp(argv[1], "--run") == 0) return RunOnce(born, std::strcmp(argv[2], "chapter") == 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) {
         std::fprintf(stderr, "client_bench: no sample content in %s (run scripts/make-sample.sh)\n",

@@ -30,6 +30,9 @@ int RunClient(GameApp& app) {
         app.width = w;
         app.height = h;
     }
+    // Ended from outside (a service stop, Ctrl+C in a terminal), the client
+    // closes as from its window and shuts down in order.
+    plat::CloseOnTerminationSignals();
     if (app.Create(plat::ModuleInstance()) < 0) {
         const char* why = app.StartupError() ? app.StartupError() : "no window or no engine root";
         std::fprintf(stderr, "varnholt: cannot start: %s\n", why);

@@ -3,7 +3,6 @@
 #include <platform/sys.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -54,11 +53,7 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
     }
 }
 
-GameApp::GameApp() {
-    const char* close = std::getenv("VH_CLOSE_AFTER_MENU_FRAMES");
-    if (close != nullptr) closeAfterMenuFrames = std::atoi(close);
-    levelHook = LevelTestHook::FromEnvironment();
-}
+GameApp::GameApp() = default;
 
 GameApp::~GameApp() {
     ShutdownGame();
@@ -98,14 +93,15 @@ int GameApp::OnFrame() {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
     }
-    const bool visitOver = levelHook && levelHook->Step(*g_world);
-    if (((closeAfterMenuFrames > 0 && g_world->menuFrames >= closeAfterMenuFrames) || visitOver) &&
-        !closeRequested_ && window) {
-        closeRequested_ = 1;
-        plat::PostMessage(window, plat::kMsgClose, 0, 0);
-    }
+    if (frameObserver_ != nullptr) frameObserver_->AfterWorldFrame(*this, *g_world);
     if (g_world->quit) return ShutdownGame();
     return 0;
+}
+
+void GameApp::RequestClose() {
+    if (closeRequested_ || window == nullptr) return;
+    closeRequested_ = 1;
+    plat::PostMessage(window, plat::kMsgClose, 0, 0);
 }
 
 void GameApp::MoveCursorTo(int x, int y) {

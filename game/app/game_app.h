@@ -5,10 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "engine/app/engine_app.h"
-#include "game/app/level_test_hook.h"
 #include "game/app/settings_file.h"
 
 // The four display keys, read before the window exists.
@@ -21,6 +19,19 @@ constexpr bool kForceFullScreen = true;
 // Width and height of a display resolution code (1 1024x768, 2 800x600,
 // 3 640x480); false for other codes.
 bool DisplaySizeForCode(int code, int* width, int* height);
+
+class GameApp;
+class GameWorld;
+
+// Looks on after each world frame, on the main thread: whoever makes a
+// GameApp may hand it one (a recorder, a scripted player); the client's own
+// `main` hands none. It sees the world as the frame left it and may ask the
+// app to close.
+class GameFrameObserver {
+  public:
+    virtual ~GameFrameObserver() = default;
+    virtual void AfterWorldFrame(GameApp& app, GameWorld& world) = 0;
+};
 
 class GameApp : public EngineApp {
   public:
@@ -47,19 +58,19 @@ class GameApp : public EngineApp {
     void MoveCursorTo(int x, int y);
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
-    // Set by VH_CLOSE_AFTER_MENU_FRAMES: once the world has run that many menu
-    // frames, the window is sent a close request through its message queue
-    // (how tests close the client without a desktop).
-    int closeAfterMenuFrames = 0;
-    // Set by VH_ENTER_LEVEL: a scripted visit to a level, after which the
-    // window is sent a close request the same way.
-    std::unique_ptr<LevelTestHook> levelHook;
+    // The observer told after each world frame; null for none. Not owned: it
+    // must outlive the app or be taken away first.
+    void SetFrameObserver(GameFrameObserver* observer) { frameObserver_ = observer; }
+    // Queues a close request to the window, as its close button does: the
+    // game shuts down in order once the loop takes it. Once only.
+    void RequestClose();
 
   private:
     void ToggleChatTyping();
     void ReleaseAll();
 
     char startupError_[256] = {};
+    GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;
 };

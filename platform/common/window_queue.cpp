@@ -3,6 +3,8 @@
 #include <platform/input.h>
 #include <platform/sys.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,15 @@ namespace {
 
 // The backend a post from another thread wakes: set while one runs.
 std::atomic<detail::WindowBackend*> g_waker{nullptr};
+
+// Set by the termination signal's handler, taken by the main thread's loop.
+// A lock-free atomic is the one kind of state a handler may touch.
+std::atomic<int> g_terminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnTerminationSignal(int number) {
+    g_terminationSignal.store(number);
+}
 
 struct WindowState {
     std::unique_ptr<detail::WindowBackend> backend;
@@ -225,10 +236,40 @@ void TakeCrossThreadPosts() {
     }
     for (const Message& m : taken) PostMessage(m.window, m.message, m.wParam, m.lParam);
 }
+
+// A termination signal that arrived becomes a close request to the first
+// window, as its close button would send.
+void TakeTerminationSignal() {
+    const int number = g_terminationSignal.exchange(0);
+    if (number == 0) return;
+    WindowState& s = State();
+    DebugPrintf("window: signal %d: closing\n", number);
+    for (auto& w : s.windows) {
+        if (w->alive) {
+            PostMessage(w.get(), kMsgClose, 0, 0);
+            return;
+        }
+    }
+    PostQuitMessage(0);
+}
 }  // namespace
+
+void CloseOnTerminationSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // The first one asks for the close; the default comes back for the next.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 bool WaitMessage(double seconds) {
     WindowState& s = State();
+    TakeTerminationSignal();
     if (s.backend) s.backend->Pump();
     TakeCrossThreadPosts();
     if (!s.queue.empty()) return true;
@@ -243,6 +284,7 @@ bool WaitMessage(double seconds) {
         }
         if (s.backend) s.backend->Pump();
         TakeCrossThreadPosts();
+        TakeTerminationSignal();
     }
     return !s.queue.empty();
 }
@@ -261,6 +303,7 @@ bool PeekMessage(Message* out) {
     WindowState& s = State();
     if (s.backend) s.backend->Pump();
     TakeCrossThreadPosts();
+    TakeTerminationSignal();
     if (s.queue.empty()) return false;
     Message m = s.queue.front();
     s.queue.pop_front();

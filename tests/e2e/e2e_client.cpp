@@ -52,7 +52,7 @@
 #include "engine/render/render_tables.h"
 #include "game/app/client_main.h"
 #include "game/app/game_app.h"
-#include "game/app/level_test_hook.h"
+#include "tests/support/player_steering.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/region_map_panel.h"

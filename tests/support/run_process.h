@@ -1,6 +1,7 @@
 // A program run by a test as a child process of its own: started in a given
 // folder with variables added to the environment, its output written to a
-// log file, waited for within a time limit and killed when it overruns.
+// log file, optionally asked to end (SIGTERM) once its log shows a given
+// line, waited for within a time limit and killed when it overruns.
 #pragma once
 
 #include <fcntl.h>
@@ -13,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,9 @@ struct ProcessLaunch {
     std::vector<std::string> env;   // "NAME=value", each replacing the variable the test has
     std::filesystem::path log;      // stdout and stderr; left in place
     int limitMs = 60000;
+    // When set: once the log shows this text the child is sent SIGTERM, as a
+    // user or a service stops it, and then waited for as before.
+    std::string terminateOnLog;
 };
 
 struct ProcessRun {
@@ -61,6 +67,9 @@ inline ProcessRun RunProcess(const ProcessLaunch& launch) {
     const std::string folder = launch.folder.string();
     const std::string logPath = launch.log.string();
 
+    // A log left by an earlier run must not look like this one's.
+    std::error_code ignored;
+    std::filesystem::remove(launch.log, ignored);
     ProcessRun run;
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -79,10 +88,19 @@ inline ProcessRun RunProcess(const ProcessLaunch& launch) {
     }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.limitMs);
+    bool terminated = launch.terminateOnLog.empty();
     for (;;) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
+        }
+        if (!terminated) {
+            std::ifstream soFar(launch.log);
+            const std::string text((std::istreambuf_iterator<char>(soFar)), std::istreambuf_iterator<char>());
+            if (text.find(launch.terminateOnLog) != std::string::npos) {
+                ::kill(pid, SIGTERM);
+                terminated = true;
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);

@@ -108,7 +108,10 @@ bool Start(Child* child, const std::vector<std::string>& args, const std::string
 
 void Finish(Child* child) {
     if (child->pid > 0) {
-        // Give the program time to end by itself, then stop it.
+        // Ask the program to end as a user would (the client closes in
+        // order on SIGTERM; the plain program may have ended by itself),
+        // give it time, then stop it.
+        ::kill(child->pid, SIGTERM);
         for (int i = 0; i < 100; ++i) {
             if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
                 child->pid = -1;
@@ -164,13 +167,11 @@ int main(int argc, char** argv) {
                      game.c_str());
         return 1;
     }
-    const int wholeRun = static_cast<int>((seconds + 8) * 30);
-
     // The sample settings' "Resolution 1" is 800 x 600.
     auto client = [&](const char* window) {
         Child child;
         double share = -1;
-        std::vector<std::string> env = {"VH_CLOSE_AFTER_MENU_FRAMES=" + std::to_string(wholeRun)};
+        std::vector<std::string> env;
         if (window) env.push_back(std::string("VH_WINDOW=") + window);
         if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), env,
                   "menu state reached")) {

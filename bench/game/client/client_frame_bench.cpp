@@ -51,6 +51,7 @@
 #include "server/server_scene.h"
 #include "tests/support/client_loop.h"
 #include "tests/support/game_copy.h"
+#include "tests/support/level_visit.h"
 #include "bench/spread.h"
 
 namespace fs = std::filesystem;
@@ -260,8 +261,10 @@ int main() {
     // The chapter is started the way the menu starts it, by the level visit
     // the end-to-end tests use; the benchmark takes over once it plays.
     ::setenv("VH_INPUT", "null", 1);
-    ::setenv("VH_ENTER_LEVEL", "1", 1);
-    ::setenv("VH_HOST_CHAPTER", "1", 1);
+    LevelVisitOptions options;
+    options.level = 1;
+    options.hostChapter = true;
+    LevelVisit visit(options);
 
     InstallImage2DHooks();
     InstallSceneHooks();
@@ -271,6 +274,7 @@ int main() {
     int result = 0;
     {
         GameApp app;
+        app.SetFrameObserver(&visit);
         app.windowed = 1;
         app.width = kWidth;
         app.height = kHeight;
@@ -279,7 +283,7 @@ int main() {
             result = Fail("chapter 1 did not start on the in-process server");
         } else {
             // From here the benchmark holds the keys: nothing is pressed.
-            app.levelHook.reset();
+            app.SetFrameObserver(nullptr);
             RunUntil(app, [] { return false; }, 2000);
             if (!WithServerPaused(ClearMonsters)) {
                 result = Fail("the server has no scene for the player");

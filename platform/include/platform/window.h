@@ -155,6 +155,14 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lP
 bool PostMessageFromThread(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // Queues kMsgQuit with the exit code; taken after the messages before it.
 void PostQuitMessage(int exitCode);
+// From now on a termination request to the process (SIGTERM, or SIGINT from
+// the terminal) asks the first window to close, as its close button does:
+// the next PeekMessage or WaitMessage queues kMsgClose for it (kMsgQuit with
+// code 0 when no window is left), so the program ends through its own
+// shutdown and keeps what it saves there. A second signal of the same kind
+// ends the process at once, for a shutdown that hangs. Main thread, once at
+// start (later calls do nothing).
+void CloseOnTerminationSignals();
 // What the engine passes on: kMsgClose destroys the window, kMsgNcCreate
 // answers 1, the rest 0.
 LResult DefWindowProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);

@@ -26,7 +26,7 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
-#include "game/app/level_test_hook.h"
+#include "tests/support/player_steering.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/save_game.h"

@@ -1,5 +1,6 @@
 // The client program end to end: it starts with the sample content, reaches
-// the menu, and shuts down in order when its window is closed. Needs the
+// the menu, and shuts down in order when it is asked to end; the driven
+// client (level_client) plays level visits over the same body. Needs the
 // sample content of the build (scripts/make-sample.sh).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,20 +23,41 @@ namespace {
 
 using RunResult = test_support::ProcessRun;
 
-// Runs the client in `binDir` with `env` added to the environment; its output
-// is captured. The client's own visit counts its frames; `limitMs` of wall
-// clock only guards against a hang (a client still running then is killed),
-// so it leaves a slow or busy machine several times the usual run.
-RunResult RunClient(const fs::path& binDir, const std::vector<std::string>& env, int limitMs = 240000) {
+// What the client logs once its main menu has run a frame.
+constexpr const char* kMenuReached = "menu state reached";
+
+// Runs `program` with `args` in `binDir` with `env` added to the
+// environment; its output is captured. `terminateOnLog`, when given, is the
+// log line after which the client is sent SIGTERM. The run waits on the
+// client's own progress; `limitMs` of wall clock only guards against a hang
+// (a client still running then is killed), so it leaves a slow or busy
+// machine several times the usual run.
+RunResult RunProgram(const fs::path& program, std::vector<std::string> args, const fs::path& binDir,
+                     const std::vector<std::string>& env, const char* terminateOnLog, int limitMs = 240000) {
     test_support::ProcessLaunch launch;
-    launch.program = fs::path(VH_GAME_DIR) / "bin" / "varnholt";
+    launch.program = program;
+    launch.args = std::move(args);
     launch.folder = binDir;
     launch.env = env;
     launch.log = fs::temp_directory_path() / ("vh_client_" + std::to_string(::getpid()) + ".log");
     launch.limitMs = limitMs;
+    if (terminateOnLog != nullptr) launch.terminateOnLog = terminateOnLog;
     RunResult result = test_support::RunProcess(launch);
     fs::remove(launch.log);
     return result;
+}
+
+// The client program, sent SIGTERM once it shows its main menu.
+RunResult RunClientToTheMenu(const fs::path& binDir, const std::vector<std::string>& env) {
+    return RunProgram(fs::path(VH_GAME_DIR) / "bin" / "varnholt", {}, binDir, env, kMenuReached);
+}
+
+// The driven client playing the level visit that `args` describe; it closes
+// itself when the visit is over.
+RunResult RunLevelVisit(const fs::path& binDir, std::vector<std::string> args, int limitMs = 240000) {
+    return RunProgram(VH_LEVEL_CLIENT, std::move(args), binDir,
+                      {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                      nullptr, limitMs);
 }
 
 bool SampleContentPresent() {
@@ -59,54 +81,53 @@ void ExpectOrderedShutdown(const std::string& log) {
     }
 }
 
-TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnTheOffscreenDriver) {
+// Asked to end by SIGTERM at its menu, the client closes as from its window:
+// the managers go in order and the exit code is 0.
+TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnSigtermOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     // The GL driver is unloaded at exit together with what it allocated, so
     // its leaks cannot be told apart here; the null-driver run below checks ours.
-    const RunResult r =
-        RunClient(fs::path(VH_GAME_DIR) / "bin", {"SDL_VIDEODRIVER=offscreen", "VH_CLOSE_AFTER_MENU_FRAMES=3",
-                                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const RunResult r = RunClientToTheMenu(fs::path(VH_GAME_DIR) / "bin",
+                                           {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     EXPECT_NE(r.log.find("gfx: using the gl backend"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("window: signal 15: closing"), std::string::npos) << r.log;
     ExpectOrderedShutdown(r.log);
 }
 
-TEST(ClientProcess, ClosesWithoutLeaksOnTheNullDriver) {
+TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    const RunResult r = RunClient(
-        fs::path(VH_GAME_DIR) / "bin",
-        {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
+    const RunResult r = RunClientToTheMenu(fs::path(VH_GAME_DIR) / "bin",
+                                           {"VH_WINDOW=null", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
 }
 
-// The level visit of the test hook: chapter 1 is entered from the menu, its
+// The driven client's level visit: chapter 1 is entered from the menu, its
 // opening slide show is skipped with the cancel key, the forward key walks
 // the player, the region changes to the gate and the client closes in order.
 TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
-    const RunResult r = RunClient(game.Bin(), {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1",
-                                               "VH_WALK_FRAMES=20", "VH_CHANGE_REGION=c1_02",
-                                               "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region", "c1_02"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
-    ASSERT_NE(r.log.find("LevelHook: entered: level 1, state 5, stage active 1"), std::string::npos)
+    ASSERT_NE(r.log.find("LevelVisit: entered: level 1, state 5, stage active 1"), std::string::npos)
         << "the chapter opens with its slide show\n"
         << r.log;
-    ASSERT_NE(r.log.find("LevelHook: playing: level 1, state 1, stage active 1"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("LevelHook: notice shown"), std::string::npos) << "the level's title\n" << r.log;
-    if (r.log.find("LevelHook: playing: level 1, state 1, stage active 1, region (none)") != std::string::npos)
+    ASSERT_NE(r.log.find("LevelVisit: playing: level 1, state 1, stage active 1"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("LevelVisit: notice shown"), std::string::npos) << "the level's title\n" << r.log;
+    if (r.log.find("LevelVisit: playing: level 1, state 1, stage active 1, region (none)") != std::string::npos)
         GTEST_SKIP() << "the pack region loader reads no level file yet: no region to walk in";
 
-    EXPECT_NE(r.log.find("LevelHook: playing: level 1, state 1, stage active 1, region C1_01, player at"),
+    EXPECT_NE(r.log.find("LevelVisit: playing: level 1, state 1, stage active 1, region C1_01, player at"),
               std::string::npos)
         << r.log;
-    const size_t walked = r.log.find("LevelHook: walked 20 frames, moved ");
+    const size_t walked = r.log.find("LevelVisit: walked 20 frames, moved ");
     ASSERT_NE(walked, std::string::npos) << r.log;
-    const double moved = std::atof(r.log.c_str() + walked + std::strlen("LevelHook: walked 20 frames, moved "));
+    const double moved = std::atof(r.log.c_str() + walked + std::strlen("LevelVisit: walked 20 frames, moved "));
     EXPECT_GT(moved, 20.0) << r.log;
-    EXPECT_NE(r.log.find("LevelHook: changed region: level 1, state 1, stage active 1, region C1_02, player at"),
+    EXPECT_NE(r.log.find("LevelVisit: changed region: level 1, state 1, stage active 1, region C1_02, player at"),
               std::string::npos)
         << r.log;
 }
@@ -122,17 +143,15 @@ TEST(ClientProcess, HostsChapterOneOnItsOwnServerThreadOnTheOffscreenDriver) {
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
         cfg << "GAMESERVERPORT=" << (20000 + ::getpid() % 20000) << "\r\n";
     }
-    const RunResult r = RunClient(game.Bin(), {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1",
-                                               "VH_HOST_CHAPTER=1", "VH_WALK_FRAMES=5",
-                                               "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--host-chapter", "--walk-frames", "5"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
-    const size_t hosted = r.log.find("LevelHook: chapter hosted");
-    const size_t entered = r.log.find("LevelHook: entered: level 1, state 5, stage active 1");
+    const size_t hosted = r.log.find("LevelVisit: chapter hosted");
+    const size_t entered = r.log.find("LevelVisit: entered: level 1, state 5, stage active 1");
     ASSERT_NE(hosted, std::string::npos) << r.log;
     ASSERT_NE(entered, std::string::npos) << "the server's game start enters the level\n" << r.log;
     EXPECT_LT(hosted, entered);
-    EXPECT_NE(r.log.find("LevelHook: playing: level 1, state 1"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("LevelVisit: playing: level 1, state 1"), std::string::npos) << r.log;
 }
 
 // A number from the log line that starts with `prefix`, after `label`; -1
@@ -158,13 +177,11 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
         cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";
     }
-    const RunResult r = RunClient(game.Bin(),
-                                  {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "VH_ENTER_LEVEL=1", "VH_HOST_CHAPTER=1",
-                                   "VH_FIGHT=1", "VH_FIGHT_FRAMES=4500", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                                  900000);
+    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"},
+                                      900000);
     EXPECT_EQ(r.exitCode, 0) << r.log;
-    ASSERT_NE(r.log.find("LevelHook: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n" << r.log;
-    const size_t defeated = r.log.find("LevelHook: bandit defeated");
+    ASSERT_NE(r.log.find("LevelVisit: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n" << r.log;
+    const size_t defeated = r.log.find("LevelVisit: bandit defeated");
     ASSERT_NE(defeated, std::string::npos) << r.log;
     const size_t stagesEnd = r.log.find('\n', defeated);
     EXPECT_NE(r.log.substr(defeated, stagesEnd - defeated).find("stages 1 2"), std::string::npos)
@@ -173,19 +190,19 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
 
     // The player's own actions on the way: walk (1), run (2), take-off (4),
     // and the first two attacks on a locked target (26, 27).
-    const size_t actions = r.log.find("LevelHook: player actions seen:");
+    const size_t actions = r.log.find("LevelVisit: player actions seen:");
     ASSERT_NE(actions, std::string::npos) << r.log;
     const std::string actionLine = r.log.substr(actions, r.log.find('\n', actions) - actions) + " ";
     for (const char* a : {" 1 ", " 2 ", " 4 ", " 26 ", " 27 "})
         EXPECT_NE(actionLine.find(a), std::string::npos) << "action" << a << "missing: " << actionLine;
 
-    const size_t seen = r.log.find("LevelHook: drop ", defeated);
+    const size_t seen = r.log.find("LevelVisit: drop ", defeated);
     ASSERT_NE(seen, std::string::npos) << r.log;
-    const int type = LogNumber(r.log, "LevelHook: drop ", "item type ", defeated);
-    const int amount = LogNumber(r.log, "LevelHook: drop ", "amount ", defeated);
+    const int type = LogNumber(r.log, "LevelVisit: drop ", "item type ", defeated);
+    const int amount = LogNumber(r.log, "LevelVisit: drop ", "amount ", defeated);
     const size_t picked = r.log.find(" picked up: money ", seen);
     ASSERT_NE(picked, std::string::npos) << r.log;
-    const size_t line = r.log.rfind("LevelHook: drop ", picked);
+    const size_t line = r.log.rfind("LevelVisit: drop ", picked);
     int moneyBefore = 0, moneyAfter = 0, itemsBefore = 0, itemsAfter = 0;
     ASSERT_EQ(std::sscanf(r.log.c_str() + r.log.find(": money ", line), ": money %d -> %d, items %d -> %d",
                           &moneyBefore, &moneyAfter, &itemsBefore, &itemsAfter),
@@ -198,7 +215,7 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         EXPECT_EQ(itemsAfter - itemsBefore, 1) << "the item once\n" << r.log;
         EXPECT_EQ(moneyAfter, moneyBefore);
     }
-    EXPECT_NE(r.log.find("LevelHook: belongings after settling: money " + std::to_string(moneyAfter) + ", items " +
+    EXPECT_NE(r.log.find("LevelVisit: belongings after settling: money " + std::to_string(moneyAfter) + ", items " +
                          std::to_string(itemsAfter) + " (unchanged)"),
               std::string::npos)
         << "nothing arrives twice\n" << r.log;
@@ -208,14 +225,14 @@ TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     const fs::path scratch = fs::temp_directory_path() / ("vh_nocontent_" + std::to_string(::getpid()));
     fs::create_directories(scratch / "bin");
-    const RunResult r = RunClient(scratch / "bin", {"VH_WINDOW=null", "VH_CLOSE_AFTER_MENU_FRAMES=2"});
+    const RunResult r = RunClientToTheMenu(scratch / "bin", {"VH_WINDOW=null"});
     fs::remove_all(scratch);
     EXPECT_EQ(r.exitCode, 1) << r.log;
     EXPECT_NE(r.log.find("Fatal: GameWorld::Open(): cannot open the data pack ..\\Data\\dat001.dfo"),
               std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("varnholt: cannot start:"), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("menu state reached"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(kMenuReached), std::string::npos) << r.log;
 }
 
 // The child-process helper itself: the program starts in its folder with the
@@ -247,6 +264,19 @@ TEST(ClientProcess, RunProcessStartsInItsFolderWithItsVariablesAndKillsAnOverrun
     EXPECT_EQ(env.log.substr(probe, env.log.find('\n', probe) - probe), "VH_PROBE=the child's") << env.log;
     EXPECT_EQ(env.log.find("VH_PROBE=", probe + 1), std::string::npos) << "the variable twice\n" << env.log;
     EXPECT_EQ(run("/bin/sh", {"-c", "exec sleep 60"}, 200).exitCode, -1);
+    {
+        // Asked to end once the log shows the line, not before.
+        test_support::ProcessLaunch launch;
+        launch.program = "/bin/sh";
+        launch.args = {"-c", "trap 'echo ended; exit 5' TERM; echo starting; sleep 0.3; echo ready; "
+                             "while :; do sleep 0.05; done"};
+        launch.folder = folder;
+        launch.log = folder / "run.log";
+        launch.terminateOnLog = "ready";
+        const RunResult stopped = test_support::RunProcess(launch);
+        EXPECT_EQ(stopped.exitCode, 5) << stopped.log;
+        EXPECT_EQ(stopped.log, "starting\nready\nended\n");
+    }
     EXPECT_EQ(run("/nonexistent/program", {}).exitCode, 127);
     ::unsetenv("VH_PROBE");
     fs::remove_all(folder);

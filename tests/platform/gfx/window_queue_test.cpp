@@ -1,6 +1,7 @@
 // The window message queue over the in-memory backend.
 #include <gtest/gtest.h>
 #include <platform/window.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +76,24 @@ TEST_F(WindowQueueTest, PostedMessagesComeInOrderWithQuitAfterThem) {
     plat::DispatchMessage(all[2]);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0], plat::kMsgMediaEvent);
+}
+
+// SIGTERM and SIGINT become a close request to the window, taken by the
+// loop like any message; each then has its default back, so that a second
+// one ends a program whose shutdown hangs.
+TEST_F(WindowQueueTest, ATerminationSignalAsksTheWindowToCloseOnceThenEndsTheProcess) {
+    plat::CloseOnTerminationSignals();
+    for (int number : {SIGTERM, SIGINT}) {
+        ASSERT_EQ(::raise(number), 0);
+        const auto all = Drain();
+        ASSERT_EQ(all.size(), 1u) << "signal " << number;
+        EXPECT_EQ(all[0].message, plat::kMsgClose);
+        EXPECT_EQ(all[0].window, window_);
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << number;
+        EXPECT_TRUE(Drain().empty()) << "taken once";
+    }
 }
 
 TEST_F(WindowQueueTest, WaitingEndsWithAPostFromAnotherThreadOrAtItsTime) {

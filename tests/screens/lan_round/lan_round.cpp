@@ -30,7 +30,7 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/render/scene_renderer.h"
 #include "game/app/game_app.h"
-#include "game/app/level_test_hook.h"
+#include "tests/support/player_steering.h"
 #include "game/script/game_mode.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"

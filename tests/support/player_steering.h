@@ -1,23 +1,8 @@
-// A scripted visit to a level for the end-to-end tests, since the client
-// reads no command line. Set through the environment:
-//   VH_ENTER_LEVEL=n     once the menu runs, enter level n of the level list;
-//   VH_WALK_FRAMES=k     then hold the forward key for k play frames (20 by default);
-//   VH_CHANGE_REGION=r   then change to the region named r;
-//   VH_HOST_CHAPTER=1    start the level as the menu starts a chapter: a new
-//                        character is saved and chosen, then the in-process
-//                        server runs, the client joins it and the level enters
-//                        when the server starts the game;
-//   VH_FIGHT=1           in place of the walk: steer the player to the nearest
-//                        bandit with the movement keys, attack it with the
-//                        action key until it is defeated, then walk to the
-//                        item it dropped and pick it up with the action key
-//                        (the player jumps once on the way, and the actions
-//                        it went through are written to the log at the end);
-//                        VH_FIGHT_FRAMES=k bounds the fight in play frames
-//                        (3000 by default);
-// and the client is closed. Keys are pressed on the null input backend
-// (VH_INPUT=null); each stage of the visit is written to the log as a line
-// starting "LevelHook:".
+// How the test drivers steer the local player like a player does: where
+// things stand, which movement keys walk the player towards a point, a walk
+// round what blocks the way, and how to take a character's blows. The level
+// visit (level_visit.h), the end-to-end player and the in-process tests
+// share it; each presses the keys its own way.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +89,10 @@ class PlayerWalk {
 
 class Actor;
 
+// A non-player character numbered `number` still on its feet: shown, not
+// knocked out, not fading, not defeated.
+bool StandingCharacter(const Actor* a, int number);
+
 // The nearest of the stage's non-player characters numbered `number` that
 // is still on its feet (not knocked out, fading or defeated), and its
 // ground distance from the local player; null when none shows.
@@ -130,65 +119,4 @@ class BlowWait {
     bool walking_ = false;
     int health_ = -1;
     uint32_t blowAt_ = 0;  // when the player's health last changed
-};
-
-class LevelTestHook {
-  public:
-    // Null when VH_ENTER_LEVEL is not set.
-    static std::unique_ptr<LevelTestHook> FromEnvironment();
-
-    // Runs after each world frame. True once the visit is over and the
-    // client should close.
-    bool Step(GameWorld& world);
-
-  private:
-    enum Phase {
-        kWaitForMenu,
-        kWaitForGame,
-        kSkipSlides,
-        kWalk,
-        kSeekBandit,
-        kFight,
-        kSeekDrop,
-        kPickUp,
-        kChangeRegion,
-        kSettle,
-        kDone
-    };
-    void Log(GameWorld& world, const char* what) const;
-    // One step of the scripted fight; the phase moves on when it is over.
-    void FightStep(GameWorld& world, bool due);
-    // Holds the keys of the shared walk towards `to`; false (keys up) once
-    // within `reach`.
-    bool Approach(const GameWorld& world, const float to[3], float reach);
-    // The world's own time: the steps of the frames it ran, in milliseconds.
-    uint32_t GameMs() const { return static_cast<uint32_t>(gameMs_); }
-    // Money and occupied inventory slots of the local player.
-    void Belongings(const GameWorld& world, int* money, int* items) const;
-
-    int level_ = 0;
-    int walkFrames_ = 20;
-    bool hostChapter_ = false;
-    bool fight_ = false;
-    int fightFrames_ = 3000;
-    int budget_ = 0;
-    int banditSlot_ = -1;
-    int dropId_ = -1;
-    int attacks_ = 0, lastAction_ = 0;
-    PlayerWalk walk_;
-    int jumpFrames_ = 0;
-    uint64_t actionsSeen_ = 0;  // bit a: the player was in action a during the fight
-    int stagesSeen_ = 0;       // bit i: attack stage i + 1 was played
-    int banditHealth_ = -1;    // the fought bandit's health last frame
-    int moneyAfter_ = -1, itemsAfter_ = -1;  // belongings right after the pick-up
-    int ticks_ = 0;
-    int moneyBefore_ = 0, itemsBefore_ = 0;
-    std::vector<int> earlierDrops_;
-    uint32_t hostedAt_ = 0;
-    double gameMs_ = 0.0;
-    std::string region_;
-    Phase phase_ = kWaitForMenu;
-    int frames_ = 0;
-    bool noticeSeen_ = false;  // a notice showed at some frame in play
-    float from_[3] = {};
 };
