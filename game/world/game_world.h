@@ -16,7 +16,7 @@
 #include "game/app/settings_file.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 
 class Actor;
 class ActorStats;
