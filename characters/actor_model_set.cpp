@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_handle.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "scene/character_model.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_facade.h"

@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "characters/actor_stats_events.h"
 #include "characters/stats_owner.h"
-#include "game/script/item_drop_hooks.h"
-#include "game/stage/stage_hooks.h"
-#include "link/link_hooks.h"
-#include "screens/front_end_hooks.h"
 
 static_assert(std::endian::native == std::endian::little, "the record's texts are stored little-endian");
 
@@ -224,10 +221,10 @@ void ActorStats::ApplyChanges(float /*steps*/) {
 }
 
 void ActorStats::UpdateHud() {
-    if (!clientSide_) return;
+    if (events_ == nullptr) return;
     using namespace stats_id;
-    FrontEndHooks& fe = GetFrontEndHooks();
-    if (IsLocalPlayerRecord()) fe.RefreshPlayerStatus();
+    ActorStatsEvents& events = *events_;
+    if (IsLocalPlayerRecord()) events.RefreshPlayerStatus();
     auto fraction = [this](int value, int max) {
         return Word(max) == 0 ? 0.0f : static_cast<float>(Word(value)) / static_cast<float>(Word(max));
     };
@@ -238,7 +235,7 @@ void ActorStats::UpdateHud() {
     char name[32] = {};
     std::string_view n = Name();
     std::memcpy(name, n.data(), n.size());
-    fe.UpdatePartyMember(panel, name, Word(kLevel), fraction(kHealth, kMaxHealth),
+    events.UpdatePartyMember(panel, name, Word(kLevel), fraction(kHealth, kMaxHealth),
                          fraction(kMana, kMaxMana), fraction(kEnergy, kMaxEnergy));
 }
 
@@ -334,7 +331,7 @@ int ActorStats::SetTableEntry(int a, int b, int c, int value) {
         return 0;
     }
     Set(stats_id::kMissionTable + 5 * (6 * a + b) + c, value);
-    if (clientSide_ && IsLocalPlayerRecord()) GetFrontEndHooks().RefreshMissionNotes();
+    if (events_ != nullptr && IsLocalPlayerRecord()) events_->RefreshMissionNotes();
     return 1;
 }
 
@@ -441,16 +438,17 @@ int ActorStats::ChangeItemCountWith(int type, int id, int op, int n, bool withUi
 }
 
 int ActorStats::ChangeItemCount(int type, int id, int op, int n) {
-    return ChangeItemCountWith(type, id, op, n, clientSide_ && IsLocalPlayerRecord());
+    return ChangeItemCountWith(type, id, op, n, events_ != nullptr && IsLocalPlayerRecord());
 }
 
 int ActorStats::ChangeItemCountQuiet(int type, int id, int op, int n) {
-    return ChangeItemCountWith(type, id, op, n, clientSide_);
+    return ChangeItemCountWith(type, id, op, n, events_ != nullptr);
 }
 
 int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
-    withUi = withUi && clientSide_;
-    FrontEndHooks& fe = GetFrontEndHooks();
+    // Only a client-side record has an interface to show or drop items through.
+    ActorStatsEvents* events = withUi ? events_ : nullptr;
+    withUi = events != nullptr;
     if (id == 0) {
         // Item id 0 marks an empty slot; there is no such item to give or take.
         MarkDirty();
@@ -472,7 +470,7 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
             Set(w + 1, id);
             if (withUi) {
                 int ix = 0, iy = 0;
-                int icon = fe.CreateItemIcon(type, id, &ix, &iy);
+                int icon = events->CreateItemIcon(type, id, &ix, &iy);
                 if (icon < 0) {
                     EmptySlotAt(w);
                     continue;
@@ -484,17 +482,16 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
             --delta;
         }
         if (delta > 0 && withUi) {
-            ItemDropHooks& drops = GetItemDropHooks();
             const GameDatabase* db = RulesDatabase();
             const char* notice = db ? db->GetString(74) : nullptr;
-            drops.ShowNotice(notice ? notice : "");
-            for (; delta > 0; --delta) drops.DropItemAtPlayer(type, id);
+            events->ShowNotice(notice ? notice : "");
+            for (; delta > 0; --delta) events->DropItemAtPlayer(type, id);
         }
     } else if (delta < 0) {
         for (int slot = 0; slot < kInventorySlots && delta < 0; ++slot) {
             int w = InventoryId(slot);
             if (Word(w) != type || Word(w + 1) != id) continue;
-            if (withUi) fe.RemoveItemIcon(Word(w + 4));
+            if (withUi) events->RemoveItemIcon(Word(w + 4));
             EmptySlotAt(w);
             ++delta;
         }
@@ -502,7 +499,7 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
             for (int slot = 0; slot < kEquipmentSlots && delta < 0; ++slot) {
                 int w = EquipmentId(set, slot);
                 if (Word(w) != type || Word(w + 1) != id) continue;
-                if (withUi) fe.ClearEquipmentSlot(set, slot);
+                if (withUi) events->ClearEquipmentSlot(set, slot);
                 // Take the worn set's bonuses off before the item goes, so the
                 // item's own bonus leaves with it.
                 bool worn = set == Word(stats_id::kEquipSet);
@@ -523,7 +520,7 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
 void ActorStats::ClearInventory(bool withIcons) {
     for (int slot = 0; slot < kInventorySlots; ++slot) {
         int w = InventoryId(slot);
-        if (withIcons && clientSide_ && Word(w + 1) != 0) GetFrontEndHooks().RemoveItemIcon(Word(w + 4));
+        if (withIcons && events_ != nullptr && Word(w + 1) != 0) events_->RemoveItemIcon(Word(w + 4));
         EmptySlotAt(w);
     }
 }
@@ -533,8 +530,7 @@ void ActorStats::ClearEquipment(bool withIcons) {
     for (int set = 0; set < kEquipmentSets; ++set) {
         for (int slot = 0; slot < kEquipmentSlots; ++slot) {
             int w = EquipmentId(set, slot);
-            if (withIcons && clientSide_ && Word(w + 1) != 0)
-                GetFrontEndHooks().ClearEquipmentSlot(set, slot);
+            if (withIcons && events_ != nullptr && Word(w + 1) != 0) events_->ClearEquipmentSlot(set, slot);
             EmptySlotAt(w);
             Set(w + 6, 0);
             Set(w + 7, 0);
@@ -590,7 +586,7 @@ void ActorStats::EquipItem(int type, int id, int count, int slot) {
     } else {
         for (int i : {0, 1, 6, 7}) Set(w + i, 0);
     }
-    if ((slot == 0 || slot == 1) && owner_ != nullptr && clientSide_) {
+    if ((slot == 0 || slot == 1) && owner_ != nullptr && events_ != nullptr) {
         if (owner_->OwnerKind() != 0) {
             owner_->ApplyEquipmentSet(this);
         } else if (count > 0) {
@@ -636,17 +632,17 @@ void ActorStats::SelectEquipmentSet(int set) {
     }
     ApplyEquipmentSet(Word(stats_id::kEquipSet), set);
     Set(stats_id::kEquipSet, set);
-    if (!clientSide_) return;
+    if (events_ == nullptr) return;
     if (IsLocalPlayerRecord()) {
         owner_->ApplyEquipmentSet(this);
-        GetLinkHooks().SendChangeEquipSet(set);
+        events_->SendChangeEquipSet(set);
     } else {
-        GetStageHooks().ReapplyRemoteWeapons(Word(stats_id::kOwnerId), this);
+        events_->ReapplyRemoteWeapons(Word(stats_id::kOwnerId), this);
     }
 }
 
 void ActorStats::CycleEquipmentSet() {
     int next = Word(stats_id::kEquipSet) + 1;
     if (next > 2 || next < 0) next = 0;
-    if (clientSide_) GetFrontEndHooks().SelectEquipmentSet(next);
+    if (events_ != nullptr) events_->SelectEquipmentSet(next);
 }

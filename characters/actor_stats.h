@@ -12,6 +12,7 @@
 
 #include "game/world/game_database.h"
 
+class ActorStatsEvents;
 class StatsOwner;
 class NpcStats;
 
@@ -210,10 +211,11 @@ class ActorStats {
     // ---- links outside the record
     StatsOwner* Owner() const { return owner_; }
     void SetOwner(StatsOwner* owner) { owner_ = owner; }
-    // Client records reach the front end, the stage and the game link; the
-    // game server's records never do (they are used on its own thread).
-    void SetClientSide(bool on) { clientSide_ = on; }
-    bool IsClientSide() const { return clientSide_; }
+    // A client-side record tells `events` (the world's) of its changes, which
+    // reach the front end, the stage and the game link; null makes it a plain
+    // record, as the game server's are (they are used on its own thread).
+    void SetClientSide(ActorStatsEvents* events) { events_ = events; }
+    bool IsClientSide() const { return events_ != nullptr; }
     bool IsLocalPlayerRecord() const;
 
   private:
@@ -235,7 +237,7 @@ class ActorStats {
 
     std::array<int32_t, kWordCount> words_{};
     StatsOwner* owner_ = nullptr;
-    bool clientSide_ = false;
+    ActorStatsEvents* events_ = nullptr;  // not owned
 };
 
 // The mana and energy cost of wearing an item as a weapon; nothing is written

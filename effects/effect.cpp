@@ -12,7 +12,7 @@
 #include "effects/effect_model.h"
 #include "effects/effect_particle.h"
 #include "effects/effect_shapes.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 
 std::unique_ptr<EffectObject> MakeEffectObject(int kind, Effect* owner, bool createData) {
     switch (kind) {

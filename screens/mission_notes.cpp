@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "characters/actor_stats.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 
 namespace {
 

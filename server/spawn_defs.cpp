@@ -9,7 +9,7 @@
 
 #include <platform/sys.h>
 
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "server/global_var_list.h"
 
 namespace gameserver {

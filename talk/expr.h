@@ -16,17 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/script/script_executor.h"
-
-using TalkSysResult = ScriptResult;
-using TalkSysHandler = void (*)(TalkSysResult* result, int32_t mode, const char* command, int32_t argument);
-
-// Replaces the process-wide system handler; null is refused (the default
-// handler is kept).
-void SetTalkSysHandler(TalkSysHandler handler);
-TalkSysHandler GetTalkSysHandler();
-// Answers every command with kind 0, value 0, extra 0.
-void DefaultTalkSysHandler(TalkSysResult* result, int32_t mode, const char* command, int32_t argument);
+#include "talk/talk_sys.h"
 
 enum ExprKind : int32_t {
     kExprBase = 0,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "talk/talk_parse.h"
 
 namespace {

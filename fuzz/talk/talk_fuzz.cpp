@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "talk/talk_document.h"
 
 namespace {

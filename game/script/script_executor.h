@@ -1,16 +1,11 @@
 // The script command runner: one command text in one of three modes,
 // answered with an integer. Talk sessions install ScriptExecutor as the talk
 // system handler; the chat line's "/SYS" and the game modes call it directly.
-// This header stays free of the game's own types: the talk library includes it.
 #pragma once
 
 #include <cstdint>
 
-enum ScriptMode : int32_t {
-    kScriptCondition = 0,   // asks about the game
-    kScriptAssignment = 1,  // changes a value of the game
-    kScriptAction = 2,      // runs a game action
-};
+#include "talk/talk_sys.h"
 
 // Operator of a record change, from the command's leading sign.
 enum ScriptOp : int32_t {
@@ -19,13 +14,10 @@ enum ScriptOp : int32_t {
     kScriptSubtract = 2,  // "-"
 };
 
-// What a command reports back. The game's runner always answers kind 0 with
-// the command's integer result in value and 0 in extra.
-struct ScriptResult {
-    int32_t kind = 0;
-    int32_t value = 0;
-    int32_t extra = 0;
-};
+// What a command reports back, in the talk languages' record: the runner is
+// their system handler. It always answers kind 0 with the command's integer
+// result in value and 0 in extra.
+using ScriptResult = TalkSysResult;
 
 // Runs one command. `argument` is the value to assign in mode 1, the operand
 // of the test in mode 0 and a parameter of some actions in mode 2. The result

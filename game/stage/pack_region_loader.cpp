@@ -10,7 +10,7 @@
 #include "game/stage/region.h"
 #include "game/stage/text_lines.h"
 #include "game/stage/trigger_file.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"

@@ -7,7 +7,7 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_math.h"
 #include "game/stage/text_lines.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"

@@ -166,7 +166,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
         rec = std::make_unique<ActorStats>();
         rec->Init("");
         // The other players' records show their equipment on their characters.
-        rec->SetClientSide(true);
+        rec->SetClientSide(World().StatsEvents());
         rec->Set(stats_id::kOwnerId, -1);
     }
     for (int32_t& u : partySlotUsed) u = 0;

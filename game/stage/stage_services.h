@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Actor;
+class ActorStatsEvents;
 class ActorTemplateCache;
 class CharacterEffectList;
 class MarkerEffects;
@@ -36,6 +37,9 @@ class StageServices {
     virtual int StartSound(int /*soundId*/) { return -1; }
     virtual void SetSoundVolume(int /*channel*/, float /*volume*/) {}
     virtual void StopSound(int /*channel*/) {}
+    // What the other players' records tell of their changes (their weapons on
+    // this stage among them); null keeps them plain records.
+    virtual ActorStatsEvents* StatsEvents() { return nullptr; }
 
     // The loading bar over a region change: shown, advanced by percent steps
     // and closed at 100.

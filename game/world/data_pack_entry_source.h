@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/files/data_pack.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "game/world/pack_key.h"
 
 // Over caller-owned DataPack objects, one per pack index (null = not open).

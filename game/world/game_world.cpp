@@ -87,7 +87,7 @@ int WorldPackSlotForIndex(int packIndex) {
     return packIndex >= 0 && packIndex < kWorldPackCount ? kSlotOfIndex[packIndex] : -1;
 }
 
-GameWorld::GameWorld() {
+GameWorld::GameWorld() : statsEvents_(std::make_unique<WorldStatsEvents>(*this)) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
@@ -97,6 +97,8 @@ GameWorld::~GameWorld() {
     Close();
     if (trace_ != nullptr) std::fclose(trace_);
 }
+
+ActorStatsEvents& GameWorld::StatsEvents() { return *statsEvents_; }
 
 void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
     plat::DebugPrintf("%s: GameWorld::Open(): %s\n", fatal ? "Fatal" : "Error", text);

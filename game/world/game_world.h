@@ -16,10 +16,11 @@
 #include "game/app/settings_file.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 
 class Actor;
 class ActorStats;
+class ActorStatsEvents;
 class DataPack;
 class FrontEnd;
 class GameDatabase;
@@ -39,6 +40,7 @@ class SoundPlayer;
 class Stage;
 class StageServices;
 class WorldActorServices;
+class WorldStatsEvents;
 class WorldScriptHandlers;
 class WorldScreenViews;
 class TalkSession;
@@ -315,6 +317,8 @@ class GameWorld : public PackEntrySource {
     LoadingBar* Bar() const { return loadingBar_.get(); }
     SoundPlayer* Sounds() const { return soundPlayer_.get(); }
     SlideShow* Slides() const { return slideShow_.get(); }
+    // What the world's client-side character records tell it of their changes.
+    ActorStatsEvents& StatsEvents();
     // Prepares and starts slide show n of the opening (1) or closing table; GameState 5.
     void StartSlideShow(int n, int opening);
     ImeTextInput* Input() const { return input_.get(); }
@@ -463,6 +467,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<StageServices> stageServices_;
     std::unique_ptr<WorldActorServices> actorServices_;
     std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
+    std::unique_ptr<WorldStatsEvents> statsEvents_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
     std::unique_ptr<MessagePopup> noticePopup_;

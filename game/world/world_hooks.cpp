@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "characters/actor.h"
+#include "characters/actor_stats.h"
 #include "game/stage/stage.h"
-#include "game/stage/stage_hooks.h"
 #include "game/world/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
+#include "link/link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/front_end_hooks.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
 
@@ -59,41 +61,45 @@ class WorldHudHooks : public HudHooks {
     GameWorld& world_;
 };
 
-class WorldStageHooks : public StageHooks {
-  public:
-    explicit WorldStageHooks(GameWorld& world) : world_(world) {}
-
-    // Another player switched equipment set: its character on our stage
-    // shows the set's weapons.
-    void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) override {
-        if (!world_.stage || stats == nullptr) return;
-        for (auto& actor : world_.stage->remotePlayers) {
-            if (actor && actor->netId == ownerId) actor->ApplyEquipmentSet(stats);
-        }
-    }
-
-  private:
-    GameWorld& world_;
-};
-
 std::unique_ptr<WorldHudHooks> g_hudHooks;
-std::unique_ptr<WorldStageHooks> g_stageHooks;
 
 }  // namespace
 
 void InstallWorldHooks(GameWorld* world) {
     if (world == nullptr) return;
     g_hudHooks = std::make_unique<WorldHudHooks>(*world);
-    g_stageHooks = std::make_unique<WorldStageHooks>(*world);
     SetHudHooks(g_hudHooks.get());
-    SetStageHooks(g_stageHooks.get());
 }
 
 void RemoveWorldHooks(const GameWorld* world) {
     // Only the hooks of the world that goes: another world's stay.
     if (world == nullptr || !g_hudHooks || !g_hudHooks->Serves(world)) return;
     if (&GetHudHooks() == g_hudHooks.get()) SetHudHooks(nullptr);
-    if (&GetStageHooks() == g_stageHooks.get()) SetStageHooks(nullptr);
     g_hudHooks.reset();
-    g_stageHooks.reset();
+}
+
+// ------------------------------------------------------------ record events
+
+int WorldStatsEvents::CreateItemIcon(int type, int id, int* ix, int* iy) {
+    return GetFrontEndHooks().CreateItemIcon(type, id, ix, iy);
+}
+void WorldStatsEvents::RemoveItemIcon(int icon) { GetFrontEndHooks().RemoveItemIcon(icon); }
+void WorldStatsEvents::ClearEquipmentSlot(int set, int slot) { GetFrontEndHooks().ClearEquipmentSlot(set, slot); }
+void WorldStatsEvents::RefreshPlayerStatus() { GetFrontEndHooks().RefreshPlayerStatus(); }
+void WorldStatsEvents::UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                                         float energy) {
+    GetFrontEndHooks().UpdatePartyMember(panel, name, level, health, mana, energy);
+}
+void WorldStatsEvents::SelectEquipmentSet(int set) { GetFrontEndHooks().SelectEquipmentSet(set); }
+void WorldStatsEvents::RefreshMissionNotes() { GetFrontEndHooks().RefreshMissionNotes(); }
+
+void WorldStatsEvents::SendChangeEquipSet(int set) { GetLinkHooks().SendChangeEquipSet(set); }
+
+// Another player switched equipment set: its character on our stage shows
+// the set's weapons.
+void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
+    if (!world_.stage || stats == nullptr) return;
+    for (auto& actor : world_.stage->remotePlayers) {
+        if (actor && actor->netId == ownerId) actor->ApplyEquipmentSet(stats);
+    }
 }

@@ -1,9 +1,35 @@
 // The world's answers to what the head-up panels (connection indicator,
-// notice boxes, news ticker) and the character records (a remote player's
-// equipment set) ask through their hooks.
+// notice boxes, news ticker) ask through their hooks, and to what its
+// client-side character records tell it.
 #pragma once
 
+#include "characters/actor_stats_events.h"
+
 class GameWorld;
+
+// The world's side of its client-side records: the front end's icons and
+// panels, the notice and drop of items without room, the game link's
+// equipment-set message and the remote players' weapons on its stage.
+class WorldStatsEvents : public ActorStatsEvents {
+  public:
+    explicit WorldStatsEvents(GameWorld& world) : world_(world) {}
+
+    int CreateItemIcon(int type, int id, int* ix, int* iy) override;
+    void RemoveItemIcon(int icon) override;
+    void ClearEquipmentSlot(int set, int slot) override;
+    void RefreshPlayerStatus() override;
+    void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                           float energy) override;
+    void SelectEquipmentSet(int set) override;
+    void RefreshMissionNotes() override;
+    void ShowNotice(const char* text) override;
+    void DropItemAtPlayer(int type, int id) override;
+    void SendChangeEquipSet(int set) override;
+    void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) override;
+
+  private:
+    GameWorld& world_;
+};
 
 // Puts the world behind those hooks, in place of any other world's.
 void InstallWorldHooks(GameWorld* world);

@@ -10,12 +10,12 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/script/game_mode.h"
-#include "game/script/item_drop_hooks.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
 #include "game/world/save_game.h"
+#include "game/world/world_hooks.h"
 #include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -32,28 +32,26 @@ constexpr int kMoneyType = 26, kMoneyId = 2, kMoneyAttribute = 327;
 constexpr int kNoRoomNotice = 202, kPickUpSound = 100, kGoalPhase = 6;
 constexpr int kOpSet = 0, kOpAdd = 1;
 
-// What the character records ask of the world: the one world's, when there is one.
-class WorldItemDrops : public ItemDropHooks {
-  public:
-    void ShowNotice(const char* text) override {
-        if (g_world != nullptr && text != nullptr) g_world->ShowNotice(text);
-    }
-    void DropItemAtPlayer(int type, int id) override {
-        if (g_world == nullptr || !g_world->stage || !g_world->stage->player) return;
-        float p[3] = {0, 0, 0};
-        SceneNodeHandle(g_world->stage->player->node).GetWorldPose(p, nullptr, nullptr);
-        p[2] += kDropHeight;
-        g_world->SendItemDrop(type, id, p);
-    }
-};
-WorldItemDrops g_worldItemDrops;
-
 bool PlayerPosition(const Stage* stage, float* out) {
     if (stage == nullptr || !stage->player) return false;
     return SceneNodeHandle(stage->player->node).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ record events
+
+void WorldStatsEvents::ShowNotice(const char* text) {
+    if (text != nullptr) world_.ShowNotice(text);
+}
+
+void WorldStatsEvents::DropItemAtPlayer(int type, int id) {
+    if (!world_.stage || !world_.stage->player) return;
+    float p[3] = {0, 0, 0};
+    SceneNodeHandle(world_.stage->player->node).GetWorldPose(p, nullptr, nullptr);
+    p[2] += kDropHeight;
+    world_.SendItemDrop(type, id, p);
+}
 
 // ------------------------------------------------------------ local player
 
@@ -62,7 +60,6 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         plat::DebugPrintf("Warning: GameWorld::CreateLocalPlayer(): no region is loaded; no local player\n");
         return;
     }
-    SetItemDropHooks(&g_worldItemDrops);
     const float* start = stage->scene->startPosition;
     const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
     // The character file is what the actor loads (its model, clips and
@@ -121,7 +118,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     // inventory's icons and the game link, and its weapons show on the
     // character.
     actor->BindStats(stats.get());
-    stats->SetClientSide(true);
+    stats->SetClientSide(statsEvents_.get());
     // A loaded record's items show in the bag and the equipment slots. The
     // icon builder walks the three sets by making each the active one; the
     // player starts on the first set as the record was just set to.

@@ -206,6 +206,8 @@ void WorldStageServices::ReleaseBalloonTail() {
 void WorldStageServices::PlaySound(int soundId) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->Play(soundId, 0);
 }
+ActorStatsEvents* WorldStageServices::StatsEvents() { return &world_.StatsEvents(); }
+
 MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
 
 void WorldStageServices::ResetProgramManagers() { ::ResetProgramManagers(); }

@@ -35,6 +35,8 @@ class WorldStageServices : public StageServices {
     int StartSound(int soundId) override;
     void SetSoundVolume(int channel, float volume) override;
     void StopSound(int channel) override;
+    // The world's, so remote players' records reach its front end and stage.
+    ActorStatsEvents* StatsEvents() override;
     // The program-wide holders.
     MarkerEffects* Markers() override;
     void ResetProgramManagers() override;

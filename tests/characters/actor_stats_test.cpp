@@ -6,22 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "characters/actor_stats_events.h"
 #include "characters/stats_owner.h"
-#include "game/script/item_drop_hooks.h"
-#include "game/stage/stage_hooks.h"
-#include "link/link_hooks.h"
-#include "screens/front_end_hooks.h"
 #include "tests/characters/stats_fixture.h"
 
 namespace {
 
-struct RecordingFrontEnd : FrontEndHooks {
+// Everything a client-side record tells the world, recorded.
+struct RecordingEvents : ActorStatsEvents {
     int nextIcon = 1;
     int failAfter = 1000;  // icons made before creation starts failing
     std::vector<int> removed;
     std::vector<std::pair<int, int>> clearedEquip;
     int partyUpdates = 0, statusRefreshes = 0, missionRefreshes = 0;
     float lastHealthFraction = -1;
+    std::vector<std::string> notices;
+    int drops = 0;
+    std::vector<int> sets;
+    int reapplied = 0;
+
     int CreateItemIcon(int, int, int* ix, int* iy) override {
         if (nextIcon > failAfter) return -1;
         *ix = nextIcon % 6;
@@ -35,19 +38,12 @@ struct RecordingFrontEnd : FrontEndHooks {
         ++partyUpdates;
         lastHealthFraction = h;
     }
+    void SelectEquipmentSet(int) override {}
     void RefreshMissionNotes() override { ++missionRefreshes; }
-};
-
-struct RecordingDrops : ItemDropHooks {
-    std::vector<std::string> notices;
-    int drops = 0;
     void ShowNotice(const char* text) override { notices.push_back(text); }
     void DropItemAtPlayer(int, int) override { ++drops; }
-};
-
-struct RecordingLink : LinkHooks {
-    std::vector<int> sets;
     void SendChangeEquipSet(int set) override { sets.push_back(set); }
+    void ReapplyRemoteWeapons(int, ActorStats*) override { ++reapplied; }
 };
 
 struct FakeOwner : StatsOwner {
@@ -65,16 +61,10 @@ class ActorStatsTest : public ::testing::Test {
     void SetUp() override {
         db_ = fixture::Shared();
         SetRulesDatabase(db_);
-        SetFrontEndHooks(&frontEnd_);
-        SetItemDropHooks(&drops_);
-        SetLinkHooks(&link_);
         plat::SRand(7);
     }
     void TearDown() override {
         SetRulesDatabase(nullptr);
-        SetFrontEndHooks(nullptr);
-        SetItemDropHooks(nullptr);
-        SetLinkHooks(nullptr);
     }
     // A level-1 character of kind 1 owned by the local player's actor.
     ActorStats LocalPlayer() {
@@ -82,14 +72,12 @@ class ActorStatsTest : public ::testing::Test {
         s.Init("m011");
         s.ApplyLevel(1, 1);
         s.SetOwner(&owner_);
-        s.SetClientSide(true);
+        s.SetClientSide(&events_);
         return s;
     }
 
     const GameDatabase* db_ = nullptr;
-    RecordingFrontEnd frontEnd_;
-    RecordingDrops drops_;
-    RecordingLink link_;
+    RecordingEvents events_;
     FakeOwner owner_;
 };
 
@@ -157,7 +145,7 @@ TEST_F(ActorStatsTest, MissionTableAddressing) {
     EXPECT_EQ(s.SetTableEntry(0, 1, 2, 3), 1);
     EXPECT_EQ(s.Word(157), 3);
     EXPECT_EQ(s.GetTableEntryByName("0_1_2"), 3);
-    EXPECT_EQ(frontEnd_.missionRefreshes, 2);
+    EXPECT_EQ(events_.missionRefreshes, 2);
     for (auto [a, b, c] : {std::tuple{3, 0, 0}, {0, 6, 0}, {0, 0, 5}, {-1, 0, 0}, {127, 7, 7}}) {
         EXPECT_EQ(s.SetTableEntry(a, b, c, 1), 0);
     }
@@ -206,8 +194,17 @@ TEST_F(ActorStatsTest, EquipmentSetsMoveBonuses) {
     s.SelectEquipmentSet(0);
     EXPECT_EQ(s.Word(stats_id::kDefence), defence);
     EXPECT_EQ(s.Word(stats_id::kAttack), attack + 5);
-    EXPECT_EQ(link_.sets, (std::vector<int>{1, 0}));
+    EXPECT_EQ(events_.sets, (std::vector<int>{1, 0}));
     EXPECT_GE(owner_.applied, 2);
+    // Another player's record has its character on the stage re-apply the
+    // weapons; nothing goes to the game link.
+    FakeOwner remote;
+    remote.kind = 1;
+    ActorStats other = LocalPlayer();
+    other.SetOwner(&remote);
+    other.SelectEquipmentSet(1);
+    EXPECT_EQ(events_.reapplied, 1);
+    EXPECT_EQ(events_.sets, (std::vector<int>{1, 0}));
 
     s.EquipItem(1, 5, 0, 0);  // emptied
     EXPECT_EQ(s.Word(stats_id::kAttack), attack);
@@ -217,7 +214,7 @@ TEST_F(ActorStatsTest, EquipmentSetsMoveBonuses) {
     s.ClearEquipment(true);
     EXPECT_EQ(s.Word(stats_id::kAttack), attack);
     EXPECT_EQ(s.CountItem(2, 10), 0);
-    EXPECT_EQ(frontEnd_.clearedEquip.size(), 3u);  // the sword and both robes
+    EXPECT_EQ(events_.clearedEquip.size(), 3u);  // the sword and both robes
     // Slots and sets from messages are checked.
     s.EquipItem(1, 5, 1, 12);
     s.SelectEquipmentSet(3);
@@ -246,9 +243,9 @@ TEST_F(ActorStatsTest, GivingItemsToAFullInventory) {
     ActorStats s = LocalPlayer();
     EXPECT_EQ(s.ChangeItemCount(4, 2, 1, 50), 0);  // two do not fit: dropped, not lost
     EXPECT_EQ(s.CountItem(4, 2), 48);
-    ASSERT_EQ(drops_.notices.size(), 1u);
-    EXPECT_EQ(drops_.notices[0], "Your bag is full");
-    EXPECT_EQ(drops_.drops, 2);
+    ASSERT_EQ(events_.notices.size(), 1u);
+    EXPECT_EQ(events_.notices[0], "Your bag is full");
+    EXPECT_EQ(events_.drops, 2);
     EXPECT_EQ(s.Inventory(47).icon, 48);
 
     // A record without the front end (the server's) hands the surplus back.
@@ -258,26 +255,26 @@ TEST_F(ActorStatsTest, GivingItemsToAFullInventory) {
     server.Set(stats_id::kDirty, 0);
     EXPECT_EQ(server.GiveItems(4, 3, 3, true), 3);
     EXPECT_TRUE(server.Dirty());
-    EXPECT_EQ(drops_.drops, 2);
+    EXPECT_EQ(events_.drops, 2);
 
     // An icon that cannot be made leaves its slot empty.
     ActorStats other = LocalPlayer();
-    frontEnd_.failAfter = frontEnd_.nextIcon - 1;
+    events_.failAfter = events_.nextIcon - 1;
     EXPECT_EQ(other.GiveItems(4, 2, 1, true), 0);
     EXPECT_EQ(other.CountItem(4, 2), 0);
-    EXPECT_EQ(drops_.drops, 3);
+    EXPECT_EQ(events_.drops, 3);
 
     // An item the database has no record of is not given: no icon, no
     // "bag full" notice, nothing dropped.
     ActorStats plain = LocalPlayer();
-    const int icons = frontEnd_.nextIcon;
-    const size_t notices = drops_.notices.size();
-    frontEnd_.failAfter = 1000;
+    const int icons = events_.nextIcon;
+    const size_t notices = events_.notices.size();
+    events_.failAfter = 1000;
     EXPECT_EQ(plain.GiveItems(4, 999, 1, true), 1);
     EXPECT_EQ(plain.CountItem(4, 999), 0);
-    EXPECT_EQ(frontEnd_.nextIcon, icons);
-    EXPECT_EQ(drops_.notices.size(), notices);
-    EXPECT_EQ(drops_.drops, 3);
+    EXPECT_EQ(events_.nextIcon, icons);
+    EXPECT_EQ(events_.notices.size(), notices);
+    EXPECT_EQ(events_.drops, 3);
 }
 
 TEST_F(ActorStatsTest, TakingItemsReachesIntoTheEquipmentSets) {
@@ -288,14 +285,14 @@ TEST_F(ActorStatsTest, TakingItemsReachesIntoTheEquipmentSets) {
     s.SelectEquipmentSet(1);
     s.EquipItem(1, 5, 1, 0);
     s.SelectEquipmentSet(0);
-    link_.sets.clear();
+    events_.sets.clear();
     EXPECT_EQ(s.CountItem(1, 5), 3);
     EXPECT_EQ(s.Word(stats_id::kAttack), attack + 5);
 
     EXPECT_EQ(s.ChangeItemCount(1, 5, 2, 5), 2);  // only three to take
     EXPECT_EQ(s.CountItem(1, 5), 0);
-    EXPECT_EQ(frontEnd_.clearedEquip, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
-    EXPECT_EQ(link_.sets, (std::vector<int>{0, 0}));  // the set is re-selected after each
+    EXPECT_EQ(events_.clearedEquip, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(events_.sets, (std::vector<int>{0, 0}));  // the set is re-selected after each
     // The worn sword's bonus left with it.
     EXPECT_EQ(s.Word(stats_id::kAttack), attack);
 
@@ -333,18 +330,18 @@ TEST_F(ActorStatsTest, PointsScoresTalliesAndHud) {
     EXPECT_EQ(s.Word(stats_id::kHealth), 110);
     EXPECT_EQ(s.Word(stats_id::kMoney), 0);
     EXPECT_FALSE(s.Dirty());
-    EXPECT_EQ(frontEnd_.statusRefreshes, 1);
-    EXPECT_FLOAT_EQ(frontEnd_.lastHealthFraction, 1.0f);
+    EXPECT_EQ(events_.statusRefreshes, 1);
+    EXPECT_FLOAT_EQ(events_.lastHealthFraction, 1.0f);
     s.ApplyChanges(1);  // clean: nothing refreshed
-    EXPECT_EQ(frontEnd_.partyUpdates, 1);
+    EXPECT_EQ(events_.partyUpdates, 1);
 
     // The server's records never reach the client's screens.
     ActorStats server;
     server.Init("m011");
     server.SetTableEntry(0, 0, 0, 1);
     server.ApplyChanges(1);
-    EXPECT_EQ(frontEnd_.partyUpdates, 1);
-    EXPECT_EQ(frontEnd_.missionRefreshes, 0);
+    EXPECT_EQ(events_.partyUpdates, 1);
+    EXPECT_EQ(events_.missionRefreshes, 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/pack_entry_source.h"
+#include "engine/files/pack_entry_source.h"
 #include "talk/talk_document.h"
 
 // Include files held in memory, found by name in pack 4 only.

@@ -20,6 +20,7 @@
 
 #include "characters/player_record.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_services.h"
 #include "game/world/save_game.h"
 #include "game/world/world_exchange.h"
 #include "link/net_client_link_hooks.h"
@@ -224,6 +225,8 @@ struct Trader {
     void AttachStage() {
         stageScene = std::make_unique<StageScene>();
         world.stage = std::make_unique<Stage>();
+        stageServices.events = &world.StatsEvents();
+        world.stage->services = &stageServices;
         world.stage->Init(0, nullptr);
         world.stage->scene = &stageScene->scene;
         hooks = &panels;
@@ -232,6 +235,13 @@ struct Trader {
     HeadlessExchange& Services() { return *world.services; }
     int Id() const { return world.ownId; }
 
+    // The stage hands the other players' records the world's record events,
+    // as the client's stage does.
+    struct StageWithWorldEvents : StageServices {
+        ActorStatsEvents* events = nullptr;
+        ActorStatsEvents* StatsEvents() override { return events; }
+    };
+    StageWithWorldEvents stageServices;
     std::unique_ptr<StageScene> stageScene;
     PanelRecorder panels;
     FrontEndHooks* hooks = nullptr;  // installed while this client runs

@@ -315,7 +315,7 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
 // weapon slot (its bonus arrives); the first tab wears the sword's set again
 // and the staff stays in the second.
 TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPutsIntoTheSecondSet) {
-    stats_.SetClientSide(true);  // gifts come with their bag icons
+    stats_.SetClientSide(&world_->StatsEvents());  // gifts come with their bag icons
     TalkWithTheVillager(0);
     ASSERT_EQ(world_->talkSession->host->state, kTalkFinished);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
