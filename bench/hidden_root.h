@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/engine_root.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 
 #include <platform/window.h>

@@ -26,7 +26,7 @@
 #include "characters/stats_owner.h"
 #include "characters/weapon_trails.h"
 #include "effects/effect_character.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "scene/scene_facade.h"
 
 class ActorStats;

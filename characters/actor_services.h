@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 class Actor;
 class CharDefinition;

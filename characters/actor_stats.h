@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 class ActorStatsEvents;
 class StatsOwner;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 constexpr int kCharDefClips = 80;
 

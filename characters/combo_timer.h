@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 class ComboTimer {
   public:

@@ -7,7 +7,7 @@
 #include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image2d_facade.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "scene/scene_facade.h"
 
 namespace {

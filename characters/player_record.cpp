@@ -4,7 +4,7 @@
 
 #include "characters/exchange_services.h"
 #include "characters/shop_money.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ set(VH_UNITY_SKIP
   characters/overhead_plate.cpp
   characters/stat_rules.cpp
   effects/game_effect_samples.cpp
-  engine/render/scene_renderer.cpp
+  scene/render/scene_renderer.cpp
   game/stage/scene.cpp
   game/stage/shadows.cpp
   game/world/world_engine.cpp

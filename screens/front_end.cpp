@@ -11,7 +11,7 @@
 #include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"

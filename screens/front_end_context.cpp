@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
 #include "screens/frontend/character_creation.h"

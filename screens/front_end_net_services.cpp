@@ -1,6 +1,6 @@
 #include "screens/front_end_net_services.h"
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "link/front_end_link_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/lobby_screen.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 class ActorStats;
 

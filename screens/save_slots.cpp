@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "characters/actor_stats.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/save_game.h"
 
 namespace {

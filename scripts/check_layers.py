@@ -32,6 +32,7 @@ LAYERS = [
     "platform",
     "middleware",      # beside the engine: the platform only
     "engine",
+    "gamedata",        # the headless game database the characters and server read
     "scene",
     "characters",      # headless game data and rules, then the link and server
     "link",
@@ -46,7 +47,7 @@ LAYERS = [
     "tools",
 ]
 
-SOURCE_FOLDERS = ["platform", "engine", "scene", "game", "characters", "link", "server", "ui",
+SOURCE_FOLDERS = ["platform", "engine", "gamedata", "scene", "game", "characters", "link", "server", "ui",
                   "screens", "effects", "talk", "middleware", "settings_tool", "tools"]
 FILE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".y")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -9,7 +9,7 @@
 
 #include "characters/actor_stats.h"
 #include "characters/npc_stats.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace gameserver {
 

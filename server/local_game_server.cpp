@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "link/game_info.h"
 #include "link/player_profile.h"
 #include "link/session_client.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "server/server_object.h"
 
 namespace gameserver {

@@ -1,6 +1,6 @@
 #include "server/placed_npc.h"
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace gameserver {
 

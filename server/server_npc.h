@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "characters/npc_stats.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "server/monster_spawner.h"
 #include "server/npc_brain.h"
 #include "server/server_object.h"

@@ -4,7 +4,7 @@
 
 #include <platform/sys.h>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "server/sim_math.h"
 
 namespace gameserver {

@@ -10,7 +10,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"

@@ -4,7 +4,7 @@
 #include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/assets/motion_file.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"

@@ -1,7 +1,7 @@
 // Entries of the game world's eleven data packs, reached by pack index, as the
 // readers of pack-held text files (talk include files, among others) use them.
 // The game world implements this over its open packs; DataPackEntrySource
-// (game/world/data_pack_entry_source.h) is a plain one over DataPack objects.
+// (gamedata/data_pack_entry_source.h) is a plain one over DataPack objects.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/net_game_client.h"
-#include "tests/link/recording_net_world.h"
+#include "game/net/net_game_client.h"
+#include "tests/game/net/recording_net_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RecordingNetWorld* world = new RecordingNetWorld;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/image2d/image_pages.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "link/net_config.h"
 #include "scene/scene_root.h"
 

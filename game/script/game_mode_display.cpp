@@ -9,7 +9,7 @@
 #include "characters/actor_stats.h"
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "screens/ingame/team_result_board.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/core/engine_math.h"
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 
 namespace geo {
 inline constexpr double kDegreesPerRadian = 57.3;  // the game's own rounding of 180 / pi

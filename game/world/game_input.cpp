@@ -11,7 +11,7 @@
 #include "engine/input/input_devices.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/engine_facade.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 
 namespace {

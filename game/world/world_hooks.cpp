@@ -5,7 +5,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "link/link_hooks.h"

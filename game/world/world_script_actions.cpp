@@ -17,7 +17,7 @@
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "link/game_messages.h"

@@ -10,7 +10,7 @@
 #include "effects/effect_manager.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"

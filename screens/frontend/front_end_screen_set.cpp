@@ -2,7 +2,7 @@
 // highlights, sounds, the preview switch and the teardown.
 #include "screens/frontend/front_end_screen_set.h"
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"

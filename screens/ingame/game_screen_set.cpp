@@ -9,7 +9,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"

@@ -5,7 +5,7 @@
 
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "screens/ingame/screen_world.h"
 #include "screens/front_end.h"
 #include "screens/ingame/exchange_pictures.h"

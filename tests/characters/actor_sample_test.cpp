@@ -18,7 +18,7 @@
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "scene/character_model.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"

@@ -11,7 +11,7 @@
 #include "characters/npc_stats.h"
 #include "characters/weapon_trails.h"
 #include "engine/files/data_pack.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "tools/samplegen/sample.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace fixture {
 

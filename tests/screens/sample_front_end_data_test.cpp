@@ -10,8 +10,8 @@
 
 #include "characters/actor_stats.h"
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
-#include "game/world/game_database.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "gamedata/game_database.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
 #include "screens/frontend/front_end_pictures.h"

@@ -9,8 +9,8 @@
 #include <platform/sys.h>
 
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
-#include "game/world/game_database.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "gamedata/game_database.h"
 #include "characters/actor_stats.h"
 #include "characters/npc_stats.h"
 #include "server/drops.h"

@@ -17,8 +17,8 @@
 #include "characters/actor_stats.h"
 #include "characters/char_def_store.h"
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
-#include "game/world/game_database.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "gamedata/game_database.h"
 #include "tools/samplegen/char_defs.h"
 #include "tools/samplegen/sample.h"
 

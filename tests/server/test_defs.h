@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "characters/char_def_store.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace botrig {
 

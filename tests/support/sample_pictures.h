@@ -15,7 +15,7 @@
 
 #include "engine/files/data_pack.h"
 #include "engine/image2d/image_encode.h"
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 #include "tools/samplegen/sample.h"
 #include "ui/ui_resources.h"
 

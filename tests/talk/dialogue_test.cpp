@@ -17,7 +17,7 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/image2d/layer_font.h"
 #include "engine/render/render_device.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "talk/talk_world.h"

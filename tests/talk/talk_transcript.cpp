@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "tests/talk/big5_text.h"
 #include "tests/talk/talk_recorder.h"
 

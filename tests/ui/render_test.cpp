@@ -18,7 +18,7 @@
 #include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
 #include "ui/text_balloon_manager.h"

@@ -4,7 +4,7 @@
 // last frame as a BMP and ends. GAME_DIR holds Data/ (default "..").
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/character_model.h"
 #include "scene/particle_nodes.h"
 #include "scene/scene_facade.h"

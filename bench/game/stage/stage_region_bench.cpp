@@ -12,10 +12,10 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/files/data_pack.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "scene/scene_kinds.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 namespace {
 

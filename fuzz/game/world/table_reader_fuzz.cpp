@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "fuzz/fuzz_quiet_debug.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -24,7 +24,7 @@
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
 #include "engine/image2d/image_pages.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "game/app/game_app.h"
 #include "tests/support/player_steering.h"
 #include "game/stage/stage.h"

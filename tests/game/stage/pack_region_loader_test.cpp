@@ -23,7 +23,7 @@
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "ui/hud/region_map.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"

@@ -10,7 +10,7 @@
 
 #include "engine/files/data_pack.h"
 #include "game/stage/scene.h"
-#include "game/world/data_pack_entry_source.h"
+#include "gamedata/data_pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/assets/character_file.h"
 #include "scene/assets/model_file.h"

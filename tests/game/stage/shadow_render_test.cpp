@@ -13,7 +13,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "game/stage/scene.h"
 #include "game/stage/shadows.h"
 #include "scene/scene_facade.h"

@@ -1,4 +1,4 @@
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
 #include <gtest/gtest.h>
 

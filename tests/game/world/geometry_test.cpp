@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/world/game_geometry.h"
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 
 namespace {
 

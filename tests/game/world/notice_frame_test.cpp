@@ -19,7 +19,7 @@
 #include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "game/world/game_world.h"
 #include "scene/scene_root.h"
 #include "screens/front_end.h"

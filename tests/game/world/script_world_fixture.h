@@ -18,7 +18,7 @@
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "link/recording_world_link.h"
+#include "tests/support/recording_world_link.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"

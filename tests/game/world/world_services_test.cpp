@@ -19,7 +19,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
-#include "link/recording_world_link.h"
+#include "tests/support/recording_world_link.h"
 #include "tests/game/world/scratch_game_dir.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "engine/files/pack_writer.h"
 #include "game/app/settings_file.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_timer.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"

@@ -23,8 +23,8 @@
 #include "game/stage/stage_services.h"
 #include "game/world/save_game.h"
 #include "game/world/world_exchange.h"
-#include "link/net_client_link_hooks.h"
-#include "link/net_game_client.h"
+#include "game/net/net_client_link_hooks.h"
+#include "game/net/net_game_client.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -33,7 +33,7 @@
 #include "server/local_game_server.h"
 #include "server/server_player.h"
 #include "tests/characters/stats_fixture.h"
-#include "tests/link/recording_net_world.h"
+#include "tests/game/net/recording_net_world.h"
 #include "tests/scene/fake_environment.h"
 
 using namespace gamelink;

@@ -13,9 +13,9 @@
 #include "tests/ui/ui_fixture.h"
 
 #include "link/net_config.h"
-#include "link/net_game_client.h"
+#include "game/net/net_game_client.h"
 #include "characters/actor_stats.h"
-#include "link/net_glue.h"
+#include "game/net/net_glue.h"
 #include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "screens/frontend/lobby_screen.h"

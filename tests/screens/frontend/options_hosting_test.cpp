@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "link/net_config.h"
-#include "link/net_game_client.h"
-#include "link/net_glue.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_glue.h"
 #include "server/local_game_server.h"
 
 using namespace screens_test;

@@ -20,7 +20,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_exchange.h"
-#include "link/recording_world_link.h"
+#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/item_grid.h"

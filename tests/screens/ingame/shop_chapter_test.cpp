@@ -27,7 +27,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_exchange.h"
 #include "game/world/world_stage_services.h"
-#include "link/recording_world_link.h"
+#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "engine/image2d/image_pages.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "game/app/game_app.h"
 #include "tests/support/player_steering.h"
 #include "game/script/game_mode.h"
@@ -36,7 +36,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "link/net_config.h"
-#include "link/net_glue.h"
+#include "game/net/net_glue.h"
 #include "scene/scene_root.h"
 #include "screens/frontend/front_end_screen_context.h"
 #include "screens/frontend/game_options_screen.h"

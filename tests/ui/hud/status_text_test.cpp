@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "link/news_fetch.h"
+#include "game/net/news_fetch.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/status_text_panel.h"
 

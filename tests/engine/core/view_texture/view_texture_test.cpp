@@ -4,7 +4,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/files/data_pack.h"
 #include "engine/files/pack_entry_source.h"
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 
 // Over caller-owned DataPack objects, one per pack index (null = not open).
 class DataPackEntrySource : public PackEntrySource {

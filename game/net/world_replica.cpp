@@ -1,4 +1,4 @@
-#include "link/world_replica.h"
+#include "game/net/world_replica.h"
 
 #include <algorithm>
 

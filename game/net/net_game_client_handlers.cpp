@@ -7,8 +7,8 @@
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
 #include "characters/player_record.h"
-#include "link/net_game_client.h"
-#include "link/net_game_world.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_game_world.h"
 
 namespace gamelink {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "link/net_game_client.h"
-#include "link/net_glue.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_glue.h"
 #include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "tests/middleware/lobby/test_lobby.h"

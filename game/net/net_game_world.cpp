@@ -1,4 +1,4 @@
-#include "link/net_game_world.h"
+#include "game/net/net_game_world.h"
 
 #include <platform/sys.h>
 
@@ -16,7 +16,7 @@
 #include "characters/player_record.h"
 #include "game/stage/region.h"
 #include "game/stage/stage.h"
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 #include "game/world/program_managers.h"
 #include "link/game_messages.h"
 #include "link/net_socket.h"

@@ -1,8 +1,8 @@
-#include "link/net_client_link_hooks.h"
+#include "game/net/net_client_link_hooks.h"
 
 #include <string>
 
-#include "link/net_game_client.h"
+#include "game/net/net_game_client.h"
 
 namespace gamelink {
 

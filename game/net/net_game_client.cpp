@@ -1,7 +1,7 @@
 // The protocol client's core: construction, joining, link states, the frame
 // with its periodic update, the dispatcher, game start and the entity
 // enter, list and leave handlers.
-#include "link/net_game_client.h"
+#include "game/net/net_game_client.h"
 
 #include <platform/sys.h>
 
@@ -16,7 +16,7 @@
 #include "link/game_create_options.h"
 #include "link/hello_secret.h"
 #include "link/net_config.h"
-#include "link/net_game_world.h"
+#include "game/net/net_game_world.h"
 #include "link/player_profile.h"
 
 namespace gamelink {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
-#include "link/net_game_world.h"
+#include "game/net/net_game_world.h"
 
 class RecordingNetWorld : public NetGameWorld {
   public:

@@ -1,4 +1,4 @@
-#include "engine/render/batch_list.h"
+#include "scene/render/batch_list.h"
 #include "tests/scene/scene_fixture.h"
 
 #include <cstring>

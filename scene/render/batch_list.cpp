@@ -1,4 +1,4 @@
-#include "engine/render/batch_list.h"
+#include "scene/render/batch_list.h"
 
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"

@@ -12,8 +12,8 @@
 
 #include "link/game_messages.h"
 #include "link/net_config.h"
-#include "link/net_game_client.h"
-#include "link/net_glue.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_glue.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
 

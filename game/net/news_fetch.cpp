@@ -1,4 +1,4 @@
-#include "link/news_fetch.h"
+#include "game/net/news_fetch.h"
 
 #include <vector>
 

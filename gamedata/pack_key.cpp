@@ -1,4 +1,4 @@
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 
 #include <cstring>
 

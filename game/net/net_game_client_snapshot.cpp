@@ -5,8 +5,8 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
-#include "link/net_game_client.h"
-#include "link/net_game_world.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_game_world.h"
 
 namespace gamelink {
 

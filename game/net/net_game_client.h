@@ -22,7 +22,7 @@
 #include "link/server_list.h"
 #include "link/session_client.h"
 #include "link/snapshot_record.h"
-#include "link/world_replica.h"
+#include "game/net/world_replica.h"
 #include "server/global_var_list.h"
 
 class Actor;

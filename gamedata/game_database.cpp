@@ -1,6 +1,6 @@
-#include "game/world/game_database.h"
+#include "gamedata/game_database.h"
 
-#include "game/world/pack_key.h"
+#include "gamedata/pack_key.h"
 
 #include <platform/sys.h>
 

@@ -1,4 +1,4 @@
-#include "link/net_glue.h"
+#include "game/net/net_glue.h"
 
 #include <platform/sys.h>
 
@@ -7,17 +7,17 @@
 
 #include "characters/actor_stats.h"
 #include "engine/files/data_pack.h"
-#include "game/world/data_pack_entry_source.h"
-#include "game/world/game_database.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "link/front_end_link_hooks.h"
 #include "link/net_config.h"
-#include "link/net_client_link_hooks.h"
-#include "link/net_game_client.h"
-#include "link/net_game_world.h"
-#include "link/news_fetch.h"
+#include "game/net/net_client_link_hooks.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_game_world.h"
+#include "game/net/news_fetch.h"
 #include "link/session_client.h"
 #include "link/world_link_hooks.h"
 #include "middleware/lobby/lobby_client.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "link/game_messages.h"
-#include "link/net_game_client.h"
+#include "game/net/net_game_client.h"
 #include "link/player_profile.h"
-#include "link/world_replica.h"
-#include "tests/link/recording_net_world.h"
+#include "game/net/world_replica.h"
+#include "tests/game/net/recording_net_world.h"
 
 using namespace gamelink;
 

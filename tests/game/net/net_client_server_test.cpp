@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "link/game_create_options.h"
-#include "link/net_game_client.h"
+#include "game/net/net_game_client.h"
 #include "server/local_game_server.h"
-#include "tests/link/recording_net_world.h"
+#include "tests/game/net/recording_net_world.h"
 #include "tests/server/sample_world.h"
 
 using namespace gamelink;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "characters/actor_stats.h"
-#include "link/net_game_client.h"
-#include "link/net_game_world.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_game_world.h"
 #include "link/player_profile.h"
 
 namespace gamelink {

@@ -1,10 +1,10 @@
-#include "engine/render/scene_renderer.h"
+#include "scene/render/scene_renderer.h"
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
-#include "engine/render/batch_list.h"
+#include "scene/render/batch_list.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
 #include "scene/character_model.h"
