@@ -1,13 +1,17 @@
 // idle_bench [SECONDS [ROUNDS]]: the processor share of the client idling at
 // its menu beside a plain SDL program drawing a full-window picture 30 times a
-// second at the client's size (idle_plain_sdl), each measured over the same
+// second in the same window as the client's, a full-screen one at the
+// desktop's size (idle_plain_sdl), each measured over the same
 // SECONDS (default 3) once it is running, in ROUNDS rounds (default 5) that
 // alternate which side goes first. Both use the environment's video driver;
 // without a display SDL_VIDEODRIVER=offscreen is set (the drawing then runs
 // on the processor). The client also runs on the null window, which shows the
 // cost of its loop alone. Prints the median and the range of each side's
 // share of one core, and the median and range of the ratio client / plain
-// program taken round by round.
+// program taken round by round. Then start-up: the time from starting the
+// client (its movie not played, as when it is skipped at once) to its first
+// menu frame beside the time from starting the plain program to its first
+// frame, in rounds that alternate, with the ratio client / plain program.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,7 +61,9 @@ double CpuSeconds(pid_t pid) {
 struct Child {
     pid_t pid = -1;
     int errFd = -1;
+    Clock::time_point started;
     std::atomic<bool> ready{false};
+    Clock::time_point readyAt;  // written before `ready` is set
     std::thread reader;
 };
 
@@ -82,6 +88,7 @@ bool Start(Child* child, const std::vector<std::string>& args, const std::string
     argp.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    child->started = Clock::now();
     const int rc = ::posix_spawn(&child->pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     fs::current_path(old);
     posix_spawn_file_actions_destroy(&actions);
@@ -99,7 +106,10 @@ bool Start(Child* child, const std::vector<std::string>& args, const std::string
         while ((n = ::read(child->errFd, buf, sizeof buf)) > 0) {
             if (child->ready) continue;  // keep draining so the program never blocks
             seen.append(buf, static_cast<size_t>(n));
-            if (seen.find(want) != std::string::npos) child->ready = true;
+            if (seen.find(want) != std::string::npos) {
+                child->readyAt = Clock::now();
+                child->ready = true;
+            }
             if (seen.size() > 65536) seen.erase(0, seen.size() - want.size());
         }
     });
@@ -123,6 +133,20 @@ void Finish(Child* child) {
     }
     if (child->reader.joinable()) child->reader.join();
     if (child->errFd >= 0) ::close(child->errFd);
+}
+
+// Seconds from starting the child to its marker; negative when it never came.
+double WaitReady(Child* child) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!child->ready && Clock::now() < deadline) {
+        if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
+            child->pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!child->ready) return -1;
+    return std::chrono::duration<double>(child->readyAt - child->started).count();
 }
 
 // The share of one core the child uses over `seconds`, once it is ready;
@@ -182,7 +206,8 @@ int main(int argc, char** argv) {
     auto plain = [&] {
         Child child;
         double share = -1;
-        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600"},
+        // The client always runs full screen (its picture scaled onto the desktop).
+        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600", "full"},
                   fs::temp_directory_path().string(), {}, "idle_plain_sdl: drawing")) {
             share = Measure(&child, seconds);
             Finish(&child);
@@ -221,5 +246,52 @@ int main(int argc, char** argv) {
     const Spread ratio = SpreadOf(ratios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n", ratio.median,
                 ratio.low, ratio.high);
+
+    // Start-up. Without its movie the client goes from the open world
+    // straight to the menu, as when the movie is skipped at once.
+    auto clientStart = [&] {
+        Child child;
+        double t = -1;
+        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(),
+                  {"VH_CLOSE_AFTER_MENU_FRAMES=2", "VH_MEDIA=null"}, "menu state reached")) {
+            t = WaitReady(&child);
+            Finish(&child);
+        }
+        return t;
+    };
+    auto plainStart = [&] {
+        Child child;
+        double t = -1;
+        if (Start(&child, {VH_PLAIN_SDL, "0.2", "800", "600", "full"}, fs::temp_directory_path().string(), {},
+                  "idle_plain_sdl: first frame")) {
+            t = WaitReady(&child);
+            Finish(&child);
+        }
+        return t;
+    };
+    std::vector<double> clientStarts, plainStarts, startRatios;
+    for (int r = 0; r < rounds; ++r) {
+        double c, p;
+        if (r % 2 == 0) {
+            c = clientStart();
+            p = plainStart();
+        } else {
+            p = plainStart();
+            c = clientStart();
+        }
+        if (c < 0 || p < 0) continue;
+        clientStarts.push_back(c);
+        plainStarts.push_back(p);
+        if (p > 0) startRatios.push_back(c / p);
+    }
+    auto ms = [](const char* what, const Spread& s) {
+        std::printf("  %-52s median %5.0f ms (%5.0f .. %5.0f)\n", what, s.median * 1000, s.low * 1000, s.high * 1000);
+    };
+    std::printf("start-up, %d rounds alternating which side goes first:\n", rounds);
+    ms("client from start to its first menu frame (no movie)", SpreadOf(clientStarts));
+    ms("plain SDL program from start to its first frame", SpreadOf(plainStarts));
+    const Spread startRatio = SpreadOf(startRatios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                startRatio.median, startRatio.low, startRatio.high);
     return 0;
 }
