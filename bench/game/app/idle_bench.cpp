@@ -8,7 +8,8 @@
 // on the processor). The client also runs on the null window, which shows the
 // cost of its loop alone. Prints the median and the range of each side's
 // share of one core, and the median and range of the ratio client / plain
-// program taken round by round. Then start-up: the time from starting the
+// program taken round by round, and the same for their resident memory
+// read at the end of each measure. Then start-up: the time from starting the
 // client (its movie not played, as when it is skipped at once) to its first
 // menu frame beside the time from starting the plain program to its first
 // frame, in rounds that alternate, with the ratio client / plain program.
@@ -135,6 +136,16 @@ void Finish(Child* child) {
     if (child->errFd >= 0) ::close(child->errFd);
 }
 
+// Resident memory of a process in MiB; negative when unreadable.
+double ResidentMib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
 // Seconds from starting the child to its marker; negative when it never came.
 double WaitReady(Child* child) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -151,7 +162,7 @@ double WaitReady(Child* child) {
 
 // The share of one core the child uses over `seconds`, once it is ready;
 // negative when it never got there.
-double Measure(Child* child, double seconds) {
+double Measure(Child* child, double seconds, double* residentMib) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!child->ready && Clock::now() < deadline) {
         if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
@@ -166,6 +177,7 @@ double Measure(Child* child, double seconds) {
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu1 = CpuSeconds(child->pid);
+    *residentMib = ResidentMib(child->pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     if (cpu0 < 0 || cpu1 < 0) return -1;
     return (cpu1 - cpu0) / wall;
@@ -191,6 +203,7 @@ int main(int argc, char** argv) {
     const int wholeRun = static_cast<int>((seconds + 8) * 30);
 
     // The sample settings' "Resolution 1" is 800 x 600.
+    double rss = -1;
     auto client = [&](const char* window) {
         Child child;
         double share = -1;
@@ -198,7 +211,7 @@ int main(int argc, char** argv) {
         if (window) env.push_back(std::string("VH_WINDOW=") + window);
         if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), env,
                   "menu state reached")) {
-            share = Measure(&child, seconds);
+            share = Measure(&child, seconds, &rss);
             Finish(&child);
         }
         return share;
@@ -209,20 +222,26 @@ int main(int argc, char** argv) {
         // The client always runs full screen (its picture scaled onto the desktop).
         if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600", "full"},
                   fs::temp_directory_path().string(), {}, "idle_plain_sdl: drawing")) {
-            share = Measure(&child, seconds);
+            share = Measure(&child, seconds, &rss);
             Finish(&child);
         }
         return share;
     };
     std::vector<double> clientShares, plainShares, ratios, loopShares;
+    std::vector<double> clientRss, plainRss, rssRatios;
     for (int r = 0; r < rounds; ++r) {
         double c, p;
+        double cRss, pRss;
         if (r % 2 == 0) {
             c = client(nullptr);
+            cRss = rss;
             p = plain();
+            pRss = rss;
         } else {
             p = plain();
+            pRss = rss;
             c = client(nullptr);
+            cRss = rss;
         }
         if (c < 0 || p < 0) {
             std::printf("idle_bench: %s did not start (no video driver here?)\n",
@@ -232,6 +251,11 @@ int main(int argc, char** argv) {
         clientShares.push_back(c);
         plainShares.push_back(p);
         if (p > 0) ratios.push_back(c / p);
+        if (cRss > 0 && pRss > 0) {
+            clientRss.push_back(cRss);
+            plainRss.push_back(pRss);
+            rssRatios.push_back(cRss / pRss);
+        }
         const double loop = client("null");
         if (loop >= 0) loopShares.push_back(loop);
     }
@@ -246,6 +270,15 @@ int main(int argc, char** argv) {
     const Spread ratio = SpreadOf(ratios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n", ratio.median,
                 ratio.low, ratio.high);
+    auto mib = [](const char* what, const Spread& s) {
+        std::printf("  %-52s median %5.1f MiB (%5.1f .. %5.1f)\n", what, s.median, s.low, s.high);
+    };
+    std::printf("resident memory at the end of each measure:\n");
+    mib("idle client at the menu", SpreadOf(clientRss));
+    mib("plain SDL program", SpreadOf(plainRss));
+    const Spread rssRatio = SpreadOf(rssRatios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                rssRatio.median, rssRatio.low, rssRatio.high);
 
     // Start-up. Without its movie the client goes from the open world
     // straight to the menu, as when the movie is skipped at once.
