@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -206,35 +207,38 @@ const GameDatabase::AttachPoints kAttachPoints[11] = {
 
 // ---------------------------------------------------------------- table
 
+void DatabaseTable::FreeBytes::operator()(void* p) const { std::free(p); }
+
 void DatabaseTable::Setup(int rows, int columns, const std::vector<int>& textColumns) {
+    Clear();
+    if (rows <= 0 || columns <= 0) return;
+    textColumns_.clear();
+    for (int c : textColumns) {
+        if (c >= 0 && c < columns) textColumns_.push_back(c);
+    }
+    const size_t cellCount = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    // A cell of all zero bytes is kind 0, number 0 and no text.
+    cells_.reset(static_cast<DatabaseCell*>(std::calloc(cellCount, sizeof(DatabaseCell))));
+    const size_t textBytes = static_cast<size_t>(rows) * textColumns_.size() * kTextSize;
+    if (textBytes > 0) texts_.reset(static_cast<char*>(std::calloc(textBytes, 1)));
+    if (!cells_ || (textBytes > 0 && !texts_)) {
+        plat::DebugPrintf("Error: DatabaseTable::Setup(): no memory for %d x %d cells\n", rows, columns);
+        Clear();
+        return;
+    }
+    rowReady_.assign(static_cast<size_t>(rows), 0);
     rows_ = rows;
     columns_ = columns;
-    cells_.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), DatabaseCell{});
-    size_t textCount = 0;
-    for (int c : textColumns) {
-        if (c >= 0 && c < columns) ++textCount;
-    }
-    texts_.assign(static_cast<size_t>(rows) * textCount * kTextSize, '\0');
-    char* next = texts_.data();
-    for (int r = 0; r < rows; ++r) {
-        for (int c : textColumns) {
-            if (c < 0 || c >= columns) continue;
-            DatabaseCell& cell =
-                cells_[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
-            cell.kind = 1;
-            cell.text = next;
-            next += kTextSize;
-        }
-    }
 }
 
 void DatabaseTable::Clear() {
     rows_ = 0;
     columns_ = 0;
-    cells_.clear();
-    cells_.shrink_to_fit();
-    texts_.clear();
-    texts_.shrink_to_fit();
+    cells_.reset();
+    texts_.reset();
+    textColumns_.clear();
+    rowReady_.clear();
+    rowReady_.shrink_to_fit();
 }
 
 DbRecord DatabaseTable::Row(int r) const {
@@ -244,7 +248,18 @@ DbRecord DatabaseTable::Row(int r) const {
 
 DatabaseCell* DatabaseTable::MutableCell(int r, int c) {
     if (r < 0 || r >= rows_ || c < 0 || c >= columns_) return nullptr;
-    return &cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
+    DatabaseCell* row = &cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_)];
+    if (!rowReady_[static_cast<size_t>(r)]) {
+        rowReady_[static_cast<size_t>(r)] = 1;
+        if (textColumns_.empty()) return &row[c];
+        char* next = &texts_[static_cast<size_t>(r) * textColumns_.size() * kTextSize];
+        for (int t : textColumns_) {
+            row[t].kind = 1;
+            row[t].text = next;
+            next += kTextSize;
+        }
+    }
+    return &row[c];
 }
 
 // ---------------------------------------------------------------- readers

@@ -54,7 +54,10 @@ using NpcRecord = DbRecord;
 using AiRecord = DbRecord;
 using HitFrameRecord = DbRecord;
 
-// A fixed grid of cells; text columns get their buffers at setup.
+// A fixed grid of cells. The grids are large and mostly empty, so their
+// zeroed storage is only touched where rows are written: a row's text cells
+// get their buffers when one of its cells is first written, and a row never
+// written reads as all zero and "" whichever its columns.
 class DatabaseTable {
   public:
     static constexpr int kTextSize = 32;
@@ -63,22 +66,30 @@ class DatabaseTable {
     DatabaseTable(const DatabaseTable&) = delete;
     DatabaseTable& operator=(const DatabaseTable&) = delete;
 
-    // Sizes the table, zeroes every cell and marks the text columns.
+    // Sizes the table, zeroes every cell and notes the text columns.
     void Setup(int rows, int columns, const std::vector<int>& textColumns);
     void Clear();
 
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
     DbRecord Row(int r) const;
+    // The cell to write; the row's text cells have their buffers from here on.
     DatabaseCell* MutableCell(int r, int c);
     int32_t Num(int r, int c) const { return Row(r).Num(c); }
     const char* Text(int r, int c) const { return Row(r).Text(c); }
 
   private:
+    struct FreeBytes {
+        void operator()(void* p) const;
+    };
+
     int rows_ = 0;
     int columns_ = 0;
-    std::vector<DatabaseCell> cells_;
-    std::vector<char> texts_;
+    // Zeroed by the allocator, which leaves fresh pages untouched.
+    std::unique_ptr<DatabaseCell[], FreeBytes> cells_;
+    std::unique_ptr<char[], FreeBytes> texts_;
+    std::vector<int> textColumns_;
+    std::vector<uint8_t> rowReady_;
 };
 
 // Where a table file comes from. Paths are the game's own

@@ -307,6 +307,35 @@ size_t DataPack::Read(void* destination, size_t count) {
     return n;
 }
 
+size_t DataPack::ReadRest(std::vector<uint8_t>* out) {
+    if (!out) return 0;
+    out->clear();
+    plat::LockGuard lock(cursorMutex_);
+    Cursor* c = FindCursor();
+    if (!c) return 0;
+    if (c->inMemory) {
+        if (c->position >= c->size) return 0;
+        if (c->position == 0 && c->buffer.size() == c->size) {
+            *out = std::move(c->buffer);
+            c->buffer.clear();
+        } else {
+            out->assign(c->buffer.begin() + static_cast<std::ptrdiff_t>(c->position),
+                        c->buffer.begin() + static_cast<std::ptrdiff_t>(c->size));
+        }
+        c->position = c->size;
+        return out->size();
+    }
+    const uint64_t end = c->start + c->size;
+    if (c->position >= end) return 0;
+    out->resize(static_cast<size_t>(end - c->position));
+    if (!ReadRange(c->position, out->data(), out->size())) {
+        out->clear();
+        return 0;
+    }
+    c->position = end;
+    return out->size();
+}
+
 uint32_t DataPack::CurrentEntrySize() const {
     plat::LockGuard lock(cursorMutex_);
     const Cursor* c = FindCursor();

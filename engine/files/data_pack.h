@@ -61,6 +61,10 @@ public:
     // Copies up to `count` bytes of the current entry; 0 at its end or with
     // no current entry. Never reads past the entry.
     size_t Read(void* destination, size_t count);
+    // The rest of the current entry into `out` (replacing what it held); the
+    // entry is then at its end. A compressed entry, already inflated in
+    // memory, is handed over whole without a copy. Returns the bytes given.
+    size_t ReadRest(std::vector<uint8_t>* out);
     // Size of the calling thread's current entry; 0 when none.
     uint32_t CurrentEntrySize() const;
     int CloseEntry();

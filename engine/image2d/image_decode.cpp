@@ -436,14 +436,27 @@ bool WriteRgbaSurface(ImageSurfaceWriter& writer, const uint8_t* pixels, int wid
 bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height) {
     ImageInfo info;
     if (ReadImageHeaderFromMemory(data, size, &info) != kImageBmp) return false;
-    ImagePixels px;
-    if (ReadImagePixelsFromMemory(data, size, info, &px) == 0) return false;
-    // Pages take rows top row first; the file holds them bottom row first.
-    const size_t rowBytes = static_cast<size_t>(info.width) * px.bytesPerPixel;
-    std::vector<uint8_t> rows(px.pixels.size());
-    CopyRows(px.pixels.data(), rowBytes, rowBytes, info.height, true, rows.data());
     bool ok;
-    if (px.bytesPerPixel == 1) {
+    if (info.bits == 24) {
+        // Pages take rows top row first; the file holds them bottom row
+        // first, padded to four bytes. The rows are read where they lie,
+        // with no copies of a picture that may be megabytes.
+        if (!ValidInfo(info)) return false;
+        const ByteView in{data, size};
+        const uint64_t stride = BmpStride(info.width, info.bits);
+        if (!in.Has(info.pixelOffset, stride * static_cast<uint64_t>(info.height))) return false;
+        const uint8_t* bottom = data + info.pixelOffset;
+        const int lastRow = info.height - 1;
+        ok = FillSurface(writer, info.width, info.height, false, [&](int x, int y) {
+            const uint8_t* p = bottom + static_cast<size_t>(lastRow - y) * stride + static_cast<size_t>(x) * 3;
+            return Rgba{p[2], p[1], p[0], 0xFF};
+        });
+    } else {
+        ImagePixels px;
+        if (ReadImagePixelsFromMemory(data, size, info, &px) == 0 || px.bytesPerPixel != 1) return false;
+        const size_t rowBytes = static_cast<size_t>(info.width);
+        std::vector<uint8_t> rows(px.pixels.size());
+        CopyRows(px.pixels.data(), rowBytes, rowBytes, info.height, true, rows.data());
         std::vector<uint8_t> rgb(px.palette.size());
         for (size_t i = 0; i + 2 < px.palette.size(); i += 3) {
             rgb[i] = px.palette[i + 2];
@@ -451,8 +464,6 @@ bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& w
             rgb[i + 2] = px.palette[i];
         }
         ok = WritePalettedSurface(writer, rgb.data(), px.paletteCount, rows.data(), info.width, info.height);
-    } else {
-        ok = WriteRgbSurface(writer, rows.data(), info.width, info.height);
     }
     if (ok) Report(width, height, info.width, info.height);
     return ok;

@@ -595,14 +595,15 @@ int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char
     std::snprintf(extBuf, sizeof extBuf, "%s", extension);
     if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5), root->GetPack(3),
                                          "lbi", "tga", "bmp")) {
-        std::vector<uint8_t> bytes(pack->CurrentEntrySize());
-        const size_t got = bytes.empty() ? 0 : pack->Read(bytes.data(), bytes.size());
+        const size_t want = pack->CurrentEntrySize();
+        std::vector<uint8_t> bytes;
+        const size_t got = pack->ReadRest(&bytes);
         pack->CloseEntry();
         const char* dot = std::strrchr(key, '.');
         const char* ext = dot ? dot + 1 : "";
         // Raw images decode from memory like the others, so an "lbi" entry
         // never hides a picture of the same name.
-        if (got == bytes.size()) {
+        if (got == want) {
             const int slot = NewPageFromBytes(d, bytes.data(), bytes.size(), ext, -1);
             if (slot >= 0) return slot;
         }

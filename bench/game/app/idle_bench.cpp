@@ -1,13 +1,18 @@
 // idle_bench [SECONDS [ROUNDS]]: the processor share of the client idling at
 // its menu beside a plain SDL program drawing a full-window picture 30 times a
-// second at the client's size (idle_plain_sdl), each measured over the same
+// second in the same window as the client's, a full-screen one at the
+// desktop's size (idle_plain_sdl), each measured over the same
 // SECONDS (default 3) once it is running, in ROUNDS rounds (default 5) that
 // alternate which side goes first. Both use the environment's video driver;
 // without a display SDL_VIDEODRIVER=offscreen is set (the drawing then runs
 // on the processor). The client also runs on the null window, which shows the
 // cost of its loop alone. Prints the median and the range of each side's
 // share of one core, and the median and range of the ratio client / plain
-// program taken round by round.
+// program taken round by round, and the same for their resident memory
+// read at the end of each measure. Then start-up: the time from starting the
+// client (its movie not played, as when it is skipped at once) to its first
+// menu frame beside the time from starting the plain program to its first
+// frame, in rounds that alternate, with the ratio client / plain program.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,7 +62,9 @@ double CpuSeconds(pid_t pid) {
 struct Child {
     pid_t pid = -1;
     int errFd = -1;
+    Clock::time_point started;
     std::atomic<bool> ready{false};
+    Clock::time_point readyAt;  // written before `ready` is set
     std::thread reader;
 };
 
@@ -82,6 +89,7 @@ bool Start(Child* child, const std::vector<std::string>& args, const std::string
     argp.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    child->started = Clock::now();
     const int rc = ::posix_spawn(&child->pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     fs::current_path(old);
     posix_spawn_file_actions_destroy(&actions);
@@ -99,7 +107,10 @@ bool Start(Child* child, const std::vector<std::string>& args, const std::string
         while ((n = ::read(child->errFd, buf, sizeof buf)) > 0) {
             if (child->ready) continue;  // keep draining so the program never blocks
             seen.append(buf, static_cast<size_t>(n));
-            if (seen.find(want) != std::string::npos) child->ready = true;
+            if (seen.find(want) != std::string::npos) {
+                child->readyAt = Clock::now();
+                child->ready = true;
+            }
             if (seen.size() > 65536) seen.erase(0, seen.size() - want.size());
         }
     });
@@ -128,9 +139,33 @@ void Finish(Child* child) {
     if (child->errFd >= 0) ::close(child->errFd);
 }
 
+// Resident memory of a process in MiB; negative when unreadable.
+double ResidentMib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return -1;
+}
+
+// Seconds from starting the child to its marker; negative when it never came.
+double WaitReady(Child* child) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!child->ready && Clock::now() < deadline) {
+        if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
+            child->pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!child->ready) return -1;
+    return std::chrono::duration<double>(child->readyAt - child->started).count();
+}
+
 // The share of one core the child uses over `seconds`, once it is ready;
 // negative when it never got there.
-double Measure(Child* child, double seconds) {
+double Measure(Child* child, double seconds, double* residentMib) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!child->ready && Clock::now() < deadline) {
         if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
@@ -145,6 +180,7 @@ double Measure(Child* child, double seconds) {
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu1 = CpuSeconds(child->pid);
+    *residentMib = ResidentMib(child->pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     if (cpu0 < 0 || cpu1 < 0) return -1;
     return (cpu1 - cpu0) / wall;
@@ -168,6 +204,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The sample settings' "Resolution 1" is 800 x 600.
+    double rss = -1;
     auto client = [&](const char* window) {
         Child child;
         double share = -1;
@@ -175,7 +212,7 @@ int main(int argc, char** argv) {
         if (window) env.push_back(std::string("VH_WINDOW=") + window);
         if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), env,
                   "menu state reached")) {
-            share = Measure(&child, seconds);
+            share = Measure(&child, seconds, &rss);
             Finish(&child);
         }
         return share;
@@ -183,22 +220,29 @@ int main(int argc, char** argv) {
     auto plain = [&] {
         Child child;
         double share = -1;
-        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600"},
+        // The client always runs full screen (its picture scaled onto the desktop).
+        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600", "full"},
                   fs::temp_directory_path().string(), {}, "idle_plain_sdl: drawing")) {
-            share = Measure(&child, seconds);
+            share = Measure(&child, seconds, &rss);
             Finish(&child);
         }
         return share;
     };
     std::vector<double> clientShares, plainShares, ratios, loopShares;
+    std::vector<double> clientRss, plainRss, rssRatios;
     for (int r = 0; r < rounds; ++r) {
         double c, p;
+        double cRss, pRss;
         if (r % 2 == 0) {
             c = client(nullptr);
+            cRss = rss;
             p = plain();
+            pRss = rss;
         } else {
             p = plain();
+            pRss = rss;
             c = client(nullptr);
+            cRss = rss;
         }
         if (c < 0 || p < 0) {
             std::printf("idle_bench: %s did not start (no video driver here?)\n",
@@ -208,6 +252,11 @@ int main(int argc, char** argv) {
         clientShares.push_back(c);
         plainShares.push_back(p);
         if (p > 0) ratios.push_back(c / p);
+        if (cRss > 0 && pRss > 0) {
+            clientRss.push_back(cRss);
+            plainRss.push_back(pRss);
+            rssRatios.push_back(cRss / pRss);
+        }
         const double loop = client("null");
         if (loop >= 0) loopShares.push_back(loop);
     }
@@ -222,5 +271,61 @@ int main(int argc, char** argv) {
     const Spread ratio = SpreadOf(ratios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n", ratio.median,
                 ratio.low, ratio.high);
+    auto mib = [](const char* what, const Spread& s) {
+        std::printf("  %-52s median %5.1f MiB (%5.1f .. %5.1f)\n", what, s.median, s.low, s.high);
+    };
+    std::printf("resident memory at the end of each measure:\n");
+    mib("idle client at the menu", SpreadOf(clientRss));
+    mib("plain SDL program", SpreadOf(plainRss));
+    const Spread rssRatio = SpreadOf(rssRatios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                rssRatio.median, rssRatio.low, rssRatio.high);
+
+    // Start-up. Without its movie the client goes from the open world
+    // straight to the menu, as when the movie is skipped at once.
+    auto clientStart = [&] {
+        Child child;
+        double t = -1;
+        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(),
+                  {"VH_CLOSE_AFTER_MENU_FRAMES=2", "VH_MEDIA=null"}, "menu state reached")) {
+            t = WaitReady(&child);
+            Finish(&child);
+        }
+        return t;
+    };
+    auto plainStart = [&] {
+        Child child;
+        double t = -1;
+        if (Start(&child, {VH_PLAIN_SDL, "0.2", "800", "600", "full"}, fs::temp_directory_path().string(), {},
+                  "idle_plain_sdl: first frame")) {
+            t = WaitReady(&child);
+            Finish(&child);
+        }
+        return t;
+    };
+    std::vector<double> clientStarts, plainStarts, startRatios;
+    for (int r = 0; r < rounds; ++r) {
+        double c, p;
+        if (r % 2 == 0) {
+            c = clientStart();
+            p = plainStart();
+        } else {
+            p = plainStart();
+            c = clientStart();
+        }
+        if (c < 0 || p < 0) continue;
+        clientStarts.push_back(c);
+        plainStarts.push_back(p);
+        if (p > 0) startRatios.push_back(c / p);
+    }
+    auto ms = [](const char* what, const Spread& s) {
+        std::printf("  %-52s median %5.0f ms (%5.0f .. %5.0f)\n", what, s.median * 1000, s.low * 1000, s.high * 1000);
+    };
+    std::printf("start-up, %d rounds alternating which side goes first:\n", rounds);
+    ms("client from start to its first menu frame (no movie)", SpreadOf(clientStarts));
+    ms("plain SDL program from start to its first frame", SpreadOf(plainStarts));
+    const Spread startRatio = SpreadOf(startRatios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                startRatio.median, startRatio.low, startRatio.high);
     return 0;
 }

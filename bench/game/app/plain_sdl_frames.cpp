@@ -1,24 +1,28 @@
-// idle_plain_sdl SECONDS [WIDTH HEIGHT]: the baseline of the idle benchmark.
-// A plain SDL program with an OpenGL window (800 x 600 unless given) that
-// draws a textured picture over the whole window 30 times a second, as a menu
-// screen does, and sleeps in between, for SECONDS seconds.
+// idle_plain_sdl SECONDS [WIDTH HEIGHT [full]]: the baseline of the idle
+// benchmark. A plain SDL program with an OpenGL window (800 x 600 unless
+// given; with "full", a full-screen window at the desktop's size, as the
+// client opens) that draws a textured picture over the whole window 30 times
+// a second, as a menu screen does, and sleeps in between, for SECONDS seconds.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const int width = argc > 3 ? std::atoi(argv[2]) : 800;
     const int height = argc > 3 ? std::atoi(argv[3]) : 600;
+    const bool full = argc > 4 && std::strcmp(argv[4], "full") == 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "idle_plain_sdl: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("plain", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                          SDL_WINDOW_OPENGL);
+    const Uint32 flags = SDL_WINDOW_OPENGL | (full ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0);
+    SDL_Window* window =
+        SDL_CreateWindow("plain", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "idle_plain_sdl: %s\n", SDL_GetError());
@@ -35,8 +39,10 @@ int main(int argc, char** argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glViewport(0, 0, width, height);
-    std::fprintf(stderr, "idle_plain_sdl: drawing\n");
+    int drawWidth = width, drawHeight = height;
+    SDL_GL_GetDrawableSize(window, &drawWidth, &drawHeight);
+    glViewport(0, 0, drawWidth, drawHeight);
+    std::fprintf(stderr, "idle_plain_sdl: drawing %dx%d\n", drawWidth, drawHeight);
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 start = SDL_GetPerformanceCounter();
     const Uint64 step = frequency / 30;
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
         // the driver draw; finishing makes the frame's drawing happen, as a
         // swap onto a real window does.
         glFinish();
+        if (next == start) std::fprintf(stderr, "idle_plain_sdl: first frame\n");
         next += step;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));

@@ -143,6 +143,34 @@ TEST(DataPack, ReadsStoredAndCompressedEntriesOfAnIndependentlyWrittenPack) {
     EXPECT_EQ(pack.Read(big, sizeof big), 0u);
 }
 
+// The rest of an entry in one call: whole, after a partial read, at its end
+// and with no entry open, for stored and compressed entries alike.
+TEST(DataPack, ReadRestGivesTheRestOfTheEntryOnce) {
+    RawPack raw = BuildRaw(kSample);
+    DataPack pack;
+    ASSERT_EQ(pack.OpenMemory(raw.bytes.data(), raw.bytes.size(), "raw"), 1);
+    std::vector<uint8_t> out = {9, 9};
+    for (const auto& e : kSample) {
+        ASSERT_EQ(pack.OpenEntry(e.name.c_str()), 1) << e.name;
+        EXPECT_EQ(pack.ReadRest(&out), e.data.size()) << e.name;
+        EXPECT_EQ(std::string(out.begin(), out.end()), e.data) << e.name;
+        EXPECT_EQ(pack.ReadRest(&out), 0u) << e.name;
+        EXPECT_TRUE(out.empty()) << e.name;
+        char c;
+        EXPECT_EQ(pack.Read(&c, 1), 0u) << e.name;
+        // Opened again, the entry reads whole again, and after a partial read
+        // the rest follows on.
+        ASSERT_EQ(pack.OpenEntry(e.name.c_str()), 1) << e.name;
+        if (e.data.empty()) continue;
+        ASSERT_EQ(pack.Read(&c, 1), 1u) << e.name;
+        EXPECT_EQ(pack.ReadRest(&out), e.data.size() - 1) << e.name;
+        EXPECT_EQ(std::string(1, c) + std::string(out.begin(), out.end()), e.data) << e.name;
+    }
+    pack.CloseEntry();
+    EXPECT_EQ(pack.ReadRest(&out), 0u);
+    EXPECT_EQ(pack.ReadRest(nullptr), 0u);
+}
+
 TEST(DataPack, NamesAreExactAndCaseSensitive) {
     RawPack raw = BuildRaw(kSample);
     DataPack pack;

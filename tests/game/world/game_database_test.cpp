@@ -85,6 +85,38 @@ TEST(GameDatabaseReader, FieldsTextsAndTheLastColumn) {
     EXPECT_STREQ(t.Text(-1, 2), "");
 }
 
+// Rows never written read as zero and "" in every column; a written row's
+// text cells hold their own texts; setting up again empties the table.
+TEST(GameDatabaseReader, UnwrittenRowsReadEmptyAndSetupEmptiesTheTable) {
+    const TableFileFormat format = {"T.txt", 0, 1, 3, TableLayout::kPlain};
+    DatabaseTable t;
+    t.Setup(1000, 4, {2, 3});
+    ReadTable("1\tone\tuno\r\n2\ttwo\tdos\r\n", format, t);
+    EXPECT_STREQ(t.Text(1, 2), "two");
+    EXPECT_STREQ(t.Text(1, 3), "dos");
+    EXPECT_EQ(t.Row(1).NumOrZero(2), 0);  // a text cell has no number
+    for (int r : {2, 500, 999}) {
+        const DbRecord row = t.Row(r);
+        ASSERT_TRUE(row) << r;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(row.Num(c), 0) << r << " " << c;
+            EXPECT_EQ(row.NumOrZero(c), 0) << r << " " << c;
+            EXPECT_STREQ(row.Text(c), "") << r << " " << c;
+        }
+    }
+    // A later write into an empty row gets its own text buffers.
+    std::snprintf(t.MutableCell(999, 3)->text, DatabaseTable::kTextSize, "%s", "last");
+    EXPECT_STREQ(t.Text(999, 3), "last");
+    EXPECT_STREQ(t.Text(999, 2), "");
+    EXPECT_STREQ(t.Text(1, 3), "dos");
+    t.Setup(2, 4, {});
+    EXPECT_EQ(t.Rows(), 2);
+    EXPECT_STREQ(t.Text(1, 3), "");
+    EXPECT_EQ(t.Num(1, 1), 0);
+    ASSERT_NE(t.MutableCell(1, 3), nullptr);
+    EXPECT_EQ(t.MutableCell(1, 3)->text, nullptr);  // no text columns now
+}
+
 TEST(GameDatabaseReader, HostileBytesStayInBounds) {
     const TableFileFormat format = {"T.txt", 1, 1, 3, TableLayout::kPlain};
     DatabaseTable t;
