@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
         Child child;
         double t = -1;
         if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(),
-                  {"VH_CLOSE_AFTER_MENU_FRAMES=2", "VH_MEDIA=null"}, "menu state reached")) {
+                  {"VH_MEDIA=null"}, "menu state reached")) {
             t = WaitReady(&child);
             Finish(&child);
         }
