@@ -38,7 +38,7 @@ const TalkSentence* AsSentence(const TalkNode* node) {
 
 int DialogueHost::fontSize = 16;
 
-DialogueHost::DialogueHost(uint32_t root) : engineRoot(root) {
+DialogueHost::DialogueHost(uint32_t root, TalkWorld& world) : engineRoot(root), world_(world) {
     EngineRootHandle handle;
     handle.Set(root);
     mainLayer = handle.GetMainLayer();
@@ -73,7 +73,7 @@ void DialogueHost::ClearText() {
 
 void DialogueHost::SetScreenSize(int width, int height) {
     fontSize = width == 1024 ? 18 : width == 800 ? 16 : 14;
-    GetTalkWorld().SetTalkTextSize(fontSize);
+    world_.SetTalkTextSize(fontSize);
     TalkDocument::SetScreenSize(width, height);
     DestroyBalloon();
     CreateBalloon();
@@ -148,9 +148,8 @@ void DialogueHost::RevealNextChar(TalkNode* n) {
     TextBalloonManager& m = TextBalloonManager::Instance();
     m.SetLayout(balloon, n->font.c_str(), fontSize, fontSize, colourR & 0xFF, colourG & 0xFF, colourB & 0xFF);
     m.AppendText(balloon, ch);
-    TalkWorld& world = GetTalkWorld();
     float at[3];
-    if (!world.HoldsAnchorObject() && world.LocalPlayerPosition(at)) {
+    if (!world_.HoldsAnchorObject() && world_.LocalPlayerPosition(at)) {
         at[2] += 40.0f;
         m.Show(balloon, at, 0);
         m.SetTag(balloon, 0);
@@ -335,7 +334,7 @@ void DialogueHost::ShowChoices(int highlighted) {
     if (!displayEnabled) return;
     TalkNode* list = currentNode;
     if (list == nullptr) return;
-    GetTalkWorld().ShowPointerIfHidden();
+    world_.ShowPointerIfHidden();
     penX = list->position.x * scaleX;
     penY = (list->position.y + list->fontSize.y) * scaleY;
     TextBalloonManager& m = TextBalloonManager::Instance();
@@ -385,6 +384,5 @@ void DialogueHost::AddChoiceLine(TalkNode* option, bool highlighted) {
 void DialogueHost::End() {
     TalkDocument::End();
     TextBalloonManager::Instance().Close(balloon);
-    TalkWorld& world = GetTalkWorld();
-    if (world.GameState() == 2) world.SetGameState(1);
+    if (world_.GameState() == 2) world_.SetGameState(1);
 }

@@ -13,6 +13,8 @@
 
 #include "talk/talk_document.h"
 
+class TalkWorld;
+
 enum DialogueKey : int {
     kDialogueKeyEnter = 13,
     kDialogueKeyUp = 38,
@@ -24,7 +26,8 @@ constexpr int kTalkHostPaused = 10;
 
 class DialogueHost : public TalkDocument {
   public:
-    explicit DialogueHost(uint32_t engineRoot);
+    // `world` outlives the host.
+    DialogueHost(uint32_t engineRoot, TalkWorld& world);
     ~DialogueHost() override;
 
     void ShowChoices(int highlighted) override;
@@ -61,6 +64,8 @@ class DialogueHost : public TalkDocument {
     std::string text;
 
   private:
+    TalkWorld& world_;
+
     void RevealNextChar(TalkNode* node);
     void ReadEscape(TalkNode* node);
     void NewLine(TalkNode* node);

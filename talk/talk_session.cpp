@@ -11,11 +11,10 @@ TalkSession::~TalkSession() {
 }
 
 int TalkSession::Start(uint32_t engineRoot, const char* talkFile, int screenWidth, int screenHeight) {
-    host = std::make_unique<DialogueHost>(engineRoot);
+    host = std::make_unique<DialogueHost>(engineRoot, world_);
     host->displayEnabled = 1;
-    TalkWorld& world = GetTalkWorld();
-    if (TalkSysHandler handler = world.ScriptHandler()) SetTalkSysHandler(handler);
-    host->SetPackSource(world.Packs());
+    if (TalkSysHandler handler = world_.ScriptHandler()) SetTalkSysHandler(handler);
+    host->SetPackSource(world_.Packs());
     host->SetErrorEcho(false);
     // What parsed is used even when the load reported errors.
     const int loaded = host->Load(talkFile);
@@ -50,23 +49,22 @@ void TalkSession::Update(float /*elapsed*/) {
         delayRunning_ = 0;
     }
     lastState = host->Update();
-    TalkWorld& world = GetTalkWorld();
-    if (world.HasTalkPartner()) {
+    if (world_.HasTalkPartner()) {
         if (lastState == kTalkFinished || anchored) {
-            world.ClearTalkPartner();
+            world_.ClearTalkPartner();
             anchored = 0;
         } else {
             TextBalloonManager& m = TextBalloonManager::Instance();
             float at[3];
-            if (world.LocalPlayerPosition(at)) {
+            if (world_.LocalPlayerPosition(at)) {
                 at[2] += 40.0f;
                 m.Show(host->balloon, at, 0);
             }
             m.SetTag(host->balloon, 0);
             m.SetVisible(host->balloon, 0);
-            world.MarkPartnerTalking();
-            world.SetGameState(2);
-            world.SetLocalPlayerStanding();
+            world_.MarkPartnerTalking();
+            world_.SetGameState(2);
+            world_.SetLocalPlayerStanding();
             anchored = 1;
         }
     }

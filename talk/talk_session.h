@@ -13,9 +13,12 @@
 
 #include "talk/dialogue_host.h"
 
+class TalkWorld;
+
 class TalkSession {
   public:
-    TalkSession() = default;
+    // `world` outlives the session; the session hands it to each host.
+    explicit TalkSession(TalkWorld& world) : world_(world) {}
     ~TalkSession();
     TalkSession(const TalkSession&) = delete;
     TalkSession& operator=(const TalkSession&) = delete;
@@ -43,6 +46,7 @@ class TalkSession {
     std::deque<std::string> queued;
 
   private:
+    TalkWorld& world_;
     int32_t delayRunning_ = 0;
     double delayStart_ = 0.0;
     float delaySeconds_ = 0.0f;

@@ -1,13 +1,10 @@
 // What the dialogue host and the talk session need of the game world: the
 // game state, the talk partner, the local player's position and the pointer.
-// The world installs its own at run time; until then every call does nothing
-// and the talk still walks (nothing is placed, the state is not changed).
-// Main thread only.
+// The world implements it and hands it to each talk session it makes, which
+// hands it to its dialogue host; the tests pass their own. Main thread only.
 #pragma once
 
-#include <atomic>
-
-#include "talk/expr.h"
+#include "talk/talk_sys.h"
 
 class PackEntrySource;
 
@@ -15,38 +12,25 @@ class TalkWorld {
   public:
     virtual ~TalkWorld() = default;
     // The local player's scene-node position; false when there is none.
-    virtual bool LocalPlayerPosition(float /*out*/[3]) { return false; }
+    virtual bool LocalPlayerPosition(float out[3]) = 0;
     // While the world holds an anchor object, the host does not place its
     // balloon itself.
-    virtual bool HoldsAnchorObject() { return false; }
-    virtual int GameState() { return 1; }
-    virtual void SetGameState(int /*state*/) {}
+    virtual bool HoldsAnchorObject() = 0;
+    virtual int GameState() = 0;
+    virtual void SetGameState(int state) = 0;
     // The character the player is talking with, if any.
-    virtual bool HasTalkPartner() { return false; }
-    virtual void ClearTalkPartner() {}
-    virtual void MarkPartnerTalking() {}
+    virtual bool HasTalkPartner() = 0;
+    virtual void ClearTalkPartner() = 0;
+    virtual void MarkPartnerTalking() = 0;
     // The local player stands (action 0) while a talk begins.
-    virtual void SetLocalPlayerStanding() {}
+    virtual void SetLocalPlayerStanding() = 0;
     // Shows the world's pointer again when it was hidden.
-    virtual void ShowPointerIfHidden() {}
+    virtual void ShowPointerIfHidden() = 0;
     // The UI text size for the screen width (18, 16 or 14).
-    virtual void SetTalkTextSize(int /*size*/) {}
+    virtual void SetTalkTextSize(int size) = 0;
     // The game's script executor as the talk system handler; null keeps the
     // handler installed now.
-    virtual TalkSysHandler ScriptHandler() { return nullptr; }
+    virtual TalkSysHandler ScriptHandler() = 0;
     // Where the talk file's include files come from.
-    virtual PackEntrySource* Packs() { return nullptr; }
+    virtual PackEntrySource* Packs() = 0;
 };
-
-namespace talk_world_detail {
-inline TalkWorld g_defaultTalkWorld;
-inline std::atomic<TalkWorld*> g_talkWorld{nullptr};
-}  // namespace talk_world_detail
-
-inline void SetTalkWorld(TalkWorld* world) {
-    talk_world_detail::g_talkWorld.store(world);
-}
-inline TalkWorld& GetTalkWorld() {
-    TalkWorld* w = talk_world_detail::g_talkWorld.load();
-    return w ? *w : talk_world_detail::g_defaultTalkWorld;
-}

@@ -8,11 +8,11 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
+#include "game/app/world_chat_commands.h"
 #include "game/script/chat_line.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
-#include "game/world/world_chat_hooks.h"
 #include "game/world/world_engine.h"
 #include "link/net_config.h"
 #include "game/net/net_game_world.h"
@@ -53,7 +53,7 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
     }
 }
 
-GameApp::GameApp() = default;
+GameApp::GameApp() : chatCommands_(std::make_unique<WorldChatCommands>()) {}
 
 GameApp::~GameApp() {
     ShutdownGame();
@@ -63,8 +63,6 @@ int GameApp::OnInit() {
     CreateProgramManagers();
     // The world's link hooks and the front end's reach the network glue.
     netglue::InstallNetGlueHooks();
-    // The chat line's developer commands reach the world's parts.
-    InstallWorldChatHooks();
     g_worldObject = std::make_unique<NetGameWorld>();
     g_world = g_worldObject.get();
     g_world->moduleInstance = instance;
@@ -157,7 +155,7 @@ void GameApp::ToggleChatTyping() {
     } else {
         w.typedLine[0] = '\0';
     }
-    RunChatLine(w, w.typedLine);
+    RunChatLine(w, *chatCommands_, w.typedLine);
 }
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/app/engine_app.h"
 #include "game/app/settings_file.h"
@@ -22,6 +23,7 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 
 class GameApp;
 class GameWorld;
+class WorldChatCommands;
 
 // Looks on after each world frame, on the main thread: whoever makes a
 // GameApp may hand it one (a recorder, a scripted player); the client's own
@@ -70,6 +72,8 @@ class GameApp : public EngineApp {
     void ReleaseAll();
 
     char startupError_[256] = {};
+    // What the chat line's developer commands do to the running game.
+    std::unique_ptr<WorldChatCommands> chatCommands_;
     GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;

@@ -14,7 +14,7 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "engine/core/engine_facade.h"
-#include "game/script/chat_hooks.h"
+#include "game/script/chat_commands.h"
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
@@ -144,6 +144,7 @@ bool Reals(const Words& w, int count, float* out) {
 
 struct Line {
     GameWorld& world;
+    ChatCommands& commands;
     const Words& w;
     const std::string& copy;
 };
@@ -545,66 +546,78 @@ bool StageReal(const Line& l, float low, float high, float* v) {
 
 void CmdSunPos(const Line& l) {
     float v[3];
-    if (l.world.stage && Position(l, v)) GetChatCommandHooks().SetSunPosition(l.world, v);
+    if (l.world.stage && Position(l, v)) l.commands.SetSunPosition(l.world, v);
 }
 void CmdShadowHeight(const Line& l) {
     float v;
     // The shadow camera looks down on the player from above.
-    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetShadowHeight(l.world, v);
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) l.commands.SetShadowHeight(l.world, v);
 }
 void CmdParallelShadow(const Line& l) {
     int on;
-    if (OnOff(l, &on) && (on == 0 || on == 1)) GetChatCommandHooks().SetParallelShadow(l.world, on);
+    if (OnOff(l, &on) && (on == 0 || on == 1)) l.commands.SetParallelShadow(l.world, on);
 }
 void CmdShadowAdjust(const Line& l) {
     float v;
-    if (StageReal(l, -kWorldLimit, kWorldLimit, &v)) GetChatCommandHooks().SetShadowAdjust(l.world, v);
+    if (StageReal(l, -kWorldLimit, kWorldLimit, &v)) l.commands.SetShadowAdjust(l.world, v);
 }
 void CmdShadowRadius(const Line& l) {
     float v;
     // The projection divides by the radius.
-    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetShadowRadius(l.world, v);
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) l.commands.SetShadowRadius(l.world, v);
 }
 void CmdShadowFov(const Line& l) {
     float v;
-    if (StageReal(l, 1.0f, 179.0f, &v)) GetChatCommandHooks().SetShadowFieldOfView(l.world, v);
+    if (StageReal(l, 1.0f, 179.0f, &v)) l.commands.SetShadowFieldOfView(l.world, v);
 }
 void CmdShadowSun(const Line& l) {
     float v[3];
-    if (l.world.stage && Position(l, v)) GetChatCommandHooks().MoveShadowSun(l.world, v);
+    if (l.world.stage && Position(l, v)) l.commands.MoveShadowSun(l.world, v);
 }
 
 void CmdViewDistance(const Line& l) {
     float v;
-    if (StageReal(l, 1.0f, kWorldLimit, &v)) GetChatCommandHooks().SetViewDistance(l.world, v);
+    if (StageReal(l, 1.0f, kWorldLimit, &v)) l.commands.SetViewDistance(l.world, v);
 }
 
-void CmdSlideLoad(const Line& l) { GetChatCommandHooks().LoadTestSlides(l.world); }
-void CmdSlideRelease(const Line& l) { GetChatCommandHooks().ReleaseSlides(l.world); }
-void CmdSlideStart(const Line& l) { GetChatCommandHooks().StartSlides(l.world); }
+void CmdSlideLoad(const Line& l) {
+    l.commands.LoadTestSlides(l.world);
+}
+void CmdSlideRelease(const Line& l) {
+    l.commands.ReleaseSlides(l.world);
+}
+void CmdSlideStart(const Line& l) {
+    l.commands.StartSlides(l.world);
+}
 
 // "/EXG1" and "/EXG2": a partner-list row, -1 for none (the hook checks the
 // row count).
 template <int Step>
 void CmdTradeRow(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && n >= -1) GetChatCommandHooks().TradeScreenTest(l.world, Step, n);
+    if (Ints(l.w, 1, &n) && n >= -1) l.commands.TradeScreenTest(l.world, Step, n);
 }
 template <int Step>
 void CmdTradeState(const Line& l) {
-    GetChatCommandHooks().TradeScreenTest(l.world, Step, 0);
+    l.commands.TradeScreenTest(l.world, Step, 0);
 }
 
 void CmdFrame(const Line& l) {
     int v[2];
     // Panels 0..3; marks 0..4, -1 hides all five.
     if (Ints(l.w, 2, v) && v[0] >= 0 && v[0] <= 3 && v[1] >= -1 && v[1] <= 4)
-        GetChatCommandHooks().ShowPanelMark(l.world, v[0], v[1]);
+        l.commands.ShowPanelMark(l.world, v[0], v[1]);
 }
 
-void CmdTest(const Line& l) { GetChatCommandHooks().CloseTalkBalloon(l.world); }
-void CmdDatabase(const Line& l) { GetChatCommandHooks().ReloadData(l.world, 1); }
-void CmdReloadData(const Line& l) { GetChatCommandHooks().ReloadData(l.world, 0); }
+void CmdTest(const Line& l) {
+    l.commands.CloseTalkBalloon(l.world);
+}
+void CmdDatabase(const Line& l) {
+    l.commands.ReloadData(l.world, 1);
+}
+void CmdReloadData(const Line& l) {
+    l.commands.ReloadData(l.world, 0);
+}
 
 struct CommandRow {
     const char* name;
@@ -704,12 +717,12 @@ constexpr CommandRow kCommands[] = {
 #endif  // VH_DEVELOPER_COMMANDS
 
 // 1 when the line was a developer command.
-int RunDeveloperCommand([[maybe_unused]] GameWorld& world, [[maybe_unused]] const Words& w,
-                        [[maybe_unused]] const std::string& copy) {
+int RunDeveloperCommand([[maybe_unused]] GameWorld& world, [[maybe_unused]] ChatCommands& commands,
+                        [[maybe_unused]] const Words& w, [[maybe_unused]] const std::string& copy) {
 #if VH_DEVELOPER_COMMANDS
     for (const CommandRow& row : kCommands) {
         if (std::strcmp(row.name, w[0]) != 0) continue;
-        row.run(Line{world, w, copy});
+        row.run(Line{world, commands, w, copy});
         return 1;
     }
 #endif
@@ -763,7 +776,7 @@ ChatLineSettings& ChatSettings() {
     return settings;
 }
 
-void RunChatLine(GameWorld& world, const char* text) {
+void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
     std::string line = text != nullptr ? std::string(text, strnlen(text, sizeof world.typedLine - 1)) : "";
     // Whatever the line held, it is used up.
     world.typedLine[0] = '\0';
@@ -780,6 +793,6 @@ void RunChatLine(GameWorld& world, const char* text) {
     if (!settings.buildNumberCode.empty() && settings.buildNumberCode == w[0]) world.buildNumberOverlay = 1;
 
     const bool developer = kDeveloperBuild && settings.developerSwitch && world.developerMode != 0;
-    if (developer && RunDeveloperCommand(world, w, copy)) return;
+    if (developer && RunDeveloperCommand(world, commands, w, copy)) return;
     Emote(world, w, copy, developer);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class ChatCommands;
 class GameWorld;
 
 // What unlocks developer mode and the build-number display. Developer mode
@@ -33,5 +34,6 @@ constexpr int kChatMaxWords = 14;
 constexpr size_t kChatWordLength = 29;
 
 // Runs `line` (the world's typed line, or any text of at most 99 bytes) as
-// above, then empties the world's typed line.
-void RunChatLine(GameWorld& world, const char* line);
+// above, then empties the world's typed line. The developer commands that
+// reach into the running game do so through `commands`.
+void RunChatLine(GameWorld& world, ChatCommands& commands, const char* line);

@@ -87,7 +87,8 @@ int WorldPackSlotForIndex(int packIndex) {
     return packIndex >= 0 && packIndex < kWorldPackCount ? kSlotOfIndex[packIndex] : -1;
 }
 
-GameWorld::GameWorld() : statsEvents_(std::make_unique<WorldStatsEvents>(*this)) {
+GameWorld::GameWorld()
+    : statsEvents_(std::make_unique<WorldStatsEvents>(*this)), talk_(std::make_unique<WorldTalk>(*this)) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
@@ -99,6 +100,9 @@ GameWorld::~GameWorld() {
 }
 
 ActorStatsEvents& GameWorld::StatsEvents() { return *statsEvents_; }
+TalkWorld& GameWorld::Talk() {
+    return *talk_;
+}
 
 void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
     plat::DebugPrintf("%s: GameWorld::Open(): %s\n", fatal ? "Fatal" : "Error", text);
@@ -178,7 +182,6 @@ int GameWorld::Open(uint32_t root) {
     mediaPlayer_ = std::make_unique<MediaPlayer>(root);
 
     slideShow_ = std::make_unique<SlideShow>(this);
-    InstallWorldTalk(this);
     loadingBar_ = std::make_unique<LoadingBar>();
 
     input_ = std::make_unique<ImeTextInput>();
@@ -346,7 +349,6 @@ void GameWorld::Close() {
     RemoveWorldHooks(this);
     if (input_) input_->Shutdown();
     input_.reset();
-    InstallWorldTalk(nullptr);
     // The notice box lives on the main layer, which goes with the root.
     noticePopup_.reset();
     noticeShown_ = 0;
@@ -928,7 +930,7 @@ void GameWorld::EnterLevel(int n) {
     if (talkSession) {
         talkSession->Stop();
     } else {
-        talkSession = std::make_unique<TalkSession>();
+        talkSession = std::make_unique<TalkSession>(*talk_);
     }
     // The old level's player went with the stage's exit; its record goes too.
     talkPartner = nullptr;

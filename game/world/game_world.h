@@ -41,6 +41,8 @@ class Stage;
 class StageServices;
 class WorldActorServices;
 class WorldStatsEvents;
+class WorldTalk;
+class TalkWorld;
 class WorldScriptHandlers;
 class WorldScreenViews;
 class TalkSession;
@@ -319,6 +321,8 @@ class GameWorld : public PackEntrySource {
     SlideShow* Slides() const { return slideShow_.get(); }
     // What the world's client-side character records tell it of their changes.
     ActorStatsEvents& StatsEvents();
+    // What the world's talk sessions ask of it.
+    TalkWorld& Talk();
     // Prepares and starts slide show n of the opening (1) or closing table; GameState 5.
     void StartSlideShow(int n, int opening);
     ImeTextInput* Input() const { return input_.get(); }
@@ -468,6 +472,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldActorServices> actorServices_;
     std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
     std::unique_ptr<WorldStatsEvents> statsEvents_;
+    std::unique_ptr<WorldTalk> talk_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
     std::unique_ptr<MessagePopup> noticePopup_;

@@ -5,49 +5,62 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "scene/scene_facade.h"
-#include "talk/talk_world.h"
 
 namespace {
 
-class WorldTalk : public TalkWorld {
-  public:
-    bool LocalPlayerPosition(float out[3]) override {
-        const Actor* player = world_ != nullptr && world_->stage ? world_->stage->player.get() : nullptr;
-        if (player == nullptr || player->node == 0) return false;
-        return SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) == 0;
-    }
-    int GameState() override { return world_ != nullptr ? world_->state : 0; }
-    void SetGameState(int state) override {
-        if (world_ != nullptr) world_->state = state;
-    }
-    bool HasTalkPartner() override { return world_ != nullptr && world_->talkPartner != nullptr; }
-    void ClearTalkPartner() override {
-        if (world_ != nullptr) world_->talkPartner = nullptr;
-    }
-    void MarkPartnerTalking() override {
-        if (world_ != nullptr && world_->talkPartner != nullptr) world_->talkPartner->talkFlag = 1;
-    }
-    void SetLocalPlayerStanding() override {
-        Actor* player = world_ != nullptr && world_->stage ? world_->stage->player.get() : nullptr;
-        if (player != nullptr) player->SetAction(0, 0);
-    }
-    void SetTalkTextSize(int size) override {
-        if (world_ == nullptr) return;
-        world_->textCellW = size;
-        world_->textCellH = size;
-    }
-    TalkSysHandler ScriptHandler() override { return &ScriptExecutor; }
-
-    PackEntrySource* Packs() override { return world_; }
-
-    GameWorld* world_ = nullptr;
-};
-
-WorldTalk g_worldTalk;
+Actor* TalkingPlayer(GameWorld& world) {
+    return world.stage ? world.stage->player.get() : nullptr;
+}
 
 }  // namespace
 
-void InstallWorldTalk(GameWorld* world) {
-    g_worldTalk.world_ = world;
-    SetTalkWorld(world != nullptr ? &g_worldTalk : nullptr);
+bool WorldTalk::LocalPlayerPosition(float out[3]) {
+    const Actor* player = TalkingPlayer(world_);
+    if (player == nullptr || player->node == 0) return false;
+    return SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) == 0;
+}
+
+// The world places no object the balloon hangs on: the host places it.
+bool WorldTalk::HoldsAnchorObject() {
+    return false;
+}
+
+int WorldTalk::GameState() {
+    return world_.state;
+}
+
+void WorldTalk::SetGameState(int state) {
+    world_.state = state;
+}
+
+bool WorldTalk::HasTalkPartner() {
+    return world_.talkPartner != nullptr;
+}
+
+void WorldTalk::ClearTalkPartner() {
+    world_.talkPartner = nullptr;
+}
+
+void WorldTalk::MarkPartnerTalking() {
+    if (world_.talkPartner != nullptr) world_.talkPartner->talkFlag = 1;
+}
+
+void WorldTalk::SetLocalPlayerStanding() {
+    if (Actor* player = TalkingPlayer(world_)) player->SetAction(0, 0);
+}
+
+// The world's pointer is never hidden during a talk: nothing to show again.
+void WorldTalk::ShowPointerIfHidden() {}
+
+void WorldTalk::SetTalkTextSize(int size) {
+    world_.textCellW = size;
+    world_.textCellH = size;
+}
+
+TalkSysHandler WorldTalk::ScriptHandler() {
+    return &ScriptExecutor;
+}
+
+PackEntrySource* WorldTalk::Packs() {
+    return &world_;
 }

@@ -1,10 +1,30 @@
 // The world's side of the talk system: the game state, the UI text size, the
 // local player the dialogue balloon is placed over, the talk partner, the
 // script executor as the talk's "sys" handler and the packs its include files
-// come from.
+// come from. The world owns one and hands it to each talk session it makes.
 #pragma once
+
+#include "talk/talk_world.h"
 
 class GameWorld;
 
-// Installs the world as the talk system's world (null removes it).
-void InstallWorldTalk(GameWorld* world);
+class WorldTalk : public TalkWorld {
+  public:
+    explicit WorldTalk(GameWorld& world) : world_(world) {}
+
+    bool LocalPlayerPosition(float out[3]) override;
+    bool HoldsAnchorObject() override;
+    int GameState() override;
+    void SetGameState(int state) override;
+    bool HasTalkPartner() override;
+    void ClearTalkPartner() override;
+    void MarkPartnerTalking() override;
+    void SetLocalPlayerStanding() override;
+    void ShowPointerIfHidden() override;
+    void SetTalkTextSize(int size) override;
+    TalkSysHandler ScriptHandler() override;
+    PackEntrySource* Packs() override;
+
+  private:
+    GameWorld& world_;
+};

@@ -44,6 +44,10 @@ class TestWorld : public TalkWorld {
     void SetLocalPlayerStanding() override { ++stood; }
     void SetTalkTextSize(int size) override { textSize = size; }
     PackEntrySource* Packs() override { return packs; }
+    bool HoldsAnchorObject() override { return false; }
+    void ShowPointerIfHidden() override {}
+    // The fixture installs its own system handler.
+    TalkSysHandler ScriptHandler() override { return nullptr; }
 
     int state = 1;
     bool partner = false;
@@ -81,19 +85,17 @@ class DialogueTest : public ::testing::Test {
         TextBalloonManager::Instance().SetDefaults("AR PL UMing TW", 18);
         TextBalloonManager::Instance().Init(0, root.GetMainView(), 0, title, body, -1);
         plat::SRand(1);
-        SetTalkWorld(&world_);
         SetTalkSysHandler(&MoneyHandler);
     }
     void TearDown() override {
         SetTalkSysHandler(&DefaultTalkSysHandler);
-        SetTalkWorld(nullptr);
         TextBalloonManager::Shutdown();
         DestroyEngineRoot(root_);
         SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
     }
     std::unique_ptr<DialogueHost> Host(const std::string& markup) {
-        auto host = std::make_unique<DialogueHost>(root_);
+        auto host = std::make_unique<DialogueHost>(root_, world_);
         host->displayEnabled = 1;
         host->SetErrorEcho(false);
         EXPECT_EQ(LoadString(host.get(), markup), 1) << (host->errors.empty() ? "" : host->errors[0]);
@@ -112,7 +114,7 @@ class DialogueTest : public ::testing::Test {
 };
 
 TEST_F(DialogueTest, FontSizeFollowsTheScreenWidth) {
-    DialogueHost host(root_);
+    DialogueHost host(root_, world_);
     struct Case {
         int w, h, size;
     };
@@ -291,7 +293,7 @@ TEST_F(DialogueTest, SessionRunsQueuedLabelsOnConsecutiveFrames) {
            "<TALK aname=Chat><LI speaker=V>hello</LI></TALK>"
            "<TALK aname=" +
                std::string(80, 'L') + "><LI event=RAN_LONG></LI></TALK>";
-    TalkSession session;
+    TalkSession session(world_);
     session.Start(root_, path.c_str(), 800, 600);
     ASSERT_TRUE(session.host);
     EXPECT_EQ(DialogueHost::fontSize, 16);
@@ -340,7 +342,7 @@ TEST_F(DialogueTest, SessionRunsQueuedLabelsOnConsecutiveFrames) {
 }
 
 TEST_F(DialogueTest, SessionSurvivesAMissingTalkFile) {
-    TalkSession session;
+    TalkSession session(world_);
     session.Start(root_, "/nonexistent/chapter9.txt", 640, 480);
     ASSERT_TRUE(session.host);
     EXPECT_EQ(session.running, 1);
@@ -459,7 +461,7 @@ TEST_F(DialogueTest, SampleVillagerTalkMatchesItsTranscript) {
     DataPackEntrySource packs;
     packs.SetPack(kPackPtk, &talkPack);
     world_.packs = &packs;
-    TalkSession session;
+    TalkSession session(world_);
     session.Start(root_, VH_GAME_DIR "/Data/Talk/chapter1.txt", 1024, 768);
     ASSERT_TRUE(session.host);
     ASSERT_EQ(session.host->errorCount, 0) << session.host->errors.front();

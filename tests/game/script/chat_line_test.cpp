@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "game/script/chat_hooks.h"
+#include "game/app/world_chat_commands.h"
+#include "game/script/chat_commands.h"
 #include "game/stage/shadows.h"
-#include "game/world/world_chat_hooks.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
 
-// Every hook call as a line of text.
-class RecordingChatHooks : public ChatCommandHooks {
+// Every developer command call as a line of text.
+class RecordingChatCommands : public ChatCommands {
   public:
     std::vector<std::string> calls;
     void Add(const char* fmt, double a = 0, double b = 0, double c = 0) {
@@ -68,7 +68,7 @@ class ChatLine : public ScriptWorldFixture {
     // Types `line` into the world's chat line and runs it.
     void Say(const std::string& line) {
         std::snprintf(world->typedLine, sizeof world->typedLine, "%s", line.c_str());
-        RunChatLine(*world, world->typedLine);
+        RunChatLine(*world, *commands, world->typedLine);
         EXPECT_STREQ(world->typedLine, "") << "the line is used up: " << line;
     }
     void Developer() {
@@ -79,6 +79,13 @@ class ChatLine : public ScriptWorldFixture {
     }
 
     ChatLineSettings saved_;
+
+  protected:
+    // The developer commands' calls go to the recording fake unless a test
+    // hands the line the game's own.
+    RecordingChatCommands hooks;
+    WorldChatCommands worldCommands;
+    ChatCommands* commands = &hooks;
 };
 
 TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
@@ -236,19 +243,8 @@ TEST_F(ChatLine, ShowColIsNotShowCollid) {
 }
 #endif
 
-// The commands that reach the world's parts through the chat hooks.
-class ChatHooks : public ChatLine {
-  protected:
-    void SetUp() override {
-        ChatLine::SetUp();
-        SetChatCommandHooks(&hooks);
-    }
-    void TearDown() override {
-        SetChatCommandHooks(nullptr);
-        ChatLine::TearDown();
-    }
-    RecordingChatHooks hooks;
-};
+// The commands that reach the world's parts, as the recording fake sees them.
+using ChatHooks = ChatLine;
 
 TEST_F(ChatHooks, OnlyDeveloperModeInADeveloperBuildReachesThem) {
     const char* lines[] = {"/SLIDE1", "/SUNPOS 1 2 3", "/EXG3", "/DATABASE", "/FRAME 1 1", "/TEST"};
@@ -334,10 +330,10 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
     }
 }
 
-// The world's hooks on the fixture's stage: the current region's shadow
+// The game's commands on the fixture's stage: the current region's shadow
 // casters and projector, and the scene camera's reach.
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
-    InstallWorldChatHooks();
+    commands = &worldCommands;
     Developer();
     Region& region = *world->stage->regions[0];
     region.shadows = std::make_unique<ShadowCasters>();
@@ -385,7 +381,6 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     world->stage->shadows = nullptr;
     Say("/SHADOWRADIUS 77");
     EXPECT_EQ(shadows.projector->radius, 120.0f);
-    RemoveWorldChatHooks();
 }
 #endif
 

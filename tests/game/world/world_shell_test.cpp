@@ -76,9 +76,9 @@ class WorldFixture : public ::testing::Test {
 TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->talkSession = std::make_unique<TalkSession>();
+    world_->talkSession = std::make_unique<TalkSession>(world_->Talk());
     world_->talkSession->running = 1;
-    world_->talkSession->host = std::make_unique<DialogueHost>(0);
+    world_->talkSession->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
     world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
     GameTimer* t = world_->Timer(3);

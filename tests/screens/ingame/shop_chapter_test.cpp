@@ -165,7 +165,7 @@ class ShopChapterTest : public ::testing::Test {
     // The villager's talk, taking option `choice` (-1 the last) at its
     // question, until it ends or opens the shop.
     void TalkWithTheVillager(int choice) {
-        world_->talkSession = std::make_unique<TalkSession>();
+        world_->talkSession = std::make_unique<TalkSession>(world_->Talk());
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
         ASSERT_TRUE(world_->talkSession->host);
         Actor villager;
