@@ -28,6 +28,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_game_mode_view.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
@@ -87,7 +88,7 @@ int WorldPackSlotForIndex(int packIndex) {
     return packIndex >= 0 && packIndex < kWorldPackCount ? kSlotOfIndex[packIndex] : -1;
 }
 
-GameWorld::GameWorld() {
+GameWorld::GameWorld() : gameModeView_(std::make_unique<WorldGameModeView>(*this)) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
@@ -95,6 +96,8 @@ GameWorld::GameWorld() {
 
 GameWorld::~GameWorld() {
     Close();
+    // The mode draws through its view, which goes with the members below it.
+    gameMode.reset();
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
@@ -1034,8 +1037,12 @@ void GameWorld::LeaveLevel() {
 }
 
 void GameWorld::CreateGameMode(int mode) {
-    gameMode = std::make_unique<GameMode>();
+    gameMode = std::make_unique<GameMode>(gameModeView_.get());
     gameMode->Start(mode);
+}
+
+GameModeWorld& GameWorld::GameModeView() {
+    return *gameModeView_;
 }
 
 void GameWorld::DrawDebugLine(int row, const char* text) {

@@ -24,6 +24,7 @@ class DataPack;
 class FrontEnd;
 class GameDatabase;
 class GameMode;
+class GameModeWorld;
 class DroppedItem;
 class Region;
 class Actor;
@@ -41,6 +42,7 @@ class StageServices;
 class WorldActorServices;
 class WorldScriptHandlers;
 class WorldScreenViews;
+class WorldGameModeView;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -274,6 +276,8 @@ class GameWorld : public PackEntrySource {
     const char* LevelTitle() const;
     void ReturnToMenu();
     void CreateGameMode(int mode);
+    // What a game mode sees of this world; it lives as long as the world.
+    GameModeWorld& GameModeView();
 
     // ---- dropped items (world_local_player.cpp)
     // A drop the server announced: placed in the first free of the stage's
@@ -453,6 +457,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<GameDatabase> database_;
     // What the screens see of this world; made before the front end, which holds it.
     std::unique_ptr<WorldScreenViews> screenViews_;
+    std::unique_ptr<WorldGameModeView> gameModeView_;
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;
