@@ -22,6 +22,8 @@ constexpr bool kForceFullScreen = true;
 // 3 640x480); false for other codes.
 bool DisplaySizeForCode(int code, int* width, int* height);
 
+class UiInputHooks;
+
 class GameApp : public EngineApp {
   public:
     GameApp();
@@ -45,6 +47,10 @@ class GameApp : public EngineApp {
     // point): the world's drawn cursor goes there at once and the system
     // pointer is warped after it, so both stay on the UI's point.
     void MoveCursorTo(int x, int y);
+    // Where the window messages' clicks and keys for the windows go, here and
+    // in the world this makes: the UI toolkit's input unless a test hands a
+    // recorder before OnInit. It outlives the application.
+    void SetUiInput(UiInputHooks& input) { uiInput_ = &input; }
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // Set by VH_CLOSE_AFTER_MENU_FRAMES: once the world has run that many menu
@@ -59,6 +65,7 @@ class GameApp : public EngineApp {
     void ToggleChatTyping();
     void ReleaseAll();
 
+    UiInputHooks* uiInput_;
     char startupError_[256] = {};
     int closeRequested_ = 0;
     int menuReported_ = 0;

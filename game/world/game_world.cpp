@@ -41,6 +41,7 @@
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
+#include "ui/ui_input.h"
 #include "ui/text_balloon_manager.h"
 
 GameWorld* g_world = nullptr;
@@ -88,7 +89,7 @@ int WorldPackSlotForIndex(int packIndex) {
     return packIndex >= 0 && packIndex < kWorldPackCount ? kSlotOfIndex[packIndex] : -1;
 }
 
-GameWorld::GameWorld() : gameModeView_(std::make_unique<WorldGameModeView>(*this)) {
+GameWorld::GameWorld() : gameModeView_(std::make_unique<WorldGameModeView>(*this)), uiInput_(&UiToolkitInput()) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
