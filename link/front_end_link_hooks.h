@@ -1,9 +1,9 @@
 // What the front-end screens ask of the game link to start, find, join and
-// host games. The protocol client installs its own implementation; until then
-// every call fails or does nothing and `Installed` is false.
+// host games. The protocol client installs its implementation in
+// FrontEndLinkSlot(); while none is installed the screens run without the
+// link (a chapter in the world alone, no hosting, no lobby) and say so.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "link/game_create_options.h"
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hook_slot.h"
 #include "link/game_info.h"
 
 class ActorStats;
@@ -25,6 +26,7 @@ struct LobbySaveView {
 class FrontEndLinkHooks {
   public:
     virtual ~FrontEndLinkHooks() = default;
+    // Kept for implementers; the screens go by whether one is installed.
     virtual bool Installed() const { return false; }
     // Hosts a story chapter in the process (LAN mode) and connects to it.
     virtual bool HostLocalGame(int /*level*/) { return false; }
@@ -67,16 +69,15 @@ class FrontEndLinkHooks {
     virtual void DeleteLobbySave(int /*slot*/) {}
 };
 
-namespace front_end_link_detail {
-inline FrontEndLinkHooks g_defaultFrontEndLinkHooks;
-inline std::atomic<FrontEndLinkHooks*> g_frontEndLinkHooks{nullptr};
-}  // namespace front_end_link_detail
-
-// Installed on the main thread; null restores the default.
-inline void SetFrontEndLinkHooks(FrontEndLinkHooks* hooks) {
-    front_end_link_detail::g_frontEndLinkHooks.store(hooks);
+inline HookSlot<FrontEndLinkHooks>& FrontEndLinkSlot() {
+    static HookSlot<FrontEndLinkHooks> slot;
+    return slot;
 }
-inline FrontEndLinkHooks& GetFrontEndLinkHooks() {
-    FrontEndLinkHooks* h = front_end_link_detail::g_frontEndLinkHooks.load();
-    return h ? *h : front_end_link_detail::g_defaultFrontEndLinkHooks;
+// The installed link, null when there is none.
+inline FrontEndLinkHooks* FrontEndLink() {
+    return FrontEndLinkSlot().Get();
+}
+// Installed on the main thread; null empties the slot.
+inline void SetFrontEndLinkHooks(FrontEndLinkHooks* hooks) {
+    FrontEndLinkSlot().Install(hooks);
 }

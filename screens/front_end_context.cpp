@@ -128,20 +128,24 @@ void FrontEndSaveSlotServices::ShowNotice(const char* text) {
 }
 
 void FrontEndSaveSlotServices::SetSaveGameSlot(int slot) {
-    GetFrontEndLinkHooks().SetSaveGameSlot(slot);
+    if (FrontEndLinkHooks* link = FrontEndLink()) link->SetSaveGameSlot(slot);
 }
 bool FrontEndSaveSlotServices::GetOnlineSave(int slot, ActorStats* record) {
-    return GetFrontEndLinkHooks().LoadLobbySave(slot, record);
+    FrontEndLinkHooks* link = FrontEndLink();
+    return link != nullptr && link->LoadLobbySave(slot, record);
 }
 bool FrontEndSaveSlotServices::StoreOnlineSave(int slot, const ActorStats& record) {
-    return GetFrontEndLinkHooks().StoreLobbySave(slot, record);
+    FrontEndLinkHooks* link = FrontEndLink();
+    return link != nullptr && link->StoreLobbySave(slot, record);
 }
 void FrontEndSaveSlotServices::DeleteOnlineSave(int slot) {
-    GetFrontEndLinkHooks().DeleteLobbySave(slot);
+    if (FrontEndLinkHooks* link = FrontEndLink()) link->DeleteLobbySave(slot);
 }
 std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
     std::vector<OnlineSaveEntry> saves;
-    for (const LobbySaveView& s : GetFrontEndLinkHooks().LobbySaves())
+    FrontEndLinkHooks* link = FrontEndLink();
+    if (link == nullptr) return saves;  // no game link: no lobby saves
+    for (const LobbySaveView& s : link->LobbySaves())
         saves.push_back(OnlineSaveEntry{s.modelFile, s.head, s.body, s.name});
     return saves;
 }
@@ -341,8 +345,7 @@ void FrontEndContext::HostChapterGame(int chapter) {
 }
 
 bool FrontEndContext::HostGame(const GameCreateOptions& options, int level, std::string* failure) {
-    FrontEndLinkHooks& link = GetFrontEndLinkHooks();
-    if (link.Installed()) return link.HostGame(options, level, failure);
+    if (FrontEndLinkHooks* link = FrontEndLink()) return link->HostGame(options, level, failure);
     // Without the game link there is no server to host on.
     if (failure != nullptr) {
         const char* text = Db() != nullptr ? Db()->GetString(58) : nullptr;

@@ -33,7 +33,8 @@ bool FrontEndNet::StartOnlineLogin(const char* account, const char* password) {
 }
 
 std::string FrontEndNet::LobbyStateText() {
-    return GetFrontEndLinkHooks().LobbyStateText();
+    FrontEndLinkHooks* link = FrontEndLink();
+    return link != nullptr ? link->LobbyStateText() : "Error...";
 }
 
 void FrontEndNet::LoadOnlineSaveSlots() {
@@ -42,11 +43,11 @@ void FrontEndNet::LoadOnlineSaveSlots() {
 }
 
 void FrontEndNet::FetchNews() {
-    GetFrontEndLinkHooks().FetchNews();
+    if (FrontEndLinkHooks* link = FrontEndLink()) link->FetchNews();
 }
 
 void FrontEndNet::RequestGameList() {
-    GetFrontEndLinkHooks().RequestGameList();
+    if (FrontEndLinkHooks* link = FrontEndLink()) link->RequestGameList();
 }
 
 bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
@@ -54,7 +55,8 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
     uint32_t level = 0;
     gamelink::GameChoices choices;
     std::vector<gamelink::GameInfoPlayer> players;
-    if (!GetFrontEndLinkHooks().FoundGameInfo(key, &level, &choices, &players)) return false;
+    FrontEndLinkHooks* link = FrontEndLink();
+    if (link == nullptr || !link->FoundGameInfo(key, &level, &choices, &players)) return false;
     *out = FoundGameView{};
     out->name = choices.gameName;
     out->level = static_cast<int32_t>(level);
@@ -67,11 +69,14 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
 }
 
 bool FrontEndNet::JoinFoundGame(int key, const char* password) {
-    return GetFrontEndLinkHooks().JoinFoundGame(key, password);
+    FrontEndLinkHooks* link = FrontEndLink();
+    return link != nullptr && link->JoinFoundGame(key, password);
 }
 
 std::string FrontEndNet::ConnectionStateText() {
-    return GetFrontEndLinkHooks().ConnectionStateText();
+    // The state line reads "Error..." without a game link, as with a broken one.
+    FrontEndLinkHooks* link = FrontEndLink();
+    return link != nullptr ? link->ConnectionStateText() : "Error...";
 }
 
 int FrontEndNet::PlayMode() {

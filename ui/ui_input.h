@@ -1,9 +1,6 @@
 // Input events fed to the UI toolkit by the game's window procedure and its
-// polled input steps. Until the toolkit installs its own, every call does
-// nothing.
+// polled input steps. A call an implementation does not take does nothing.
 #pragma once
-
-#include <atomic>
 
 class UiInputHooks {
   public:
@@ -27,37 +24,16 @@ constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 constexpr int kNumpad2 = 0x62, kNumpad4 = 0x64, kNumpad5 = 0x65, kNumpad6 = 0x66, kNumpad8 = 0x68;
 }  // namespace vk
 
-namespace ui_input_detail {
-inline UiInputHooks g_defaultUiInputHooks;
-inline std::atomic<UiInputHooks*> g_uiInputHooks{nullptr};
-}  // namespace ui_input_detail
+// The toolkit's own input: each call goes to the UI manager while one exists
+// and is dropped while none does, as there is no widget to take it. The game
+// application hands it to the world once; a test hands a recorder instead.
+UiInputHooks& UiToolkitInput();
 
-inline void SetUiInputHooks(UiInputHooks* hooks) {
-    ui_input_detail::g_uiInputHooks.store(hooks);
-}
-inline UiInputHooks& GetUiInputHooks() {
-    UiInputHooks* h = ui_input_detail::g_uiInputHooks.load();
-    return h ? *h : ui_input_detail::g_defaultUiInputHooks;
-}
-
-inline void UiInjectMouseMove(int x, int y) {
-    GetUiInputHooks().MouseMove(x, y);
-}
-inline void UiInjectLButtonDown(int x, int y) {
-    GetUiInputHooks().LButtonDown(x, y);
-}
-inline void UiInjectLButtonUp(int x, int y) {
-    GetUiInputHooks().LButtonUp(x, y);
-}
-inline void UiInjectRButtonDown(int x, int y) {
-    GetUiInputHooks().RButtonDown(x, y);
-}
-inline void UiInjectKeyDown(int key) {
-    GetUiInputHooks().KeyDown(key);
-}
-inline void UiInjectKeyUp(int key) {
-    GetUiInputHooks().KeyUp(key);
-}
-inline void UiInjectChar(int c) {
-    GetUiInputHooks().Char(c);
-}
+// Straight into the toolkit, for the tools and tests that drive it directly.
+void UiInjectMouseMove(int x, int y);
+void UiInjectLButtonDown(int x, int y);
+void UiInjectLButtonUp(int x, int y);
+void UiInjectRButtonDown(int x, int y);
+void UiInjectKeyDown(int key);
+void UiInjectKeyUp(int key);
+void UiInjectChar(int c);

@@ -17,16 +17,26 @@ UiManager* g_manager = nullptr;
 uint32_t (*g_clock)() = nullptr;
 std::function<void(int, int)> g_cursorMover;
 
-// The game's injection calls reach the manager through the input hooks.
+// The game's input reaches the manager here while it exists; without one
+// there is no widget to take it, and making one for it would bring up a UI
+// nobody asked for.
 class ToolkitInput : public UiInputHooks {
 public:
-    void MouseMove(int x, int y) override { UiDispatchInput(UiMsgMouseMove, x, y); }
-    void LButtonDown(int x, int y) override { UiDispatchInput(UiMsgLButtonDown, x, y); }
-    void LButtonUp(int x, int y) override { UiDispatchInput(UiMsgLButtonUp, x, y); }
-    void RButtonDown(int x, int y) override { UiDispatchInput(UiMsgRButtonDown, x, y); }
-    void KeyDown(int key) override { UiManager::Instance().DispatchKey(UiMsgKeyDown, key); }
-    void KeyUp(int key) override { UiManager::Instance().DispatchKey(UiMsgKeyUp, key); }
-    void Char(int c) override { UiManager::Instance().DispatchKey(UiMsgChar, c); }
+    void MouseMove(int x, int y) override { Pointer(UiMsgMouseMove, x, y); }
+    void LButtonDown(int x, int y) override { Pointer(UiMsgLButtonDown, x, y); }
+    void LButtonUp(int x, int y) override { Pointer(UiMsgLButtonUp, x, y); }
+    void RButtonDown(int x, int y) override { Pointer(UiMsgRButtonDown, x, y); }
+    void KeyDown(int key) override { Key(UiMsgKeyDown, key); }
+    void KeyUp(int key) override { Key(UiMsgKeyUp, key); }
+    void Char(int c) override { Key(UiMsgChar, c); }
+
+private:
+    static void Pointer(uint32_t message, int x, int y) {
+        if (UiManager::Existing() != nullptr) UiDispatchInput(message, x, y);
+    }
+    static void Key(uint32_t message, int key) {
+        if (UiManager* m = UiManager::Existing()) m->DispatchKey(message, key);
+    }
 };
 ToolkitInput g_toolkitInput;
 
@@ -50,8 +60,31 @@ int UiFont::MeasureText(const char* text) const {
 
 // ---------------------------------------------------------------- manager
 
-UiManager::UiManager() {
-    SetUiInputHooks(&g_toolkitInput);
+UiManager::UiManager() = default;
+
+UiInputHooks& UiToolkitInput() {
+    return g_toolkitInput;
+}
+void UiInjectMouseMove(int x, int y) {
+    g_toolkitInput.MouseMove(x, y);
+}
+void UiInjectLButtonDown(int x, int y) {
+    g_toolkitInput.LButtonDown(x, y);
+}
+void UiInjectLButtonUp(int x, int y) {
+    g_toolkitInput.LButtonUp(x, y);
+}
+void UiInjectRButtonDown(int x, int y) {
+    g_toolkitInput.RButtonDown(x, y);
+}
+void UiInjectKeyDown(int key) {
+    g_toolkitInput.KeyDown(key);
+}
+void UiInjectKeyUp(int key) {
+    g_toolkitInput.KeyUp(key);
+}
+void UiInjectChar(int c) {
+    g_toolkitInput.Char(c);
 }
 
 UiManager& UiManager::Instance() {
@@ -92,7 +125,6 @@ UiManager::~UiManager() {
     sounds.reset();
     dropQueue.clear();
     shells_.clear();
-    if (&GetUiInputHooks() == &g_toolkitInput) SetUiInputHooks(nullptr);
 }
 
 UiHandle UiManager::RegisterObject(UiObject* o) {

@@ -85,8 +85,8 @@ private:
     friend void UiDestroyDragLayer(UiHandle);
 };
 
-// Input (the game's UiInject... calls of ui/ui_input.h route here once the
-// manager exists).
+// Input (the toolkit's input of ui/ui_input.h routes here while the manager
+// exists).
 void UiDispatchInput(uint32_t message, int x, int y);
 void UiMoveCursorTo(uint32_t message, int x, int y);
 // Moves the system pointer to a client-area point before UiMoveCursorTo

@@ -53,7 +53,7 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
     }
 }
 
-GameApp::GameApp() : chatCommands_(std::make_unique<WorldChatCommands>()) {}
+GameApp::GameApp() : uiInput_(&UiToolkitInput()), chatCommands_(std::make_unique<WorldChatCommands>()) {}
 
 GameApp::~GameApp() {
     ShutdownGame();
@@ -69,6 +69,7 @@ int GameApp::OnInit() {
     g_world->width = width;
     g_world->height = height;
     g_world->resolutionCode = g_displaySettings.resolutionCode;
+    g_world->SetUiInput(*uiInput_);
     g_world->Open(root);
     if (const char* error = g_world->OpenError()) {
         // Running on without content would show an empty, silent window.
@@ -180,7 +181,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             break;
         case plat::kMsgLButtonUp:
             if (state != kStateMovie) {
-                if (frontEnd) UiInjectLButtonUp(w.mouseX, w.mouseY);
+                if (frontEnd) uiInput_->LButtonUp(w.mouseX, w.mouseY);
                 w.leftHeld = 0;
                 w.pointedImage = 0;
             }
@@ -188,7 +189,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
         case plat::kMsgRButtonDown:
             if (state != kStateMovie) {
                 w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
-                UiInjectRButtonDown(w.mouseX, w.mouseY);
+                uiInput_->RButtonDown(w.mouseX, w.mouseY);
                 w.rightHeld = 1;
             }
             break;
@@ -211,12 +212,12 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             break;
         }
         case plat::kMsgKeyUp:
-            if (state != kStateMovie && frontEnd) UiInjectKeyUp(static_cast<int>(wParam));
+            if (state != kStateMovie && frontEnd) uiInput_->KeyUp(static_cast<int>(wParam));
             break;
         case plat::kMsgChar:
             if (state != kStateMovie && frontEnd && wParam != 9) {
                 const bool digit = wParam >= '0' && wParam <= '9';
-                if (!g_digitsOnlyInput || digit || wParam == 8) UiInjectChar(static_cast<int>(wParam));
+                if (!g_digitsOnlyInput || digit || wParam == 8) uiInput_->Char(static_cast<int>(wParam));
             }
             break;
         case plat::kMsgDestroy:

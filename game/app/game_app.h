@@ -23,6 +23,7 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 
 class GameApp;
 class GameWorld;
+class UiInputHooks;
 class WorldChatCommands;
 
 // Looks on after each world frame, on the main thread: whoever makes a
@@ -58,6 +59,10 @@ class GameApp : public EngineApp {
     // point): the world's drawn cursor goes there at once and the system
     // pointer is warped after it, so both stay on the UI's point.
     void MoveCursorTo(int x, int y);
+    // Where the window messages' clicks and keys for the windows go, here and
+    // in the world this makes: the UI toolkit's input unless a test hands a
+    // recorder before OnInit. It outlives the application.
+    void SetUiInput(UiInputHooks& input) { uiInput_ = &input; }
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // The observer told after each world frame; null for none. Not owned: it
@@ -71,6 +76,7 @@ class GameApp : public EngineApp {
     void ToggleChatTyping();
     void ReleaseAll();
 
+    UiInputHooks* uiInput_;
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;

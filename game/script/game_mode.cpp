@@ -10,15 +10,9 @@
 #include "effects/effect_manager.h"
 #include "engine/core/engine_handle.h"
 #include "engine/image2d/image2d_facade.h"
+#include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
-#include "game/stage/scene.h"
-#include "game/stage/stage.h"
-#include "game/world/follow_camera.h"
-#include "game/world/game_world.h"
-#include "game/world/world_engine.h"
-#include "game/world/world_script_actions.h"
 #include "link/world_link_hooks.h"
-#include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/team_result_board.h"
@@ -49,11 +43,25 @@ void Lift(uint32_t node, float dz) {
     n.SetWorldPose(p, f, u);
 }
 
+void SetImageVisible(uint32_t image, int on) {
+    Image2DHandle h;
+    h.Set(image);
+    h.SetVisible(on);
+}
+
+void SetImageOpacity(uint32_t image, float opacity) {
+    Image2DHandle h;
+    h.Set(image);
+    h.SetOpacity(opacity);
+}
+
 // The team window's buttons reach the match through the in-game screen
 // context; while no screen set has installed one of its own, this one
-// carries the four choices to the world's game mode.
+// carries the four choices to the running game mode that installed it.
 class TeamChoiceContext final : public InGameScreenContext {
   public:
+    GameMode* mode = nullptr;
+
     void ChooseFirstOption() override {
         if (GameMode* m = Mode()) m->ChooseFirstOption();
     }
@@ -68,12 +76,15 @@ class TeamChoiceContext final : public InGameScreenContext {
     }
 
   private:
-    static GameMode* Mode() { return g_world != nullptr ? g_world->gameMode.get() : nullptr; }
+    GameMode* Mode() const { return mode; }
 };
 
 TeamChoiceContext g_teamChoiceContext;
 
-void InstallTeamChoices(bool on) {
+// A mode that ends takes its choices out; a later mode puts its own in.
+void InstallTeamChoices(GameMode* mode, bool on) {
+    if (on) g_teamChoiceContext.mode = mode;
+    else if (g_teamChoiceContext.mode == mode) g_teamChoiceContext.mode = nullptr;
     InGameScreenContext* installed = ingame_screen_detail::g_context;
     if (on && installed == nullptr) SetInGameScreenContext(&g_teamChoiceContext);
     if (!on && installed == &g_teamChoiceContext) SetInGameScreenContext(nullptr);
@@ -81,23 +92,20 @@ void InstallTeamChoices(bool on) {
 
 }  // namespace
 
-GameMode::GameMode() : GameMode(g_world) {}
-
-GameMode::GameMode(GameWorld* w) : world(w) {}
+GameMode::GameMode(GameModeWorld* w) : world(w) {}
 
 GameMode::~GameMode() {
     DestroyResultBoard();
     DestroyImages();
-    InstallTeamChoices(false);
+    InstallTeamChoices(this, false);
 }
 
 // ---------------------------------------------------------------- slots
 
 ActorStats* GameMode::Slot(int slot) const {
     if (world == nullptr || slot < 0 || slot >= kSlots) return nullptr;
-    if (slot == 0) return world->localStats;
-    if (!world->stage) return nullptr;
-    ActorStats* rec = world->stage->partyRecords[slot - 1].get();
+    if (slot == 0) return world->LocalStats();
+    ActorStats* rec = world->PartyRecord(slot - 1);
     // A record without a player counts for nothing.
     return rec != nullptr && rec->Word(stats_id::kOwnerId) != -1 ? rec : nullptr;
 }
@@ -110,21 +118,15 @@ int GameMode::FilledSlots() const {
 
 Actor* GameMode::SlotActor(int slot) const {
     const ActorStats* rec = Slot(slot);
-    if (rec == nullptr || !world->stage) return nullptr;
-    Stage& s = *world->stage;
-    if (s.player && s.player->stats == rec) return s.player.get();
-    for (auto& r : s.remotePlayers) {
-        if (r && r->stats == rec) return r.get();
-    }
-    return nullptr;
+    return rec != nullptr ? world->ActorOf(rec) : nullptr;
 }
 
 int GameMode::RaceVar(int n) const {
-    return world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount ? world->raceVars[n] : 0;
+    return world != nullptr ? world->RaceVar(n) : 0;
 }
 
 void GameMode::SetRaceVar(int n, int value) {
-    if (world != nullptr && n >= 0 && n < GameWorld::kRaceVarCount) world->raceVars[n] = value;
+    if (world != nullptr) world->SetRaceVar(n, value);
 }
 
 // ---------------------------------------------------------------- match start
@@ -143,12 +145,12 @@ void GameMode::Start(int mode) {
     goalRising = goalSinking = openGoal = 0;
     goalHeight = 0.0f;
     if (world == nullptr) return;
-    scaleX = static_cast<float>(world->width) / 1024.0f;
-    scaleY = static_cast<float>(world->height) / 768.0f;
+    scaleX = static_cast<float>(world->ScreenWidth()) / 1024.0f;
+    scaleY = static_cast<float>(world->ScreenHeight()) / 768.0f;
     static constexpr int kLineWidths[3] = {54, 52, 40};
     lineWidth = kLineWidths[SizeClass()];
 
-    InstallTeamChoices(true);
+    InstallTeamChoices(this, true);
     CollectPlayers();
     ApplyModeOptions();
     PlayEffectAtMarker(2, mode == 13 || mode == 16 || mode == 19 ? 8 : 9, "countdown");
@@ -214,19 +216,14 @@ void GameMode::ApplyModeOptions() {
 }
 
 void GameMode::PlayEffectAtMarker(int key, int effect, const char* marker) {
-    const GameWorld::MarkerRef m = world->FindMarker(marker);
+    uint32_t node = 0;
     float p[3];
-    if (!m || !NodePosition(m.node, p)) return;
+    if (!world->FindMarker(marker, &node) || !NodePosition(node, p)) return;
     if (EffectManager* fx = EffectManager::Instance()) fx->PlayEffectAt(key, effect, p, false);
 }
 
 void GameMode::PlaceAt(const char* marker) {
-    if (!world->stage || !world->stage->player || !world->FindMarker(marker)) return;
-    world->SetPlayerPosition(nullptr, nullptr, nullptr, marker);
-    const uint32_t node = world->stage->player->node;
-    Lift(node, 100.0f);
-    world->stage->PlaceOnGround(node);
-    if (world->stage->camera) world->stage->camera->SnapBehind();
+    world->PlacePlayerAt(marker);
 }
 
 void GameMode::MoveToStart() {
@@ -246,7 +243,7 @@ void GameMode::End() {
     if (choiceWindowOpen) ShowTeamChoice(0);
     DestroyResultBoard();
     DestroyImages();
-    InstallTeamChoices(false);
+    InstallTeamChoices(this, false);
     running = 0;
 }
 
@@ -270,7 +267,7 @@ void GameMode::EnterPhase(int p) {
     switch (p) {
         case kWaiting: {
             DestroyResultBoard();
-            roundsPlayed = GetScriptGlobal(1);
+            roundsPlayed = world->ScriptGlobal(1);
             ResetRound();
             if (teamGame) {
                 ShowTeamChoice(1);
@@ -286,15 +283,15 @@ void GameMode::EnterPhase(int p) {
             world->SetBlock("getlostblock", 0);
             ResetPoints();
             readyOpacity = 0.0f;
-            world_engine::SetImageOpacity(readyImage, 0.0f);
-            world_engine::SetImageVisible(readyImage, 1);
+            SetImageOpacity(readyImage, 0.0f);
+            SetImageVisible(readyImage, 1);
             break;
         case kGo:
             phaseClock.Start(1.1f);
             goOpacity = 0.0f;
             goScale = 1.0f;
-            world_engine::SetImageOpacity(goImage, 0.0f);
-            world_engine::SetImageVisible(goImage, 1);
+            SetImageOpacity(goImage, 0.0f);
+            SetImageVisible(goImage, 1);
             break;
         case kPlaying:
             secondSum_ = 0.0f;
@@ -308,9 +305,9 @@ void GameMode::EnterPhase(int p) {
             world->EndRace(0);
             break;
         case kResultBoard:
-            world_engine::SetImageVisible(textImage, 0);
-            world_engine::SetImageVisible(timeImage, 0);
-            world_engine::SetImageVisible(scoreImage, 0);
+            SetImageVisible(textImage, 0);
+            SetImageVisible(timeImage, 0);
+            SetImageVisible(scoreImage, 0);
             phaseClock.Start(5.0f);
             if (teamGame) BuildTeamBoard();
             else BuildFreeForAllBoard();
@@ -353,15 +350,7 @@ void GameMode::ResetRound() {
         world->ChangeItem("24_2", 0, 0, 0);
         world->ChangeItem("25_2", 0, 0, 0);
     } else if (number == 14) {
-        if (world->stage && world->stage->scene) {
-            for (const char* name : kGoalObjects) {
-                if (SceneObject* o = world->stage->scene->FindObject(name)) {
-                    o->looping = 1;
-                    o->playing = 1;
-                    if (CharacterModel* m = LookupCharacterModel(o->character)) m->SetPose(1, 0, 1);
-                }
-            }
-        }
+        for (const char* name : kGoalObjects) world->RestartStageObject(name);
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(5);
@@ -370,7 +359,7 @@ void GameMode::ResetRound() {
             if (HoldsItem(Slot(i), 23)) placedNeutral = 0;
         }
         world->ChangeItem("23_2", 0, 0, 0);
-        if (world->stage && world->stage->camera) world->stage->camera->resetSpeed = 20.0f;
+        world->SetCameraResetSpeed(20.0f);
     } else if (number == 16) {
         for (int i = 0; i < kSlots; ++i) {
             if (ActorStats* s = Slot(i)) s->ChangeItemCount(19, 2, 0, 0);
@@ -380,7 +369,7 @@ void GameMode::ResetRound() {
 
 int GameMode::Step(float dt) {
     Update(dt);
-    return !running || world == nullptr || !world->stage ? 1 : 0;
+    return !running || world == nullptr || !world->HasStage() ? 1 : 0;
 }
 
 void GameMode::Update(float dt) {
@@ -392,12 +381,12 @@ void GameMode::Update(float dt) {
         case kWaiting: {
             if (!waitingChecked_) {
                 waitingChecked_ = 1;
-                const int lock = GetScriptGlobal(1) == 1 ? 1 : 0;
+                const int lock = world->ScriptGlobal(1) == 1 ? 1 : 0;
                 world->SetMarkerEnable("getlost", lock);
                 world->SetBlock("getlostblock", lock);
             }
             if (choiceWindowOpen) UpdateTeamChoice();
-            const bool haveBlock = static_cast<bool>(world->FindMarker("nostartblock"));
+            const bool haveBlock = world->FindMarker("nostartblock", nullptr);
             if (FilledSlots() < minPlayers) {
                 if (haveBlock && world->GetMarkerBlock("nostartblock") == 0) world->SetBlock("nostartblock", 1);
                 if (!world->HasNotice()) world->ShowNoticeString(152);
@@ -411,16 +400,16 @@ void GameMode::Update(float dt) {
         }
         case kReady: {
             readyOpacity += 0.07f;
-            if (readyOpacity <= 1.0f) world_engine::SetImageOpacity(readyImage, readyOpacity);
+            if (readyOpacity <= 1.0f) SetImageOpacity(readyImage, readyOpacity);
             if (number == 19) {
                 // Sent only when it changes: once a frame would flood the
                 // reliable channel for the whole count-in.
                 const ActorStats* local = Slot(0);
-                if (local != nullptr && world->stage && world->stage->player && local->GetMoney() != 0)
+                if (local != nullptr && world->PlayerActor() != nullptr && local->GetMoney() != 0)
                     world->ChangeAttribute(kMoneyAttr, 0, 0, 0);
             }
             if (phaseClock.Expired()) {
-                world_engine::SetImageVisible(readyImage, 0);
+                SetImageVisible(readyImage, 0);
                 EnterPhase(kGo);
             }
             break;
@@ -428,7 +417,7 @@ void GameMode::Update(float dt) {
         case kGo: {
             goOpacity += 0.1f;
             if (goOpacity <= 1.0f) {
-                world_engine::SetImageOpacity(goImage, goOpacity);
+                SetImageOpacity(goImage, goOpacity);
                 goScale *= 1.05f;
                 Image2DHandle go;
                 go.Set(goImage);
@@ -439,7 +428,7 @@ void GameMode::Update(float dt) {
                                c[1] - static_cast<int>(37.0f * goScale * scaleY));
             }
             if (phaseClock.Expired()) {
-                world_engine::SetImageVisible(goImage, 0);
+                SetImageVisible(goImage, 0);
                 EnterPhase(kPlaying);
             }
             break;
@@ -483,9 +472,9 @@ void GameMode::Update(float dt) {
             const ActorStats* local = Slot(0);
             if (local != nullptr && local->Word(kRoundKeeperWord) != 0) {
                 ++roundsPlayed;
-                SetScriptGlobal(1, roundsPlayed);
+                world->SetScriptGlobal(1, roundsPlayed);
             }
-            if (roundsLimit <= GetScriptGlobal(1)) {
+            if (roundsLimit <= world->ScriptGlobal(1)) {
                 world->ReturnToMenu();
                 // The menu ends the match; a world that kept the mode still stops it.
                 if (running) End();
@@ -498,7 +487,7 @@ void GameMode::Update(float dt) {
         }
         case kGoalScored: {
             if (number == 14) UpdateGoals(dt);
-            if (world->stage && world->stage->camera) world->stage->camera->Turn(6.0f);
+            world->TurnCamera(6.0f);
             if (pulseRising) {
                 pulseScale += 0.2f;
                 if (pulseScale >= 2.0f) pulseRising = 0;
@@ -516,7 +505,7 @@ void GameMode::Update(float dt) {
             if (goalDisplayClock.Expired()) {
                 goalDisplayClock.running = 0;
                 world->ChangeItem("23_2", 0, 0, 0);
-                world_engine::SetImageVisible(textImage, 0);
+                SetImageVisible(textImage, 0);
                 Respawn();
                 phase = kPlaying;
             }
@@ -595,10 +584,10 @@ int GameMode::IsGoalReached() const {
 void GameMode::UpdateGoals(float /*dt*/) {
     // The scene animates the goal models while they play; the mode moves them.
     auto move = [&](float dz) {
-        if (const GameWorld::MarkerRef m = world->FindMarker("goal")) Lift(m.node, dz);
-        if (!world->stage || !world->stage->scene) return;
+        uint32_t goal = 0;
+        if (world->FindMarker("goal", &goal)) Lift(goal, dz);
         for (const char* name : kGoalObjects) {
-            if (SceneObject* o = world->stage->scene->FindObject(name)) Lift(o->node, dz);
+            if (const uint32_t node = world->StageObjectNode(name)) Lift(node, dz);
         }
     };
     if (goalRising) {
@@ -642,7 +631,7 @@ void GameMode::Respawn() {
         std::snprintf(marker, sizeof marker, "reborn%02d", std::rand() % 4 + 1);
     }
     PlaceAt(marker);
-    Actor* player = world->stage ? world->stage->player.get() : nullptr;
+    Actor* player = world->PlayerActor();
     if (number == 14) {
         world->ChangeItem("23_2", 0, 0, 0);
         if (player != nullptr) player->StopEffect(5);

@@ -5,7 +5,8 @@
 // modes 13 and 14, the moving goals of mode 14, the respawn, and everything
 // the match shows on screen (game_mode_display.cpp). The world creates one
 // when a versus level starts, steps it every in-game frame and ends it when
-// the level is left. Main thread only.
+// the level is left, handing it the world's view (game_mode_world.h). Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 class ActorStats;
 class Actor;
-class GameWorld;
+class GameModeWorld;
 
 class GameMode {
   public:
@@ -33,9 +34,9 @@ class GameMode {
     static constexpr int kSeatWord = 109, kTeamWord = 110, kRoundKeeperWord = 118;
     static constexpr int kNoTeam = 2;
 
-    // Bound to the one world (g_world) or to `world`.
-    GameMode();
-    explicit GameMode(GameWorld* world);
+    // Bound to `world`, which outlives the mode; a null world makes a mode
+    // that does nothing.
+    explicit GameMode(GameModeWorld* world);
     ~GameMode();
     GameMode(const GameMode&) = delete;
     GameMode& operator=(const GameMode&) = delete;
@@ -107,7 +108,7 @@ class GameMode {
     int SizeClass() const;
 
     // ---- state (read by the world, the chat line and the tests)
-    GameWorld* world = nullptr;
+    GameModeWorld* world = nullptr;
     int32_t number = 0;  // the mode: the level number
     int32_t running = 0;
     int32_t phase = kWaiting;

@@ -2,6 +2,8 @@
 // of a round's end or a goal, the score display at the side, the result
 // boards and the team window's lines. The texts are built apart from the
 // drawing so each can be checked without a screen.
+#include <platform/sys.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -9,9 +11,8 @@
 #include "characters/actor_stats.h"
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode.h"
+#include "game/script/game_mode_world.h"
 #include "gamedata/game_database.h"
-#include "game/world/game_world.h"
-#include "game/world/world_engine.h"
 #include "screens/ingame/team_result_board.h"
 #include "ui/ui_resources.h"
 
@@ -86,8 +87,31 @@ uint32_t Picture(uint32_t layer, const std::string& file, int w, int h, int x, i
     return handle;
 }
 
+// A blue-keyed picture of one frame at (0, 0); a file that does not load
+// leaves it empty, with a warning.
+uint32_t KeyedPicture(uint32_t layer, const char* file, int w, int h) {
+    Layer2DHandle l;
+    l.Set(layer);
+    const uint32_t handle = l.CreateImage(0);
+    if (handle == 0) return 0;
+    Image2DHandle image = Img(handle);
+    if (image.Load(file, 1, w, h, 0) != 1) plat::DebugPrintf("Warning: world image %s did not load\n", file);
+    image.SetColorKey(0, 0, 255, 1);
+    image.SetDrawOrder(0, 0, 0);
+    image.SetPosition(0, 0);
+    return handle;
+}
+
+void SetVisible(uint32_t image, int on) {
+    Img(image).SetVisible(on);
+}
+
 void Destroy(uint32_t layer, uint32_t& image) {
-    if (image != 0) world_engine::DestroyImage(layer, image);
+    if (image != 0) {
+        Layer2DHandle l;
+        l.Set(layer);
+        l.DestroyImage(image);
+    }
     image = 0;
 }
 
@@ -118,7 +142,7 @@ BoardStrings StringsFor(int mode, bool team) {
 }  // namespace
 
 int GameMode::SizeClass() const {
-    const int w = world != nullptr ? world->width : 1024;
+    const int w = world != nullptr ? world->ScreenWidth() : 1024;
     return w >= 1024 ? 0 : w >= 800 ? 1 : 2;
 }
 
@@ -131,7 +155,7 @@ const char* GameMode::Text(int n) const {
 void GameMode::SetScorePosition(int x, int y) {
     g_scorePositions[SizeClass()] = {x, y};
     Img(timeImage).SetPosition(x, y);
-    Img(scoreImage).SetPosition(x, y + (world != nullptr ? world->height : 768) * 30 / 1024);
+    Img(scoreImage).SetPosition(x, y + (world != nullptr ? world->ScreenHeight() : 768) * 30 / 1024);
 }
 
 // ---------------------------------------------------------------- texts
@@ -261,12 +285,12 @@ std::vector<GameMode::WindowLine> GameMode::TeamWindowLines() const {
 // ---------------------------------------------------------------- images
 
 void GameMode::CreateImages() {
-    if (world == nullptr || world->mainLayer == 0) return;
+    if (world == nullptr || world->MainLayer() == 0) return;
     const int k = SizeClass();
     const int cx = kCentre[k][0], cy = kCentre[k][1];
-    const uint32_t layer = world->mainLayer;
+    const uint32_t layer = world->MainLayer();
     auto picture = [&](const char* file, int w, int h, int dx, int dy) {
-        const uint32_t handle = world_engine::CreateImage(layer, file, 1, w, h, true, 0, 0, 0, 0, 0);
+        const uint32_t handle = KeyedPicture(layer, file, w, h);
         Image2DHandle img = Img(handle);
         img.SetScale(scaleX, scaleY);
         img.SetPosition(cx - static_cast<int>(static_cast<float>(dx) * scaleX),
@@ -283,25 +307,25 @@ void GameMode::CreateImages() {
 
 void GameMode::DestroyImages() {
     if (world == nullptr) return;
-    Destroy(world->mainLayer, readyImage);
-    Destroy(world->mainLayer, goImage);
-    Destroy(world->mainLayer, textImage);
+    Destroy(world->MainLayer(), readyImage);
+    Destroy(world->MainLayer(), goImage);
+    Destroy(world->MainLayer(), textImage);
     DestroyScoreDisplay();
 }
 
 void GameMode::CreateScoreDisplay() {
-    if (world == nullptr || world->mainLayer == 0 || timeImage != 0) return;
+    if (world == nullptr || world->MainLayer() == 0 || timeImage != 0) return;
     const ScorePosition at = g_scorePositions[SizeClass()];
-    timeImage = EmptyImage(world->mainLayer, 200, 30, scaleX, scaleY);
+    timeImage = EmptyImage(world->MainLayer(), 200, 30, scaleX, scaleY);
     Img(timeImage).SetPosition(at.x, at.y);
-    scoreImage = EmptyImage(world->mainLayer, 200, 250, scaleX, scaleY);
-    Img(scoreImage).SetPosition(at.x, at.y + world->height * 30 / 1024);
+    scoreImage = EmptyImage(world->MainLayer(), 200, 250, scaleX, scaleY);
+    Img(scoreImage).SetPosition(at.x, at.y + world->ScreenHeight() * 30 / 1024);
 }
 
 void GameMode::DestroyScoreDisplay() {
     if (world == nullptr) return;
-    Destroy(world->mainLayer, timeImage);
-    Destroy(world->mainLayer, scoreImage);
+    Destroy(world->MainLayer(), timeImage);
+    Destroy(world->MainLayer(), scoreImage);
 }
 
 void GameMode::DrawScoreDisplay(int allLines) {
@@ -309,7 +333,7 @@ void GameMode::DrawScoreDisplay(int allLines) {
     const int h = kLineHeight[SizeClass()];
     Img(timeImage).FillFrame(0, 0, 0, 0);
     world->DrawShadowedText(timeImage, TimeLine().c_str(), 2, h + 2, 0, 128, 128, 8, 8, 8, h);
-    world_engine::SetImageVisible(timeImage, 1);
+    SetVisible(timeImage, 1);
     if (!allLines) return;
     Img(scoreImage).FillFrame(0, 0, 0, 0);
     int y = 2 * h + 2;
@@ -317,7 +341,7 @@ void GameMode::DrawScoreDisplay(int allLines) {
         world->DrawShadowedText(scoreImage, line.text.c_str(), 2, y, line.r, line.g, line.b, 8, 8, 8, h);
         y += h;
     }
-    world_engine::SetImageVisible(scoreImage, 1);
+    SetVisible(scoreImage, 1);
 }
 
 void GameMode::ShowResultText() {
@@ -326,7 +350,7 @@ void GameMode::ShowResultText() {
     const int k = SizeClass();
     Img(textImage).SetScale(scaleX, scaleY);
     Img(textImage).SetPosition(kCentre[k][0] - 14 * static_cast<int>(message.size()), kCentre[k][1] - 14);
-    world_engine::SetImageVisible(textImage, 1);
+    SetVisible(textImage, 1);
 }
 
 void GameMode::ShowGoalText() {
@@ -334,18 +358,18 @@ void GameMode::ShowGoalText() {
     DrawOutlined(textImage, message, 34, 32);
     const int k = SizeClass();
     Img(textImage).SetPosition(kCentre[k][0] - 16 * static_cast<int>(message.size()), kCentre[k][1] - 115);
-    world_engine::SetImageVisible(textImage, 1);
+    SetVisible(textImage, 1);
 }
 
 void GameMode::BuildFreeForAllBoard() {
     DestroyResultBoard();
-    if (world == nullptr || world->mainLayer == 0) return;
+    if (world == nullptr || world->MainLayer() == 0) return;
     const int k = SizeClass();
     const std::string& media = UiResources::MediaFolder();
     const int w = kFreeBoardSize[k][0], h = kFreeBoardSize[k][1];
-    boardImages[0] = Picture(world->mainLayer, media + "ch_berserk.bmp", w, h, kFreeBoardAt[k][0],
+    boardImages[0] = Picture(world->MainLayer(), media + "ch_berserk.bmp", w, h, kFreeBoardAt[k][0],
                              kFreeBoardAt[k][1], 0);
-    boardImages[1] = Picture(world->mainLayer, "", w, h, 0, 0, boardImages[0]);
+    boardImages[1] = Picture(world->MainLayer(), "", w, h, 0, 0, boardImages[0]);
     Img(boardImages[1]).FillFrame(0, 0, 0, 0);
     Img(boardImages[1]).SetOpacity(0.5f);
     boardBuilt = 1;
@@ -359,17 +383,17 @@ void GameMode::BuildFreeForAllBoard() {
 
 void GameMode::DestroyBoard() {
     if (world == nullptr) return;
-    Destroy(world->mainLayer, boardImages[1]);
-    Destroy(world->mainLayer, boardImages[0]);
+    Destroy(world->MainLayer(), boardImages[1]);
+    Destroy(world->MainLayer(), boardImages[0]);
     if (boardBuilt == 1) boardBuilt = 0;
 }
 
 void GameMode::BuildTeamBoard() {
     DestroyResultBoard();
-    if (world == nullptr || world->mainLayer == 0) return;
+    if (world == nullptr || world->MainLayer() == 0) return;
     const int k = SizeClass();
     const std::string& media = UiResources::MediaFolder();
-    const uint32_t layer = world->mainLayer;
+    const uint32_t layer = world->MainLayer();
     boardImages[0] = Picture(layer, media + "ch_mode.bmp", 0, 0, kTeamBoardAt[k][0], kTeamBoardAt[k][1], 0);
     boardImages[1] = Picture(layer, media + "ch_modebg.bmp", 0, 0, 0, 0, boardImages[0]);
     Img(boardImages[1]).SetOpacity(0.5f);
@@ -405,7 +429,7 @@ void GameMode::SlideTeamPanels() {
 
 void GameMode::DestroyTeamBoard() {
     if (world == nullptr) return;
-    for (int i = 5; i >= 0; --i) Destroy(world->mainLayer, boardImages[i]);
+    for (int i = 5; i >= 0; --i) Destroy(world->MainLayer(), boardImages[i]);
     if (boardBuilt == 2) boardBuilt = 0;
 }
 
@@ -429,10 +453,7 @@ void GameMode::ShowTeamChoice(int show) {
     // Nothing to repeat before a round has been played.
     TeamScreen::EnableButton(TeamScreen::kRepeatOption, roundsPlayed >= 1 ? 1 : 0);
     TeamScreen::ClearLines();
-    if (world != nullptr) {
-        world->mouseLook = 0;
-        world_engine::SetImageVisible(world->cursorImage, 1);
-    }
+    if (world != nullptr) world->ShowPointer();
     choiceWindowOpen = 1;
 }
 
@@ -440,10 +461,7 @@ void GameMode::UpdateTeamChoice() {
     // The lines are rebuilt once in 31 frames; the count runs across windows.
     static int calls = 0;
     if (calls++ % 31 != 0) return;
-    if (world != nullptr) {
-        world->mouseLook = 0;
-        world_engine::SetImageVisible(world->cursorImage, 1);
-    }
+    if (world != nullptr) world->ShowPointer();
     TeamScreen::ClearLines();
     for (const WindowLine& line : TeamWindowLines()) TeamScreen::AddLine(line.colour, line.text.c_str());
 }

@@ -151,7 +151,7 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // 3. A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp = state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
-    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) UiInjectLButtonDown(mouseX, mouseY);
+    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) uiInput_->LButtonDown(mouseX, mouseY);
     leftClickPending = 0;
     // 4. The keyboard.
     for (int c = 0; c < kCommandCount; ++c) {
@@ -190,7 +190,7 @@ void GameWorld::StorePrevious(bool keyboard, bool mouse, bool controllerButtons,
 
 void GameWorld::InjectPointer(bool hoverTalk) {
     if (mouseMove[0] == 0 && mouseMove[1] == 0) return;
-    UiInjectMouseMove(mouseX, mouseY);
+    uiInput_->MouseMove(mouseX, mouseY);
     if (!hoverTalk || !talkSession || !talkSession->host) return;
     talkSession->host->HoverChoice(mouseX, mouseY);
 }
@@ -203,25 +203,25 @@ void GameWorld::MenuInput(float /*steps*/) {
     InjectPointer();
     auto newly = [this](int scan) { return Down(keyboardState[scan]) && !Down(prevKeyboard[scan]); };
     if (newly(kScanTab)) {
-        UiInjectKeyDown(vk::kDown);
-        const int focus = GetUiInputHooks().FocusedControl();
-        if (focus == 25001 || focus == 25002) UiInjectKeyDown(vk::kReturn);
+        uiInput_->KeyDown(vk::kDown);
+        const int focus = uiInput_->FocusedControl();
+        if (focus == 25001 || focus == 25002) uiInput_->KeyDown(vk::kReturn);
     }
-    if (newly(kScanEnter)) UiInjectKeyDown(vk::kReturn);
-    if (pressed[kCmdUiOk]) UiInjectKeyDown(vk::kReturn);
-    if (pressed[kCmdUiCancel]) UiInjectKeyDown(vk::kEscape);
+    if (newly(kScanEnter)) uiInput_->KeyDown(vk::kReturn);
+    if (pressed[kCmdUiOk]) uiInput_->KeyDown(vk::kReturn);
+    if (pressed[kCmdUiCancel]) uiInput_->KeyDown(vk::kEscape);
 
     static constexpr int kPadKeys[4] = {vk::kNumpad8, vk::kNumpad2, vk::kNumpad4, vk::kNumpad6};
     static constexpr int kArrows[4] = {vk::kUp, vk::kDown, vk::kLeft, vk::kRight};
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
-        UiInjectKeyDown(kPadKeys[i]);
+        uiInput_->KeyDown(kPadKeys[i]);
         menuRepeat = 0;
     }
     // A held direction repeats as an arrow key every fifth step.
     if (menuRepeat++ > 3) {
         for (int i = 0; i < 4; ++i) {
-            if (held[kCmdPadUp + i]) UiInjectKeyDown(kArrows[i]);
+            if (held[kCmdPadUp + i]) uiInput_->KeyDown(kArrows[i]);
         }
         menuRepeat = 0;
     }
@@ -372,17 +372,17 @@ void GameWorld::HandleGameInput(float s) {
     }
 
     // UI keys, with the keypad repeating while held.
-    if (pressed[kCmdUiOk]) UiInjectKeyDown(vk::kNumpad5);
-    if (pressed[kCmdUiCancel]) UiInjectKeyDown(vk::kEscape);
+    if (pressed[kCmdUiOk]) uiInput_->KeyDown(vk::kNumpad5);
+    if (pressed[kCmdUiCancel]) uiInput_->KeyDown(vk::kEscape);
     static constexpr int kPadKeys[4] = {vk::kNumpad8, vk::kNumpad2, vk::kNumpad4, vk::kNumpad6};
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
-        UiInjectKeyDown(kPadKeys[i]);
+        uiInput_->KeyDown(kPadKeys[i]);
         gameRepeat = 0;
     }
     if (gameRepeat++ > 3) {
         for (int i = 0; i < 4; ++i) {
-            if (held[kCmdPadUp + i]) UiInjectKeyDown(kPadKeys[i]);
+            if (held[kCmdPadUp + i]) uiInput_->KeyDown(kPadKeys[i]);
         }
         gameRepeat = 0;
     }

@@ -28,6 +28,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_game_mode_view.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
@@ -40,6 +41,7 @@
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
+#include "ui/ui_input.h"
 #include "ui/text_balloon_manager.h"
 
 GameWorld* g_world = nullptr;
@@ -88,7 +90,10 @@ int WorldPackSlotForIndex(int packIndex) {
 }
 
 GameWorld::GameWorld()
-    : statsEvents_(std::make_unique<WorldStatsEvents>(*this)), talk_(std::make_unique<WorldTalk>(*this)) {
+    : gameModeView_(std::make_unique<WorldGameModeView>(*this)),
+      uiInput_(&UiToolkitInput()),
+      statsEvents_(std::make_unique<WorldStatsEvents>(*this)),
+      talk_(std::make_unique<WorldTalk>(*this)) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
@@ -96,6 +101,8 @@ GameWorld::GameWorld()
 
 GameWorld::~GameWorld() {
     Close();
+    // The mode draws through its view, which goes with the members below it.
+    gameMode.reset();
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
@@ -1038,8 +1045,12 @@ void GameWorld::LeaveLevel() {
 }
 
 void GameWorld::CreateGameMode(int mode) {
-    gameMode = std::make_unique<GameMode>();
+    gameMode = std::make_unique<GameMode>(gameModeView_.get());
     gameMode->Start(mode);
+}
+
+GameModeWorld& GameWorld::GameModeView() {
+    return *gameModeView_;
 }
 
 void GameWorld::DrawDebugLine(int row, const char* text) {

@@ -25,6 +25,7 @@ class DataPack;
 class FrontEnd;
 class GameDatabase;
 class GameMode;
+class GameModeWorld;
 class DroppedItem;
 class Region;
 class Actor;
@@ -45,6 +46,8 @@ class WorldTalk;
 class TalkWorld;
 class WorldScriptHandlers;
 class WorldScreenViews;
+class WorldGameModeView;
+class UiInputHooks;
 class TalkSession;
 
 enum GameState : int32_t {
@@ -278,6 +281,11 @@ class GameWorld : public PackEntrySource {
     const char* LevelTitle() const;
     void ReturnToMenu();
     void CreateGameMode(int mode);
+    // What a game mode sees of this world; it lives as long as the world.
+    GameModeWorld& GameModeView();
+    // Where the polled input's clicks and keys for the windows go: the UI
+    // toolkit's input unless the application hands another (it outlives the world).
+    void SetUiInput(UiInputHooks& input) { uiInput_ = &input; }
 
     // ---- dropped items (world_local_player.cpp)
     // A drop the server announced: placed in the first free of the stage's
@@ -461,6 +469,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<GameDatabase> database_;
     // What the screens see of this world; made before the front end, which holds it.
     std::unique_ptr<WorldScreenViews> screenViews_;
+    std::unique_ptr<WorldGameModeView> gameModeView_;
+    UiInputHooks* uiInput_;
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;

@@ -26,8 +26,7 @@ bool HostChapterGame(int level) {
     ScreenPlayView* world = WorldPlay();
     if (world == nullptr) return false;
     world->SetPlayMode(0);
-    FrontEndLinkHooks& link = GetFrontEndLinkHooks();
-    if (link.Installed()) return link.HostLocalGame(level);
+    if (FrontEndLinkHooks* link = FrontEndLink()) return link->HostLocalGame(level);
     // Without the game link the chapter runs in the world alone.
     return world->EnterLevel(level);
 }
@@ -39,33 +38,39 @@ void RequestQuitFromMenu() {
 bool StartOnlineLogin(const char* account, const char* password) {
     ScreenPlayView* world = WorldPlay();
     if (world == nullptr) return false;
-    FrontEndLinkHooks& link = GetFrontEndLinkHooks();
+    FrontEndLinkHooks* link = FrontEndLink();
+    if (link == nullptr) {
+        // Without the game link there is no lobby to log in to.
+        plat::DebugPrintf("FrontEnd: the lobby login failed\n");
+        return false;
+    }
     const int previousMode = world->PlayMode();
     world->SetPlayMode(2);
-    link.SetNetMode(0);
-    if (!link.LoginToLobby(account, password) || !link.JoinLobbyGameServer(0)) {
+    link->SetNetMode(0);
+    if (!link->LoginToLobby(account, password) || !link->JoinLobbyGameServer(0)) {
         // A failed login leaves no online mode and no half-connected clients.
-        link.AbandonLogin();
+        link->AbandonLogin();
         world->SetPlayMode(previousMode);
         plat::DebugPrintf("FrontEnd: the lobby login failed\n");
         return false;
     }
-    const int slots = link.LobbySaveSlots();
+    const int slots = link->LobbySaveSlots();
     if (slots == 0) {
         world->SetLimit(6, 1);  // one online slot, and progress is not saved
         world->SetLimit(0, 0);
     } else {
         world->SetLimit(6, slots);
     }
-    link.RequestGameList();
+    link->RequestGameList();
     return true;
 }
 
 bool StartLanLobby() {
     if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(1);
-    FrontEndLinkHooks& link = GetFrontEndLinkHooks();
-    link.SetNetMode(1);
-    return link.RequestGameList();
+    FrontEndLinkHooks* link = FrontEndLink();
+    if (link == nullptr) return false;  // no game link: no games to find
+    link->SetNetMode(1);
+    return link->RequestGameList();
 }
 
 void PrevPreviewJob() {

@@ -10,5 +10,6 @@ void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
 }
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
     LobbyScreen::Create(displayMode);
-    GetFrontEndLinkHooks().SetGameListView(&TheLobbyGameListView());
+    // Without the game link the lobby lists no games.
+    if (FrontEndLinkHooks* link = FrontEndLink()) link->SetGameListView(&TheLobbyGameListView());
 }

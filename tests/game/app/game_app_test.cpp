@@ -45,10 +45,9 @@ class GameAppMessages : public ::testing::Test {
         world_ = std::make_unique<NetGameWorld>();
         g_world = world_.get();
         world_->Open(0);  // no engine: only the world's own state matters here
-        SetUiInputHooks(&ui_);
+        app_.SetUiInput(ui_);
     }
     void TearDown() override {
-        SetUiInputHooks(nullptr);
         g_digitsOnlyInput = 0;
         g_world = nullptr;
         world_.reset();

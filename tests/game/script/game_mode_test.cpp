@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/script/game_mode.h"
+#include "game/script/game_mode_world.h"
 #include "screens/ingame/ingame_screen_context.h"
 #include "tests/game/world/script_world_fixture.h"
 
@@ -453,4 +454,79 @@ TEST_F(GameModeTest, LeavingToTheMenuEndsTheMatch) {
     EXPECT_EQ(m.running, 0);
     EXPECT_EQ(world->versusGame, 0);
     EXPECT_EQ(world->stage, nullptr);
+}
+
+namespace {
+
+// The least a mode needs of a world: one local record, the race variables
+// and the script globals; no stage, layer or markers.
+class FakeModeWorld final : public GameModeWorld {
+  public:
+    ActorStats local;
+    int raceVars[16] = {};
+    int globals[4] = {};
+    int menuReturns = 0;
+
+    int ScreenWidth() const override { return 1024; }
+    int ScreenHeight() const override { return 768; }
+    uint32_t MainLayer() const override { return 0; }
+    const GameDatabase* Database() const override { return nullptr; }
+    int DrawShadowedText(uint32_t, const char*, int, int, int, int, int, int, int, int, int) override { return 0; }
+    void ShowPointer() override {}
+    bool HasNotice() const override { return false; }
+    void ShowNoticeString(int) override {}
+    ActorStats* LocalStats() const override { return const_cast<ActorStats*>(&local); }
+    ActorStats* PartyRecord(int) const override { return nullptr; }
+    bool HasStage() const override { return false; }
+    Actor* PlayerActor() const override { return nullptr; }
+    Actor* ActorOf(const ActorStats*) const override { return nullptr; }
+    int RaceVar(int n) const override { return n >= 0 && n < 16 ? raceVars[n] : 0; }
+    void SetRaceVar(int n, int value) override {
+        if (n >= 0 && n < 16) raceVars[n] = value;
+    }
+    int ScriptGlobal(int n) const override { return n >= 0 && n < 4 ? globals[n] : 0; }
+    void SetScriptGlobal(int n, int value) override {
+        if (n >= 0 && n < 4) globals[n] = value;
+    }
+    void EndRace(int) override {}
+    void ReturnToMenu() override { ++menuReturns; }
+    void ChangeAttribute(int, int, int, int) override {}
+    void ChangeItem(const char*, int, int, int) override {}
+    bool FindMarker(const char*, uint32_t*) override { return false; }
+    int GetMarkerBlock(const char*) const override { return 0; }
+    void SetBlock(const char*, int) override {}
+    void SetMarkerEnable(const char*, int) override {}
+    void PlacePlayerAt(const char*) override {}
+    uint32_t StageObjectNode(const char*) const override { return 0; }
+    void RestartStageObject(const char*) override {}
+    void TurnCamera(float) override {}
+    void SetCameraResetSpeed(float) override {}
+};
+
+}  // namespace
+
+// The mode needs nothing of the world but its view: the team window's
+// buttons reach the mode that started (no screen set is up), and let go of
+// it when the mode ends.
+TEST(GameModeOverAView, TheTeamWindowReachesTheModeThatStartedUntilItEnds) {
+    GameMode::lastChoice = -1;
+    FakeModeWorld world;
+    GameMode mode(&world);
+    mode.Start(12);  // a team game: the window opens for the choice
+    ASSERT_EQ(mode.teamGame, 1);
+    ASSERT_EQ(mode.choiceWindowOpen, 1);
+    EXPECT_EQ(world.local.Word(GameMode::kTeamWord), GameMode::kNoTeam);
+
+    InGameCtx().ChooseSecondOption();
+    EXPECT_EQ(world.local.Word(GameMode::kTeamWord), 1);
+    EXPECT_EQ(world.raceVars[10], 1);
+    EXPECT_EQ(mode.choiceWindowOpen, 0);
+    InGameCtx().LeaveToMenu();
+    EXPECT_EQ(world.menuReturns, 1);
+    // Without a stage the world's frame must not touch the level again.
+    EXPECT_EQ(mode.Step(1.0f), 1);
+
+    mode.End();
+    InGameCtx().LeaveToMenu();
+    EXPECT_EQ(world.menuReturns, 1) << "an ended mode takes no more choices";
 }

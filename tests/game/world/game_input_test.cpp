@@ -56,7 +56,6 @@ class InputFixture : public SceneFixture {
         dir_.emplace("vh_input");
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetUiInputHooks(&ui_);
     }
     void TearDown() override {
         if (world_) world_->Close();
@@ -64,7 +63,6 @@ class InputFixture : public SceneFixture {
         g_world = nullptr;
         g_comboTimer.reset();
         if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
-        SetUiInputHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
@@ -76,10 +74,8 @@ class InputFixture : public SceneFixture {
     void OpenWorld() {
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
+        world_->SetUiInput(ui_);
         world_->Open(0);
-        // The front end's toolkit takes the UI input when the world opens:
-        // the recorder goes back in front of it.
-        SetUiInputHooks(&ui_);
         ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
         devicesHandle_ = RegisterInputDevices(&devices_);
         world_->Input()->SetInputDevices(devicesHandle_);

@@ -97,7 +97,7 @@ class ScriptWorldFixture : public StageFixture {
         trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");
         trap->flags = 1;
 
-        world->gameMode = std::make_unique<GameMode>();
+        world->gameMode = std::make_unique<GameMode>(&world->GameModeView());
         link.sent.clear();
     }
     void TearDown() override {

@@ -1,0 +1,148 @@
+#include "game/world/world_game_mode_view.h"
+
+#include "characters/actor.h"
+#include "engine/core/engine_handle.h"
+#include "game/stage/scene.h"
+#include "game/stage/stage.h"
+#include "game/world/follow_camera.h"
+#include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "game/world/world_script_actions.h"
+#include "scene/character_model.h"
+#include "scene/scene_facade.h"
+
+// ---------------------------------------------------------------- display
+
+int WorldGameModeView::ScreenWidth() const {
+    return world_.width;
+}
+int WorldGameModeView::ScreenHeight() const {
+    return world_.height;
+}
+uint32_t WorldGameModeView::MainLayer() const {
+    return world_.mainLayer;
+}
+const GameDatabase* WorldGameModeView::Database() const {
+    return world_.Database();
+}
+int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
+                                        int shadowR, int shadowG, int shadowB, int size) {
+    return world_.DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
+}
+void WorldGameModeView::ShowPointer() {
+    world_.mouseLook = 0;
+    world_engine::SetImageVisible(world_.cursorImage, 1);
+}
+bool WorldGameModeView::HasNotice() const {
+    return world_.HasNotice();
+}
+void WorldGameModeView::ShowNoticeString(int stringIndex) {
+    world_.ShowNoticeString(stringIndex);
+}
+
+// ---------------------------------------------------------------- players
+
+ActorStats* WorldGameModeView::LocalStats() const {
+    return world_.localStats;
+}
+ActorStats* WorldGameModeView::PartyRecord(int index) const {
+    if (!world_.stage || index < 0 || index >= Stage::kRemotePlayers) return nullptr;
+    return world_.stage->partyRecords[index].get();
+}
+bool WorldGameModeView::HasStage() const {
+    return static_cast<bool>(world_.stage);
+}
+Actor* WorldGameModeView::PlayerActor() const {
+    return world_.stage ? world_.stage->player.get() : nullptr;
+}
+Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
+    if (record == nullptr || !world_.stage) return nullptr;
+    Stage& s = *world_.stage;
+    if (s.player && s.player->stats == record) return s.player.get();
+    for (auto& r : s.remotePlayers) {
+        if (r && r->stats == record) return r.get();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- race and level
+
+int WorldGameModeView::RaceVar(int n) const {
+    return n >= 0 && n < GameWorld::kRaceVarCount ? world_.raceVars[n] : 0;
+}
+void WorldGameModeView::SetRaceVar(int n, int value) {
+    if (n >= 0 && n < GameWorld::kRaceVarCount) world_.raceVars[n] = value;
+}
+int WorldGameModeView::ScriptGlobal(int n) const {
+    return ::GetScriptGlobal(n);
+}
+void WorldGameModeView::SetScriptGlobal(int n, int value) {
+    ::SetScriptGlobal(n, value);
+}
+void WorldGameModeView::EndRace(int value) {
+    world_.EndRace(value);
+}
+void WorldGameModeView::ReturnToMenu() {
+    world_.ReturnToMenu();
+}
+void WorldGameModeView::ChangeAttribute(int id, int op, int value, int scope) {
+    world_.ChangeAttribute(id, op, value, scope);
+}
+void WorldGameModeView::ChangeItem(const char* text, int op, int value, int scope) {
+    world_.ChangeItem(text, op, value, scope);
+}
+
+// ---------------------------------------------------------------- markers and stage objects
+
+bool WorldGameModeView::FindMarker(const char* name, uint32_t* node) {
+    const GameWorld::MarkerRef m = world_.FindMarker(name);
+    if (m && node != nullptr) *node = m.node;
+    return static_cast<bool>(m);
+}
+int WorldGameModeView::GetMarkerBlock(const char* name) const {
+    return world_.GetMarkerBlock(name);
+}
+void WorldGameModeView::SetBlock(const char* name, int block) {
+    world_.SetBlock(name, block);
+}
+void WorldGameModeView::SetMarkerEnable(const char* name, int value) {
+    world_.SetMarkerEnable(name, value);
+}
+
+void WorldGameModeView::PlacePlayerAt(const char* marker) {
+    if (!world_.stage || !world_.stage->player || !world_.FindMarker(marker)) return;
+    world_.SetPlayerPosition(nullptr, nullptr, nullptr, marker);
+    // Lifted first, so the drop to the ground starts above it.
+    SceneNodeHandle node(world_.stage->player->node);
+    float p[3], f[3], u[3];
+    if (node.GetWorldPose(p, f, u) == 1) {
+        p[2] += 100.0f;
+        node.SetWorldPose(p, f, u);
+    }
+    world_.stage->PlaceOnGround(world_.stage->player->node);
+    if (world_.stage->camera) world_.stage->camera->SnapBehind();
+}
+
+uint32_t WorldGameModeView::StageObjectNode(const char* name) const {
+    if (!world_.stage || world_.stage->scene == nullptr) return 0;
+    const SceneObject* o = world_.stage->scene->FindObject(name);
+    return o != nullptr ? o->node : 0;
+}
+
+void WorldGameModeView::RestartStageObject(const char* name) {
+    if (!world_.stage || world_.stage->scene == nullptr) return;
+    SceneObject* o = world_.stage->scene->FindObject(name);
+    if (o == nullptr) return;
+    o->looping = 1;
+    o->playing = 1;
+    if (CharacterModel* m = LookupCharacterModel(o->character)) m->SetPose(1, 0, 1);
+}
+
+// ---------------------------------------------------------------- camera
+
+void WorldGameModeView::TurnCamera(float degrees) {
+    if (world_.stage && world_.stage->camera) world_.stage->camera->Turn(degrees);
+}
+void WorldGameModeView::SetCameraResetSpeed(float speed) {
+    if (world_.stage && world_.stage->camera) world_.stage->camera->resetSpeed = speed;
+}
