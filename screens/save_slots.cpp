@@ -7,7 +7,7 @@
 
 #include "characters/actor_stats.h"
 #include "gamedata/game_database.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 
 namespace q7config {
 

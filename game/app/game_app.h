@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/app/engine_app.h"
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 
 // The four display keys, read before the window exists.
 extern DisplaySettings g_displaySettings;

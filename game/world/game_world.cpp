@@ -23,7 +23,7 @@
 #include "game/world/media_player.h"
 #include "gamedata/pack_key.h"
 #include "game/world/program_managers.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/app/interval_timer.h"
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
 #include "engine/files/pack_entry_source.h"

@@ -9,7 +9,7 @@
 #include "characters/actor_stats.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "game/world/slide_show.h"
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"

@@ -14,7 +14,7 @@
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "game/world/world_hooks.h"
 #include "link/world_link_hooks.h"
 #include "scene/character_model.h"

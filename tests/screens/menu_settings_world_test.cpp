@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
 #include "screens/frontend/front_end_screen_set.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "tests/screens/screens_fixture.h"
 
 namespace fs = std::filesystem;

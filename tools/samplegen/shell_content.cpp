@@ -1,6 +1,6 @@
 // The client's two configuration files beside the program: the settings file
 // with its defaults and the network configuration.
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "characters/actor_stats.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "fuzz/fuzz_quiet_debug.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -29,7 +29,7 @@
 #include "tests/support/player_steering.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "link/net_config.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"

@@ -19,7 +19,7 @@
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "gamedata/pack_key.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/item_icons.h"

@@ -21,7 +21,7 @@
 #include "characters/player_record.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_services.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "game/world/world_exchange.h"
 #include "game/net/net_client_link_hooks.h"
 #include "game/net/net_game_client.h"

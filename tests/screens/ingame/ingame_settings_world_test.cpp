@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 #include "game/world/game_world.h"
 #include "screens/ingame/game_settings_screen.h"
 #include "tests/game/world/scratch_game_dir.h"

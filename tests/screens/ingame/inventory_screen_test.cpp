@@ -13,7 +13,7 @@
 
 #include "characters/actor_stats.h"
 #include "game/world/game_world.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "screens/front_end.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_screen_set.h"

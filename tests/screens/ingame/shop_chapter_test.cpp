@@ -23,7 +23,7 @@
 #include "engine/input/input_devices.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_exchange.h"
 #include "game/world/world_stage_services.h"

@@ -1,4 +1,4 @@
-#include "game/world/save_game.h"
+#include "characters/save_game.h"
 
 #include <platform/sys.h>
 

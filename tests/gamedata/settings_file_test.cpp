@@ -1,4 +1,4 @@
-#include "game/app/settings_file.h"
+#include "gamedata/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <platform/sys.h>
