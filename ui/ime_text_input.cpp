@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/engine_facade.h"
+#include "engine/input/input_devices_handle.h"
 #include "engine/image2d/image2d_facade.h"
 
 namespace {

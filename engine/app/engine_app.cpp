@@ -2,6 +2,7 @@
 
 #include <platform/sys.h>
 
+#include "engine/app/engine_devices.h"
 #include "engine/core/engine_root.h"
 
 namespace {
@@ -20,13 +21,18 @@ uint32_t EngineApp::AutoPlayQueryMessage() { return g_autoPlayQuery; }
 
 EngineApp::~EngineApp() { EngineApp::Cleanup(); }
 
-int EngineApp::Cleanup() {
-    if (cleaningUp_) return 0;
-    cleaningUp_ = 1;
+void EngineApp::DestroyEngine() {
+    devices_.reset();
     if (root) {
         DestroyEngineRoot(root);
         root = 0;
     }
+}
+
+int EngineApp::Cleanup() {
+    if (cleaningUp_) return 0;
+    cleaningUp_ = 1;
+    DestroyEngine();
     // The window goes with the root, so nothing is left behind at exit.
     plat::WindowHandle w = window;
     window = nullptr;
@@ -72,6 +78,7 @@ int32_t EngineApp::Create(void* inst) {
         Cleanup();
         return kAppFail;
     }
+    devices_ = std::make_unique<EngineDevices>(*LookupEngineRoot(root));
     MainWindow() = window;
     plat::InvalidateWindow(window);
     plat::ShowAppWindow(window, true);

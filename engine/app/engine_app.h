@@ -1,5 +1,5 @@
 // The application base class: it owns the one top-level window, creates the
-// engine root for it, runs the message loop and calls the derived
+// engine root and the engine's devices (movies, input) for it, runs the message loop and calls the derived
 // application's frame step on every pass. Between passes the loop waits for
 // the next message as long as the application says it has nothing to do.
 #pragma once
@@ -7,6 +7,9 @@
 #include <platform/window.h>
 
 #include <cstdint>
+#include <memory>
+
+class EngineDevices;
 
 // Result codes of Create.
 constexpr int32_t kAppOk = 0;
@@ -38,6 +41,11 @@ public:
     // The message id that asks whether AutoPlay may run; 0 until the first window exists.
     static uint32_t AutoPlayQueryMessage();
 
+    // The devices beside the root; null while there is no root.
+    EngineDevices* Devices() const { return devices_.get(); }
+    // Takes down the devices, then the root they draw over; nothing when there is none.
+    void DestroyEngine();
+
     static plat::LResult StaticWndProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                                        plat::LParam lParam);
 
@@ -60,5 +68,6 @@ public:
     uint32_t root = 0;
 
 private:
+    std::unique_ptr<EngineDevices> devices_;
     int cleaningUp_ = 0;
 };

@@ -5,7 +5,8 @@
 //
 // Kinds whose objects arrive with later subsystems (scene graphs, nodes and
 // character models; layers and images) get their classes with those
-// subsystems.
+// subsystems; movies and the input holder, which the engine's devices own,
+// get theirs with the movie and input libraries.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +34,10 @@ public:
     void SetAmbientLight(float r, float g, float b);
     void SetMipFilter(int mode);
     void SetMipLodBias(float bias);
-    uint32_t CreateMovie(const char* file, int left, int top, int right, int bottom);
-    uint32_t DestroyMovie(uint32_t movie);
     uint32_t CreateSoundEmitter();
     void DestroySoundEmitter(uint32_t emitter);
     // A new plain emitter of this root with a duplicate of the emitter's sound.
     uint32_t CloneSoundEmitter(uint32_t emitter);
-    uint32_t CreateInput(void* instance);
     int CreateRenderTargetMaterial(const char* name, int width, int height, const float* ambient, const float* diffuse,
                                    const float* specular, float power, const float* emissive);
     int CreateMaterial(const char* textureName, int frameCount, const float* ambient, const float* diffuse,
@@ -87,16 +85,6 @@ public:
     int ModifyClip(int index, int code, int value) const;
 };
 
-class MovieHandle : public EngineHandle {
-public:
-    int Play(int mode);
-    int Stop();
-    int Update();
-    int GetState();
-    int SetVolume(float volume);
-};
-
-
 class SoundEmitterHandle : public EngineHandle {
 public:
     int Load(const char* file);
@@ -104,26 +92,4 @@ public:
     int Play(int mode);
     int Stop();
     int Halt();
-};
-
-class InputDevicesHandle : public EngineHandle {
-public:
-    int OpenDevices(int group);
-    int CloseDevices(int group);
-    int Poll(int group);
-    int GetKeyboardState(uint8_t* out256);
-    int GetMouseState(int32_t* movement3, uint8_t* buttons8);
-    int GetControllerState(int i, int32_t* axes3, int32_t* rotations3, int32_t* sliders2, uint32_t* pov4,
-                           uint8_t* buttons128);
-    int GetControllerCount();
-    // Key transitions since the last call (stored key numbers); the count.
-    int ReadKeyEvents(uint8_t* keys, uint8_t* down, int max);
-    int SetImeEnabled(int flag);
-    int IsImeEnabled();
-    const char* GetImeName();
-    int GetImeTexts(const char** candidates, const char** composition, const char** reading, const char** result,
-                    int* cursor);
-    int RefreshImeStatus();
-    int OnImeComposition(uintptr_t wParam, intptr_t lParam);
-    int OnImeNotify(uint32_t command, intptr_t lParam);
 };

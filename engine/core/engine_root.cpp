@@ -13,11 +13,8 @@
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
 #include "engine/files/data_pack.h"
-#include "engine/files/file_lookup.h"
-#include "engine/input/input_devices.h"
 #include "engine/render/device_resources.h"
 #include "engine/render/render_device.h"
-#include "engine/video/movie.h"
 
 namespace {
 
@@ -172,17 +169,6 @@ void EngineRoot::Shutdown() {
         DeletePixelShader(device_, s->deviceShader);
         delete s;
     }
-    while (ObjectListEntry* e = movies_.PopBack()) {
-        auto* m = static_cast<Movie*>(e->object);
-        delete e;
-        UnregisterMovie(m);
-        delete m;
-    }
-    if (input_) {
-        UnregisterInputDevices(input_);
-        delete input_;
-        input_ = nullptr;
-    }
     while (ObjectListEntry* e = emitters_.PopBack()) {
         auto* s = static_cast<SoundEmitter*>(e->object);
         delete e;
@@ -202,20 +188,9 @@ void EngineRoot::Shutdown() {
 
 void EngineRoot::Present() {
     if (!initialised_ || !device_) return;
-    DrawMovies();
+    if (overlay_) overlay_->DrawOverFrame(*this);
     PresentFrame(device_);
     if (RenderDevice* d = LookupRenderDevice(device_)) AgeDeviceTextures(d);
-}
-
-void EngineRoot::DrawMovies() {
-    RenderView* view = views_.first ? static_cast<RenderView*>(views_.first->object) : nullptr;
-    if (!view || !RootHooks().drawTexture) return;
-    for (ObjectListEntry* e = movies_.first; e; e = e->next) {
-        Q2WVideoDDK* player = static_cast<Movie*>(e->object)->Player();
-        int w = 0, h = 0, rect[4];
-        const uint32_t texture = player ? player->RefreshTexture(device_, &w, &h, rect) : 0;
-        if (texture) RootHooks().drawTexture(view, texture, w, h, rect);
-    }
 }
 
 void EngineRoot::DrawTextLine(int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b) {
@@ -332,39 +307,7 @@ DataPack* EngineRoot::GetPack(int slot) const {
 
 void* EngineRoot::GetAsyncPack(int) const { return nullptr; }
 
-// ------------------------------------------------------------------ movies, emitters, input
-
-uint32_t EngineRoot::CreateMovie(const char* file, int left, int top, int right, int bottom) {
-    if (!initialised_ || !device_ || !file) return 0;
-    char folder[128], name[128], ext[16];
-    ParseFileName(file, folder, name, ext);
-    char path[512];
-    bool found = false;
-    for (const char* dir : {folders_[6], folders_[5]}) {
-        if (FindFile(path, sizeof path, folder, name, ext, dir, nullptr, "mpg", "avi", "mp3")) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) return 0;
-    auto movie = std::make_unique<Movie>(window_);
-    // A movie that cannot be opened is not handed out.
-    if (!movie->Open(path)) {
-        plat::DebugPrintf("EngineRoot::CreateMovie: cannot open %s\n", path);
-        return 0;
-    }
-    movie->SetVideoRect(left, top, right, bottom);
-    Movie* raw = movie.release();
-    movies_.PushBack(new ObjectListEntry(raw));
-    return RegisterMovie(raw);
-}
-
-void EngineRoot::DestroyMovie(uint32_t handle) {
-    Movie* m = LookupMovie(handle);
-    if (!m || !UnlinkObject(movies_, m)) return;
-    UnregisterMovie(m);
-    delete m;
-}
+// ------------------------------------------------------------------ sound emitters
 
 uint32_t EngineRoot::CreateSoundEmitter(int positional) {
     if (!initialised_) return 0;
@@ -391,13 +334,4 @@ void EngineRoot::DestroySoundEmitter(uint32_t handle) {
     if (!e || !UnlinkObject(emitters_, e)) return;
     UnregisterSoundEmitter(e);
     delete e;
-}
-
-uint32_t EngineRoot::CreateInput(void* instance) {
-    if (!initialised_) return 0;
-    if (input_) return FindInputDevicesHandle(input_);
-    auto input = std::make_unique<InputDevices>();
-    if (!input->Open(window_, instance)) return 0;
-    input_ = input.release();
-    return RegisterInputDevices(input_);
 }

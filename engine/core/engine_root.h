@@ -1,9 +1,11 @@
-// The engine root: the owner of everything the engine makes for one window:
+// The engine root: the owner of what the engine draws with for one window:
 // the render device, the sound device, the render views, scene graphs and
-// 2-D layers, the texture, shader and material records, the movies, sound
-// emitters and the input holder, the data-pack slots and the search folders.
-// Game code reaches it through EngineRootHandle; engine objects keep a
-// pointer to their root.
+// 2-D layers, the texture, shader and material records, the sound emitters,
+// the data-pack slots and the search folders. Movies and the input holder
+// are the engine's devices (engine/app/engine_devices.h), which the
+// application makes beside the root, so that what only draws does not carry
+// the movie decoder or the input system. Game code reaches the root through
+// EngineRootHandle; engine objects keep a pointer to their root.
 #pragma once
 
 #include <platform/window.h>
@@ -53,6 +55,14 @@ struct MaterialFrame {
 };
 
 class EngineRoot;
+
+// Drawn over each finished frame just before the root shows it (the engine's
+// devices draw the due frame of each movie here). Main thread only.
+class FrameOverlay {
+public:
+    virtual ~FrameOverlay() = default;
+    virtual void DrawOverFrame(EngineRoot& root) = 0;
+};
 
 class Material {
 public:
@@ -110,14 +120,14 @@ public:
     void* GetAsyncPack(int slot) const;
     void SetMipFilter(int mode);
     void SetMipLodBias(float bias);
+    // What is drawn over each frame before it is shown; null for nothing. The
+    // overlay outlives the root or is taken away first.
+    void SetFrameOverlay(FrameOverlay* overlay) { overlay_ = overlay; }
 
-    uint32_t CreateMovie(const char* file, int left, int top, int right, int bottom);
-    void DestroyMovie(uint32_t movie);
     uint32_t CreateSoundEmitter(int positional);
     void DestroySoundEmitter(uint32_t emitter);
     // A new emitter of this root playing a duplicate of the emitter's sound; 0 on failure.
     uint32_t CloneSoundEmitter(uint32_t emitter);
-    uint32_t CreateInput(void* instance);
 
     // Materials, textures and shaders.
     int CreateMaterial(const char* textureName, int frameCount, const float* ambient, const float* diffuse,
@@ -159,8 +169,6 @@ public:
 
 private:
     void Shutdown();
-    // The due frame of every movie with video, over the main view.
-    void DrawMovies();
     void LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType, int keyFlag,
                        uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option);
     void BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType, int keyFlag,
@@ -176,9 +184,9 @@ private:
     uint32_t device_ = 0;
     uint32_t sound_ = 0;
     int fullScreen_ = 0;
-    ObjectList views_, scenes_, layers_, reserved_, textures_, vertexShaders_, pixelShaders_, emitters_, movies_;
+    ObjectList views_, scenes_, layers_, reserved_, textures_, vertexShaders_, pixelShaders_, emitters_;
     float ambient_[3] = {};
-    InputDevices* input_ = nullptr;
+    FrameOverlay* overlay_ = nullptr;
     // texture, sound, model, image, motion, second media, first media
     char folders_[7][128];
     DataPack* packs_[4] = {};       // slots 2, 1, 3, 5

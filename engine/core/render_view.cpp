@@ -5,7 +5,6 @@
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"
-#include "scene/scene_graph.h"
 
 RenderView::RenderView(EngineRoot* root, int vx, int vy, int w, int h)
     : owner(root), x(vx), y(vy), width(w), height(h) {

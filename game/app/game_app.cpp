@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/engine_facade.h"
+#include "engine/video/movie_handle.h"
 #include "engine/core/engine_root.h"
 #include "game/app/world_chat_commands.h"
 #include "game/script/chat_line.h"
@@ -70,7 +70,7 @@ int GameApp::OnInit() {
     g_world->height = height;
     g_world->resolutionCode = g_displaySettings.resolutionCode;
     g_world->SetUiInput(*uiInput_);
-    g_world->Open(root);
+    g_world->Open(root, Devices());
     if (const char* error = g_world->OpenError()) {
         // Running on without content would show an empty, silent window.
         std::snprintf(startupError_, sizeof startupError_, "%s", error);
@@ -133,8 +133,7 @@ int GameApp::ShutdownGame() {
     if (!ready) return 0;
     ReleaseAll();
     if (root != 0) {
-        DestroyEngineRoot(root);
-        root = 0;
+        DestroyEngine();
         LogDeleted("EngineRoot");
     }
     ready = 0;

@@ -7,7 +7,7 @@
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "characters/player_record.h"
-#include "engine/core/engine_facade.h"
+#include "engine/input/input_devices_handle.h"
 #include "engine/input/input_devices.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"

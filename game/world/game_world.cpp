@@ -13,6 +13,7 @@
 #include "characters/floating_numbers.h"
 #include "characters/player_record.h"
 #include "game/world/world_exchange.h"
+#include "engine/app/engine_devices.h"
 #include "engine/files/data_pack.h"
 #include "game/script/game_mode.h"
 #include "game/stage/pack_region_loader.h"
@@ -118,7 +119,7 @@ void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
 
 // ---------------------------------------------------------------- open / close
 
-int GameWorld::Open(uint32_t root) {
+int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     if (opened_) return 0;
     openErrors_.clear();
     if (root == 0) {
@@ -186,13 +187,13 @@ int GameWorld::Open(uint32_t root) {
 
     soundPlayer_ = std::make_unique<SoundPlayer>();
     soundPlayer_->Init(this);
-    mediaPlayer_ = std::make_unique<MediaPlayer>(root);
+    mediaPlayer_ = std::make_unique<MediaPlayer>(devices);
 
     slideShow_ = std::make_unique<SlideShow>(this);
     loadingBar_ = std::make_unique<LoadingBar>();
 
     input_ = std::make_unique<ImeTextInput>();
-    input_->SetInputDevices(world_engine::CreateInput(root, moduleInstance));
+    input_->SetInputDevices(devices != nullptr ? devices->CreateInput(moduleInstance) : 0);
     input_->SetLayer(mainLayer);
     input_->SetFace(database_ ? database_->GetString(8) : nullptr);
     input_->Init();

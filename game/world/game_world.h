@@ -32,6 +32,7 @@ class Actor;
 class ImeTextInput;
 class LoadingBar;
 class MessagePopup;
+class EngineDevices;
 class MediaPlayer;
 class PlayerRecord;
 class ExchangeServices;
@@ -72,7 +73,9 @@ class GameWorld : public PackEntrySource {
     // Opens everything in order and ends in the opening movie. Returns the
     // movie's play result. A failure the client cannot run without (no root,
     // a missing pack, no database tables) is logged and kept in OpenError().
-    int Open(uint32_t root);
+    // The devices beside the root play the music and movies and read the
+    // input; without them the world opens silent and deaf.
+    int Open(uint32_t root, EngineDevices* devices = nullptr);
     void Close();
     bool IsOpen() const { return opened_ != 0; }
     // Why the client cannot run, or null when it can.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app/engine_devices.h"
 #include "engine/core/engine_facade.h"
+#include "engine/video/movie_handle.h"
 #include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 
@@ -34,21 +36,29 @@ SoundEmitterHandle Emitter(uint32_t emitter) {
 
 // ---------------------------------------------------------------- media player
 
-void MediaPlayer::Init(uint32_t root) {
-    root_ = root;
+void MediaPlayer::Init(EngineDevices* devices) {
+    devices_ = devices;
     music = movie = 0;
     moviePlaying = 0;
 }
 
+uint32_t MediaPlayer::CreateStream(const char* path, int width, int height) {
+    return devices_ != nullptr ? devices_->CreateMovie(path, 0, 0, width, height) : 0;
+}
+
+void MediaPlayer::DestroyStream(uint32_t stream) {
+    if (devices_ != nullptr) devices_->DestroyMovie(stream);
+}
+
 int MediaPlayer::PlayMusic(const char* file, int mode) {
     if (music != 0) {
-        Root(root_).DestroyMovie(music);
+        DestroyStream(music);
         music = 0;
     }
     if (g_world == nullptr || file == nullptr) return 0;
     char path[512];
     std::snprintf(path, sizeof path, "%s//%s", g_world->folders[6], file);
-    music = Root(root_).CreateMovie(path, 0, 0, g_world->width, g_world->height);
+    music = CreateStream(path, g_world->width, g_world->height);
     MovieHandle stream = Stream(music);
     stream.SetVolume(g_world->musicVolume);
     return stream.Play(mode);
@@ -68,19 +78,19 @@ int MediaPlayer::PlayTableMusic(int n, int mode) {
 void MediaPlayer::StopMusic() {
     if (music == 0) return;
     Stream(music).Stop();
-    Root(root_).DestroyMovie(music);
+    DestroyStream(music);
     music = 0;
 }
 
 int MediaPlayer::PlayMovie(const char* file, int mode) {
     if (movie != 0) {
-        Root(root_).DestroyMovie(movie);
+        DestroyStream(movie);
         movie = 0;
     }
     if (g_world == nullptr || file == nullptr) return 0;
     char path[512];
     std::snprintf(path, sizeof path, "%s%s", g_world->folders[7], file);
-    const uint32_t created = Root(root_).CreateMovie(path, 0, 0, g_world->width, g_world->height);
+    const uint32_t created = CreateStream(path, g_world->width, g_world->height);
     if (created == 0) return 0;
     MovieHandle stream = Stream(created);
     stream.SetVolume(g_world->musicVolume);
@@ -88,7 +98,7 @@ int MediaPlayer::PlayMovie(const char* file, int mode) {
     if (played != 1) {
         // A movie that does not start would never end: the world stays where it is.
         plat::DebugPrintf("Error: MediaPlayer::PlayMovie(): %s did not start\n", path);
-        Root(root_).DestroyMovie(created);
+        DestroyStream(created);
         return 0;
     }
     movie = created;
@@ -100,7 +110,7 @@ int MediaPlayer::PlayMovie(const char* file, int mode) {
 void MediaPlayer::StopMovie() {
     if (movie != 0) {
         Stream(movie).Stop();
-        Root(root_).DestroyMovie(movie);
+        DestroyStream(movie);
         movie = 0;
     }
     moviePlaying = 0;

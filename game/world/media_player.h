@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <memory>
 
+class EngineDevices;
 class GameWorld;
 
 class MediaPlayer {
   public:
     MediaPlayer() = default;
-    explicit MediaPlayer(uint32_t root) { Init(root); }
-    void Init(uint32_t root);
+    // Null devices: no music or movie ever plays.
+    explicit MediaPlayer(EngineDevices* devices) { Init(devices); }
+    void Init(EngineDevices* devices);
 
     // Replaces the music at once; the play result (0 when the file cannot play).
     int PlayMusic(const char* file, int mode);
@@ -36,7 +38,10 @@ class MediaPlayer {
     int moviePlaying = 0;
 
   private:
-    uint32_t root_ = 0;
+    uint32_t CreateStream(const char* path, int width, int height);
+    void DestroyStream(uint32_t stream);
+
+    EngineDevices* devices_ = nullptr;
 };
 
 class SoundPlayer {

@@ -47,9 +47,6 @@ void SetTextureFolder(uint32_t root, const char* folder) {
 int OpenPack(uint32_t root, const char* path, int slot) {
     return Root(root).OpenPack(path, slot) != 0 ? 1 : 0;
 }
-uint32_t CreateInput(uint32_t root, void* instance) {
-    return Root(root).CreateInput(instance);
-}
 void SetFogEnable(uint32_t view, int on) {
     View(view).SetFogEnable(on);
 }

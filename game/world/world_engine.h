@@ -15,7 +15,6 @@ void SetUpRoot(uint32_t root, uint32_t view);
 void SetTextureFolder(uint32_t root, const char* folder);
 // 1 opened, 0 failed.
 int OpenPack(uint32_t root, const char* path, int slot);
-uint32_t CreateInput(uint32_t root, void* instance);
 void SetFogEnable(uint32_t view, int on);
 // Fog on or off, its range, density and colour (0..1 each) in one go.
 void SetFog(uint32_t view, int on, float start, float end, float density, const float rgb[3]);

@@ -6,9 +6,12 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "engine/app/engine_devices.h"
 #include "engine/core/engine_facade.h"
+#include "engine/input/input_devices_handle.h"
 #include "engine/input/ime_state.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_node.h"
@@ -50,7 +53,8 @@ class ConsoleTest : public ::testing::Test {
         ASSERT_NE(root_, 0u);
         EngineRootHandle root;
         root.Set(root_);
-        console_.SetInputDevices(root.CreateInput(plat::ModuleInstance()));
+        devices_ = std::make_unique<EngineDevices>(*LookupEngineRoot(root_));
+        console_.SetInputDevices(devices_->CreateInput(plat::ModuleInstance()));
         ASSERT_NE(console_.inputDevices, 0u);
         console_.SetLayer(root.GetMainLayer());
         console_.SetFace("AR PL UMing TW");
@@ -60,6 +64,7 @@ class ConsoleTest : public ::testing::Test {
     }
     void TearDown() override {
         console_.Shutdown();
+        devices_.reset();
         if (root_) DestroyEngineRoot(root_);
         if (window_) plat::DestroyAppWindow(window_);
         SetTextFontsOverride(nullptr);
@@ -76,6 +81,7 @@ class ConsoleTest : public ::testing::Test {
     std::unique_ptr<plat::TextSystem> text_;
     plat::WindowHandle window_ = nullptr;
     uint32_t root_ = 0;
+    std::unique_ptr<EngineDevices> devices_;
     ImeTextInput console_;
 };
 

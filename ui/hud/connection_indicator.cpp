@@ -4,6 +4,7 @@
 #include <platform/window.h>
 
 #include "engine/core/engine_facade.h"
+#include "engine/input/input_devices_handle.h"
 #include "ui/hud/hud_hooks.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/audio/sound_device.h"
-#include "engine/core/engine_facade.h"
+#include "engine/video/movie_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
 #include "engine/image2d/image_pages.h"

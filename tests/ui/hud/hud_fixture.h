@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine_facade.h"
+#include "engine/input/input_devices_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image2d_facade.h"

@@ -1,5 +1,6 @@
 // The engine root over the null graphics system: objects it owns, packs,
-// movies, materials and textures, views and the handle facade.
+// materials and textures, views and the handle facade; and the engine's
+// devices beside it (movies, the input holder).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/app/engine_devices.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/motion_data.h"
@@ -20,6 +22,7 @@
 #include "engine/image2d/image_encode.h"
 #include "engine/render/device_resources.h"
 #include "engine/video/movie.h"
+#include "engine/video/movie_handle.h"
 #include <platform/media.h>
 
 namespace fs = std::filesystem;
@@ -80,8 +83,10 @@ protected:
         root_ = LookupEngineRoot(handle_);
         ASSERT_NE(root_, nullptr);
         root_->SetTextureFolder(dir_.string().c_str());
+        devices_ = std::make_unique<EngineDevices>(*root_);
     }
     void TearDown() override {
+        devices_.reset();
         DestroyEngineRoot(handle_);
         EXPECT_EQ(g_liveFakes, 0);
         EXPECT_EQ(EngineReady(), 0);
@@ -102,6 +107,7 @@ protected:
     std::unique_ptr<gfx::System> system_;
     uint32_t handle_ = 0;
     EngineRoot* root_ = nullptr;
+    std::unique_ptr<EngineDevices> devices_;
 };
 
 TEST_F(RootTest, InitMakesMainViewSceneAndLayerAndDefaults) {
@@ -153,7 +159,7 @@ TEST_F(RootTest, PackSlotsAcceptOnlyTheirNumbersAndReopenClosesTheOldPack) {
     EXPECT_EQ(root_->GetAsyncPack(2), nullptr);
 }
 
-TEST_F(RootTest, MoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
+TEST_F(RootTest, DeviceMoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
     const std::string base = "vh_movie_probe_" + std::to_string(getpid());
     plat::MediaWriteOptions shape;
     shape.width = 64;
@@ -163,25 +169,25 @@ TEST_F(RootTest, MoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) {
     ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), shape, &error)) << error;
     ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), shape, &error)) << error;
     WriteBytes(fs::current_path() / (base + "_broken.mpg"), {1, 2, 3});
-    EXPECT_EQ(root_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u) << "a broken file yields no movie";
-    const uint32_t movie = root_->CreateMovie(base.c_str(), 0, 0, 320, 240);
+    EXPECT_EQ(devices_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u) << "a broken file yields no movie";
+    const uint32_t movie = devices_->CreateMovie(base.c_str(), 0, 0, 320, 240);
     ASSERT_NE(movie, 0u);
     EXPECT_NE(LookupMovie(movie)->Path().find(".mpg"), std::string::npos);
-    const uint32_t avi = root_->CreateMovie((base + ".avi").c_str(), 0, 0, 320, 240);
+    const uint32_t avi = devices_->CreateMovie((base + ".avi").c_str(), 0, 0, 320, 240);
     ASSERT_NE(avi, 0u);
     EXPECT_NE(LookupMovie(avi)->Path().find(".avi"), std::string::npos);
-    EXPECT_EQ(root_->CreateMovie((base + ".mp3").c_str(), 0, 0, 1, 1), 0u);
-    root_->DestroyMovie(movie);
+    EXPECT_EQ(devices_->CreateMovie((base + ".mp3").c_str(), 0, 0, 1, 1), 0u);
+    devices_->DestroyMovie(movie);
     EXPECT_EQ(LookupMovie(movie), nullptr);
     fs::remove(fs::current_path() / (base + ".avi"));
     fs::remove(fs::current_path() / (base + ".mpg"));
     fs::remove(fs::current_path() / (base + "_broken.mpg"));
 }
 
-TEST_F(RootTest, InputIsMadeOnceAndEmittersComeAndGo) {
-    const uint32_t input = root_->CreateInput(plat::ModuleInstance());
+TEST_F(RootTest, DeviceInputIsMadeOnceAndEmittersComeAndGo) {
+    const uint32_t input = devices_->CreateInput(plat::ModuleInstance());
     EXPECT_NE(input, 0u);
-    EXPECT_EQ(root_->CreateInput(plat::ModuleInstance()), input);
+    EXPECT_EQ(devices_->CreateInput(plat::ModuleInstance()), input);
     const uint32_t emitter = root_->CreateSoundEmitter(1);
     ASSERT_NE(emitter, 0u);
     root_->DestroySoundEmitter(emitter);
@@ -388,10 +394,7 @@ TEST_F(RootTest, StaleAndWronglyKindedHandlesReturnTheirFixedValues) {
         {"DestroyScene", [&](EngineRootHandle& h) { return int64_t{h.DestroyScene(root_->GetMainScene())}; }, 0},
         {"CreateLayer", [](EngineRootHandle& h) { return int64_t{h.CreateLayer()}; }, 0},
         {"GetMainLayer", [](EngineRootHandle& h) { return int64_t{h.GetMainLayer()}; }, 0},
-        {"CreateMovie", [](EngineRootHandle& h) { return int64_t{h.CreateMovie("m", 0, 0, 1, 1)}; }, 0},
-        {"DestroyMovie", [](EngineRootHandle& h) { return int64_t{h.DestroyMovie(0x0D000000u)}; }, 0},
         {"CreateSoundEmitter", [](EngineRootHandle& h) { return int64_t{h.CreateSoundEmitter()}; }, 0},
-        {"CreateInput", [](EngineRootHandle& h) { return int64_t{h.CreateInput(plat::ModuleInstance())}; }, 0},
         {"CreateMaterial",
          [&](EngineRootHandle& h) {
              return int64_t{h.CreateMaterial("NULL", 0, c, c, c, 1, c, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0)};
