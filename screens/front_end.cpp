@@ -82,19 +82,34 @@ const char* MenuSceneFile(int resolution) {
     }
 }
 
-FrontEnd::RecordHooks::RecordHooks(FrontEnd* f)
-    : front(f),
-      data(
-          f->icons.get(), nullptr, [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
-          // Script globals live on the game server.
-          [](int32_t n) { return static_cast<int32_t>(GetWorldLinkHooks().QueryGlobal(n)); }) {}
-
 FrontEnd::FrontEnd() : FrontEnd(ScreenWorld{}) {}
 
 FrontEnd::FrontEnd(const ScreenWorld& world)
     : icons(std::make_unique<ItemIconTable>()), world_(world), context_(std::make_unique<FrontEndContext>(this)),
-      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)) {
-    SetCurrentScreenWorld(this, world_);
+      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)),
+      recordData_(
+          icons.get(), nullptr, [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
+          // Script globals live on the game server.
+          [](int32_t n) { return static_cast<int32_t>(GetWorldLinkHooks().QueryGlobal(n)); }) {
+    SetCurrentScreenWorld(this, this, world_);
+}
+
+int FrontEnd::CreateItemIcon(int type, int id, int* ix, int* iy) {
+    return recordData_.CreateItemIcon(type, id, ix, iy);
+}
+
+void FrontEnd::RemoveItemIcon(int icon) {
+    recordData_.RemoveItemIcon(icon);
+}
+
+void FrontEnd::ClearEquipmentSlot(int set, int slot) {
+    recordData_.ClearEquipmentSlot(set, slot);
+}
+
+void FrontEnd::RefreshMissionNotes() {
+    AttachNotesView();
+    recordData_.SetNotes(notes);
+    recordData_.RefreshMissionNotes();
 }
 
 namespace {
@@ -110,8 +125,7 @@ void ShowJobDescriptionHook() {
 }  // namespace
 
 FrontEnd::~FrontEnd() {
-    if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, ScreenWorld{});
-    if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
+    if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
     if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
     DestroyPreviewCharacter();
 }
@@ -153,7 +167,6 @@ void FrontEnd::Init(uint32_t mainLayer) {
     CreatePreview();
     profileName[0] = '\0';
     gameScreensCreated = 0;
-    SetFrontEndHooks(&recordHooks_);
     InstallMenuServices();
 }
 
@@ -167,7 +180,6 @@ void FrontEnd::InstallMenuServices() {
 }
 
 void FrontEnd::Release() {
-    if (&GetFrontEndHooks() == &recordHooks_) SetFrontEndHooks(nullptr);
     active = 0;
     notes = nullptr;
     missionNotes.reset();

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "screens/front_end_data_hooks.h"
-#include "screens/front_end_hooks.h"
+#include "screens/front_end_record_data.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/ingame/screen_world.h"
 
@@ -51,7 +50,7 @@ struct PreviewCameraPlace {
 };
 PreviewCameraPlace PreviewCameraFor(float bottom, float top);
 
-class FrontEnd {
+class FrontEnd : public ScreenFrontEndData {
   public:
     static constexpr int kIconRecords = 300;
 
@@ -93,6 +92,15 @@ class FrontEnd {
     void ShowPreview(int flag);
 
     // ---- wrappers for the world, the records and the screens
+    // The inventory's item icons: a new item's icon at the grid's first free
+    // place (the icon id, or -1 when it cannot be made), one taken away, an
+    // equipment slot emptied.
+    int CreateItemIcon(int type, int id, int* ix, int* iy);
+    void RemoveItemIcon(int icon);
+    void ClearEquipmentSlot(int set, int slot);
+    // The level's notes book checked again against the player's record and
+    // the script globals, listed into the notes window while it exists.
+    void RefreshMissionNotes();
     void RefreshPlayerStatus();
     void SetHudHealthBar(int panel, int width);
     void SetHudManaBar(int panel, int width);
@@ -110,6 +118,10 @@ class FrontEnd {
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }
+    // What the in-game windows read of the front end.
+    ItemIconTable* Icons() const override { return icons.get(); }
+    MissionNotes* Notes() const override { return notes; }
+    const char* IconPrefix() const override { return iconPrefix; }
     void UpdateMainMenuButtons();
 
     // ---- state (public: the screens and the world read and write it)
@@ -151,37 +163,6 @@ class FrontEnd {
     float menuFogStart = 0.0f, menuFogEnd = 0.0f, menuFogColour[3] = {};
 
   private:
-    // What the character records and the world reach through front_end_hooks.h:
-    // the front end's own wrappers, and the item icons and notes book.
-    class RecordHooks : public FrontEndHooks {
-      public:
-        explicit RecordHooks(FrontEnd* f);
-        int CreateItemIcon(int type, int id, int* ix, int* iy) override { return data.CreateItemIcon(type, id, ix, iy); }
-        void RemoveItemIcon(int icon) override { data.RemoveItemIcon(icon); }
-        void ClearEquipmentSlot(int set, int slot) override { data.ClearEquipmentSlot(set, slot); }
-        void RefreshMissionNotes() override {
-            front->AttachNotesView();
-            data.SetNotes(front->notes);
-            data.RefreshMissionNotes();
-        }
-        void RefreshPlayerStatus() override { front->RefreshPlayerStatus(); }
-        void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
-                               float energy) override {
-            front->UpdatePartyMember(panel, name, level, health, mana, energy);
-        }
-        void ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
-                             float health, float mana, float energy) override {
-            front->ShowPartyMember(panel, portrait, width, height, name, level, health, mana, energy);
-        }
-        void HidePartyMember(int panel) override { front->HidePartyMember(panel); }
-        void ShowPanelMark(int panel, int mark) override { front->ShowPanelMark(panel, mark); }
-        void AddPlayerEntry(const char* text, int value) override { front->AddPlayerEntry(text, value); }
-        void RemovePlayerEntry(int value) override { front->RemovePlayerEntry(value); }
-        void SelectEquipmentSet(int set) override { front->SelectEquipmentSet(set); }
-        FrontEnd* front;
-        FrontEndDataHooks data;
-    };
-
     // Gives the menu screens their context, hooks and save-slot services
     // (the in-game screen set takes them away).
     void InstallMenuServices();
@@ -199,6 +180,7 @@ class FrontEnd {
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
     std::unique_ptr<FrontEndSaveSlotServices> saveServices_;
-    RecordHooks recordHooks_{this};
+    // The item icons and the notes book as the records reach them.
+    FrontEndRecordData recordData_;
     uint32_t randomState_ = 12345;
 };

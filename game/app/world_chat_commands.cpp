@@ -6,11 +6,11 @@
 
 #include "game/stage/shadows.h"
 #include "game/stage/stage.h"
+#include "game/world/world_panels.h"
 #include "game/world/game_world.h"
 #include "game/world/slide_show.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
-#include "screens/front_end_hooks.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/mission_notes.h"
@@ -150,7 +150,7 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
         front->missionNotes = std::make_unique<MissionNotes>();
         front->missionNotes->LoadFromPack(world, MissionNoteFileName(world.levelNumber).c_str());
         front->notes = front->missionNotes.get();
-        GetFrontEndHooks().RefreshMissionNotes();
+        world.Panels().RefreshMissionNotes();
         front->notes->ShowNote(0);
     }
     if (world.talkSession && !world.talkFile.empty()) {

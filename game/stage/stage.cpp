@@ -19,7 +19,7 @@
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_node.h"
-#include "screens/front_end_hooks.h"
+#include "game/stage/stage_party_panels.h"
 
 namespace {
 
@@ -715,11 +715,10 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     }
     SetActorFaceAndBody(this, currentRegion, actor, first, second, rec->Word(stats_id::kHeadId),
                         rec->Word(stats_id::kBodyId));
-    FrontEndHooks& fe = GetFrontEndHooks();
     int panel = rec->Word(stats_id::kHudSlot);
     if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
         // Filled again (the player came back): the same panel, one list entry.
-        fe.RemovePlayerEntry(panel);
+        if (partyPanels != nullptr) partyPanels->RemovePlayerEntry(panel);
     } else {
         panel = 0;
         for (int i = 0; i < kRemotePlayers && panel == 0; ++i) {
@@ -734,17 +733,19 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
         const int m = rec->Word(max);
         return m == 0 ? none : static_cast<float>(rec->Word(value)) / static_cast<float>(m);
     };
+    // The player's chat balloon keeps to its seat's row.
+    actor->balloonRow = seat;
+    // Without panels the player keeps its panel number and shows nowhere.
+    if (partyPanels == nullptr) return panel;
     char portrait[16];
     std::snprintf(portrait, sizeof portrait, "m%d%di0%d", first, second, rec->Word(stats_id::kHeadId));
     const std::string name(rec->Name());
-    fe.ShowPartyMember(panel, portrait, 52, 52, name.c_str(), rec->Word(stats_id::kLevel),
-                       fraction(stats_id::kHealth, stats_id::kMaxHealth, 0.0f),
-                       fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
-                       fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
-    fe.AddPlayerEntry(name.c_str(), panel);
-    // The player's chat balloon keeps to its seat's row.
-    actor->balloonRow = seat;
-    fe.ShowPanelMark(panel, seat + 1);
+    partyPanels->ShowPartyMember(panel, portrait, 52, 52, name.c_str(), rec->Word(stats_id::kLevel),
+                                 fraction(stats_id::kHealth, stats_id::kMaxHealth, 0.0f),
+                                 fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
+                                 fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
+    partyPanels->AddPlayerEntry(name.c_str(), panel);
+    partyPanels->ShowPanelMark(panel, seat + 1);
     return panel;
 }
 
@@ -769,14 +770,15 @@ void Stage::RemoveRemotePlayer(int playerId) {
         r->Release();
         r.reset();
     }
-    FrontEndHooks& fe = GetFrontEndHooks();
     for (auto& rec : partyRecords) {
         if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
         // The player's party panel and list entry go with the player.
         const int panel = rec->Word(stats_id::kHudSlot);
         if (panel >= 1 && panel <= kRemotePlayers) {
-            fe.RemovePlayerEntry(panel);
-            fe.HidePartyMember(panel);
+            if (partyPanels != nullptr) {
+                partyPanels->RemovePlayerEntry(panel);
+                partyPanels->HidePartyMember(panel);
+            }
             partySlotUsed[panel - 1] = 0;
         }
         rec->Set(stats_id::kHudSlot, 0);

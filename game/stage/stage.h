@@ -45,6 +45,8 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDi
 // The process-wide hazard clock, in seconds: it survives stages.
 float& HazardClock();
 
+class StagePartyPanels;
+
 class Stage {
   public:
     static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512,
@@ -137,6 +139,8 @@ class Stage {
     StageMarker* FindMarker(const char* name);
 
     StageServices* services = nullptr;  // not owned; null: the defaults
+    // Not owned; null: the other players are seated and shown nowhere.
+    StagePartyPanels* partyPanels = nullptr;
     RegionLoader* loader = nullptr;     // not owned; null: reads nothing
     // The target finder, projectiles, hit effects and weather; made on the
     // first update. Declared before the characters so that it outlives them:

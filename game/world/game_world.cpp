@@ -37,7 +37,6 @@
 #include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "screens/mission_notes.h"
-#include "screens/front_end_hooks.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
@@ -94,6 +93,8 @@ GameWorld::GameWorld()
     : gameModeView_(std::make_unique<WorldGameModeView>(*this)),
       uiInput_(&UiToolkitInput()),
       statsEvents_(std::make_unique<WorldStatsEvents>(*this)),
+      frontEndPanels_(std::make_unique<WorldFrontEndPanels>(*this)),
+      panels_(frontEndPanels_.get()),
       talk_(std::make_unique<WorldTalk>(*this)) {
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
@@ -108,6 +109,11 @@ GameWorld::~GameWorld() {
 }
 
 ActorStatsEvents& GameWorld::StatsEvents() { return *statsEvents_; }
+
+void GameWorld::UsePanels(WorldPanels* panels) {
+    panels_ = panels != nullptr ? panels : frontEndPanels_.get();
+    if (stage) stage->partyPanels = panels_;
+}
 TalkWorld& GameWorld::Talk() {
     return *talk_;
 }
@@ -972,7 +978,7 @@ void GameWorld::EnterLevel(int n) {
         frontEnd_->missionNotes->LoadFromPack(*this, MissionNoteFileName(n).c_str());
         frontEnd_->notes = frontEnd_->missionNotes.get();
     }
-    GetFrontEndHooks().RefreshMissionNotes();
+    panels_->RefreshMissionNotes();
     ShowLocalPlayerPanel();
 
     if (n <= 10) {
@@ -996,6 +1002,7 @@ void GameWorld::InstallStageParts() {
     if (!stageServices_) stageServices_ = std::make_unique<WorldStageServices>(*this);
     if (!regionLoader) regionLoader = MakePackRegionLoader(this, rootHandle, folders[kLevelFolderIndex]);
     stage->services = stageServices_.get();
+    stage->partyPanels = panels_;
     stage->loader = regionLoader.get();
 }
 
@@ -1014,10 +1021,10 @@ void GameWorld::ShowLocalPlayerPanel() {
         char portrait[16];
         std::snprintf(portrait, sizeof portrait, "m%d%di%02d", frontEnd_->job, frontEnd_->bodyType,
                       frontEnd_->faceIndex);
-        GetFrontEndHooks().ShowPartyMember(0, portrait, 52, 52, name.c_str(), s->Word(stats_id::kLevel), health,
-                                           mana, energy);
+        panels_->ShowPartyMember(0, portrait, 52, 52, name.c_str(), s->Word(stats_id::kLevel), health, mana,
+                                 energy);
     }
-    GetFrontEndHooks().UpdatePartyMember(0, name.c_str(), s->Word(stats_id::kLevel), health, mana, energy);
+    panels_->UpdatePartyMember(0, name.c_str(), s->Word(stats_id::kLevel), health, mana, energy);
 }
 
 void GameWorld::LeaveLevel() {

@@ -43,6 +43,8 @@ class Stage;
 class StageServices;
 class WorldActorServices;
 class WorldStatsEvents;
+class WorldFrontEndPanels;
+class WorldPanels;
 class WorldTalk;
 class TalkWorld;
 class WorldScriptHandlers;
@@ -334,6 +336,13 @@ class GameWorld : public PackEntrySource {
     ActorStatsEvents& StatsEvents();
     // What the world's talk sessions ask of it.
     TalkWorld& Talk();
+    // What the world and its records show on the front end: the world's own
+    // panels over its front end, or the ones handed in by UsePanels. The
+    // world hands them to each stage it makes.
+    WorldPanels& Panels() { return *panels_; }
+    // Shows on `panels` from now on (and on the stage there is); null goes
+    // back to the world's own. Tests hand a recording one.
+    void UsePanels(WorldPanels* panels);
     // Prepares and starts slide show n of the opening (1) or closing table; GameState 5.
     void StartSlideShow(int n, int opening);
     ImeTextInput* Input() const { return input_.get(); }
@@ -485,6 +494,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldActorServices> actorServices_;
     std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
     std::unique_ptr<WorldStatsEvents> statsEvents_;
+    std::unique_ptr<WorldFrontEndPanels> frontEndPanels_;
+    WorldPanels* panels_ = nullptr;  // never null once constructed
     std::unique_ptr<WorldTalk> talk_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;

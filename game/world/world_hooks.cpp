@@ -10,7 +10,6 @@
 #include "game/world/world_engine.h"
 #include "link/link_hooks.h"
 #include "screens/front_end.h"
-#include "screens/front_end_hooks.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
 
@@ -74,24 +73,71 @@ void InstallWorldHooks(GameWorld* world) {
 void RemoveWorldHooks(const GameWorld* world) {
     // Only the hooks of the world that goes: another world's stay.
     if (world == nullptr || !g_hudHooks || !g_hudHooks->Serves(world)) return;
-    if (&GetHudHooks() == g_hudHooks.get()) SetHudHooks(nullptr);
+    if (InstalledHudHooks() == g_hudHooks.get()) SetHudHooks(nullptr);
     g_hudHooks.reset();
 }
 
 // ------------------------------------------------------------ record events
 
 int WorldStatsEvents::CreateItemIcon(int type, int id, int* ix, int* iy) {
-    return GetFrontEndHooks().CreateItemIcon(type, id, ix, iy);
+    return world_.Panels().CreateItemIcon(type, id, ix, iy);
 }
-void WorldStatsEvents::RemoveItemIcon(int icon) { GetFrontEndHooks().RemoveItemIcon(icon); }
-void WorldStatsEvents::ClearEquipmentSlot(int set, int slot) { GetFrontEndHooks().ClearEquipmentSlot(set, slot); }
-void WorldStatsEvents::RefreshPlayerStatus() { GetFrontEndHooks().RefreshPlayerStatus(); }
+void WorldStatsEvents::RemoveItemIcon(int icon) { world_.Panels().RemoveItemIcon(icon); }
+void WorldStatsEvents::ClearEquipmentSlot(int set, int slot) { world_.Panels().ClearEquipmentSlot(set, slot); }
+void WorldStatsEvents::RefreshPlayerStatus() { world_.Panels().RefreshPlayerStatus(); }
 void WorldStatsEvents::UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
                                          float energy) {
-    GetFrontEndHooks().UpdatePartyMember(panel, name, level, health, mana, energy);
+    world_.Panels().UpdatePartyMember(panel, name, level, health, mana, energy);
 }
-void WorldStatsEvents::SelectEquipmentSet(int set) { GetFrontEndHooks().SelectEquipmentSet(set); }
-void WorldStatsEvents::RefreshMissionNotes() { GetFrontEndHooks().RefreshMissionNotes(); }
+void WorldStatsEvents::SelectEquipmentSet(int set) { world_.Panels().SelectEquipmentSet(set); }
+void WorldStatsEvents::RefreshMissionNotes() { world_.Panels().RefreshMissionNotes(); }
+
+// ------------------------------------------------------------ front-end panels
+
+FrontEnd* WorldFrontEndPanels::Shown() const {
+    FrontEnd* front = world_.Front();
+    return front != nullptr && front->active ? front : nullptr;
+}
+
+int WorldFrontEndPanels::CreateItemIcon(int type, int id, int* ix, int* iy) {
+    FrontEnd* front = Shown();
+    return front != nullptr ? front->CreateItemIcon(type, id, ix, iy) : 0;
+}
+void WorldFrontEndPanels::RemoveItemIcon(int icon) {
+    if (FrontEnd* front = Shown()) front->RemoveItemIcon(icon);
+}
+void WorldFrontEndPanels::ClearEquipmentSlot(int set, int slot) {
+    if (FrontEnd* front = Shown()) front->ClearEquipmentSlot(set, slot);
+}
+void WorldFrontEndPanels::RefreshPlayerStatus() {
+    if (FrontEnd* front = Shown()) front->RefreshPlayerStatus();
+}
+void WorldFrontEndPanels::UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                                            float energy) {
+    if (FrontEnd* front = Shown()) front->UpdatePartyMember(panel, name, level, health, mana, energy);
+}
+void WorldFrontEndPanels::SelectEquipmentSet(int set) {
+    if (FrontEnd* front = Shown()) front->SelectEquipmentSet(set);
+}
+void WorldFrontEndPanels::RefreshMissionNotes() {
+    if (FrontEnd* front = Shown()) front->RefreshMissionNotes();
+}
+void WorldFrontEndPanels::ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name,
+                                          int level, float health, float mana, float energy) {
+    if (FrontEnd* front = Shown()) front->ShowPartyMember(panel, portrait, width, height, name, level, health, mana, energy);
+}
+void WorldFrontEndPanels::HidePartyMember(int panel) {
+    if (FrontEnd* front = Shown()) front->HidePartyMember(panel);
+}
+void WorldFrontEndPanels::AddPlayerEntry(const char* text, int value) {
+    if (FrontEnd* front = Shown()) front->AddPlayerEntry(text, value);
+}
+void WorldFrontEndPanels::RemovePlayerEntry(int value) {
+    if (FrontEnd* front = Shown()) front->RemovePlayerEntry(value);
+}
+void WorldFrontEndPanels::ShowPanelMark(int panel, int mark) {
+    if (FrontEnd* front = Shown()) front->ShowPanelMark(panel, mark);
+}
 
 void WorldStatsEvents::SendChangeEquipSet(int set) { GetLinkHooks().SendChangeEquipSet(set); }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "characters/actor_stats_events.h"
+#include "game/world/world_panels.h"
 
+class FrontEnd;
 class GameWorld;
 
 // The world's side of its client-side records: the front end's icons and
@@ -28,6 +30,36 @@ class WorldStatsEvents : public ActorStatsEvents {
     void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) override;
 
   private:
+    GameWorld& world_;
+};
+
+// The world's panels over the front end it creates, while that front end is
+// shown (from its Init to its Release). Without one (a headless world, the
+// menu not yet up, the world closed) nothing is shown, and an item's icon is
+// 0: the record takes the item, no icon stands for it.
+class WorldFrontEndPanels : public WorldPanels {
+  public:
+    explicit WorldFrontEndPanels(GameWorld& world) : world_(world) {}
+
+    int CreateItemIcon(int type, int id, int* ix, int* iy) override;
+    void RemoveItemIcon(int icon) override;
+    void ClearEquipmentSlot(int set, int slot) override;
+    void RefreshPlayerStatus() override;
+    void UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                           float energy) override;
+    void SelectEquipmentSet(int set) override;
+    void RefreshMissionNotes() override;
+    void ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
+                         float health, float mana, float energy) override;
+    void HidePartyMember(int panel) override;
+    void AddPlayerEntry(const char* text, int value) override;
+    void RemovePlayerEntry(int value) override;
+    void ShowPanelMark(int panel, int mark) override;
+
+  private:
+    // The shown front end, or null.
+    FrontEnd* Shown() const;
+
     GameWorld& world_;
 };
 

@@ -14,7 +14,7 @@
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "link/world_link_hooks.h"
-#include "screens/front_end_hooks.h"
+#include "game/world/world_panels.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 
@@ -335,7 +335,7 @@ void GameWorld::StandUp() {
 
 void GameWorld::SetPlayerSeat(int seat) {
     if (localStats) localStats->Set(kSeatWord, seat);
-    GetFrontEndHooks().ShowPanelMark(0, seat + 1);
+    panels_->ShowPanelMark(0, seat + 1);
     if (seat == 0 && talkSession && talkSession->host != nullptr) talkSession->QueueLabel("INIT");
 }
 

@@ -1,5 +1,6 @@
 #include "screens/ingame/character_state_screen.h"
 
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/ingame_window_layout.h"
 
 using namespace ingame;

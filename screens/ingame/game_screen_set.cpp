@@ -10,7 +10,6 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "gamedata/game_database.h"
-#include "screens/front_end.h"
 #include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
@@ -47,7 +46,7 @@ const char* GameText(int n) {
 }
 
 MissionNotes* NotesBook() {
-    return CurrentFrontEnd() != nullptr ? CurrentFrontEnd()->notes : nullptr;
+    return CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Notes() : nullptr;
 }
 
 }  // namespace
@@ -373,7 +372,7 @@ void ShowItemDescription(int icon, UiHandle holder) {
     std::vector<std::string> lines;
     char text[128];
     if (icon >= 1000) {
-        const ItemIconTable* icons = CurrentFrontEnd() != nullptr ? CurrentFrontEnd()->icons.get() : nullptr;
+        const ItemIconTable* icons = CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Icons() : nullptr;
         const int n = icons ? icons->GetIconLineCount(icon) : 0;
         for (int i = 0; i < n; ++i) {
             const char* line = icons->GetIconLine(i, icon);

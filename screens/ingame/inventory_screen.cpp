@@ -8,7 +8,6 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
-#include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
@@ -47,8 +46,8 @@ void Show(UiHandle w, bool on) {
 }
 
 ItemIconTable* Icons() {
-    FrontEnd* f = CurrentFrontEnd();
-    return f != nullptr ? f->icons.get() : nullptr;
+    const ScreenFrontEndData* f = CurrentFrontEndData();
+    return f != nullptr ? f->Icons() : nullptr;
 }
 
 ActorStats* Stats() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/ingame_window_layout.h"
 #include "ui/list_box.h"
 

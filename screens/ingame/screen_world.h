@@ -12,6 +12,8 @@ class Actor;
 class ActorStats;
 class FrontEnd;
 class GameDatabase;
+class ItemIconTable;
+class MissionNotes;
 class PlayerRecord;
 
 // The display, the string table and the settings the screens show and set.
@@ -93,9 +95,24 @@ struct ScreenWorld {
     ScreenPlayView* play = nullptr;
 };
 
+// What the in-game windows read of the front end that shows them: the item
+// icons, the level's notes book and the icon pictures' prefix. The front end
+// implements it, so the windows need no front-end header.
+class ScreenFrontEndData {
+  public:
+    virtual ~ScreenFrontEndData() = default;
+    // The inventory's item icons; null when there is no table.
+    virtual ItemIconTable* Icons() const = 0;
+    // The level's notes book; null outside a level with notes.
+    virtual MissionNotes* Notes() const = 0;
+    // The picture name prefix of the icons for the display size ("", "m" or "l").
+    virtual const char* IconPrefix() const = 0;
+};
+
 namespace screen_world_detail {
 inline ScreenWorld g_views;
 inline FrontEnd* g_front = nullptr;
+inline ScreenFrontEndData* g_frontData = nullptr;
 }  // namespace screen_world_detail
 
 // The world of the front end that exists now (null views without one), and
@@ -107,6 +124,10 @@ inline const ScreenWorld& CurrentScreenWorld() {
 inline FrontEnd* CurrentFrontEnd() {
     return screen_world_detail::g_front;
 }
+// The data of that front end, null without one.
+inline ScreenFrontEndData* CurrentFrontEndData() {
+    return screen_world_detail::g_frontData;
+}
 inline ScreenDisplayView* WorldDisplay() {
     return screen_world_detail::g_views.display;
 }
@@ -116,7 +137,8 @@ inline ScreenPlayerView* WorldPlayer() {
 inline ScreenPlayView* WorldPlay() {
     return screen_world_detail::g_views.play;
 }
-inline void SetCurrentScreenWorld(FrontEnd* front, const ScreenWorld& world) {
+inline void SetCurrentScreenWorld(FrontEnd* front, ScreenFrontEndData* data, const ScreenWorld& world) {
     screen_world_detail::g_front = front;
+    screen_world_detail::g_frontData = data;
     screen_world_detail::g_views = world;
 }

@@ -7,7 +7,6 @@
 #include "characters/player_record.h"
 #include "gamedata/game_database.h"
 #include "screens/ingame/screen_world.h"
-#include "screens/front_end.h"
 #include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
@@ -41,8 +40,8 @@ UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, S
 }
 
 ItemIconTable* Icons() {
-    FrontEnd* front = CurrentFrontEnd();
-    return front != nullptr ? front->icons.get() : nullptr;
+    const ScreenFrontEndData* front = CurrentFrontEndData();
+    return front != nullptr ? front->Icons() : nullptr;
 }
 
 PlayerRecord* Record() {
@@ -165,16 +164,17 @@ void TakeBack(UiHandle panel, int listRow) {
         if (InTrade() && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
     }
 
-    const FrontEnd* front = CurrentFrontEnd();
+    const ScreenFrontEndData* front = CurrentFrontEndData();
+    const char* prefix = front != nullptr ? front->IconPrefix() : "";
     const int cell = GridCellSize(H().displayMode);
     char name[40];
     int wCells = 1, hCells = 1;
     if (row) {
-        std::snprintf(name, sizeof name, "%s%s", front != nullptr ? front->iconPrefix : "", row.Text(kCellImage));
+        std::snprintf(name, sizeof name, "%s%s", prefix, row.Text(kCellImage));
         wCells = row.Num(kCellWidth) > 0 ? row.Num(kCellWidth) : 1;
         hCells = row.Num(kCellHeight) > 0 ? row.Num(kCellHeight) : 1;
     } else {
-        std::snprintf(name, sizeof name, "%sii260002", front != nullptr ? front->iconPrefix : "");
+        std::snprintf(name, sizeof name, "%sii260002", prefix);
     }
     H().heldIcon = icon;
     g_itemDrag.itemFromPlayerSide = 1;

@@ -20,6 +20,9 @@ TEST(ScreenWorldTest, TheFrontEndInstallsItsWorldForItsLifetime) {
     {
         FrontEnd front(world.Views());
         EXPECT_EQ(CurrentFrontEnd(), &front);
+        // The in-game windows read the icons and notes through the front end's data.
+        ASSERT_EQ(CurrentFrontEndData(), &front);
+        EXPECT_EQ(CurrentFrontEndData()->Icons(), front.icons.get());
         EXPECT_EQ(WorldDisplay(), &world);
         EXPECT_EQ(WorldPlayer(), &world);
         EXPECT_EQ(WorldPlay(), &world);
@@ -27,6 +30,7 @@ TEST(ScreenWorldTest, TheFrontEndInstallsItsWorldForItsLifetime) {
     }
     // Nothing reaches a world that has gone with its front end.
     EXPECT_EQ(CurrentFrontEnd(), nullptr);
+    EXPECT_EQ(CurrentFrontEndData(), nullptr);
     EXPECT_EQ(WorldPlay(), nullptr);
     EXPECT_FALSE(HostChapterGame(1));
 }

@@ -28,8 +28,10 @@ bool PumpWindowMessages() {
 }  // namespace
 
 ConnectionIndicator::ConnectionIndicator(int mode) : mode_(mode) {
+    // Without an open world there is no root: the boxes go to the origin.
+    HudHooks* hooks = InstalledHudHooks();
     EngineRootHandle root;
-    root.Set(GetHudHooks().Root());
+    root.Set(hooks != nullptr ? hooks->Root() : 0);
     RenderViewHandle view;
     view.Set(root.GetMainView());
     int w = 0, h = 0;
@@ -61,26 +63,30 @@ const NoticeBox* ConnectionIndicator::Box() const {
 
 void ConnectionIndicator::RenderFrame() {
     if (PumpWindowMessages()) quitSeen_ = true;
-    HudHooks& hooks = GetHudHooks();
     const float steps = timer_.TakeSteps();
-
-    hooks.PollInput();
-    EngineRootHandle root;
-    root.Set(hooks.Root());
-    InputDevicesHandle input;
-    int32_t movement[3] = {};
-    uint8_t buttons[8] = {};
-    input.Set(hooks.InputDevices());
-    if (input.GetMouseState(movement, buttons)) hooks.MoveCursor(movement[0], movement[1]);
+    // Without an open world nothing is polled or drawn: the boxes only age
+    // (the connecting dots), and only a window quit ends a lost-link box.
+    HudHooks* hooks = InstalledHudHooks();
+    if (hooks != nullptr) {
+        hooks->PollInput();
+        InputDevicesHandle input;
+        int32_t movement[3] = {};
+        uint8_t buttons[8] = {};
+        input.Set(hooks->InputDevices());
+        if (input.GetMouseState(movement, buttons)) hooks->MoveCursor(movement[0], movement[1]);
+    }
 
     if (connecting_) connecting_->Update(steps);
     if (linkLost_) linkLost_->Update(steps);
+    if (hooks == nullptr) return;
 
+    EngineRootHandle root;
+    root.Set(hooks->Root());
     RenderViewHandle view;
     view.Set(root.GetMainView());
-    view.Render(hooks.MenuCamera(), 1, 1);
+    view.Render(hooks->MenuCamera(), 1, 1);
     view.DrawLayer(root.GetMainLayer(), 0);
-    view.DrawLayer(hooks.UiLayer(), 0);
+    view.DrawLayer(hooks->UiLayer(), 0);
     root.Present();
 }
 

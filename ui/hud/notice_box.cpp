@@ -23,9 +23,22 @@ const NoticeSizeRow kSizes[2][3] = {
 // Text surface sizes of the two kinds.
 const int kTextSize[2][2] = {{80, 20}, {360, 40}};
 
+// The open world's engine root; 0 without one, on which nothing is measured
+// or drawn.
+uint32_t WorldRoot() {
+    HudHooks* hooks = InstalledHudHooks();
+    return hooks != nullptr ? hooks->Root() : 0;
+}
+
+// String-table entry `id`: empty without an open world's table.
+const char* WorldString(int id) {
+    HudHooks* hooks = InstalledHudHooks();
+    return hooks != nullptr ? hooks->GameString(id) : "";
+}
+
 void MainViewSize(int* w, int* h) {
     EngineRootHandle root;
-    root.Set(GetHudHooks().Root());
+    root.Set(WorldRoot());
     RenderViewHandle view;
     view.Set(root.GetMainView());
     *w = 0;
@@ -99,7 +112,7 @@ NoticeBox::NoticeBox(int kind) {
     fontHeight_ = NoticeFontHeight(size);
 
     EngineRootHandle root;
-    root.Set(GetHudHooks().Root());
+    root.Set(WorldRoot());
     root.SetImageFolder("../Data/");
     layer_ = root.GetMainLayer();
     Layer2DHandle layer;
@@ -155,7 +168,7 @@ void NoticeBox::ClearText() {
 }
 
 void NoticeBox::DrawLine(int n, const char* text) {
-    text_.DrawText(0, 0, n * (fontHeight_ + 2), text, 255, 255, 255, GetHudHooks().GameString(8), fontHeight_,
+    text_.DrawText(0, 0, n * (fontHeight_ + 2), text, 255, 255, 255, WorldString(8), fontHeight_,
                    fontHeight_);
 }
 
@@ -164,7 +177,7 @@ ConnectingNotice::ConnectingNotice() : NoticeBox(0) {
 }
 
 void ConnectingNotice::DrawDots() {
-    std::string line = GetHudHooks().GameString(59);
+    std::string line = WorldString(59);
     line.append(static_cast<size_t>(dots_), '.');
     DrawLine(1, line.c_str());
 }
@@ -179,12 +192,14 @@ void ConnectingNotice::Update(float elapsed) {
 }
 
 LinkLostNotice::LinkLostNotice() : NoticeBox(1) {
-    DrawLine(1, GetHudHooks().GameString(60));
-    DrawLine(2, GetHudHooks().GameString(61));
+    DrawLine(1, WorldString(60));
+    DrawLine(2, WorldString(61));
 }
 
 void LinkLostNotice::Update(float) {
-    const uint8_t* keys = GetHudHooks().KeyboardState();
+    // Without an open world's console no key dismisses the box.
+    HudHooks* hooks = InstalledHudHooks();
+    const uint8_t* keys = hooks != nullptr ? hooks->KeyboardState() : nullptr;
     if (keys != nullptr && (keys[1] & 0x80) != 0) dismissed_ = 1;
 }
 

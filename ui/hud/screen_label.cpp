@@ -48,6 +48,10 @@ void ScreenLabel::SetText(const char* text) {
     // Half a glyph a byte, as the notices estimate their width.
     const int estimate = static_cast<int>((f + 1) * static_cast<int>(text_.size()) * 0.5);
     const int x = estimate < place_.width ? (place_.width - estimate) / 2 : 0;
-    image_.DrawText(0, x, f + (place_.height - f) / 2, text_.c_str(), 255, 255, 255, GetHudHooks().GameString(8), f, f);
+    // The UI font is the string table's entry 8; without an open world the
+    // name is empty, as for an entry the table does not have.
+    HudHooks* hooks = InstalledHudHooks();
+    const char* font = hooks != nullptr ? hooks->GameString(8) : "";
+    image_.DrawText(0, x, f + (place_.height - f) / 2, text_.c_str(), 255, 255, 255, font, f, f);
     image_.SetVisible(1);
 }

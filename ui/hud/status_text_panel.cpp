@@ -82,8 +82,11 @@ StatusTextPanel* StatusTextPanel::Existing() {
 }
 
 StatusTextPanel::StatusTextPanel() {
+    // Without an open world there is no root: the panel has no size and no
+    // layer, and draws nothing.
+    HudHooks* hooks = InstalledHudHooks();
     EngineRootHandle root;
-    root.Set(GetHudHooks().Root());
+    root.Set(hooks != nullptr ? hooks->Root() : 0);
     RenderViewHandle view;
     view.Set(root.GetMainView());
     view.GetRect(nullptr, nullptr, &screenWidth_, &screenHeight_);

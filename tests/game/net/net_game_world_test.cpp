@@ -25,8 +25,8 @@
 #include "game/net/net_game_world.h"
 #include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
-#include "screens/front_end_hooks.h"
 #include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
 
 namespace fs = std::filesystem;
@@ -458,7 +458,7 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
 namespace {
 
 // The party panels and the HUD's player list as the stage drives them.
-struct PanelRecorder : FrontEndHooks {
+struct PanelRecorder : QuietWorldPanels {
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, int>> entries;
     void UpdatePartyMember(int panel, const char* name, int, float health, float, float) override {
@@ -499,11 +499,11 @@ struct PanelRecorder : FrontEndHooks {
 // local player's panel 0, also before it has a panel. Leaving frees both.
 TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
     PanelRecorder panels;
-    struct Install {
-        FrontEndHooks* before = front_end_detail::g_frontEndHooks.load();
-        explicit Install(FrontEndHooks* h) { SetFrontEndHooks(h); }
-        ~Install() { SetFrontEndHooks(before); }
-    } install(&panels);
+    world_->UsePanels(&panels);
+    struct Restore {
+        GameWorld& world;
+        ~Restore() { world.UsePanels(nullptr); }
+    } restore{*world_};
     const float at[3] = {520, 160, 0};
     auto join = [&](uint32_t id, const char* name, int seat, bool setUp) {
         Actor* a = world_->CreateRemotePlayer(id, seat, 11, at, 0.0f, true);

@@ -30,7 +30,6 @@
 #include "game/world/world_stage_services.h"
 #include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
-#include "screens/front_end_hooks.h"
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
@@ -40,6 +39,7 @@
 #include "game/stage/stage_trigger_host.h"
 #include "game/world/world_actor_services.h"
 #include "tests/game/stage/stage_test_support.h"
+#include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
 
 namespace fs = std::filesystem;
@@ -98,7 +98,7 @@ class SampleLevelLoader : public RegionLoader {
     }
 };
 
-class RecordingFrontEnd : public FrontEndHooks {
+class RecordingFrontEnd : public QuietWorldPanels {
   public:
     int notesRefreshed = 0;
     std::vector<std::string> panels;
@@ -125,8 +125,7 @@ class EnterLevel : public StageFixture {
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
-        // After the world opens: its front end installs its own hooks.
-        SetFrontEndHooks(&frontEndHooks_);
+        world_->UsePanels(&shownPanels_);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
         world_->Front()->job = 1;
         world_->Front()->bodyType = 2;
@@ -136,7 +135,6 @@ class EnterLevel : public StageFixture {
         world_->Close();
         world_.reset();
         g_world = nullptr;
-        SetFrontEndHooks(nullptr);
         SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
@@ -176,7 +174,7 @@ class EnterLevel : public StageFixture {
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingWorldLink link_;
-    RecordingFrontEnd frontEndHooks_;
+    RecordingFrontEnd shownPanels_;
     std::unique_ptr<GameWorld> world_;
     SampleLevelLoader* loader_ = nullptr;
     int sceneNodes_ = 0;  // grounds and cameras the loader made
@@ -218,9 +216,9 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(player->netId, -1);
     EXPECT_EQ(player->balloon, 5);
 
-    EXPECT_EQ(frontEndHooks_.notesRefreshed, 1);
-    ASSERT_EQ(frontEndHooks_.panels.size(), 1u);
-    EXPECT_EQ(frontEndHooks_.panels[0].substr(0, 9), "0 Tester ") << "party panel 0 is the local player";
+    EXPECT_EQ(shownPanels_.notesRefreshed, 1);
+    ASSERT_EQ(shownPanels_.panels.size(), 1u);
+    EXPECT_EQ(shownPanels_.panels[0].substr(0, 9), "0 Tester ") << "party panel 0 is the local player";
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
     EXPECT_TRUE(world_->playerRecord);
@@ -244,13 +242,13 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
         r->Set(stats_id::kMaxHealth, 100);
         r->Set(stats_id::kHealth, 150);
     }
-    frontEndHooks_.panels.clear();
+    shownPanels_.panels.clear();
     clock_.AdvanceSeconds(1.0);
     world_->Frame();
     EXPECT_EQ(member->Word(stats_id::kHealth), 100);
     EXPECT_EQ(free->Word(stats_id::kHealth), 150);
     bool shown = false;
-    for (const std::string& line : frontEndHooks_.panels) shown = shown || line.rfind("1 ", 0) == 0;
+    for (const std::string& line : shownPanels_.panels) shown = shown || line.rfind("1 ", 0) == 0;
     EXPECT_TRUE(shown) << "panel 1 refreshed";
 }
 
@@ -540,7 +538,7 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     world_ = std::make_unique<GameWorld>();
     g_world = world_.get();
     world_->Open(0);
-    SetFrontEndHooks(&frontEndHooks_);
+    world_->UsePanels(&shownPanels_);
     InstallLoader();
     slots.ClearSaveSlots();
     ASSERT_EQ(slots.ScanSaveFolder(), 1);

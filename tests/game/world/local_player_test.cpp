@@ -420,7 +420,8 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
 }
 
 TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
-    HudHooks& hooks = GetHudHooks();
+    ASSERT_NE(InstalledHudHooks(), nullptr);
+    HudHooks& hooks = *InstalledHudHooks();
     EXPECT_EQ(hooks.Root(), world_->rootHandle);
     ASSERT_NE(world_->Database(), nullptr);
     ASSERT_NE(world_->Database()->GetString(8), nullptr);
@@ -441,8 +442,7 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     EXPECT_EQ(world_->mouseY, world_->height - 1);
 
     world_->Close();
-    EXPECT_NE(&GetHudHooks(), &hooks);
-    EXPECT_EQ(GetHudHooks().KeyboardState(), nullptr);
+    EXPECT_EQ(InstalledHudHooks(), nullptr) << "no panel reaches the closed world";
 }
 
 TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapons) {

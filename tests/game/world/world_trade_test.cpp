@@ -29,11 +29,11 @@
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
-#include "screens/front_end_hooks.h"
 #include "server/local_game_server.h"
 #include "server/server_player.h"
 #include "tests/characters/stats_fixture.h"
 #include "tests/game/net/recording_net_world.h"
+#include "tests/game/world/quiet_world_panels.h"
 #include "tests/scene/fake_environment.h"
 
 using namespace gamelink;
@@ -155,7 +155,7 @@ class TradeWorld : public RecordingNetWorld {
 };
 
 // The party panels and the HUD's player list one client shows.
-struct PanelRecorder : FrontEndHooks {
+struct PanelRecorder : QuietWorldPanels {
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, int>> entries;
     void UpdatePartyMember(int panel, const char* name, int, float, float, float) override {
@@ -229,7 +229,7 @@ struct Trader {
         world.stage->services = &stageServices;
         world.stage->Init(0, nullptr);
         world.stage->scene = &stageScene->scene;
-        hooks = &panels;
+        world.UsePanels(&panels);
     }
     PlayerRecord& Record() { return *world.record; }
     HeadlessExchange& Services() { return *world.services; }
@@ -244,7 +244,6 @@ struct Trader {
     StageWithWorldEvents stageServices;
     std::unique_ptr<StageScene> stageScene;
     PanelRecorder panels;
-    FrontEndHooks* hooks = nullptr;  // installed while this client runs
     TradeWorld world;
     std::unique_ptr<NetGameClient> client;
     std::unique_ptr<NetClientLinkHooks> link;
@@ -292,13 +291,10 @@ class WorldTradeTest : public ::testing::Test {
     bool PumpBoth(const std::function<bool()>& done, uint32_t limitMs = 60000) {
         const uint32_t start = plat::Milliseconds();
         while (plat::Milliseconds() - start < limitMs) {
-            // Each client's calls reach its own front end.
             for (Trader* t : {a_.get(), b_.get()}) {
-                SetFrontEndHooks(t->hooks);
                 t->client->Update();
                 if (t->world.stage) t->world.ApplyRecordChanges(1.0f);
             }
-            SetFrontEndHooks(nullptr);
             if (done()) return true;
             plat::SleepMs(2);
         }

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "characters/actor_stats_events.h"
 #include "characters/player_record.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
-#include "screens/front_end_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/main_menu.h"
@@ -325,7 +325,7 @@ TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
     notes[0].text = "Bandits took the road to the north.";
     const std::string file = FormatMissionNotesFile(notes);
     ASSERT_EQ(book->Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt"), 1);
-    GetFrontEndHooks().RefreshMissionNotes();
+    world_->Front()->RefreshMissionNotes();
     int32_t count = 0;
     UiSendMessage(h.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     ASSERT_GE(count, 1) << "the note without conditions is listed";
@@ -415,8 +415,8 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     EXPECT_EQ(h.equipmentSetShown, 3);
     EXPECT_EQ(h.equipWindowOpen, 0);
 
-    // The records reach the player's panel through the front end's hooks.
-    GetFrontEndHooks().UpdatePartyMember(0, "Hero", 12, 0.5f, 1.0f, 1.0f);
+    // The records reach the player's panel through the world's record events.
+    world_->StatsEvents().UpdatePartyMember(0, "Hero", 12, 0.5f, 1.0f, 1.0f);
     const Widget* frame = UiManager::Instance().LookupWidget(UiFindChild(h.playerPanel, 10005));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->FindItem(10030)->text, "Lv.12");

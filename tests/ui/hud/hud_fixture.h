@@ -43,6 +43,8 @@ class TestHooks : public HudHooks {
         cursorX += dx;
         cursorY += dy;
     }
+    uint32_t MenuCamera() override { return 0; }
+    uint32_t UiLayer() override { return 0; }
 
     uint32_t root = 0;
     uint32_t devices = 0;

@@ -26,6 +26,13 @@ namespace {
 class RootHooks : public HudHooks {
   public:
     uint32_t Root() override { return root; }
+    const char* GameString(int) override { return ""; }
+    void PollInput() override {}
+    const uint8_t* KeyboardState() override { return nullptr; }
+    uint32_t InputDevices() override { return 0; }
+    void MoveCursor(int, int) override {}
+    uint32_t MenuCamera() override { return 0; }
+    uint32_t UiLayer() override { return 0; }
     uint32_t root = 0;
 };
 

@@ -140,6 +140,28 @@ TEST_F(HudTest, TheLinkLostBoxRunsUntilEscapeOrAQuitRequest) {
     EXPECT_TRUE(quit) << "the quit request is still there for the main loop";
 }
 
+// With no world open the panels have no root, strings or console: they are
+// made and run without drawing, Escape cannot dismiss the lost-link box, and
+// the window's quit still ends it.
+TEST_F(HudTest, PanelsWithoutAnOpenWorldDrawNothingAndAQuitStillEndsTheBox) {
+    SetHudHooks(nullptr);
+    {
+        ConnectionIndicator connecting(kIndicatorConnecting);
+        connecting.RenderFrame();
+        EXPECT_EQ(connecting.GetResult(), 0);
+        MessagePopup popup("no world");
+        ScreenLabel label(0, 800, 600);
+        label.SetText("no world");
+    }
+    plat::PostQuitMessage(5);
+    ShowLinkLostBox();
+    EXPECT_EQ(hooks_.polls, 0) << "nothing installed was polled";
+    plat::Message msg;
+    bool quit = false;
+    while (!quit && plat::PeekMessage(&msg)) quit = msg.message == plat::kMsgQuit && msg.wParam == 5;
+    EXPECT_TRUE(quit);
+}
+
 TEST_F(HudTest, IndicatorPlacesItsBoxPerModeAndSize) {
     struct Case {
         int w, h, mode;

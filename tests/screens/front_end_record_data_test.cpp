@@ -1,4 +1,4 @@
-#include "screens/front_end_data_hooks.h"
+#include "screens/front_end_record_data.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "screens/mission_notes_writer.h"
 #include "tests/screens/screens_fixture.h"
 
-TEST(FrontEndDataHooks, RecordsReachTheIconsAndTheNotes) {
+TEST(FrontEndRecordData, RecordsReachTheIconsAndTheNotes) {
     ItemIconTable icons;
     icons.SetDatabase(screens_fixture::Shared());
     MissionNoteSource gated;
@@ -18,19 +18,17 @@ TEST(FrontEndDataHooks, RecordsReachTheIconsAndTheNotes) {
     MissionNotes notes;
     notes.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt");
     ActorStats stats;
-    FrontEndDataHooks hooks(&icons, &notes, [&] { return &stats; }, [](int32_t) { return 0; });
-    SetFrontEndHooks(&hooks);
+    FrontEndRecordData data(&icons, &notes, [&] { return &stats; }, [](int32_t) { return 0; });
 
     int ix = -1, iy = -1;
-    EXPECT_EQ(GetFrontEndHooks().CreateItemIcon(24, 1, &ix, &iy), 1000);
-    EXPECT_EQ(GetFrontEndHooks().CreateItemIcon(99, 1, &ix, &iy), -1) << "unknown item";
-    GetFrontEndHooks().RemoveItemIcon(1000);
+    EXPECT_EQ(data.CreateItemIcon(24, 1, &ix, &iy), 1000);
+    EXPECT_EQ(data.CreateItemIcon(99, 1, &ix, &iy), -1) << "unknown item";
+    data.RemoveItemIcon(1000);
     EXPECT_EQ(icons.CountUsed(), 0);
 
-    GetFrontEndHooks().RefreshMissionNotes();
+    data.RefreshMissionNotes();
     EXPECT_EQ(notes.ShownCount(), 0);
     stats.SetTableEntry(0, 0, 2, 5);
-    GetFrontEndHooks().RefreshMissionNotes();
+    data.RefreshMissionNotes();
     EXPECT_EQ(notes.ShownCount(), 1);
-    SetFrontEndHooks(nullptr);
 }
