@@ -1,4 +1,5 @@
 #include "ui/ime_text_input.h"
+#include <platform/ime.h>
 
 #include <cstring>
 

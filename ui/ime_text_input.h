@@ -7,6 +7,7 @@
 // character, and the line never holds half of one. Main thread only.
 #pragma once
 
+#include <platform/ime.h>
 #include <cstdint>
 
 class ImeTextInput;

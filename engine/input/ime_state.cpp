@@ -1,4 +1,5 @@
 #include "engine/input/ime_state.h"
+#include <platform/ime.h>
 
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 // Big5 and read back every frame. Main thread only.
 #pragma once
 
+#include <platform/ime.h>
 #include <platform/input.h>
 #include <platform/window.h>
 

@@ -1,4 +1,5 @@
 #include "engine/input/input_devices_handle.h"
+#include <platform/ime.h>
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 // stale result and touches nothing.
 #pragma once
 
+#include <platform/ime.h>
 #include <cstdint>
 
 #include "engine/core/engine_handle.h"

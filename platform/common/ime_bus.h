@@ -4,6 +4,7 @@
 // backend offers it each key first. Main thread only.
 #pragma once
 
+#include <platform/ime.h>
 #include <platform/window.h>
 
 #include <cstdint>

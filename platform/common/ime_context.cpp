@@ -3,7 +3,7 @@
 // text-editing events; the engine reads it back when the composition and
 // notify messages arrive.
 #include <iconv.h>
-#include <platform/input.h>
+#include <platform/ime.h>
 
 #include <algorithm>
 #include <cstring>

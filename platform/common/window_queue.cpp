@@ -1,6 +1,6 @@
 // The message queue shared by every window backend: one FIFO for the
 // process, filled by posts and by the backend's pump, emptied by PeekMessage.
-#include <platform/input.h>
+#include <platform/ime.h>
 #include <platform/sys.h>
 
 #include <signal.h>

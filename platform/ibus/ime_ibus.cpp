@@ -5,7 +5,7 @@
 // what the bus sends back (composition, result, lookup table) is dispatched
 // from the GLib main context while waiting and when Pump runs.
 #include <ibus.h>
-#include <platform/input.h>
+#include <platform/ime.h>
 #include <platform/sys.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 // Built without the input bus's client library: SDL's own input-method
 // support works alone and the input method shows its candidates itself.
 #include "platform/common/ime_bus.h"
+#include <platform/ime.h>
 
 namespace plat::detail {
 

@@ -3,6 +3,7 @@
 // from SDL's event queue by a watch, since the window's pump takes the events.
 #include <SDL2/SDL.h>
 #include <platform/input.h>
+#include <platform/window.h>
 #include <platform/sys.h>
 
 #include <algorithm>

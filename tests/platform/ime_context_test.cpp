@@ -1,5 +1,6 @@
 // The input-method context keeps every text in Big5 and copies it bounded.
 #include <gtest/gtest.h>
+#include <platform/ime.h>
 #include <platform/input.h>
 
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // input system's key events, numbered as the settings file stores keys.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <platform/ime.h>
 #include <platform/input.h>
 #include <platform/window.h>
 

@@ -1,5 +1,6 @@
 // The text input console and the text balloons on a null engine root.
 #include <gtest/gtest.h>
+#include <platform/ime.h>
 #include <platform/input.h>
 #include <platform/sys.h>
 #include <platform/window.h>

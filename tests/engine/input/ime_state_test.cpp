@@ -1,4 +1,5 @@
 // The input-method state reads its texts from the window's context.
+#include <platform/ime.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
