@@ -121,8 +121,8 @@ class EnterLevel : public StageFixture {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         // After the world opens: its front end installs its own hooks.
@@ -137,7 +137,6 @@ class EnterLevel : public StageFixture {
         world_.reset();
         g_world = nullptr;
         SetFrontEndHooks(nullptr);
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
