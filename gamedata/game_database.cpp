@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "engine/files/data_pack.h"
-#include "link/link_hooks.h"
 
 namespace {
 
@@ -697,8 +696,4 @@ NpcRecord FindNpcRecord(const GameDatabase* db, int number) {
         if (text[0] != '\0' && std::strcmp(text + 1, key) == 0) return t.Row(r);
     }
     return NpcRecord();
-}
-
-void QueueItemUse(int type, int id) {
-    GetLinkHooks().PushItemUse(type, id);
 }

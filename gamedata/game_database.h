@@ -248,6 +248,3 @@ HitFrameRecord FindHitFrameRecord(const GameDatabase* db, const char* code);
 std::string FindWeaponSkinCode(const GameDatabase* db, const char* model, int type0, int type1);
 AiRecord FindAiRecord(const GameDatabase* db, int id);
 NpcRecord FindNpcRecord(const GameDatabase* db, int number);
-
-// Hands an item use to the game link's item-use channel.
-void QueueItemUse(int type, int id);

@@ -12,7 +12,6 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "gamedata/game_database.h"
-#include "link/world_link_hooks.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -90,7 +89,7 @@ FrontEnd::FrontEnd(const ScreenWorld& world)
       recordData_(
           icons.get(), nullptr, [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
           // Script globals live on the game server.
-          [](int32_t n) { return static_cast<int32_t>(GetWorldLinkHooks().QueryGlobal(n)); }) {
+          [](int32_t n) { return WorldPlay() != nullptr ? static_cast<int32_t>(WorldPlay()->ScriptGlobal(n)) : 0; }) {
     SetCurrentScreenWorld(this, this, world_);
 }
 

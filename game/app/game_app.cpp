@@ -17,7 +17,6 @@
 #include "link/net_config.h"
 #include "game/net/net_game_world.h"
 #include "game/net/net_glue.h"
-#include "link/world_link_hooks.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
@@ -61,10 +60,12 @@ GameApp::~GameApp() {
 
 int GameApp::OnInit() {
     CreateProgramManagers();
-    // The world's link hooks and the front end's reach the network glue.
-    netglue::InstallNetGlueHooks();
+    // The world's link and the front end's reach the network glue.
+    WorldLink& link = netglue::InstallNetGlueHooks();
+    netGlue_ = true;
     g_worldObject = std::make_unique<NetGameWorld>();
     g_world = g_worldObject.get();
+    g_world->SetLink(&link);
     g_world->moduleInstance = instance;
     g_world->width = width;
     g_world->height = height;
@@ -78,14 +79,14 @@ int GameApp::OnInit() {
         ReleaseAll();
         return -1;
     }
-    GetWorldLinkHooks().SetNetClientDefaults(g_world, root);
+    netglue::ProgramNetGlue().SetNetClientDefaults(g_worldObject.get(), root);
     UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
 }
 
 int GameApp::OnFrame() {
-    GetWorldLinkHooks().UpdateNetwork();
+    if (netGlue_) netglue::ProgramNetGlue().UpdateNetwork();
     if (g_world == nullptr) return -1;
     g_world->Frame();
     if (g_world->state == kStateMenu && g_world->menuFrames > 0 && !menuReported_) {
@@ -118,7 +119,7 @@ double GameApp::IdleSeconds() {
 
 void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
-    GetWorldLinkHooks().ShutdownLocalServer();
+    if (netGlue_) netglue::ProgramNetGlue().ShutdownLocalServer();
     DestroyProgramManagers(&LogDeleted);
     if (g_world != nullptr) {
         g_world->Close();
@@ -127,6 +128,7 @@ void GameApp::ReleaseAll() {
         LogDeleted("GameWorld");
     }
     netglue::RemoveNetGlueHooks();
+    netGlue_ = false;
 }
 
 int GameApp::ShutdownGame() {

@@ -80,6 +80,9 @@ class GameApp : public EngineApp {
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;
+    // The network glue is in place (from OnInit until ReleaseAll): the link
+    // is pumped each frame and its server stopped on release.
+    bool netGlue_ = false;
     GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;

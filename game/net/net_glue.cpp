@@ -14,12 +14,11 @@
 #include "game/world/world_engine.h"
 #include "link/front_end_link_hooks.h"
 #include "link/net_config.h"
-#include "game/net/net_client_link_hooks.h"
+#include "game/net/net_client_world_link.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
 #include "game/net/news_fetch.h"
 #include "link/session_client.h"
-#include "link/world_link_hooks.h"
 #include "middleware/lobby/lobby_client.h"
 #include "server/local_game_server.h"
 #include "ui/hud/connection_indicator.h"
@@ -459,13 +458,9 @@ std::unique_ptr<NetGlue> g_glue;
 
 // The world's link: the glue's own steps, and every sender and query through
 // the glue's current protocol client.
-class GlueWorldLink : public gamelink::NetClientLinkHooks {
+class GlueWorldLink : public gamelink::NetClientWorldLink {
   public:
-    void UpdateNetwork() override { ProgramNetGlue().UpdateNetwork(); }
     void ShutdownLocalServer() override { ProgramNetGlue().ShutdownLocalServer(); }
-    void SetNetClientDefaults(GameWorld* world, uint32_t root) override {
-        ProgramNetGlue().SetNetClientDefaults(dynamic_cast<NetGameWorld*>(world), root);
-    }
     int SaveGameToLobby(const ActorStats& record) override { return ProgramNetGlue().SaveGameToLobby(record); }
     int LoadSaveGameFromSlot(ActorStats* record) override {
         return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
@@ -544,15 +539,12 @@ NetGlue& ProgramNetGlue() {
     return *g_glue;
 }
 
-void InstallNetGlueHooks() {
-    SetWorldLinkHooks(&g_worldLink);
-    SetLinkHooks(&g_worldLink);
+WorldLink& InstallNetGlueHooks() {
     SetFrontEndLinkHooks(&g_frontEndLink);
+    return g_worldLink;
 }
 
 void RemoveNetGlueHooks() {
-    SetWorldLinkHooks(nullptr);
-    SetLinkHooks(nullptr);
     SetFrontEndLinkHooks(nullptr);
     if (g_glue) {
         // The world may be gone already: the glue's last shutdown must not reach it.

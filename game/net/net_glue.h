@@ -29,6 +29,7 @@ class LobbyClient;
 class LobbyClientHooks;
 struct LobbyConfig;
 class NetGameWorld;
+class WorldLink;
 namespace gamelink {
 class NetGameClient;
 }
@@ -175,8 +176,10 @@ class NetGlue {
 
 // The program's glue.
 NetGlue& ProgramNetGlue();
-// Installs the glue behind the world's and the front end's link hooks.
-void InstallNetGlueHooks();
+// Installs the glue behind the front end's link slot and gives the world's
+// link (the program's one; it lives as long as the program), which the
+// application hands to the world it makes.
+WorldLink& InstallNetGlueHooks();
 void RemoveNetGlueHooks();
 
 }  // namespace netglue

@@ -21,7 +21,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/world_engine.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_node.h"
 #include "screens/front_end.h"
@@ -99,7 +99,7 @@ std::string TextAfterFirstWord(const std::string& copy, const Words& w) {
 void SendChat(GameWorld& world, const std::string& text) {
     if (text.empty()) return;
     if (Actor* p = Player(world)) p->ShowChatBalloon(text.c_str());
-    GetWorldLinkHooks().SendChat(text.c_str());
+    if (WorldLink* link = world.Link()) link->SendChat(text.c_str());
 }
 
 // ---------------------------------------------------------------- developer commands
@@ -185,11 +185,13 @@ void CmdRegion(const Line& l) {
         return;
     }
     l.world.ShowLoadingFrame();
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    link.SyncWithServer();
-    if (link.WaitFailed()) {
-        plat::DebugPrintf("Warning: /REGION %d: the server did not answer\n", n);
-        return;
+    // Without a link there is no server to wait for.
+    if (WorldLink* link = l.world.Link()) {
+        link->SyncWithServer();
+        if (link->WaitFailed()) {
+            plat::DebugPrintf("Warning: /REGION %d: the server did not answer\n", n);
+            return;
+        }
     }
     stage->EnterRegion(stage->regions[n].get());
 }
@@ -427,7 +429,7 @@ void CmdDropItem(const Line& l) {
     float at[3];
     if (!ItemWords(l, v) || p == nullptr || SceneNodeHandle(p->node).GetWorldPose(at, nullptr, nullptr) != 1) return;
     at[2] += 100.0f;
-    GetWorldLinkHooks().SendDropItem(v[0], v[1], at, 1);
+    if (WorldLink* link = l.world.Link()) link->SendDropItem(v[0], v[1], at, 1);
 }
 
 bool KnownSound(GameWorld& world, int n) {

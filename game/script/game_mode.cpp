@@ -12,7 +12,6 @@
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
-#include "link/world_link_hooks.h"
 #include "scene/scene_facade.h"
 #include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/team_result_board.h"
@@ -272,7 +271,7 @@ void GameMode::EnterPhase(int p) {
             if (teamGame) {
                 ShowTeamChoice(1);
                 if (ActorStats* local = Slot(0)) local->Set(kTeamWord, kNoTeam);
-                GetWorldLinkHooks().SendModeChoice(kNoTeam);
+                world->SendModeChoice(kNoTeam);
                 waitForChoices = 1;
             }
             break;
@@ -443,7 +442,7 @@ void GameMode::Update(float dt) {
                 if (++countedSeconds_ > 20) {
                     if (teamGame) {
                         const ActorStats* local = Slot(0);
-                        GetWorldLinkHooks().SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
+                        if (world != nullptr) world->SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
                     }
                     countedSeconds_ = 0;
                 }
@@ -674,7 +673,7 @@ void GameMode::PlaceFlags() {
 void GameMode::Choose(int choice) {
     SetRaceVar(choice == 0 ? 9 : 10, RaceVar(choice == 0 ? 9 : 10) + 1);
     if (ActorStats* local = Slot(0)) local->Set(kTeamWord, choice);
-    GetWorldLinkHooks().SendModeChoice(choice);
+    if (world != nullptr) world->SendModeChoice(choice);
     lastChoice = choice;
     ShowTeamChoice(0);
 }

@@ -57,6 +57,9 @@ class GameModeWorld {
     virtual void ChangeAttribute(int id, int op, int value, int scope) = 0;
     // `text` is "type_id".
     virtual void ChangeItem(const char* text, int op, int value, int scope) = 0;
+    // The local player's team (0, 1, or 2 for no choice yet) to the other
+    // players; nothing when the world plays without a link.
+    virtual void SendModeChoice(int choice) = 0;
 
     // ---- markers, blocks and stage objects
     // False when the level has no marker of that name; `node` gets its

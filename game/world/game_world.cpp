@@ -34,7 +34,7 @@
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "screens/front_end.h"
 #include "screens/mission_notes.h"
 #include "screens/frontend/menu_settings_screen.h"
@@ -444,7 +444,7 @@ void GameWorld::StartTimer(int n, float seconds, const char* label, int value, i
     if (n < 0 || n >= kTimerCount || !timers_[n]) return;
     timers_[n]->Start(1.0f, seconds, label);
     if (localOnly == 0) {
-        GetWorldLinkHooks().SendSetTimer(n, seconds, label, value);
+        if (link_ != nullptr) link_->SendSetTimer(n, seconds, label, value);
         timers_[n]->localOnly = 0;
     } else {
         timers_[n]->localOnly = 1;
@@ -462,7 +462,7 @@ void GameWorld::ApplyStartTimer(int n, float seconds, const char* label, int /*v
 void GameWorld::StopTimer(int n) {
     if (n < 0 || n >= kTimerCount || !timers_[n]) return;
     timers_[n]->Stop();
-    if (timers_[n]->localOnly == 0) GetWorldLinkHooks().SendStopTimer(n);
+    if (timers_[n]->localOnly == 0 && link_ != nullptr) link_->SendStopTimer(n);
     if (n == 0) HideTimeBar();
 }
 
@@ -554,7 +554,8 @@ void GameWorld::SaveProgress(int showNotice) {
 
     int stored = 0;
     if (playMode == 2) {
-        stored = GetWorldLinkHooks().SaveGameToLobby(copy);
+        // Without a link there is no lobby to keep the online save.
+        stored = link_ != nullptr ? link_->SaveGameToLobby(copy) : 0;
     } else {
         stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
@@ -572,7 +573,7 @@ void GameWorld::UpdateChapterProgress() {
     ActorStats record;
     int read = 0;
     if (playMode == 2) {
-        read = GetWorldLinkHooks().LoadSaveGameFromSlot(&record);
+        read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
     } else {
         read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
@@ -581,7 +582,7 @@ void GameWorld::UpdateChapterProgress() {
     ApplyChapterProgress(&record, levelNumber);
     int stored = 0;
     if (playMode == 2) {
-        stored = GetWorldLinkHooks().SaveGameToLobby(record);
+        stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
     } else {
         stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
@@ -992,7 +993,7 @@ void GameWorld::EnterLevel(int n) {
         if (stage->camera) stage->camera->SnapBehind();
     }
 
-    if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this);
+    if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
     playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
     levelNumber = n;
     RunAuto(n + 100);
@@ -1040,7 +1041,7 @@ void GameWorld::LeaveLevel() {
     localStats = nullptr;
     ownedStats_.reset();
     TextBalloonManager::Shutdown();
-    GetWorldLinkHooks().ShutdownLocalServer();
+    if (link_ != nullptr) link_->ShutdownLocalServer();
     if (mediaPlayer_) mediaPlayer_->StopMusic();
     state = kStateMenu;
     if (frontEnd_) frontEnd_->DestroyGameScreens();

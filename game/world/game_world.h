@@ -44,6 +44,7 @@ class StageServices;
 class WorldActorServices;
 class WorldStatsEvents;
 class WorldFrontEndPanels;
+class WorldLink;
 class WorldPanels;
 class WorldTalk;
 class TalkWorld;
@@ -291,6 +292,14 @@ class GameWorld : public PackEntrySource {
     // Where the polled input's clicks and keys for the windows go: the UI
     // toolkit's input unless the application hands another (it outlives the world).
     void SetUiInput(UiInputHooks& input) { uiInput_ = &input; }
+    // The game link the world's messages and queries go through (it outlives
+    // the world). Null (the default) plays alone: nothing is sent, a query
+    // answers as if the server had nothing, and a wait for the server ends at
+    // once.
+    void SetLink(WorldLink* link) { link_ = link; }
+    WorldLink* Link() const { return link_; }
+    // Queues an item use for the server's next update; nothing without a link.
+    void QueueItemUse(int type, int id);
 
     // ---- dropped items (world_local_player.cpp)
     // A drop the server announced: placed in the first free of the stage's
@@ -483,6 +492,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldScreenViews> screenViews_;
     std::unique_ptr<WorldGameModeView> gameModeView_;
     UiInputHooks* uiInput_;
+    WorldLink* link_ = nullptr;
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;

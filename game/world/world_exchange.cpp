@@ -7,7 +7,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "screens/ingame/hud.h"
@@ -20,10 +20,6 @@ ItemIconTable* WorldExchangeServices::Icons() {
     return front != nullptr ? front->icons.get() : nullptr;
 }
 
-WorldLinkHooks& WorldExchangeServices::Link() {
-    return link_ != nullptr ? *link_ : GetWorldLinkHooks();
-}
-
 // ---------------------------------------------------------------- world
 
 ActorStats* WorldExchangeServices::LocalStats() { return world_.localStats; }
@@ -31,7 +27,7 @@ ActorStats* WorldExchangeServices::LocalStats() { return world_.localStats; }
 void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
     ActorStats* s = world_.localStats;
     if (s == nullptr) return;
-    if (s->ChangeAttr(id, op, value)) Link().SendSetAttr(0, id, op, value);
+    if (s->ChangeAttr(id, op, value) && link_ != nullptr) link_->SendSetAttr(0, id, op, value);
 }
 
 void WorldExchangeServices::ShowNotice(int stringIndex) { world_.ShowNoticeString(stringIndex); }
@@ -150,19 +146,31 @@ void WorldExchangeServices::HideTradeDialog() { TradeScreen::Hide(); }
 
 // ---------------------------------------------------------------- game link
 
-void WorldExchangeServices::SendTradeRequest(int partner) { Link().SendTradeRequest(partner); }
-void WorldExchangeServices::SendTradeAccept(int partner) { Link().SendTradeAccept(partner); }
-void WorldExchangeServices::SendTradeDecline(int partner) { Link().SendTradeDecline(partner); }
-void WorldExchangeServices::SendTradeClose(int partner) { Link().SendTradeClose(partner); }
-void WorldExchangeServices::SendTradeCancel(int partner) { Link().SendTradeCancel(partner); }
-void WorldExchangeServices::SendTradeReady(int partner) { Link().SendTradeReady(partner); }
+void WorldExchangeServices::SendTradeRequest(int partner) {
+    if (link_ != nullptr) link_->SendTradeRequest(partner);
+}
+void WorldExchangeServices::SendTradeAccept(int partner) {
+    if (link_ != nullptr) link_->SendTradeAccept(partner);
+}
+void WorldExchangeServices::SendTradeDecline(int partner) {
+    if (link_ != nullptr) link_->SendTradeDecline(partner);
+}
+void WorldExchangeServices::SendTradeClose(int partner) {
+    if (link_ != nullptr) link_->SendTradeClose(partner);
+}
+void WorldExchangeServices::SendTradeCancel(int partner) {
+    if (link_ != nullptr) link_->SendTradeCancel(partner);
+}
+void WorldExchangeServices::SendTradeReady(int partner) {
+    if (link_ != nullptr) link_->SendTradeReady(partner);
+}
 int WorldExchangeServices::SendTradeAddItem(int partner, int type, int id, int count) {
-    return Link().SendTradeAddItem(partner, type, id, count);
+    return link_ != nullptr ? link_->SendTradeAddItem(partner, type, id, count) : 0;
 }
 int WorldExchangeServices::SendTradeRemoveItem(int partner, int type, int id, int count) {
-    return Link().SendTradeRemoveItem(partner, type, id, count);
+    return link_ != nullptr ? link_->SendTradeRemoveItem(partner, type, id, count) : 0;
 }
 
 void WorldExchangeServices::SendSetItem(int type, int id, int op, int count) {
-    Link().SendSetItem(0, type, id, op, count);
+    if (link_ != nullptr) link_->SendSetItem(0, type, id, op, count);
 }

@@ -9,12 +9,13 @@
 
 class GameWorld;
 class ItemIconTable;
-class WorldLinkHooks;
+class WorldLink;
 
 class WorldExchangeServices : public ExchangeServices {
   public:
-    // `link` is not owned; null sends through the installed world link hooks.
-    explicit WorldExchangeServices(GameWorld& world, WorldLinkHooks* link = nullptr) : world_(world), link_(link) {}
+    // `link` is not owned. Null trades alone: nothing is sent and the
+    // blocking offers count as refused, as when the server does not answer.
+    WorldExchangeServices(GameWorld& world, WorldLink* link) : world_(world), link_(link) {}
 
     ActorStats* LocalStats() override;
     void ChangeLocalAttribute(int id, int op, int value) override;
@@ -56,8 +57,7 @@ class WorldExchangeServices : public ExchangeServices {
   protected:
     // The front end's item icons; null without a front end.
     virtual ItemIconTable* Icons();
-    WorldLinkHooks& Link();
 
     GameWorld& world_;
-    WorldLinkHooks* link_;
+    WorldLink* link_;
 };

@@ -7,6 +7,7 @@
 #include "game/world/follow_camera.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_link.h"
 #include "game/world/world_script_actions.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -74,10 +75,10 @@ void WorldGameModeView::SetRaceVar(int n, int value) {
     if (n >= 0 && n < GameWorld::kRaceVarCount) world_.raceVars[n] = value;
 }
 int WorldGameModeView::ScriptGlobal(int n) const {
-    return ::GetScriptGlobal(n);
+    return ::GetScriptGlobal(world_.Link(), n);
 }
 void WorldGameModeView::SetScriptGlobal(int n, int value) {
-    ::SetScriptGlobal(n, value);
+    ::SetScriptGlobal(world_.Link(), n, value);
 }
 void WorldGameModeView::EndRace(int value) {
     world_.EndRace(value);
@@ -90,6 +91,9 @@ void WorldGameModeView::ChangeAttribute(int id, int op, int value, int scope) {
 }
 void WorldGameModeView::ChangeItem(const char* text, int op, int value, int scope) {
     world_.ChangeItem(text, op, value, scope);
+}
+void WorldGameModeView::SendModeChoice(int choice) {
+    if (WorldLink* link = world_.Link()) link->SendModeChoice(choice);
 }
 
 // ---------------------------------------------------------------- markers and stage objects

@@ -8,7 +8,7 @@
 #include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
-#include "link/link_hooks.h"
+#include "game/world/world_link.h"
 #include "screens/front_end.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
@@ -139,7 +139,10 @@ void WorldFrontEndPanels::ShowPanelMark(int panel, int mark) {
     if (FrontEnd* front = Shown()) front->ShowPanelMark(panel, mark);
 }
 
-void WorldStatsEvents::SendChangeEquipSet(int set) { GetLinkHooks().SendChangeEquipSet(set); }
+// Without a link no other player sees the switch.
+void WorldStatsEvents::SendChangeEquipSet(int set) {
+    if (WorldLink* link = world_.Link()) link->SendChangeEquipSet(set);
+}
 
 // Another player switched equipment set: its character on our stage shows
 // the set's weapons.

@@ -11,7 +11,7 @@
 #include "game/world/game_world.h"
 #include "characters/save_game.h"
 #include "game/world/slide_show.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "screens/front_end.h"
 
 void GameWorld::RunAuto(int n) {
@@ -30,11 +30,12 @@ void GameWorld::RunAuto(int n) {
 
 void GameWorld::ChangeRegion(const char* name) {
     ShowLoadingFrame();
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    link.SyncWithServer();
+    // Without a link there is no server to wait for.
+    WorldLink* link = link_;
+    if (link != nullptr) link->SyncWithServer();
     // The wait is bounded: without the server's answer the player stays
     // where the server still has it.
-    if (link.WaitFailed()) {
+    if (link != nullptr && link->WaitFailed()) {
         plat::DebugPrintf("Warning: GameWorld::ChangeRegion(): the server did not answer; \"%s\" not entered\n",
                           name != nullptr ? name : "");
         return;

@@ -16,7 +16,7 @@
 #include "game/world/media_player.h"
 #include "characters/save_game.h"
 #include "game/world/world_hooks.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
@@ -89,10 +89,11 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     // cannot be read leaves the fresh record.
     if (playMode == 2) {
         std::vector<uint8_t> bytes;
-        WorldLinkHooks& link = GetWorldLinkHooks();
-        if (!link.FetchSavedRecord(&bytes)) {
+        // Without a link no lobby sent a record: the fresh one stays.
+        WorldLink* link = link_;
+        if (link != nullptr && !link->FetchSavedRecord(&bytes)) {
             ActorStats fetched;
-            if (link.LoadSaveGameFromSlot(&fetched)) {
+            if (link->LoadSaveGameFromSlot(&fetched)) {
                 bytes.resize(kSaveFileSize);
                 EncodeSaveRecord(fetched, bytes.data());
             }
@@ -134,13 +135,13 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
 
 void GameWorld::ChangeLocalAttribute(int id, int op, int value) {
     if (localStats == nullptr) return;
-    if (localStats->ChangeAttr(id, op, value)) GetWorldLinkHooks().SendSetAttr(0, id, op, value);
+    if (localStats->ChangeAttr(id, op, value) && link_ != nullptr) link_->SendSetAttr(0, id, op, value);
 }
 
 void GameWorld::ChangeLocalItem(int type, int id, int op, int count) {
     if (localStats == nullptr) return;
     localStats->ChangeItemCountQuiet(type, id, op, count);
-    GetWorldLinkHooks().SendSetItem(0, type, id, op, count);
+    if (link_ != nullptr) link_->SendSetItem(0, type, id, op, count);
 }
 
 HeldItemSource& GameWorld::HeldItems() {
@@ -187,7 +188,7 @@ void GameWorld::RequestPickUp(DroppedItem* item) {
         ShowNoticeString(kNoRoomNotice);
         return;
     }
-    GetWorldLinkHooks().SendPickUpItem(item->dropId);
+    if (link_ != nullptr) link_->SendPickUpItem(item->dropId);
 }
 
 void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
@@ -228,22 +229,22 @@ void GameWorld::DropSelectedItem() {
         // The drag took the money out of the record already; the server
         // hears the record's value, and the drop carries what was taken.
         if (localStats != nullptr)
-            GetWorldLinkHooks().SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
-        GetWorldLinkHooks().SendDropItem(kMoneyType, kMoneyId, p, money);
+            if (link_ != nullptr) link_->SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
+        if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, money);
         return;
     }
-    GetWorldLinkHooks().SendDropItem(type, id, p, 1);
+    if (link_ != nullptr) link_->SendDropItem(type, id, p, 1);
 }
 
 void GameWorld::DropMoney(int amount) {
     float p[3] = {0, 0, 0};
     PlayerPosition(stage.get(), p);
     p[2] += kDropHeight;
-    GetWorldLinkHooks().SendDropItem(kMoneyType, kMoneyId, p, amount);
+    if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, amount);
 }
 
 void GameWorld::SendItemDrop(int type, int id, const float* position) {
-    GetWorldLinkHooks().SendDropItem(type, id, position, 1);
+    if (link_ != nullptr) link_->SendDropItem(type, id, position, 1);
 }
 
 // ------------------------------------------------------------ leaving

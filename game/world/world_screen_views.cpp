@@ -4,6 +4,7 @@
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/world_link.h"
 #include "ui/ime_text_input.h"
 
 static_assert(ScreenPlayerView::kPartyMembers == Stage::kRemotePlayers);
@@ -80,6 +81,9 @@ void WorldScreenViews::EquipItem(int type, int id, int count, int slot) {
 void WorldScreenViews::DropSelectedItem() {
     world_.DropSelectedItem();
 }
+void WorldScreenViews::QueueItemUse(int type, int id) {
+    world_.QueueItemUse(type, id);
+}
 void WorldScreenViews::SaveProgress(int showNotice) {
     world_.SaveProgress(showNotice);
 }
@@ -110,6 +114,10 @@ void WorldScreenViews::SetRaceVariable(int n, int value) {
 }
 void WorldScreenViews::ReturnToMenu() {
     world_.returnToMenuPending = 1;
+}
+int WorldScreenViews::ScriptGlobal(int n) {
+    WorldLink* link = world_.Link();
+    return link != nullptr ? link->QueryGlobal(n) : 0;
 }
 void WorldScreenViews::ChooseFirstOption() {
     if (world_.gameMode) world_.gameMode->ChooseFirstOption();

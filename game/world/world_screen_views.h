@@ -34,6 +34,7 @@ class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView
     void ChangeLocalAttribute(int id, int op, int value) override;
     void EquipItem(int type, int id, int count, int slot) override;
     void DropSelectedItem() override;
+    void QueueItemUse(int type, int id) override;
     void SaveProgress(int showNotice) override;
 
     // ---- ScreenPlayView
@@ -44,6 +45,7 @@ class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView
     int Limit(int n) const override;
     void SetLimit(int n, int value) override;
     void SetRaceVariable(int n, int value) override;
+    int ScriptGlobal(int n) override;
     void ReturnToMenu() override;
     void ChooseFirstOption() override;
     void ChooseSecondOption() override;

@@ -21,7 +21,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "link/game_messages.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 
@@ -268,7 +268,7 @@ void GameWorld::ActorPlayAct(Actor* actor, int act) {
 
 void GameWorld::ReleaseHeldProp() {
     if (heldProp < 0) return;
-    GetWorldLinkHooks().SendReleaseObject(heldProp);
+    if (link_ != nullptr) link_->SendReleaseObject(heldProp);
     heldProp = -1;
 }
 
@@ -409,7 +409,7 @@ void GameWorld::ChangeAttribute(int id, int op, int value, int scope) {
         Refuse("attribute", std::to_string(id));
         return;
     }
-    GetWorldLinkHooks().SendSetAttr(scope, id, op, value);
+    if (link_ != nullptr) link_->SendSetAttr(scope, id, op, value);
     localStats->ChangeAttr(id, op, value);
 }
 
@@ -422,14 +422,14 @@ void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
         Refuse("item", text);
         return;
     }
-    GetWorldLinkHooks().SendSetItem(scope, type, id, op, value);
+    if (link_ != nullptr) link_->SendSetItem(scope, type, id, op, value);
     localStats->ChangeItemCountQuiet(type, id, op, value);
 }
 
 void GameWorld::ChangeMoney(int op, int value, int scope) {
     if (!stage || localStats == nullptr) return;
     if (op < 0 || op > 2) return;
-    GetWorldLinkHooks().SendSetMoney(scope, op, value);
+    if (link_ != nullptr) link_->SendSetMoney(scope, op, value);
     localStats->ChangeMoney(op, value);
 }
 
@@ -441,7 +441,7 @@ void GameWorld::EquipItem(int type, int id, int count, int slot) {
         return;
     }
     localStats->EquipItem(type, id, count, slot);
-    GetWorldLinkHooks().SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
+    if (link_ != nullptr) link_->SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
 }
 
 void GameWorld::ChangeRaceVar(int op, int n, int value) {
@@ -457,7 +457,7 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
     raceVars[n] = static_cast<int32_t>(v);
     const int points = raceVars[8];
     if (localStats != nullptr) localStats->SetPoints(points);
-    GetWorldLinkHooks().SendSetRaceVar(points);
+    if (link_ != nullptr) link_->SendSetRaceVar(points);
 }
 
 int GameWorld::GetRaceVar(int n) const {
@@ -467,7 +467,7 @@ int GameWorld::GetRaceVar(int n) const {
 
 // ================================================================ plain functions
 
-void RequestTimedItem(const char* text) {
+void RequestTimedItem(WorldLink* link, const char* text) {
     if (text == nullptr) return;
     // delay _ word _ type _ id _ place (the place keeps its underscores)
     std::string parts[4];
@@ -490,20 +490,20 @@ void RequestTimedItem(const char* text) {
     if (place.size() > kPlaceNameMax) place.resize(kPlaceNameMax);
     // Money travels as an amount where other items carry their id: a box of
     // 60 coins must not arrive as a single coin.
-    GetWorldLinkHooks().SendTimeItem(delay, type, id, place.c_str(), type == static_cast<int>(gamelink::kMoneyItemType) ? id : 1);
+    if (link != nullptr) link->SendTimeItem(delay, type, id, place.c_str(), type == static_cast<int>(gamelink::kMoneyItemType) ? id : 1);
 }
 
-int GetScriptGlobal(int n) {
+int GetScriptGlobal(WorldLink* link, int n) {
     if (n < 0 || n >= kGlobalCount) return 0;
-    return GetWorldLinkHooks().QueryGlobal(n);
+    return link != nullptr ? link->QueryGlobal(n) : 0;
 }
 
-void SetScriptGlobal(int n, int value) {
+void SetScriptGlobal(WorldLink* link, int n, int value) {
     if (n < 0 || n >= kGlobalCount) {
         Refuse("global", std::to_string(n));
         return;
     }
-    GetWorldLinkHooks().SendSetGlobal(n, value);
+    if (link != nullptr) link->SendSetGlobal(n, value);
 }
 
 // ================================================================ conditions
@@ -555,9 +555,10 @@ int32_t WorldScriptHandlers::Money(int32_t scope) {
 
 int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
     if (!world_.stage) return 0;
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    const int32_t v = link.QueryMonster(Str(group).c_str());
-    if (v < 0 || link.WaitFailed()) {
+    // Without a link no server knows the group: no answer, as when the link is lost.
+    WorldLink* link = world_.Link();
+    const int32_t v = link != nullptr ? link->QueryMonster(Str(group).c_str()) : -1;
+    if (v < 0 || link->WaitFailed()) {
         plat::DebugPrintf("Warning: script MONSTER_%s: no answer from the server (link lost?)\n", Str(group).c_str());
         return 0;
     }
@@ -585,7 +586,7 @@ int32_t WorldScriptHandlers::BlockWord(std::string_view marker) {
 
 int32_t WorldScriptHandlers::ScriptGlobal(int32_t n) {
     if (!world_.stage) return 0;
-    return GetScriptGlobal(n);
+    return GetScriptGlobal(world_.Link(), n);
 }
 
 int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
@@ -595,9 +596,10 @@ int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
 
 int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {
     if (!world_.stage) return 0;
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    const int32_t v = link.QueryItemGroupByName(Str(group).c_str());
-    if (v < 0 || link.WaitFailed()) {
+    // Without a link no server knows the group: no answer, as when the link is lost.
+    WorldLink* link = world_.Link();
+    const int32_t v = link != nullptr ? link->QueryItemGroupByName(Str(group).c_str()) : -1;
+    if (v < 0 || link->WaitFailed()) {
         plat::DebugPrintf("Warning: script ITEMGROUP_%s: no answer from the server (link lost?)\n",
                           Str(group).c_str());
         return 0;
@@ -628,7 +630,7 @@ void WorldScriptHandlers::ChangeItem(int32_t scope, int32_t type, int32_t id, in
 void WorldScriptHandlers::SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
     if (!world_.stage || world_.localStats == nullptr) return;
     if (a < 0 || a > 2 || b < 0 || b > 5 || c < 0 || c > 4) return;
-    GetWorldLinkHooks().SendSetFlag(scope, a, b, c, value);
+    if (WorldLink* link = world_.Link()) link->SendSetFlag(scope, a, b, c, value);
     world_.localStats->SetTableEntry(a, b, c, value);
 }
 
@@ -638,7 +640,7 @@ void WorldScriptHandlers::ChangeMoney(int32_t scope, int32_t op, int32_t value) 
 
 void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
     if (!world_.stage) return;
-    GetWorldLinkHooks().SendSetMonster(Str(group).c_str(), value);
+    if (WorldLink* link = world_.Link()) link->SendSetMonster(Str(group).c_str(), value);
 }
 
 void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
@@ -662,18 +664,18 @@ void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {
 void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
     if (!world_.stage) return;
     const std::string name = Str(marker);
-    GetWorldLinkHooks().SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link()) link->SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
     world_.SetBlock(name.c_str(), value);
 }
 
 void WorldScriptHandlers::SetScriptGlobal(int32_t n, int32_t value) {
     if (!world_.stage) return;
-    ::SetScriptGlobal(n, value);
+    ::SetScriptGlobal(world_.Link(), n, value);
 }
 
 void WorldScriptHandlers::SetItemGroup(std::string_view group, int32_t value) {
     if (!world_.stage) return;
-    GetWorldLinkHooks().SendSetItemGroupByName(Str(group).c_str(), value);
+    if (WorldLink* link = world_.Link()) link->SendSetItemGroupByName(Str(group).c_str(), value);
 }
 
 void WorldScriptHandlers::SetEnable(std::string_view marker, int32_t value) {
@@ -697,7 +699,7 @@ void WorldScriptHandlers::TeleportAllPlayers(std::string_view marker) {
     const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
     float at[3] = {};
     if (!m || !NodePosition(m.node, at)) return;
-    GetWorldLinkHooks().SendTeleportAll(name.c_str(), at);
+    if (WorldLink* link = world_.Link()) link->SendTeleportAll(name.c_str(), at);
     world_.TeleportAllPlayers(nullptr, name.c_str());
 }
 
@@ -707,7 +709,7 @@ void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
     const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
     float at[3] = {};
     if (!m || !NodePosition(m.node, at) || world_.localStats == nullptr) return;
-    GetWorldLinkHooks().SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
+    if (WorldLink* link = world_.Link()) link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
     world_.TeleportTeamPlayers(nullptr, name.c_str());
 }
 
@@ -726,21 +728,21 @@ void WorldScriptHandlers::PlayerAct(int32_t act) {
 void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
     if (!world_.stage) return;
     const std::string name = Str(npc);
-    GetWorldLinkHooks().SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link()) link->SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
     world_.SetNpcWeaponVisible(name.c_str(), show);
 }
 
 void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
     if (!world_.stage) return;
     const std::string name = Str(npc);
-    GetWorldLinkHooks().SendShowNpc(name.c_str(), show, world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link()) link->SendShowNpc(name.c_str(), show, world_.CurrentRegionNumber());
     world_.SetNpcVisible(name.c_str(), show);
 }
 
 void WorldScriptHandlers::SetNpcPosition(std::string_view text) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    GetWorldLinkHooks().SendSetNpcPosition(t.c_str());
+    if (WorldLink* link = world_.Link()) link->SendSetNpcPosition(t.c_str());
     world_.SetNpcPosition(t.c_str());
 }
 
@@ -804,33 +806,33 @@ void WorldScriptHandlers::StopTimer(int32_t n) {
 void WorldScriptHandlers::SpringTrap(std::string_view text) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    GetWorldLinkHooks().SendTrap(t.c_str(), world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link()) link->SendTrap(t.c_str(), world_.CurrentRegionNumber());
     world_.ApplyTrap(t.c_str());
 }
 
 void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    GetWorldLinkHooks().SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
+    if (WorldLink* link = world_.Link()) link->SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
     world_.ApplyObjectState(t.c_str(), show);
 }
 
 void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    GetWorldLinkHooks().SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
+    if (WorldLink* link = world_.Link()) link->SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
     world_.ApplyObjectPose(t.c_str(), looping);
 }
 
 void WorldScriptHandlers::RunAuto(int32_t n) {
     if (!world_.stage) return;
-    GetWorldLinkHooks().SendSetAuto(n);
+    if (WorldLink* link = world_.Link()) link->SendSetAuto(n);
     world_.RunAuto(n);
 }
 
 void WorldScriptHandlers::RequestTimedItem(std::string_view text) {
     if (!world_.stage) return;
-    ::RequestTimedItem(Str(text).c_str());
+    ::RequestTimedItem(world_.Link(), Str(text).c_str());
 }
 
 void WorldScriptHandlers::SnapCameraBehind() {

@@ -11,6 +11,7 @@
 #include "game/script/script_handlers.h"
 
 class GameWorld;
+class WorldLink;
 
 class WorldScriptHandlers : public ScriptHandlers {
   public:
@@ -83,9 +84,11 @@ class WorldScriptHandlers : public ScriptHandlers {
 
 // "delay_word_type_id_place": asks the server to put the item at the named
 // place (at most 31 characters) after the delay. Nothing happens locally. A
-// text without its numbers is refused with a log line.
-void RequestTimedItem(const char* text);
+// text without its numbers is refused with a log line. Without a link
+// (`link` null) the text is still checked, and nothing is sent.
+void RequestTimedItem(WorldLink* link, const char* text);
 
-// The server's script globals 0..63, through the game link.
-int GetScriptGlobal(int n);
-void SetScriptGlobal(int n, int value);
+// The server's script globals 0..63, through the game link. Without a link
+// no server holds them: each reads 0 and a change goes nowhere.
+int GetScriptGlobal(WorldLink* link, int n);
+void SetScriptGlobal(WorldLink* link, int n, int value);

@@ -13,7 +13,7 @@
 #include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "game/world/world_panels.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
@@ -80,14 +80,15 @@ int GameWorld::QueryStageObject(int objectNumber) {
     const int slot = FindStageObjectSlot(objectNumber);
     if (slot < 0) return 0;
     // The server hands the object over: the player holds it until it lets go.
-    const int held = GetWorldLinkHooks().QueryObject(slot);
+    // Without a link no server hands it over: the player does not hold it.
+    const int held = link_ != nullptr ? link_->QueryObject(slot) : 0;
     heldProp = held ? slot : -1;
     return held;
 }
 
 void GameWorld::ReleaseStageObject(int objectNumber) {
     const int slot = FindStageObjectSlot(objectNumber);
-    if (slot >= 0) GetWorldLinkHooks().SendReleaseObject(slot);
+    if (slot >= 0 && link_ != nullptr) link_->SendReleaseObject(slot);
     if (slot >= 0 && slot == heldProp) heldProp = -1;
 }
 
@@ -113,24 +114,26 @@ int GameWorld::CheckUnlockWord() {
 // ---------------------------------------------------------------- race
 
 void GameWorld::StartRace() {
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    if (raceRunning || link.QueryGlobal(0) != 0) return;
+    // Without a link the race global reads 0: the race may start, alone.
+    WorldLink* link = link_;
+    if (raceRunning || (link != nullptr && link->QueryGlobal(0) != 0)) return;
     raceTime = -3.0f;  // a three-second count-in
-    link.SendStartRace(-3.0f);
+    if (link != nullptr) link->SendStartRace(-3.0f);
     if (gameMode) {
         gameMode->raceStartTime = -3.0f;
         gameMode->EnterPhase(GameMode::kReady);
     }
     raceRunning = 1;
-    link.SendSetGlobal(0, 1);
+    if (link != nullptr) link->SendSetGlobal(0, 1);
     if (gameMode) gameMode->PlaceFlags();
 }
 
 void GameWorld::EndRace(int value) {
-    WorldLinkHooks& link = GetWorldLinkHooks();
-    if (!raceRunning || link.QueryGlobal(0) != 1) return;
-    link.SendEndRace(value);
-    link.SendSetGlobal(0, 0);
+    // Without a link the race global reads 0: no race runs to be ended.
+    WorldLink* link = link_;
+    if (!raceRunning || link == nullptr || link->QueryGlobal(0) != 1) return;
+    if (link != nullptr) link->SendEndRace(value);
+    if (link != nullptr) link->SendSetGlobal(0, 0);
     raceRunning = 0;
     // The server passes the end only to the other players, so the one who
     // ends the race enters the game-set phase here, as a start counts in
@@ -203,9 +206,16 @@ void GameWorld::CancelShop() {
     if (playerRecord) playerRecord->FinishShop();
 }
 
-void GameWorld::SetItemGroup(int group, int value) { GetWorldLinkHooks().SendSetItemGroup(group, value); }
+void GameWorld::SetItemGroup(int group, int value) {
+    if (link_ != nullptr) link_->SendSetItemGroup(group, value);
+}
 
-int GameWorld::QueryItemGroup(int group) { return GetWorldLinkHooks().QueryItemGroup(group); }
+void GameWorld::QueueItemUse(int type, int id) {
+    if (link_ != nullptr) link_->PushItemUse(type, id);
+}
+
+// Without a link no server holds the groups: each reads 0.
+int GameWorld::QueryItemGroup(int group) { return link_ != nullptr ? link_->QueryItemGroup(group) : 0; }
 
 void GameWorld::SetStatusFlag(int index, int on) {
     if (index >= 0 && index < 5) statusFlags[index] = on;
@@ -233,16 +243,16 @@ void GameWorld::OnLocalPlayerDefeated() {
         state = kStateDown;
         return;
     }
-    WorldLinkHooks& link = GetWorldLinkHooks();
+    WorldLink* link = link_;
     float position[3] = {};
     const bool placed = ActorPosition(actor, position);
     if (ActorStats* s = localStats) {
         auto clearItem = [&](int type, int id) {
             s->ChangeItemCountQuiet(type, id, 0, 0);
-            link.SendSetItem(0, type, id, 0, 0);
+            if (link != nullptr) link->SendSetItem(0, type, id, 0, 0);
         };
         if (s->CountItem(23, 2) > 0) {
-            if (placed) link.SendDropItem(23, 2, position, 1);
+            if (placed && link != nullptr) link->SendDropItem(23, 2, position, 1);
             clearItem(23, 2);
         }
         static const struct {
@@ -254,14 +264,14 @@ void GameWorld::OnLocalPlayerDefeated() {
             if (const MarkerRef m = FindMarker(flag.marker)) {
                 float at[3] = {};
                 SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr);
-                link.SendDropItem(flag.type, 2, at, 1);
+                if (link != nullptr) link->SendDropItem(flag.type, 2, at, 1);
             }
             clearItem(flag.type, 2);
         }
         if (gameMode->number == 19) {
-            if (placed && s->GetMoney() > 0) link.SendDropItem(26, 2, position, s->GetMoney());
+            if (placed && s->GetMoney() > 0 && link != nullptr) link->SendDropItem(26, 2, position, s->GetMoney());
             s->ChangeAttr(stats_id::kMoney, 0, 0);
-            link.SendSetAttr(0, stats_id::kMoney, 0, 0);
+            if (link != nullptr) link->SendSetAttr(0, stats_id::kMoney, 0, 0);
         }
         const int maxima[3][2] = {{stats_id::kHealth, stats_id::kMaxHealth},
                                   {stats_id::kMana, stats_id::kMaxMana},
@@ -269,7 +279,7 @@ void GameWorld::OnLocalPlayerDefeated() {
         for (const auto& m : maxima) {
             const int value = s->GetAttr(m[1]);
             s->ChangeAttr(m[0], 0, value);
-            link.SendSetAttr(0, m[0], 0, value);
+            if (link != nullptr) link->SendSetAttr(0, m[0], 0, value);
         }
     }
     if (actor != nullptr) {
@@ -286,7 +296,7 @@ void GameWorld::OnLocalPlayerDefeated() {
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
     Actor* actor = stage ? stage->player.get() : nullptr;
-    WorldLinkHooks& link = GetWorldLinkHooks();
+    WorldLink* link = link_;
     if (actor != nullptr) {
         actor->action = 0;
         ++actor->revivalCount;
@@ -299,9 +309,9 @@ void GameWorld::Revive() {
             if (slot.type <= 0) return;
             const ItemRecord item = GetItemRecord(database_.get(), slot.type, slot.id);
             if (!item || item.Num(kDropOnDefeatColumn) != 1) return;
-            if (placed) link.SendDropItem(slot.type, slot.id, position, 1);
+            if (placed && link != nullptr) link->SendDropItem(slot.type, slot.id, position, 1);
             s->ChangeItemCountQuiet(slot.type, slot.id, 2, 1);
-            link.SendSetItem(0, slot.type, slot.id, 2, 1);
+            if (link != nullptr) link->SendSetItem(0, slot.type, slot.id, 2, 1);
         };
         // Copies first: dropping changes the slots being walked.
         ItemSlot slots[ActorStats::kInventorySlots + ActorStats::kEquipmentSets * ActorStats::kEquipmentSlots];
@@ -313,7 +323,7 @@ void GameWorld::Revive() {
         for (int i = 0; i < n; ++i) dropIfMarked(slots[i]);
     }
     ShowLoadingFrame();
-    link.SyncWithServer();
+    if (link != nullptr) link->SyncWithServer();
     if (stage) stage->EnterRegion();
     if (ActorStats* s = localStats) {
         const int health = static_cast<int>(std::trunc(s->GetAttr(stats_id::kMaxHealth) * 0.8));
@@ -322,7 +332,7 @@ void GameWorld::Revive() {
                                   {stats_id::kEnergy, s->GetAttr(stats_id::kMaxEnergy)}};
         for (const auto& v : values) {
             s->ChangeAttr(v[0], 0, v[1]);
-            link.SendSetAttr(0, v[0], 0, v[1]);
+            if (link != nullptr) link->SendSetAttr(0, v[0], 0, v[1]);
         }
     }
     if (stage && stage->camera) stage->camera->SnapBehind();

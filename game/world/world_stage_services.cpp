@@ -13,7 +13,7 @@
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_script_actions.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 #include "platform/sys.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_file_path.h"
@@ -51,7 +51,7 @@ const char* WorldStageServices::LevelFolder() {
 void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
     if (world_.localStats == nullptr) return;
     world_.localStats->ChangeAttr(id, mode, value);
-    GetWorldLinkHooks().SendSetAttr(0, id, mode, value);
+    if (WorldLink* link = world_.Link()) link->SendSetAttr(0, id, mode, value);
 }
 
 void WorldStageServices::OnAttributeChanged(int id, int change) {
@@ -68,7 +68,7 @@ void WorldStageServices::PlayMusic(int number) {
 }
 
 void WorldStageServices::RequestTimedItem(const char* text) {
-    ::RequestTimedItem(text);
+    ::RequestTimedItem(world_.Link(), text);
 }
 
 int WorldStageServices::StartSound(int soundId) {
@@ -149,7 +149,9 @@ int WorldStageServices::TalkBusy() {
 }
 
 int WorldStageServices::QueryStageObject(int slot) {
-    return GetWorldLinkHooks().QueryObject(slot);
+    // Without a link no server hands the object over.
+    WorldLink* link = world_.Link();
+    return link != nullptr ? link->QueryObject(slot) : 0;
 }
 
 void WorldStageServices::BeginTalkWith(Actor& partner) {

@@ -311,7 +311,7 @@ void GameIconScreens::EquipItem(int type, int id, int direction, int position) {
 void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) {
     Actor* actor = WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
     if (actor == nullptr) {
-        QueueItemUse(type, id);
+        if (WorldPlayer() != nullptr) WorldPlayer()->QueueItemUse(type, id);
         return;
     }
     actor->StartItemEffect(type, id);

@@ -60,6 +60,9 @@ class ScreenPlayerView {
     virtual void EquipItem(int type, int id, int count, int slot) = 0;
     // Drops the item held on the pointer into the level.
     virtual void DropSelectedItem() = 0;
+    // An item used while the player has no actor: queued for the server's
+    // next update; nothing when the world plays without a link.
+    virtual void QueueItemUse(int type, int id) = 0;
     virtual void SaveProgress(int showNotice) = 0;
 };
 
@@ -80,6 +83,8 @@ class ScreenPlayView {
     virtual void SetLimit(int n, int value) = 0;
     // A race variable; an index outside the world's range is ignored.
     virtual void SetRaceVariable(int n, int value) = 0;
+    // The server's script global n; 0 when the world plays without a link.
+    virtual int ScriptGlobal(int n) = 0;
     // Leaves the level for the menu at the end of this frame.
     virtual void ReturnToMenu() = 0;
     // The versus mode's team window; nothing outside a versus level.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 
-class RecordingWorldLink : public WorldLinkHooks {
+class RecordingWorldLink : public WorldLink {
   public:
     std::vector<std::string> sent;
     std::map<int, int> objects;     // slot -> state
@@ -132,6 +132,22 @@ class RecordingWorldLink : public WorldLinkHooks {
     }
     void SendSetAuto(int n) override { Put("setauto %d", n); }
     void SendChat(const char* text) override { Put("chat %s", Text(text)); }
+
+    // Not recorded: no test reads them yet. The lobby answers as a lobby
+    // without the player's save, trades are refused.
+    void ShutdownLocalServer() override {}
+    int SaveGameToLobby(const ActorStats& /*record*/) override { return 0; }
+    int LoadSaveGameFromSlot(ActorStats* /*record*/) override { return 0; }
+    void PushItemUse(int /*type*/, int /*id*/) override {}
+    void SendChangeEquipSet(int /*set*/) override {}
+    void SendTradeRequest(int /*partner*/) override {}
+    void SendTradeAccept(int /*partner*/) override {}
+    void SendTradeDecline(int /*partner*/) override {}
+    void SendTradeReady(int /*partner*/) override {}
+    void SendTradeCancel(int /*partner*/) override {}
+    void SendTradeClose(int /*partner*/) override {}
+    int SendTradeAddItem(int /*partner*/, int /*type*/, int /*id*/, int /*count*/) override { return 0; }
+    int SendTradeRemoveItem(int /*partner*/, int /*type*/, int /*id*/, int /*count*/) override { return 0; }
 
   private:
     static const char* Text(const char* s) { return s != nullptr ? s : ""; }

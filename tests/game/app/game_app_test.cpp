@@ -101,7 +101,8 @@ TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
 
 TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     RecordingWorldLink link;
-    SetWorldLinkHooks(&link);
+    WorldLink* const appLink = world_->Link();
+    world_->SetLink(&link);
     world_->stage = std::make_unique<Stage>();
     world_->stage->player = std::make_unique<Actor>();
     world_->state = kStatePlay;
@@ -126,7 +127,7 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[1], "chat " + std::string(59, 'x'));
     world_->stage.reset();
-    SetWorldLinkHooks(nullptr);
+    world_->SetLink(appLink);
 }
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {

@@ -95,8 +95,8 @@ class NetWorld : public StageFixture {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<NetGameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
@@ -116,7 +116,6 @@ class NetWorld : public StageFixture {
         world_->Close();
         world_.reset();
         g_world = nullptr;
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

@@ -492,6 +492,7 @@ class FakeModeWorld final : public GameModeWorld {
     void ReturnToMenu() override { ++menuReturns; }
     void ChangeAttribute(int, int, int, int) override {}
     void ChangeItem(const char*, int, int, int) override {}
+    void SendModeChoice(int) override {}
     bool FindMarker(const char*, uint32_t*) override { return false; }
     int GetMarkerBlock(const char*) const override { return 0; }
     void SetBlock(const char*, int) override {}

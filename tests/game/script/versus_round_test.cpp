@@ -112,7 +112,7 @@ class VersusRound : public StageFixture {
         loader_ = loader.get();
         world_->regionLoader = std::move(loader);
 
-        InstallNetGlueHooks();
+        world_->SetLink(&InstallNetGlueHooks());
         NetGlue& glue = ProgramNetGlue();
         // Before anything makes the glue's protocol client: it takes the world then.
         glue.SetNetClientDefaults(world_.get(), 0);

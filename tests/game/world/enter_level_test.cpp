@@ -121,8 +121,8 @@ class EnterLevel : public StageFixture {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         world_->UsePanels(&shownPanels_);
@@ -135,7 +135,6 @@ class EnterLevel : public StageFixture {
         world_->Close();
         world_.reset();
         g_world = nullptr;
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

@@ -26,7 +26,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
-#include "link/link_hooks.h"
+#include "tests/support/recording_world_link.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "ui/ime_text_input.h"
@@ -408,7 +408,7 @@ TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     EXPECT_GE(actor.action, 23);
 }
 
-class RecordingItemUse : public LinkHooks {
+class RecordingItemUse : public RecordingWorldLink {
   public:
     std::vector<std::pair<int, int>> used;
     void PushItemUse(int type, int id) override { used.emplace_back(type, id); }
@@ -417,7 +417,7 @@ class RecordingItemUse : public LinkHooks {
 TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     OpenWorld();
     RecordingItemUse link;
-    SetLinkHooks(&link);
+    world_->SetLink(&link);
     ActorStats stats;
     world_->localStats = &stats;
     auto put = [&](int slot, int type, int id, int column, int row) {
@@ -439,7 +439,7 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     plat::NullInput().SetKey(plat::kKeyF11, true);
     GameStep();
     GameStep();  // held, not pressed again
-    SetLinkHooks(nullptr);
+    world_->SetLink(nullptr);
     world_->localStats = nullptr;
     EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {30, 9}, {21, 5}}));
 }

@@ -106,8 +106,8 @@ class LocalPlayer : public StageFixture {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         world_->heldItems = &held_;
@@ -126,7 +126,6 @@ class LocalPlayer : public StageFixture {
         world_->Close();
         world_.reset();
         g_world = nullptr;
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

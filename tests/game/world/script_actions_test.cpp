@@ -172,10 +172,10 @@ TEST_F(ScriptActions, RaceVariablesNeedAGameMode) {
 }
 
 TEST_F(ScriptActions, TimedItemRequestsCutThePlaceAndRefuseMissingNumbers) {
-    RequestTimedItem("0_item_26_500_A_VERY_LONG_PLACE_NAME_THAT_GOES_ON_AND_ON");
-    RequestTimedItem("0_item_x_1_GATE");
-    RequestTimedItem("0_item_3");
-    RequestTimedItem(nullptr);
+    RequestTimedItem(&link, "0_item_26_500_A_VERY_LONG_PLACE_NAME_THAT_GOES_ON_AND_ON");
+    RequestTimedItem(&link, "0_item_x_1_GATE");
+    RequestTimedItem(&link, "0_item_3");
+    RequestTimedItem(&link, nullptr);
     // Money carries its number as the amount.
     EXPECT_EQ(Sent(), "timeitem 0 26 500 A_VERY_LONG_PLACE_NAME_THAT_GOE 500");
 }

@@ -32,8 +32,8 @@ class ScriptWorldFixture : public StageFixture {
         dir_.emplace("vh_script_world");
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link);
         world = std::make_unique<GameWorld>();
+        world->SetLink(&link);
         g_world = world.get();
         world->Open(0);
         world->state = kStatePlay;
@@ -105,7 +105,6 @@ class ScriptWorldFixture : public StageFixture {
         world->Close();
         world.reset();
         g_world = nullptr;
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

@@ -34,13 +34,11 @@ class ServicesTest : public ::testing::Test {
         dir_.emplace("vh_services");
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
     }
     void TearDown() override {
         if (world_) world_->Close();
         world_.reset();
         g_world = nullptr;
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
@@ -51,6 +49,7 @@ class ServicesTest : public ::testing::Test {
             plat::FlushPathCache();
         }
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         world_->stage = std::make_unique<Stage>();

@@ -20,7 +20,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "characters/save_game.h"
-#include "link/world_link_hooks.h"
+#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
 #include "tests/game/world/scratch_game_dir.h"
@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingLink : public WorldLinkHooks {
+// The timers as this file's tests read them; the rest as the shared recorder does.
+class RecordingLink : public RecordingWorldLink {
   public:
-    std::vector<std::string> sent;
     void SendSetTimer(int n, float seconds, const char* label, int value) override {
         sent.push_back("set " + std::to_string(n) + " " + std::to_string(static_cast<int>(seconds)) + " " +
                        (label ? label : "") + " " + std::to_string(value));
@@ -52,14 +52,13 @@ class WorldFixture : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
     }
     void TearDown() override {
         g_world = nullptr;
         world_.reset();
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
     }

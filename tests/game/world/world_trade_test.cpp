@@ -23,7 +23,7 @@
 #include "game/stage/stage_services.h"
 #include "characters/save_game.h"
 #include "game/world/world_exchange.h"
-#include "game/net/net_client_link_hooks.h"
+#include "game/net/net_client_world_link.h"
 #include "game/net/net_game_client.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/scene_facade.h"
@@ -48,7 +48,7 @@ const std::map<int, std::pair<int, int>> kIcons = {{1001, {1, 5}}, {1002, {7, 3}
 // written down instead of shown.
 class HeadlessExchange : public WorldExchangeServices {
   public:
-    HeadlessExchange(GameWorld& w, WorldLinkHooks* link, std::string partnerName)
+    HeadlessExchange(GameWorld& w, WorldLink* link, std::string partnerName)
         : WorldExchangeServices(w, link), partnerName_(std::move(partnerName)) {}
 
     std::vector<int> notices;
@@ -208,7 +208,7 @@ struct Trader {
         client->SetLocalBindAddress(NetAddress::kLoopback);
         client->SetGameOptions(kGame, nullptr, 1);
         client->SetReplyTimeout(10.0);
-        link = std::make_unique<NetClientLinkHooks>(client.get());
+        link = std::make_unique<NetClientWorldLink>(client.get());
         world.services = std::make_unique<HeadlessExchange>(world, link.get(), name);
         world.record = std::make_unique<PlayerRecord>(world.services.get());
     }
@@ -246,7 +246,7 @@ struct Trader {
     PanelRecorder panels;
     TradeWorld world;
     std::unique_ptr<NetGameClient> client;
-    std::unique_ptr<NetClientLinkHooks> link;
+    std::unique_ptr<NetClientWorldLink> link;
 };
 
 class WorldTradeTest : public ::testing::Test {

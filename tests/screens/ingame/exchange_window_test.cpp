@@ -66,8 +66,8 @@ class ExchangeWindowTest : public ::testing::Test {
         fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_.Root() / "Data");
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
@@ -76,7 +76,7 @@ class ExchangeWindowTest : public ::testing::Test {
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
         world_->localStats = &stats_;
         world_->Front()->CreateGameScreens();
-        services_ = std::make_unique<WorldExchangeServices>(*world_);
+        services_ = std::make_unique<WorldExchangeServices>(*world_, &link_);
         world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
     }
     void TearDown() override {
@@ -87,7 +87,6 @@ class ExchangeWindowTest : public ::testing::Test {
         world_->Close();
         g_world = nullptr;
         world_.reset();
-        SetWorldLinkHooks(nullptr);
         plat::SetClockSource(nullptr);
     }
 

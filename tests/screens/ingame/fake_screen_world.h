@@ -40,6 +40,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     void ChangeLocalAttribute(int, int, int) override {}
     void EquipItem(int, int, int, int) override {}
     void DropSelectedItem() override {}
+    void QueueItemUse(int type, int id) override { itemUses.emplace_back(type, id); }
     void SaveProgress(int showNotice) override { saves.push_back(showNotice); }
 
     bool EnterLevel(int n) override {
@@ -54,6 +55,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
         if (n >= 0 && n < kLimitCount) limits[n] = value;
     }
     void SetRaceVariable(int n, int value) override { raceVars.emplace_back(n, value); }
+    int ScriptGlobal(int n) override { return n >= 0 && n < 4 ? globals[n] : 0; }
     void ReturnToMenu() override { ++menuReturns; }
     void ChooseFirstOption() override { choices.push_back(1); }
     void ChooseSecondOption() override { choices.push_back(2); }
@@ -67,6 +69,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     int limits[kLimitCount] = {1, 1, 1, 1, 10, 10, 3};
     int quitRequests = 0, menuReturns = 0;
     std::vector<int> levelsEntered, saves, choices;
-    std::vector<std::pair<int, int>> raceVars;
+    std::vector<std::pair<int, int>> raceVars, itemUses;
+    int globals[4] = {};
     std::vector<std::string> notices;
 };

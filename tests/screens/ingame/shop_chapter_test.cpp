@@ -89,8 +89,8 @@ class ShopChapterTest : public ::testing::Test {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         plat::NullInput().Reset();
-        SetWorldLinkHooks(&link_);
         world_ = std::make_unique<GameWorld>();
+        world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
@@ -106,7 +106,7 @@ class ShopChapterTest : public ::testing::Test {
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
         world_->localStats = &stats_;
         world_->Front()->CreateGameScreens();
-        services_ = std::make_unique<NearbyPartner>(*world_);
+        services_ = std::make_unique<NearbyPartner>(*world_, &link_);
         world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
     }
     void TearDown() override {
@@ -117,7 +117,6 @@ class ShopChapterTest : public ::testing::Test {
         world_->Close();
         g_world = nullptr;
         world_.reset();
-        SetWorldLinkHooks(nullptr);
         plat::NullInput().Reset();
         plat::SetClockSource(nullptr);
     }

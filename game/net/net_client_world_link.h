@@ -1,23 +1,28 @@
-// The protocol client behind the world's and the other subsystems' link
-// hooks: script and item paths reach the server through it. The network glue
-// derives its installed hooks from it and says which client is current; with
-// none, every call does nothing and every query yields its "no answer" value.
-// Main thread only.
+// The protocol client behind the world's link: the world's script, item,
+// trade and timer paths reach the server through it. The network glue
+// derives the program's world link from it and says which client is current;
+// with none (no game joined yet), every call does nothing and every query
+// yields its "no answer" value. Main thread only.
 #pragma once
 
-#include "link/link_hooks.h"
-#include "link/world_link_hooks.h"
+#include "game/world/world_link.h"
 
 namespace gamelink {
 
 class NetGameClient;
 
-class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
+class NetClientWorldLink : public WorldLink {
   public:
-    NetClientLinkHooks() = default;
-    explicit NetClientLinkHooks(NetGameClient* client) : client_(client) {}
+    NetClientWorldLink() = default;
+    explicit NetClientWorldLink(NetGameClient* client) : client_(client) {}
 
-    // WorldLinkHooks
+    // The protocol client alone runs no server and reaches no lobby: the
+    // glue's link overrides these.
+    void ShutdownLocalServer() override {}
+    int SaveGameToLobby(const ActorStats& /*record*/) override { return 0; }
+    int LoadSaveGameFromSlot(ActorStats* /*record*/) override { return 0; }
+    int FetchSavedRecord(std::vector<uint8_t>* /*bytes*/) override { return 0; }
+
     void SendSetTimer(int n, float seconds, const char* label, int value) override;
     void SendStopTimer(int n) override;
     void SendStartRace(float time) override;
@@ -52,6 +57,8 @@ class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
     void SendTrap(const char* name, int region) override;
     void SendSetBlock(const char* name, int blocked, int region) override;
     void SendTeleportAll(const char* marker, const float* position3) override;
+    // The protocol has no team-only teleport: the server is not told.
+    void SendTeleportTeam(const char* /*marker*/, const float* /*position3*/, int /*team*/) override {}
     void SendSetAuto(int n) override;
     void SendChat(const char* text) override;
     void SendTradeRequest(int partner) override;
@@ -62,8 +69,6 @@ class NetClientLinkHooks : public WorldLinkHooks, public LinkHooks {
     void SendTradeClose(int partner) override;
     int SendTradeAddItem(int partner, int type, int id, int count) override;
     int SendTradeRemoveItem(int partner, int type, int id, int count) override;
-
-    // LinkHooks
     void PushItemUse(int type, int id) override;
     void SendChangeEquipSet(int set) override;
 

@@ -1,4 +1,4 @@
-#include "game/net/net_client_link_hooks.h"
+#include "game/net/net_client_world_link.h"
 
 #include <string>
 
@@ -13,147 +13,147 @@ std::string GroupName(int group) { return std::to_string(group); }
 
 }  // namespace
 
-void NetClientLinkHooks::SendSetTimer(int n, float seconds, const char* label, int value) {
+void NetClientWorldLink::SendSetTimer(int n, float seconds, const char* label, int value) {
     if (NetGameClient* c = Client()) c->SendSetTimer(n, static_cast<int>(seconds), label, value);
 }
-void NetClientLinkHooks::SendStopTimer(int n) {
+void NetClientWorldLink::SendStopTimer(int n) {
     if (NetGameClient* c = Client()) c->SendStopTimer(n);
 }
-void NetClientLinkHooks::SendStartRace(float time) {
+void NetClientWorldLink::SendStartRace(float time) {
     if (NetGameClient* c = Client()) c->SendStartRace(time);
 }
-void NetClientLinkHooks::SendEndRace(int value) {
+void NetClientWorldLink::SendEndRace(int value) {
     if (NetGameClient* c = Client()) c->SendEndRace(value);
 }
-void NetClientLinkHooks::SendReleaseObject(int slot) {
+void NetClientWorldLink::SendReleaseObject(int slot) {
     if (NetGameClient* c = Client()) c->SendReleaseObject(slot);
 }
-int NetClientLinkHooks::QueryObject(int slot) {
+int NetClientWorldLink::QueryObject(int slot) {
     NetGameClient* c = Client();
     return c != nullptr && c->QueryObject(slot) ? 1 : 0;
 }
-void NetClientLinkHooks::SendSetItemGroup(int group, int value) {
+void NetClientWorldLink::SendSetItemGroup(int group, int value) {
     if (NetGameClient* c = Client()) c->SendSetItemGroup(GroupName(group).c_str(), value);
 }
-int NetClientLinkHooks::QueryItemGroup(int group) {
+int NetClientWorldLink::QueryItemGroup(int group) {
     NetGameClient* c = Client();
     return c != nullptr ? c->QueryItemGroup(GroupName(group).c_str()) : 0;
 }
-void NetClientLinkHooks::SendSetGlobal(int n, int value) {
+void NetClientWorldLink::SendSetGlobal(int n, int value) {
     if (NetGameClient* c = Client()) c->SendSetGlobal(n, value);
 }
-int NetClientLinkHooks::QueryGlobal(int n) {
+int NetClientWorldLink::QueryGlobal(int n) {
     NetGameClient* c = Client();
     return c != nullptr ? c->QueryGlobal(n) : 0;
 }
-void NetClientLinkHooks::SendDropItem(int type, int id, const float* position3, int amount) {
+void NetClientWorldLink::SendDropItem(int type, int id, const float* position3, int amount) {
     if (NetGameClient* c = Client()) c->SendDropItem(type, id, position3, amount);
 }
-void NetClientLinkHooks::SendPickUpItem(int dropId) {
+void NetClientWorldLink::SendPickUpItem(int dropId) {
     if (NetGameClient* c = Client()) c->SendPickUpItem(dropId);
 }
-void NetClientLinkHooks::SendSetAttr(int scope, int id, int op, int value) {
+void NetClientWorldLink::SendSetAttr(int scope, int id, int op, int value) {
     if (NetGameClient* c = Client()) c->SendSetAttr(scope, id, op, value);
 }
-void NetClientLinkHooks::SendSetItem(int scope, int type, int id, int op, int count) {
+void NetClientWorldLink::SendSetItem(int scope, int type, int id, int op, int count) {
     if (NetGameClient* c = Client()) c->SendSetItem(scope, type, id, op, count);
 }
-void NetClientLinkHooks::SyncWithServer() {
+void NetClientWorldLink::SyncWithServer() {
     NetGameClient* c = Client();
     waitFailed_ = c != nullptr && !c->SyncWithServer();
 }
-void NetClientLinkHooks::SendSetFlag(int scope, int a, int b, int cc, int value) {
+void NetClientWorldLink::SendSetFlag(int scope, int a, int b, int cc, int value) {
     if (NetGameClient* c = Client()) c->SendSetFlag(scope, a, b, cc, value);
 }
-void NetClientLinkHooks::SendSetMoney(int scope, int op, int value) {
+void NetClientWorldLink::SendSetMoney(int scope, int op, int value) {
     if (NetGameClient* c = Client()) c->SendSetMoney(scope, op, value);
 }
-void NetClientLinkHooks::SendSetEquip(int scope, int slot, int type, int id, int count) {
+void NetClientWorldLink::SendSetEquip(int scope, int slot, int type, int id, int count) {
     if (NetGameClient* c = Client()) c->SendSetEquip(scope, slot, type, id, count);
 }
-void NetClientLinkHooks::SendSetRaceVar(int points) {
+void NetClientWorldLink::SendSetRaceVar(int points) {
     if (NetGameClient* c = Client()) c->SendSetRaceVar(points);
 }
-void NetClientLinkHooks::SendModeChoice(int choice) {
+void NetClientWorldLink::SendModeChoice(int choice) {
     if (NetGameClient* c = Client()) c->SendModeChoice(choice);
 }
-void NetClientLinkHooks::SendSetMonster(const char* group, int state) {
+void NetClientWorldLink::SendSetMonster(const char* group, int state) {
     if (NetGameClient* c = Client()) c->SendSetMonster(group, state);
 }
-int NetClientLinkHooks::QueryMonster(const char* group) {
+int NetClientWorldLink::QueryMonster(const char* group) {
     NetGameClient* c = Client();
     return c != nullptr ? c->QueryMonster(group) : -1;
 }
-void NetClientLinkHooks::SendSetItemGroupByName(const char* group, int state) {
+void NetClientWorldLink::SendSetItemGroupByName(const char* group, int state) {
     if (NetGameClient* c = Client()) c->SendSetItemGroup(group, state);
 }
-int NetClientLinkHooks::QueryItemGroupByName(const char* group) {
+int NetClientWorldLink::QueryItemGroupByName(const char* group) {
     NetGameClient* c = Client();
     return c != nullptr ? c->QueryItemGroup(group) : -1;
 }
-void NetClientLinkHooks::SendTimeItem(int delay, int type, int id, const char* place, int amount) {
+void NetClientWorldLink::SendTimeItem(int delay, int type, int id, const char* place, int amount) {
     if (NetGameClient* c = Client()) c->SendTimeItem(delay, type, id, place, amount);
 }
-void NetClientLinkHooks::SendShowNpc(const char* name, int shown, int region) {
+void NetClientWorldLink::SendShowNpc(const char* name, int shown, int region) {
     if (NetGameClient* c = Client()) c->SendShowNpc(name, shown, region);
 }
-void NetClientLinkHooks::SendShowNpcWeapon(const char* name, int shown, int region) {
+void NetClientWorldLink::SendShowNpcWeapon(const char* name, int shown, int region) {
     if (NetGameClient* c = Client()) c->SendShowNpcWeapon(name, shown, region);
 }
-void NetClientLinkHooks::SendSetNpcPosition(const char* npcAndMarker) {
+void NetClientWorldLink::SendSetNpcPosition(const char* npcAndMarker) {
     if (NetGameClient* c = Client()) c->SendSetNpcPosition(npcAndMarker, nullptr);
 }
-void NetClientLinkHooks::SendShowObject(const char* text, int state, int region) {
+void NetClientWorldLink::SendShowObject(const char* text, int state, int region) {
     if (NetGameClient* c = Client()) c->SendShowObject(text, state, region);
 }
-void NetClientLinkHooks::SendObjectPose(const char* text, int pose, int region) {
+void NetClientWorldLink::SendObjectPose(const char* text, int pose, int region) {
     if (NetGameClient* c = Client()) c->SendObjectPose(text, pose, region);
 }
-void NetClientLinkHooks::SendTrap(const char* name, int region) {
+void NetClientWorldLink::SendTrap(const char* name, int region) {
     if (NetGameClient* c = Client()) c->SendTrap(name, region);
 }
-void NetClientLinkHooks::SendSetBlock(const char* name, int blocked, int region) {
+void NetClientWorldLink::SendSetBlock(const char* name, int blocked, int region) {
     if (NetGameClient* c = Client()) c->SendSetBlock(name, blocked, region);
 }
-void NetClientLinkHooks::SendTeleportAll(const char* marker, const float* position3) {
+void NetClientWorldLink::SendTeleportAll(const char* marker, const float* position3) {
     if (NetGameClient* c = Client()) c->SendTeleportAll(marker, position3);
 }
-void NetClientLinkHooks::SendSetAuto(int n) {
+void NetClientWorldLink::SendSetAuto(int n) {
     if (NetGameClient* c = Client()) c->SendSetAuto(n);
 }
-void NetClientLinkHooks::SendChat(const char* text) {
+void NetClientWorldLink::SendChat(const char* text) {
     if (NetGameClient* c = Client()) c->SendChat(text);
 }
-void NetClientLinkHooks::SendTradeRequest(int partner) {
+void NetClientWorldLink::SendTradeRequest(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeRequest(partner);
 }
-void NetClientLinkHooks::SendTradeAccept(int partner) {
+void NetClientWorldLink::SendTradeAccept(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeAccept(partner);
 }
-void NetClientLinkHooks::SendTradeDecline(int partner) {
+void NetClientWorldLink::SendTradeDecline(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeDecline(partner);
 }
-void NetClientLinkHooks::SendTradeReady(int partner) {
+void NetClientWorldLink::SendTradeReady(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeReady(partner);
 }
-void NetClientLinkHooks::SendTradeCancel(int partner) {
+void NetClientWorldLink::SendTradeCancel(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeCancel(partner);
 }
-void NetClientLinkHooks::SendTradeClose(int partner) {
+void NetClientWorldLink::SendTradeClose(int partner) {
     if (NetGameClient* c = Client()) c->SendTradeClose(partner);
 }
-int NetClientLinkHooks::SendTradeAddItem(int partner, int type, int id, int count) {
+int NetClientWorldLink::SendTradeAddItem(int partner, int type, int id, int count) {
     NetGameClient* c = Client();
     return c != nullptr ? c->SendTradeAddItem(partner, type, id, count) : 0;
 }
-int NetClientLinkHooks::SendTradeRemoveItem(int partner, int type, int id, int count) {
+int NetClientWorldLink::SendTradeRemoveItem(int partner, int type, int id, int count) {
     NetGameClient* c = Client();
     return c != nullptr ? c->SendTradeRemoveItem(partner, type, id, count) : 0;
 }
-void NetClientLinkHooks::PushItemUse(int type, int id) {
+void NetClientWorldLink::PushItemUse(int type, int id) {
     if (NetGameClient* c = Client()) c->PushItemUse(type, id);
 }
-void NetClientLinkHooks::SendChangeEquipSet(int set) {
+void NetClientWorldLink::SendChangeEquipSet(int set) {
     if (NetGameClient* c = Client()) c->SendChangeEquipSet(set);
 }
 
