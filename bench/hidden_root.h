@@ -3,13 +3,13 @@
 // driver; one place keeps them alike.
 #pragma once
 
-#include "engine/core/engine_root.h"
-#include "scene/render/scene_renderer.h"
-#include "scene/scene_root.h"
-
 #include <platform/window.h>
 
 #include <cstdlib>
+
+#include "engine/core/engine_root.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_root.h"
 
 namespace bench {
 

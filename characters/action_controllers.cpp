@@ -271,8 +271,10 @@ void StanceControl::Start(int newMode) {
 
 void StanceControl::Update(float dt) {
     if (owner == nullptr) return;
-    if (state == 2 && ranged) owner->AnimateOnce(dt);
-    else owner->AnimateLoop(dt);
+    if (state == 2 && ranged)
+        owner->AnimateOnce(dt);
+    else
+        owner->AnimateLoop(dt);
 }
 
 // ---------------------------------------------------------------- magic attack

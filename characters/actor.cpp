@@ -64,10 +64,16 @@ Vec3 NodeFront(uint32_t n) {
 
 }  // namespace
 
-ActorServices& Services() { return g_services != nullptr ? *g_services : g_defaultServices; }
-void SetActorServices(ActorServices* s) { g_services = s; }
+ActorServices& Services() {
+    return g_services != nullptr ? *g_services : g_defaultServices;
+}
+void SetActorServices(ActorServices* s) {
+    g_services = s;
+}
 
-bool IsValidModelName(const char* name) { return name != nullptr && IsValidModelName(std::string_view(name)); }
+bool IsValidModelName(const char* name) {
+    return name != nullptr && IsValidModelName(std::string_view(name));
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -86,7 +92,9 @@ Actor::~Actor() {
     for (Actor* a : live) a->ForgetActor(this);
 }
 
-CharacterModel* Actor::Model() const { return LookupCharacterModel(model); }
+CharacterModel* Actor::Model() const {
+    return LookupCharacterModel(model);
+}
 
 void Actor::ResetForCreate() {
     targetCount = 0;
@@ -126,7 +134,8 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
     return loaded;
 }
 
-std::unique_ptr<Actor> Actor::Create(uint32_t graph, const char* folder, const char* file, int actorKind, int) {
+std::unique_ptr<Actor> Actor::Create(uint32_t graph, const char* folder, const char* file, int actorKind,
+                                     int) {
     auto a = std::make_unique<Actor>();
     if (folder != nullptr) a->dir = folder;
     a->Create(graph, file, nullptr, actorKind);
@@ -139,7 +148,8 @@ void Actor::SetLocomotionClips() {
     for (int clip : {1, 20, 2, 3, 21}) {
         int first = 0, last = 0, loopStart = 0, loopEnd = 0, ease = 0;
         float speed = 1.0f;
-        if (!m.GetClip(clip, &first, &last, nullptr, &loopStart, &loopEnd, nullptr, nullptr, nullptr, &speed, &ease))
+        if (!m.GetClip(clip, &first, &last, nullptr, &loopStart, &loopEnd, nullptr, nullptr, nullptr, &speed,
+                       &ease))
             continue;
         // Transition one frame in, ten frames of blending.
         m.SetClip(clip, first, last, loopStart, loopEnd, 10, first + 1, speed, ease);
@@ -236,7 +246,9 @@ void Actor::UseCharacter(uint32_t character) {
     SetLocomotionClips();
 }
 
-void Actor::AttachSmoother() { smoother.Bind(this); }
+void Actor::AttachSmoother() {
+    smoother.Bind(this);
+}
 
 void Actor::SetupSector(float range, float angle, float below, float above) {
     collisionParts.count = std::clamp(collisionCount, 0, CollisionNodes::kMaxNodes);
@@ -267,7 +279,9 @@ bool Actor::PlateAnchor(Vec3* out) const {
     return true;
 }
 
-uint32_t Actor::GetWeapon(int i) const { return i >= 0 && i < 2 ? weaponNodes[i] : 0; }
+uint32_t Actor::GetWeapon(int i) const {
+    return i >= 0 && i < 2 ? weaponNodes[i] : 0;
+}
 
 Vec3 Actor::GetWeaponOffset(int i) const {
     const float* v = weaponOffset[i >= 0 && i < 2 ? i : 0];
@@ -296,7 +310,9 @@ int Actor::DefinitionClipFrames(int clip) const {
     return c != nullptr ? c->Length() : 0;
 }
 
-float Actor::BodyRadius() const { return Services().BodyRadius(charDef); }
+float Actor::BodyRadius() const {
+    return Services().BodyRadius(charDef);
+}
 
 // The model name the player's definitions are keyed by: the stats' model
 // file (checked, since a peer's profile supplies it), else the actor's name.
@@ -306,7 +322,8 @@ const char* Actor::ModelName() const {
         fromStats = std::string(stats->Filename());
         if (IsValidModelName(fromStats.c_str())) return fromStats.c_str();
         if (!fromStats.empty())
-            plat::DebugPrintf("Warning: Actor: model name \"%s\" is not a letter and three digits\n", fromStats.c_str());
+            plat::DebugPrintf("Warning: Actor: model name \"%s\" is not a letter and three digits\n",
+                              fromStats.c_str());
     }
     if (IsValidModelName(name.c_str())) return name.c_str();
     if (IsValidModelName(fileName.c_str())) return fileName.c_str();
@@ -322,8 +339,8 @@ void Actor::ApplyCharacterData() {
         if (modelName != nullptr) {
             if (charNumber < 0) charNumber = std::atoi(modelName + 1);
             char code[16];
-            std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2], modelName[3],
-                          std::clamp(weaponNumber, 0, 99));
+            std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2],
+                          modelName[3], std::clamp(weaponNumber, 0, 99));
             const HitFrameRecord row = FindHitFrameRecord(db, code);
             CharDefinition* old = charDef;
             char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
@@ -348,17 +365,26 @@ void Actor::ApplyCharacterData() {
             static constexpr int kCells[4] = {18, 19, 21, 20};
             for (int w = 0; w < 2; ++w) {
                 if (!attackRecords[w]) continue;
-                for (int i = 0; i < 4; ++i) v[i] = std::max(v[i], static_cast<float>(attackRecords[w].Num(kCells[i])));
+                for (int i = 0; i < 4; ++i)
+                    v[i] = std::max(v[i], static_cast<float>(attackRecords[w].Num(kCells[i])));
             }
             SetupSector(v[0], v[1], v[2], v[3]);
             const DbRecord& first = attackRecords[0];
             const int use = first.Num(22);
             if (weaponTypes[0] == 9 || (first && LaunchesProjectiles(first))) {
                 switch (use) {
-                    case 1: value = 256; break;
-                    case 2: value = 272; break;
-                    case 3: value = 257; break;
-                    case 4: value = 273; break;
+                    case 1:
+                        value = 256;
+                        break;
+                    case 2:
+                        value = 272;
+                        break;
+                    case 3:
+                        value = 257;
+                        break;
+                    case 4:
+                        value = 273;
+                        break;
                     default:
                         value = 257;
                         SetupSector(200, 80, 10, 50);
@@ -366,10 +392,18 @@ void Actor::ApplyCharacterData() {
                 }
             } else {
                 switch (use) {
-                    case 1: value = 0; break;
-                    case 2: value = 16; break;
-                    case 3: value = 1; break;
-                    case 4: value = 17; break;
+                    case 1:
+                        value = 0;
+                        break;
+                    case 2:
+                        value = 16;
+                        break;
+                    case 3:
+                        value = 1;
+                        break;
+                    case 4:
+                        value = 17;
+                        break;
                     default:
                         value = 1;
                         SetupSector(25, 50, 10, 50);
@@ -391,7 +425,8 @@ void Actor::ApplyCharacterData() {
                 useTransitionPose = 0;
             }
             if (kind == 0) {
-                if (ComboTimer* combo = s.Combo()) combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
+                if (ComboTimer* combo = s.Combo())
+                    combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
         stance.Bind(this, ranged);
@@ -500,10 +535,12 @@ int32_t Actor::LoadModelSet(const char* file) {
         static const float kHalf = 8.0f, kHeight = 40.0f;
         float v[64];
         for (int i = 0; i < 8; ++i) {
-            const float p[8] = {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHeight : 0.0f, 0, 0, 1, 0, 0};
+            const float p[8] = {
+                i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHeight : 0.0f, 0, 0, 1, 0, 0};
             for (int k = 0; k < 8; ++k) v[i * 8 + k] = p[k];
         }
-        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         MeshFace f[12];
         for (int q = 0; q < 6; ++q) {
             f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
@@ -516,7 +553,9 @@ int32_t Actor::LoadModelSet(const char* file) {
     return result;
 }
 
-void Actor::PoseClip(int clip, float frame) { CharacterModelHandle(model).SetPose(clip, static_cast<int>(frame), 1); }
+void Actor::PoseClip(int clip, float frame) {
+    CharacterModelHandle(model).SetPose(clip, static_cast<int>(frame), 1);
+}
 
 void Actor::PoseTransition(int clipA, int clipB, float frame) {
     CharacterModelHandle(model).SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
@@ -529,9 +568,13 @@ float Actor::AnimateOnce(float dt) {
     return r == -1.0f ? -3.0f : r;
 }
 
-float Actor::AnimateLoop(float dt) { return CharacterModelHandle(model).Animate(dt, 2, 1); }
+float Actor::AnimateLoop(float dt) {
+    return CharacterModelHandle(model).Animate(dt, 2, 1);
+}
 
-int Actor::CurrentClip() const { return CharacterModelHandle(model).GetClip(); }
+int Actor::CurrentClip() const {
+    return CharacterModelHandle(model).GetClip();
+}
 
 void Actor::BlendInto(int clip, int reached) {
     const CharacterModelHandle m(model);
@@ -642,7 +685,9 @@ int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
     return 1;
 }
 
-uint32_t Actor::GetSegment(int32_t index) { return CharacterModelHandle(model).GetSegment(index); }
+uint32_t Actor::GetSegment(int32_t index) {
+    return CharacterModelHandle(model).GetSegment(index);
+}
 
 float Actor::GetElapsedTime() {
     const CharacterModel* m = Model();
@@ -667,11 +712,21 @@ void Actor::SetClipTime(float seconds) {
     }
 }
 
-int32_t Actor::GetWeaponCount() { return std::clamp(weaponCount, 0, 2); }
-uint32_t Actor::GetRootNode() { return CharacterModelHandle(model).GetRootNode(); }
-uint32_t Actor::GetWeapon(int32_t w) { return w >= 0 && w < 2 ? weaponNodes[w] : 0; }
-const float* Actor::GetWeaponOffset(int32_t w) { return weaponOffset[w >= 0 && w < 2 ? w : 0]; }
-const float* Actor::GetWeaponRotation(int32_t w) { return weaponRotation[w >= 0 && w < 2 ? w : 0]; }
+int32_t Actor::GetWeaponCount() {
+    return std::clamp(weaponCount, 0, 2);
+}
+uint32_t Actor::GetRootNode() {
+    return CharacterModelHandle(model).GetRootNode();
+}
+uint32_t Actor::GetWeapon(int32_t w) {
+    return w >= 0 && w < 2 ? weaponNodes[w] : 0;
+}
+const float* Actor::GetWeaponOffset(int32_t w) {
+    return weaponOffset[w >= 0 && w < 2 ? w : 0];
+}
+const float* Actor::GetWeaponRotation(int32_t w) {
+    return weaponRotation[w >= 0 && w < 2 ? w : 0];
+}
 
 // ---------------------------------------------------------------- look
 
@@ -684,8 +739,10 @@ void Actor::SetVisible(int on) {
         if (n == 0) continue;
         SceneNodeHandle(n).SetVisible(on);
         if (n == node) continue;
-        if (on) s.AddShadowCaster(n);
-        else s.RemoveShadowCaster(n);
+        if (on)
+            s.AddShadowCaster(n);
+        else
+            s.RemoveShadowCaster(n);
     }
 }
 
@@ -730,7 +787,9 @@ void Actor::ApplyRecordMovement(const ActorStats& record) {
 
 // ---------------------------------------------------------------- weapons
 
-void Actor::CountWeapons() { weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0); }
+void Actor::CountWeapons() {
+    weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0);
+}
 
 void Actor::LoadSkin(const char* skin) {
     CharacterModelHandle(model).LoadMotion(skin, 0);
@@ -743,9 +802,14 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
     if (!item) return;
     switch (item.Num(7)) {
         case 5:
-        case 7: slot = 0; break;
-        case 8: slot = 1; break;
-        default: break;
+        case 7:
+            slot = 0;
+            break;
+        case 8:
+            slot = 1;
+            break;
+        default:
+            break;
     }
     if (slot < 0 || slot > 1) return;
     SceneGraph* g = LookupSceneGraph(scene);
@@ -867,8 +931,10 @@ void Actor::ApplyPendingEquip() {
     if (!pendingEquip) return;
     weaponTypes[0] = weaponTypes[1] = weaponIds[0] = weaponIds[1] = 0;
     weaponCount = 0;
-    if (pendingEquipMode == 1) Services().MoveWeaponToFirstSlot();
-    else Services().EquipItem(pendingEquipType, pendingEquipId, 1, 0);
+    if (pendingEquipMode == 1)
+        Services().MoveWeaponToFirstSlot();
+    else
+        Services().EquipItem(pendingEquipType, pendingEquipId, 1, 0);
     pendingEquip = 0;
 }
 
@@ -887,7 +953,8 @@ void Actor::BlockAgainst(uint32_t other, int ownShape, int otherShape) {
 }
 
 void Actor::ReleaseBlock(uint32_t other) {
-    for (int i = 0; i < collisionCount && i < 2; ++i) SceneNodeHandle(collisionNodes[i]).RemoveCollisionPair(other);
+    for (int i = 0; i < collisionCount && i < 2; ++i)
+        SceneNodeHandle(collisionNodes[i]).RemoveCollisionPair(other);
 }
 
 // ---------------------------------------------------------------- balloons
@@ -932,8 +999,12 @@ void Actor::StopActionEffect() {
     actionEffect = 0;
 }
 
-void Actor::StartEffect(int id, int loop) { Services().StartEffect(*this, id, loop); }
-void Actor::StopEffect(int id) { Services().StopEffect(*this, id); }
+void Actor::StartEffect(int id, int loop) {
+    Services().StartEffect(*this, id, loop);
+}
+void Actor::StopEffect(int id) {
+    Services().StopEffect(*this, id);
+}
 
 void Actor::PlayItemEffect(int itemType, int itemId, uint8_t first) {
     ActorServices& s = Services();
@@ -970,8 +1041,10 @@ void Actor::BuildTrails() {
         }
         count = 2;
     }
-    if (count == 0) trails->Clear();
-    else trails->Build(*this, styles, count);
+    if (count == 0)
+        trails->Clear();
+    else
+        trails->Build(*this, styles, count);
 }
 
 void Actor::ReleaseTrails() {
@@ -1125,7 +1198,8 @@ int Actor::ApplyDueHits(float dt) {
     return 1;
 }
 
-void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth, int damage, int /*effectParam*/) {
+void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth, int damage,
+                    int /*effectParam*/) {
     ActorServices& s = Services();
     stanceMode = 0;
     transitionReached = transitionPassed = 0;
@@ -1162,8 +1236,8 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
                 if (CharacterModel* m = Model()) {
                     if (MotionData* d = LookupMotionData(m->MotionDataHandle())) {
                         if (const MotionClip* c = d->Clip(rows[1].clip)) {
-                            d->SetClip(rows[1].clip, c->first, c->last, c->loopStart, c->loopEnd, blend, c->transition,
-                                       c->speed, c->ease);
+                            d->SetClip(rows[1].clip, c->first, c->last, c->loopStart, c->loopEnd, blend,
+                                       c->transition, c->speed, c->ease);
                         }
                     }
                 }

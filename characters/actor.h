@@ -142,7 +142,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
     // The stage's form: a new actor in `graph` from `dir` + `file`; null when
     // the scene cannot hold its node.
-    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind, int flags);
+    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind,
+                                         int flags);
     void CloneModel(Actor* prototype);
     // Takes `character` (a character model of this actor's scene) as the
     // actor's model: linked under the carrier node, clip 1 posed.
@@ -233,8 +234,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t netId = -1;
     uint32_t sceneValue = 0;
     uint32_t scene = 0;
-    uint32_t model = 0;      // the character model
-    uint32_t node = 0;       // the carrier node that moves the character
+    uint32_t model = 0;  // the character model
+    uint32_t node = 0;   // the carrier node that moves the character
     uint32_t footBone = 0;
     Region* region = nullptr;
     int32_t visible = 1;
@@ -262,7 +263,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint32_t heldNode = 0;
     ActorStats* stats = nullptr;
     int32_t balloon = -1;
-    int32_t balloonRow = 0;  // a remote player's: its seat
+    int32_t balloonRow = 0;   // a remote player's: its seat
     TemplateRef templateRef;  // the prototype a server character copied its model from
     std::string fileName;
     std::string dir;  // the folder the stage names the file in
@@ -322,7 +323,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint8_t revivalCount = 0;
     int32_t revivalValue = 0;
     int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them
-    std::string lastSkin;     // the skin file the weapons last switched to
+    std::string lastSkin;  // the skin file the weapons last switched to
     float balloonTime = 0.0f;
     int32_t defeatReported = 0;
 

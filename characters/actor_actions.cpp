@@ -16,7 +16,9 @@ namespace {
 
 constexpr float kGravity = 0.49f;
 
-bool In(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool In(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
 
 Vec3 PositionOf(uint32_t n) {
     Vec3 p{0, 0, 0};
@@ -362,8 +364,10 @@ void Actor::StartAttackClip(int i, float startFrame) {
         return;
     }
     const int attackClip = 22 + i;
-    if (i < 2 && useTransitionPose) PoseTransition(attackClip, attackClip + 1, startFrame);
-    else PoseClip(attackClip, startFrame);
+    if (i < 2 && useTransitionPose)
+        PoseTransition(attackClip, attackClip + 1, startFrame);
+    else
+        PoseClip(attackClip, startFrame);
     DetachRoot();
     PlayActionEffect(attackClip, startFrame, 1);
     if (attackFlags[i] & 0x100) {
@@ -523,8 +527,10 @@ void Actor::StepHitReaction(float dt) {
         return;
     }
     actionClock += dt;
-    if (kind != 3) SetAction(0, 0);
-    else if (actionClock > 5.0f) SetAction(21, 0);
+    if (kind != 3)
+        SetAction(0, 0);
+    else if (actionClock > 5.0f)
+        SetAction(21, 0);
 }
 
 bool Actor::StepAction(float dt) {
@@ -564,7 +570,8 @@ bool Actor::StepAction(float dt) {
             AnimateLoop(dt);
             if (kind != 0) break;
             SceneNodeHandle(node).MoveUp(dt * walkSpeed, 0);
-            if (ladderTopNode != 0 && PositionOf(node).z >= PositionOf(ladderTopNode).z - 30.0f) SetAction(10, 0);
+            if (ladderTopNode != 0 && PositionOf(node).z >= PositionOf(ladderTopNode).z - 30.0f)
+                SetAction(10, 0);
             break;
         case 8:
             AnimateLoop(dt);
@@ -713,16 +720,20 @@ bool Actor::StepAction(float dt) {
             break;
         case 44: {
             const int r = blownAway.Update(dt);
-            if (r == 1) SetAction(health > 0 ? 45 : 37, 0);
-            else if (r == 2) SetAction(health > 0 ? 46 : 37, 0);
+            if (r == 1)
+                SetAction(health > 0 ? 45 : 37, 0);
+            else if (r == 2)
+                SetAction(health > 0 ? 46 : 37, 0);
             break;
         }
         case 48:
             stance.Update(dt);
             break;
         case 49:
-            if (coast.Update(dt)) SetAction(0, 0);
-            else AnimateLoop(dt);
+            if (coast.Update(dt))
+                SetAction(0, 0);
+            else
+                AnimateLoop(dt);
             break;
         case 51:
             AnimateOnce(dt);
@@ -771,8 +782,10 @@ void Actor::SetNetAction(int a, float vertical, float height, float startFrame) 
 
 void Actor::PushNetPosition(int a, const float* position3, const float* front3, float stamp) {
     const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother.heading;
-    if (a == 0 || a == 5 || a == 13 || a == 21) smoother.PushStop(position3, h);
-    else smoother.PushSample(position3, h, static_cast<uint32_t>(stamp), a != 11 && a != 12);
+    if (a == 0 || a == 5 || a == 13 || a == 21)
+        smoother.PushStop(position3, h);
+    else
+        smoother.PushSample(position3, h, static_cast<uint32_t>(stamp), a != 11 && a != 12);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {

@@ -2,16 +2,20 @@
 
 #include <platform/sys.h>
 
-#include "engine/files/file_lookup.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/files/file_lookup.h"
+
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool LeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool LeadByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE;
+}
 
 // Words of one line: tabs count as blanks, blanks at both ends go.
 std::vector<std::string_view> Words(std::string_view line) {
@@ -42,15 +46,16 @@ bool Is(std::string_view word, const char* keyword) {
 
 }  // namespace
 
-void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where, ActorModelFile* out) {
+void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where,
+                        ActorModelFile* out) {
     *out = ActorModelFile();
     if (text == nullptr) return;
     const std::string_view all(text, size);
     size_t pos = 0;
     int lineNumber = 0;
     auto tooShort = [&](const char* record) {
-        plat::DebugPrintf("%s: line %d: \"%s\" record has too few words, skipped\n", where ? where : "character file",
-                          lineNumber, record);
+        plat::DebugPrintf("%s: line %d: \"%s\" record has too few words, skipped\n",
+                          where ? where : "character file", lineNumber, record);
     };
     while (pos < all.size()) {
         size_t end = all.find('\n', pos);
@@ -141,8 +146,9 @@ std::string WriteActorModelFile(const std::string& motionFile, const ActorModelF
     if (!f.character.empty()) s += "NPC2 " + f.character + "\r\n";
     if (!f.headMesh.empty()) s += "HEADSKIN " + f.headMesh + "\r\n";
     if (f.hasTop) {
-        std::snprintf(line, sizeof line, "TOP %s %g %g %g\r\n", f.topBone.c_str(), static_cast<double>(f.topA),
-                      static_cast<double>(f.topB), static_cast<double>(f.topHeight));
+        std::snprintf(line, sizeof line, "TOP %s %g %g %g\r\n", f.topBone.c_str(),
+                      static_cast<double>(f.topA), static_cast<double>(f.topB),
+                      static_cast<double>(f.topHeight));
         s += line;
     }
     for (int i = 0; i < 2; ++i) {
@@ -239,4 +245,3 @@ bool IsValidModelName(std::string_view name) {
     }
     return true;
 }
-

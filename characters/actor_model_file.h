@@ -58,7 +58,8 @@ struct ActorModelFile {
 // the "NPC" and "NPC2" records are passed over (a prop sharing another's
 // model). Unknown records are the other readers' and are skipped; records
 // with too few words are skipped with a log line naming `where` and the line.
-void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where, ActorModelFile* out);
+void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, const char* where,
+                        ActorModelFile* out);
 
 // The text of a character file (sample content and tests): the first line
 // naming the motion file, the model records, then "Endoffile". Collision
@@ -90,4 +91,3 @@ std::string WeaponCode(std::string_view modelName, int weaponNumber);
 // digits, optionally followed by ".cha". Anything else is refused, since the
 // name is cut into folder-free file names.
 bool IsValidModelName(std::string_view name);
-

@@ -8,8 +8,8 @@
 #include "engine/core/engine_handle.h"
 #include "engine/files/pack_entry_source.h"
 #include "scene/character_model.h"
-#include "scene/scene_graph.h"
 #include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 
 namespace {
@@ -49,7 +49,8 @@ uint32_t CollisionNode(const SceneGraphHandle& graph, CharacterModel* ch, const 
         const float p[8] = {i & 1 ? hx : -hx, i & 2 ? hy : -hy, i & 4 ? hz : -hz, 0, 0, 1, 0, 0};
         for (int k = 0; k < 8; ++k) v[i * 8 + k] = p[k];
     }
-    static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     MeshFace f[12];
     for (int q = 0; q < 6; ++q) {
         f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
@@ -71,8 +72,8 @@ bool TurnsSecondWeapon(const char* fileName) {
            fileName[2] == '1';
 }
 
-void ApplyAttachments(const SceneGraphHandle& graph, CharacterModel* ch, const ActorModelFile& f, const char* fileName,
-                      ActorModelParts* parts) {
+void ApplyAttachments(const SceneGraphHandle& graph, CharacterModel* ch, const ActorModelFile& f,
+                      const char* fileName, ActorModelParts* parts) {
     if (!f.headMesh.empty()) {
         parts->headMesh = MeshNode(graph, f.headMesh);
         if (ch != nullptr && parts->headMesh != 0) ch->AttachNode(parts->headMesh);
@@ -108,7 +109,8 @@ void ApplyAttachments(const SceneGraphHandle& graph, CharacterModel* ch, const A
     if (f.weaponCount > parts->weaponCount) parts->weaponCount = f.weaponCount;
 }
 
-void FinishModelSet(const SceneGraphHandle& graph, CharacterModel* ch, bool topGiven, ActorModelParts* parts) {
+void FinishModelSet(const SceneGraphHandle& graph, CharacterModel* ch, bool topGiven,
+                    ActorModelParts* parts) {
     if (ch == nullptr) return;
     if (!topGiven) parts->topBone = ch->FindSegment("b_Head");
     parts->weaponBones[0] = ch->FindSegment("d_wpn_00_P");

@@ -42,8 +42,9 @@ class ActorServices {
                                               const HitFrameRecord* /*row*/) {
         return nullptr;
     }
-    virtual CharDefinition* AcquireNpcDefinition(int /*number*/, const char* /*name*/, const KongFuRecord* /*k1*/,
-                                                 const KongFuRecord* /*k2*/, const KongFuRecord* /*k3*/) {
+    virtual CharDefinition* AcquireNpcDefinition(int /*number*/, const char* /*name*/,
+                                                 const KongFuRecord* /*k1*/, const KongFuRecord* /*k2*/,
+                                                 const KongFuRecord* /*k3*/) {
         return nullptr;
     }
     virtual void ReleaseDefinition(CharDefinition* /*def*/) {}
@@ -73,9 +74,12 @@ class ActorServices {
     virtual void PlayEffectFile(Actor& /*a*/, const char* /*name*/) {}
     // A timed hit effect bound to the character, `delay` frames from now.
     virtual void AddHitEffect(Actor& /*a*/, int /*clip*/, float /*delay*/) {}
-    virtual int LaunchMagicProjectile(Actor& /*caster*/, int /*code*/, Actor* /*target*/, float /*delay*/) { return 0; }
+    virtual int LaunchMagicProjectile(Actor& /*caster*/, int /*code*/, Actor* /*target*/, float /*delay*/) {
+        return 0;
+    }
     virtual void SpawnProjectile(Actor& /*owner*/, const char* /*model*/, const char* /*effect*/,
-                                 const float* /*start3*/, const float* /*aim3*/, Actor* /*target*/, float /*delay*/) {}
+                                 const float* /*start3*/, const float* /*aim3*/, Actor* /*target*/,
+                                 float /*delay*/) {}
     // Part effects of action 20 on the caster and its targets.
     virtual void LaunchPartEffects(Actor& /*caster*/, int /*partKind*/) {}
     // Fills the character's target list from the stage's target finder.

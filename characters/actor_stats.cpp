@@ -236,7 +236,7 @@ void ActorStats::UpdateHud() {
     std::string_view n = Name();
     std::memcpy(name, n.data(), n.size());
     events.UpdatePartyMember(panel, name, Word(kLevel), fraction(kHealth, kMaxHealth),
-                         fraction(kMana, kMaxMana), fraction(kEnergy, kMaxEnergy));
+                             fraction(kMana, kMaxMana), fraction(kEnergy, kMaxEnergy));
 }
 
 void ActorStats::SetIdentity(const char* name, const char* filename, int head, int body) {

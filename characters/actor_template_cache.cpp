@@ -2,9 +2,13 @@
 
 #include "characters/actor.h"
 
-ActorTemplateCache::ActorTemplateCache() { entries_.reserve(10); }
+ActorTemplateCache::ActorTemplateCache() {
+    entries_.reserve(10);
+}
 
-ActorTemplateCache::~ActorTemplateCache() { Clear(); }
+ActorTemplateCache::~ActorTemplateCache() {
+    Clear();
+}
 
 void ActorTemplateCache::Destroy(Entry& e) {
     if (e.actor) e.actor->Release();

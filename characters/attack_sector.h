@@ -41,7 +41,9 @@ class CollisionNodes : public SectorOwner {
     int32_t count = 0;
     int32_t targetFlags[kMaxNodes] = {0, 0};
 
-    int CollisionNodeCount() const override { return count < 0 ? 0 : (count > kMaxNodes ? kMaxNodes : count); }
+    int CollisionNodeCount() const override {
+        return count < 0 ? 0 : (count > kMaxNodes ? kMaxNodes : count);
+    }
     bool CollisionBounds(int i, float box6[6]) const override;
     bool CollisionPose(int i, Vec3* position, Vec3* front, Vec3* up) const override;
     bool PartIsTarget(int i) const override { return i >= 0 && i < kMaxNodes && targetFlags[i] != 0; }

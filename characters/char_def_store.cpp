@@ -22,10 +22,12 @@ constexpr size_t kClipRecordSize = 22;
 constexpr int kNoMotionCharacter = 900;
 
 uint32_t U32At(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16At(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 float F32At(const uint8_t* p) {
     const uint32_t bits = U32At(p);
     float f;
@@ -127,11 +129,12 @@ CharArchiveResult ReadCharDefArchive(const uint8_t* data, size_t size, const cha
 
         const uint64_t offset = U32At(e + 16), recordSize = U32At(e + 20);
         if (recordSize < kRecordHead || offset > size || recordSize > size - offset) {
-            plat::DebugPrintf("%s: offset %zu: entry \"%.*s\": a record of %llu bytes at %llu does not fit the %zu-byte file or its "
-                              "28-byte head\n",
-                              where, at, static_cast<int>(nameLength), entryName.data(),
-                              static_cast<unsigned long long>(recordSize), static_cast<unsigned long long>(offset),
-                              size);
+            plat::DebugPrintf(
+                "%s: offset %zu: entry \"%.*s\": a record of %llu bytes at %llu does not fit the %zu-byte "
+                "file or its "
+                "28-byte head\n",
+                where, at, static_cast<int>(nameLength), entryName.data(),
+                static_cast<unsigned long long>(recordSize), static_cast<unsigned long long>(offset), size);
             return CharArchiveResult::kBroken;
         }
         const uint8_t* r = data + offset;
@@ -143,8 +146,9 @@ CharArchiveResult ReadCharDefArchive(const uint8_t* data, size_t size, const cha
         }
         const size_t body = static_cast<size_t>(recordSize) - kRecordHead;
         if (body % kClipRecordSize != 0) {
-            plat::DebugPrintf("%s: offset %llu: %zu trailing bytes after the last whole clip record ignored\n", where,
-                              static_cast<unsigned long long>(offset), body % kClipRecordSize);
+            plat::DebugPrintf(
+                "%s: offset %llu: %zu trailing bytes after the last whole clip record ignored\n", where,
+                static_cast<unsigned long long>(offset), body % kClipRecordSize);
         }
         for (size_t c = 0; c < body / kClipRecordSize; ++c) {
             const size_t clipAt = kRecordHead + c * kClipRecordSize;
@@ -287,7 +291,9 @@ std::vector<uint8_t> WriteCharDefArchive(const std::vector<CharDefArchiveEntry>&
 CharDefStore::CharDefStore() {
     definitions_.reserve(20);
     fallback_.lock_ = &lock_;
-    reader_ = [](const std::string& path, std::vector<uint8_t>* out) { return plat::ReadWholeFile(path, out); };
+    reader_ = [](const std::string& path, std::vector<uint8_t>* out) {
+        return plat::ReadWholeFile(path, out);
+    };
 }
 
 CharDefStore::~CharDefStore() = default;
@@ -315,7 +321,8 @@ CharDefinition* CharDefStore::FindLocked(int characterNumber, int weaponNumber) 
     return nullptr;
 }
 
-CharDefinition* CharDefStore::Append(int characterNumber, int weaponNumber, std::unique_ptr<CharDefinition> def) {
+CharDefinition* CharDefStore::Append(int characterNumber, int weaponNumber,
+                                     std::unique_ptr<CharDefinition> def) {
     def->lock_ = &lock_;
     def->referenceCount_ = 1;
     CharDefinition* raw = def.get();
@@ -330,8 +337,8 @@ CharArchiveResult CharDefStore::LoadFromArchive(const char* name, int weaponNumb
                           name != nullptr ? name : "");
         return CharArchiveResult::kNoMatch;
     }
-    const CharArchiveResult r = ReadCharDefArchive(bytes.data(), bytes.size(), name, weaponNumber, def,
-                                                   sourcePath_.c_str());
+    const CharArchiveResult r =
+        ReadCharDefArchive(bytes.data(), bytes.size(), name, weaponNumber, def, sourcePath_.c_str());
     if (r != CharArchiveResult::kFound) {
         // A damaged record may have been read in part: hand out an empty one.
         def->characterNumber = -1;
@@ -342,7 +349,8 @@ CharArchiveResult CharDefStore::LoadFromArchive(const char* name, int weaponNumb
     return r;
 }
 
-void CharDefStore::LoadFromText(int characterNumber, int weaponNumber, const char* name, CharDefinition* def) {
+void CharDefStore::LoadFromText(int characterNumber, int weaponNumber, const char* name,
+                                CharDefinition* def) {
     def->characterNumber = characterNumber;
     def->weaponNumber = weaponNumber;
     const std::string base = name != nullptr ? name : "";
@@ -436,8 +444,8 @@ void CharDefStore::KongFuMarksLocked(CharDefinition* def, const KongFuRecord* k1
     }
 }
 
-void CharDefStore::AttachKongFuMarks(CharDefinition* def, const KongFuRecord* kongFu1, const KongFuRecord* kongFu2,
-                                     const KongFuRecord* kongFu3) {
+void CharDefStore::AttachKongFuMarks(CharDefinition* def, const KongFuRecord* kongFu1,
+                                     const KongFuRecord* kongFu2, const KongFuRecord* kongFu3) {
     if (def == nullptr) return;
     std::lock_guard<std::mutex> guard(lock_);
     KongFuMarksLocked(def, kongFu1, kongFu2, kongFu3);

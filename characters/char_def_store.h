@@ -81,9 +81,9 @@ class CharDefinition {
 
 // What one archive lookup found.
 enum class CharArchiveResult {
-    kFound,     // the entry was read into the definition
-    kNoMatch,   // the archive has no matching entry (or no entries)
-    kBroken,    // the archive or the matching record is damaged; logged
+    kFound,    // the entry was read into the definition
+    kNoMatch,  // the archive has no matching entry (or no entries)
+    kBroken,   // the archive or the matching record is damaged; logged
 };
 
 // The archive reader over the bytes of "ropose.dat": finds the first entry

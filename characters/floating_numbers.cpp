@@ -39,7 +39,8 @@ int FloatingNumber::Setup(const char* texture, int cells, float cellWidth, float
     root.SetTextureFolder("../Data/Textures/");
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.7f, 0.2f, 0.4f}, c2[3] = {0.7f, 0.4f, 0.4f},
                 c3[3] = {0, 0, 0};
-    material_ = root.CreateMaterial(texture, 0, c0, c1, c2, 1.0f, c3, 1, 0, 0, 255, nullptr, nullptr, 0, nullptr, 0, 0);
+    material_ = root.CreateMaterial(texture, 0, c0, c1, c2, 1.0f, c3, 1, 0, 0, 255, nullptr, nullptr, 0,
+                                    nullptr, 0, 0);
     cells_ = (cells < 1 ? 1 : cells) + (signCell ? 1 : 0);
     cellWidth_ = cellWidth;
     signCell_ = signCell;
@@ -154,7 +155,9 @@ FloatingNumbers* FloatingNumbers::Get() {
     return pool_.get();
 }
 
-void FloatingNumbers::Destroy() { pool_.reset(); }
+void FloatingNumbers::Destroy() {
+    pool_.reset();
+}
 
 void FloatingNumbers::Clear() {
     if (pool_) pool_->numbers_.clear();

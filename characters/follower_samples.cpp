@@ -5,9 +5,9 @@
 namespace {
 
 // 3 x 5 digit shapes, top row first, bit 2 the left column.
-constexpr uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+constexpr uint8_t kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+                                    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+                                    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
 
 }  // namespace
 
@@ -26,7 +26,8 @@ RgbaImage MakeNumberAtlas(int cell) {
                 if (!(kDigits[g][row] & (4 >> col))) continue;
                 for (int py = 0; py < unit; ++py)
                     for (int px = 0; px < unit; ++px)
-                        image.Set(cx + left + col * unit + px, cy + top + row * unit + py, 255, 255, 255, 255);
+                        image.Set(cx + left + col * unit + px, cy + top + row * unit + py, 255, 255, 255,
+                                  255);
             }
     }
     return image;

@@ -14,17 +14,19 @@ namespace {
 
 constexpr float kA = 0.5257f, kB = 0.8507f;
 const Vec3 kIcoVertices[SphereMesh::kIcosahedronVertices] = {
-    {-kA, 0, kB}, {kA, 0, kB}, {-kA, 0, -kB}, {kA, 0, -kB}, {0, kB, kA},  {0, kB, -kA},
-    {0, -kB, kA}, {0, -kB, -kA}, {kB, kA, 0}, {-kB, kA, 0}, {kB, -kA, 0}, {-kB, -kA, 0}};
+    {-kA, 0, kB}, {kA, 0, kB},   {-kA, 0, -kB}, {kA, 0, -kB}, {0, kB, kA},  {0, kB, -kA},
+    {0, -kB, kA}, {0, -kB, -kA}, {kB, kA, 0},   {-kB, kA, 0}, {kB, -kA, 0}, {-kB, -kA, 0}};
 const int kIcoFaces[SphereMesh::kIcosahedronFaces][3] = {
-    {0, 4, 1}, {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10}, {5, 3, 8},  {5, 2, 3},  {2, 7, 3},
-    {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6}, {0, 1, 6}, {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5}, {7, 2, 11}};
+    {0, 4, 1}, {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10},
+    {5, 3, 8}, {5, 2, 3},  {2, 7, 3},  {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6},
+    {0, 1, 6}, {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11}};
 const int kDomeFaceTable[SphereMesh::kDomeFaces][3] = {
-    {0, 1, 2},    {0, 2, 3},    {0, 3, 4},    {0, 4, 5},    {0, 5, 1},    {11, 2, 1},   {12, 3, 2},   {13, 4, 3},
-    {14, 5, 4},   {15, 1, 5},   {1, 15, 6},   {1, 6, 11},   {2, 11, 7},   {2, 7, 12},   {3, 12, 8},   {3, 8, 13},
-    {4, 13, 9},   {4, 9, 14},   {5, 14, 10},  {5, 10, 15},  {16, 11, 6},  {17, 7, 11},  {18, 12, 7},  {19, 8, 12},
-    {20, 13, 8},  {21, 9, 13},  {22, 14, 9},  {23, 10, 14}, {24, 15, 10}, {25, 6, 15},  {6, 25, 16},  {11, 16, 17},
-    {7, 17, 18},  {12, 18, 19}, {8, 19, 20},  {13, 20, 21}, {9, 21, 22},  {14, 22, 23}, {10, 23, 24}, {15, 24, 25}};
+    {0, 1, 2},    {0, 2, 3},   {0, 3, 4},    {0, 4, 5},    {0, 5, 1},   {11, 2, 1},   {12, 3, 2},
+    {13, 4, 3},   {14, 5, 4},  {15, 1, 5},   {1, 15, 6},   {1, 6, 11},  {2, 11, 7},   {2, 7, 12},
+    {3, 12, 8},   {3, 8, 13},  {4, 13, 9},   {4, 9, 14},   {5, 14, 10}, {5, 10, 15},  {16, 11, 6},
+    {17, 7, 11},  {18, 12, 7}, {19, 8, 12},  {20, 13, 8},  {21, 9, 13}, {22, 14, 9},  {23, 10, 14},
+    {24, 15, 10}, {25, 6, 15}, {6, 25, 16},  {11, 16, 17}, {7, 17, 18}, {12, 18, 19}, {8, 19, 20},
+    {13, 20, 21}, {9, 21, 22}, {14, 22, 23}, {10, 23, 24}, {15, 24, 25}};
 
 // The dome's vertices as rings of (y, r, first angle, angle step, count).
 const Vec3* DomeVertices() {
@@ -47,8 +49,12 @@ const Vec3* DomeVertices() {
     return table.v;
 }
 
-Vec3 Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 Scale(const Vec3& a, float s) { return Vec3{a.x * s, a.y * s, a.z * s}; }
+Vec3 Add(const Vec3& a, const Vec3& b) {
+    return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 Scale(const Vec3& a, float s) {
+    return Vec3{a.x * s, a.y * s, a.z * s};
+}
 Vec3 UnitMid(const Vec3& a, const Vec3& b) {
     Vec3 m = Scale(Add(a, b), 0.5f);
     Normalize(&m);
@@ -95,7 +101,8 @@ int DebugMaterial::Get(const float* c0, const float* c1, const float* c2, const 
     root_ = SharedEngineRoot();
     EngineRootHandle root;
     root.Set(root_);
-    material_ = root.CreateMaterial(nullptr, 0, c0, c1, c2, 1.0f, c3, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0);
+    material_ =
+        root.CreateMaterial(nullptr, 0, c0, c1, c2, 1.0f, c3, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0);
     return material_;
 }
 
@@ -244,7 +251,8 @@ void BodyMesh::Build(const BodyCylinder& body) {
     part_.vertices.push_back(MakeVertex(Vec3{b.x, b.y, b.z + body.height}, up));
     for (int i = 0; i < 18; ++i) {
         const double a = 20.0 * i * 3.14159265358979323846 / 180.0;
-        const float ox = static_cast<float>(body.radius * std::sin(a)), oy = static_cast<float>(body.radius * std::cos(a));
+        const float ox = static_cast<float>(body.radius * std::sin(a)),
+                    oy = static_cast<float>(body.radius * std::cos(a));
         part_.vertices.push_back(MakeVertex(Vec3{b.x + ox, b.y + oy, b.z}, down));
         part_.vertices.push_back(MakeVertex(Vec3{b.x + ox, b.y + oy, b.z + body.height}, up));
     }
@@ -262,4 +270,3 @@ void BodyMesh::Build(const BodyCylinder& body) {
         ShowNode(node_, shown_);
     }
 }
-

@@ -13,7 +13,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 
-float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+float Length(const float* v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 float Wrap(float d) {
     if (d > kPi) return d - kTwoPi;
@@ -39,7 +41,9 @@ float HeadingOf(float x, float y) {
     return y < 0.0f ? kTwoPi - a : a;
 }
 
-void MotionSmoother::Bind(Actor* owner) { Bind(owner, owner != nullptr ? owner->node : 0, 0); }
+void MotionSmoother::Bind(Actor* owner) {
+    Bind(owner, owner != nullptr ? owner->node : 0, 0);
+}
 
 void MotionSmoother::Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle) {
     actor = owner;

@@ -62,11 +62,21 @@ void OverheadPlate::SetReferenceSize(int width, int height) {
     s.y = height > 0 ? static_cast<float>(h) / static_cast<float>(height) : 0.0f;
 }
 
-float OverheadPlate::ScaleX() { return Scale().x; }
-float OverheadPlate::ScaleY() { return Scale().y; }
-int OverheadPlate::ViewWidth() { return Scale().viewWidth; }
-int OverheadPlate::ViewHeight() { return Scale().viewHeight; }
-void OverheadPlate::ResetScale() { Scale() = PlateScale{}; }
+float OverheadPlate::ScaleX() {
+    return Scale().x;
+}
+float OverheadPlate::ScaleY() {
+    return Scale().y;
+}
+int OverheadPlate::ViewWidth() {
+    return Scale().viewWidth;
+}
+int OverheadPlate::ViewHeight() {
+    return Scale().viewHeight;
+}
+void OverheadPlate::ResetScale() {
+    Scale() = PlateScale{};
+}
 
 void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width, float height,
                               const float corners[4][3]) {
@@ -77,7 +87,8 @@ void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width,
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.7f, 0.2f, 0.4f}, c2[3] = {0.7f, 0.4f, 0.4f},
                 c3[3] = {0, 0, 0};
     if (quad->material >= 0) root.ReleaseMaterial(quad->material);
-    quad->material = root.CreateMaterial(texture, 0, c0, c1, c2, 1.0f, c3, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0);
+    quad->material =
+        root.CreateMaterial(texture, 0, c0, c1, c2, 1.0f, c3, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0);
     if (sceneGraph_ == 0) sceneGraph_ = SharedSceneGraph();
     SceneGraphHandle graph(sceneGraph_);
     if (quad->node != 0) graph.DestroyNode(quad->node);
@@ -102,7 +113,8 @@ void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width,
         p[7] = uv[c][0];
         p[8] = uv[c][1];
     }
-    const MeshFace faces[2] = {MeshFace{quad->material, 1, {0, 1, 2}}, MeshFace{quad->material, 1, {0, 2, 3}}};
+    const MeshFace faces[2] = {MeshFace{quad->material, 1, {0, 1, 2}},
+                               MeshFace{quad->material, 1, {0, 2, 3}}};
     SceneNodeHandle n(quad->node);
     n.AddMeshPart(v, 4, 1, faces, 2, 1, kVertexTransformed);
     n.SetRenderOption(5, 0);
@@ -272,7 +284,8 @@ void BarPlate::Update(float dt) {
                 Image2DHandle image;
                 image.Set(nameImage_);
                 if (onScreen) {
-                    image.SetPosition(static_cast<int>(s[0] - 52.0f * ScaleX()), static_cast<int>(s[1] - 19.0f * ScaleY()));
+                    image.SetPosition(static_cast<int>(s[0] - 52.0f * ScaleX()),
+                                      static_cast<int>(s[1] - 19.0f * ScaleY()));
                     // Back on screen: the name shows again if the plate shows it.
                     image.SetVisible(nameShown_ ? 1 : 0);
                 } else {

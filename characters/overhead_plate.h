@@ -47,7 +47,8 @@ class OverheadPlate {
     static void ResetScale();
 
     // corners: four (r, g, b) triples in corner order.
-    void BuildQuad(PlateQuad* quad, const char* texture, float width, float height, const float corners[4][3]);
+    void BuildQuad(PlateQuad* quad, const char* texture, float width, float height,
+                   const float corners[4][3]);
     void BuildBackground(const char* texture, float width, float height);
     void BuildBar(const char* texture, float width, float height);
     // The value at which the bar is full.

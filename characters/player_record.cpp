@@ -382,8 +382,10 @@ void PlayerRecord::CommitStats() {
 }
 
 void PlayerRecord::ReportExchange() {
-    for (int i = 0; i < countA; ++i) S().SendSetItem(listA[static_cast<size_t>(i)].type, listA[static_cast<size_t>(i)].id, 1, 1);
-    for (int i = 0; i < countB; ++i) S().SendSetItem(listB[static_cast<size_t>(i)].type, listB[static_cast<size_t>(i)].id, 2, 1);
+    for (int i = 0; i < countA; ++i)
+        S().SendSetItem(listA[static_cast<size_t>(i)].type, listA[static_cast<size_t>(i)].id, 1, 1);
+    for (int i = 0; i < countB; ++i)
+        S().SendSetItem(listB[static_cast<size_t>(i)].type, listB[static_cast<size_t>(i)].id, 2, 1);
 }
 
 void PlayerRecord::Update(float dt) {

@@ -12,7 +12,8 @@ int ProceduralMesh::BuildNode(const std::vector<Part>& parts, int vertexLayout, 
     std::vector<MeshFace> faces;
     for (const Part& p : parts) {
         const int32_t first = static_cast<int32_t>(vertices.size() / 8);
-        for (const Vertex& v : p.vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v});
+        for (const Vertex& v : p.vertices)
+            vertices.insert(vertices.end(), {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v});
         for (const Face& f : p.faces) {
             MeshFace out;
             out.material = p.material;

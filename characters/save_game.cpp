@@ -102,11 +102,21 @@ bool SaveFileName(const char* name, std::string* out) {
             continue;
         }
         switch (text[i]) {
-            case '%': file += "%25"; break;
-            case '/': file += "%2F"; break;
-            case ':': file += "%3A"; break;
-            case '\\': file += "%5C"; break;
-            default: file += text[i]; break;
+            case '%':
+                file += "%25";
+                break;
+            case '/':
+                file += "%2F";
+                break;
+            case ':':
+                file += "%3A";
+                break;
+            case '\\':
+                file += "%5C";
+                break;
+            default:
+                file += text[i];
+                break;
         }
     }
     *out = file + ".sav";
@@ -155,7 +165,8 @@ bool SaveFilePath(const char* folder, const char* name, std::string* out) {
 int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder) {
     std::string path;
     if (!SaveFilePath(folder, profileName, &path)) {
-        plat::DebugPrintf("Error: WriteSaveFile(): a profile name of 1 to %zu bytes names a save\n", kSaveNameMax);
+        plat::DebugPrintf("Error: WriteSaveFile(): a profile name of 1 to %zu bytes names a save\n",
+                          kSaveNameMax);
         return 0;
     }
     uint8_t bytes[kSaveFileSize];
@@ -176,7 +187,8 @@ int RemoveStaleSaveTemporaries(const char* folder) {
 int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder) {
     std::string path;
     if (record == nullptr || !SaveFilePath(folder, profileName, &path)) {
-        plat::DebugPrintf("Error: ReadSaveFile(): a profile name of 1 to %zu bytes names a save\n", kSaveNameMax);
+        plat::DebugPrintf("Error: ReadSaveFile(): a profile name of 1 to %zu bytes names a save\n",
+                          kSaveNameMax);
         return 0;
     }
     plat::File file;

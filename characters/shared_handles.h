@@ -18,8 +18,18 @@ struct SharedHandles {
 // The program's one set; writable so the world can set each handle.
 SharedHandles& Shared();
 
-inline uint32_t SharedEngineRoot() { return Shared().engineRoot; }
-inline uint32_t SharedSceneGraph() { return Shared().sceneGraph; }
-inline uint32_t SharedRenderView() { return Shared().renderView; }
-inline uint32_t SharedLayer2D() { return Shared().layer2D; }
-inline uint32_t SharedSceneCamera() { return Shared().sceneCamera; }
+inline uint32_t SharedEngineRoot() {
+    return Shared().engineRoot;
+}
+inline uint32_t SharedSceneGraph() {
+    return Shared().sceneGraph;
+}
+inline uint32_t SharedRenderView() {
+    return Shared().renderView;
+}
+inline uint32_t SharedLayer2D() {
+    return Shared().layer2D;
+}
+inline uint32_t SharedSceneCamera() {
+    return Shared().sceneCamera;
+}

@@ -10,8 +10,8 @@ int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* a
     return r;
 }
 
-std::unique_ptr<TriggerProp> TriggerProp::Create(uint32_t graph, const char* folder, const char* file, int actorKind,
-                                                 int) {
+std::unique_ptr<TriggerProp> TriggerProp::Create(uint32_t graph, const char* folder, const char* file,
+                                                 int actorKind, int) {
     auto p = std::make_unique<TriggerProp>();
     if (folder != nullptr) p->dir = folder;
     p->Create(graph, file, nullptr, actorKind);
@@ -26,10 +26,17 @@ void TriggerProp::Update(float dt) {
 
 void TriggerProp::ChangeValue(int op, int value) {
     switch (op) {
-        case 0: propValue = value; break;
-        case 1: propValue += value; break;
-        case 2: propValue -= value; break;
-        default: break;
+        case 0:
+            propValue = value;
+            break;
+        case 1:
+            propValue += value;
+            break;
+        case 2:
+            propValue -= value;
+            break;
+        default:
+            break;
     }
 }
 

@@ -9,8 +9,8 @@
 #include "characters/actor.h"
 
 struct PropCommand {
-    int32_t type = 0;  // 1 play a clip, 2 walk to a point
-    float time = 0.0f; // frames the command lasts; below 0: until the point is reached
+    int32_t type = 0;   // 1 play a clip, 2 walk to a point
+    float time = 0.0f;  // frames the command lasts; below 0: until the point is reached
     float x = 0.0f, y = 0.0f;
     int32_t param = 0;  // the clip of type 1
 };
@@ -35,7 +35,8 @@ class TriggerProp : public Actor {
 
     // Actor::Create, then the command queue runs.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
-    static std::unique_ptr<TriggerProp> Create(uint32_t graph, const char* dir, const char* file, int kind, int flags);
+    static std::unique_ptr<TriggerProp> Create(uint32_t graph, const char* dir, const char* file, int kind,
+                                               int flags);
     void Release() override { Actor::Release(); }
     void Update(float dt) override;
     void SetMoveMode(int mode) { moveMode = mode; }

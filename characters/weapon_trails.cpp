@@ -210,8 +210,8 @@ void TrailRibbon::BuildMesh() {
         root.Set(materialRoot_);
         root.SetTextureFolder("../Data/Textures/");
         const float white[3] = {1, 1, 1};
-        material_ = root.CreateMaterial(texture_.c_str(), 0, white, white, white, 1.0f, white, 0, 0, 0, 0, nullptr,
-                                        nullptr, 0, nullptr, 0, 0);
+        material_ = root.CreateMaterial(texture_.c_str(), 0, white, white, white, 1.0f, white, 0, 0, 0, 0,
+                                        nullptr, nullptr, 0, nullptr, 0, 0);
     }
     ProceduralMesh::Part part;
     part.material = material_;
@@ -291,7 +291,9 @@ void TrailSet::Build(const TrailSource& source, const TrailStyle* styles, int co
     }
 }
 
-void TrailSet::Clear() { ribbons_.clear(); }
+void TrailSet::Clear() {
+    ribbons_.clear();
+}
 
 void TrailSet::Update(float frameTime) {
     for (auto& r : ribbons_) r->Update(frameTime);

@@ -6,12 +6,12 @@
 // of ribbons. Frame times are in 1/30-second frame units. Main thread only.
 #pragma once
 
+#include <gsl/gsl_interp.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gsl/gsl_interp.h>
 
 #include "characters/procedural_mesh.h"
 #include "engine/core/engine_math.h"

@@ -30,7 +30,8 @@ int32_t ActionEffectTable::FindPlayer(int32_t number, int32_t state, int32_t act
     for (const Generic& g : generic_)
         if (g.action == action) return g.templateIndex;
     for (const Specific& s : specific_)
-        if (s.number == number && s.action == action && ActionStateMatches(s.state, state)) return s.templateIndex;
+        if (s.number == number && s.action == action && ActionStateMatches(s.state, state))
+            return s.templateIndex;
     return -1;
 }
 
@@ -48,22 +49,31 @@ void ActionEffectTables::Register(const EffectIndexRecord& record, int32_t r) {
         for (int32_t a = record.firstAction; a <= record.lastAction; ++a) {
             const int32_t n = e.number;
             switch (e.kind) {
-            case 1:
-                if (n < 50) {
-                    (n % 10 == 2 ? playerB : playerA).AddPlayerEntry(n, e.state, a, r);
-                } else {
-                    npc.AddNpcEntry(n, a, r);
-                }
-                break;
-            case 2: npc.AddGeneric(a, r); break;
-            case 3:
-                playerA.AddGeneric(a, r);
-                playerB.AddGeneric(a, r);
-                break;
-            case 4: playerB.AddGeneric(a, r); break;
-            case 5: playerA.AddGeneric(a, r); break;
-            case 6: npc.AddNpcEntry(901, a, r); break;
-            default: break;
+                case 1:
+                    if (n < 50) {
+                        (n % 10 == 2 ? playerB : playerA).AddPlayerEntry(n, e.state, a, r);
+                    } else {
+                        npc.AddNpcEntry(n, a, r);
+                    }
+                    break;
+                case 2:
+                    npc.AddGeneric(a, r);
+                    break;
+                case 3:
+                    playerA.AddGeneric(a, r);
+                    playerB.AddGeneric(a, r);
+                    break;
+                case 4:
+                    playerB.AddGeneric(a, r);
+                    break;
+                case 5:
+                    playerA.AddGeneric(a, r);
+                    break;
+                case 6:
+                    npc.AddNpcEntry(901, a, r);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -93,4 +103,6 @@ std::vector<int32_t> ActionEffectTables::Referenced(int32_t kind, int32_t number
     return out;
 }
 
-void ActionEffectTables::Clear() { *this = ActionEffectTables{}; }
+void ActionEffectTables::Clear() {
+    *this = ActionEffectTables{};
+}

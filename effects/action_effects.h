@@ -65,4 +65,6 @@ struct ActionEffectTables {
 };
 
 // Numbers 901..945 share the entries of 901.
-inline int32_t NpcTableNumber(int32_t n) { return n >= 901 && n <= 945 ? 901 : n; }
+inline int32_t NpcTableNumber(int32_t n) {
+    return n >= 901 && n <= 945 ? 901 : n;
+}

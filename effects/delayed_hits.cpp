@@ -98,7 +98,9 @@ void CharacterEffectList::Update(float step) {
     if (FloatingNumbers::Exists()) FloatingNumbers::Get()->Update(step);
 }
 
-void CharacterEffectList::Clear() { effects_.clear(); }
+void CharacterEffectList::Clear() {
+    effects_.clear();
+}
 
 void CharacterEffectList::RemoveForCharacter(const Actor* character) {
     effects_.erase(std::remove_if(effects_.begin(), effects_.end(),

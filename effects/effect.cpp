@@ -16,18 +16,30 @@
 
 std::unique_ptr<EffectObject> MakeEffectObject(int kind, Effect* owner, bool createData) {
     switch (kind) {
-    case kEffectAudio: return std::make_unique<EffectAudio>(owner, createData);
-    case kEffectBox: return std::make_unique<EffectBox>(owner, createData);
-    case kEffectBillboard: return std::make_unique<EffectBillboard>(owner, createData);
-    case kEffectCylinder: return std::make_unique<EffectCylinder>(owner, createData);
-    case kEffectDrag: return std::make_unique<EffectDrag>(owner, createData);
-    case kEffectDonut: return std::make_unique<EffectDonut>(owner, createData);
-    case kEffectModel: return std::make_unique<EffectModel>(owner, createData);
-    case kEffectParticle: return std::make_unique<EffectParticle>(owner, createData);
-    case kEffectPath: return std::make_unique<EffectPath>(owner, createData);
-    case kEffectPlane: return std::make_unique<EffectPlane>(owner, createData);
-    case kEffectSphere: return std::make_unique<EffectSphere>(owner, createData);
-    default: return nullptr;
+        case kEffectAudio:
+            return std::make_unique<EffectAudio>(owner, createData);
+        case kEffectBox:
+            return std::make_unique<EffectBox>(owner, createData);
+        case kEffectBillboard:
+            return std::make_unique<EffectBillboard>(owner, createData);
+        case kEffectCylinder:
+            return std::make_unique<EffectCylinder>(owner, createData);
+        case kEffectDrag:
+            return std::make_unique<EffectDrag>(owner, createData);
+        case kEffectDonut:
+            return std::make_unique<EffectDonut>(owner, createData);
+        case kEffectModel:
+            return std::make_unique<EffectModel>(owner, createData);
+        case kEffectParticle:
+            return std::make_unique<EffectParticle>(owner, createData);
+        case kEffectPath:
+            return std::make_unique<EffectPath>(owner, createData);
+        case kEffectPlane:
+            return std::make_unique<EffectPlane>(owner, createData);
+        case kEffectSphere:
+            return std::make_unique<EffectSphere>(owner, createData);
+        default:
+            return nullptr;
     }
 }
 
@@ -59,8 +71,8 @@ void Effect::AddObject(std::unique_ptr<EffectObject> object) {
 
 int Effect::Fail(const char* fileName, size_t offset, const std::string& reason) {
     char text[512];
-    std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s", fileName ? fileName : "",
-                  offset, reason.c_str());
+    std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s",
+                  fileName ? fileName : "", offset, reason.c_str());
     lastError = text;
     plat::DebugPrintf("%s\n", text);
     return 0;
@@ -99,7 +111,8 @@ int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileNa
     if (!r.I32(&count)) return Fail(fileName, r.ErrorOffset(), r.Error());
     SetEffectUniqueNameCounter(0);
     // Every object needs at least its kind name and a base record.
-    if (count > 0 && !r.CheckCount(static_cast<uint64_t>(count), 16, "the object count runs past the end of the file")) {
+    if (count > 0 &&
+        !r.CheckCount(static_cast<uint64_t>(count), 16, "the object count runs past the end of the file")) {
         Clear();
         return Fail(fileName, r.ErrorOffset(), r.Error());
     }
@@ -340,14 +353,17 @@ const EffectMatrix* Effect::FindLinkMatrix(const char* name, const EffectObject*
     return &placement;
 }
 
-int32_t Effect::GetWeaponCount() const { return attachMode == 1 && root ? root->GetWeaponCount() : 0; }
+int32_t Effect::GetWeaponCount() const {
+    return attachMode == 1 && root ? root->GetWeaponCount() : 0;
+}
 
 int32_t Effect::GetWeaponPointCount(int32_t weapon) const {
     return weapon >= 0 && weapon < GetWeaponCount() ? 2 : 0;
 }
 
 const char* Effect::GetWeaponPointName(int32_t weapon, int32_t point) const {
-    return weapon >= 0 && weapon < GetWeaponCount() ? EffectCharacter::GetWeaponPointName(weapon, point) : nullptr;
+    return weapon >= 0 && weapon < GetWeaponCount() ? EffectCharacter::GetWeaponPointName(weapon, point)
+                                                    : nullptr;
 }
 
 const EffectMatrix* Effect::GetWeaponPointMatrix(int32_t weapon, int32_t point) const {

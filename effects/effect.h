@@ -15,7 +15,7 @@
 #include "effects/effect_object.h"
 
 class Effect {
-public:
+  public:
     static constexpr char kMagic[12] = "ZebEF V1.00";
     static constexpr size_t kMaxFileSize = 64u << 20;
 
@@ -85,7 +85,7 @@ public:
     // Object updates made by Evaluate, for measuring.
     uint64_t objectUpdates = 0;
 
-private:
+  private:
     // The objects in the order they were added (the file's order), which
     // Save keeps while `objects` is in update order.
     std::vector<EffectObject*> fileOrder_;

@@ -12,9 +12,13 @@ EffectAudio::EffectAudio(Effect* o, bool createData) : EffectObject(o, createDat
     SetUniqueName("Audio");
 }
 
-EffectAudio::~EffectAudio() { EffectAudio::ReleaseResources(); }
+EffectAudio::~EffectAudio() {
+    EffectAudio::ReleaseResources();
+}
 
-void EffectAudio::SetSoundName(const char* text) { CopyBounded(soundName, sizeof soundName, text); }
+void EffectAudio::SetSoundName(const char* text) {
+    CopyBounded(soundName, sizeof soundName, text);
+}
 
 void EffectAudio::Save(EffectWriter& w) {
     EffectObject::Save(w);

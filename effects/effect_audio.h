@@ -5,7 +5,7 @@
 #include "effects/effect_object.h"
 
 class EffectAudio : public EffectObject {
-public:
+  public:
     EffectAudio(Effect* owner, bool createData);
     ~EffectAudio() override;
     void Save(EffectWriter& w) override;

@@ -9,7 +9,9 @@ EffectCharacter::EffectCharacter(Effect* o, bool createData) : EffectObject(o, c
     SetName("Character");
 }
 
-EffectCharacter::~EffectCharacter() { EffectCharacter::ReleaseResources(); }
+EffectCharacter::~EffectCharacter() {
+    EffectCharacter::ReleaseResources();
+}
 
 int EffectCharacter::Bind(EffectCharacterSource* source) {
     source_ = source;
@@ -46,7 +48,9 @@ const char* EffectCharacter::GetSegmentName(int32_t index) const {
     return nameBuffer_;
 }
 
-int32_t EffectCharacter::GetPointCount() const { return GetSegmentCount(); }
+int32_t EffectCharacter::GetPointCount() const {
+    return GetSegmentCount();
+}
 
 const char* EffectCharacter::GetPointName(int32_t index) const {
     return index >= 0 && index < GetSegmentCount() ? GetSegmentName(index) : nullptr;

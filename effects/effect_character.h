@@ -12,7 +12,7 @@
 // What an effect needs of a game character. The game's character class
 // implements it; tests use a fake.
 class EffectCharacterSource {
-public:
+  public:
     static constexpr size_t kSegmentNameSize = 64;
 
     virtual ~EffectCharacterSource() = default;
@@ -37,7 +37,7 @@ public:
 };
 
 class EffectCharacter : public EffectObject {
-public:
+  public:
     EffectCharacter(Effect* owner, bool createData);
     ~EffectCharacter() override;
 
@@ -53,7 +53,9 @@ public:
     const char* GetPointName(int32_t index) const;
     int32_t FindPoint(const char* name) const;
     const EffectMatrix* GetPointMatrix(int32_t index) const;
-    const EffectMatrix* GetPointMatrixByName(const char* name) const { return GetPointMatrix(FindPoint(name)); }
+    const EffectMatrix* GetPointMatrixByName(const char* name) const {
+        return GetPointMatrix(FindPoint(name));
+    }
     int32_t GetWeaponCount() const;
     int32_t GetWeaponLinkKind(int32_t weapon) const;
     static const char* GetWeaponPointName(int32_t weapon, int32_t end);
@@ -64,7 +66,7 @@ public:
     void ReleaseResources() override;
     void UpdateVisibility() override {}
 
-private:
+  private:
     EffectCharacterSource* source_ = nullptr;
     std::vector<EffectMatrix> segmentPoints_;
     std::vector<EffectMatrix> weaponPoints_;

@@ -31,11 +31,21 @@ void SetEffectContext(uint32_t /*engineHandle*/, uint32_t sceneGraph, int groupA
     State().groupA = groupA;
     State().groupB = groupB;
 }
-uint32_t EffectSceneGraph() { return State().scene; }
-int EffectGroupA() { return State().groupA; }
-int EffectGroupB() { return State().groupB; }
-void SetEffectCloneScene(uint32_t sceneGraph) { State().cloneScene = sceneGraph; }
-uint32_t EffectCloneScene() { return State().cloneScene; }
+uint32_t EffectSceneGraph() {
+    return State().scene;
+}
+int EffectGroupA() {
+    return State().groupA;
+}
+int EffectGroupB() {
+    return State().groupB;
+}
+void SetEffectCloneScene(uint32_t sceneGraph) {
+    State().cloneScene = sceneGraph;
+}
+uint32_t EffectCloneScene() {
+    return State().cloneScene;
+}
 
 void SetEffectCamera(const EffectMatrix* m) {
     if (m == nullptr) return;
@@ -56,8 +66,12 @@ void UpdateEffectCameraAxes(const EffectMatrix& m) {
     }
 }
 
-const EffectMatrix& EffectCameraMatrix() { return State().camera; }
-const EffectMatrix& EffectCameraInverse() { return State().inverse; }
+const EffectMatrix& EffectCameraMatrix() {
+    return State().camera;
+}
+const EffectMatrix& EffectCameraInverse() {
+    return State().inverse;
+}
 const float* GetEffectCameraVector(int index) {
     return index >= 0 && index < 4 ? State().vectors[index] : kZero;
 }
@@ -66,14 +80,30 @@ void AdvanceEffectClock(float step) {
     State().clockSum += step;
     State().frameStep = step;
 }
-float EffectFrameTime() { return State().frameStep; }
-float EffectClockSum() { return State().clockSum; }
+float EffectFrameTime() {
+    return State().frameStep;
+}
+float EffectClockSum() {
+    return State().clockSum;
+}
 
-int EffectUniqueNameCounter() { return State().uniqueNames; }
-void SetEffectUniqueNameCounter(int value) { State().uniqueNames = value; }
-void IncrementEffectUniqueNameCounter() { ++State().uniqueNames; }
+int EffectUniqueNameCounter() {
+    return State().uniqueNames;
+}
+void SetEffectUniqueNameCounter(int value) {
+    State().uniqueNames = value;
+}
+void IncrementEffectUniqueNameCounter() {
+    ++State().uniqueNames;
+}
 
-void SetEffectFileSource(PackEntrySource* source) { State().source = source; }
-PackEntrySource* EffectFileSource() { return State().source; }
+void SetEffectFileSource(PackEntrySource* source) {
+    State().source = source;
+}
+PackEntrySource* EffectFileSource() {
+    return State().source;
+}
 
-void ResetEffectContext() { State() = Context{}; }
+void ResetEffectContext() {
+    State() = Context{};
+}

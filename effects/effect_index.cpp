@@ -10,8 +10,8 @@ constexpr size_t kEntrySize = 4;
 
 std::string Problem(const char* fileName, size_t offset, const char* what) {
     char text[256];
-    std::snprintf(text, sizeof text, "%s: offset %zu: %s", fileName != nullptr ? fileName : "effect.idx", offset,
-                  what);
+    std::snprintf(text, sizeof text, "%s: offset %zu: %s", fileName != nullptr ? fileName : "effect.idx",
+                  offset, what);
     return text;
 }
 
@@ -26,7 +26,8 @@ bool ReadEffectIndex(const uint8_t* data, size_t size, const char* fileName, Eff
     }
     const size_t claimed = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
     const size_t room = (size - 2) / kMinRecordSize;
-    if (claimed > room) out->problems.push_back(Problem(fileName, 0, "the record count runs past the end of the file"));
+    if (claimed > room)
+        out->problems.push_back(Problem(fileName, 0, "the record count runs past the end of the file"));
     out->records.resize(std::min(claimed, room));
     size_t at = 2;
     for (EffectIndexRecord& record : out->records) {
@@ -49,7 +50,8 @@ bool ReadEffectIndex(const uint8_t* data, size_t size, const char* fileName, Eff
         }
         at += total;
         if (length > EffectIndex::kMaxNameLength) {
-            out->problems.push_back(Problem(fileName, start, "effect name longer than 31 bytes; record refused"));
+            out->problems.push_back(
+                Problem(fileName, start, "effect name longer than 31 bytes; record refused"));
             continue;
         }
         const uint8_t* p = data + start + 1;

@@ -11,9 +11,9 @@
 #include <vector>
 
 struct EffectIndexEntry {
-    int8_t kind = 0;        // 1 one character, 2 every NPC, 3 every player, 4 table B, 5 table A, 6 NPCs 901..945
-    uint16_t number = 0;    // character number (kind 1)
-    int8_t state = 0;       // action state; -1 any non-zero state
+    int8_t kind = 0;  // 1 one character, 2 every NPC, 3 every player, 4 table B, 5 table A, 6 NPCs 901..945
+    uint16_t number = 0;  // character number (kind 1)
+    int8_t state = 0;     // action state; -1 any non-zero state
 };
 
 struct EffectIndexRecord {

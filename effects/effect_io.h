@@ -10,7 +10,7 @@
 #include <vector>
 
 class EffectReader {
-public:
+  public:
     EffectReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     bool Ok() const { return ok_; }
@@ -36,7 +36,7 @@ public:
     // is left of the data.
     bool CheckCount(uint64_t count, size_t recordSize, const char* what);
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
@@ -46,7 +46,7 @@ private:
 };
 
 class EffectWriter {
-public:
+  public:
     void Bytes(const void* data, size_t n);
     void U8(uint8_t v) { bytes.push_back(v); }
     void U32(uint32_t v);

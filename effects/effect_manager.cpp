@@ -188,9 +188,15 @@ EffectManager* EffectManager::Instance() {
     return m.get();
 }
 
-void EffectManager::DestroyInstance() { Holder().reset(); }
-bool EffectManager::Exists() { return Holder() != nullptr; }
-EffectManager* EffectManager::Peek() { return Holder().get(); }
+void EffectManager::DestroyInstance() {
+    Holder().reset();
+}
+bool EffectManager::Exists() {
+    return Holder() != nullptr;
+}
+EffectManager* EffectManager::Peek() {
+    return Holder().get();
+}
 
 EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {
     previousPlayer_ = InstalledEffectPlayer();
@@ -237,15 +243,20 @@ void EffectManager::LoadIndexFromMemory(const uint8_t* data, size_t size, const 
     }
 }
 
-void EffectManager::SetContextToOwnScene() { SetEffectContext(world_.engineRoot, ownScene_, 2, 0); }
-void EffectManager::SetContextToStage() { SetEffectContext(world_.engineRoot, world_.stageScene, 2, 0); }
+void EffectManager::SetContextToOwnScene() {
+    SetEffectContext(world_.engineRoot, ownScene_, 2, 0);
+}
+void EffectManager::SetContextToStage() {
+    SetEffectContext(world_.engineRoot, world_.stageScene, 2, 0);
+}
 
 bool EffectManager::EnsureLoaded(EffectTemplate& t) {
     if (t.effect) return true;
     if (t.missing) return false;
     if (!t.LoadEffect()) {
-        plat::DebugPrintf("EffectManager: effect.idx names \"%s\", which does not load; that effect is left out\n",
-                          t.name.c_str());
+        plat::DebugPrintf(
+            "EffectManager: effect.idx names \"%s\", which does not load; that effect is left out\n",
+            t.name.c_str());
         t.UnloadEffect();
         t.missing = true;
         return false;
@@ -334,14 +345,18 @@ void EffectManager::PlayEffectFile(const char* text, EffectActor* character) {
 
 // ================================================================ frame
 
-void EffectManager::Update(float frameStep) { UpdateAt(frameStep, plat::Milliseconds()); }
+void EffectManager::Update(float frameStep) {
+    UpdateAt(frameStep, plat::Milliseconds());
+}
 
 void EffectManager::UpdateAt(float frameStep, uint32_t nowMs) {
     if (previousMs_ == 0) previousMs_ = nowMs;
     float dt = static_cast<float>(static_cast<int32_t>(nowMs - previousMs_)) * 0.001f;
     previousMs_ = nowMs;
-    if (dt <= 0.0f) dt = 0.03f;
-    else if (dt > 0.1f) dt = 0.1f;
+    if (dt <= 0.0f)
+        dt = 0.03f;
+    else if (dt > 0.1f)
+        dt = 0.1f;
     lastStep_ = dt;
     AdvanceEffectClock(dt);
     if (world_.cameraNode != 0) {
@@ -377,9 +392,10 @@ void EffectManager::StopAll() {
 void EffectManager::PurgeUnused() {
     for (EffectTemplate& t : templates_)
         if (t.effect && t.refCount == 0) t.UnloadEffect();
-    magicSets_.erase(std::remove_if(magicSets_.begin(), magicSets_.end(),
-                                    [](const std::unique_ptr<MagicEffectSet>& s) { return s->refCount == 0; }),
-                     magicSets_.end());
+    magicSets_.erase(
+        std::remove_if(magicSets_.begin(), magicSets_.end(),
+                       [](const std::unique_ptr<MagicEffectSet>& s) { return s->refCount == 0; }),
+        magicSets_.end());
     named_.erase(std::remove_if(named_.begin(), named_.end(),
                                 [](const std::unique_ptr<EffectTemplate>& t) { return t->refCount == 0; }),
                  named_.end());
@@ -426,11 +442,13 @@ void EffectManager::ClearCharacterEffects(EffectActor& character, bool rebind) {
         }
     }
     character.actionEffect = nullptr;
-    if (EffectGroup* g = FindGroup(playGroups_, &character)) playGroups_.erase(playGroups_.begin() + (g - playGroups_.data()));
+    if (EffectGroup* g = FindGroup(playGroups_, &character))
+        playGroups_.erase(playGroups_.begin() + (g - playGroups_.data()));
     for (auto& s : magicSets_) s->RemoveForCharacter(&character);
 }
 
-void EffectManager::AcquireActionEffects(CharacterRecord& record, int32_t kind, int32_t number, int32_t state) {
+void EffectManager::AcquireActionEffects(CharacterRecord& record, int32_t kind, int32_t number,
+                                         int32_t state) {
     for (int32_t index : tables_.Referenced(kind, number, state)) {
         if (index < 0 || static_cast<size_t>(index) >= templates_.size()) continue;
         EffectTemplate& t = templates_[static_cast<size_t>(index)];
@@ -573,9 +591,10 @@ EffectTemplate* EffectManager::FindActionEffect(int32_t number, int32_t state, i
     return &t;
 }
 
-EffectInstance* EffectManager::CreateActionEffect(EffectActor& character, int32_t action, bool looping, bool play) {
-    const int32_t state =
-        ActionEffectState(character.EffectKind(), character.EffectWeaponItemType(), character.EffectMotionSet());
+EffectInstance* EffectManager::CreateActionEffect(EffectActor& character, int32_t action, bool looping,
+                                                  bool play) {
+    const int32_t state = ActionEffectState(character.EffectKind(), character.EffectWeaponItemType(),
+                                            character.EffectMotionSet());
     EffectTemplate* t = FindActionEffect(character.EffectNumber(), state, action);
     if (t == nullptr) return nullptr;
     EffectInstance* i = CloneEffect(*t);
@@ -624,8 +643,8 @@ MagicEffectSet* EffectManager::FindMagicSet(int32_t magic, int32_t level) {
     return nullptr;
 }
 
-EffectInstance* EffectManager::StartMagicEffect(int32_t magic, int32_t level, int32_t part, EffectActor& character,
-                                                bool looping) {
+EffectInstance* EffectManager::StartMagicEffect(int32_t magic, int32_t level, int32_t part,
+                                                EffectActor& character, bool looping) {
     if (part < 0 || part > 2) return nullptr;
     MagicEffectSet* s = FindMagicSet(magic, level);
     if (s == nullptr || !s->parts[part]) return nullptr;
@@ -665,15 +684,22 @@ bool EffectManager::LaunchMagicProjectile(int32_t magic, int32_t level, EffectAc
 
 EffectInstance* EffectManager::CreatePartEffect(int32_t kind) {
     switch (kind) {
-    case 1: return CreateEffect(39);
-    case 2: return CreateEffect(41);
-    case 16: return CreateEffect(57);
-    case 19: return CreateEffect(61);
-    default: return nullptr;
+        case 1:
+            return CreateEffect(39);
+        case 2:
+            return CreateEffect(41);
+        case 16:
+            return CreateEffect(57);
+        case 19:
+            return CreateEffect(61);
+        default:
+            return nullptr;
     }
 }
 
-EffectInstance* EffectManager::CreatePartTargetEffect(int32_t kind) { return kind == 8 ? CreateEffect(48) : nullptr; }
+EffectInstance* EffectManager::CreatePartTargetEffect(int32_t kind) {
+    return kind == 8 ? CreateEffect(48) : nullptr;
+}
 
 // ================================================================ stage and world
 
@@ -692,7 +718,8 @@ void EffectManager::LoadStageEffects(uint32_t engineRoot, uint32_t stageScene) {
                 RegisterEffect(table[k].id, table[k].name, table[k].preload, table[k].perInstance);
             // Every non-player character's generic action effects stay loaded.
             for (const auto& g : tables_.npc.GenericList()) {
-                if (g.templateIndex < 0 || static_cast<size_t>(g.templateIndex) >= templates_.size()) continue;
+                if (g.templateIndex < 0 || static_cast<size_t>(g.templateIndex) >= templates_.size())
+                    continue;
                 EffectTemplate& t = templates_[static_cast<size_t>(g.templateIndex)];
                 EnsureLoaded(t);
                 ++t.refCount;

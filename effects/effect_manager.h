@@ -167,8 +167,10 @@ class EffectManager {
     EffectTemplate* FindActionEffect(int32_t number, int32_t state, int32_t action);
     void StartCharacterEffect(int32_t id, EffectActor& character, bool looping);
     void StopCharacterEffect(int32_t id, const EffectActor& character);
-    EffectInstance* StartMagicEffect(int32_t magic, int32_t level, int32_t part, EffectActor& character, bool looping);
-    EffectInstance* StartMagicTargetEffect(int32_t magic, int32_t level, EffectActor& character, float* outDuration);
+    EffectInstance* StartMagicEffect(int32_t magic, int32_t level, int32_t part, EffectActor& character,
+                                     bool looping);
+    EffectInstance* StartMagicTargetEffect(int32_t magic, int32_t level, EffectActor& character,
+                                           float* outDuration);
     bool LaunchMagicProjectile(int32_t magic, int32_t level, EffectActor& caster, const MagicTarget* target,
                                float delay);
     EffectInstance* CreatePartEffect(int32_t kind);

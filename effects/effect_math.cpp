@@ -8,7 +8,9 @@ void EffectMatrix::SetIdentity() {
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-void EffectMatrix::Set(const float* v) { std::memcpy(m, v, sizeof m); }
+void EffectMatrix::Set(const float* v) {
+    std::memcpy(m, v, sizeof m);
+}
 
 void EffectMatrix::SetFrom4x3(const float* a) {
     for (int r = 0; r < 4; ++r) {
@@ -147,8 +149,10 @@ int EffectMatrix::RotateAxisAngle(float a, float x, float y, float z, bool postM
     r.m[9] = t * y * z - s * x;
     r.m[10] = t * z * z + c;
     EffectMatrix out;
-    if (postMultiply) EffectMatrixMultiply(&out, *this, r);
-    else EffectMatrixMultiply(&out, r, *this);
+    if (postMultiply)
+        EffectMatrixMultiply(&out, *this, r);
+    else
+        EffectMatrixMultiply(&out, r, *this);
     *this = out;
     return 1;
 }
@@ -194,7 +198,9 @@ void EffectTransformPoint(float* out, const float* p, const EffectMatrix& m) {
     out[2] = r[2];
 }
 
-float EffectVectorLength(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+float EffectVectorLength(const float* v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 int EffectVectorNormalise(float* v) {
     const float l = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];

@@ -77,7 +77,8 @@ void EffectMesh::OffsetTexCoords(float du, float dv) {
     }
 }
 
-void EffectMesh::SetVertex(int i, float x, float y, float z, const float* normal, uint32_t colour, float u, float v) {
+void EffectMesh::SetVertex(int i, float x, float y, float z, const float* normal, uint32_t colour, float u,
+                           float v) {
     float* p = Position(i);
     p[0] = x;
     p[1] = y;
@@ -155,7 +156,7 @@ int EffectMesh::BuildCylinder(float a0, float a1, float rb, float rt, float h) {
     }
     for (int i = 0; i < n; ++i) {
         const int b = 2 * i;
-        const uint16_t t[6] = {uint16_t(b), uint16_t(b + 2), uint16_t(b + 1),
+        const uint16_t t[6] = {uint16_t(b),     uint16_t(b + 2), uint16_t(b + 1),
                                uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
         std::memcpy(&indices[static_cast<size_t>(i) * 6], t, sizeof t);
     }

@@ -16,7 +16,7 @@ uint32_t PackColour(int r, int g, int b, int a);
 uint32_t ColourFromFloats(float r, float g, float b, float a);
 
 class EffectMesh {
-public:
+  public:
     static constexpr int kLit = 0;       // 36 bytes: position, normal, colour, u v
     static constexpr int kColoured = 2;  // 24 bytes: position, colour, u v
 
@@ -33,11 +33,19 @@ public:
     // Vertex fields (4-byte words, so a colour shares storage with floats).
     int Stride() const { return vertexKind == kLit ? 9 : 6; }
     float* Position(int i) { return reinterpret_cast<float*>(&words[static_cast<size_t>(i) * Stride()]); }
-    const float* Position(int i) const { return reinterpret_cast<const float*>(&words[static_cast<size_t>(i) * Stride()]); }
+    const float* Position(int i) const {
+        return reinterpret_cast<const float*>(&words[static_cast<size_t>(i) * Stride()]);
+    }
     float* Normal(int i) { return vertexKind == kLit ? Position(i) + 3 : nullptr; }
-    uint32_t& Colour(int i) { return words[static_cast<size_t>(i) * Stride() + (vertexKind == kLit ? 6 : 3)]; }
-    uint32_t Colour(int i) const { return words[static_cast<size_t>(i) * Stride() + (vertexKind == kLit ? 6 : 3)]; }
-    float* TexCoord(int i) { return reinterpret_cast<float*>(&words[static_cast<size_t>(i) * Stride() + Stride() - 2]); }
+    uint32_t& Colour(int i) {
+        return words[static_cast<size_t>(i) * Stride() + (vertexKind == kLit ? 6 : 3)];
+    }
+    uint32_t Colour(int i) const {
+        return words[static_cast<size_t>(i) * Stride() + (vertexKind == kLit ? 6 : 3)];
+    }
+    float* TexCoord(int i) {
+        return reinterpret_cast<float*>(&words[static_cast<size_t>(i) * Stride() + Stride() - 2]);
+    }
     const float* TexCoord(int i) const {
         return reinterpret_cast<const float*>(&words[static_cast<size_t>(i) * Stride() + Stride() - 2]);
     }

@@ -8,14 +8,18 @@ EffectModel::EffectModel(Effect* o, bool createData) : EffectObject(o, createDat
     SetUniqueName("Model");
 }
 
-void EffectModel::SetModelName(const char* text) { CopyBounded(modelName, sizeof modelName, text); }
+void EffectModel::SetModelName(const char* text) {
+    CopyBounded(modelName, sizeof modelName, text);
+}
 
 void EffectModel::Save(EffectWriter& w) {
     EffectObject::Save(w);
     w.String(modelName);
 }
 
-bool EffectModel::Load(EffectReader& r) { return EffectObject::Load(r) && r.String(modelName, sizeof modelName); }
+bool EffectModel::Load(EffectReader& r) {
+    return EffectObject::Load(r) && r.String(modelName, sizeof modelName);
+}
 
 int EffectModel::Build() {
     EffectObject::Build();

@@ -5,7 +5,7 @@
 #include "effects/effect_object.h"
 
 class EffectModel : public EffectObject {
-public:
+  public:
     static constexpr size_t kNameSize = 132;  // 131 characters and a terminator
 
     EffectModel(Effect* owner, bool createData);

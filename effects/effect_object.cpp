@@ -19,7 +19,7 @@ struct KindRow {
 };
 
 const KindRow kKinds[12] = {
-    {2, "AUDIO"}, {3, "BOX"},      {4, "BILLBOARD"}, {5, "CYLINDER"}, {6, "DRAG"},   {7, "DONUT"},
+    {2, "AUDIO"}, {3, "BOX"},      {4, "BILLBOARD"}, {5, "CYLINDER"}, {6, "DRAG"},    {7, "DONUT"},
     {8, "MODEL"}, {9, "PARTICLE"}, {10, "PATH"},     {11, "PLANE"},   {12, "SPHERE"}, {13, "TRAPE"},
 };
 
@@ -40,7 +40,9 @@ const char* EffectKindName(int code) {
     return nullptr;
 }
 
-int EffectBlendFactor(uint32_t index) { return index < 10 ? kBlendFactors[index] : -1; }
+int EffectBlendFactor(uint32_t index) {
+    return index < 10 ? kBlendFactors[index] : -1;
+}
 
 EffectMaterial::EffectMaterial() {
     for (auto& c : moreColours)
@@ -64,9 +66,9 @@ void EffectMaterial::Save(EffectWriter& w) const {
 }
 
 bool EffectMaterial::Load(EffectReader& r) {
-    return r.String(texture, sizeof texture) && r.U32(&value) && r.F32s(colour, 3) && r.Skip(36) && r.F32(&alpha) &&
-           r.F32(&value2) && r.Bytes(options, 5) && r.U32(&meshOption) && r.U32(&hide) && r.F32s(uvSpeed, 2) &&
-           r.U32(&blendMode) && r.U32(&blendSource) && r.U32(&blendDestination);
+    return r.String(texture, sizeof texture) && r.U32(&value) && r.F32s(colour, 3) && r.Skip(36) &&
+           r.F32(&alpha) && r.F32(&value2) && r.Bytes(options, 5) && r.U32(&meshOption) && r.U32(&hide) &&
+           r.F32s(uvSpeed, 2) && r.U32(&blendMode) && r.U32(&blendSource) && r.U32(&blendDestination);
 }
 
 EffectObjectData::EffectObjectData() = default;
@@ -128,7 +130,9 @@ void EffectObject::LeaveFollowers() {
     linkObject1 = linkObject2 = nullptr;
 }
 
-void EffectObject::SetName(const char* text) { CopyBounded(name, sizeof name, text); }
+void EffectObject::SetName(const char* text) {
+    CopyBounded(name, sizeof name, text);
+}
 
 void EffectObject::SetUniqueName(const char* word) {
     char text[64];
@@ -136,15 +140,19 @@ void EffectObject::SetUniqueName(const char* word) {
     SetName(text);
 }
 
-uint32_t EffectObject::EngineRoot() const { return SceneGraphHandle(EffectSceneGraph()).GetRoot(); }
+uint32_t EffectObject::EngineRoot() const {
+    return SceneGraphHandle(EffectSceneGraph()).GetRoot();
+}
 
 void EffectObject::SetTrackType(uint32_t type) {
     if (data == nullptr) return;
     data->track.reset();
     // A type other than the two stored ones gets the linear track: an object
     // without a track could not be evaluated.
-    if (type == 1) data->track = std::make_unique<SplineTrack>(this);
-    else data->track = std::make_unique<EffectTrack>(this);
+    if (type == 1)
+        data->track = std::make_unique<SplineTrack>(this);
+    else
+        data->track = std::make_unique<EffectTrack>(this);
     RecomputeTimes();
 }
 
@@ -157,7 +165,8 @@ int EffectObject::SaveKeys(EffectWriter& w) const {
 bool EffectObject::LoadKeys(EffectReader& r) {
     FreeKeys();
     uint32_t count = 0;
-    if (!r.U32(&count) || !r.CheckCount(count, EffectKeyframe::kRecordSize, "the key count runs past the end of the file"))
+    if (!r.U32(&count) ||
+        !r.CheckCount(count, EffectKeyframe::kRecordSize, "the key count runs past the end of the file"))
         return false;
     data->keys.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -207,8 +216,10 @@ void EffectObject::ApplyLinkFrame() {
     } else {
         pos[0] = pos[1] = pos[2] = 0;
     }
-    if (linkObject2 != nullptr && linkMatrix2 != nullptr) baseMatrix = *linkMatrix2;
-    else baseMatrix.SetIdentity();
+    if (linkObject2 != nullptr && linkMatrix2 != nullptr)
+        baseMatrix = *linkMatrix2;
+    else
+        baseMatrix.SetIdentity();
     baseMatrix.SetRow(3, pos);
     if (!baseMatrix.Inverse(&inverseBaseMatrix)) ++singularInverses;
     matrix = baseMatrix;
@@ -297,11 +308,13 @@ void EffectObject::Save(EffectWriter& w) {
 
 bool EffectObject::Load(EffectReader& r) {
     if (!r.String(name, sizeof name) || !r.U32(&data->anchorMode) || !r.U32(&data->trackType) ||
-        !r.U32(&data->pathMotion) || !r.U32(&data->localPosition) || !r.String(&data->link1Name, kEffectLinkNameMax) ||
-        !r.String(&data->link2Name, kEffectLinkNameMax) || !data->material.Load(r) || !LoadKeys(r))
+        !r.U32(&data->pathMotion) || !r.U32(&data->localPosition) ||
+        !r.String(&data->link1Name, kEffectLinkNameMax) || !r.String(&data->link2Name, kEffectLinkNameMax) ||
+        !data->material.Load(r) || !LoadKeys(r))
         return false;
     uint32_t extra = 0;
-    if (!r.U32(&extra) || !r.CheckCount(extra, 1, "the extra block runs past the end of the file")) return false;
+    if (!r.U32(&extra) || !r.CheckCount(extra, 1, "the extra block runs past the end of the file"))
+        return false;
     data->extraBytes.resize(extra);
     return r.Bytes(data->extraBytes.data(), extra);
 }
@@ -382,13 +395,15 @@ int EffectObject::Build() {
         EngineRootHandle root;
         root.Set(EngineRoot());
         const float white[3] = {1, 1, 1};
-        m.material = root.CreateMaterial(file.c_str(), 0, white, white, white, 1.0f, white, m.options[0],
-                                         m.options[1], m.options[2], m.options[3], nullptr, nullptr, 0, nullptr, 0, 0);
+        m.material =
+            root.CreateMaterial(file.c_str(), 0, white, white, white, 1.0f, white, m.options[0], m.options[1],
+                                m.options[2], m.options[3], nullptr, nullptr, 0, nullptr, 0, 0);
     }
     const std::string ext = PathExtension(m.texture);
     m.isImageList = (ext == "IFL" || ext == "ifl") ? 1 : 0;
     for (int i = 0; i < 3; ++i) halfExtents[i] = pivotOffset[i] = 0.0f;
-    if (data->pathSampling[0] != 0 && data->pathSampling[1] != 0 && owner != nullptr && owner->pathSamplingOption != 0)
+    if (data->pathSampling[0] != 0 && data->pathSampling[1] != 0 && owner != nullptr &&
+        owner->pathSamplingOption != 0)
         data->pathSamples.assign(static_cast<size_t>(kPathSamples) * 6, 0.0f);
     return 1;
 }
@@ -431,7 +446,9 @@ void EffectObject::SamplePoint(float* outWorld, float* outLocal) {
     if (outLocal != nullptr) matrix.GetRow(3, outLocal);
 }
 
-int EffectObject::ContainsPoint(const float*) { return 0; }
+int EffectObject::ContainsPoint(const float*) {
+    return 0;
+}
 
 void EffectObject::Apply() {
     ApplyPathMotion();
@@ -441,9 +458,13 @@ void EffectObject::Apply() {
     ApplyMaterial();
 }
 
-void EffectObject::FreeKeys() { data->keys.clear(); }
+void EffectObject::FreeKeys() {
+    data->keys.clear();
+}
 
-int EffectObject::ResolveLinks() { return SetLinks(data->link1Name.c_str(), data->link2Name.c_str()); }
+int EffectObject::ResolveLinks() {
+    return SetLinks(data->link1Name.c_str(), data->link2Name.c_str());
+}
 
 void EffectObject::SamplePath() {
     if (data->pathSampling[0] == 0 || data->pathSampling[1] == 0 || owner == nullptr ||
@@ -458,8 +479,10 @@ void EffectObject::SamplePath() {
         if (linkObject2 != nullptr) linkObject2->SetTime(t);
         SetTime(t);
         float p[3];
-        if (kind == kEffectPath && linkMatrix1 != nullptr) EffectTransformPoint(p, position, *linkMatrix1);
-        else matrix.GetRow(3, p);
+        if (kind == kEffectPath && linkMatrix1 != nullptr)
+            EffectTransformPoint(p, position, *linkMatrix1);
+        else
+            matrix.GetRow(3, p);
         float* s = &data->pathSamples[static_cast<size_t>(data->pathSampleCount) * 6];
         s[0] = p[0];
         s[1] = p[1];
@@ -506,7 +529,8 @@ int EffectObject::CopyBase(EffectObject* target) {
     std::memcpy(target->pivotOffset, pivotOffset, sizeof pivotOffset);
     target->boundsMatrix = boundsMatrix;
     target->LeaveFollowers();
-    target->linkMatrix1 = target->linkMatrix2 = target->owner != nullptr ? &target->owner->placement : nullptr;
+    target->linkMatrix1 = target->linkMatrix2 =
+        target->owner != nullptr ? &target->owner->placement : nullptr;
     if (target->data != data) {
         target->DropData();
         target->data = data;
@@ -516,7 +540,9 @@ int EffectObject::CopyBase(EffectObject* target) {
     return 1;
 }
 
-int EffectObject::CopyDataTo(EffectObject* target) { return CopyBase(target); }
+int EffectObject::CopyDataTo(EffectObject* target) {
+    return CopyBase(target);
+}
 
 int EffectObject::CopyTo(EffectObject* target) {
     if (!CopyBase(target)) return 0;
@@ -584,17 +610,26 @@ void EffectObject::ApplyBlendOptions() {
     const EffectMaterial& m = data->material;
     int src = -1, dst = -1;
     switch (m.blendMode) {
-    case 0: src = 2, dst = 1; break;
-    case 1: src = 3, dst = 2; break;
-    case 2: src = 1, dst = 4; break;
-    case 3: src = 5, dst = 6; break;
-    case 4:
-        src = EffectBlendFactor(m.blendSource);
-        dst = EffectBlendFactor(m.blendDestination);
-        // An index outside the table of ten draws the object opaque.
-        if (src < 0 || dst < 0) src = 2, dst = 1;
-        break;
-    default: return;
+        case 0:
+            src = 2, dst = 1;
+            break;
+        case 1:
+            src = 3, dst = 2;
+            break;
+        case 2:
+            src = 1, dst = 4;
+            break;
+        case 3:
+            src = 5, dst = 6;
+            break;
+        case 4:
+            src = EffectBlendFactor(m.blendSource);
+            dst = EffectBlendFactor(m.blendDestination);
+            // An index outside the table of ten draws the object opaque.
+            if (src < 0 || dst < 0) src = 2, dst = 1;
+            break;
+        default:
+            return;
     }
     SceneNodeHandle n(node);
     n.SetRenderOption(11, src);

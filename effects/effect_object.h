@@ -43,7 +43,7 @@ const char* EffectKindName(int code);
 // Direct3D-numbered blend factor of a custom index 0..9; -1 outside.
 int EffectBlendFactor(uint32_t index);
 
-constexpr size_t kEffectNameSize = 16;   // 15 characters and a terminator
+constexpr size_t kEffectNameSize = 16;  // 15 characters and a terminator
 constexpr size_t kEffectLinkNameMax = 127;
 
 struct EffectMaterial {
@@ -95,7 +95,7 @@ struct EffectObjectData {
 };
 
 class EffectObject {
-public:
+  public:
     static constexpr int kPathSamples = 50;
 
     EffectObject(Effect* owner, bool createData);
@@ -179,7 +179,7 @@ public:
     // Times the inverse of the object's matrix was singular (scale 0).
     int32_t singularInverses = 0;
 
-protected:
+  protected:
     // Shared part of CopyTo without the node clone.
     int CopyBase(EffectObject* target);
     void DropData();
@@ -200,7 +200,7 @@ std::string PathFolder(const char* path);     // folder with its trailing separa
 std::string PathExtension(const char* path);  // extension without its dot
 
 class EffectNode {
-public:
+  public:
     EffectNode();
     virtual ~EffectNode();
     EffectNode(const EffectNode&) = delete;

@@ -21,9 +21,13 @@ int& CapacityTotal() {
 
 // A denominator that is not positive (a life of 0 from the file, a fade
 // fraction of 0 or 1) makes the ratio "done" instead of inf or NaN.
-float Ratio(float num, float den) { return den > 0.0f ? num / den : 1.0f; }
+float Ratio(float num, float den) {
+    return den > 0.0f ? num / den : 1.0f;
+}
 
-float Between(float a, float b) { return a + EffectRandomFraction() * (b - a); }
+float Between(float a, float b) {
+    return a + EffectRandomFraction() * (b - a);
+}
 
 }  // namespace
 
@@ -32,7 +36,9 @@ EffectMesh& EffectParticle::SharedMesh() {
     return mesh;
 }
 
-int EffectParticle::TotalCapacity() { return CapacityTotal(); }
+int EffectParticle::TotalCapacity() {
+    return CapacityTotal();
+}
 
 EffectParticle::EffectParticle(Effect* o, bool createData) : EffectObject(o, createData) {
     kind = kEffectParticle;
@@ -44,14 +50,18 @@ EffectParticle::EffectParticle(Effect* o, bool createData) : EffectObject(o, cre
     if (mesh.words.empty() && mesh.Allocate(4 * kMaxCapacity, 2 * kMaxCapacity, 6 * kMaxCapacity)) {
         for (int q = 0; q < kMaxCapacity; ++q) {
             const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            for (int k = 0; k < 4; ++k) mesh.SetVertex(4 * q + k, 0, 0, 0, nullptr, 0xFFFFFFFFu, uv[k][0], uv[k][1]);
+            for (int k = 0; k < 4; ++k)
+                mesh.SetVertex(4 * q + k, 0, 0, 0, nullptr, 0xFFFFFFFFu, uv[k][0], uv[k][1]);
             const int t[6] = {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3};
-            for (int k = 0; k < 6; ++k) mesh.indices[static_cast<size_t>(6 * q + k)] = static_cast<uint16_t>(t[k]);
+            for (int k = 0; k < 6; ++k)
+                mesh.indices[static_cast<size_t>(6 * q + k)] = static_cast<uint16_t>(t[k]);
         }
     }
 }
 
-EffectParticle::~EffectParticle() { EffectParticle::ReleaseResources(); }
+EffectParticle::~EffectParticle() {
+    EffectParticle::ReleaseResources();
+}
 
 void EffectParticle::Save(EffectWriter& w) {
     EffectWriter extra;
@@ -172,12 +182,17 @@ void EffectParticle::ResetPool() {
 void EffectParticle::Spawn(EffectParticleRecord& p) {
     p.alive = 1;
     if (path != nullptr) {
-        if (!path->data->keys.empty()) std::memcpy(p.position, path->data->keys.front()->position, sizeof p.position);
+        if (!path->data->keys.empty())
+            std::memcpy(p.position, path->data->keys.front()->position, sizeof p.position);
     } else {
-        if (emitter != nullptr && emitterLinkKind == 2) emitter->SamplePoint(p.position, nullptr);
-        else if (emitterMatrix != nullptr) emitterMatrix->GetRow(3, p.position);
-        if (target != nullptr && targetLinkKind == 2) target->SamplePoint(p.targetPoint, p.targetLocal);
-        else if (targetMatrix != nullptr) targetMatrix->GetRow(3, p.targetPoint);
+        if (emitter != nullptr && emitterLinkKind == 2)
+            emitter->SamplePoint(p.position, nullptr);
+        else if (emitterMatrix != nullptr)
+            emitterMatrix->GetRow(3, p.position);
+        if (target != nullptr && targetLinkKind == 2)
+            target->SamplePoint(p.targetPoint, p.targetLocal);
+        else if (targetMatrix != nullptr)
+            targetMatrix->GetRow(3, p.targetPoint);
     }
     p.width = p.height = Between(sizeRange[1], sizeRange[0]);
     p.direction[2] = Between(directionBox[0][2], directionBox[1][2]);
@@ -266,7 +281,8 @@ void EffectParticle::Simulate() {
             path->SetTime(path->StartTime() + progress * path->data->duration);
             const float* pp = path->Track() != nullptr ? path->Track()->position : p.position;
             for (int c = 0; c < 3; ++c)
-                p.position[c] = steering * pp[c] + (1 - steering) * (p.position[c] + dt * p.speed * p.direction[c]);
+                p.position[c] =
+                    steering * pp[c] + (1 - steering) * (p.position[c] + dt * p.speed * p.direction[c]);
         } else {
             for (int c = 0; c < 3; ++c) p.position[c] += dt * p.speed * p.direction[c];
         }
@@ -277,7 +293,8 @@ void EffectParticle::Simulate() {
             continue;
         }
         if (p.turnTimer > p.turnInterval) {
-            for (int c = 2; c >= 0; --c) p.direction[c] = Between(p.direction[c] - turnJitter[c], p.direction[c] + turnJitter[c]);
+            for (int c = 2; c >= 0; --c)
+                p.direction[c] = Between(p.direction[c] - turnJitter[c], p.direction[c] + turnJitter[c]);
             EffectVectorNormalise(p.direction);
             p.speed = p.startSpeed = Between(speedRange[1], speedRange[0]);
             p.turnTimer = 0;
@@ -346,8 +363,10 @@ void EffectParticle::BuildQuads() {
         }
         float alpha = track->alpha;
         const float a = Ratio(p.age, p.life);
-        if (fadeIn != 0 && a < fadeInFraction) alpha = (1 - Ratio(fadeInFraction - a, fadeInFraction)) * track->alpha;
-        if (fadeOut != 0 && a > fadeOutStart) alpha = (1 - Ratio(a - fadeOutStart, 1 - fadeOutStart)) * track->alpha;
+        if (fadeIn != 0 && a < fadeInFraction)
+            alpha = (1 - Ratio(fadeInFraction - a, fadeInFraction)) * track->alpha;
+        if (fadeOut != 0 && a > fadeOutStart)
+            alpha = (1 - Ratio(a - fadeOutStart, 1 - fadeOutStart)) * track->alpha;
         const uint32_t colour = ColourFromFloats(track->colour[0], track->colour[1], track->colour[2], alpha);
         for (int k = 0; k < 4; ++k) {
             std::memcpy(mesh.Position(4 * i + k), v[k], sizeof v[k]);
@@ -361,8 +380,8 @@ void EffectParticle::UpdateVisibility() {
     SceneNodeHandle n(node);
     const float t = owner->time;
     const EffectTrack* track = Track();
-    const bool hidden = t < StartTime() || (t > EndTime() && owner->looping == 0) || data->material.hide != 0 ||
-                        (track != nullptr && track->hidden != 0);
+    const bool hidden = t < StartTime() || (t > EndTime() && owner->looping == 0) ||
+                        data->material.hide != 0 || (track != nullptr && track->hidden != 0);
     if (hidden) {
         n.SetVisible(0);
         return;
@@ -375,7 +394,8 @@ void EffectParticle::UpdateVisibility() {
     const int* count = static_cast<const int*>(n.GetMeshPartInfo(1));
     float* v = static_cast<float*>(const_cast<void*>(n.GetMeshPartInfo(0)));
     if (count != nullptr && v != nullptr)
-        for (int i = 4 * liveCount; i < *count; ++i) std::memset(v + static_cast<size_t>(i) * 8, 0, 3 * sizeof(float));
+        for (int i = 4 * liveCount; i < *count; ++i)
+            std::memset(v + static_cast<size_t>(i) * 8, 0, 3 * sizeof(float));
     mesh.vertexCount = 4 * liveCount;
     PushEffectMesh(node, 1 | 2, mesh);
 }

@@ -29,7 +29,7 @@ struct EffectParticleRecord {
 };
 
 class EffectParticle : public EffectObject {
-public:
+  public:
     static constexpr int kMaxCapacity = 2000;
     static constexpr size_t kExtraSize = 28;
 
@@ -90,6 +90,6 @@ public:
     float directionBox[2][3] = {{-1, -1, -1}, {1, 1, 1}};
     float turnJitter[3] = {0.2f, 0.2f, 0.2f};
 
-private:
+  private:
     void Respawn(int* slot);
 };

@@ -6,6 +6,10 @@ EffectPlayer* g_player = nullptr;
 
 }  // namespace
 
-EffectPlayer* InstalledEffectPlayer() { return g_player; }
+EffectPlayer* InstalledEffectPlayer() {
+    return g_player;
+}
 
-void InstallEffectPlayer(EffectPlayer* player) { g_player = player; }
+void InstallEffectPlayer(EffectPlayer* player) {
+    g_player = player;
+}

@@ -33,7 +33,9 @@ T* Add(Effect& e, const char* name, bool textured, uint32_t blend) {
     return p;
 }
 
-SampleEffectFile Finish(const char* name, Effect& e) { return SampleEffectFile{name, e.Save()}; }
+SampleEffectFile Finish(const char* name, Effect& e) {
+    return SampleEffectFile{name, e.Save()};
+}
 
 SampleEffectFile Ring() {
     Effect e;

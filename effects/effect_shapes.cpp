@@ -11,7 +11,9 @@
 #include "effects/effect_io.h"
 #include "scene/scene_facade.h"
 
-float EffectRandomFraction() { return static_cast<float>(plat::Rand()) * (1.0f / 32767.0f); }
+float EffectRandomFraction() {
+    return static_cast<float>(plat::Rand()) * (1.0f / 32767.0f);
+}
 
 namespace {
 
@@ -35,7 +37,7 @@ int CopyShape(T* self, EffectObject* target, F&& fields) {
 // A kind whose own data is a run of floats after the object's: one list of
 // them, in file order, serves Save, Load and CopyTo.
 template <class T, size_t N>
-using FloatFields = float T::* const[N];
+using FloatFields = float T::*const[N];
 
 template <class T, size_t N>
 void SaveFloats(T* self, EffectWriter& w, const FloatFields<T, N>& fields) {
@@ -59,17 +61,18 @@ int CopyFloats(T* self, EffectObject* target, const FloatFields<T, N>& fields) {
 }
 
 constexpr FloatFields<EffectBox, 3> kBoxFields = {&EffectBox::width, &EffectBox::height, &EffectBox::depth};
-constexpr FloatFields<EffectBillboard, 2> kBillboardFields = {&EffectBillboard::width, &EffectBillboard::height};
+constexpr FloatFields<EffectBillboard, 2> kBillboardFields = {&EffectBillboard::width,
+                                                              &EffectBillboard::height};
 constexpr FloatFields<EffectPlane, 2> kPlaneFields = {&EffectPlane::width, &EffectPlane::height};
-constexpr FloatFields<EffectCylinder, 5> kCylinderFields = {&EffectCylinder::topRadius, &EffectCylinder::bottomRadius,
-                                                            &EffectCylinder::height, &EffectCylinder::startAngle,
-                                                            &EffectCylinder::endAngle};
+constexpr FloatFields<EffectCylinder, 5> kCylinderFields = {
+    &EffectCylinder::topRadius, &EffectCylinder::bottomRadius, &EffectCylinder::height,
+    &EffectCylinder::startAngle, &EffectCylinder::endAngle};
 constexpr FloatFields<EffectDonut, 6> kDonutFields = {&EffectDonut::innerRadius, &EffectDonut::outerRadius,
                                                       &EffectDonut::sweepStart,  &EffectDonut::sweepEnd,
                                                       &EffectDonut::tubeStart,   &EffectDonut::tubeEnd};
-constexpr FloatFields<EffectSphere, 5> kSphereFields = {&EffectSphere::radius, &EffectSphere::latitudeStart,
-                                                        &EffectSphere::latitudeEnd, &EffectSphere::longitudeStart,
-                                                        &EffectSphere::longitudeEnd};
+constexpr FloatFields<EffectSphere, 5> kSphereFields = {
+    &EffectSphere::radius, &EffectSphere::latitudeStart, &EffectSphere::latitudeEnd,
+    &EffectSphere::longitudeStart, &EffectSphere::longitudeEnd};
 
 // `m` turned a quarter about its own x axis after a move by `pivot` along
 // its axes: the frame of the turned meshes of BOX and PLANE.
@@ -92,7 +95,9 @@ void BoundsOf(EffectObject* o, const EffectMatrix& frame) {
         }
 }
 
-void ToObject(const EffectObject* o, const float* world, float* out) { EffectTransformPoint(out, world, o->inverseMatrix); }
+void ToObject(const EffectObject* o, const float* world, float* out) {
+    EffectTransformPoint(out, world, o->inverseMatrix);
+}
 
 void Finish(EffectObject* o, const float* local, float* outWorld, float* outLocal) {
     EffectTransformPoint(outWorld, local, o->matrix);
@@ -102,17 +107,24 @@ void Finish(EffectObject* o, const float* local, float* outWorld, float* outLoca
 }  // namespace
 
 void EffectShape::Upload(bool blend) {
-    node = UploadEffectMesh(EffectSceneGraph(), &data->mesh, data->material.material, data->material.meshOption);
+    node =
+        UploadEffectMesh(EffectSceneGraph(), &data->mesh, data->material.material, data->material.meshOption);
     if (blend) ApplyBlendOptions();
 }
 
 // --- BOX --------------------------------------------------------------------
 
-EffectBox::EffectBox(Effect* o, bool createData) : EffectShape(o, createData) { InitShape(this, kEffectBox, "Box"); }
+EffectBox::EffectBox(Effect* o, bool createData) : EffectShape(o, createData) {
+    InitShape(this, kEffectBox, "Box");
+}
 
-void EffectBox::Save(EffectWriter& w) { SaveFloats(this, w, kBoxFields); }
+void EffectBox::Save(EffectWriter& w) {
+    SaveFloats(this, w, kBoxFields);
+}
 
-bool EffectBox::Load(EffectReader& r) { return LoadFloats(this, r, kBoxFields); }
+bool EffectBox::Load(EffectReader& r) {
+    return LoadFloats(this, r, kBoxFields);
+}
 
 int EffectBox::Build() {
     EffectObject::Build();
@@ -130,7 +142,9 @@ int EffectBox::Build() {
     return 1;
 }
 
-void EffectBox::ComputeBounds() { BoundsOf(this, TurnedFrame(matrix, pivotOffset)); }
+void EffectBox::ComputeBounds() {
+    BoundsOf(this, TurnedFrame(matrix, pivotOffset));
+}
 
 // The box is sampled and tested in its mesh's frame (turned, on its pivot).
 void EffectBox::SamplePoint(float* outWorld, float* outLocal) {
@@ -148,7 +162,9 @@ int EffectBox::ContainsPoint(const float* world) {
     return std::fabs(x) <= width / 2 && std::fabs(y) <= height / 2 && std::fabs(z) <= depth / 2 ? 1 : 0;
 }
 
-int EffectBox::CopyTo(EffectObject* t) { return CopyFloats(this, t, kBoxFields); }
+int EffectBox::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kBoxFields);
+}
 
 // --- BILLBOARD --------------------------------------------------------------
 
@@ -156,9 +172,13 @@ EffectBillboard::EffectBillboard(Effect* o, bool createData) : EffectShape(o, cr
     InitShape(this, kEffectBillboard, "Board");
 }
 
-void EffectBillboard::Save(EffectWriter& w) { SaveFloats(this, w, kBillboardFields); }
+void EffectBillboard::Save(EffectWriter& w) {
+    SaveFloats(this, w, kBillboardFields);
+}
 
-bool EffectBillboard::Load(EffectReader& r) { return LoadFloats(this, r, kBillboardFields); }
+bool EffectBillboard::Load(EffectReader& r) {
+    return LoadFloats(this, r, kBillboardFields);
+}
 
 int EffectBillboard::Build() {
     EffectObject::Build();
@@ -211,7 +231,9 @@ void EffectBillboard::UpdateVisibility() {
     FlagEffectNode(node, 1);
 }
 
-int EffectBillboard::CopyTo(EffectObject* t) { return CopyFloats(this, t, kBillboardFields); }
+int EffectBillboard::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kBillboardFields);
+}
 
 // --- PLANE ------------------------------------------------------------------
 
@@ -219,9 +241,13 @@ EffectPlane::EffectPlane(Effect* o, bool createData) : EffectShape(o, createData
     InitShape(this, kEffectPlane, "Rectangle");
 }
 
-void EffectPlane::Save(EffectWriter& w) { SaveFloats(this, w, kPlaneFields); }
+void EffectPlane::Save(EffectWriter& w) {
+    SaveFloats(this, w, kPlaneFields);
+}
 
-bool EffectPlane::Load(EffectReader& r) { return LoadFloats(this, r, kPlaneFields); }
+bool EffectPlane::Load(EffectReader& r) {
+    return LoadFloats(this, r, kPlaneFields);
+}
 
 int EffectPlane::Build() {
     EffectObject::Build();
@@ -239,7 +265,9 @@ int EffectPlane::Build() {
     return 1;
 }
 
-void EffectPlane::ComputeBounds() { BoundsOf(this, TurnedFrame(matrix, pivotOffset)); }
+void EffectPlane::ComputeBounds() {
+    BoundsOf(this, TurnedFrame(matrix, pivotOffset));
+}
 
 // Sampled and tested where the mesh lies: the x-z plane moved by the pivot.
 void EffectPlane::SamplePoint(float* outWorld, float* outLocal) {
@@ -256,7 +284,9 @@ int EffectPlane::ContainsPoint(const float* world) {
     return std::fabs(q[1]) < 0.1f && std::fabs(q[0]) <= width / 2 && std::fabs(q[2]) <= height / 2 ? 1 : 0;
 }
 
-int EffectPlane::CopyTo(EffectObject* t) { return CopyFloats(this, t, kPlaneFields); }
+int EffectPlane::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kPlaneFields);
+}
 
 // --- CYLINDER -----------------------------------------------------------------
 
@@ -264,9 +294,13 @@ EffectCylinder::EffectCylinder(Effect* o, bool createData) : EffectShape(o, crea
     InitShape(this, kEffectCylinder, "Cylinder");
 }
 
-void EffectCylinder::Save(EffectWriter& w) { SaveFloats(this, w, kCylinderFields); }
+void EffectCylinder::Save(EffectWriter& w) {
+    SaveFloats(this, w, kCylinderFields);
+}
 
-bool EffectCylinder::Load(EffectReader& r) { return LoadFloats(this, r, kCylinderFields); }
+bool EffectCylinder::Load(EffectReader& r) {
+    return LoadFloats(this, r, kCylinderFields);
+}
 
 int EffectCylinder::Build() {
     EffectObject::Build();
@@ -302,7 +336,9 @@ int EffectCylinder::ContainsPoint(const float* world) {
     return std::sqrt(q[0] * q[0] + q[1] * q[1]) < bottomRadius + (topRadius - bottomRadius) * u ? 1 : 0;
 }
 
-int EffectCylinder::CopyTo(EffectObject* t) { return CopyFloats(this, t, kCylinderFields); }
+int EffectCylinder::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kCylinderFields);
+}
 
 // --- DONUT --------------------------------------------------------------------
 
@@ -310,9 +346,13 @@ EffectDonut::EffectDonut(Effect* o, bool createData) : EffectShape(o, createData
     InitShape(this, kEffectDonut, "Donut");
 }
 
-void EffectDonut::Save(EffectWriter& w) { SaveFloats(this, w, kDonutFields); }
+void EffectDonut::Save(EffectWriter& w) {
+    SaveFloats(this, w, kDonutFields);
+}
 
-bool EffectDonut::Load(EffectReader& r) { return LoadFloats(this, r, kDonutFields); }
+bool EffectDonut::Load(EffectReader& r) {
+    return LoadFloats(this, r, kDonutFields);
+}
 
 int EffectDonut::Build() {
     EffectObject::Build();
@@ -334,7 +374,8 @@ void EffectDonut::SamplePoint(float* outWorld, float* outLocal) {
     const float e = EffectRandomFraction() * (outerRadius - innerRadius) / 2;
     const float R = (innerRadius + outerRadius) / 2;
     const float x[3] = {std::cos(g), std::sin(g), 0};
-    const float local[3] = {R * x[0] + e * std::cos(u) * x[0], R * x[1] + e * std::cos(u) * x[1], e * std::sin(u)};
+    const float local[3] = {R * x[0] + e * std::cos(u) * x[0], R * x[1] + e * std::cos(u) * x[1],
+                            e * std::sin(u)};
     Finish(this, local, outWorld, outLocal);
 }
 
@@ -347,7 +388,9 @@ int EffectDonut::ContainsPoint(const float* world) {
     return EffectVectorLength(d) < (outerRadius - innerRadius) / 2 ? 1 : 0;
 }
 
-int EffectDonut::CopyTo(EffectObject* t) { return CopyFloats(this, t, kDonutFields); }
+int EffectDonut::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kDonutFields);
+}
 
 // --- SPHERE -------------------------------------------------------------------
 
@@ -360,9 +403,13 @@ EffectSphere::EffectSphere(Effect* o, bool createData) : EffectShape(o, createDa
     InitShape(this, kEffectSphere, "Sphere");
 }
 
-void EffectSphere::Save(EffectWriter& w) { SaveFloats(this, w, kSphereFields); }
+void EffectSphere::Save(EffectWriter& w) {
+    SaveFloats(this, w, kSphereFields);
+}
 
-bool EffectSphere::Load(EffectReader& r) { return LoadFloats(this, r, kSphereFields); }
+bool EffectSphere::Load(EffectReader& r) {
+    return LoadFloats(this, r, kSphereFields);
+}
 
 int EffectSphere::Build() {
     EffectObject::Build();
@@ -379,7 +426,8 @@ int EffectSphere::Build() {
 
 void EffectSphere::SamplePoint(float* outWorld, float* outLocal) {
     const float fl = EffectRandomFraction();
-    const float q = (longitudeStart + EffectRandomFraction() * (longitudeEnd - longitudeStart)) * kEffectDegToRad;
+    const float q =
+        (longitudeStart + EffectRandomFraction() * (longitudeEnd - longitudeStart)) * kEffectDegToRad;
     const float d = EffectRandomFraction() * radius;
     const float p = (latitudeStart + fl * (latitudeEnd - latitudeStart)) * kEffectDegToRad;
     const float local[3] = {d * std::cos(p) * std::cos(q) + pivotOffset[0],
@@ -404,7 +452,8 @@ void EffectSphere::UpdateVisibility() {
     n.SetVisible(1);
     EffectMesh& shared = SharedMesh();
     const EffectTrack* track = Track();
-    if (track != nullptr) shared.SetColour(track->colour[0], track->colour[1], track->colour[2], track->alpha);
+    if (track != nullptr)
+        shared.SetColour(track->colour[0], track->colour[1], track->colour[2], track->alpha);
     const EffectMaterial& m = data->material;
     float du = 0, dv = 0;
     if ((m.uvSpeed[0] != 0.0f || m.uvSpeed[1] != 0.0f) && owner != nullptr) {
@@ -422,7 +471,9 @@ void EffectSphere::UpdateVisibility() {
     if (du != 0.0f || dv != 0.0f) shared.OffsetTexCoords(-du, -dv);
 }
 
-int EffectSphere::CopyTo(EffectObject* t) { return CopyFloats(this, t, kSphereFields); }
+int EffectSphere::CopyTo(EffectObject* t) {
+    return CopyFloats(this, t, kSphereFields);
+}
 
 // --- PATH ---------------------------------------------------------------------
 
@@ -457,7 +508,9 @@ EffectDrag::EffectDrag(Effect* o, bool createData) : EffectShape(o, createData) 
     matrix.SetIdentity();
 }
 
-EffectDrag::~EffectDrag() { EffectDrag::ReleaseResources(); }
+EffectDrag::~EffectDrag() {
+    EffectDrag::ReleaseResources();
+}
 
 void EffectDrag::Save(EffectWriter& w) {
     EffectObject::Save(w);
@@ -496,7 +549,8 @@ void EffectDrag::RecomputeTimes() {
     if (!pathA || !pathB || linked1 == nullptr || linked2 == nullptr || owner == nullptr || sampling_) return;
     std::lock_guard<std::recursive_mutex> guard(owner->lock);
     int samples = 0;
-    while (samples < kMaxSamples && data->startTime + static_cast<float>(samples) * kSampleStep <= data->endTime) {
+    while (samples < kMaxSamples &&
+           data->startTime + static_cast<float>(samples) * kSampleStep <= data->endTime) {
         ++samples;
     }
     // Every sample evaluates the whole effect: a damaged or hostile file
@@ -504,9 +558,10 @@ void EffectDrag::RecomputeTimes() {
     const uint64_t work = static_cast<uint64_t>(samples) * owner->objects.size();
     if (work > owner->ribbonWorkLeft) {
         static plat::LogLimiter limiter;
-        limiter.Printf("Warning: effect ribbon \"%s\" needs too much sampling (%d samples over %zu objects); "
-                       "it is not drawn\n",
-                       plat::EscapeLogText(name).c_str(), samples, owner->objects.size());
+        limiter.Printf(
+            "Warning: effect ribbon \"%s\" needs too much sampling (%d samples over %zu objects); "
+            "it is not drawn\n",
+            plat::EscapeLogText(name).c_str(), samples, owner->objects.size());
         pathA->FreeKeys();
         pathB->FreeKeys();
         pathA->RecomputeTimes();

@@ -7,10 +7,10 @@
 #include "effects/effect_object.h"
 
 class EffectShape : public EffectObject {
-public:
+  public:
     using EffectObject::EffectObject;
 
-protected:
+  protected:
     // Uploads the built mesh as the object's node and, unless told not to,
     // applies the blend options.
     void Upload(bool blend);
@@ -18,7 +18,7 @@ protected:
 };
 
 class EffectBox : public EffectShape {
-public:
+  public:
     EffectBox(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -31,7 +31,7 @@ public:
 };
 
 class EffectBillboard : public EffectShape {
-public:
+  public:
     EffectBillboard(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -44,7 +44,7 @@ public:
 };
 
 class EffectPlane : public EffectShape {
-public:
+  public:
     EffectPlane(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -57,7 +57,7 @@ public:
 };
 
 class EffectCylinder : public EffectShape {
-public:
+  public:
     EffectCylinder(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -69,7 +69,7 @@ public:
 };
 
 class EffectDonut : public EffectShape {
-public:
+  public:
     EffectDonut(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -81,7 +81,7 @@ public:
 };
 
 class EffectSphere : public EffectShape {
-public:
+  public:
     EffectSphere(Effect* owner, bool createData);
     void Save(EffectWriter& w) override;
     bool Load(EffectReader& r) override;
@@ -96,7 +96,7 @@ public:
 };
 
 class EffectPath : public EffectShape {
-public:
+  public:
     EffectPath(Effect* owner, bool createData);
     void Apply() override { ApplyPathMotion(); }
     void SamplePoint(float* outWorld, float* outLocal) override;
@@ -105,7 +105,7 @@ public:
 };
 
 class EffectDrag : public EffectShape {
-public:
+  public:
     static constexpr int kSegments = 20;
     static constexpr float kSampleStep = 0.05f;
     // Keys per path at most: a hostile time range cannot make the sampling
@@ -138,7 +138,7 @@ public:
     const EffectMatrix* linkedMatrix2 = nullptr;
     std::unique_ptr<EffectPath> pathA, pathB;
 
-private:
+  private:
     bool sampling_ = false;
 };
 

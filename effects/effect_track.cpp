@@ -102,7 +102,9 @@ void EffectTrack::InterpolateColour(float f, const EffectSegment& s) {
     value2 = s.a->value2;
 }
 
-void EffectTrack::ClearSegments() { segments.clear(); }
+void EffectTrack::ClearSegments() {
+    segments.clear();
+}
 
 void EffectTrack::Rebuild() {
     const int keys = static_cast<int>(data->keys.size());
@@ -179,7 +181,9 @@ SplineTrack::SplineTrack(EffectObject* o) : EffectTrack(o) {
     gsl_set_error_handler_off();
 }
 
-SplineTrack::~SplineTrack() { FreeSplines(); }
+SplineTrack::~SplineTrack() {
+    FreeSplines();
+}
 
 void SplineTrack::FreeSplines() {
     for (int a = 0; a < 3; ++a) {
@@ -242,7 +246,8 @@ void SplineTrack::Tangent(float* out, float f, const EffectSegment& s) {
     const double u = static_cast<double>(f) * s.length + s.startTime;
     for (int a = 0; a < 3; ++a) {
         double v = 0.0;
-        if (gsl_interp_eval_deriv_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) != GSL_SUCCESS)
+        if (gsl_interp_eval_deriv_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) !=
+            GSL_SUCCESS)
             v = s.dPosition[a];
         out[a] = static_cast<float>(v);
     }

@@ -3,11 +3,11 @@
 // track (natural cubic splines through the key positions).
 #pragma once
 
+#include <gsl/gsl_interp.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <gsl/gsl_interp.h>
 
 class EffectObject;
 struct EffectObjectData;
@@ -61,7 +61,7 @@ struct EffectSegment {
 };
 
 class EffectTrack {
-public:
+  public:
     explicit EffectTrack(EffectObject* owner);
     virtual ~EffectTrack();
     EffectTrack(const EffectTrack&) = delete;
@@ -104,7 +104,7 @@ public:
 };
 
 class SplineTrack : public EffectTrack {
-public:
+  public:
     explicit SplineTrack(EffectObject* owner);
     ~SplineTrack() override;
 
@@ -115,7 +115,7 @@ public:
     // increasing times); otherwise the track behaves as the linear one.
     bool Active() const { return interp_[0] != nullptr; }
 
-private:
+  private:
     void FreeSplines();
 
     gsl_interp* interp_[3] = {nullptr, nullptr, nullptr};

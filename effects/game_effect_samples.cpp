@@ -52,7 +52,8 @@ EffectIndexRecord Record(const char* name, int first, int last, std::vector<Effe
 
 std::vector<uint8_t> MakeSampleEffectIndex() {
     const EffectIndexEntry players{3, 0, 0}, npcs{2, 0, 0};
-    return WriteEffectIndex({Record("fx_swing", 22, 24, {players, npcs}), Record("fx_spark", 25, 35, {players, npcs})});
+    return WriteEffectIndex(
+        {Record("fx_swing", 22, 24, {players, npcs}), Record("fx_spark", 25, 35, {players, npcs})});
 }
 
 std::vector<SampleEffectFile> MakeSampleGameEffects() {
@@ -65,6 +66,7 @@ std::vector<SampleEffectFile> MakeSampleGameEffects() {
         out.push_back({std::string(table[i].name) + ".ef", Flash(1.0f, 10.0f, 0.3f, 1.0f, 0.5f)});
     // Magic 3, level 1: three parts on the caster, one on the target, one flying.
     for (int part = 1; part <= 5; ++part)
-        out.push_back({MagicFileName(3, 1, part) + ".ef", Flash(part == 5 ? 3.0f : 0.8f, 20.0f, 0.4f, 0.5f, 1.0f)});
+        out.push_back(
+            {MagicFileName(3, 1, part) + ".ef", Flash(part == 5 ? 3.0f : 0.8f, 20.0f, 0.4f, 0.5f, 1.0f)});
     return out;
 }

@@ -113,28 +113,30 @@ bool MagicProjectile::Update(float dt) {
         effect->Update();
     };
     switch (state) {
-    case 1:
-        delay -= dt;
-        if (delay <= 0.0f) Fire();
-        return false;
-    case 2:
-        if (target != nullptr) {
-            float aim[3];
-            target->EffectBodyPoint(targetPart, aim);
-            const float d[3] = {aim[0] - position[0], aim[1] - position[1], aim[2] - position[2]};
-            const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            const float step = dt * speed;
-            if (!(dist > step)) return true;
-            for (int k = 0; k < 3; ++k) position[k] += d[k] * step / dist;
-            place();
+        case 1:
+            delay -= dt;
+            if (delay <= 0.0f) Fire();
             return false;
-        }
-        life -= dt;
-        for (int k = 0; k < 3; ++k) position[k] += direction[k] * dt * speed;
-        place();
-        return life <= 0.0f;
-    case 3: return true;
-    default: return false;
+        case 2:
+            if (target != nullptr) {
+                float aim[3];
+                target->EffectBodyPoint(targetPart, aim);
+                const float d[3] = {aim[0] - position[0], aim[1] - position[1], aim[2] - position[2]};
+                const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const float step = dt * speed;
+                if (!(dist > step)) return true;
+                for (int k = 0; k < 3; ++k) position[k] += d[k] * step / dist;
+                place();
+                return false;
+            }
+            life -= dt;
+            for (int k = 0; k < 3; ++k) position[k] += direction[k] * dt * speed;
+            place();
+            return life <= 0.0f;
+        case 3:
+            return true;
+        default:
+            return false;
     }
 }
 

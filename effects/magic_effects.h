@@ -13,7 +13,9 @@ class EffectActor;
 class EffectInstance;
 
 // (magic << 8) | level.
-inline int32_t MagicKey(int32_t magic, int32_t level) { return magic << 8 | level; }
+inline int32_t MagicKey(int32_t magic, int32_t level) {
+    return magic << 8 | level;
+}
 // Frames of 1/30 second before the magic's follow-up hit; 0 outside magic
 // 1..35 and level 1..3.
 float MagicDuration(int32_t magic, int32_t level);

@@ -27,7 +27,9 @@ constexpr float kShownAlpha = 0.9f;
 
 }  // namespace
 
-void SetSpriteTextureFolder(const char* folder) { TextureFolder() = folder != nullptr ? folder : ""; }
+void SetSpriteTextureFolder(const char* folder) {
+    TextureFolder() = folder != nullptr ? folder : "";
+}
 
 // ---------------------------------------------------------------- ModelEffect
 
@@ -74,7 +76,9 @@ void ModelEffect::SetVisible(int flag) {
     if (!flag) playing = 0;
 }
 
-void ModelEffect::SetAlpha(float a) const { SceneNodeHandle(node).SetAlpha(a); }
+void ModelEffect::SetAlpha(float a) const {
+    SceneNodeHandle(node).SetAlpha(a);
+}
 
 void ModelEffect::PlaceFacingCamera(const float p[3], float pull) {
     float c[3] = {0, 0, 0};
@@ -136,7 +140,8 @@ bool ModelEffect::Update(float step) {
 
 // ---------------------------------------------------------------- MarkerEffect
 
-MarkerEffect::MarkerEffect(const char* texture, int frames) : sprite(kMarkerSize, kMarkerSize, texture, frames) {
+MarkerEffect::MarkerEffect(const char* texture, int frames)
+    : sprite(kMarkerSize, kMarkerSize, texture, frames) {
     sprite.SetDuration(0.5f, 30.0f);
 }
 
@@ -154,25 +159,26 @@ void MarkerEffect::Finish() {
 
 void MarkerEffect::Update(float step) {
     switch (state) {
-    case kPlaying:
-        sprite.PlaceFacingCamera(position, pull);
-        sprite.Update(step);
-        break;
-    case kFinishing:
-        sprite.PlaceFacingCamera(position, pull);
-        state = kFading;
-        alpha = kShownAlpha;
-        break;
-    case kFading:
-        alpha -= step * kFade;
-        if (alpha <= 0.0f) {
-            sprite.SetVisible(0);
-            state = kIdle;
-        } else {
-            sprite.SetAlpha(alpha);
-        }
-        break;
-    default: break;
+        case kPlaying:
+            sprite.PlaceFacingCamera(position, pull);
+            sprite.Update(step);
+            break;
+        case kFinishing:
+            sprite.PlaceFacingCamera(position, pull);
+            state = kFading;
+            alpha = kShownAlpha;
+            break;
+        case kFading:
+            alpha -= step * kFade;
+            if (alpha <= 0.0f) {
+                sprite.SetVisible(0);
+                state = kIdle;
+            } else {
+                sprite.SetAlpha(alpha);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -205,38 +211,41 @@ void TargetRing::Forget() {
 
 bool TargetRing::Update(float step) {
     switch (state) {
-    case kPlaying: {
-        float anchor[3], size = 0.0f;
-        if (!CharacterAnchor(character, part, anchor, &size)) {
-            // Nothing to follow: fade where it is.
-            Forget();
-            return false;
+        case kPlaying: {
+            float anchor[3], size = 0.0f;
+            if (!CharacterAnchor(character, part, anchor, &size)) {
+                // Nothing to follow: fade where it is.
+                Forget();
+                return false;
+            }
+            sprite.PlaceFacingCamera(anchor, size * 1.2f);
+            return sprite.Update(step);
         }
-        sprite.PlaceFacingCamera(anchor, size * 1.2f);
-        return sprite.Update(step);
-    }
-    case kFinishing:
-        state = kFading;
-        alpha = kShownAlpha;
-        character = nullptr;
-        return false;
-    case kFading:
-        alpha -= step * kFade;
-        if (alpha <= 0.0f) {
-            sprite.SetVisible(0);
-            state = kFree;
+        case kFinishing:
+            state = kFading;
+            alpha = kShownAlpha;
             character = nullptr;
-        } else {
-            sprite.SetAlpha(alpha);
-        }
-        return false;
-    default: return false;
+            return false;
+        case kFading:
+            alpha -= step * kFade;
+            if (alpha <= 0.0f) {
+                sprite.SetVisible(0);
+                state = kFree;
+                character = nullptr;
+            } else {
+                sprite.SetAlpha(alpha);
+            }
+            return false;
+        default:
+            return false;
     }
 }
 
 // ---------------------------------------------------------------- AimMarker
 
-AimMarker::AimMarker() : sprite(kAimSize, kAimSize, "target", 7) { sprite.SetDuration(0.5f, 30.0f); }
+AimMarker::AimMarker() : sprite(kAimSize, kAimSize, "target", 7) {
+    sprite.SetDuration(0.5f, 30.0f);
+}
 
 void AimMarker::SetActive(int flag) {
     sprite.SetVisible(flag);

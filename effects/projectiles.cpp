@@ -81,72 +81,75 @@ void Projectile::FlightStep(float dt) {
 
 bool Projectile::Update(float dt) {
     switch (state) {
-    case kWaiting:
-        delay -= dt;
-        if (delay <= 0.0f) {
-            state = kFlying;
-            if (owned_) {
-                owned_->SetLooping(true);
-                owned_->SetVisible(true);
-                EffectPlayer* p = InstalledEffectPlayer();
-                played_ = p != nullptr ? p->Play(std::move(owned_), nullptr) : nullptr;
-                owned_.reset();
-            }
-        }
-        return false;
-    case kFlying: {
-        if (target != nullptr) {
-            float aim[3], radius = 0.0f;
-            CharacterAnchor(target, targetPart, aim, &radius);
-            const float d[3] = {aim[0] - position[0], aim[1] - position[1], aim[2] - position[2]};
-            const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            // The ground plane is x-y (z is up): a target within its radius
-            // there counts as reached at any height. Sitting exactly on the
-            // aim is an arrival too, with no direction to turn to.
-            const float ground = d[0] * d[0] + d[1] * d[1];
-            bool flies = false;
-            if (len > 0.0f) {
-                const float to[3] = {d[0] / len, d[1] / len, d[2] / len};
-                const float facing = to[0] * direction[0] + to[1] * direction[1] + to[2] * direction[2];
-                if (facing >= 0.0f && radius * radius <= ground) {
-                    for (int i = 0; i < 3; ++i) direction[i] = to[i];
-                    flies = true;
+        case kWaiting:
+            delay -= dt;
+            if (delay <= 0.0f) {
+                state = kFlying;
+                if (owned_) {
+                    owned_->SetLooping(true);
+                    owned_->SetVisible(true);
+                    EffectPlayer* p = InstalledEffectPlayer();
+                    played_ = p != nullptr ? p->Play(std::move(owned_), nullptr) : nullptr;
+                    owned_.reset();
                 }
             }
-            if (!flies) {
-                SceneNodeHandle(node).SetWorldPose(aim, nullptr, nullptr);
-                state = kFading;
-                timer = 1.0f;
-                LetEffectGo();
-                return false;
+            return false;
+        case kFlying: {
+            if (target != nullptr) {
+                float aim[3], radius = 0.0f;
+                CharacterAnchor(target, targetPart, aim, &radius);
+                const float d[3] = {aim[0] - position[0], aim[1] - position[1], aim[2] - position[2]};
+                const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                // The ground plane is x-y (z is up): a target within its radius
+                // there counts as reached at any height. Sitting exactly on the
+                // aim is an arrival too, with no direction to turn to.
+                const float ground = d[0] * d[0] + d[1] * d[1];
+                bool flies = false;
+                if (len > 0.0f) {
+                    const float to[3] = {d[0] / len, d[1] / len, d[2] / len};
+                    const float facing = to[0] * direction[0] + to[1] * direction[1] + to[2] * direction[2];
+                    if (facing >= 0.0f && radius * radius <= ground) {
+                        for (int i = 0; i < 3; ++i) direction[i] = to[i];
+                        flies = true;
+                    }
+                }
+                if (!flies) {
+                    SceneNodeHandle(node).SetWorldPose(aim, nullptr, nullptr);
+                    state = kFading;
+                    timer = 1.0f;
+                    LetEffectGo();
+                    return false;
+                }
+                flightTime += dt;
+                if (flightTime > kHomingLimit) {
+                    LetEffectGo();
+                    state = kDone;
+                }
+            } else {
+                timer += dt;
+                if (timer > kStraightLimit) {
+                    LetEffectGo();
+                    state = kDone;
+                }
             }
-            flightTime += dt;
-            if (flightTime > kHomingLimit) {
-                LetEffectGo();
-                state = kDone;
-            }
-        } else {
-            timer += dt;
-            if (timer > kStraightLimit) {
-                LetEffectGo();
-                state = kDone;
-            }
+            FlightStep(dt);
+            return false;
         }
-        FlightStep(dt);
-        return false;
-    }
-    case kFading: {
-        float aim[3];
-        if (CharacterAnchor(target, targetPart, aim, nullptr)) SceneNodeHandle(node).SetWorldPose(aim, nullptr, nullptr);
-        timer -= dt * kFadeRate;
-        if (timer <= 0.0f)
-            state = kDone;
-        else
-            SceneNodeHandle(node).SetAlpha(timer);
-        return false;
-    }
-    case kDone: return true;
-    default: return false;
+        case kFading: {
+            float aim[3];
+            if (CharacterAnchor(target, targetPart, aim, nullptr))
+                SceneNodeHandle(node).SetWorldPose(aim, nullptr, nullptr);
+            timer -= dt * kFadeRate;
+            if (timer <= 0.0f)
+                state = kDone;
+            else
+                SceneNodeHandle(node).SetAlpha(timer);
+            return false;
+        }
+        case kDone:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -154,8 +157,8 @@ ProjectileList::~ProjectileList() = default;
 
 void ProjectileList::Spawn(int kind, const char* model, const char* effect, const float start[3],
                            const float direction[3], const TargetEntry& target, float delay) {
-    auto p = std::make_unique<Projectile>(model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed
-                                                                                        : Projectile::kSpeed);
+    auto p = std::make_unique<Projectile>(
+        model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
     p->Launch(start, direction, target, delay);
     list_.push_back(std::move(p));
 }
@@ -176,4 +179,6 @@ void ProjectileList::RemoveByTarget(const Actor* character) {
                 list_.end());
 }
 
-void ProjectileList::Clear() { list_.clear(); }
+void ProjectileList::Clear() {
+    list_.clear();
+}

@@ -66,8 +66,8 @@ class ProjectileList {
     ProjectileList(const ProjectileList&) = delete;
     ProjectileList& operator=(const ProjectileList&) = delete;
 
-    void Spawn(int kind, const char* model, const char* effect, const float start[3], const float direction[3],
-               const TargetEntry& target, float delay);
+    void Spawn(int kind, const char* model, const char* effect, const float start[3],
+               const float direction[3], const TargetEntry& target, float delay);
     void Update(float dt);
     void RemoveByTarget(const Actor* character);
     void Clear();

@@ -123,23 +123,24 @@ void TargetFinder::Search(float step) {
     const int flags = host_->PlayerFlags();
     mask = (flags & 1) ? 1 : 2;
     switch (state) {
-    case kSector:
-        if (flags & 0x10)
-            MultiSearch(*player);
-        else
-            SingleSearch(*player);
-        break;
-    case kAim:
-        AimSearch(*player);
-        if (aim_) aim_->Update(step);
-        break;
-    case kAimWaiting:
-        if (host_->CameraMode() == 2) {
-            if (showAim && aim_) aim_->SetActive(1);
-            state = kAim;
-        }
-        break;
-    default: break;
+        case kSector:
+            if (flags & 0x10)
+                MultiSearch(*player);
+            else
+                SingleSearch(*player);
+            break;
+        case kAim:
+            AimSearch(*player);
+            if (aim_) aim_->Update(step);
+            break;
+        case kAimWaiting:
+            if (host_->CameraMode() == 2) {
+                if (showAim && aim_) aim_->SetActive(1);
+                state = kAim;
+            }
+            break;
+        default:
+            break;
     }
     for (const TargetEntry& e : targets_) e.character->plate.Show(true, true);
 }
@@ -156,8 +157,9 @@ void TargetFinder::FillCharacterTargets(Actor& character) {
     character.targetCount = n;
     for (int i = 0; i < Actor::kMaxTargets; ++i) {
         character.targets[i] = Actor::Target{};
-        if (i < n) character.targets[i] = Actor::Target{targets_[static_cast<size_t>(i)].character,
-                                                        targets_[static_cast<size_t>(i)].part};
+        if (i < n)
+            character.targets[i] = Actor::Target{targets_[static_cast<size_t>(i)].character,
+                                                 targets_[static_cast<size_t>(i)].part};
     }
 }
 

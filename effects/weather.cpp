@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +74,9 @@ std::string Text(float v) {
     return s.str();
 }
 
-std::string Text(int32_t v) { return std::to_string(v); }
+std::string Text(int32_t v) {
+    return std::to_string(v);
+}
 
 }  // namespace
 
@@ -195,7 +197,9 @@ void Weather::CaptureCamera() {
     CrossProduct(cameraSide, cameraFront, cameraUp);
 }
 
-void Weather::CaptureFrustum() { SceneNodeHandle(camera).GetFrustumPlanes(&planes[0][0], 2); }
+void Weather::CaptureFrustum() {
+    SceneNodeHandle(camera).GetFrustumPlanes(&planes[0][0], 2);
+}
 
 void Weather::Emit(float step) {
     const float at[3] = {cameraPosition[0], cameraPosition[1], cameraPosition[2] + sky};
@@ -231,7 +235,9 @@ void Weather::ResetShapes(int from, int to, int verticesPerShape) {
     }
 }
 
-void Weather::FlagPositions() const { SceneNodeHandle(meshNode).SetPartFlags(kPositionsChanged); }
+void Weather::FlagPositions() const {
+    SceneNodeHandle(meshNode).SetPartFlags(kPositionsChanged);
+}
 
 void Weather::DrawParticles(int verticesPerShape, const ShapeWriter& write) {
     const int previous = drawn;
@@ -294,15 +300,17 @@ void Weather::ParseParams(const char* text, size_t size) {
         while (i < size && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
         tooLong = i - start > kMaxToken;
         token->assign(text + start, tooLong ? 0 : i - start);
-        if (tooLong) plat::DebugPrintf("Warning: weather parameters: a token of %zu bytes refused\n", i - start);
+        if (tooLong)
+            plat::DebugPrintf("Warning: weather parameters: a token of %zu bytes refused\n", i - start);
         return true;
     };
     std::string name, value;
     while (next(&name)) {
         if (tooLong) continue;
-        static const char* const kNames[] = {"TextureFile", "ParticleCapacity", "DropletCapacity", "SkyWidth",
-                                             "SkyHeight", "GroundForce", "WindForce", "ParticlePerFrame", "Sky",
-                                             "Ground", "ParticleLength", "DropletLength", "HasWind", "HasRandomWind"};
+        static const char* const kNames[] = {
+            "TextureFile",    "ParticleCapacity", "DropletCapacity",  "SkyWidth",     "SkyHeight",
+            "GroundForce",    "WindForce",        "ParticlePerFrame", "Sky",          "Ground",
+            "ParticleLength", "DropletLength",    "HasWind",          "HasRandomWind"};
         int which = -1;
         for (int k = 0; k < 14; ++k)
             if (name == kNames[k]) which = k;
@@ -318,22 +326,51 @@ void Weather::ParseParams(const char* text, size_t size) {
         int32_t n = 0;
         float f = 0.0f;
         switch (which) {
-        case 0: SetTextureFile(value.c_str()); break;
-        case 1: if (ParseInt(value, &n)) SetParticleCapacity(n); break;
-        case 2: if (ParseInt(value, &n)) SetDropletCapacity(n); break;
-        case 3: if (ParseFloat(value, &f)) SetSkyWidth(f); break;
-        case 4: if (ParseFloat(value, &f)) SetSkyHeight(f); break;
-        case 5: if (ParseFloat(value, &f)) SetGroundForce(f); break;
-        case 6: if (ParseFloat(value, &f)) SetWindForce(f); break;
-        case 7: if (ParseInt(value, &n)) SetParticlePerFrame(n); break;
-        case 8: if (ParseFloat(value, &f)) sky = f; break;
-        case 9: if (ParseFloat(value, &f)) ground = f; break;
-        // Lengths never pass their capacities: the update writes that many shapes.
-        case 10: if (ParseInt(value, &n)) particleLength = std::clamp(n, 0, particleCapacity); break;
-        case 11: if (ParseInt(value, &n)) shapeLength = std::clamp(n, 0, shapeCapacity); break;
-        case 12: if (ParseInt(value, &n)) hasWind = n; break;
-        case 13: if (ParseInt(value, &n)) hasRandomWind = n; break;
-        default: break;
+            case 0:
+                SetTextureFile(value.c_str());
+                break;
+            case 1:
+                if (ParseInt(value, &n)) SetParticleCapacity(n);
+                break;
+            case 2:
+                if (ParseInt(value, &n)) SetDropletCapacity(n);
+                break;
+            case 3:
+                if (ParseFloat(value, &f)) SetSkyWidth(f);
+                break;
+            case 4:
+                if (ParseFloat(value, &f)) SetSkyHeight(f);
+                break;
+            case 5:
+                if (ParseFloat(value, &f)) SetGroundForce(f);
+                break;
+            case 6:
+                if (ParseFloat(value, &f)) SetWindForce(f);
+                break;
+            case 7:
+                if (ParseInt(value, &n)) SetParticlePerFrame(n);
+                break;
+            case 8:
+                if (ParseFloat(value, &f)) sky = f;
+                break;
+            case 9:
+                if (ParseFloat(value, &f)) ground = f;
+                break;
+            // Lengths never pass their capacities: the update writes that many shapes.
+            case 10:
+                if (ParseInt(value, &n)) particleLength = std::clamp(n, 0, particleCapacity);
+                break;
+            case 11:
+                if (ParseInt(value, &n)) shapeLength = std::clamp(n, 0, shapeCapacity);
+                break;
+            case 12:
+                if (ParseInt(value, &n)) hasWind = n;
+                break;
+            case 13:
+                if (ParseInt(value, &n)) hasRandomWind = n;
+                break;
+            default:
+                break;
         }
     }
 }
@@ -549,9 +586,13 @@ void Snow::Update(float step) {
     });
 }
 
-void Snow::FormatExtra(std::string& out) const { Line(out, "SnowRadius", Text(flakeSize)); }
+void Snow::FormatExtra(std::string& out) const {
+    Line(out, "SnowRadius", Text(flakeSize));
+}
 
-bool Snow::IsExtra(const std::string& name) const { return name == "SnowRadius"; }
+bool Snow::IsExtra(const std::string& name) const {
+    return name == "SnowRadius";
+}
 
 void Snow::ApplyExtra(const std::string& /*name*/, const std::string& value) {
     float f = 0.0f;

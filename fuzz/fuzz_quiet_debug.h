@@ -4,4 +4,6 @@
 
 #include <platform/sys.h>
 
-inline void QuietDebugOutput() { plat::SetDebugOutputSink([](const char*) {}); }
+inline void QuietDebugOutput() {
+    plat::SetDebugOutputSink([](const char*) {});
+}

@@ -8,7 +8,7 @@
 
 // Over caller-owned DataPack objects, one per pack index (null = not open).
 class DataPackEntrySource : public PackEntrySource {
-public:
+  public:
     void SetPack(int packIndex, DataPack* pack) {
         if (packIndex >= 0 && packIndex < kWorldPackCount) packs_[packIndex] = pack;
     }
@@ -29,7 +29,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     DataPack* Pack(int packIndex) const {
         return packIndex >= 0 && packIndex < kWorldPackCount ? packs_[packIndex] : nullptr;
     }

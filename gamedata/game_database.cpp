@@ -1,7 +1,5 @@
 #include "gamedata/game_database.h"
 
-#include "gamedata/pack_key.h"
-
 #include <platform/sys.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "engine/files/data_pack.h"
+#include "gamedata/pack_key.h"
 
 namespace {
 
@@ -206,7 +205,9 @@ const GameDatabase::AttachPoints kAttachPoints[11] = {
 
 // ---------------------------------------------------------------- table
 
-void DatabaseTable::FreeBytes::operator()(void* p) const { std::free(p); }
+void DatabaseTable::FreeBytes::operator()(void* p) const {
+    std::free(p);
+}
 
 void DatabaseTable::Setup(int rows, int columns, const std::vector<int>& textColumns) {
     Clear();
@@ -327,8 +328,8 @@ int ReadTableText(const uint8_t* data, size_t size, const TableFileFormat& forma
         size_t offset = reader.Position();
         std::string_view rest;
         if (reader.Next(&rest) && !IsEndLine(rest)) {
-            plat::DebugPrintf("%s: table full at offset %zu; the remaining rows are ignored\n", format.fileName,
-                              offset);
+            plat::DebugPrintf("%s: table full at offset %zu; the remaining rows are ignored\n",
+                              format.fileName, offset);
         }
     } else if (!sawEnd && !shortLine) {
         plat::DebugPrintf("%s: no end line before the end of the file (offset %zu)\n", format.fileName, size);
@@ -422,7 +423,8 @@ bool GameDatabase::ReadInto(DatabaseFileSource& source, const TableFileFormat& f
     std::string path = std::string(kDatabaseFolder) + format.fileName;
     std::vector<uint8_t> bytes;
     if (!source.ReadFile(path.c_str(), &bytes)) {
-        plat::DebugPrintf("GameDatabase: %s not found; its table keeps its initial values\n", format.fileName);
+        plat::DebugPrintf("GameDatabase: %s not found; its table keeps its initial values\n",
+                          format.fileName);
         return false;
     }
     ReadTableText(bytes.data(), bytes.size(), format, table,

@@ -12,8 +12,12 @@ void PutPart(char* out, size_t size, const char* from, size_t count) {
     out[count] = '\0';
 }
 
-bool IsBig5Lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+bool IsBig5Lead(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+bool IsBig5Trail(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
+}
 
 // True when path[i] starts a Big5 pair (a lead byte and a valid trail byte).
 bool PairAt(const char* path, size_t i, size_t length) {

@@ -114,9 +114,11 @@ const char* SettingsKeyName(int index) {
 }
 
 void SetDefaultSettings(GameSettings* s) {
-    *s = GameSettings{1, 1, 0, 0, 2, 1, 2, 1, 50, 50, 50, 27, 23, 5, 8,
-                      {16, 1, 1}, {14, 2, 2}, {7, 3, 0}, {28, 4, 0}, {26, 5, 0}, {41, 0, 0}, {22, 7, 3}, {21, 8, 0},
-                      1, 0, 0, 0, {45, 0, 0}, {30, 9, 0}, {51, 5, 0}, {44, 6, 0}, 3, 4, 2, 1};
+    *s = GameSettings{1,          1,          0,          0,         2,          1,          2,
+                      1,          50,         50,         50,        27,         23,         5,
+                      8,          {16, 1, 1}, {14, 2, 2}, {7, 3, 0}, {28, 4, 0}, {26, 5, 0}, {41, 0, 0},
+                      {22, 7, 3}, {21, 8, 0}, 1,          0,         0,          0,          {45, 0, 0},
+                      {30, 9, 0}, {51, 5, 0}, {44, 6, 0}, 3,         4,          2,          1};
 }
 
 void ParseSettingsText(const char* text, size_t size, GameSettings* settings) {
@@ -193,10 +195,14 @@ int ReadDisplaySettings(const char* path, DisplaySettings* display) {
 
 int32_t ResolutionSettingForCode(int32_t code) {
     switch (code) {
-        case 1: return 2;
-        case 2: return 1;
-        case 3: return 0;
-        default: return -1;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        case 3:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -204,8 +210,8 @@ void BuildGammaRamp(float brightness, float contrast, float gammaFactor, uint16_
     const int32_t offset = static_cast<int32_t>((1.0f - brightness) * 65535.0f);
     const float exponent = (1.5f - gammaFactor) * (1.5f - gammaFactor);
     for (int i = 0; i < 256; ++i) {
-        const uint16_t base =
-            static_cast<uint16_t>(static_cast<int64_t>(65535.0 * std::pow(i / 256.0, static_cast<double>(exponent))));
+        const uint16_t base = static_cast<uint16_t>(
+            static_cast<int64_t>(65535.0 * std::pow(i / 256.0, static_cast<double>(exponent))));
         const uint16_t value = static_cast<uint16_t>(static_cast<int64_t>(base * contrast));
         const uint16_t off = static_cast<uint16_t>(offset);
         ramp[i] = value > off ? static_cast<uint16_t>(value - off) : 0;

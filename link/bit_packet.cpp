@@ -20,8 +20,8 @@ float BitsFloat(uint32_t u) {
     return f;
 }
 
-using bitfield::LowMask;
 using bitfield::LoadWord;
+using bitfield::LowMask;
 using bitfield::StoreWord;
 
 // Buffers are at most 64 KB of bits so every bit index fits a u32 with room.

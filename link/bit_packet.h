@@ -110,7 +110,8 @@ class BitBuffer : public BitStream {
         // The byte under the cursor is the one the last append left in
         // tail_; reading it back from the buffer would wait on that store.
         const uint32_t under = cursor_ == tailAt_ ? tail_ : wdata_[byte];
-        const uint64_t word = (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
+        const uint64_t word =
+            (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
         bitfield::StoreWord(wdata_ + byte, word);
         cursor_ += static_cast<uint32_t>(n);
         length_ = cursor_;

@@ -51,12 +51,18 @@ bool WriteGameEvent(BitPacket& p, const GameEvent& e) {
     const uint32_t kind = Low(e.kind, 4);
     if (!p.WriteBits(kind, 4)) return false;
     switch (kind) {
-        case kEventObjectReply: return p.WriteBits(Low(e.a, 1), 1);
-        case kEventMonsterReply: return p.WriteBits(Low(e.a, 2), 2);
-        case kEventGlobalReply: return p.WriteBits(Low(e.a, 8), 8);
-        case kEventReward: return p.WriteBits(Low(e.a, 11), 11) && p.WriteBits(Low(e.b, 14), 14);
-        case kEventDamage: return p.WriteBits(Low(e.a, 12), 12) && p.WriteBits(Low(e.b, 7), 7);
-        case kEventTally: return p.WriteBits(Low(e.a, 5), 5) && p.WriteBits(Low(e.b, 5), 5);
+        case kEventObjectReply:
+            return p.WriteBits(Low(e.a, 1), 1);
+        case kEventMonsterReply:
+            return p.WriteBits(Low(e.a, 2), 2);
+        case kEventGlobalReply:
+            return p.WriteBits(Low(e.a, 8), 8);
+        case kEventReward:
+            return p.WriteBits(Low(e.a, 11), 11) && p.WriteBits(Low(e.b, 14), 14);
+        case kEventDamage:
+            return p.WriteBits(Low(e.a, 12), 12) && p.WriteBits(Low(e.b, 7), 7);
+        case kEventTally:
+            return p.WriteBits(Low(e.a, 5), 5) && p.WriteBits(Low(e.b, 5), 5);
         case kEventItemEffect: {
             // The count has 3 bits: a longer list is cut rather than sent wrong.
             const size_t n = std::min<size_t>(e.ids.size(), 7);
@@ -66,7 +72,8 @@ bool WriteGameEvent(BitPacket& p, const GameEvent& e) {
             return ok;
         }
         case kEventSetAttr:
-            return p.WriteBits(Low(e.a, 6), 6) && p.WriteBits(Low(e.b, 4), 4) && p.WriteBits(Low(e.c, 14), 14);
+            return p.WriteBits(Low(e.a, 6), 6) && p.WriteBits(Low(e.b, 4), 4) &&
+                   p.WriteBits(Low(e.c, 14), 14);
         default:
             return true;
     }
@@ -77,12 +84,24 @@ bool ReadGameEvent(BitPacket& p, GameEvent* out) {
     if (!p.ReadBits(&e.kind, 4)) return false;
     bool ok = true;
     switch (e.kind) {
-        case kEventObjectReply: ok = p.ReadBits(&e.a, 1); break;
-        case kEventMonsterReply: ok = p.ReadBits(&e.a, 2); break;
-        case kEventGlobalReply: ok = p.ReadBits(&e.a, 8); break;
-        case kEventReward: ok = p.ReadBits(&e.a, 11) && p.ReadBits(&e.b, 14); break;
-        case kEventDamage: ok = p.ReadBits(&e.a, 12) && p.ReadBits(&e.b, 7); break;
-        case kEventTally: ok = p.ReadBits(&e.a, 5) && p.ReadBits(&e.b, 5); break;
+        case kEventObjectReply:
+            ok = p.ReadBits(&e.a, 1);
+            break;
+        case kEventMonsterReply:
+            ok = p.ReadBits(&e.a, 2);
+            break;
+        case kEventGlobalReply:
+            ok = p.ReadBits(&e.a, 8);
+            break;
+        case kEventReward:
+            ok = p.ReadBits(&e.a, 11) && p.ReadBits(&e.b, 14);
+            break;
+        case kEventDamage:
+            ok = p.ReadBits(&e.a, 12) && p.ReadBits(&e.b, 7);
+            break;
+        case kEventTally:
+            ok = p.ReadBits(&e.a, 5) && p.ReadBits(&e.b, 5);
+            break;
         case kEventItemEffect: {
             uint32_t n = 0;
             ok = p.ReadBits(&e.a, 5) && p.ReadBits(&e.b, 13) && p.ReadBits(&n, 3);
@@ -93,8 +112,11 @@ bool ReadGameEvent(BitPacket& p, GameEvent* out) {
             }
             break;
         }
-        case kEventSetAttr: ok = p.ReadBits(&e.a, 6) && p.ReadBits(&e.b, 4) && p.ReadBits(&e.c, 14); break;
-        default: break;
+        case kEventSetAttr:
+            ok = p.ReadBits(&e.a, 6) && p.ReadBits(&e.b, 4) && p.ReadBits(&e.c, 14);
+            break;
+        default:
+            break;
     }
     if (!ok) return false;
     *out = std::move(e);

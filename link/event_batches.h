@@ -46,7 +46,7 @@ enum GameEventKind : uint8_t {
     kEventTally = 8,         // u5, u5
     kEventItemEffect = 9,    // u5, u13, u3 n, n x u16
     kEventBarrierReply = 11,
-    kEventSetAttr = 12,      // u6, u4, u14
+    kEventSetAttr = 12,  // u6, u4, u14
 };
 
 struct GameEvent {

@@ -4,14 +4,12 @@
 // link (a chapter in the world alone, no hosting, no lobby) and say so.
 #pragma once
 
-#include <string>
-
-#include "link/game_create_options.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/hook_slot.h"
+#include "link/game_create_options.h"
 #include "link/game_info.h"
 
 class ActorStats;

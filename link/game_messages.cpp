@@ -11,8 +11,12 @@ namespace {
 
 using K = FieldKind;
 
-constexpr FieldShape U(int n) { return {K::kUnsigned, static_cast<uint8_t>(n)}; }
-constexpr FieldShape Str(int n) { return {K::kText, static_cast<uint8_t>(n)}; }
+constexpr FieldShape U(int n) {
+    return {K::kUnsigned, static_cast<uint8_t>(n)};
+}
+constexpr FieldShape Str(int n) {
+    return {K::kText, static_cast<uint8_t>(n)};
+}
 constexpr FieldShape kF32{K::kFloat, 32};
 constexpr FieldShape kPosF{K::kPos, 0};
 constexpr FieldShape kDir{K::kDir8, 8};
@@ -20,7 +24,8 @@ constexpr FieldShape kItemF{K::kItem, 0};
 constexpr FieldShape kOptPosF{K::kOptPos, 0};
 constexpr FieldShape kProfileF{K::kProfile, 0};
 
-MessageShape Fixed(uint8_t code, const char* name, std::initializer_list<FieldShape> fields, bool reliable = true) {
+MessageShape Fixed(uint8_t code, const char* name, std::initializer_list<FieldShape> fields,
+                   bool reliable = true) {
     MessageShape s;
     s.code = code;
     s.name = name;
@@ -275,12 +280,14 @@ bool ReadItem(BitPacket& packet, ItemRef* item) {
 }
 
 bool WritePos(BitPacket& packet, const Vec3f& pos) {
-    return packet.WriteFloatBits(pos.x, 32) && packet.WriteFloatBits(pos.y, 32) && packet.WriteFloatBits(pos.z, 32);
+    return packet.WriteFloatBits(pos.x, 32) && packet.WriteFloatBits(pos.y, 32) &&
+           packet.WriteFloatBits(pos.z, 32);
 }
 
 bool ReadPos(BitPacket& packet, Vec3f* pos) {
     Vec3f r;
-    if (!packet.ReadFloatBits(&r.x, 32) || !packet.ReadFloatBits(&r.y, 32) || !packet.ReadFloatBits(&r.z, 32)) {
+    if (!packet.ReadFloatBits(&r.x, 32) || !packet.ReadFloatBits(&r.y, 32) ||
+        !packet.ReadFloatBits(&r.z, 32)) {
         return false;
     }
     *pos = r;
@@ -453,10 +460,10 @@ bool WritePlayerEnter(BitPacket& p, const PlayerEnterRecord& e) {
 
 bool ReadPlayerEnter(BitPacket& p, PlayerEnterRecord* out) {
     PlayerEnterRecord e;
-    if (!p.ReadBits(&e.lobbyId, 32) || !p.ReadBits(&e.scene, 8) || !ReadPos(p, &e.pos) || !p.ReadBits(&e.facing, 8) ||
-        !p.ReadBits(&e.action, 6) || !p.ReadBits(&e.frame, 8) || !p.ReadBits(&e.weapon, 4) ||
-        !ReadPos(p, &e.cameraPos) || !ReadPos(p, &e.cameraFront) || !p.ReadBits(&e.fieldOfView, 7) ||
-        !p.ReadFloatBits(&e.farPlane, 32)) {
+    if (!p.ReadBits(&e.lobbyId, 32) || !p.ReadBits(&e.scene, 8) || !ReadPos(p, &e.pos) ||
+        !p.ReadBits(&e.facing, 8) || !p.ReadBits(&e.action, 6) || !p.ReadBits(&e.frame, 8) ||
+        !p.ReadBits(&e.weapon, 4) || !ReadPos(p, &e.cameraPos) || !ReadPos(p, &e.cameraFront) ||
+        !p.ReadBits(&e.fieldOfView, 7) || !p.ReadFloatBits(&e.farPlane, 32)) {
         return false;
     }
     e.profile = std::make_shared<ActorStats>();
@@ -468,8 +475,12 @@ bool ReadPlayerEnter(BitPacket& p, PlayerEnterRecord* out) {
 
 namespace {
 
-bool IsAttackOnTargets(uint32_t a) { return a == 26 || a == 27 || a == 28; }
-bool IsReaction(uint32_t a) { return (a >= 29 && a <= 35) || a == 44; }
+bool IsAttackOnTargets(uint32_t a) {
+    return a == 26 || a == 27 || a == 28;
+}
+bool IsReaction(uint32_t a) {
+    return (a >= 29 && a <= 35) || a == 44;
+}
 
 }  // namespace
 
@@ -518,7 +529,8 @@ bool ReadPlayerUpdateFixed(BitPacket& p, PlayerUpdateHead* h) {
 
 bool ReadPlayerUpdateAction(BitPacket& p, PlayerUpdateHead* h) {
     const uint32_t a = h->action;
-    if (a == 3 || a == 6) return p.ReadFloatBits(&h->verticalSpeed, 32) && p.ReadFloatBits(&h->jumpHeight, 32);
+    if (a == 3 || a == 6)
+        return p.ReadFloatBits(&h->verticalSpeed, 32) && p.ReadFloatBits(&h->jumpHeight, 32);
     if (a >= 11 && a <= 13) {
         if (!p.ReadBits(&h->heldIndex, 8)) return false;
         if (h->heldIndex == 255) return true;
@@ -591,7 +603,8 @@ bool ReadSceneStateRecord(BitPacket& p, SceneStateRecord* r) {
 }
 
 bool WritePlayerTableReply(BitPacket& p, const std::vector<PlayerTableEntry>& entries) {
-    if (entries.size() > 31 || !BeginMessage(p, MsgDirection::kServerToClient, kMsgPlayerTableReply)) return false;
+    if (entries.size() > 31 || !BeginMessage(p, MsgDirection::kServerToClient, kMsgPlayerTableReply))
+        return false;
     p.WriteBits(static_cast<uint32_t>(entries.size()), 5);
     for (const PlayerTableEntry& e : entries) {
         p.WriteBits(Low(e.key, 8), 8);

@@ -237,17 +237,17 @@ bool ReadMessageCode(BitPacket& packet, int* code);
 struct JoinSettings {
     bool present = false;  // the host's join carries the settings
     uint32_t gameNumber = 0;
-    uint32_t level = 0;            // u7
-    std::string gameName;          // str(5)
+    uint32_t level = 0;    // u7
+    std::string gameName;  // str(5)
     bool hasPassword = false;
-    std::string password;          // str(5)
-    uint32_t firstGame = 0;        // u1
-    uint32_t maxPlayers = 4;       // u3
-    uint32_t timeOption = 1;       // u3
-    uint32_t option1 = 1;          // u3
-    uint32_t optionFlag = 0;       // u1
-    uint32_t option2 = 1;          // u3
-    uint32_t secondOptionFlag = 0; // u1
+    std::string password;           // str(5)
+    uint32_t firstGame = 0;         // u1
+    uint32_t maxPlayers = 4;        // u3
+    uint32_t timeOption = 1;        // u3
+    uint32_t option1 = 1;           // u3
+    uint32_t optionFlag = 0;        // u1
+    uint32_t option2 = 1;           // u3
+    uint32_t secondOptionFlag = 0;  // u1
 };
 bool WriteJoinGame(BitPacket& packet, const JoinSettings& join);
 bool ReadJoinGame(BitPacket& packet, JoinSettings* join);
@@ -300,11 +300,11 @@ struct PlayerUpdateHead {
     uint32_t heldIndex = 255;                 // 11..13
     uint32_t holdFlag = 0;
     Vec3f heldPos;
-    uint32_t clip = 0;        // 19
-    uint32_t effect = 0;      // 20
-    uint32_t stance2 = 0;     // 23, 48, 26..28
+    uint32_t clip = 0;              // 19
+    uint32_t effect = 0;            // 20
+    uint32_t stance2 = 0;           // 23, 48, 26..28
     std::vector<uint16_t> targets;  // 26..28: one to four
-    uint32_t attacker = 0;    // 29..35, 44
+    uint32_t attacker = 0;          // 29..35, 44
 };
 bool WritePlayerUpdateHead(BitPacket& packet, const PlayerUpdateHead& head);
 // Reads items 1 to 4 (through the stance) only.

@@ -142,9 +142,8 @@ bool ReliableChannel::CheckOrder(const LinkPacket& packet) {
     // The first unreliable packet may carry any sequence; after that a packet
     // may lead by a bounded window only, so one forged packet far ahead cannot
     // make every genuine one look stale.
-    const int d = lastUnreliableReceived_ == 0
-                      ? 1
-                      : SequenceDistance(packet.sequence, lastUnreliableReceived_);
+    const int d =
+        lastUnreliableReceived_ == 0 ? 1 : SequenceDistance(packet.sequence, lastUnreliableReceived_);
     if (d <= 0 || d > kUnreliableWindow) {
         stats_.unreliableLost++;
         return false;

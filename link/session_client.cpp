@@ -215,7 +215,8 @@ int SessionClient::ReceivePacket() {
     // Past the challenge, the server keys everything it sends (the channel
     // has verified the checksum under the key): an unkeyed packet, a leave
     // above all, is someone else's, whatever its source address says.
-    if (scratch_.type != kPacketChallenge && (challengeKey_ == 0 || (sentFlags & kKeyedFlags) != kKeyedFlags)) {
+    if (scratch_.type != kPacketChallenge &&
+        (challengeKey_ == 0 || (sentFlags & kKeyedFlags) != kKeyedFlags)) {
         return 2;
     }
     lastReceiveTime_ = now;

@@ -8,12 +8,12 @@
 namespace gamelink {
 
 struct SnapshotHit {
-    uint8_t first = 0;     // u1
-    int32_t reaction = 0;  // u6 reaction action
-    uint8_t second = 0;    // u1
-    float value = 0;       // s7
-    uint8_t health = 0;    // u8
-    int32_t damage = 0;    // s12
+    uint8_t first = 0;      // u1
+    int32_t reaction = 0;   // u6 reaction action
+    uint8_t second = 0;     // u1
+    float value = 0;        // s7
+    uint8_t health = 0;     // u8
+    int32_t damage = 0;     // s12
     uint32_t attacker = 0;  // u16 entity id
 };
 

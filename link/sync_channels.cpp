@@ -83,9 +83,8 @@ void GroundItemSync::PushAppearance(const GroundItemRecord& item) {
 }
 
 void GroundItemSync::PushRemoval(uint32_t id) {
-    auto it = std::find_if(appearances_.begin(), appearances_.end(), [id](const GroundItemRecord& r) {
-        return (r.id & kIdMask) == (id & kIdMask);
-    });
+    auto it = std::find_if(appearances_.begin(), appearances_.end(),
+                           [id](const GroundItemRecord& r) { return (r.id & kIdMask) == (id & kIdMask); });
     if (it != appearances_.end()) appearances_.erase(it);
     if (removals_.size() < kMaxPending) removals_.push_back(id);
 }
@@ -102,8 +101,8 @@ bool GroundItemSync::Write(BitPacket& p) const {
     bool ok = p.WriteBits(kSyncGroundItems, 4) && p.WriteBits(static_cast<uint32_t>(a), 4);
     for (size_t i = 0; i < a && ok; ++i) {
         const GroundItemRecord& g = appearances_[i];
-        ok = p.WriteBits(g.id & kIdMask, 12) && p.WriteBits(g.type & 31u, 5) && WriteValue(p, g.type & 31u, g.value) &&
-             WritePos(p, g.pos);
+        ok = p.WriteBits(g.id & kIdMask, 12) && p.WriteBits(g.type & 31u, 5) &&
+             WriteValue(p, g.type & 31u, g.value) && WritePos(p, g.pos);
     }
     ok = ok && p.WriteBits(static_cast<uint32_t>(r), 4);
     for (size_t i = 0; i < r && ok; ++i) ok = p.WriteBits(removals_[i] & kIdMask, 12);

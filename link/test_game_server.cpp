@@ -1,7 +1,6 @@
 #include "link/test_game_server.h"
 
 #include <platform/sys.h>
-
 #include <sodium.h>
 
 #include <algorithm>
@@ -169,10 +168,11 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     if (ServerClientRecord* existing = FindByAddress(sender)) return existing->id;
     if (maxPerAddress_ > 0) {
         int fromAddress = 0;
-        for (const auto& [cid, rec] : clients_) fromAddress += (!rec->dead && rec->address.address == sender.address);
+        for (const auto& [cid, rec] : clients_)
+            fromAddress += (!rec->dead && rec->address.address == sender.address);
         if (fromAddress >= maxPerAddress_) {
-            plat::DebugPrintf("TestGameServer: %s already holds %d clients, refused\n", sender.ToText().c_str(),
-                              fromAddress);
+            plat::DebugPrintf("TestGameServer: %s already holds %d clients, refused\n",
+                              sender.ToText().c_str(), fromAddress);
             Kick(sender, kReasonServerFull);
             return -1;
         }

@@ -1,5 +1,9 @@
 // Character model files (".qvc" text, "DBC " binary): rigid characters whose
 // segments carry their own meshes and key frames.
+#include <platform/sys.h>
+
+#include <cmath>
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "scene/assets/character_file.h"
@@ -7,10 +11,6 @@
 #include "scene/model_loader.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
-
-#include <platform/sys.h>
-
-#include <cmath>
 
 namespace {
 
@@ -30,7 +30,9 @@ int BuildCharacter(CharacterModel* ch, CharacterFile& file) {
         if (seg.hasMesh) {
             ModelFile model;
             model.objects.push_back(std::move(seg.mesh));
-            if (!ApplyModelFile(*n, model)) plat::DebugPrintf("character \"%s\": segment %s has no mesh\n", ch->Name().c_str(), seg.name.c_str());
+            if (!ApplyModelFile(*n, model))
+                plat::DebugPrintf("character \"%s\": segment %s has no mesh\n", ch->Name().c_str(),
+                                  seg.name.c_str());
         }
         nodes.push_back(n);
     }
@@ -74,7 +76,8 @@ int BuildCharacter(CharacterModel* ch, CharacterFile& file) {
     }
     MotionData* motion = LookupMotionData(data);
     for (const MotionClipDef& c : file.clips) {
-        motion->SetClip(c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition, c.speed, c.ease);
+        motion->SetClip(c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition,
+                        c.speed, c.ease);
     }
     if (file.clips.empty()) motion->SetClip(0, 0, std::max(F - 1, 0), 0, std::max(F - 1, 0), 0, 0, 1.0f, 0);
     if (file.probeGiven) ch->SetGroundProbe(file.probe[0], file.probe[1]);

@@ -1,6 +1,13 @@
 // Motion loading of character models: find the motion file, read it with the
 // reader of its kind (at once, or in the background with the completion run
 // in PollMotionLoads), and bind its keys and clips to the skeleton.
+#include <platform/async_read.h>
+#include <platform/sys.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "engine/files/data_pack.h"
@@ -11,13 +18,6 @@
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
-
-#include <platform/async_read.h>
-#include <platform/sys.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
 
 struct CharacterModel::PendingRead {
     uint32_t id = 0;
@@ -75,14 +75,18 @@ int CharacterModel::LoadMotion(const char* fileName, int append) {
     return LoadMotionBytes(bytes.data(), bytes.size(), kind, append, fileName);
 }
 
-int CharacterModel::LoadMotionBytes(const uint8_t* data, size_t size, int kind, int append, const char* where) {
+int CharacterModel::LoadMotionBytes(const uint8_t* data, size_t size, int kind, int append,
+                                    const char* where) {
     MotionFile file;
     std::string error;
     const std::vector<int> widths = SegmentKeyWidths();
     bool ok;
-    if (kind == 12) ok = ReadMotionText(reinterpret_cast<const char*>(data), size, widths, &file, &error);
-    else if (kind == 11) ok = ReadMotionBinary(data, size, widths, &file, &error);
-    else return 0;
+    if (kind == 12)
+        ok = ReadMotionText(reinterpret_cast<const char*>(data), size, widths, &file, &error);
+    else if (kind == 11)
+        ok = ReadMotionBinary(data, size, widths, &file, &error);
+    else
+        return 0;
     if (!ok) {
         plat::DebugPrintf("motion \"%s\": %s\n", where != nullptr ? where : "", error.c_str());
         return 0;
@@ -111,8 +115,8 @@ int CharacterModel::BindFile(const MotionFile& file, int append) {
         const int loopStart = c.loopStart < 0 ? -1 : c.loopStart + first;
         const int loopEnd = c.loopEnd < 0 ? -1 : c.loopEnd + first;
         if (c.index < 0) {
-            motion->AddClip(c.first + first, c.last + first, loopStart, loopEnd, c.blendFrames, c.transition + first,
-                            c.speed, c.ease);
+            motion->AddClip(c.first + first, c.last + first, loopStart, loopEnd, c.blendFrames,
+                            c.transition + first, c.speed, c.ease);
         } else {
             motion->SetClip(c.index, c.first + first, c.last + first, loopStart, loopEnd, c.blendFrames,
                             c.transition + first, c.speed, c.ease);
@@ -123,8 +127,10 @@ int CharacterModel::BindFile(const MotionFile& file, int append) {
     // Root track: movement per frame, or zeroed keys.
     const uint32_t rootType = file.rootKind != kRootNone ? (format | KeyTrack::kWithPosition | 0x10000000u)
                                                          : (format | KeyTrack::kWithPosition);
-    if (appending && root_->keyTrack) root_->CreateKeyTrack(rootType, F, 1);
-    else root_->keyTrack = std::make_unique<KeyTrack>(rootType, first + F, true);
+    if (appending && root_->keyTrack)
+        root_->CreateKeyTrack(rootType, F, 1);
+    else
+        root_->keyTrack = std::make_unique<KeyTrack>(rootType, first + F, true);
     if (file.rootKind != kRootNone && format == 1) {
         for (int k = 0; k < F; ++k) {
             const float* v = &file.root[static_cast<size_t>(k) * 7];
@@ -158,9 +164,12 @@ int CharacterModel::BindFile(const MotionFile& file, int append) {
             if (s.node == nullptr) continue;
             const uint32_t type = format | (s.positionFlag ? KeyTrack::kWithPosition : 0u);
             const int width = s.positionFlag ? 7 : 4;
-            if (appending && s.node->keyTrack) s.node->CreateKeyTrack(type, F, 1);
-            else s.node->keyTrack = std::make_unique<KeyTrack>(type, first + F, true);
-            if (file.hasMotion && format == 1 && file.segmentKeys.size() == perFrame * static_cast<size_t>(F)) {
+            if (appending && s.node->keyTrack)
+                s.node->CreateKeyTrack(type, F, 1);
+            else
+                s.node->keyTrack = std::make_unique<KeyTrack>(type, first + F, true);
+            if (file.hasMotion && format == 1 &&
+                file.segmentKeys.size() == perFrame * static_cast<size_t>(F)) {
                 for (int k = 0; k < F; ++k) {
                     const float* v = &file.segmentKeys[static_cast<size_t>(k) * perFrame + offset];
                     float key[7];
@@ -181,8 +190,10 @@ int CharacterModel::BindFile(const MotionFile& file, int append) {
     frameCount_ = first + F;
     if (file.clips.empty() && !appending) motion->SetClip(0, 0, F - 1, 0, F - 1, 0, F, 1.0f, 0);
     ResetAttachedBounds(frameCount_);
-    if (file.naturalPose < 0) SetNaturalPose(0);
-    else SetNaturalPose(first + std::min(file.naturalPose, F - 1));
+    if (file.naturalPose < 0)
+        SetNaturalPose(0);
+    else
+        SetNaturalPose(first + std::min(file.naturalPose, F - 1));
     if (!appending) SetPose(0, 0, 1);
     return 1;
 }
@@ -200,8 +211,10 @@ int CharacterModel::LoadMotionAsync(const char* fileName, int append, MotionLoad
     read->argument = argument;
     PendingRead* r = read.get();
     r->id = plat::StartAsyncRead(r->path, [this, r](bool ok, std::vector<uint8_t>& bytes) {
-        if (ok) LoadMotionBytes(bytes.data(), bytes.size(), r->kind, r->append, r->path.c_str());
-        else plat::DebugPrintf("motion \"%s\": read failed\n", r->path.c_str());
+        if (ok)
+            LoadMotionBytes(bytes.data(), bytes.size(), r->kind, r->append, r->path.c_str());
+        else
+            plat::DebugPrintf("motion \"%s\": read failed\n", r->path.c_str());
         if (r->callback != nullptr) r->callback(r->argument);
         for (size_t i = 0; i < pending_.size(); ++i) {
             if (pending_[i] == r) {

@@ -1,15 +1,15 @@
 #include "scene/character_model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "engine/files/file_lookup.h"
 #include "scene/collision.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -298,7 +298,8 @@ void CharacterModel::SetPose(int clip, int offset, int apply) {
     if (apply) UpdateSkin(0, nullptr);
 }
 
-void CharacterModel::SetTransitionPose(int clipA, int clipB, int offset, float turn, int fadeFlag, int apply) {
+void CharacterModel::SetTransitionPose(int clipA, int clipB, int offset, float turn, int fadeFlag,
+                                       int apply) {
     const MotionClip* a = ClipAt(clipA);
     const MotionClip* b = ClipAt(clipB);
     if (a == nullptr || b == nullptr || root_ == nullptr) return;
@@ -368,8 +369,8 @@ bool CharacterModel::SampleRoot(float frame, float* key) const {
     return true;
 }
 
-void CharacterModel::ApplyRootMotion(const float* sampled, float s, float forwardScale, float upScale, float sideScale,
-                                     int o1, float o2, int o3, int collision) {
+void CharacterModel::ApplyRootMotion(const float* sampled, float s, float forwardScale, float upScale,
+                                     float sideScale, int o1, float o2, int o3, int collision) {
     float key[7];
     std::memcpy(key, sampled, sizeof key);
     key[0] *= s;
@@ -382,11 +383,12 @@ void CharacterModel::ApplyRootMotion(const float* sampled, float s, float forwar
     int r = MoveForward(forward, o1, o2, o3, collision);
     if (r >= 0) r = MoveSideways(side, o1, o2, o3, collision);
     if (r >= 0) r = MoveUp(up, collision);
-    if (std::fabs(key[0]) >= 1e-5f && r >= 0 && root_ != nullptr) root_->RotateQuat(key[0], key[1], key[2], key[3], 1);
+    if (std::fabs(key[0]) >= 1e-5f && r >= 0 && root_ != nullptr)
+        root_->RotateQuat(key[0], key[1], key[2], key[3], 1);
 }
 
-float CharacterModel::Animate(float step, int mode, int apply, int rootMotion, float forwardScale, float upScale,
-                              float sideScale, int o1, float o2, int o3, int collision) {
+float CharacterModel::Animate(float step, int mode, int apply, int rootMotion, float forwardScale,
+                              float upScale, float sideScale, int o1, float o2, int o3, int collision) {
     moveResult_ = -3;
     const MotionClip* a = ClipAt(clip_);
     if (a == nullptr) return -1.0f;
@@ -426,7 +428,8 @@ float CharacterModel::Animate(float step, int mode, int apply, int rootMotion, f
             carrier_->Rotate(kAxisPosZ, baseTurn_ + w * turn_, 1);
         }
         if (rootMotion && fadeRootMotion_ && root_ != nullptr) {
-            haveKey = (root_->SampleKeyPair(static_cast<int>(frame_), static_cast<int>(nextStart_), w, key) & 0xFFFFFF) == 1;
+            haveKey = (root_->SampleKeyPair(static_cast<int>(frame_), static_cast<int>(nextStart_), w, key) &
+                       0xFFFFFF) == 1;
         }
         result = -2.0f;
     };
@@ -465,7 +468,8 @@ float CharacterModel::Animate(float step, int mode, int apply, int rootMotion, f
                     haveKey = SampleRoot(t, key);
                 } else if (root_ != nullptr) {
                     const float whole = std::floor(t);
-                    haveKey = (root_->SampleKeyPair(static_cast<int>(whole), a->Start(), t - whole, key) & 0xFFFFFF) == 1;
+                    haveKey = (root_->SampleKeyPair(static_cast<int>(whole), a->Start(), t - whole, key) &
+                               0xFFFFFF) == 1;
                 }
             }
             result = t - start;
@@ -483,16 +487,21 @@ float CharacterModel::Animate(float step, int mode, int apply, int rootMotion, f
             result = t - static_cast<float>(a->Start());
         } else {
             const float u = t - static_cast<float>(a->transition);
-            if (u > static_cast<float>(b->blendFrames)) finishTransition(static_cast<float>(b->Start()) + u - static_cast<float>(b->blendFrames));
-            else crossFade(u);
+            if (u > static_cast<float>(b->blendFrames))
+                finishTransition(static_cast<float>(b->Start()) + u - static_cast<float>(b->blendFrames));
+            else
+                crossFade(u);
         }
     } else {
         s = step * b->speed;
         const float u = fadeTime_ + s;
-        if (u >= static_cast<float>(b->blendFrames)) finishTransition(static_cast<float>(b->Start()) + u - static_cast<float>(b->blendFrames));
-        else crossFade(u);
+        if (u >= static_cast<float>(b->blendFrames))
+            finishTransition(static_cast<float>(b->Start()) + u - static_cast<float>(b->blendFrames));
+        else
+            crossFade(u);
     }
-    if (rootMotion && haveKey) ApplyRootMotion(key, s, forwardScale, upScale, sideScale, o1, o2, o3, collision);
+    if (rootMotion && haveKey)
+        ApplyRootMotion(key, s, forwardScale, upScale, sideScale, o1, o2, o3, collision);
     MarkAttachedDirty();
     if (apply) UpdateSkin(0, nullptr);
     return result;
@@ -561,7 +570,8 @@ int CharacterModel::AttachNode(uint32_t handle) {
         p->subBounds.assign(static_cast<size_t>(std::max(frameCount_, 1)), kEmptyBounds);
         if (MeshData* m = p->Mesh(); m != nullptr && !m->weights.empty()) {
             const size_t n = static_cast<size_t>(m->vertexCount) * m->floatsPerVertex;
-            m->skinOutput.assign(m->allVertices.begin(), m->allVertices.begin() + static_cast<std::ptrdiff_t>(n));
+            m->skinOutput.assign(m->allVertices.begin(),
+                                 m->allVertices.begin() + static_cast<std::ptrdiff_t>(n));
             m->current = m->skinOutput.data();
             p->flags |= kPartRebuild;
         } else if (LodMesh* l = p->Lod()) {
@@ -603,7 +613,8 @@ void CharacterModel::UpdateSkin(int viewTest, const Matrix44* view) {
     for (SegmentSlot& s : segments_) {
         if (s.node == nullptr) continue;
         Matrix44 m;
-        Matrix44MultiplyAffine(&m, s.inverseBind, *reinterpret_cast<const Matrix44*>(s.node->GetWorldMatrix()));
+        Matrix44MultiplyAffine(&m, s.inverseBind,
+                               *reinterpret_cast<const Matrix44*>(s.node->GetWorldMatrix()));
         Matrix44MultiplyAffine(&s.node->skinMatrix, m, rootInverse);
     }
     Matrix44 v;
@@ -639,7 +650,8 @@ void CharacterModel::UpdateSkin(int viewTest, const Matrix44* view) {
         if (viewTest && view != nullptr) {
             const NodePart* first = a.node->FirstPart();
             if (frameIndex >= 0 && static_cast<size_t>(frameIndex) < first->subBounds.size() &&
-                first->subBounds[static_cast<size_t>(frameIndex)].maxX >= first->subBounds[static_cast<size_t>(frameIndex)].minX) {
+                first->subBounds[static_cast<size_t>(frameIndex)].maxX >=
+                    first->subBounds[static_cast<size_t>(frameIndex)].minX) {
                 a.node->SelectBoundsFrame(frameIndex);
                 if (!BoxVisible(a.node->bounds, v)) {
                     anyDirty = true;
@@ -667,8 +679,8 @@ void CharacterModel::UpdateSkin(int viewTest, const Matrix44* view) {
                 count = l->fullVertexCount;
                 out = l->work.data();
                 for (int i = 0; i < count; ++i) {
-                    skin(l->vertices.data() + static_cast<size_t>(i) * stride, out + static_cast<size_t>(i) * stride,
-                         l->weights[static_cast<size_t>(i)]);
+                    skin(l->vertices.data() + static_cast<size_t>(i) * stride,
+                         out + static_cast<size_t>(i) * stride, l->weights[static_cast<size_t>(i)]);
                 }
                 l->inUse = out;
             } else {
@@ -759,7 +771,8 @@ int CharacterModel::MoveUp(float distance, int collision) {
     return MoveRoot(Scale(up, distance), collision, [&] { return root_->MoveUp(distance, 0); });
 }
 
-int CharacterModel::SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe, int otherProbe) {
+int CharacterModel::SetCollisionPair(uint32_t node, int ownShape, int otherShape, int ownProbe,
+                                     int otherProbe) {
     if (LookupSceneNode(node) == nullptr) return 0;
     int ok = 1;
     for (Attached& a : attached_) {
@@ -808,7 +821,8 @@ uint32_t CharacterModel::Clone() {
         SceneNode* parent = segments_[i].node->Parent();
         SceneNode* target = copy->root_;
         for (size_t j = 0; j < segments_.size(); ++j) {
-            if (parent != nullptr && segments_[j].node == parent && copy->segments_[j].node != nullptr) target = copy->segments_[j].node;
+            if (parent != nullptr && segments_[j].node == parent && copy->segments_[j].node != nullptr)
+                target = copy->segments_[j].node;
         }
         n->SetParent(SceneNodeHandleOf(target));
     }

@@ -5,11 +5,11 @@
 // through CharacterModelHandle (kind 0x05).
 #pragma once
 
-#include "engine/core/engine_math.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/core/engine_math.h"
 
 class SceneGraph;
 class SceneNode;
@@ -18,7 +18,7 @@ struct ObjectListEntry;
 struct MotionClip;
 
 class CharacterModel {
-public:
+  public:
     explicit CharacterModel(SceneGraph* scene);
     virtual ~CharacterModel();
     CharacterModel(const CharacterModel&) = delete;
@@ -85,8 +85,8 @@ public:
     void SetPose(int clip, int offset, int apply);
     void SetTransitionPose(int clipA, int clipB, int offset, float turn, int fadeFlag, int apply);
     void SetNextClip(int clip);
-    float Animate(float step, int mode, int apply, int rootMotion, float forwardScale, float upScale, float sideScale,
-                  int followGround, float heightOffset, int alignToGround, int collision);
+    float Animate(float step, int mode, int apply, int rootMotion, float forwardScale, float upScale,
+                  float sideScale, int followGround, float heightOffset, int alignToGround, int collision);
     float PredictFrame(float step, int mode, int* outClip) const;
     void UpdateSkin(int viewTest, const Matrix44* view);
     uint32_t Clone();
@@ -115,7 +115,7 @@ public:
 
     ObjectListEntry* sceneEntry = nullptr;  // this character's entry in its scene's chain
 
-private:
+  private:
     struct SegmentSlot {
         SceneNode* node = nullptr;
         int32_t positionFlag = 0;
@@ -135,8 +135,8 @@ private:
     void ResetAttachedBounds(int frames);
     void ResetCarrier();
     int BindFile(const MotionFile& file, int append);
-    void ApplyRootMotion(const float* key, float s, float forwardScale, float upScale, float sideScale, int o1, float o2,
-                         int o3, int collision);
+    void ApplyRootMotion(const float* key, float s, float forwardScale, float upScale, float sideScale,
+                         int o1, float o2, int o3, int collision);
     bool SampleRoot(float frame, float* key) const;
     template <class Move>
     int MoveRoot(const Vec3& sweep, int collision, Move move);

@@ -29,8 +29,8 @@ bool NearZero(const Vec3& v) {
 
 }  // namespace
 
-int RayHitsTriangle(Vec3* hit, float* distance, const Vec3& origin, const Vec3& dir, const Vec3& p0, const Vec3& p1,
-                    const Vec3& p2, float* plane) {
+int RayHitsTriangle(Vec3* hit, float* distance, const Vec3& origin, const Vec3& dir, const Vec3& p0,
+                    const Vec3& p1, const Vec3& p2, float* plane) {
     Vec3 n = Cross(Sub(p1, p0), Sub(p2, p0));
     Vec3Normalize(&n);
     const float w = -Dot(n, p0);

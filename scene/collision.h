@@ -13,8 +13,8 @@ struct OrientedBox {
 
 // Only faces turned towards the ray count. `plane` (optional) gets (n, -n.P0);
 // `distance` (optional) |t * dir|.
-int RayHitsTriangle(Vec3* hit, float* distance, const Vec3& origin, const Vec3& dir, const Vec3& p0, const Vec3& p1,
-                    const Vec3& p2, float* plane);
+int RayHitsTriangle(Vec3* hit, float* distance, const Vec3& origin, const Vec3& dir, const Vec3& p0,
+                    const Vec3& p1, const Vec3& p2, float* plane);
 // 0 when the ray is separated from the box.
 int RayHitsBox(const Vec3& origin, const Vec3& dir, const OrientedBox& box);
 int SegmentCrossesBox(const Vec3& p, const Vec3& q, const OrientedBox& box);
@@ -22,10 +22,18 @@ int BoxesOverlap(const OrientedBox& a, const OrientedBox& b);
 int TriangleHitsBox(const Vec3* triangle, const OrientedBox& box);
 int TrianglesIntersect(const Vec3* a, const Vec3* b);
 
-inline Vec3 Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 Scale(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Add(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 Sub(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 Scale(const Vec3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -3,6 +3,12 @@
 // Materials its faces use.
 #include "scene/model_loader.h"
 
+#include <platform/sys.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/files/data_pack.h"
 #include "engine/files/file_lookup.h"
 #include "scene/assets/model_file.h"
@@ -10,12 +16,6 @@
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
-
-#include <platform/sys.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
 
 // The loaders' shared part of finding an asset: reading what the packs opened.
 int AssetKindOf(const char* path) {
@@ -40,8 +40,8 @@ bool FindModelBytes(SceneEnvironment* env, const char* fileName, std::vector<uin
     char folder[128], name[128], ext[32];
     ParseFileName(copy, folder, name, ext);
     char key[256];
-    DataPack* pack = OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1), "lb3",
-                                     "qvp", "qv3");
+    DataPack* pack = OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1),
+                                     "lb3", "qvp", "qv3");
     if (pack != nullptr) return ReadOpenedAsset(pack, key, bytes, kind);
     char found[512];
     ParseFileName(copy, folder, name, ext);
@@ -109,18 +109,20 @@ int ApplyModelFile(SceneNode& node, ModelFile& model) {
         const int faceCount = static_cast<int>(obj.faces.size());
         NodePart* part = nullptr;
         if (obj.progressive) {
-            part = obj.weighted ? node.AddWeightedLodMeshPart(obj.vertices.data(), obj.weights.data(), obj.vertexCount, 1,
-                                                              obj.faces.data(), faceCount, obj.collapse.data(),
-                                                              obj.minVertexCount, obj.smoothing, 0, obj.vertexKind)
-                                : node.AddLodMeshPart(obj.vertices.data(), obj.vertexCount, 1, obj.faces.data(),
-                                                      faceCount, obj.collapse.data(), obj.minVertexCount,
-                                                      obj.smoothing, 0, obj.vertexKind);
+            part = obj.weighted
+                       ? node.AddWeightedLodMeshPart(obj.vertices.data(), obj.weights.data(), obj.vertexCount,
+                                                     1, obj.faces.data(), faceCount, obj.collapse.data(),
+                                                     obj.minVertexCount, obj.smoothing, 0, obj.vertexKind)
+                       : node.AddLodMeshPart(obj.vertices.data(), obj.vertexCount, 1, obj.faces.data(),
+                                             faceCount, obj.collapse.data(), obj.minVertexCount,
+                                             obj.smoothing, 0, obj.vertexKind);
         } else {
-            part = obj.weighted ? node.AddWeightedMeshPart(obj.vertices.data(), obj.weights.data(), perFrame,
-                                                           obj.morphFrames, obj.faces.data(), faceCount, 0,
-                                                           obj.vertexKind, obj.smoothing)
-                                : node.AddMeshPart(obj.vertices.data(), perFrame, obj.morphFrames, obj.faces.data(),
-                                                   faceCount, 0, obj.vertexKind, obj.smoothing);
+            part = obj.weighted
+                       ? node.AddWeightedMeshPart(obj.vertices.data(), obj.weights.data(), perFrame,
+                                                  obj.morphFrames, obj.faces.data(), faceCount, 0,
+                                                  obj.vertexKind, obj.smoothing)
+                       : node.AddMeshPart(obj.vertices.data(), perFrame, obj.morphFrames, obj.faces.data(),
+                                          faceCount, 0, obj.vertexKind, obj.smoothing);
             if (part != nullptr && obj.extraSetCount > 0) {
                 int sizes[kMaxExtraCoordSets];
                 std::fill(std::begin(sizes), std::end(sizes), 2);
@@ -157,10 +159,17 @@ int SceneNode::LoadModel(const char* fileName) {
     std::string error;
     bool ok = false;
     switch (fileKind) {
-    case kFileQv3: ok = ReadTextModel(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &model, &error); break;
-    case kFileLb3: ok = ReadDb3Model(bytes.data(), bytes.size(), &model, &error); break;
-    case kFileQvp: ok = ReadQvpModel(bytes.data(), bytes.size(), &model, &error); break;
-    default: return 0;
+        case kFileQv3:
+            ok = ReadTextModel(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &model, &error);
+            break;
+        case kFileLb3:
+            ok = ReadDb3Model(bytes.data(), bytes.size(), &model, &error);
+            break;
+        case kFileQvp:
+            ok = ReadQvpModel(bytes.data(), bytes.size(), &model, &error);
+            break;
+        default:
+            return 0;
     }
     if (!ok) {
         plat::DebugPrintf("model %s: %s\n", fileName, error.c_str());

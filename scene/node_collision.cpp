@@ -1,14 +1,14 @@
 // Collision pairs of scene nodes, the contact test after a move, the sweep
 // test before one, and the scene's ray cast.
-#include "engine/core/engine_handle.h"
-#include "scene/collision.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_node.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/core/engine_handle.h"
+#include "scene/collision.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_node.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ OrientedBox NodeBox(SceneNode* n, float* radius) {
     box.axes[1] = front;
     box.axes[2] = up;
     const Vec3 corner = Point(w, b.minX, b.minY, b.minZ);
-    const Vec3 ends[3] = {Point(w, b.maxX, b.minY, b.minZ), Point(w, b.minX, b.maxY, b.minZ), Point(w, b.minX, b.minY, b.maxZ)};
+    const Vec3 ends[3] = {Point(w, b.maxX, b.minY, b.minZ), Point(w, b.minX, b.maxY, b.minZ),
+                          Point(w, b.minX, b.minY, b.maxZ)};
     for (int i = 0; i < 3; ++i) {
         const Vec3 e = Sub(ends[i], corner);
         box.half[i] = std::sqrt(Dot(e, e)) / 2;
@@ -63,7 +64,9 @@ std::vector<Vec3> Triangles(SceneNode* n) {
         }
         if (verts == nullptr) continue;
         for (int f = 0; f < faceCount && static_cast<size_t>(f) < faces->size(); ++f) {
-            for (int k = 0; k < 3; ++k) out.push_back(TransformPoint(w, verts + static_cast<size_t>((*faces)[static_cast<size_t>(f)].v[k]) * stride));
+            for (int k = 0; k < 3; ++k)
+                out.push_back(TransformPoint(
+                    w, verts + static_cast<size_t>((*faces)[static_cast<size_t>(f)].v[k]) * stride));
         }
     }
     return out;
@@ -77,8 +80,10 @@ CollisionPair* Entry(SceneNode* node, const SceneNode* other) {
 }
 
 void Put(SceneNode* node, const CollisionPair& pair) {
-    if (CollisionPair* e = Entry(node, pair.other)) *e = pair;
-    else node->collisionPairs.push_back(pair);
+    if (CollisionPair* e = Entry(node, pair.other))
+        *e = pair;
+    else
+        node->collisionPairs.push_back(pair);
 }
 
 void Drop(SceneNode* node, const SceneNode* other) {
@@ -94,7 +99,8 @@ void Drop(SceneNode* node, const SceneNode* other) {
 
 }  // namespace
 
-int SceneNode::SetCollisionPair(uint32_t otherHandle, int ownShape, int otherShape, int ownProbe, int otherProbe) {
+int SceneNode::SetCollisionPair(uint32_t otherHandle, int ownShape, int otherShape, int ownProbe,
+                                int otherProbe) {
     SceneNode* other = LookupSceneNode(otherHandle);
     if (other == nullptr || other == this || other->scene != scene) return 0;
     Put(other, {this, otherShape, ownShape, otherProbe});
@@ -156,7 +162,8 @@ int SceneNode::ProbeBlocked(const Vec3& move) {
     const Matrix44 w = GetWorldTransform();
     const Box& b = bounds;
     Vec3 points[9];
-    for (int i = 0; i < 8; ++i) points[i] = Point(w, i & 1 ? b.maxX : b.minX, i & 2 ? b.maxY : b.minY, i & 4 ? b.maxZ : b.minZ);
+    for (int i = 0; i < 8; ++i)
+        points[i] = Point(w, i & 1 ? b.maxX : b.minX, i & 2 ? b.maxY : b.minY, i & 4 ? b.maxZ : b.minZ);
     points[8] = Point(w, (b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.minZ + b.maxZ) / 2);
     for (const CollisionPair& p : collisionPairs) {
         if (p.probe == 0 || p.other == nullptr || p.other->scene != scene) continue;

@@ -1,12 +1,12 @@
 // Key playback of scene nodes: the MotionData reference, the key track and
 // the per-node clip state that character models pose and blend through.
-#include "engine/core/engine_handle.h"
-#include "engine/core/motion_data.h"
-#include "scene/scene_node.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/motion_data.h"
+#include "scene/scene_node.h"
 
 namespace {
 
@@ -89,8 +89,10 @@ void SceneNode::SetClipFrame(int clip, int offset) {
     if (!keyTrack || c == nullptr) return;
     offset = std::max(offset, 0);
     int frame;
-    if (c->wholeRange) frame = c->first + std::min(offset, c->frameCount - 1);
-    else frame = c->loopStart + std::min(offset, c->loopLength - 1);
+    if (c->wholeRange)
+        frame = c->first + std::min(offset, c->frameCount - 1);
+    else
+        frame = c->loopStart + std::min(offset, c->loopLength - 1);
     SetKeyClips(clip, -1, 0, 0);
     SetKeyFrame(static_cast<float>(frame));
 }

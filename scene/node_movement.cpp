@@ -2,15 +2,15 @@
 // turns, and the ground-following sweep that keeps a walker on the faces of
 // a ground model, hands it over to adjacent grounds and refuses steps that
 // rise too high.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "engine/core/engine_handle.h"
 #include "scene/collision.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_node.h"
-
-#include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -25,7 +25,8 @@ Vec3 AxisVec(int code) {
 }
 
 Vec3 Direction(const Matrix44& m, const Vec3& v) {
-    Vec3 out{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    Vec3 out{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+             v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
              v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
     Vec3Normalize(&out);
     return out;
@@ -85,8 +86,10 @@ void TurnTo(SceneNode* node, const Vec3& point, const Vec3& from, const Vec3& to
         QuatToMatrix43(q, &r);
         node->SetMatrix(&r.m[0][0], 2);
     } else if (d <= -1.0f) {
-        if (up) node->RotateAboutAxis(node->frontAxis, 180.0f);
-        else node->RotateAboutAxis(node->upAxis, 180.0f);
+        if (up)
+            node->RotateAboutAxis(node->frontAxis, 180.0f);
+        else
+            node->RotateAboutAxis(node->upAxis, 180.0f);
     }
     MoveTo(node, point);
 }
@@ -186,7 +189,8 @@ int SceneNode::MoveForward(float d, int follow, float offset, int align, int col
     GetWorldPose(nullptr, &front, nullptr);
     if (collide && ProbeBlocked(Scale(front, d))) return -2;
     // Only a node with a live ground follows it.
-    if (follow && groundFace != -1 && groundNode != nullptr) return MoveOnGround(front, d, offset, align, collide);
+    if (follow && groundFace != -1 && groundNode != nullptr)
+        return MoveOnGround(front, d, offset, align, collide);
     MoveAlongAxis(frontAxis, d);
     if (collide && CollidesWithScene()) {
         MoveAlongAxis(frontAxis, -d);
@@ -201,7 +205,8 @@ int SceneNode::MoveSideways(float d, int follow, float offset, int align, int co
     Vec3 side = Cross(front, up);
     Vec3Normalize(&side);
     if (collide && ProbeBlocked(Scale(side, d))) return -2;
-    if (follow && groundFace != -1 && groundNode != nullptr) return MoveOnGround(side, d, offset, align, collide);
+    if (follow && groundFace != -1 && groundNode != nullptr)
+        return MoveOnGround(side, d, offset, align, collide);
     MoveAlongAxis(SideAxis(), d);
     if (collide && CollidesWithScene()) {
         MoveAlongAxis(SideAxis(), -d);
@@ -292,7 +297,8 @@ int SceneNode::DropOnto(uint32_t groundHandle, float offset) {
 int SceneNode::MoveOnGround(const Vec3& dir, float d, float offset, int align, int collide) {
     SceneNode* g = groundNode;
     const MeshData* currentMesh = groundPart != nullptr ? groundPart->Mesh() : nullptr;
-    if (g == nullptr || currentMesh == nullptr || groundFace < 0 || groundFace >= currentMesh->faceCount) return -1;
+    if (g == nullptr || currentMesh == nullptr || groundFace < 0 || groundFace >= currentMesh->faceCount)
+        return -1;
     auto* ground = g->kind == kNodeModel ? static_cast<ModelNode*>(g) : nullptr;
     const Matrix43 savedLocal = local;
     SceneNode* savedNode = groundNode;
@@ -334,7 +340,8 @@ int SceneNode::MoveOnGround(const Vec3& dir, float d, float offset, int align, i
     tryProbes(tri);
     if (!(centreHit.hit && allProbes())) {
         int neighbours[100];
-        const int n = CollectNeighbourFaces(groundPart, groundFace, neighbours, 100, ground != nullptr ? ground->searchDepth : 4);
+        const int n = CollectNeighbourFaces(groundPart, groundFace, neighbours, 100,
+                                            ground != nullptr ? ground->searchDepth : 4);
         for (int i = 0; i < n && !(centreHit.hit && allProbes()); ++i) {
             FaceInWorld(world, currentMesh, neighbours[i], tri);
             if (!centreHit.hit && CastOnFace(tri, centre, down, &centreHit)) chosenFace = neighbours[i];
@@ -376,7 +383,8 @@ int SceneNode::MoveOnGround(const Vec3& dir, float d, float offset, int align, i
     groundPart = chosenPart;
     groundFace = chosenFace;
     MoveTo(this, centreHit.point);
-    const Vec3 to = align ? Vec3{centreHit.plane[0], centreHit.plane[1], centreHit.plane[2]} : AxisVec(upAxis);
+    const Vec3 to =
+        align ? Vec3{centreHit.plane[0], centreHit.plane[1], centreHit.plane[2]} : AxisVec(upAxis);
     TurnUpTo(this, centreHit.point, up, to);
     MoveUp(offset, 0);
     if (collide && CollidesWithScene()) {

@@ -3,16 +3,16 @@
 // animation and level of detail.
 #include "scene/node_parts.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+
 #include "scene/render_geometry.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <map>
-#include <array>
 
 namespace {
 
@@ -92,10 +92,14 @@ int SceneNode::AppendPart(NodePart* part) {
     NodePart* after = currentPart != nullptr ? currentPart : lastPart;
     part->previous = after;
     part->next = after != nullptr ? after->next : nullptr;
-    if (after != nullptr) after->next = part;
-    else firstPart = part;
-    if (part->next != nullptr) part->next->previous = part;
-    else lastPart = part;
+    if (after != nullptr)
+        after->next = part;
+    else
+        firstPart = part;
+    if (part->next != nullptr)
+        part->next->previous = part;
+    else
+        lastPart = part;
     currentPart = part;
     return ++partCount;
 }
@@ -141,8 +145,10 @@ void SceneNode::ReleasePartData(NodePart* part) {
                 if (f.material >= 0) env->ReleaseMaterial(f.material);
             }
         };
-        if (part->kind == kPartMesh) releaseFaces(static_cast<MeshData*>(data)->faces);
-        else if (part->kind == kPartLodMesh) releaseFaces(static_cast<LodMesh*>(data)->fullFaces);
+        if (part->kind == kPartMesh)
+            releaseFaces(static_cast<MeshData*>(data)->faces);
+        else if (part->kind == kPartLodMesh)
+            releaseFaces(static_cast<LodMesh*>(data)->fullFaces);
         else if (part->kind == kPartSprite && static_cast<SpriteData*>(data)->material >= 0)
             env->ReleaseMaterial(static_cast<SpriteData*>(data)->material);
         else if (part->kind == kPartPointList && static_cast<PointListData*>(data)->material >= 0)
@@ -154,13 +160,18 @@ void SceneNode::ReleasePartData(NodePart* part) {
 void SceneNode::DeletePart() {
     NodePart* p = currentPart;
     if (p == nullptr) return;
-    if (p->previous != nullptr) p->previous->next = p->next;
-    else firstPart = p->next;
-    if (p->next != nullptr) p->next->previous = p->previous;
-    else lastPart = p->previous;
+    if (p->previous != nullptr)
+        p->previous->next = p->next;
+    else
+        firstPart = p->next;
+    if (p->next != nullptr)
+        p->next->previous = p->previous;
+    else
+        lastPart = p->previous;
     currentPart = p->next != nullptr ? p->next : p->previous;
     const RenderGeometryOps* ops = GetRenderGeometryOps();
-    if (renderGeometry != 0 && ops != nullptr && ops->removePartBatches != nullptr) ops->removePartBatches(renderGeometry, p);
+    if (renderGeometry != 0 && ops != nullptr && ops->removePartBatches != nullptr)
+        ops->removePartBatches(renderGeometry, p);
     ReleasePartData(p);
     delete p;
     --partCount;
@@ -205,8 +216,10 @@ namespace {
 std::vector<int> DistinctMaterials(const NodePart* p) {
     std::vector<int> out;
     const std::vector<MeshFace>* faces = nullptr;
-    if (const MeshData* m = p->Mesh()) faces = &m->faces;
-    else if (const LodMesh* l = p->Lod()) faces = &l->fullFaces;
+    if (const MeshData* m = p->Mesh())
+        faces = &m->faces;
+    else if (const LodMesh* l = p->Lod())
+        faces = &l->fullFaces;
     if (faces == nullptr) return out;
     for (const MeshFace& f : *faces) {
         if (std::find(out.begin(), out.end(), f.material) == out.end()) out.push_back(f.material);
@@ -286,8 +299,8 @@ void SceneNode::AddLabelPart(int id) {
     AppendPart(NewPart(kPartLabel, data));
 }
 
-int SceneNode::AddSpritePart(const float* c, float width, float height, const char* texture, int frames, int option1,
-                             int option2, int option3, int option4, int updateBounds) {
+int SceneNode::AddSpritePart(const float* c, float width, float height, const char* texture, int frames,
+                             int option1, int option2, int option3, int option4, int updateBounds) {
     SceneEnvironment* env = EnvOf(scene);
     MaterialDesc desc;
     desc.texture = texture;
@@ -341,15 +354,16 @@ NodePart* SceneNode::FinishMeshPart(std::unique_ptr<MeshData> mesh, int updateBo
     return part;
 }
 
-NodePart* SceneNode::AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
-                                 int faceCount, int updateBounds, int vertexKind, int smoothing) {
+NodePart* SceneNode::AddMeshPart(const float* vertices, int vertexCount, int frameCount,
+                                 const MeshFace* faces, int faceCount, int updateBounds, int vertexKind,
+                                 int smoothing) {
     return AddWeightedMeshPart(vertices, nullptr, vertexCount, frameCount, faces, faceCount, updateBounds,
                                vertexKind, smoothing);
 }
 
 NodePart* SceneNode::AddWeightedMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
-                                         int frameCount, const MeshFace* faces, int faceCount, int updateBounds,
-                                         int vertexKind, int smoothing) {
+                                         int frameCount, const MeshFace* faces, int faceCount,
+                                         int updateBounds, int vertexKind, int smoothing) {
     if (vertexCount < 0 || faceCount < 0 || frameCount < 1 || vertexKind < 0 || vertexKind > 2 ||
         (vertexCount > 0 && vertices == nullptr) || (faceCount > 0 && faces == nullptr) ||
         !FacesInRange(faces, faceCount, vertexCount))
@@ -387,22 +401,22 @@ NodePart* SceneNode::FinishLodPart(std::unique_ptr<LodMesh> lod, int smoothing, 
     return part;
 }
 
-NodePart* SceneNode::AddLodMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
-                                    int faceCount, const uint32_t* collapse, int minVertexCount, int smoothing,
-                                    int updateBounds, int vertexKind) {
+NodePart* SceneNode::AddLodMeshPart(const float* vertices, int vertexCount, int frameCount,
+                                    const MeshFace* faces, int faceCount, const uint32_t* collapse,
+                                    int minVertexCount, int smoothing, int updateBounds, int vertexKind) {
     auto lod = std::make_unique<LodMesh>();
     if (!lod->Set(vertices, vertexCount, faces, faceCount, collapse, minVertexCount, frameCount, vertexKind))
         return nullptr;
     return FinishLodPart(std::move(lod), smoothing, updateBounds);
 }
 
-NodePart* SceneNode::AddWeightedLodMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
-                                            int frameCount, const MeshFace* faces, int faceCount,
-                                            const uint32_t* collapse, int minVertexCount, int smoothing,
-                                            int updateBounds, int vertexKind) {
+NodePart* SceneNode::AddWeightedLodMeshPart(const float* vertices, const VertexWeight* weights,
+                                            int vertexCount, int frameCount, const MeshFace* faces,
+                                            int faceCount, const uint32_t* collapse, int minVertexCount,
+                                            int smoothing, int updateBounds, int vertexKind) {
     auto lod = std::make_unique<LodMesh>();
-    if (!lod->SetWeighted(vertices, weights, vertexCount, faces, faceCount, collapse, minVertexCount, frameCount,
-                          vertexKind))
+    if (!lod->SetWeighted(vertices, weights, vertexCount, faces, faceCount, collapse, minVertexCount,
+                          frameCount, vertexKind))
         return nullptr;
     return FinishLodPart(std::move(lod), smoothing, updateBounds);
 }
@@ -429,13 +443,20 @@ const void* SceneNode::GetMeshPartInfo(int field) const {
     MeshData* m = currentPart != nullptr ? currentPart->Mesh() : nullptr;
     if (m == nullptr) return nullptr;
     switch (field) {
-    case 0: return m->current;
-    case 1: return &m->vertexCount;
-    case 2: return m->faces.data();
-    case 3: return &m->faceCount;
-    case 4: return m->allVertices.data();
-    case 5: return &m->floatsPerVertex;
-    default: return nullptr;
+        case 0:
+            return m->current;
+        case 1:
+            return &m->vertexCount;
+        case 2:
+            return m->faces.data();
+        case 3:
+            return &m->faceCount;
+        case 4:
+            return m->allVertices.data();
+        case 5:
+            return &m->floatsPerVertex;
+        default:
+            return nullptr;
     }
 }
 
@@ -445,7 +466,8 @@ int SceneNode::SetMeshVertices(int first, int count, const float* vertices) {
         count > m->vertexCount - first)
         return 0;
     const size_t stride = static_cast<size_t>(m->floatsPerVertex);
-    std::copy(vertices, vertices + static_cast<size_t>(count) * stride, m->current + static_cast<size_t>(first) * stride);
+    std::copy(vertices, vertices + static_cast<size_t>(count) * stride,
+              m->current + static_cast<size_t>(first) * stride);
     // Added to what is pending: a part not yet converted keeps its rebuild.
     currentPart->flags |= kPartPositions | kPartColours | kPartTexCoords;
     geometryChanged = 1;
@@ -478,7 +500,8 @@ void SceneNode::ComputeVertexNormals(NodePart* part, int mode) {
     std::vector<float> normals(static_cast<size_t>(n) * 3);
     for (int v = 0; v < n; ++v) {
         for (int c = 0; c < 3; ++c)
-            normals[v * 3 + c] = uses[v] == 0 ? (c == 2 ? 1.0f : 0.0f) : static_cast<float>(sum[v * 3 + c] / uses[v]);
+            normals[v * 3 + c] =
+                uses[v] == 0 ? (c == 2 ? 1.0f : 0.0f) : static_cast<float>(sum[v * 3 + c] / uses[v]);
     }
     if (mode > 1) {
         // Vertices at exactly the same place share one normal (seams of
@@ -497,7 +520,8 @@ void SceneNode::ComputeVertexNormals(NodePart* part, int mode) {
                 for (int c = 0; c < 3; ++c) normals[v * 3 + c] = static_cast<float>(mean[c] / members.size());
         }
     }
-    for (int v = 0; v < n; ++v) std::memcpy(verts + static_cast<size_t>(v) * stride + 3, &normals[v * 3], 3 * sizeof(float));
+    for (int v = 0; v < n; ++v)
+        std::memcpy(verts + static_cast<size_t>(v) * stride + 3, &normals[v * 3], 3 * sizeof(float));
 }
 
 void SceneNode::MergeBounds(bool fromStored, int frame, bool recompute) {
@@ -505,7 +529,8 @@ void SceneNode::MergeBounds(bool fromStored, int frame, bool recompute) {
     Box box{1000000.0f, -1000000.0f, 1000000.0f, -1000000.0f, 1000000.0f, -1000000.0f};
     double cx = 0, cy = 0, cz = 0, weight = 0;
     for (NodePart* p = firstPart; p != nullptr; p = p->next) {
-        if (p->data == nullptr || p->kind == kPartLabel || p->kind < kPartMesh || p->kind > kPartLodMesh) continue;
+        if (p->data == nullptr || p->kind == kPartLabel || p->kind < kPartMesh || p->kind > kPartLodMesh)
+            continue;
         if (const MeshData* m = p->Mesh(); m != nullptr && m->vertexKind == kVertexTransformed) continue;
         if (const LodMesh* l = p->Lod(); l != nullptr && l->vertexKind == kVertexTransformed) continue;
         if (p->subBounds.empty()) continue;
@@ -516,13 +541,17 @@ void SceneNode::MergeBounds(bool fromStored, int frame, bool recompute) {
         }
         SubBounds& sb = p->subBounds[static_cast<size_t>(record)];
         if (recompute) {
-            if (const MeshData* m = p->Mesh()) sb = ComputeSubBounds(m->current, m->vertexCount, m->floatsPerVertex);
-            else if (const LodMesh* l = p->Lod()) sb = ComputeSubBounds(l->inUse, l->fullVertexCount, l->Stride());
-            else if (const PointListData* pl = p->PointList()) sb = ComputeSubBounds(pl->points.data(), pl->count, 3);
+            if (const MeshData* m = p->Mesh())
+                sb = ComputeSubBounds(m->current, m->vertexCount, m->floatsPerVertex);
+            else if (const LodMesh* l = p->Lod())
+                sb = ComputeSubBounds(l->inUse, l->fullVertexCount, l->Stride());
+            else if (const PointListData* pl = p->PointList())
+                sb = ComputeSubBounds(pl->points.data(), pl->count, 3);
             else if (const SpriteData* s = p->Sprite()) {
                 const float r = 0.5f * std::sqrt(s->width * s->width + s->height * s->height);
-                sb = SubBounds{s->centre[0] - r, s->centre[0] + r, s->centre[1] - r, s->centre[1] + r,
-                               s->centre[2] - r, s->centre[2] + r, s->centre[0], s->centre[1], s->centre[2]};
+                sb = SubBounds{s->centre[0] - r, s->centre[0] + r, s->centre[1] - r,
+                               s->centre[1] + r, s->centre[2] - r, s->centre[2] + r,
+                               s->centre[0],     s->centre[1],     s->centre[2]};
             }
         }
         box.minX = std::min(box.minX, sb.minX);
@@ -600,9 +629,12 @@ void SceneNode::AutoDetailFromDistance(float distance) {
     const float d = std::fabs(distance);
     float target;
     if (d < 50.0f) return;
-    if (d < 200.0f) target = 0.9f;
-    else if (d < 300.0f) target = 0.85f;
-    else target = 255.0f / d;
+    if (d < 200.0f)
+        target = 0.9f;
+    else if (d < 300.0f)
+        target = 0.85f;
+    else
+        target = 255.0f / d;
     if (std::fabs(target - detail) < 0.05f) return;
     SetDetail(target);
 }

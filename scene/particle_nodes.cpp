@@ -1,14 +1,14 @@
 #include "scene/particle_nodes.h"
 
-#include "engine/core/engine_handle.h"
-#include "engine/core/object_list.h"
-#include "scene/collision.h"
-#include "scene/scene_graph.h"
-
 #include <platform/sys.h>
 
 #include <cmath>
 #include <cstring>
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/object_list.h"
+#include "scene/collision.h"
+#include "scene/scene_graph.h"
 
 namespace {
 
@@ -35,15 +35,23 @@ void ParticleForceNode::Apply(ParticleEmitterNode* emitter, Particle* p) {
     const Vec3 pos{p->position[0], p->position[1], p->position[2]};
     Vec3 v{0, 0, 0};
     switch (forceMode) {
-    case 0: break;
-    case 2: v = Normal(Sub(pos, q)); break;
-    case 5: v = Normal(Cross(front, Sub(pos, q))); break;
-    default: v = front; break;
+        case 0:
+            break;
+        case 2:
+            v = Normal(Sub(pos, q));
+            break;
+        case 5:
+            v = Normal(Cross(front, Sub(pos, q)));
+            break;
+        default:
+            v = front;
+            break;
     }
     p->acceleration[0] += v.x * strength;
     p->acceleration[1] += v.y * strength;
     p->acceleration[2] += v.z * strength;
-    if (callback != nullptr) callback(SceneNodeHandleOf(emitter), SceneNodeHandleOf(this), emitter->IndexOfParticle(p));
+    if (callback != nullptr)
+        callback(SceneNodeHandleOf(emitter), SceneNodeHandleOf(this), emitter->IndexOfParticle(p));
 }
 
 ParticleEmitterNode::ParticleEmitterNode(SceneGraph* scene) : SceneNode(scene) {

@@ -4,10 +4,10 @@
 // does not draw particles: effect code reads their positions.
 #pragma once
 
-#include "scene/scene_node.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "scene/scene_node.h"
 
 struct Particle {
     int32_t alive = 0;
@@ -24,7 +24,7 @@ struct Particle {
 class ParticleEmitterNode;
 
 class ParticleForceNode : public SceneNode {
-public:
+  public:
     explicit ParticleForceNode(SceneGraph* scene);
 
     void SetMode(int mode) { forceMode = mode; }
@@ -38,7 +38,7 @@ public:
 };
 
 class ParticleEmitterNode : public SceneNode {
-public:
+  public:
     static constexpr int kShapeValues = 64;
 
     explicit ParticleEmitterNode(SceneGraph* scene);
@@ -77,7 +77,7 @@ public:
     int32_t live = 0;
     std::vector<ParticleForceNode*> ownForces;  // forces for this emitter only
 
-private:
+  private:
     std::vector<Particle> pool_;
     Particle* freeList_ = nullptr;
 };

@@ -25,7 +25,7 @@ struct MaterialDesc {
 };
 
 class SceneEnvironment {
-public:
+  public:
     virtual ~SceneEnvironment() = default;
 
     // Pack slot 1 (models) or 5 (characters, skins, motions); null when none.

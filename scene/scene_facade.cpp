@@ -1,10 +1,10 @@
 #include "scene/scene_facade.h"
-#include "scene/sound_node.h"
 
 #include "scene/character_model.h"
 #include "scene/particle_nodes.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
+#include "scene/sound_node.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ T* As(uint32_t handle, int kind) {
 
 }  // namespace
 
-#define VH_SCENE(s)                       \
+#define VH_SCENE(s)                          \
     SceneGraph* s = LookupSceneGraph(Get()); \
     if (s == nullptr) return 0
-#define VH_NODE(n)                        \
+#define VH_NODE(n)                         \
     SceneNode* n = LookupSceneNode(Get()); \
     if (n == nullptr) return 0
 
@@ -267,8 +267,9 @@ int SceneNodeHandle::AddPartLabel(int id) const {
     n->AddLabelPart(id);
     return 1;
 }
-int SceneNodeHandle::AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
-                                 int faceCount, int updateBounds, int vertexKind, const VertexWeight* weights) const {
+int SceneNodeHandle::AddMeshPart(const float* vertices, int vertexCount, int frameCount,
+                                 const MeshFace* faces, int faceCount, int updateBounds, int vertexKind,
+                                 const VertexWeight* weights) const {
     VH_NODE(n);
     return n->AddWeightedMeshPart(vertices, weights, vertexCount, frameCount, faces, faceCount, updateBounds,
                                   vertexKind) != nullptr;
@@ -285,11 +286,13 @@ int SceneNodeHandle::AddPointListPart(int mode, int material, const float* point
     VH_NODE(n);
     return n->AddPointListPart(mode, material, points, count) != nullptr;
 }
-int SceneNodeHandle::AddSpritePart(const float* centre, float width, float height, const char* texture, int frames,
-                                   int option1, int option2, int option3, int option4, int updateBounds) const {
+int SceneNodeHandle::AddSpritePart(const float* centre, float width, float height, const char* texture,
+                                   int frames, int option1, int option2, int option3, int option4,
+                                   int updateBounds) const {
     SceneNode* n = LookupSceneNode(Get());
     if (n == nullptr) return -1;
-    return n->AddSpritePart(centre, width, height, texture, frames, option1, option2, option3, option4, updateBounds);
+    return n->AddSpritePart(centre, width, height, texture, frames, option1, option2, option3, option4,
+                            updateBounds);
 }
 int SceneNodeHandle::StepMorph(float step, int mode, int option) const {
     VH_NODE(n);
@@ -311,7 +314,7 @@ const char* SceneNodeHandle::GetName() const {
     return n != nullptr ? n->Name().c_str() : nullptr;
 }
 
-#define VH_CAMERA(c)                                        \
+#define VH_CAMERA(c)                                    \
     CameraNode* c = As<CameraNode>(Get(), kNodeCamera); \
     if (c == nullptr) return 0
 int SceneNodeHandle::SetAspect(float v) const {
@@ -352,7 +355,7 @@ float SceneNodeHandle::GetFieldOfView() const {
     return c != nullptr ? c->fieldOfView : -1.0f;
 }
 
-#define VH_LIGHT(l)                                     \
+#define VH_LIGHT(l)                                  \
     LightNode* l = As<LightNode>(Get(), kNodeLight); \
     if (l == nullptr) return 0
 int SceneNodeHandle::SetLightType(int t) const {
@@ -376,7 +379,7 @@ int SceneNodeHandle::SetLightColor(float r, float g, float b) const {
     return 1;
 }
 
-#define VH_SOUND_NODE(n)                          \
+#define VH_SOUND_NODE(n)                             \
     SoundNode* n = As<SoundNode>(Get(), kNodeSound); \
     if (n == nullptr) return 0
 
@@ -403,10 +406,10 @@ int SceneNodeHandle::AddAdjacentGround(uint32_t node) const {
     return m != nullptr ? m->AddAdjacentGround(node) : 0;
 }
 
-#define VH_FORCE(f)                                                    \
+#define VH_FORCE(f)                                                          \
     ParticleForceNode* f = As<ParticleForceNode>(Get(), kNodeParticleForce); \
     if (f == nullptr) return 0
-#define VH_EMITTER(e)                                                        \
+#define VH_EMITTER(e)                                                              \
     ParticleEmitterNode* e = As<ParticleEmitterNode>(Get(), kNodeParticleEmitter); \
     if (e == nullptr) return 0
 
@@ -487,7 +490,7 @@ int SceneNodeHandle::GetParticleVector(int index, float* velocity3) const {
 
 // ---------------------------------------------------------------- character models
 
-#define VH_CHARACTER_OR(c, stale)                       \
+#define VH_CHARACTER_OR(c, stale)                    \
     CharacterModel* c = LookupCharacterModel(Get()); \
     if (c == nullptr) return stale
 
@@ -570,9 +573,10 @@ float CharacterModelHandle::Animate(float step, int mode, int apply) const {
     VH_CHARACTER_OR(c, -1.0f);
     return c->Animate(step, mode, apply, 0, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0, 0);
 }
-float CharacterModelHandle::AnimateWithRootMotion(float step, int mode, int apply, float forwardScale, float upScale,
-                                                  float sideScale, int followGround, float heightOffset,
-                                                  int alignToGround, int collision) const {
+float CharacterModelHandle::AnimateWithRootMotion(float step, int mode, int apply, float forwardScale,
+                                                  float upScale, float sideScale, int followGround,
+                                                  float heightOffset, int alignToGround,
+                                                  int collision) const {
     VH_CHARACTER_OR(c, -1.0f);
     return c->Animate(step, mode, apply, 1, forwardScale, upScale, sideScale, followGround, heightOffset,
                       alignToGround, collision);

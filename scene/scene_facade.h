@@ -4,13 +4,13 @@
 // (0, null, or -1.0 for float queries).
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/engine_handle.h"
 #include "scene/assets/mesh_records.h"
 
-#include <cstdint>
-
 class SceneGraphHandle : public EngineHandle {
-public:
+  public:
     SceneGraphHandle() = default;
     explicit SceneGraphHandle(uint32_t value) { Set(value); }
 
@@ -30,12 +30,12 @@ public:
     int DestroyCharacter(uint32_t character) const;
     // Nearest hit of a ray on the listed nodes (all shown nodes when `nodes`
     // is null); 1 with the node and point written, 0 on a miss.
-    int CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3, uint32_t* hitNode,
-                float* hitPoint3) const;
+    int CastRay(const uint32_t* nodes, int count, const float* origin3, const float* direction3,
+                uint32_t* hitNode, float* hitPoint3) const;
 };
 
 class SceneNodeHandle : public EngineHandle {
-public:
+  public:
     SceneNodeHandle() = default;
     explicit SceneNodeHandle(uint32_t value) { Set(value); }
 
@@ -65,16 +65,17 @@ public:
     int ReplacePartMaterial(int oldIndex, int newIndex) const;
     int SetPartFlags(uint32_t bits) const;
     int AddPartLabel(int id) const;
-    int AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces, int faceCount,
-                    int updateBounds, int vertexKind, const VertexWeight* weights = nullptr) const;
+    int AddMeshPart(const float* vertices, int vertexCount, int frameCount, const MeshFace* faces,
+                    int faceCount, int updateBounds, int vertexKind,
+                    const VertexWeight* weights = nullptr) const;
     const void* GetMeshPartInfo(int field) const;
     // Overwrites whole vertices of the selected mesh part (in its own vertex
     // layout) and marks them for redrawing; 0 when out of range.
     int SetMeshPartVertices(int first, int count, const float* vertices) const;
     int AddPointListPart(int mode, int material, const float* points, int count) const;
     // -1 when stale.
-    int AddSpritePart(const float* centre, float width, float height, const char* texture, int frames, int option1,
-                      int option2, int option3, int option4, int updateBounds) const;
+    int AddSpritePart(const float* centre, float width, float height, const char* texture, int frames,
+                      int option1, int option2, int option3, int option4, int updateBounds) const;
     int StepMorph(float step, int mode, int option) const;
     int SetDetail(float fraction, int ownMinimum) const;
     int SetAutoDetail(int flag, int ownMinimum) const;
@@ -85,8 +86,10 @@ public:
     int GetWorldPose(float* position3, float* front3, float* up3) const;
     // Each may be null; front and up are normalised in place.
     int SetWorldPose(const float* position3, float* front3, float* up3) const;
-    int MoveForward(float distance, int followGround, float heightOffset, int alignToGround, int collision) const;
-    int MoveSideways(float distance, int followGround, float heightOffset, int alignToGround, int collision) const;
+    int MoveForward(float distance, int followGround, float heightOffset, int alignToGround,
+                    int collision) const;
+    int MoveSideways(float distance, int followGround, float heightOffset, int alignToGround,
+                     int collision) const;
     int MoveUp(float distance, int collision) const;
     int Turn(float degrees, int collision) const;
     int Pitch(float degrees, int collision) const;
@@ -151,7 +154,7 @@ public:
 // AttachNode, GetClip and GetSegmentCount, -1.0 for the frame queries and
 // the animation steps, -3 for MoveUp.
 class CharacterModelHandle : public EngineHandle {
-public:
+  public:
     CharacterModelHandle() = default;
     explicit CharacterModelHandle(uint32_t value) { Set(value); }
 
@@ -176,8 +179,9 @@ public:
     int LoadMotion(const char* file, int append) const;
     // The frame after the step; -3 at the end of a clip played once.
     float Animate(float step, int mode, int apply) const;
-    float AnimateWithRootMotion(float step, int mode, int apply, float forwardScale, float upScale, float sideScale,
-                                int followGround, float heightOffset, int alignToGround, int collision) const;
+    float AnimateWithRootMotion(float step, int mode, int apply, float forwardScale, float upScale,
+                                float sideScale, int followGround, float heightOffset, int alignToGround,
+                                int collision) const;
     float PredictFrame(float step, int mode, int* outClip) const;
     int MoveUp(float distance, int collision) const;
     int GetWorldPose(float* position3, float* front3, float* up3) const;

@@ -1,14 +1,14 @@
 #include "scene/scene_graph.h"
-#include "scene/sound_node.h"
+
+#include <algorithm>
 
 #include "engine/core/engine_handle.h"
 #include "scene/character_model.h"
 #include "scene/particle_nodes.h"
-#include "scene/scene_kinds.h"
 #include "scene/scene_environment.h"
+#include "scene/scene_kinds.h"
 #include "scene/scene_node.h"
-
-#include <algorithm>
+#include "scene/sound_node.h"
 
 SceneGraph::SceneGraph(EngineRoot* root, SceneEnvironment* env, int groupCount) : root_(root), env_(env) {
     const int n = std::max(groupCount, 1);
@@ -82,13 +82,20 @@ void SceneGraph::InsertInGroup(SceneNode* node, NodeGroup* group) {
 void SceneGraph::AddToKindList(SceneNode* node) {
     ObjectList* list = nullptr;
     switch (node->kind) {
-    case kNodeLight:
-        if (static_cast<LightNode*>(node)->global) list = &lights_;
-        break;
-    case kNodeParticleEmitter: list = &emitters_; break;
-    case kNodeParticleForce: list = &forces_; break;
-    case kNodeSound: list = &soundNodes_; break;
-    default: break;
+        case kNodeLight:
+            if (static_cast<LightNode*>(node)->global) list = &lights_;
+            break;
+        case kNodeParticleEmitter:
+            list = &emitters_;
+            break;
+        case kNodeParticleForce:
+            list = &forces_;
+            break;
+        case kNodeSound:
+            list = &soundNodes_;
+            break;
+        default:
+            break;
     }
     if (list != nullptr && list->Find(node) == nullptr) list->PushBack(new ObjectListEntry(node));
 }

@@ -6,11 +6,11 @@
 // SceneGraphHandle.
 #pragma once
 
-#include "engine/core/object_list.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "engine/core/object_list.h"
 
 class EngineRoot;
 class SceneEnvironment;
@@ -25,7 +25,7 @@ struct NodeGroup {
 };
 
 class SceneGraph {
-public:
+  public:
     // At least one group; `root` may be null (tests). `env` must outlive the scene.
     SceneGraph(EngineRoot* root, SceneEnvironment* env, int groupCount);
     virtual ~SceneGraph();
@@ -74,8 +74,8 @@ public:
 
     // Nearest hit of a ray on the listed nodes (an unknown handle ends the
     // list), or on every shown node when `handles` is null; 1 on a hit.
-    int RayCast(const uint32_t* handles, int count, const float* origin, const float* direction, uint32_t* outNode,
-                float* outPoint);
+    int RayCast(const uint32_t* handles, int count, const float* origin, const float* direction,
+                uint32_t* outNode, float* outPoint);
 
     ObjectList& Lights() { return lights_; }
     ObjectList& Emitters() { return emitters_; }
@@ -91,7 +91,8 @@ public:
     template <class F>
     void ForEachNode(F&& f) const {
         for (const auto& g : groups_) {
-            for (ObjectListEntry* e = g->drawn.first; e != nullptr; e = e->next) f(static_cast<SceneNode*>(e->object));
+            for (ObjectListEntry* e = g->drawn.first; e != nullptr; e = e->next)
+                f(static_cast<SceneNode*>(e->object));
             for (ObjectListEntry* e = g->hidden.first; e != nullptr; e = e->next)
                 f(static_cast<SceneNode*>(e->object));
         }
@@ -100,7 +101,7 @@ public:
     // The scene keeps `env` (the one it was made with) until it is destroyed.
     void OwnEnvironment(std::unique_ptr<SceneEnvironment> env);
 
-private:
+  private:
     friend class SceneNode;
 
     // Steps 3 to 7 of every creation: parent, list, group, per-kind list, registration.

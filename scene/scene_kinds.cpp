@@ -1,15 +1,15 @@
 #include "scene/scene_kinds.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/object_list.h"
 #include "engine/files/data_pack.h"
 #include "engine/files/file_lookup.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 
 // ---------------------------------------------------------------- camera
 
@@ -147,7 +147,8 @@ void CameraNode::GetFrustumPlanes(float* out, int space) {
     const float n = nearPlane;
     // A point on each plane: the centres of the near and far planes and
     // the middle of the matching edge of the near rectangle.
-    const float points[6][3] = {{0, 0, -n}, {0, 0, -farPlane}, {0, t, -n}, {0, b, -n}, {l, 0, -n}, {r, 0, -n}};
+    const float points[6][3] = {{0, 0, -n}, {0, 0, -farPlane}, {0, t, -n},
+                                {0, b, -n}, {l, 0, -n},        {r, 0, -n}};
     Matrix44 w;
     std::memcpy(&w, GetWorldMatrix(), sizeof w);
     for (int i = 0; i < 6; ++i) {
@@ -272,9 +273,9 @@ int ModelNode::LoadAdjacencyBytes(const uint8_t* data, size_t size) {
     }
     if (size != needed || (size > 0 && data == nullptr)) return 0;
     auto readI32 = [data](size_t at) {
-        return static_cast<int32_t>(static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-                                    static_cast<uint32_t>(data[at + 2]) << 16 |
-                                    static_cast<uint32_t>(data[at + 3]) << 24);
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+            static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24);
     };
     // Check everything before replacing anything.
     size_t at = 0;

@@ -3,12 +3,12 @@
 // as walkable ground.
 #pragma once
 
-#include "scene/scene_node.h"
-
 #include <vector>
 
+#include "scene/scene_node.h"
+
 class CameraNode : public SceneNode {
-public:
+  public:
     explicit CameraNode(SceneGraph* scene);
     uint32_t Clone() override;
 
@@ -36,7 +36,7 @@ public:
     float orthoWidth = 1.0f;
     Matrix44 projection;
 
-private:
+  private:
     void RebuildProjection();
     void RebuildPlanes();
     void Extents(float* left, float* right, float* bottom, float* top) const;
@@ -45,7 +45,7 @@ private:
 };
 
 class LightNode : public SceneNode {
-public:
+  public:
     explicit LightNode(SceneGraph* scene);
     ~LightNode() override;
     uint32_t Clone() override;
@@ -71,7 +71,7 @@ public:
 void RemoveLightFromNode(SceneNode* node, LightNode* light);
 
 class ModelNode : public SceneNode {
-public:
+  public:
     explicit ModelNode(SceneGraph* scene);
     uint32_t Clone() override;
 

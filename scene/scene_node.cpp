@@ -1,15 +1,15 @@
 #include "scene/scene_node.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "engine/core/engine_handle.h"
 #include "engine/core/object_list.h"
 #include "scene/render_geometry.h"
 #include "scene/scene_environment.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -38,9 +38,12 @@ void AxisVector(int code, float* out, int n) {
 }
 
 Vec3 TransformPoint(const Matrix44& m, const float* p) {
-    return Vec3{static_cast<float>(double(p[0]) * m.m[0][0] + double(p[1]) * m.m[1][0] + double(p[2]) * m.m[2][0] + m.m[3][0]),
-                static_cast<float>(double(p[0]) * m.m[0][1] + double(p[1]) * m.m[1][1] + double(p[2]) * m.m[2][1] + m.m[3][1]),
-                static_cast<float>(double(p[0]) * m.m[0][2] + double(p[1]) * m.m[1][2] + double(p[2]) * m.m[2][2] + m.m[3][2])};
+    return Vec3{static_cast<float>(double(p[0]) * m.m[0][0] + double(p[1]) * m.m[1][0] +
+                                   double(p[2]) * m.m[2][0] + m.m[3][0]),
+                static_cast<float>(double(p[0]) * m.m[0][1] + double(p[1]) * m.m[1][1] +
+                                   double(p[2]) * m.m[2][1] + m.m[3][1]),
+                static_cast<float>(double(p[0]) * m.m[0][2] + double(p[1]) * m.m[1][2] +
+                                   double(p[2]) * m.m[2][2] + m.m[3][2])};
 }
 
 // ---------------------------------------------------------------- key tracks
@@ -63,8 +66,10 @@ KeyTrack::~KeyTrack() {
 
 void KeyTrack::Release() {
     if (block_ != nullptr) {
-        if (block_->refs < 2) delete block_;
-        else --block_->refs;
+        if (block_->refs < 2)
+            delete block_;
+        else
+            --block_->refs;
     }
     block_ = nullptr;
     type_ = 0;
@@ -202,7 +207,8 @@ SceneNode::~SceneNode() {
         groupEntry = nullptr;
     }
     keyTrack.reset();
-    if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr) g_renderOps->free(renderGeometry);
+    if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr)
+        g_renderOps->free(renderGeometry);
     renderGeometry = 0;
     ClearParts();
     --g_liveNodes;
@@ -308,8 +314,10 @@ void SceneNode::SetVertexMode(int mode) {
     renderMode = mode;
     geometryChanged = 1;
     for (NodePart* p = firstPart; p != nullptr; p = p->next) {
-        if (mode == 3) p->flags |= kPartWireframe;
-        else p->flags &= ~kPartWireframe;
+        if (mode == 3)
+            p->flags |= kPartWireframe;
+        else
+            p->flags &= ~kPartWireframe;
     }
     if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->setLighting != nullptr)
         g_renderOps->setLighting(renderGeometry, mode == 2 ? 0 : 1);
@@ -374,9 +382,12 @@ void Multiply43(Matrix43* out, const Matrix43& a, const Matrix43& b) {
 }
 
 void ApplyMode(Matrix43* local, const Matrix43& r, int mode) {
-    if (mode == 0) *local = r;
-    else if (mode == 1) Multiply43(local, r, *local);
-    else if (mode == 2) Multiply43(local, *local, r);
+    if (mode == 0)
+        *local = r;
+    else if (mode == 1)
+        Multiply43(local, r, *local);
+    else if (mode == 2)
+        Multiply43(local, *local, r);
 }
 
 }  // namespace
@@ -388,7 +399,8 @@ void SceneNode::Translate(float x, float y, float z, int mode) {
         local.m[3][1] = y;
         local.m[3][2] = z;
     } else if (mode == 1) {
-        for (int c = 0; c < 3; ++c) local.m[3][c] += x * local.m[0][c] + y * local.m[1][c] + z * local.m[2][c];
+        for (int c = 0; c < 3; ++c)
+            local.m[3][c] += x * local.m[0][c] + y * local.m[1][c] + z * local.m[2][c];
     } else if (mode == 2) {
         local.m[3][0] += x;
         local.m[3][1] += y;
@@ -464,7 +476,8 @@ void SceneNode::CopyPivotOffset(const float* offset) {
 int SceneNode::UpdateRenderGeometry() {
     if (geometryChanged == 0) return renderGeometry != 0 ? 1 : 0;
     if (partCount == 0 || g_renderOps == nullptr || g_renderOps->update == nullptr) {
-        if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr) g_renderOps->free(renderGeometry);
+        if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr)
+            g_renderOps->free(renderGeometry);
         renderGeometry = 0;
         if (partCount == 0) geometryChanged = 0;
         return 0;
@@ -482,10 +495,18 @@ uint32_t SceneNode::CreateSibling(int nodeKind) {
     if (previous != group) scene->SelectGroup(group);
     uint32_t handle = 0;
     switch (nodeKind) {
-    case kNodeCamera: handle = scene->CreateCamera(0); break;
-    case kNodeLight: handle = scene->CreateLight(0); break;
-    case kNodeModel: handle = scene->CreateModel(nullptr, -1); break;
-    default: handle = scene->CreateGroupNode(0); break;
+        case kNodeCamera:
+            handle = scene->CreateCamera(0);
+            break;
+        case kNodeLight:
+            handle = scene->CreateLight(0);
+            break;
+        case kNodeModel:
+            handle = scene->CreateModel(nullptr, -1);
+            break;
+        default:
+            handle = scene->CreateGroupNode(0);
+            break;
     }
     if (previous != group) scene->SelectGroup(previous);
     return handle;
@@ -572,10 +593,12 @@ uint32_t SceneNode::DeepCopy() {
         if ((p->kind == kPartMesh || p->kind == kPartLodMesh) && env != nullptr) {
             // Each face already holds a reference of the source's Material;
             // the copy's faces move to a fresh clone of each Material.
-            std::vector<MeshFace>* faces = part->Mesh() != nullptr ? &part->Mesh()->faces : &part->Lod()->fullFaces;
+            std::vector<MeshFace>* faces =
+                part->Mesh() != nullptr ? &part->Mesh()->faces : &part->Lod()->fullFaces;
             std::vector<int> distinct;
             for (const MeshFace& f : *faces) {
-                if (f.material >= 0 && std::find(distinct.begin(), distinct.end(), f.material) == distinct.end())
+                if (f.material >= 0 &&
+                    std::find(distinct.begin(), distinct.end(), f.material) == distinct.end())
                     distinct.push_back(f.material);
             }
             for (int m : distinct) {

@@ -8,13 +8,13 @@
 // looks along -Y by default.
 #pragma once
 
-#include "engine/core/engine_math.h"
-#include "scene/assets/mesh_records.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/engine_math.h"
+#include "scene/assets/mesh_records.h"
 
 class SceneGraph;
 struct ObjectListEntry;
@@ -92,14 +92,16 @@ struct NodePart {
     MeshData* Mesh() const { return kind == kPartMesh ? static_cast<MeshData*>(data) : nullptr; }
     LodMesh* Lod() const { return kind == kPartLodMesh ? static_cast<LodMesh*>(data) : nullptr; }
     SpriteData* Sprite() const { return kind == kPartSprite ? static_cast<SpriteData*>(data) : nullptr; }
-    PointListData* PointList() const { return kind == kPartPointList ? static_cast<PointListData*>(data) : nullptr; }
+    PointListData* PointList() const {
+        return kind == kPartPointList ? static_cast<PointListData*>(data) : nullptr;
+    }
     LabelData* Label() const { return kind == kPartLabel ? static_cast<LabelData*>(data) : nullptr; }
 };
 
 // Animation keys: format 1 quaternions (bit 24 adds a position), 2 4x3
 // matrices, 3 and 4 three-float keys. Copies share the key block.
 class KeyTrack {
-public:
+  public:
     static constexpr uint32_t kWithPosition = 0x1000000;
 
     KeyTrack(uint32_t type, int count, bool clear);
@@ -120,7 +122,7 @@ public:
     int Count() const { return count_; }
     int FloatsPerKey() const { return block_ != nullptr ? block_->floatsPerKey : 0; }
 
-private:
+  private:
     struct Block {
         int refs = 1;
         int floatsPerKey = 0;
@@ -135,7 +137,7 @@ private:
 };
 
 class SceneNode {
-public:
+  public:
     explicit SceneNode(SceneGraph* scene);
     virtual ~SceneNode();
     SceneNode(const SceneNode&) = delete;
@@ -210,8 +212,9 @@ public:
                              int faceCount, const uint32_t* collapse, int minVertexCount, int smoothing,
                              int updateBounds, int vertexKind);
     NodePart* AddWeightedLodMeshPart(const float* vertices, const VertexWeight* weights, int vertexCount,
-                                     int frameCount, const MeshFace* faces, int faceCount, const uint32_t* collapse,
-                                     int minVertexCount, int smoothing, int updateBounds, int vertexKind);
+                                     int frameCount, const MeshFace* faces, int faceCount,
+                                     const uint32_t* collapse, int minVertexCount, int smoothing,
+                                     int updateBounds, int vertexKind);
     NodePart* AddPointListPart(int mode, int material, const float* points, int count);
     const void* GetMeshPartInfo(int field) const;
     // Overwrites `count` whole vertices of the current mesh part's current
@@ -269,7 +272,8 @@ public:
     int Pitch(float degrees, int collision);
     int Roll(float degrees, int collision);
     int DropOnto(uint32_t ground, float heightOffset);
-    int MoveOnGround(const Vec3& direction, float distance, float heightOffset, int alignToGround, int collision);
+    int MoveOnGround(const Vec3& direction, float distance, float heightOffset, int alignToGround,
+                     int collision);
     int SideAxis() const;
 
     // Collision (node_collision.cpp).
@@ -337,20 +341,20 @@ public:
     int32_t groundFace = -1;
     float probeDistance = 1.0f;
     float tiltAngle = 45.0f;
-    std::vector<LightNode*> lights;  // lights that light only this node
+    std::vector<LightNode*> lights;         // lights that light only this node
     ObjectListEntry* groupEntry = nullptr;  // this node's entry in its group list
 
     // Live nodes, for leak checks.
     static int LiveCount();
 
-protected:
+  protected:
     // Copies name, parts (shared), key track, pivot, bounds and render
     // options from `source`, then detects translucency.
     void CopyContent(const SceneNode& source);
     // Creates a node of `kind` at top level in this node's group; its handle.
     uint32_t CreateSibling(int kind);
 
-private:
+  private:
     friend class SceneGraph;
 
     NodePart* NewPart(int kind, PartData* data);

@@ -1,10 +1,10 @@
 #include "scene/scene_root.h"
 
+#include <memory>
+
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
 #include "scene/scene_graph.h"
-
-#include <memory>
 
 DataPack* RootSceneEnvironment::GetPack(int slot) {
     return root_->GetPack(slot);
@@ -12,14 +12,14 @@ DataPack* RootSceneEnvironment::GetPack(int slot) {
 
 int RootSceneEnvironment::CreateMaterial(const MaterialDesc& s) {
     return root_->CreateMaterial(s.texture, s.frames, s.ambient, s.diffuse, s.specular, s.power, s.emissive,
-                                 s.keyFlag, s.key[0], s.key[1], s.key[2], s.alphaMap, nullptr, 0, nullptr, s.option1,
-                                 s.option2);
+                                 s.keyFlag, s.key[0], s.key[1], s.key[2], s.alphaMap, nullptr, 0, nullptr,
+                                 s.option1, s.option2);
 }
 
 int RootSceneEnvironment::AddMaterialTextures(int material, const char* texture, int frames, int mapType,
                                               int keyFlag, const uint8_t key[3], const char* alphaMap) {
-    return root_->AddMaterialTextures(material, texture, frames, mapType, keyFlag, key[0], key[1], key[2], alphaMap,
-                                      0, 0);
+    return root_->AddMaterialTextures(material, texture, frames, mapType, keyFlag, key[0], key[1], key[2],
+                                      alphaMap, 0, 0);
 }
 
 int RootSceneEnvironment::CloneMaterial(int material) {

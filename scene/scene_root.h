@@ -7,7 +7,7 @@
 class EngineRoot;
 
 class RootSceneEnvironment : public SceneEnvironment {
-public:
+  public:
     explicit RootSceneEnvironment(EngineRoot* root) : root_(root) {}
 
     DataPack* GetPack(int slot) override;
@@ -20,7 +20,7 @@ public:
     void AddMaterialRefs(int material, int count) override;
     int IsMaterialTranslucent(int material) const override;
 
-private:
+  private:
     EngineRoot* root_;
 };
 

@@ -1,6 +1,14 @@
 // SceneGraph::LoadCharacter: find a skin or character file, read it, and
 // build the CharacterModel: the skeleton's nodes, their bone lines, the motion
 // and the skinned meshes.
+#include <platform/sys.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine_handle.h"
 #include "engine/files/data_pack.h"
 #include "engine/files/file_lookup.h"
@@ -11,14 +19,6 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 
-#include <platform/sys.h>
-
-#include <cmath>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
-
 namespace {
 
 bool FindCharacterBytes(SceneEnvironment* env, const char* fileName, std::vector<uint8_t>* bytes, int* kind) {
@@ -28,16 +28,16 @@ bool FindCharacterBytes(SceneEnvironment* env, const char* fileName, std::vector
     ParseFileName(copy, folder, name, ext);
     char key[512];
     if (env != nullptr) {
-        DataPack* pack =
-            OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1), "lss", "lsk", "qvc");
+        DataPack* pack = OpenFileInPacks(key, sizeof key, folder, name, ext, env->GetPack(5), env->GetPack(1),
+                                         "lss", "lsk", "qvc");
         if (pack != nullptr) {
             return ReadOpenedAsset(pack, key, bytes, kind);
         }
     }
     char found[512];
     ParseFileName(copy, folder, name, ext);
-    if (!FindFile(found, sizeof found, folder, name, ext, env != nullptr ? env->ModelFolder() : ".", nullptr, "lss",
-                  "lsk", "qvc"))
+    if (!FindFile(found, sizeof found, folder, name, ext, env != nullptr ? env->ModelFolder() : ".", nullptr,
+                  "lss", "lsk", "qvc"))
         return false;
     *kind = AssetKindOf(found);
     return plat::ReadWholeFile(plat::ResolvePath(found), bytes);
@@ -51,9 +51,11 @@ void LineBetween(SceneNode* node, const float* to) {
 }  // namespace
 
 // Builds the skeleton, motion and meshes of a skin already read.
-int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, const uint8_t* binary, size_t binarySize) {
+int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, const uint8_t* binary,
+              size_t binarySize) {
     SceneGraph* scene = ch->Scene();
-    for (const std::string& w : skin.warnings) plat::DebugPrintf("skin \"%s\": %s\n", ch->Name().c_str(), w.c_str());
+    for (const std::string& w : skin.warnings)
+        plat::DebugPrintf("skin \"%s\": %s\n", ch->Name().c_str(), w.c_str());
     if (skin.fpsGiven) ch->SetFramesPerSecond(skin.fps);
     const uint32_t root = scene->CreateGroupNode(0);
     ch->SetRoot(root);
@@ -74,10 +76,12 @@ int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, cons
         const SkinSegment& s = skin.segments[i];
         if (StrEqual(s.parent.c_str(), "NULL", 1)) {
             nodes[i]->SetParent(root);
-        } else if (SceneNode* parent = LookupSceneNode(ch->FindSegment(s.parent.c_str())); parent != nullptr) {
+        } else if (SceneNode* parent = LookupSceneNode(ch->FindSegment(s.parent.c_str()));
+                   parent != nullptr) {
             if (nodes[i]->SetParent(SceneNodeHandleOf(parent)) == 1) LineBetween(parent, s.pivot);
         }
-        longest = std::max(longest, std::sqrt(s.pivot[0] * s.pivot[0] + s.pivot[1] * s.pivot[1] + s.pivot[2] * s.pivot[2]));
+        longest = std::max(
+            longest, std::sqrt(s.pivot[0] * s.pivot[0] + s.pivot[1] * s.pivot[1] + s.pivot[2] * s.pivot[2]));
     }
     for (SceneNode* n : nodes) {
         const float tip[3] = {0.2f * longest, 0, 0};
@@ -96,8 +100,10 @@ int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, cons
         const uint32_t node = scene->CreateGroupNode(0);
         SceneNode* n = LookupSceneNode(node);
         if (n == nullptr) continue;
-        const std::string path = folder != nullptr && folder[0] != '\0' ? std::string(folder) + "\\" + mesh : mesh;
-        if (!n->LoadModel(path.c_str())) plat::DebugPrintf("skin \"%s\": model \"%s\" not loaded\n", ch->Name().c_str(), path.c_str());
+        const std::string path =
+            folder != nullptr && folder[0] != '\0' ? std::string(folder) + "\\" + mesh : mesh;
+        if (!n->LoadModel(path.c_str()))
+            plat::DebugPrintf("skin \"%s\": model \"%s\" not loaded\n", ch->Name().c_str(), path.c_str());
         ch->AttachNode(node);
     }
     if (ch->MotionDataHandle() != 0 && ch->CurrentClip() >= 0) ch->SetPose(ch->CurrentClip(), 0, 1);
@@ -123,7 +129,8 @@ uint32_t SceneGraph::LoadCharacter(const char* fileName) {
     std::string error;
     if (kind == 10 || kind == 11) {
         SkinFile skin;
-        const bool read = kind == 10 ? ReadSkinText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &skin, &error)
+        const bool read = kind == 10 ? ReadSkinText(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                                    &skin, &error)
                                      : ReadSkinBinary(bytes.data(), bytes.size(), &skin, &error);
         if (read) ok = BuildSkin(ch.get(), skin, folder, kind == 11 ? bytes.data() : nullptr, bytes.size());
     } else if (kind == 7 || kind == 8) {

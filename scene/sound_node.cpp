@@ -16,7 +16,9 @@ SoundNode::~SoundNode() {
     if (scene != nullptr && scene->Root() != nullptr) scene->Root()->DestroySoundEmitter(emitter_);
 }
 
-SoundEmitter* SoundNode::Emitter() const { return LookupSoundEmitter(emitter_); }
+SoundEmitter* SoundNode::Emitter() const {
+    return LookupSoundEmitter(emitter_);
+}
 
 void SoundNode::ApplySettings() {
     SoundEmitter* e = Emitter();

@@ -3,14 +3,14 @@
 // configures the emitter.
 #pragma once
 
-#include "scene/scene_node.h"
-
 #include <cstdint>
+
+#include "scene/scene_node.h"
 
 class SoundEmitter;
 
 class SoundNode : public SceneNode {
-public:
+  public:
     // Makes its positional emitter through the scene's root (none without a root).
     explicit SoundNode(SceneGraph* scene);
     ~SoundNode() override;
@@ -37,7 +37,7 @@ public:
     float volume = 1.0f;
     int32_t coneAngles[2] = {360, 360};  // kept, not applied
 
-private:
+  private:
     void ApplySettings();
     uint32_t emitter_ = 0;
 };

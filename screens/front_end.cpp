@@ -3,6 +3,8 @@
 // world and the records call.
 #include "screens/front_end.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,18 +21,16 @@
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/menu_settings_screen.h"
+#include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/item_icons.h"
+#include "screens/menu_scene.h"
 #include "screens/mission_notes.h"
 #include "screens/save_slots.h"
-#include "screens/ingame/game_screen_set.h"
-#include "screens/ingame/screen_world.h"
-#include "screens/ingame/notes_screen.h"
-#include "screens/menu_scene.h"
 #include "ui/list_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
-
-#include <platform/sys.h>
 
 namespace {
 
@@ -84,12 +84,17 @@ const char* MenuSceneFile(int resolution) {
 FrontEnd::FrontEnd() : FrontEnd(ScreenWorld{}) {}
 
 FrontEnd::FrontEnd(const ScreenWorld& world)
-    : icons(std::make_unique<ItemIconTable>()), world_(world), context_(std::make_unique<FrontEndContext>(this)),
+    : icons(std::make_unique<ItemIconTable>()),
+      world_(world),
+      context_(std::make_unique<FrontEndContext>(this)),
       saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)),
       recordData_(
-          icons.get(), nullptr, [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
+          icons.get(), nullptr,
+          [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
           // Script globals live on the game server.
-          [](int32_t n) { return WorldPlay() != nullptr ? static_cast<int32_t>(WorldPlay()->ScriptGlobal(n)) : 0; }) {
+          [](int32_t n) {
+              return WorldPlay() != nullptr ? static_cast<int32_t>(WorldPlay()->ScriptGlobal(n)) : 0;
+          }) {
     SetCurrentScreenWorld(this, this, world_);
 }
 
@@ -502,10 +507,18 @@ int FrontEnd::StepPreview(bool face, int direction) {
     return 0;
 }
 
-int FrontEnd::NextPreviewFace() { return StepPreview(true, 1); }
-int FrontEnd::PrevPreviewFace() { return StepPreview(true, -1); }
-int FrontEnd::NextPreviewBody() { return StepPreview(false, 1); }
-int FrontEnd::PrevPreviewBody() { return StepPreview(false, -1); }
+int FrontEnd::NextPreviewFace() {
+    return StepPreview(true, 1);
+}
+int FrontEnd::PrevPreviewFace() {
+    return StepPreview(true, -1);
+}
+int FrontEnd::NextPreviewBody() {
+    return StepPreview(false, 1);
+}
+int FrontEnd::PrevPreviewBody() {
+    return StepPreview(false, -1);
+}
 
 void FrontEnd::ShowPreview(int flag) {
     if (CharacterModel* model = Model(character)) model->SetVisible(flag);
@@ -556,7 +569,8 @@ void FrontEnd::RefreshPlayerStatus() {
     for (int slot = 0; slot < 2; ++slot) {
         const ItemSlot item = s.Equipment(set >= 0 && set < ActorStats::kEquipmentSets ? set : 0, slot);
         if (item.type == 0) continue;
-        const ItemRecord record = GetItemRecord(world_.display != nullptr ? world_.display->Database() : nullptr, item.type, item.id);
+        const ItemRecord record = GetItemRecord(
+            world_.display != nullptr ? world_.display->Database() : nullptr, item.type, item.id);
         low -= record.Num(27);
         high -= record.Num(29);
     }
@@ -590,8 +604,8 @@ void FrontEnd::SetHudManaBar(int panel, int width) {
     if (gameScreens_) gameScreens_->SetManaBar(width, panel);
 }
 
-void FrontEnd::ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name, int level,
-                               float health, float mana, float energy) {
+void FrontEnd::ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name,
+                               int level, float health, float mana, float energy) {
     if (!gameScreens_) return;
     gameScreens_->ShowPartyPanel(panel, 1);
     gameScreens_->FillPartyPanel(panel, portrait, width, height, name, level, health, mana, energy);
@@ -603,7 +617,8 @@ void FrontEnd::HidePartyMember(int panel) {
     gameScreens_->ClearPartyPanel(panel);
 }
 
-void FrontEnd::UpdatePartyMember(int panel, const char* name, int level, float health, float mana, float energy) {
+void FrontEnd::UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
+                                 float energy) {
     if (gameScreens_) gameScreens_->UpdatePanel(panel, name, level, health, mana, energy);
 }
 

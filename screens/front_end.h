@@ -130,10 +130,10 @@ class FrontEnd : public ScreenFrontEndData {
     uint32_t uiLayer = 0;
     uint32_t rootHandle = 0;
     std::unique_ptr<MenuScene> menuScene;
-    std::unique_ptr<ItemIconTable> icons;          // the inventory's item icons
-    std::unique_ptr<MissionNotes> missionNotes;    // the current level's notes book
-    MissionNotes* notes = nullptr;      // the level's notes book, when one is installed
-    SaveSlotList* saveSlots = nullptr;  // the saved characters, when installed
+    std::unique_ptr<ItemIconTable> icons;        // the inventory's item icons
+    std::unique_ptr<MissionNotes> missionNotes;  // the current level's notes book
+    MissionNotes* notes = nullptr;               // the level's notes book, when one is installed
+    SaveSlotList* saveSlots = nullptr;           // the saved characters, when installed
     int32_t loadPreviewCountdown = 0, creationPreviewCountdown = 0;
     int32_t loadPreviewOn = 0, creationPreviewOn = 0;
     float loadViewAspect = 1.0f, creationViewAspect = 1.0f;

@@ -12,9 +12,8 @@
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
-#include "screens/frontend/menu_settings_screen.h"
-#include "link/front_end_link_hooks.h"
 #include "screens/frontend/lobby_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
 #include "screens/ingame/screen_world.h"
 #include "screens/save_slots.h"
 #include "ui/ui_manager.h"
@@ -45,7 +44,8 @@ void FrontEndSaveSlotAdapter::ScanFolder() {
     GameSaveSlots().SetOnline(false);
     GameSaveSlots().ScanSaveFolder();
 }
-int FrontEndSaveSlotAdapter::Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) {
+int FrontEndSaveSlotAdapter::Add(int job, int bodyType, int face, int body, const char* name,
+                                 const char* fileName) {
     return GameSaveSlots().AddSaveSlot(job, bodyType, face, body, name, fileName);
 }
 int FrontEndSaveSlotAdapter::Count() {
@@ -159,17 +159,39 @@ FrontEndWords& FrontEndContext::Words() {
 void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
     TimerCallback cb = nullptr;
     switch (kind) {
-    case FrontEndSlide::kLeft: cb = SlideLeft; break;
-    case FrontEndSlide::kRight: cb = SlideRight; break;
-    case FrontEndSlide::kUp: cb = SlideUp; break;
-    case FrontEndSlide::kDown: cb = SlideDown; break;
-    case FrontEndSlide::kDelayedLeft: cb = DelayedSlideLeft; break;
-    case FrontEndSlide::kDelayedRight: cb = DelayedSlideRight; break;
-    case FrontEndSlide::kDelayedUp: cb = DelayedSlideUp; break;
-    case FrontEndSlide::kDelayedDown: cb = DelayedSlideDown; break;
-    case FrontEndSlide::kShowAfterSlide: cb = ShowAfterSlide; break;
-    case FrontEndSlide::kHideAfterSlide: cb = HideAfterSlide; break;
-    case FrontEndSlide::kHideAfterDelay: cb = HideAfterDelay; break;
+        case FrontEndSlide::kLeft:
+            cb = SlideLeft;
+            break;
+        case FrontEndSlide::kRight:
+            cb = SlideRight;
+            break;
+        case FrontEndSlide::kUp:
+            cb = SlideUp;
+            break;
+        case FrontEndSlide::kDown:
+            cb = SlideDown;
+            break;
+        case FrontEndSlide::kDelayedLeft:
+            cb = DelayedSlideLeft;
+            break;
+        case FrontEndSlide::kDelayedRight:
+            cb = DelayedSlideRight;
+            break;
+        case FrontEndSlide::kDelayedUp:
+            cb = DelayedSlideUp;
+            break;
+        case FrontEndSlide::kDelayedDown:
+            cb = DelayedSlideDown;
+            break;
+        case FrontEndSlide::kShowAfterSlide:
+            cb = ShowAfterSlide;
+            break;
+        case FrontEndSlide::kHideAfterSlide:
+            cb = HideAfterSlide;
+            break;
+        case FrontEndSlide::kHideAfterDelay:
+            cb = HideAfterDelay;
+            break;
     }
     if (widget != 0 && cb != nullptr) UiSendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
 }

@@ -3,9 +3,8 @@
 // saved characters, and the world. Installed by FrontEnd::Init.
 #pragma once
 
-#include "screens/frontend/front_end_screen_context.h"
-
 #include "screens/front_end_net_services.h"
+#include "screens/frontend/front_end_screen_context.h"
 #include "screens/save_slots.h"
 
 class FrontEnd;

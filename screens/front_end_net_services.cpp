@@ -102,7 +102,8 @@ std::string FrontEndNet::LevelName(int n) {
 bool FrontEndNet::NewsLine(bool first, std::string* line) {
     StatusTextPanel* panel = StatusTextPanel::Existing();
     char text[201];
-    if (panel == nullptr || line == nullptr || panel->SetLines(first ? 1 : 0, text, sizeof text) == nullptr) return false;
+    if (panel == nullptr || line == nullptr || panel->SetLines(first ? 1 : 0, text, sizeof text) == nullptr)
+        return false;
     *line = text;
     return true;
 }
@@ -124,9 +125,9 @@ std::string LobbyGameListView::GameString(int id) {
 }
 
 void LobbyGameListView::AddGameRow(const gamelink::FoundGameRow& row) {
-    LobbyScreen::SetGameRow(row.rowIndex, row.gameName.c_str(), row.levelName.c_str(), row.playerCount, row.maxPlayers,
-                            row.versionText.c_str(), row.optionText.c_str(), static_cast<int>(row.roundTrip),
-                            row.passwordText.c_str());
+    LobbyScreen::SetGameRow(row.rowIndex, row.gameName.c_str(), row.levelName.c_str(), row.playerCount,
+                            row.maxPlayers, row.versionText.c_str(), row.optionText.c_str(),
+                            static_cast<int>(row.roundTrip), row.passwordText.c_str());
 }
 
 void LobbyGameListView::ClearRows() {

@@ -12,10 +12,10 @@
 namespace {
 
 // Item row cells.
-constexpr int kCellName = 3, kCellPrefix = 4, kCellImage = 5, kCellPrice = 6, kCellClass = 7, kCellVanish = 10,
-              kCellJobMask = 11, kCellMinLevel = 12, kCellMinAttack = 13, kCellMinDefence = 14,
-              kCellMinHit = 15, kCellExtra = 16, kCellEffectKind = 22, kCellEffects = 23, kCellWidth = 114,
-              kCellHeight = 115;
+constexpr int kCellName = 3, kCellPrefix = 4, kCellImage = 5, kCellPrice = 6, kCellClass = 7,
+              kCellVanish = 10, kCellJobMask = 11, kCellMinLevel = 12, kCellMinAttack = 13,
+              kCellMinDefence = 14, kCellMinHit = 15, kCellExtra = 16, kCellEffectKind = 22,
+              kCellEffects = 23, kCellWidth = 114, kCellHeight = 115;
 
 // Drops a lead byte left alone at the end of a cut text, so a two-byte
 // character is never shown half.
@@ -88,7 +88,8 @@ void FormatJobMaskText(const GameDatabase* db, int32_t mask, char* out, size_t s
     size_t used = 0;
     for (int job = 1; job <= 4; ++job) {
         if (!JobMaskAllows(mask, job)) continue;
-        int written = std::snprintf(out + used, size - used, "%s%s", used > 0 ? "." : "", GameText(db, 3 + job));
+        int written =
+            std::snprintf(out + used, size - used, "%s%s", used > 0 ? "." : "", GameText(db, 3 + job));
         if (written < 0) break;
         used += static_cast<size_t>(written);
         if (used >= size - 1) break;
@@ -141,8 +142,8 @@ int BuildItemDescription(const GameDatabase* db, const ItemRecord& row, ItemDesc
         const char* word = (t == 1 || t == 101) ? GameText(db, 105) : "";
         if (type < 12 && k == 0) {
             // Weapon damage is stored negative.
-            w.Line("%s %lld - %lld%s", GameText(db, 15), -static_cast<long long>(a), -static_cast<long long>(b),
-                   suffix);
+            w.Line("%s %lld - %lld%s", GameText(db, 15), -static_cast<long long>(a),
+                   -static_cast<long long>(b), suffix);
         } else if (code > 300) {
             const char* name = db != nullptr ? db->ColumnTitleText(code % 100) : "";
             const bool percent = code == 311 || code == 314 || code == 321;
@@ -153,15 +154,32 @@ int BuildItemDescription(const GameDatabase* db, const ItemRecord& row, ItemDesc
             }
         } else if (code >= 201) {
             switch (code) {
-                case 201: lastTextId = 144; break;
-                case 202: lastTextId = 145; break;
-                case 203: lastTextId = 146; break;
-                case 211: lastTextId = 147; break;
-                case 213: lastTextId = 148; break;
-                case 215: lastTextId = 149; break;
-                case 217: lastTextId = 150; break;
-                case 219: lastTextId = 151; break;
-                default: break;
+                case 201:
+                    lastTextId = 144;
+                    break;
+                case 202:
+                    lastTextId = 145;
+                    break;
+                case 203:
+                    lastTextId = 146;
+                    break;
+                case 211:
+                    lastTextId = 147;
+                    break;
+                case 213:
+                    lastTextId = 148;
+                    break;
+                case 215:
+                    lastTextId = 149;
+                    break;
+                case 217:
+                    lastTextId = 150;
+                    break;
+                case 219:
+                    lastTextId = 151;
+                    break;
+                default:
+                    break;
             }
             w.Line(a > 0 ? "%s%s +%d%s" : "%s%s %d%s", word, GameText(db, lastTextId), a, suffix);
         }
@@ -222,12 +240,13 @@ bool ItemIconTable::MakeImage(const ItemRecord& row, int icon, ItemIconImage* im
     return true;
 }
 
-int ItemIconTable::CreateItemIcon(int type, int id, bool descriptionOnly, int* row, int* column, bool exchange,
-                                  bool placeAnywhere) {
+int ItemIconTable::CreateItemIcon(int type, int id, bool descriptionOnly, int* row, int* column,
+                                  bool exchange, bool placeAnywhere) {
     int n = 0;
     while (n < kItemIconRecords && records_[static_cast<size_t>(n)].icon != -1) ++n;
     if (n == kItemIconRecords) {
-        plat::DebugPrintf("ItemIcons: all %d icons in use, item %d/%d shows none\n", kItemIconRecords, type, id);
+        plat::DebugPrintf("ItemIcons: all %d icons in use, item %d/%d shows none\n", kItemIconRecords, type,
+                          id);
         return -1;
     }
     ItemIconRecord& r = records_[static_cast<size_t>(n)];
@@ -526,11 +545,16 @@ bool ItemIconTable::CanEquipIcon(int icon, int hand, const ActorStats& stats, in
     if (hand != 0 && hand != 1) return true;
     if (r->type >= 12) return true;
     switch (item.Num(kCellClass)) {
-        case 5: return hand == 0 && weapon7 <= 0;
-        case 6: return hand == 0 || (job == 1 && weapon0 != 0 && weapon6 != 4);
-        case 7: return hand == 0;
-        case 8: return hand == 1;
-        default: return true;
+        case 5:
+            return hand == 0 && weapon7 <= 0;
+        case 6:
+            return hand == 0 || (job == 1 && weapon0 != 0 && weapon6 != 4);
+        case 7:
+            return hand == 0;
+        case 8:
+            return hand == 1;
+        default:
+            return true;
     }
 }
 
@@ -539,8 +563,15 @@ bool ItemIconTable::IsItemUsableByPlayer(int icon, const ActorStats& stats, int 
     const ItemIconRecord* r = Find(icon);
     if (r == nullptr) return false;
     switch (r->type) {
-        case 18: case 20: case 21: case 28: case 29: case 30: break;
-        default: return false;
+        case 18:
+        case 20:
+        case 21:
+        case 28:
+        case 29:
+        case 30:
+            break;
+        default:
+            return false;
     }
     const ItemRecord item = Item(r->type, r->id);
     return item && JobMaskAllows(item.Num(kCellJobMask), stats.Word(stats_id::kKind));
@@ -566,7 +597,8 @@ int ItemIconTable::UseIcon(int icon) {
     if (r == nullptr) return 1;
     const ItemRecord item = Item(r->type, r->id);
     const int kind = item ? item.Num(kCellEffectKind) : -1;
-    screens_->UseItemOnPlayer(r->type, r->id, kind == 0 || kind == 2, item && item.Num(kCellEffects + 2) == 10);
+    screens_->UseItemOnPlayer(r->type, r->id, kind == 0 || kind == 2,
+                              item && item.Num(kCellEffects + 2) == 10);
     FreeRecord(icon);
     return 1;
 }

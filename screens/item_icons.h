@@ -53,13 +53,17 @@ class ItemIconScreens {
   public:
     virtual ~ItemIconScreens() = default;
     // The exchange window's first free place; false when it is full.
-    virtual bool AddExchangeIcon(const ItemIconImage& /*image*/, int* /*row*/, int* /*column*/) { return true; }
+    virtual bool AddExchangeIcon(const ItemIconImage& /*image*/, int* /*row*/, int* /*column*/) {
+        return true;
+    }
     virtual void RemoveExchangeIcon(int /*icon*/) {}
     // The inventory grid's first free place; false when it is full.
     virtual bool AddInventoryIconAnywhere(const ItemIconImage& /*image*/, int* /*row*/, int* /*column*/) {
         return true;
     }
-    virtual bool AddInventoryIconAt(const ItemIconImage& /*image*/, int /*row*/, int /*column*/) { return true; }
+    virtual bool AddInventoryIconAt(const ItemIconImage& /*image*/, int /*row*/, int /*column*/) {
+        return true;
+    }
     virtual int RemoveInventoryIcon(int /*icon*/) { return 1; }
     virtual bool InventoryHasRoom(int /*widthCells*/, int /*heightCells*/) { return true; }
     virtual void AddEquipIcon(const ItemIconImage& /*image*/, int /*page*/, int /*slotControl*/) {}
@@ -130,8 +134,8 @@ class ItemIconTable {
     void CreateInventoryIcons(ActorStats& stats, bool check);
     // Icons for the inventory and every equipment slot of the three sets.
     void CreateAllIcons(ActorStats& stats);
-    void CreateIconWidget(const char* imageName, int widthPx, int heightPx, int page, int icon, int slotControl,
-                          int widthCells = 1, int heightCells = 1);
+    void CreateIconWidget(const char* imageName, int widthPx, int heightPx, int page, int icon,
+                          int slotControl, int widthCells = 1, int heightCells = 1);
     int RemoveItemIcon(int icon);
     void ClearEquipmentSlot(int set, int position);
     void EquipIcon(ActorStats& stats, int icon, int slotControl, int position);

@@ -2,11 +2,11 @@
 // camera, and the "NOBCAM" object whose character carries the camera.
 #include "screens/menu_scene.h"
 
+#include <platform/sys.h>
+
 #include "engine/core/engine_facade.h"
 #include "game/stage/scene.h"
 #include "scene/scene_facade.h"
-
-#include <platform/sys.h>
 
 MenuScene::~MenuScene() {
     // The loaded scene owns its graph; only a bare graph is destroyed here.

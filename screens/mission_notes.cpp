@@ -143,8 +143,8 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
         const size_t tab = line.find('\t', pos);
         if (tab == std::string_view::npos) {
             if (t < 12) {
-                plat::DebugPrintf("MissionNotes: %s offset %zu: note %d has %zu of 13 fields; left out\n", name,
-                                  offset, n, t);
+                plat::DebugPrintf("MissionNotes: %s offset %zu: note %d has %zu of 13 fields; left out\n",
+                                  name, offset, n, t);
                 return false;
             }
             tokens[t] = line.substr(pos);
@@ -161,8 +161,8 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
     int32_t v[12];
     for (int i = 0; i < 12; ++i) {
         if (!ParseInt(tokens[static_cast<size_t>(i)], &v[i])) {
-            plat::DebugPrintf("MissionNotes: %s offset %zu: note %d field %d is not a number; left out\n", name,
-                              offset, n, i + 1);
+            plat::DebugPrintf("MissionNotes: %s offset %zu: note %d field %d is not a number; left out\n",
+                              name, offset, n, i + 1);
             return false;
         }
     }
@@ -174,8 +174,9 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
         if (code == -1) continue;
         // a, b and c name a word of the stats table: 0..2, 0..5, 0..4.
         if (code < 0 || code / 100 > 2 || (code / 10) % 10 > 5 || code % 10 > 4) {
-            plat::DebugPrintf("MissionNotes: %s offset %zu: note %d condition %d names no table word; left out\n",
-                              name, offset, n, code);
+            plat::DebugPrintf(
+                "MissionNotes: %s offset %zu: note %d condition %d names no table word; left out\n", name,
+                offset, n, code);
             return false;
         }
         c.a = code / 100;

@@ -18,7 +18,7 @@ class ActorStats;
 class PackEntrySource;
 
 constexpr int kMissionNoteCount = 100;
-constexpr int kNoteLineBytes = 14;      // bytes per wrapped line of the notes window
+constexpr int kNoteLineBytes = 14;  // bytes per wrapped line of the notes window
 constexpr size_t kNoteFileLineMax = 2048;
 
 // The notes file of a level: "..\Data\Database\note%02d.txt".

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "characters/actor_stats.h"
-#include "gamedata/game_database.h"
 #include "characters/save_game.h"
+#include "gamedata/game_database.h"
 
 namespace {
 
@@ -48,15 +48,16 @@ bool IsValidCharacterLook(int job, int bodyType, int face, int body) {
 }
 
 bool ParseModelFileName(std::string_view model, int* job, int* bodyType) {
-    if (model.size() < 4 || model[2] < '1' || model[2] > '4' || model[3] < '1' || model[3] > '2') return false;
+    if (model.size() < 4 || model[2] < '1' || model[2] > '4' || model[3] < '1' || model[3] > '2')
+        return false;
     if (job != nullptr) *job = model[2] - '0';
     if (bodyType != nullptr) *bodyType = model[3] - '0';
     return true;
 }
 
 bool ParseLocalSaveName(std::string_view baseName, int* number) {
-    if (baseName.size() != 6 || !plat::EqualsIgnoringCase(baseName.substr(0, 4), "save") || baseName[4] != '0' ||
-        baseName[5] < '0' || baseName[5] > '9') {
+    if (baseName.size() != 6 || !plat::EqualsIgnoringCase(baseName.substr(0, 4), "save") ||
+        baseName[4] != '0' || baseName[5] < '0' || baseName[5] > '9') {
         return false;
     }
     if (number != nullptr) *number = baseName[5] - '0';
@@ -81,10 +82,12 @@ void SaveSlotList::ClearSaveSlots() {
     for (SaveSlot& s : slots_) s = SaveSlot{};
 }
 
-int SaveSlotList::AddSaveSlot(int job, int bodyType, int face, int body, const char* name, const char* fileName) {
+int SaveSlotList::AddSaveSlot(int job, int bodyType, int face, int body, const char* name,
+                              const char* fileName) {
     if (!IsValidCharacterLook(job, bodyType, face, body)) {
-        plat::DebugPrintf("SaveSlots: character (job %d, type %d, face %d, body %d) out of range; not listed\n", job,
-                          bodyType, face, body);
+        plat::DebugPrintf(
+            "SaveSlots: character (job %d, type %d, face %d, body %d) out of range; not listed\n", job,
+            bodyType, face, body);
         return -1;
     }
     for (int n = 0; n < kSaveSlotCount; ++n) {
@@ -123,15 +126,16 @@ int SaveSlotList::ScanSaveFolder() {
         int job = 0, bodyType = 0;
         const std::string model(record.Filename());
         if (!ParseModelFileName(model, &job, &bodyType) ||
-            !IsValidCharacterLook(job, bodyType, record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId))) {
-            plat::DebugPrintf("SaveSlots: %s describes no valid character (model \"%s\", face %d, body %d); skipped\n",
-                              file.c_str(), model.c_str(), record.Word(stats_id::kHeadId),
-                              record.Word(stats_id::kBodyId));
+            !IsValidCharacterLook(job, bodyType, record.Word(stats_id::kHeadId),
+                                  record.Word(stats_id::kBodyId))) {
+            plat::DebugPrintf(
+                "SaveSlots: %s describes no valid character (model \"%s\", face %d, body %d); skipped\n",
+                file.c_str(), model.c_str(), record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId));
             continue;
         }
         const std::string name(record.Name());
-        if (AddSaveSlot(job, bodyType, record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId), name.c_str(),
-                        profile.c_str()) >= 0) {
+        if (AddSaveSlot(job, bodyType, record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId),
+                        name.c_str(), profile.c_str()) >= 0) {
             ++added;
         }
     }
@@ -163,7 +167,8 @@ bool SaveSlotList::DeleteSaveSlot(int slot) {
     if (fileName.empty()) return false;
     const std::string path = SavePath(fileName.c_str());
     if (path.empty()) {
-        plat::DebugPrintf("SaveSlots: slot %d names no save file (\"%s\"); nothing deleted\n", slot, fileName.c_str());
+        plat::DebugPrintf("SaveSlots: slot %d names no save file (\"%s\"); nothing deleted\n", slot,
+                          fileName.c_str());
         return false;
     }
     if (!plat::RemoveFile(path)) {
@@ -190,7 +195,8 @@ int SaveSlotList::CountSaveSlots() const {
 std::array<bool, kSaveSlotCount> SaveSlotList::TakenSaveNumbers() const {
     std::array<bool, kSaveSlotCount> taken{};
     for (const std::string& file : plat::ListFiles(plat::ResolvePath(folder_))) {
-        if (file.size() < 4 || !plat::EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".sav"))
+        if (file.size() < 4 ||
+            !plat::EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".sav"))
             continue;
         int number = 0;
         if (ParseLocalSaveName(std::string_view(file).substr(0, file.size() - 4), &number))
@@ -257,7 +263,8 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
 bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
     int number = 0;
     if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
-        plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n", saveName ? saveName : "");
+        plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n",
+                          saveName ? saveName : "");
         return false;
     }
     const std::string path = SavePath(saveName);
@@ -312,17 +319,18 @@ std::vector<SaveInfoLine> FormatSaveInfoLines(const GameDatabase* db, const Acto
     const char* jobName = (job >= 1 && job <= 4) ? Text(db, job - 1) : "";
     const std::string name(r.Name());
     char buf[8][256];
-    std::snprintf(buf[0], sizeof buf[0], "      %s: %-10s %s: %-4s", Text(db, 16), name.c_str(), Text(db, 17), jobName);
+    std::snprintf(buf[0], sizeof buf[0], "      %s: %-10s %s: %-4s", Text(db, 16), name.c_str(), Text(db, 17),
+                  jobName);
     std::snprintf(buf[1], sizeof buf[1], "      %s: %-5d", Text(db, 18), r.Word(stats_id::kLevel));
     std::snprintf(buf[2], sizeof buf[2], "      %s: %-9d", Text(db, 19), r.Word(stats_id::kExperience));
     std::snprintf(buf[3], sizeof buf[3], "      %s: %-9lld", Text(db, 20),
                   static_cast<long long>(r.Word(stats_id::kNextExperience)) - r.Word(stats_id::kExperience));
-    std::snprintf(buf[4], sizeof buf[4], "      %s: %-5d       %s: %-5d", Text(db, 21), r.Word(stats_id::kHealth),
-                  Text(db, 22), r.Word(stats_id::kAttack));
-    std::snprintf(buf[5], sizeof buf[5], "      %s: %-5d       %s: %-5d", Text(db, 23), r.Word(stats_id::kMana),
-                  Text(db, 24), r.Word(stats_id::kDefence));
-    std::snprintf(buf[6], sizeof buf[6], "      %s: %-5d       %s: %-5d", Text(db, 25), r.Word(stats_id::kEnergy),
-                  Text(db, 26), r.Word(stats_id::kHitLevel));
+    std::snprintf(buf[4], sizeof buf[4], "      %s: %-5d       %s: %-5d", Text(db, 21),
+                  r.Word(stats_id::kHealth), Text(db, 22), r.Word(stats_id::kAttack));
+    std::snprintf(buf[5], sizeof buf[5], "      %s: %-5d       %s: %-5d", Text(db, 23),
+                  r.Word(stats_id::kMana), Text(db, 24), r.Word(stats_id::kDefence));
+    std::snprintf(buf[6], sizeof buf[6], "      %s: %-5d       %s: %-5d", Text(db, 25),
+                  r.Word(stats_id::kEnergy), Text(db, 26), r.Word(stats_id::kHitLevel));
     std::snprintf(buf[7], sizeof buf[7], "                              %s: %-10d %s", Text(db, 27),
                   r.Word(stats_id::kMoney), Text(db, 28));
     std::vector<SaveInfoLine> out;

@@ -156,4 +156,5 @@ struct SaveInfoLine {
     int line;
     std::string text;
 };
-std::vector<SaveInfoLine> FormatSaveInfoLines(const GameDatabase* db, const ActorStats& record, int screenWidth);
+std::vector<SaveInfoLine> FormatSaveInfoLines(const GameDatabase* db, const ActorStats& record,
+                                              int screenWidth);

@@ -9,10 +9,14 @@ namespace {
 // The maximum word of a value a player may set for itself, 0 for none.
 int MaximumOf(int id) {
     switch (id) {
-        case stats_id::kHealth: return stats_id::kMaxHealth;
-        case stats_id::kMana: return stats_id::kMaxMana;
-        case stats_id::kEnergy: return stats_id::kMaxEnergy;
-        default: return 0;
+        case stats_id::kHealth:
+            return stats_id::kMaxHealth;
+        case stats_id::kMana:
+            return stats_id::kMaxMana;
+        case stats_id::kEnergy:
+            return stats_id::kMaxEnergy;
+        default:
+            return 0;
     }
 }
 
@@ -50,7 +54,8 @@ bool ServerOwned(int id) {
 
 }  // namespace
 
-AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, int32_t value, const char** why) {
+AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, int32_t value,
+                         const char** why) {
     const char* reason = nullptr;
     AttrVerdict verdict = AttrVerdict::kApply;
     const int maximum = MaximumOf(id);
@@ -73,8 +78,10 @@ AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, in
         // The server credits pick-ups and rewards itself, so a client's "add"
         // would count them twice. Shops and trades are settled by the client,
         // which then states its own purse outright; it never goes negative.
-        if (op == 1) reason = "the server credits money itself";
-        else if (op == 0 && value < 0) reason = "money below 0";
+        if (op == 1)
+            reason = "the server credits money itself";
+        else if (op == 0 && value < 0)
+            reason = "money below 0";
     }
     if (reason != nullptr) verdict = AttrVerdict::kRefused;
     if (why != nullptr) *why = reason;

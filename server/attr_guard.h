@@ -24,7 +24,8 @@ enum class AttrVerdict {
 
 // `self` is true when the record is the sender's own player. `why` (when
 // given) names the reason of a refusal for the log.
-AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, int32_t value, const char** why);
+AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, int32_t value,
+                         const char** why);
 
 // Applies a change CheckSetAttr allowed; false when it refuses (nothing changed).
 bool ApplySetAttr(ActorStats& record, bool self, int id, int op, int32_t value, const char** why);

@@ -38,7 +38,8 @@ std::vector<RewardShare> ShareRewards(const NpcStats& stats, const std::vector<s
     for (auto [player, damage] : damageBy) {
         // A pool of zero would divide by zero: the whole reward goes round.
         float share = damagePool > 0 ? static_cast<float>(damage) / static_cast<float>(damagePool) : 1.0f;
-        out.push_back({player, stats.ExperienceReward(attackers, share), stats.MoneyReward(attackers, share)});
+        out.push_back(
+            {player, stats.ExperienceReward(attackers, share), stats.MoneyReward(attackers, share)});
     }
     return out;
 }

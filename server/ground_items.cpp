@@ -63,7 +63,8 @@ void GroundItemPool::Remove(int32_t id) {
 
 bool GroundItemPool::TakeForPicker(int pickerId, uint32_t id, GroundItem* out) {
     auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& i) {
-        return (static_cast<uint32_t>(i->id) & 0xFFFu) == (id & 0xFFFu) && (i->ownerId < 0 || i->ownerId == pickerId);
+        return (static_cast<uint32_t>(i->id) & 0xFFFu) == (id & 0xFFFu) &&
+               (i->ownerId < 0 || i->ownerId == pickerId);
     });
     if (it == items_.end()) return false;
     if (out) *out = **it;

@@ -29,12 +29,18 @@ constexpr size_t kStatesPerPacket = 20;
 
 float TimeLimitSeconds(int choice, float previous) {
     switch (choice) {
-        case 1: return 180.0f;
-        case 2: return 300.0f;
-        case 3: return 600.0f;
-        case 4: return 1200.0f;
-        case 5: return -1.0f;
-        default: return previous;
+        case 1:
+            return 180.0f;
+        case 2:
+            return 300.0f;
+        case 3:
+            return 600.0f;
+        case 4:
+            return 1200.0f;
+        case 5:
+            return -1.0f;
+        default:
+            return previous;
     }
 }
 
@@ -43,11 +49,14 @@ float TimeLimitSeconds(int choice, float previous) {
 uint32_t CharacterNumber(const ActorStats& stats) {
     const std::string_view f = stats.Filename();
     uint32_t n = 0;
-    for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(f[i] - '0');
+    for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
+        n = n * 10 + static_cast<uint32_t>(f[i] - '0');
     return n & 0x3FFu;
 }
 
-Vec3 ToVec(const gamelink::Vec3f& v) { return {v.x, v.y, v.z}; }
+Vec3 ToVec(const gamelink::Vec3f& v) {
+    return {v.x, v.y, v.z};
+}
 
 void FacingFromCode(uint32_t code, float& x, float& y) {
     const float angle = static_cast<float>(code & 0xFFu) * 6.2831853f / 255.0f;
@@ -191,7 +200,8 @@ void LocalGameServer::Tick() {
     lastClockMs_ = now;
     float steps = 0;
     if (now - lastUpdateMs_ >= updateIntervalMs_) {
-        steps = std::min(6.0f, static_cast<float>(now - lastUpdateMs_) / static_cast<float>(updateIntervalMs_));
+        steps =
+            std::min(6.0f, static_cast<float>(now - lastUpdateMs_) / static_cast<float>(updateIntervalMs_));
         lastUpdateMs_ = now;
     }
     if (countdown_ != -1.0f) {
@@ -222,7 +232,8 @@ int LocalGameServer::OnConnectRequest(const NetAddress& sender, const NetAddress
         Kick(sender, gamelink::kReasonServerFull);
         return -1;
     }
-    if (desc_.hasPassword && !CheckConnectSecret(sender, headerAddress, std::string_view(n).substr(4), desc_.password)) {
+    if (desc_.hasPassword &&
+        !CheckConnectSecret(sender, headerAddress, std::string_view(n).substr(4), desc_.password)) {
         Kick(sender, gamelink::kReasonWrongPassword);
         return -1;
     }
@@ -254,10 +265,12 @@ void LocalGameServer::HandleLeave(int clientId) {
     for (Seat& s : seats_) {
         if (s.clientId == clientId) s = Seat{};
     }
-    std::erase_if(tradeRequests_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
+    std::erase_if(tradeRequests_,
+                  [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     std::erase_if(trades_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     RemoveOwnedGroundItems(clientId);
-    auto it = std::find_if(players_.begin(), players_.end(), [clientId](const auto& p) { return p->Id() == clientId; });
+    auto it = std::find_if(players_.begin(), players_.end(),
+                           [clientId](const auto& p) { return p->Id() == clientId; });
     if (it != players_.end()) {
         world_.RemovePlayer(**it, true);
         for (auto& q : players_) {
@@ -350,8 +363,8 @@ void LocalGameServer::PublishGameInfo() {
         list.push_back(gamelink::GameInfoPlayer{std::string(p->stats.Name()), 0, p->character,
                                                 static_cast<uint32_t>(p->stats.GetAttr(306))});
     }
-    gameInfo_ = gamelink::WriteGameInfoRecord(static_cast<int>(players_.size()), players_.empty() ? nullptr : &list, d,
-                                              lan_);
+    gameInfo_ = gamelink::WriteGameInfoRecord(static_cast<int>(players_.size()),
+                                              players_.empty() ? nullptr : &list, d, lan_);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -369,29 +382,52 @@ void LocalGameServer::OnMessage(int clientId, const uint8_t* data, size_t length
 void LocalGameServer::Dispatch(int clientId, int code, BitPacket& packet) {
     using namespace gamelink;
     switch (code) {
-        case kMsgJoinGame: OnJoinGame(clientId, packet); return;
-        case kMsgPlayerEnter: OnPlayerEnter(clientId, packet); return;
-        case kMsgPlayerUpdate: OnPlayerUpdate(clientId, packet); return;
-        case kMsgSyncRequests: OnSyncRequests(clientId, packet); return;
-        default: break;
+        case kMsgJoinGame:
+            OnJoinGame(clientId, packet);
+            return;
+        case kMsgPlayerEnter:
+            OnPlayerEnter(clientId, packet);
+            return;
+        case kMsgPlayerUpdate:
+            OnPlayerUpdate(clientId, packet);
+            return;
+        case kMsgSyncRequests:
+            OnSyncRequests(clientId, packet);
+            return;
+        default:
+            break;
     }
     // Every other message is a fixed list of fields: a message that does not
     // read whole is dropped before any handler sees it.
     GameMessage m;
     if (!ReadGameMessageBody(packet, kFromClient, code, &m)) return;
     switch (code) {
-        case kMsgClientReady: OnClientReady(clientId); return;
-        case kMsgSceneStateAck: OnSceneStateAck(clientId); return;
+        case kMsgClientReady:
+            OnClientReady(clientId);
+            return;
+        case kMsgSceneStateAck:
+            OnSceneStateAck(clientId);
+            return;
         case kMsgSetAttr:
         case kMsgSetFlag:
         case kMsgSetItem:
         case kMsgSetEquip:
         case kMsgSetMoney:
-        case kMsgChangeEquipSet: OnRecordChange(clientId, m); return;
-        case kMsgTimeItem: OnTimeItem(clientId, m); return;
-        case kMsgPickUpItem: OnPickUpItem(clientId, m); return;
-        case kMsgDropItem: OnDropItem(clientId, m); return;
-        case kMsgPlayerTableQuery: OnPlayerTableQuery(clientId); return;
+        case kMsgChangeEquipSet:
+            OnRecordChange(clientId, m);
+            return;
+        case kMsgTimeItem:
+            OnTimeItem(clientId, m);
+            return;
+        case kMsgPickUpItem:
+            OnPickUpItem(clientId, m);
+            return;
+        case kMsgDropItem:
+            OnDropItem(clientId, m);
+            return;
+        case kMsgPlayerTableQuery:
+            OnPlayerTableQuery(clientId);
+            return;
         case kMsgTradeRequest:
         case kMsgTradeAccept:
         case kMsgTradeDecline:
@@ -401,15 +437,21 @@ void LocalGameServer::Dispatch(int clientId, int code, BitPacket& packet) {
         case kMsgTradeRemoveItem:
         case kMsgTradeAddItemResult:
         case kMsgTradeRemoveItemResult:
-        case kMsgTradeClose: OnTrade(clientId, m); return;
+        case kMsgTradeClose:
+            OnTrade(clientId, m);
+            return;
         case kMsgSetRaceVar:
         case kMsgStartRace:
         case kMsgEndRace:
         case kMsgSetTimer:
         case kMsgStopTimer:
         case kMsgChat:
-        case kMsgModeChoice: OnRelay(clientId, m); return;
-        default: OnSceneMessage(clientId, m); return;
+        case kMsgModeChoice:
+            OnRelay(clientId, m);
+            return;
+        default:
+            OnSceneMessage(clientId, m);
+            return;
     }
 }
 
@@ -485,7 +527,8 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     SetPosition(p, e.pos);
     SetFacing(p, e.facing);
     p.action = static_cast<int>(e.action);
-    p.moveElapsed = static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
+    p.moveElapsed =
+        static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
     p.weaponNumber = static_cast<int>(e.weapon);
     p.camera = gamelink::CameraRecord{e.cameraPos, e.cameraFront};
     p.frustum.fov = static_cast<float>(e.fieldOfView);
@@ -627,8 +670,12 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
                 }
             }
             break;
-        case 19: p->emote = static_cast<int>(h.clip); break;
-        case 20: p->SetPendingEffect(static_cast<int>(h.effect)); break;
+        case 19:
+            p->emote = static_cast<int>(h.clip);
+            break;
+        case 20:
+            p->SetPendingEffect(static_cast<int>(h.effect));
+            break;
         case 23:
             if (newSerial) p->PayWeaponCost();
             break;
@@ -652,7 +699,8 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
             break;
         }
         default:
-            if ((action >= 29 && action <= 35) || action == 44) p->contactIds.assign(1, static_cast<int>(h.attacker));
+            if ((action >= 29 && action <= 35) || action == 44)
+                p->contactIds.assign(1, static_cast<int>(h.attacker));
             break;
     }
     if (action < 26 || action > 28) {
@@ -692,13 +740,18 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
         uint32_t v = 0;
         bool ok = true;
         switch (tag) {
-            case gamelink::kUpdateTagIdListAck: ok = p->idList.ReadAck(packet); break;
-            case gamelink::kUpdateTagGroundItemAck: ok = p->groundItems.ReadAck(packet); break;
+            case gamelink::kUpdateTagIdListAck:
+                ok = p->idList.ReadAck(packet);
+                break;
+            case gamelink::kUpdateTagGroundItemAck:
+                ok = p->groundItems.ReadAck(packet);
+                break;
             case gamelink::kUpdateTagHeldObject: {
                 gamelink::Vec3f pos;
                 uint32_t slot = 0, facing = 0, act = 0, clip = 0;
-                ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) && packet.ReadBits(&facing, 8) &&
-                     packet.ReadBits(&act, 6) && (act != 19 || packet.ReadBits(&clip, 7));
+                ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) &&
+                     packet.ReadBits(&facing, 8) && packet.ReadBits(&act, 6) &&
+                     (act != 19 || packet.ReadBits(&clip, 7));
                 if (ok && scene && slot < scene->PlacedBodies().size()) {
                     PlacedNpc* c = scene->PlacedAt(slot);
                     // Only the character this player claimed follows its reports.
@@ -725,15 +778,20 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
                 ok = packet.ReadBits(&v, 2);
                 if (ok) p->AckReward(static_cast<int>(v));
                 break;
-            case gamelink::kUpdateTagEffectValue: ok = packet.ReadBits(&v, 8); break;
+            case gamelink::kUpdateTagEffectValue:
+                ok = packet.ReadBits(&v, 8);
+                break;
             case gamelink::kUpdateTagItemRef:
                 ok = p->itemUse.Read(packet);
                 if (ok && p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
                     p->UseItem(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
                 }
                 break;
-            case gamelink::kUpdateTagItemRefAck: ok = p->itemRefs.ReadAck(packet); break;
-            default: break;  // 3, 4, 7 and above 10 carry nothing
+            case gamelink::kUpdateTagItemRefAck:
+                ok = p->itemRefs.ReadAck(packet);
+                break;
+            default:
+                break;  // 3, 4, 7 and above 10 carry nothing
         }
         if (!ok) return;
     }
@@ -761,14 +819,25 @@ void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r
     gamelink::GameEvent e;
     switch (r.kind) {
         case gamelink::kRequestObject:
-            e = {gamelink::kEventObjectReply, world_.ClaimObject(p->sceneNumber, static_cast<int>(r.index), playerId) ? 1u : 0u,
-                 0, 0, {}};
+            e = {gamelink::kEventObjectReply,
+                 world_.ClaimObject(p->sceneNumber, static_cast<int>(r.index), playerId) ? 1u : 0u,
+                 0,
+                 0,
+                 {}};
             break;
         case gamelink::kRequestMonster:
-            e = {gamelink::kEventMonsterReply, static_cast<uint32_t>(world_.MonsterState(r.name)) & 3u, 0, 0, {}};
+            e = {gamelink::kEventMonsterReply,
+                 static_cast<uint32_t>(world_.MonsterState(r.name)) & 3u,
+                 0,
+                 0,
+                 {}};
             break;
         case gamelink::kRequestGlobal:
-            e = {gamelink::kEventGlobalReply, static_cast<uint32_t>(world_.Globals().Get(r.index)) & 0xFFu, 0, 0, {}};
+            e = {gamelink::kEventGlobalReply,
+                 static_cast<uint32_t>(world_.Globals().Get(r.index)) & 0xFFu,
+                 0,
+                 0,
+                 {}};
             break;
         case gamelink::kRequestBarrier:
             world_.RemovePlayer(*p);
@@ -859,12 +928,13 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     if (m.code == kMsgSetAttr) {
         auto allowed = [&](const ServerPlayer& p) {
             const char* why = nullptr;
-            if (CheckSetAttr(p.stats, &p == sender, attrId, attrOp, attrValue, &why) != AttrVerdict::kRefused) {
+            if (CheckSetAttr(p.stats, &p == sender, attrId, attrOp, attrValue, &why) !=
+                AttrVerdict::kRefused) {
                 return true;
             }
             static plat::LogLimiter limiter;
-            limiter.Printf("server: client %d may not change attribute %d of player %d (%s); refused\n", clientId,
-                           attrId, p.Id(), why != nullptr ? why : "");
+            limiter.Printf("server: client %d may not change attribute %d of player %d (%s); refused\n",
+                           clientId, attrId, p.Id(), why != nullptr ? why : "");
             return false;
         };
         if (scope == 0 && sender && !allowed(*sender)) return;
@@ -879,21 +949,26 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     auto apply = [&](ServerPlayer& p) {
         ActorStats& s = p.stats;
         switch (m.code) {
-            case kMsgSetAttr: ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr); break;
+            case kMsgSetAttr:
+                ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr);
+                break;
             case kMsgSetFlag:
                 s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
                                 static_cast<int>(m.U(4)));
                 break;
             case kMsgSetItem:
-                s.ChangeItemCountQuiet(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
-                                       static_cast<int>(m.U(4)));
+                s.ChangeItemCountQuiet(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)),
+                                       static_cast<int>(m.U(3)), static_cast<int>(m.U(4)));
                 break;
             case kMsgSetEquip:
                 s.EquipItem(static_cast<int>(m.U(2)), static_cast<int>(m.U(3)), static_cast<int>(m.U(4)),
                             static_cast<int>(m.U(1)));
                 break;
-            case kMsgSetMoney: s.ChangeMoney(static_cast<int>(m.U(1)), static_cast<int>(m.U(2))); break;
-            default: break;
+            case kMsgSetMoney:
+                s.ChangeMoney(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)));
+                break;
+            default:
+                break;
         }
     };
     if (scope == 0) {
@@ -923,7 +998,8 @@ void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     if (!scene) return;
     p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
     const gamelink::ItemRef ref = m.Item(1);
-    if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id), m.Text(2))) {
+    if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id),
+                               m.Text(2))) {
         static plat::LogLimiter limiter;
         limiter.Printf("server: timed item %u/%u has no place named \"%s\"\n", ref.type, ref.id,
                        plat::EscapeLogText(m.Text(2)).c_str());
@@ -970,7 +1046,8 @@ void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
     if (!scene) return;
     const gamelink::ItemRef ref = m.Item(0);
     // On a versus level a dropped item is anybody's.
-    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p, IsVersusLevel(desc_.level));
+    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p,
+                           IsVersusLevel(desc_.level));
 }
 
 void LocalGameServer::RemoveOwnedGroundItems(int clientId) {
@@ -995,7 +1072,8 @@ void LocalGameServer::OnPlayerTableQuery(int clientId) {
             if (it != entries.end()) {
                 it->bonus += static_cast<uint32_t>(m.amount);
             } else if (entries.size() < 31) {
-                entries.push_back({static_cast<uint32_t>(m.attr), static_cast<uint32_t>(p->stats.GetAttr(300 + m.attr)),
+                entries.push_back({static_cast<uint32_t>(m.attr),
+                                   static_cast<uint32_t>(p->stats.GetAttr(300 + m.attr)),
                                    static_cast<uint32_t>(m.amount)});
             }
         }
@@ -1025,7 +1103,8 @@ bool LocalGameServer::AcceptRaceChange(int clientId, bool start) {
     }
     if (why != nullptr) {
         static plat::LogLimiter limiter;
-        limiter.Printf("server: race %s from client %d dropped: %s\n", start ? "start" : "end", clientId, why);
+        limiter.Printf("server: race %s from client %d dropped: %s\n", start ? "start" : "end", clientId,
+                       why);
         return false;
     }
     if (start) raceScene_ = p->sceneNumber;
@@ -1149,11 +1228,12 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
     };
     switch (m.code) {
         case kMsgQueryMonster:
-            SendMessage(clientId, GameMessage{kMsgMonsterState, {[&] {
-                                                   FieldValue v;
-                                                   v.u = static_cast<uint32_t>(world_.MonsterState(m.Text(0))) & 3u;
-                                                   return v;
-                                               }()}});
+            SendMessage(clientId,
+                        GameMessage{kMsgMonsterState, {[&] {
+                                        FieldValue v;
+                                        v.u = static_cast<uint32_t>(world_.MonsterState(m.Text(0))) & 3u;
+                                        return v;
+                                    }()}});
             return;
         case kMsgSetMonster:
             world_.SetMonsterState(m.Text(0), static_cast<int>(m.U(1)));
@@ -1172,12 +1252,17 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             return;
         case kMsgQueryObject: {
             FieldValue v;
-            v.u = (p && world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))) ? 1 : 0;
+            v.u = (p && world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)),
+                                           static_cast<uint16_t>(clientId)))
+                      ? 1
+                      : 0;
             SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
             return;
         }
         case kMsgReleaseObject:
-            if (p) world_.ReleaseObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId));
+            if (p)
+                world_.ReleaseObject(p->sceneNumber, static_cast<int>(m.U(0)),
+                                     static_cast<uint16_t>(clientId));
             return;
         case kMsgShowNpc:
             if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(m.Text(0))) {
@@ -1191,7 +1276,8 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             SendToOthers(clientId, withoutScene(kMsgNpcWeaponShown));
             return;
         case kMsgShowObject:
-            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectShown, m.Text(0), static_cast<int>(m.U(1)));
+            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectShown, m.Text(0),
+                             static_cast<int>(m.U(1)));
             SendToOthers(clientId, withoutScene(kMsgObjectShown));
             return;
         case kMsgObjectPose:

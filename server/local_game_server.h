@@ -12,6 +12,8 @@
 // thread before it returns, so the object can be deleted afterwards.
 #pragma once
 
+#include <platform/sys.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,8 +22,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <platform/sys.h>
 
 #include "link/event_batches.h"
 #include "link/game_messages.h"

@@ -1,12 +1,12 @@
 #include "server/nav_mesh.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include <platform/sys.h>
 
 namespace gameserver {
 
@@ -22,7 +22,8 @@ class Reader {
     uint32_t U32() {
         if (!Has(4)) return Fail();
         uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 |
+                     static_cast<uint32_t>(data_[pos_ + 3]) << 24;
         pos_ += 4;
         return v;
     }
@@ -179,11 +180,13 @@ bool ReadNavSection(const uint8_t* data, size_t size, const std::string& section
         NavMeshData m;
         m.boundsMin = s.Vec();
         m.boundsMax = s.Vec();
-        if (!s.Ok() || !ReadVertices(s, m.vertices)) return Refuse(fileName, sectionName, s.Pos(), "short vertex list");
+        if (!s.Ok() || !ReadVertices(s, m.vertices))
+            return Refuse(fileName, sectionName, s.Pos(), "short vertex list");
         if (!ReadTriangles(s, m.triangles, m.vertices.size()))
             return Refuse(fileName, sectionName, s.Pos(), "short triangle list or index past the vertices");
         uint16_t walls = s.U16();
-        if (!s.Has(static_cast<size_t>(walls) * 4)) return Refuse(fileName, sectionName, s.Pos(), "short wall list");
+        if (!s.Has(static_cast<size_t>(walls) * 4))
+            return Refuse(fileName, sectionName, s.Pos(), "short wall list");
         m.walls.resize(walls);
         for (auto& w : m.walls) {
             w.a = s.U16();
@@ -191,9 +194,11 @@ bool ReadNavSection(const uint8_t* data, size_t size, const std::string& section
             if (w.a >= m.vertices.size() || w.b >= m.vertices.size())
                 return Refuse(fileName, sectionName, s.Pos(), "wall index past the vertices");
         }
-        if (!ReadVertices(s, m.vertices2)) return Refuse(fileName, sectionName, s.Pos(), "short second vertex list");
+        if (!ReadVertices(s, m.vertices2))
+            return Refuse(fileName, sectionName, s.Pos(), "short second vertex list");
         if (!ReadTriangles(s, m.triangles2, m.vertices2.size()))
-            return Refuse(fileName, sectionName, s.Pos(), "short second triangle list or index past its vertices");
+            return Refuse(fileName, sectionName, s.Pos(),
+                          "short second triangle list or index past its vertices");
         out = std::move(m);
         return true;
     }
@@ -315,7 +320,8 @@ void NavMesh::BuildGrid(float cellSize) {
         int x0 = std::min({xs[0], xs[1], xs[2]}), x1 = std::max({xs[0], xs[1], xs[2]});
         int y0 = std::min({ys[0], ys[1], ys[2]}), y1 = std::max({ys[0], ys[1], ys[2]});
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y * gridWidth_ + x)].triangles.push_back(i);
+            for (int x = x0; x <= x1; ++x)
+                cells_[static_cast<size_t>(y * gridWidth_ + x)].triangles.push_back(i);
     }
 
     // Walls two pieces of ground share (same segment, opposite ways) are not
@@ -357,12 +363,14 @@ void NavMesh::BuildGrid(float cellSize) {
             float slope = bx != ax ? static_cast<float>(by - ay) / static_cast<float>(bx - ax) : 0.0f;
             int x = ax + sx;
             for (int k = 0; k < nx - 1; ++k, x += sx)
-                AddWallToCell(x, static_cast<int>(static_cast<float>(x - ax) * slope + static_cast<float>(ay)), idx);
+                AddWallToCell(
+                    x, static_cast<int>(static_cast<float>(x - ax) * slope + static_cast<float>(ay)), idx);
         } else {
             float slope = static_cast<float>(bx - ax) / static_cast<float>(by - ay);
             int y = ay + sy;
             for (int k = 0; k < ny - 1; ++k, y += sy)
-                AddWallToCell(static_cast<int>(static_cast<float>(y - ay) * slope + static_cast<float>(ax)), y, idx);
+                AddWallToCell(static_cast<int>(static_cast<float>(y - ay) * slope + static_cast<float>(ax)),
+                              y, idx);
         }
         ++i;
     }

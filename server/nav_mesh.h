@@ -74,7 +74,8 @@ class NavMesh {
     bool CrossesWall(const NavWall& w, const NavVec& from, const NavVec& to, float& t) const;
     // One movement step along unit direction `dir` by `distance` (negative
     // moves backwards); true when taken. outPos/outDir may alias pos/dir.
-    bool Move(const NavVec& pos, const NavVec& dir, float distance, float radius, NavVec& outPos, NavVec& outDir);
+    bool Move(const NavVec& pos, const NavVec& dir, float distance, float radius, NavVec& outPos,
+              NavVec& outDir);
 
     const NavVec& LastWallNormal() const { return lastWallNormal_; }
     const NavMeshData& Data() const { return data_; }
@@ -82,8 +83,12 @@ class NavMesh {
     int GridHeight() const { return gridHeight_; }
     bool Empty() const { return cells_.empty(); }
     // The lists of a cell (tests).
-    const std::vector<uint32_t>& CellTriangles(int index) const { return cells_[static_cast<size_t>(index)].triangles; }
-    const std::vector<uint32_t>& CellWalls(int index) const { return cells_[static_cast<size_t>(index)].walls; }
+    const std::vector<uint32_t>& CellTriangles(int index) const {
+        return cells_[static_cast<size_t>(index)].triangles;
+    }
+    const std::vector<uint32_t>& CellWalls(int index) const {
+        return cells_[static_cast<size_t>(index)].walls;
+    }
 
   private:
     struct Cell {

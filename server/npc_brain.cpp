@@ -1,8 +1,8 @@
 #include "server/npc_brain.h"
 
-#include <algorithm>
-
 #include <platform/sys.h>
+
+#include <algorithm>
 
 namespace gameserver {
 
@@ -92,7 +92,8 @@ void NpcBrain::Forget(ServerObject* player) {
 }
 
 bool NpcBrain::SelfCare(float dt, NpcDecision& decision) {
-    if (static_cast<long long>(owner_.hp) * 100 >= static_cast<long long>(owner_.maxHp) * careThreshold) return false;
+    if (static_cast<long long>(owner_.hp) * 100 >= static_cast<long long>(owner_.maxHp) * careThreshold)
+        return false;
     if (careCooldown_ <= 0) {
         if (plat::Rand() * 100 / 32767 >= fleeShare) {
             decision.code = 4;

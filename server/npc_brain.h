@@ -14,10 +14,10 @@ namespace gameserver {
 
 // A skill of the character as its kung-fu row gives it.
 struct NpcSkillSlot {
-    int cost = 0;                  // energy (cell 5)
-    float range = 0, angle = 0;    // cells 6, 7
-    float above = 0, below = 0;    // cells 9, 8
-    float firstHitFrame = 0;       // cell 91
+    int cost = 0;                // energy (cell 5)
+    float range = 0, angle = 0;  // cells 6, 7
+    float above = 0, below = 0;  // cells 9, 8
+    float firstHitFrame = 0;     // cell 91
     int kongFuIndex = -1;
 };
 

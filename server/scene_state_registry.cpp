@@ -35,12 +35,14 @@ size_t SceneStateRegistry::Count(int sceneNumber) const {
     return l ? l->entries.size() : 0;
 }
 
-bool SceneStateRegistry::WriteRecords(int sceneNumber, gamelink::BitPacket& packet, size_t first, size_t n) const {
+bool SceneStateRegistry::WriteRecords(int sceneNumber, gamelink::BitPacket& packet, size_t first,
+                                      size_t n) const {
     const SceneStateList* l = Find(sceneNumber);
     if (!l || first > l->entries.size() || n > l->entries.size() - first) return false;
     for (size_t i = first; i < first + n; ++i) {
         const SceneStateEntry& e = l->entries[i];
-        gamelink::SceneStateRecord r{static_cast<uint32_t>(e.kind), e.name, static_cast<uint32_t>(e.value) & 1u};
+        gamelink::SceneStateRecord r{static_cast<uint32_t>(e.kind), e.name,
+                                     static_cast<uint32_t>(e.value) & 1u};
         if (!gamelink::WriteSceneStateRecord(packet, r)) return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "server/server_body.h"
 
-#include <algorithm>
-
 #include <platform/sys.h>
+
+#include <algorithm>
 
 namespace gameserver {
 
@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Uniform() { return static_cast<float>(plat::Rand()) / 32767.0f; }
+float Uniform() {
+    return static_cast<float>(plat::Rand()) / 32767.0f;
+}
 
 }  // namespace
 
@@ -43,12 +45,23 @@ void ServerBody::SetGroupParams(int id, float range, float pushApart, float push
 
 void ServerBody::Step(float dt) {
     switch (steerMode) {
-        case kWander: Wander(dt); break;
-        case kPursue: Pursue(dt); break;
-        case kFlee: Flee(dt); break;
-        case kFlank: Flank(dt); break;
-        case kKeepRange: KeepRange(dt); break;
-        default: break;
+        case kWander:
+            Wander(dt);
+            break;
+        case kPursue:
+            Pursue(dt);
+            break;
+        case kFlee:
+            Flee(dt);
+            break;
+        case kFlank:
+            Flank(dt);
+            break;
+        case kKeepRange:
+            KeepRange(dt);
+            break;
+        default:
+            break;
     }
     predicted = position + velocityDir * (speed * dt);
     force = {};
@@ -77,7 +90,8 @@ Vec3 ServerBody::Separation() {
 }
 
 bool ServerBody::TargetInCone(const ServerBody& target, Vec3 point) const {
-    return viewCone.ContainsSphere(target.lastPosition, target.radius) && viewCone.ContainsSphere(point, target.radius);
+    return viewCone.ContainsSphere(target.lastPosition, target.radius) &&
+           viewCone.ContainsSphere(point, target.radius);
 }
 
 void ServerBody::Steer(Vec3 w, Vec3 f, float dt, bool faceVelocity) {

@@ -1,10 +1,10 @@
 #include "server/server_npc.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <platform/sys.h>
 
 #include "server/server_player.h"
 
@@ -18,17 +18,23 @@ constexpr float kTwoPi = 6.2831853f;
 
 char ServerNpc::KindLetter(int k) {
     switch (k) {
-        case kEnemy: return 'E';
-        case kBoss: return 'B';
-        case kOther: return 'N';
-        default: return '?';
+        case kEnemy:
+            return 'E';
+        case kBoss:
+            return 'B';
+        case kOther:
+            return 'N';
+        default:
+            return '?';
     }
 }
 
-float ServerNpc::Uniform() const { return static_cast<float>(plat::Rand()) / 32767.0f; }
+float ServerNpc::Uniform() const {
+    return static_cast<float>(plat::Rand()) / 32767.0f;
+}
 
-ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, MonsterSpawner* sp, Vec3 pos, Vec3 dir,
-                     CharDefStore* defs)
+ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, MonsterSpawner* sp, Vec3 pos,
+                     Vec3 dir, CharDefStore* defs)
     : ServerObject(kNpc), kind(k) {
     npcRow = FindNpcRecord(db, number);
     if (npcRow) stats.LoadFromNpcTable(npcRow);
@@ -110,8 +116,8 @@ void ServerNpc::Configure(const NpcRecord& row, const AiRecord& ai) {
             if (code == 0) continue;
             if (KongFuRecord k = FindKongFuRecord(RulesDatabase(), code)) rows[found++] = k;
         }
-        defStore->AttachKongFuMarks(definition, found > 0 ? &rows[0] : nullptr, found > 1 ? &rows[1] : nullptr,
-                                    found > 2 ? &rows[2] : nullptr);
+        defStore->AttachKongFuMarks(definition, found > 0 ? &rows[0] : nullptr,
+                                    found > 1 ? &rows[1] : nullptr, found > 2 ? &rows[2] : nullptr);
     }
 }
 
@@ -131,7 +137,8 @@ bool ServerNpc::TestTarget(ServerObject* o) {
     if (!o || !o->pending.empty()) return false;
     if (o->typeCode == kPlayer && static_cast<ServerPlayer*>(o)->untargetable) return false;
     float first = 0;
-    if (skills.current >= 0 && skills.current < skills.count) first = skills.slots[skills.current].firstHitFrame;
+    if (skills.current >= 0 && skills.current < skills.count)
+        first = skills.slots[skills.current].firstHitFrame;
     return TargetInCone(*o, o->PredictAlongFacing(first + 10));
 }
 
@@ -141,8 +148,8 @@ bool ServerNpc::TestHit(int n, ServerObject& attacker, HitResult& result) {
     auto& a = static_cast<ServerPlayer&>(attacker);
     const int extended = a.stance == 2 ? 1 : 0;
     auto one = [&](int w) {
-        AttackResult r =
-            a.stats.ResolveAttackOnNpc(stats, 0, a.weaponType[w], a.weaponId[w], n, w, a.comboDamage[w], extended);
+        AttackResult r = a.stats.ResolveAttackOnNpc(stats, 0, a.weaponType[w], a.weaponId[w], n, w,
+                                                    a.comboDamage[w], extended);
         if (n == 0) a.comboDamage[w] = r.damage;
         if (n == 2) a.comboDamage[w] = 0;
         result.damage[w] = r.damage;
@@ -255,10 +262,16 @@ void ServerNpc::Update(float dt) {
         DecisionStep(dt);
         energy = std::min(energy + dt * energyRegen, energyMax);
         switch (decision.code) {
-            case 0: IdleUpdate(dt); break;
+            case 0:
+                IdleUpdate(dt);
+                break;
             case 1:
-            case 2: ChaseUpdate(dt, false); break;
-            case 3: ChaseUpdate(dt, true); break;
+            case 2:
+                ChaseUpdate(dt, false);
+                break;
+            case 3:
+                ChaseUpdate(dt, true);
+                break;
             case 4:
                 StepMovement(dt);
                 timer -= dt;
@@ -271,7 +284,8 @@ void ServerNpc::Update(float dt) {
                     ++actionSerial;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (!isStatic) viewCone.Place(position, facing);
@@ -291,13 +305,26 @@ void ServerNpc::DecisionStep(float dt) {
     }
     if (!brain.Decide(dt, decision)) return;
     switch (decision.code) {
-        case 0: IdleDecision(); break;
-        case 1: StartChase(false); break;
-        case 2: StartChase(true); break;
-        case 3: StartApproach(); break;
-        case 4: StartFlee(); break;
-        case 6: StartHeal(); break;
-        default: break;
+        case 0:
+            IdleDecision();
+            break;
+        case 1:
+            StartChase(false);
+            break;
+        case 2:
+            StartChase(true);
+            break;
+        case 3:
+            StartApproach();
+            break;
+        case 4:
+            StartFlee();
+            break;
+        case 6:
+            StartHeal();
+            break;
+        default:
+            break;
     }
 }
 
@@ -448,7 +475,9 @@ void ServerNpc::ChaseUpdate(float dt, bool approach) {
                 timer = 10;
             }
             break;
-        case kAttacking: AttackUpdate(dt); break;
+        case kAttacking:
+            AttackUpdate(dt);
+            break;
         case kClosingIn:
             StepMovement(dt);
             timer -= dt;
@@ -481,7 +510,8 @@ void ServerNpc::ChaseUpdate(float dt, bool approach) {
                 }
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -562,7 +592,8 @@ bool ServerNpc::OnAttacked(ServerPlayer& player) {
     int damage = 0;
     if (!ResolveHit(player, damage)) return false;
     Stop(false, 3);
-    auto it = std::find_if(damageBy.begin(), damageBy.end(), [&](const auto& e) { return e.first == player.id; });
+    auto it =
+        std::find_if(damageBy.begin(), damageBy.end(), [&](const auto& e) { return e.first == player.id; });
     if (it != damageBy.end()) {
         it->second += damage;
     } else {
@@ -587,7 +618,8 @@ void ServerNpc::Recovery(float dt) {
                     timer = 0;
                     state = kDown;
                 } else {
-                    killer = opponent && opponent->typeCode == kPlayer ? static_cast<ServerPlayer*>(opponent) : nullptr;
+                    killer = opponent && opponent->typeCode == kPlayer ? static_cast<ServerPlayer*>(opponent)
+                                                                       : nullptr;
                     timer = 60;
                     action = knockOutcome == 0 ? 36 : 37;
                     ++actionSerial;

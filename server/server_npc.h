@@ -23,9 +23,24 @@ class ServerNpc : public ServerObject {
   public:
     enum Kind { kEnemy = 0, kBoss = 1, kOther = 2 };
     enum State {
-        kWaiting = 0, kStanding = 1, kWandering = 2, kStopping = 3, kChasing = 4, kFleeing = 5, kAttacking = 6,
-        kHit = 7, kReacting = 8, kDown = 9, kGettingUp = 10, kTurning = 11, kClosingIn = 12, kAboutToStrike = 13,
-        kDying = 16, kApproaching = 17, kHealing = 18, kLeaving = 19
+        kWaiting = 0,
+        kStanding = 1,
+        kWandering = 2,
+        kStopping = 3,
+        kChasing = 4,
+        kFleeing = 5,
+        kAttacking = 6,
+        kHit = 7,
+        kReacting = 8,
+        kDown = 9,
+        kGettingUp = 10,
+        kTurning = 11,
+        kClosingIn = 12,
+        kAboutToStrike = 13,
+        kDying = 16,
+        kApproaching = 17,
+        kHealing = 18,
+        kLeaving = 19
     };
     static constexpr float kAttackRunning = -1000.0f;
 

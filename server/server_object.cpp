@@ -6,7 +6,9 @@ namespace gameserver {
 
 ServerObject::ServerObject(int type) : typeCode(type) {}
 
-ServerObject::~ServerObject() { TakeDefinition(nullptr, nullptr); }
+ServerObject::~ServerObject() {
+    TakeDefinition(nullptr, nullptr);
+}
 
 const CharDefinition& ServerObject::Definition() const {
     static const CharDefinition kNone;
@@ -21,7 +23,9 @@ void ServerObject::TakeDefinition(CharDefStore* store, CharDefinition* def) {
     if (old != nullptr && oldStore != nullptr) oldStore->Release(old);
 }
 
-bool ServerObject::TestHit(int, ServerObject&, HitResult&) { return false; }
+bool ServerObject::TestHit(int, ServerObject&, HitResult&) {
+    return false;
+}
 
 void ServerObject::OnHit(float, int, bool) {}
 
@@ -48,9 +52,12 @@ bool ServerObject::HitFromBehind(ServerObject& a) {
 float ServerObject::HitDelay(int n, const ServerObject& target) const {
     float dist = Length(target.position - position);
     switch (attackKind[n]) {
-        case 1: return dist * 0.05f;
-        case 2: return dist * 0.125f;
-        default: return 0;
+        case 1:
+            return dist * 0.05f;
+        case 2:
+            return dist * 0.125f;
+        default:
+            return 0;
     }
 }
 
@@ -135,7 +142,8 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
         p.action = reaction;
         p.first = 1;
         p.clip = pending.back().clip;
-        p.time = static_cast<float>(static_cast<int>(static_cast<float>(a.Definition().Clip(n + 22).frameCount) - a.moveElapsed));
+        p.time = static_cast<float>(
+            static_cast<int>(static_cast<float>(a.Definition().Clip(n + 22).frameCount) - a.moveElapsed));
         p.setsHp = 1;
         p.hpValue = std::max(a.hp - r, 0);
         p.damage = r;
@@ -247,7 +255,9 @@ void ServerObject::StepMovement(float dt) {
     }
 }
 
-void ServerObject::QueueKnockAway(int sourceId) { pending.push_back({44, 1, 0, 0, 0, 0, 0, sourceId, 0}); }
+void ServerObject::QueueKnockAway(int sourceId) {
+    pending.push_back({44, 1, 0, 0, 0, 0, 0, sourceId, 0});
+}
 
 void KnockbackSequence::Start(ServerObject* owner, float delay) {
     owner_ = owner;
@@ -294,15 +304,18 @@ int KnockbackSequence::Step(float dt) {
                 state_ = 5;
             }
             return 0;
-        case 5: return owner_->AdvanceMove(dt, true) ? 1 : 0;
+        case 5:
+            return owner_->AdvanceMove(dt, true) ? 1 : 0;
         case 6:
             if (owner_->AdvanceMove(dt, true)) {
                 owner_->BeginTimedMove(41, false);
                 state_ = 7;
             }
             return 0;
-        case 7: return owner_->AdvanceMove(dt, true) ? 2 : 0;
-        default: return 0;
+        case 7:
+            return owner_->AdvanceMove(dt, true) ? 2 : 0;
+        default:
+            return 0;
     }
 }
 

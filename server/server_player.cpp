@@ -7,9 +7,9 @@
 
 #include "characters/actor_model_file.h"
 #include "characters/npc_stats.h"
+#include "server/placed_npc.h"
 #include "server/server_npc.h"
 #include "server/server_scene.h"
-#include "server/placed_npc.h"
 
 namespace gameserver {
 
@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-int TruncDelay(float d) { return std::clamp(static_cast<int>(d), 0, 127); }
+int TruncDelay(float d) {
+    return std::clamp(static_cast<int>(d), 0, 127);
+}
 
 }  // namespace
 
@@ -61,7 +63,9 @@ ServerPlayer::ServerPlayer(uint16_t clientId, gamelink::RequestHandler* handler,
     watchers.reserve(2);
 }
 
-ServerScene* ServerPlayer::Scene() const { return server ? server->SceneOf(sceneNumber) : nullptr; }
+ServerScene* ServerPlayer::Scene() const {
+    return server ? server->SceneOf(sceneNumber) : nullptr;
+}
 
 void ServerPlayer::QueueForOthers(const gamelink::GameEvent& e) {
     if (!server) return;
@@ -81,7 +85,8 @@ void ServerPlayer::QueueForAll(const gamelink::GameEvent& e) {
 void ServerPlayer::Setup() {
     const std::string_view f = stats.Filename();
     int n = 0;
-    for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9' && n < 100000; ++i) n = n * 10 + (f[i] - '0');
+    for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9' && n < 100000; ++i)
+        n = n * 10 + (f[i] - '0');
     characterNumber = n;
     maxHp = GetMaxHp();
     hp = hpAfterHit = GetHp();
@@ -95,20 +100,31 @@ void ServerPlayer::ApplyDefinition() {
     // its clips and its hit-frame row gives the attack marks.
     const std::string_view model = stats.Filename();
     const std::string code = WeaponCode(model, std::clamp(weaponNumber, 0, 99));
-    if (CharDefStore* store = server != nullptr ? server->CharDefs() : nullptr; store != nullptr && !code.empty()) {
+    if (CharDefStore* store = server != nullptr ? server->CharDefs() : nullptr;
+        store != nullptr && !code.empty()) {
         const HitFrameRecord row = FindHitFrameRecord(RulesDatabase(), code.c_str());
         const std::string name(model.substr(0, 4));
-        TakeDefinition(store, store->Acquire(characterNumber, name.c_str(), code.c_str(), row ? &row : nullptr));
+        TakeDefinition(store,
+                       store->Acquire(characterNumber, name.c_str(), code.c_str(), row ? &row : nullptr));
     }
     const int weaponClass = Definition().characterNumber / 10;
     const int w = weaponNumber;
     int kind = -1;
     switch (weaponClass) {
-        case 1: kind = 0; break;
-        case 2: kind = (w == 6 || w == 7) ? 2 : 0; break;
-        case 3: kind = w == 1 ? 0 : 1; break;
-        case 4: kind = w == 1 ? 0 : 2; break;
-        default: break;
+        case 1:
+            kind = 0;
+            break;
+        case 2:
+            kind = (w == 6 || w == 7) ? 2 : 0;
+            break;
+        case 3:
+            kind = w == 1 ? 0 : 1;
+            break;
+        case 4:
+            kind = w == 1 ? 0 : 2;
+            break;
+        default:
+            break;
     }
     if (kind >= 0) std::fill(std::begin(attackKind), std::end(attackKind), kind);
     ResetSpeeds();
@@ -158,7 +174,8 @@ void ServerPlayer::SelectEquipmentSet(int set) {
 }
 
 bool ServerPlayer::PayWeaponCost() {
-    if (stats.GetAttr(stats_id::kMana) < weaponCost[0] || stats.GetAttr(stats_id::kEnergy) < weaponCost[1]) return false;
+    if (stats.GetAttr(stats_id::kMana) < weaponCost[0] || stats.GetAttr(stats_id::kEnergy) < weaponCost[1])
+        return false;
     stats.AddMana(-weaponCost[0]);
     stats.AddEnergy(-weaponCost[1]);
     return true;
@@ -188,7 +205,8 @@ bool ServerPlayer::TestHit(int n, ServerObject& attacker, HitResult& result) {
     if (attacker.typeCode != kPlayer) return false;
     auto& a = static_cast<ServerPlayer&>(attacker);
     const int extended = a.stance == 2 ? 1 : 0;
-    AttackResult r = a.stats.ResolveAttack(stats, 0, a.weaponType[0], a.weaponId[0], n, 0, a.comboDamage[0], extended);
+    AttackResult r =
+        a.stats.ResolveAttack(stats, 0, a.weaponType[0], a.weaponId[0], n, 0, a.comboDamage[0], extended);
     if (n == 0) a.comboDamage[0] = r.damage;
     result.count = 1;
     result.damage[0] = r.damage;
@@ -208,8 +226,11 @@ void ServerPlayer::OnHit(float delay, int damage, bool self) {
     if (damage == 0) return;
     if (self) stats.ChangeAttr(stats_id::kHealth, 2, damage);
     damageNotices.emplace_back(delay, damage);
-    gamelink::GameEvent e{gamelink::kEventDamage, static_cast<uint32_t>(damage) & 0xFFFu,
-                          static_cast<uint32_t>(TruncDelay(delay)), 0, {}};
+    gamelink::GameEvent e{gamelink::kEventDamage,
+                          static_cast<uint32_t>(damage) & 0xFFFu,
+                          static_cast<uint32_t>(TruncDelay(delay)),
+                          0,
+                          {}};
     // Counted down at each update until it goes out (NotifyAll).
     e.delay = std::max(0.0f, delay);
     QueueForOthers(e);
@@ -222,14 +243,21 @@ void ServerPlayer::GiveReward(int experience, int money) {
     }
     stats.ChangeMoney(1, money);
     rewardNotices.emplace_back(experience, money);
-    QueueForOthers({gamelink::kEventReward, static_cast<uint32_t>(experience) & 0x7FFu,
-                    static_cast<uint32_t>(money) & 0x3FFFu, 0, {}});
+    QueueForOthers({gamelink::kEventReward,
+                    static_cast<uint32_t>(experience) & 0x7FFu,
+                    static_cast<uint32_t>(money) & 0x3FFFu,
+                    0,
+                    {}});
 }
 
 void ServerPlayer::AnnounceWeapons(int type1, int type2) {
     if (weaponsAnnounced) return;
     weaponsAnnounced = true;
-    QueueForAll({gamelink::kEventTally, static_cast<uint32_t>(type1) & 31u, static_cast<uint32_t>(type2) & 31u, 0, {}});
+    QueueForAll({gamelink::kEventTally,
+                 static_cast<uint32_t>(type1) & 31u,
+                 static_cast<uint32_t>(type2) & 31u,
+                 0,
+                 {}});
 }
 
 void ServerPlayer::ApplyItem(int type, int itemId) {
@@ -282,8 +310,11 @@ void ServerPlayer::UseItem(int type, int itemId) {
     if (stats.TakeOneItem(type, itemId) != 0) return;
     if (!rec) return;
     const int use = rec.Num(22);
-    gamelink::GameEvent e{gamelink::kEventItemEffect, static_cast<uint32_t>(type) & 31u,
-                          static_cast<uint32_t>(itemId) & 0x1FFFu, 0, {}};
+    gamelink::GameEvent e{gamelink::kEventItemEffect,
+                          static_cast<uint32_t>(type) & 31u,
+                          static_cast<uint32_t>(itemId) & 0x1FFFu,
+                          0,
+                          {}};
     std::vector<uint16_t> ids;
     std::vector<ServerObject*> objects;
     switch (use) {
@@ -313,7 +344,8 @@ void ServerPlayer::UseItem(int type, int itemId) {
             QueueForAll(e);
             for (ServerObject* o : objects) o->ApplyItem(type, itemId);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -352,7 +384,8 @@ bool ServerPlayer::WriteDamageNotice(gamelink::BitPacket& p) {
     }
     const auto& [delay, damage] = damageNotices.front();
     return p.WriteBits(5, 4) && p.WriteBits(static_cast<uint32_t>(damageSeq), 2) &&
-           p.WriteBits(static_cast<uint32_t>(TruncDelay(delay)), 7) && p.WriteBits(static_cast<uint32_t>(damage) & 0xFFFu, 12);
+           p.WriteBits(static_cast<uint32_t>(TruncDelay(delay)), 7) &&
+           p.WriteBits(static_cast<uint32_t>(damage) & 0xFFFu, 12);
 }
 
 bool ServerPlayer::WriteRewardNotice(gamelink::BitPacket& p) {
@@ -363,7 +396,8 @@ bool ServerPlayer::WriteRewardNotice(gamelink::BitPacket& p) {
     }
     const auto& [exp, money] = rewardNotices.front();
     return p.WriteBits(6, 4) && p.WriteBits(static_cast<uint32_t>(rewardSeq), 2) &&
-           p.WriteBits(static_cast<uint32_t>(exp) & 0x7FFu, 11) && p.WriteBits(static_cast<uint32_t>(money) & 0x3FFFu, 14);
+           p.WriteBits(static_cast<uint32_t>(exp) & 0x7FFu, 11) &&
+           p.WriteBits(static_cast<uint32_t>(money) & 0x3FFFu, 14);
 }
 
 void ServerPlayer::CaptureStats() {
@@ -375,8 +409,11 @@ void ServerPlayer::DiffStats() {
         const int v = stats.GetAttr(kWatchedIds[i]);
         if (v == statSnapshot[i]) continue;
         statSnapshot[i] = v;
-        events.Push(Id(), {gamelink::kEventSetAttr, static_cast<uint32_t>(Level()) & 63u, static_cast<uint32_t>(i),
-                           static_cast<uint32_t>(v) & 0x3FFFu, {}});
+        events.Push(Id(), {gamelink::kEventSetAttr,
+                           static_cast<uint32_t>(Level()) & 63u,
+                           static_cast<uint32_t>(i),
+                           static_cast<uint32_t>(v) & 0x3FFFu,
+                           {}});
     }
 }
 
@@ -400,8 +437,9 @@ void ServerPlayer::Update(float dt) {
     nearby.clear();
     nearbyMonsterCount = 0;
     auto insert = [&](ServerObject* o, float d2) {
-        auto at = std::upper_bound(nearby.begin(), nearby.end(), d2,
-                                   [](float v, const std::pair<ServerObject*, float>& e) { return v < e.second; });
+        auto at =
+            std::upper_bound(nearby.begin(), nearby.end(), d2,
+                             [](float v, const std::pair<ServerObject*, float>& e) { return v < e.second; });
         nearby.insert(at, {o, d2});
     };
     if (ServerScene* scene = Scene()) {
@@ -451,7 +489,8 @@ void ServerPlayer::Update(float dt) {
                 DiffStats();
                 if (pending.empty()) {
                     hp = GetHp();
-                    for (int i = 0; i < 5; ++i) status[i] = stats.Word(stats_id::kStatusFlags + i) != 0 ? 1 : 0;
+                    for (int i = 0; i < 5; ++i)
+                        status[i] = stats.Word(stats_id::kStatusFlags + i) != 0 ? 1 : 0;
                 }
             }
             break;
@@ -474,7 +513,8 @@ void ServerPlayer::Update(float dt) {
                 playerState = kAlive;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     viewCone.Place(position, facing);
 }

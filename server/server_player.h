@@ -109,7 +109,7 @@ class ServerPlayer : public ServerObject {
     uint32_t lobbyId = 0xFFFFFFFFu;
     int seat = -1;
     gamelink::Vec3f previousPos;
-    uint32_t facingCode = 0;  // the 8-bit ground angle the client sent
+    uint32_t facingCode = 0;    // the 8-bit ground angle the client sent
     uint32_t lastSerial = 256;  // none yet
     uint32_t stance = 0;
     gamelink::CameraRecord camera;

@@ -1,9 +1,9 @@
 #include "server/server_scene.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <platform/sys.h>
 
 #include "gamedata/game_database.h"
 #include "server/placed_npc.h"
@@ -15,7 +15,9 @@ namespace gameserver {
 
 namespace {
 
-gamelink::Vec3f ToWire(Vec3 v) { return {v.x, v.y, v.z}; }
+gamelink::Vec3f ToWire(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 
 bool WriteStatusBits(gamelink::BitPacket& p, const ServerObject& o) {
     bool ok = true;
@@ -59,9 +61,15 @@ ServerScene::~ServerScene() {
     if (pool_) pool_->PurgeTimed();
 }
 
-ServerPlayer* ServerScene::PlayerAt(size_t i) const { return static_cast<ServerPlayer*>(players_[i]); }
-ServerNpc* ServerScene::MonsterAt(size_t i) const { return static_cast<ServerNpc*>(monsters_[i]); }
-PlacedNpc* ServerScene::PlacedAt(size_t i) const { return static_cast<PlacedNpc*>(placed_[i]); }
+ServerPlayer* ServerScene::PlayerAt(size_t i) const {
+    return static_cast<ServerPlayer*>(players_[i]);
+}
+ServerNpc* ServerScene::MonsterAt(size_t i) const {
+    return static_cast<ServerNpc*>(monsters_[i]);
+}
+PlacedNpc* ServerScene::PlacedAt(size_t i) const {
+    return static_cast<PlacedNpc*>(placed_[i]);
+}
 
 void ServerScene::AttachNavMesh(int sceneNumber, const std::vector<uint8_t>* gsn) {
     sceneNumber_ = sceneNumber;
@@ -314,7 +322,8 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
             NavVec out;
             if (!spawner->InRange(c)) continue;
             if (mesh_) {
-                if (!mesh_->GroundHeight(c, out, 40.0f) || std::fabs(out.z - p->position.z) >= 30.0f) continue;
+                if (!mesh_->GroundHeight(c, out, 40.0f) || std::fabs(out.z - p->position.z) >= 30.0f)
+                    continue;
                 c = out;
             }
             where = c;
@@ -328,7 +337,7 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
     spawner->OnSpawned();
     const int k = kind >= ServerNpc::kEnemy && kind <= ServerNpc::kOther ? kind : ServerNpc::kEnemy;
     auto* m = new ServerNpc(db_, k, number, id | 0x8000, spawner, where, d->direction,
-                           server_ != nullptr ? server_->CharDefs() : nullptr);
+                            server_ != nullptr ? server_->CharDefs() : nullptr);
     m->SetShapes(&monsters_, &players_, &placed_);
     m->navMesh = mesh_.get();
     m->sceneNumber = sceneNumber_;
@@ -526,7 +535,8 @@ bool ServerScene::PlaceTimedItem(float delaySeconds, int type, int itemId, const
         for (const auto& item : pool_->Items()) {
             if (item.get() != gi && item->type == type && item->value == itemId) {
                 const int32_t old = item->id;
-                for (ServerBody* b : players_) static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(old));
+                for (ServerBody* b : players_)
+                    static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(old));
                 pool_->Remove(old);
                 break;
             }
@@ -541,7 +551,8 @@ bool ServerScene::PlaceTimedItem(float delaySeconds, int type, int itemId, const
 
 void ServerScene::ForgetGroundItem(int groundItemId, const ServerPlayer* picker) {
     for (ServerBody* b : players_) {
-        if (b != picker) static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(groundItemId));
+        if (b != picker)
+            static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(groundItemId));
     }
     for (ItemGroupBase* g : itemGroups_) g->RemoveSpawned(groundItemId);
 }
@@ -555,7 +566,8 @@ void ServerScene::UpdateGroundItems(float dt) {
         if (r == 2) gone.push_back(item->id);
     }
     for (int32_t id : gone) {
-        for (ServerBody* b : players_) static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(id));
+        for (ServerBody* b : players_)
+            static_cast<ServerPlayer*>(b)->groundItems.PushRemoval(static_cast<uint32_t>(id));
         for (ItemGroupBase* g : itemGroups_) g->RemoveSpawned(id);
         pool_->Remove(id);
     }
@@ -596,8 +608,11 @@ bool ServerScene::WriteOwnPlayer(gamelink::BitPacket& p, ServerPlayer& pl) {
     bool ok = p.WriteBits(static_cast<uint32_t>(pl.action) & 63u, 6);
     ok = p.WriteBits(static_cast<uint32_t>(pl.actionSerial) & 0xFFu, 8) && ok;
     ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.hp, 0)) & 0xFFFFFu, 20) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kMana), 0)) & 0xFFFFFu, 20) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kEnergy), 0)) & 0xFFFFFu, 20) && ok;
+    ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kMana), 0)) & 0xFFFFFu, 20) &&
+         ok;
+    ok =
+        p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kEnergy), 0)) & 0xFFFFFu, 20) &&
+        ok;
     ok = WriteStatusBits(p, pl) && ok;
     ok = WriteHitList(p, pl) && ok;
     if (pl.action >= 11 && pl.action <= 13) ok = p.WriteBits(pl.heldObject >= 0 ? 1 : 0, 1) && ok;
@@ -636,7 +651,9 @@ bool ServerScene::WritePlayer(gamelink::BitPacket& p, const ServerPlayer& q) {
     } else if (a >= 26 && a <= 28) {
         ok = WriteAttackContacts(p, q) && ok;
     } else if ((a >= 29 && a <= 35) || a == 44) {
-        ok = p.WriteBits(q.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(q.contactIds[0]) & 0xFFFFu, 16) && ok;
+        ok = p.WriteBits(q.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(q.contactIds[0]) & 0xFFFFu,
+                         16) &&
+             ok;
     } else if (a == 48) {
         ok = p.WriteBits(q.stance & 3u, 2) && ok;
     }
@@ -653,7 +670,9 @@ bool ServerScene::WriteRemotePlayer(gamelink::BitPacket& p, const ServerPlayer& 
     return p.WriteBits(0, 1) && ok;
 }
 
-bool ServerScene::WriteNpc(gamelink::BitPacket& p, const ServerNpc& m) { return WriteMonsterRecord(p, m, m.frontPoint); }
+bool ServerScene::WriteNpc(gamelink::BitPacket& p, const ServerNpc& m) {
+    return WriteMonsterRecord(p, m, m.frontPoint);
+}
 
 bool ServerScene::WriteObject(gamelink::BitPacket& p, const PlacedNpc& o) {
     bool ok = p.WriteBits(static_cast<uint32_t>(o.id) & 0xFFFFu, 16);

@@ -15,8 +15,8 @@
 #include "server/drops.h"
 #include "server/ground_items.h"
 #include "server/monster_spawner.h"
-#include "server/server_body.h"
 #include "server/nav_mesh.h"
+#include "server/server_body.h"
 #include "server/spawn_defs.h"
 
 class GameDatabase;

@@ -1,8 +1,8 @@
 #include "server/server_world.h"
 
-#include <algorithm>
-
 #include <platform/sys.h>
+
+#include <algorithm>
 
 #include "gamedata/game_database.h"
 #include "server/placed_npc.h"
@@ -10,7 +10,9 @@
 
 namespace gameserver {
 
-ServerWorld::~ServerWorld() { Clear(); }
+ServerWorld::~ServerWorld() {
+    Clear();
+}
 
 void ServerWorld::Clear() {
     scenes_.clear();
@@ -73,12 +75,13 @@ ServerScene* ServerWorld::PlacePlayer(int sceneNumber, ServerPlayer& player) {
     ServerScene* scene = FindScene(sceneNumber);
     if (!scene) {
         const std::vector<uint8_t>* gsn = content_ ? &content_->navMeshes : nullptr;
-        auto s = std::make_unique<ServerScene>(sceneNumber, gsn, content_ ? content_->db : nullptr, playerHost_,
-                                               sceneHost_);
+        auto s = std::make_unique<ServerScene>(sceneNumber, gsn, content_ ? content_->db : nullptr,
+                                               playerHost_, sceneHost_);
         s->SetUp(defs_->FindSpawnDef(sceneNumber));
         s->CreatePlacedNpcs(defs_->FindRegion(sceneNumber));
         const int pool = FindGroundItemPool(sceneNumber);
-        s->SetGroundItemPool(pool >= 0 ? pools_[static_cast<size_t>(pool)].get() : CreateGroundItemPool(sceneNumber));
+        s->SetGroundItemPool(pool >= 0 ? pools_[static_cast<size_t>(pool)].get()
+                                       : CreateGroundItemPool(sceneNumber));
         scene = s.get();
         scenes_.push_back(std::move(s));
     }

@@ -46,7 +46,8 @@ bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o) {
     if (o.contactIds.empty()) return p.WriteBits(0, 2) && p.WriteBits(0xFFFF, 16);
     size_t n = std::min<size_t>(o.contactIds.size(), 4);
     bool ok = p.WriteBits(static_cast<uint32_t>(n - 1), 2);
-    for (size_t i = 0; i < n; ++i) ok = p.WriteBits(static_cast<uint32_t>(o.contactIds[i]) & 0xFFFF, 16) && ok;
+    for (size_t i = 0; i < n; ++i)
+        ok = p.WriteBits(static_cast<uint32_t>(o.contactIds[i]) & 0xFFFF, 16) && ok;
     return ok;
 }
 
@@ -64,7 +65,10 @@ bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 fron
     ok = p.WriteBits(static_cast<uint32_t>(o.actionSerial) & 0xFF, 8) && ok;
     ok = WriteHitList(p, o) && ok;
     bool contact = (o.action >= 26 && o.action <= 35) || o.action == 44 || o.action == 50;
-    if (contact) ok = p.WriteBits(o.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(o.contactIds[0]) & 0xFFFF, 16) && ok;
+    if (contact)
+        ok = p.WriteBits(o.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(o.contactIds[0]) & 0xFFFF,
+                         16) &&
+             ok;
     return ok;
 }
 

@@ -1,13 +1,13 @@
 #include "server/spawn_defs.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#include <platform/sys.h>
 
 #include "engine/files/pack_entry_source.h"
 #include "server/global_var_list.h"
@@ -64,7 +64,8 @@ class Line {
 // dropped.
 class LineReader {
   public:
-    LineReader(const uint8_t* data, size_t size, size_t maxLength) : data_(data), size_(size), max_(maxLength) {}
+    LineReader(const uint8_t* data, size_t size, size_t maxLength)
+        : data_(data), size_(size), max_(maxLength) {}
     bool Next(Line& out) {
         if (pos_ >= size_) return false;
         size_t end = pos_;
@@ -96,7 +97,9 @@ float ToFloat(const std::string& w) {
     return std::isfinite(v) ? v : 0.0f;
 }
 
-std::string CutName(const std::string& name) { return name.size() > kMaxName ? name.substr(0, kMaxName) : name; }
+std::string CutName(const std::string& name) {
+    return name.size() > kMaxName ? name.substr(0, kMaxName) : name;
+}
 
 void ReadMatrix(Line& line, Matrix12& m) {
     for (float& v : m) v = ToFloat(line.Next(kBlank));
@@ -154,12 +157,22 @@ void MonsterSpawnDef::ApplySpawnRow(const DbRecord& row) {
         if (std::strlen(code) != 4) continue;
         int kind;
         switch (code[0]) {
-            case 'B': case 'b': kind = 1; break;
-            case 'E': case 'e': kind = 0; break;
-            case 'N': case 'n': kind = 2; break;
+            case 'B':
+            case 'b':
+                kind = 1;
+                break;
+            case 'E':
+            case 'e':
+                kind = 0;
+                break;
+            case 'N':
+            case 'n':
+                kind = 2;
+                break;
             // An unknown kind letter leaves the entry out rather than
             // spawning a monster of no kind.
-            default: continue;
+            default:
+                continue;
         }
         monsterKinds[entryCount] = kind;
         monsterNumbers[entryCount] = ToInt(code + 1);
@@ -195,7 +208,9 @@ DbRecord FindSpawnRow(const GameDatabase* db, const std::string& name, int* rowI
     return {};
 }
 
-ItemGroupBase::ItemGroupBase(const std::string& n, int t) : TriggerDef(n, t) { members.push_back(this); }
+ItemGroupBase::ItemGroupBase(const std::string& n, int t) : TriggerDef(n, t) {
+    members.push_back(this);
+}
 
 void ItemGroupBase::SetTime(float seconds) {
     if (seconds != 0) {
@@ -278,7 +293,9 @@ void ItemGroup2Def::PickItems(int n, std::vector<Pick>& out) {
     }
 }
 
-void NpcPlacementDef::SetNpcFile(const std::string& word) { npcNumber = word.size() > 1 ? ToInt(word.substr(1)) : 0; }
+void NpcPlacementDef::SetNpcFile(const std::string& word) {
+    npcNumber = word.size() > 1 ? ToInt(word.substr(1)) : 0;
+}
 
 void NpcPlacementDef::SetFromMatrix(const Matrix12& m) {
     position = {m[9], m[10], m[11]};
@@ -451,7 +468,8 @@ void SpawnDef::Parse(const uint8_t* data, size_t size, RegionDef& regionDef) {
                 }
                 // A name that belongs to a block of another kind makes no
                 // membership.
-                if (current && found->type == wantType) static_cast<ItemGroupBase*>(found)->members.push_back(current.get());
+                if (current && found->type == wantType)
+                    static_cast<ItemGroupBase*>(found)->members.push_back(current.get());
             }
             // Other keywords (MAXMONSTER, MONSTERID, SPAWNINTERVAL,
             // SPAWNRANGE, MODEL, unknown words) are read past.
@@ -511,8 +529,8 @@ NpcPlacementDef* LevelDefinitions::FindNpcPlacement(const std::string& name) con
     return nullptr;
 }
 
-void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& openSpawnFile, LevelDefinitions& defs,
-                     GlobalVarList& globals) {
+void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& openSpawnFile,
+                     LevelDefinitions& defs, GlobalVarList& globals) {
     LineReader reader(data, size, 255);
     Line line("");
     while (reader.Next(line)) {
@@ -524,7 +542,8 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
             std::string defFile = line.Next(kBlank);
             int number = RegionNumberFromName(scene);
             if (number < 0) {
-                plat::DebugPrintf("region list: scene file \"%s\" has no region number; line skipped\n", scene.c_str());
+                plat::DebugPrintf("region list: scene file \"%s\" has no region number; line skipped\n",
+                                  scene.c_str());
                 continue;
             }
             if (flag != 0) defs.defaultRegion = number;
@@ -546,7 +565,8 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
 
 namespace gameserver {
 
-bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name, std::vector<uint8_t>& bytes) {
+bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name,
+                       std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (!packs.OpenPackEntry(name.c_str(), packIndex)) return false;
     uint8_t chunk[4096];
@@ -567,7 +587,9 @@ bool LoadLevelDefinitions(PackEntrySource& packs, const std::string& levelFile, 
     }
     ParseRegionList(
         list.data(), list.size(),
-        [&](const std::string& name, std::vector<uint8_t>& bytes) { return ReadLevelPackFile(packs, kPackStg, name, bytes); },
+        [&](const std::string& name, std::vector<uint8_t>& bytes) {
+            return ReadLevelPackFile(packs, kPackStg, name, bytes);
+        },
         defs, globals);
     for (const auto& s : defs.spawns) s->LinkSpawnRows(db);
     return true;

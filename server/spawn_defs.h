@@ -213,8 +213,8 @@ struct LevelDefinitions {
 // Reads a region list (its bytes): a RegionDef and a SpawnDef per "REGION"
 // line, whose definition file `openSpawnFile` supplies, and the level's
 // variables from "GLOBAL" lines. Appends to `defs`.
-void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& openSpawnFile, LevelDefinitions& defs,
-                     GlobalVarList& globals);
+void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& openSpawnFile,
+                     LevelDefinitions& defs, GlobalVarList& globals);
 
 }  // namespace gameserver
 
@@ -224,7 +224,8 @@ namespace gameserver {
 
 // Reads a whole entry of one of the level's packs (looked up by file name,
 // any case); false when it is missing.
-bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name, std::vector<uint8_t>& bytes);
+bool ReadLevelPackFile(PackEntrySource& packs, int packIndex, const std::string& name,
+                       std::vector<uint8_t>& bytes);
 
 // Reads the region list of `levelFile` from the "slv" pack, each region's
 // spawn definition file from the "stg" pack, and links the monster blocks to

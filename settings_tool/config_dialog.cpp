@@ -60,8 +60,9 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
     // The columns are narrow: a slim arrow leaves room for "Button10".
     // A list opens as a short scrolling list under it rather than a menu over
     // the screen, which some styles would make of it.
-    setStyleSheet(QStringLiteral("QComboBox { padding: 0px 1px 0px 3px; combobox-popup: 0; } "
-                                 "QComboBox::drop-down { width: 12px; }"));
+    setStyleSheet(
+        QStringLiteral("QComboBox { padding: 0px 1px 0px 3px; combobox-popup: 0; } "
+                       "QComboBox::drop-down { width: 12px; }"));
 
     // Group boxes first so the lists and labels lie above them.
     for (const StaticControl& c : StaticControls()) {

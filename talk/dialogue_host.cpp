@@ -60,8 +60,8 @@ void DialogueHost::DestroyBalloon() {
 }
 
 bool DialogueHost::ShowsText() const {
-    return state == kTalkStepping || state == kTalkChoosing || state == kTalkShowing || state == kTalkPageFull ||
-           state == kTalkTextPaused;
+    return state == kTalkStepping || state == kTalkChoosing || state == kTalkShowing ||
+           state == kTalkPageFull || state == kTalkTextPaused;
 }
 
 void DialogueHost::ClearText() {

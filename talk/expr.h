@@ -42,7 +42,7 @@ enum ExprKind : int32_t {
 };
 
 class ExprNode {
-public:
+  public:
     explicit ExprNode(int32_t k) : kind(k) {}
     virtual ~ExprNode() = default;
     ExprNode(const ExprNode&) = delete;
@@ -60,14 +60,14 @@ public:
 int32_t EvalOperand(ExprNode* node);
 
 class ExprBinary : public ExprNode {
-public:
+  public:
     ExprBinary(int32_t k, ExprNode* l, ExprNode* r) : ExprNode(k), left(l), right(r) {}
     ExprNode* left;
     ExprNode* right;
 };
 
 class ExprList : public ExprNode {
-public:
+  public:
     ExprList() : ExprNode(kExprList) {}
     // Evaluates each entry in order; returns 1 (its own value stays 0).
     int32_t Eval() override;
@@ -80,7 +80,7 @@ public:
 };
 
 class ExprVariable : public ExprNode {
-public:
+  public:
     explicit ExprVariable(std::string n, int32_t initial = 0) : ExprNode(kExprVariable), name(std::move(n)) {
         value = initial;
     }
@@ -89,26 +89,26 @@ public:
 };
 
 class ExprConstant : public ExprNode {
-public:
+  public:
     explicit ExprConstant(int32_t v) : ExprNode(kExprConstant) { value = v; }
     int32_t Eval() override { return value; }
 };
 
 class ExprAssign : public ExprBinary {
-public:
+  public:
     ExprAssign(ExprNode* variable, ExprNode* expression) : ExprBinary(kExprAssign, variable, expression) {}
     int32_t Eval() override;
 };
 
 // Arithmetic, comparison and logic: one class, the kind picks the operator.
 class ExprOperator : public ExprBinary {
-public:
+  public:
     ExprOperator(int32_t k, ExprNode* l, ExprNode* r) : ExprBinary(k, l, r) {}
     int32_t Eval() override;
 };
 
 class ExprSysCall : public ExprNode {
-public:
+  public:
     ExprSysCall(int32_t m, std::string c, ExprNode* arg)
         : ExprNode(kExprSysCall), mode(m), command(std::move(c)), argument(arg) {}
     int32_t Eval() override;
@@ -120,7 +120,7 @@ public:
 
 // Owner of the nodes of one talk node's condition and script trees.
 class ExprArena {
-public:
+  public:
     template <typename T, typename... Args>
     T* Make(Args&&... args) {
         auto node = std::make_unique<T>(std::forward<Args>(args)...);
@@ -130,7 +130,7 @@ public:
     }
     size_t Size() const { return nodes_.size(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<ExprNode>> nodes_;
 };
 

@@ -122,7 +122,8 @@ int TalkDocument::LoadText(const std::string& inputName, const void* data, size_
 
     // A parse that gave up (its stack would have grown past its limit) must
     // not pass for a good load, even when nothing else was reported.
-    if ((parsed != 0 && errorCount == 0) || (errorCount != 0 && !parse.reachedEnd)) ReportError("internal error");
+    if ((parsed != 0 && errorCount == 0) || (errorCount != 0 && !parse.reachedEnd))
+        ReportError("internal error");
     if (errorCount != 0) return 0;
     state = kTalkLoaded;
     return 1;

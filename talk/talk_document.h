@@ -30,7 +30,7 @@ enum TalkState : int32_t {
 float RandomRange(float a, float b);
 
 class TalkDocument : public TalkNode {
-public:
+  public:
     // Labels kept as the current talk name are cut to this many characters.
     static constexpr size_t kMaxTalkNameLength = 63;
     // Links, switches and "back"s one Update may follow without showing
@@ -113,7 +113,7 @@ public:
     TalkNode* currentNode = nullptr;
     int32_t highlightedChoice = -1;
 
-private:
+  private:
     bool Leave(TalkNode* node);  // false when the walk ended
     int jumps_ = 0;              // redirects in the current Step
     bool Skip(TalkNode* node);   // false when the walk ended

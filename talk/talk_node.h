@@ -35,7 +35,7 @@ enum TalkNodeKind : int32_t {
 extern const char kTalkPlayerSpeaker[];
 
 class TalkNode {
-public:
+  public:
     TalkNode() = default;
     virtual ~TalkNode();
     TalkNode(const TalkNode&) = delete;
@@ -106,15 +106,15 @@ public:
     int32_t currentChild = -1;
     std::vector<std::unique_ptr<TalkNode>> children;
 
-protected:
+  protected:
     void DumpChildren();
 
-private:
+  private:
     ExprArena exprs_;
 };
 
 class TalkSequenceList : public TalkNode {
-public:
+  public:
     TalkSequenceList() {
         kind = kTalkSequenceKind;
         listType = 1;
@@ -124,7 +124,7 @@ public:
 };
 
 class TalkRandomList : public TalkNode {
-public:
+  public:
     TalkRandomList() {
         kind = kTalkRandomKind;
         listType = 2;
@@ -134,7 +134,7 @@ public:
 };
 
 class TalkOptionalList : public TalkNode {
-public:
+  public:
     TalkOptionalList() {
         kind = kTalkOptionalKind;
         listType = 3;
@@ -144,7 +144,7 @@ public:
 };
 
 class TalkSentence : public TalkSequenceList {
-public:
+  public:
     TalkSentence();
     void Dump() override;
     int Enter(TalkDocument* doc) override;
@@ -154,7 +154,7 @@ public:
 };
 
 class TalkBlock : public TalkSequenceList {
-public:
+  public:
     TalkBlock() { kind = kTalkBlockKind; }
     void Dump() override;
 };

@@ -24,21 +24,21 @@ void RadioButton::SetLook(int look) {
 
 void CheckButton::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     switch (message) {
-    case UiMsgSetCheck:
-        check = static_cast<int32_t>(wparam);
-        SetLook(check ? kLookChecked : kLookNormal);
-        return;
-    case UiMsgGetCheck:
-        if (wparam) *reinterpret_cast<int32_t*>(wparam) = check;
-        return;
-    case UiMsgHighlight:
-        if (wparam == 1)
-            OnMouseEnter();
-        else
-            OnMouseLeave();
-        return;
-    default:
-        Widget::OnWidgetMessage(message, wparam, lparam);
+        case UiMsgSetCheck:
+            check = static_cast<int32_t>(wparam);
+            SetLook(check ? kLookChecked : kLookNormal);
+            return;
+        case UiMsgGetCheck:
+            if (wparam) *reinterpret_cast<int32_t*>(wparam) = check;
+            return;
+        case UiMsgHighlight:
+            if (wparam == 1)
+                OnMouseEnter();
+            else
+                OnMouseLeave();
+            return;
+        default:
+            Widget::OnWidgetMessage(message, wparam, lparam);
     }
 }
 void CheckButton::OnMouseEnter() {
@@ -54,15 +54,15 @@ void CheckButton::OnLButtonDown(int px, int py) {
 
 void RadioButton::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     switch (message) {
-    case UiMsgSetCheck:
-        check = static_cast<int32_t>(wparam);
-        SetLook(wparam ? kLookSelected : kLookNormal);
-        return;
-    case UiMsgGetCheck:
-        if (wparam) *reinterpret_cast<int32_t*>(wparam) = check;
-        return;
-    default:
-        Widget::OnWidgetMessage(message, wparam, lparam);
+        case UiMsgSetCheck:
+            check = static_cast<int32_t>(wparam);
+            SetLook(wparam ? kLookSelected : kLookNormal);
+            return;
+        case UiMsgGetCheck:
+            if (wparam) *reinterpret_cast<int32_t*>(wparam) = check;
+            return;
+        default:
+            Widget::OnWidgetMessage(message, wparam, lparam);
     }
 }
 void RadioButton::OnMouseEnter() {

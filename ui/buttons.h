@@ -4,10 +4,17 @@
 
 #include "ui/widget_factory.h"
 
-enum ButtonState { kLookNormal = 1, kLookHover = 2, kLookPressed = 3, kLookDisabled = 4, kLookChecked = 5, kLookSelected = 6 };
+enum ButtonState {
+    kLookNormal = 1,
+    kLookHover = 2,
+    kLookPressed = 3,
+    kLookDisabled = 4,
+    kLookChecked = 5,
+    kLookSelected = 6
+};
 
 class ButtonBase : public SkinnedWidget {
-public:
+  public:
     void OnEnable(bool on) override { SetLook(on ? kLookNormal : kLookDisabled); }
     void ShowMouseEnter() override { SetLook(kLookHover); }
     void ShowMouseLeave() override { SetLook(kLookNormal); }
@@ -15,17 +22,17 @@ public:
     void ShowLButtonUp(int, int) override { SetLook(kLookNormal); }
     virtual void SetLook(int) {}
     int lastRow = 0;  // the row shown, for tests and the gallery
-protected:
+  protected:
     void ShowRow(int row);
 };
 
 class PushButton : public ButtonBase {
-public:
+  public:
     void SetLook(int look) override;
 };
 
 class CheckButton : public ButtonBase {
-public:
+  public:
     void OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
@@ -38,7 +45,7 @@ public:
 };
 
 class RadioButton : public ButtonBase {
-public:
+  public:
     void OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;

@@ -124,7 +124,8 @@ UiPoint* UiGetDragLayerPosition(UiPoint* out) {
     UiManager& m = UiManager::Instance();
     if (out) {
         *out = UiPoint{};
-        if (m.dragLayer && m.dragLayer->pointer) *out = UiPoint{m.dragLayer->pointer->x, m.dragLayer->pointer->y};
+        if (m.dragLayer && m.dragLayer->pointer)
+            *out = UiPoint{m.dragLayer->pointer->x, m.dragLayer->pointer->y};
     }
     return out;
 }

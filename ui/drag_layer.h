@@ -13,7 +13,7 @@ struct DragImageRecord {
 };
 
 class DragLayer : public UiObject {
-public:
+  public:
     static constexpr uint32_t kPointerOrder = 0x7fffffff;
     static constexpr uint32_t kImageOrderBase = 0x7fff0000;
 

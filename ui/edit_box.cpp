@@ -212,15 +212,25 @@ void EditBox::OnKeyDown(int key) {
     const int k = key & 0xFF;
     bool handled = true, moved = false;
     switch (k) {
-    case 0x23: moved = text.End(); break;
-    case 0x24: moved = text.Home(); break;
-    case 0x25: moved = text.MoveLeft(); break;
-    case 0x27: moved = text.MoveRight(); break;
-    case 0x2E:
-        text.Delete();
-        moved = true;
-        break;
-    default: handled = false; break;
+        case 0x23:
+            moved = text.End();
+            break;
+        case 0x24:
+            moved = text.Home();
+            break;
+        case 0x25:
+            moved = text.MoveLeft();
+            break;
+        case 0x27:
+            moved = text.MoveRight();
+            break;
+        case 0x2E:
+            text.Delete();
+            moved = true;
+            break;
+        default:
+            handled = false;
+            break;
     }
     if (handled) {
         if (moved) Redraw();
@@ -240,31 +250,31 @@ void EditBox::OnLButtonDown(int px, int py) {
 
 void EditBox::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     switch (message) {
-    case UiMsgGetText:
-        if (wparam > 0 && lparam) {
-            const std::string& t = text.Real();
-            const size_t n = std::min<size_t>(t.size(), static_cast<size_t>(wparam) - 1);
-            std::memcpy(reinterpret_cast<char*>(lparam), t.data(), n);
-            reinterpret_cast<char*>(lparam)[n] = '\0';
-        }
-        return;
-    case UiMsgSetText:
-        text.SetText(wparam ? reinterpret_cast<const char*>(wparam) : "");
-        Redraw();
-        PlaceCaret();
-        return;
-    case UiMsgSetMaxLength:
-        text.maxLength = static_cast<int>(static_cast<int32_t>(wparam));
-        return;
-    case UiMsgSetFont:
-        font.face = wparam ? reinterpret_cast<const char*>(wparam) : "";
-        font.fontWidth = static_cast<int32_t>((lparam >> 16) & 0xFFFF);
-        font.fontHeight = static_cast<int32_t>(lparam & 0xFFFF);
-        return;
-    case UiMsgSetTextColor:
-        font.colour = static_cast<uint32_t>(wparam);
-        return;
-    default:
-        Widget::OnWidgetMessage(message, wparam, lparam);
+        case UiMsgGetText:
+            if (wparam > 0 && lparam) {
+                const std::string& t = text.Real();
+                const size_t n = std::min<size_t>(t.size(), static_cast<size_t>(wparam) - 1);
+                std::memcpy(reinterpret_cast<char*>(lparam), t.data(), n);
+                reinterpret_cast<char*>(lparam)[n] = '\0';
+            }
+            return;
+        case UiMsgSetText:
+            text.SetText(wparam ? reinterpret_cast<const char*>(wparam) : "");
+            Redraw();
+            PlaceCaret();
+            return;
+        case UiMsgSetMaxLength:
+            text.maxLength = static_cast<int>(static_cast<int32_t>(wparam));
+            return;
+        case UiMsgSetFont:
+            font.face = wparam ? reinterpret_cast<const char*>(wparam) : "";
+            font.fontWidth = static_cast<int32_t>((lparam >> 16) & 0xFFFF);
+            font.fontHeight = static_cast<int32_t>(lparam & 0xFFFF);
+            return;
+        case UiMsgSetTextColor:
+            font.colour = static_cast<uint32_t>(wparam);
+            return;
+        default:
+            Widget::OnWidgetMessage(message, wparam, lparam);
     }
 }

@@ -17,7 +17,7 @@ int Big5NextCharSize(const std::string& text, size_t i);
 int Big5PrevCharSize(const std::string& text, size_t i);
 
 class EditText {
-public:
+  public:
     // Pixel width of a text; the edit box measures with the UI font.
     std::function<int(const std::string&)> measure;
 
@@ -46,12 +46,12 @@ public:
     int password = 0;
     int maxLength = -1;
 
-private:
+  private:
     int ViewWidth() const;
 };
 
 class EditBox : public SkinnedWidget {
-public:
+  public:
     UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id, Widget* parentWidget,
                     ScreenHandler handlerFn, const void* styleRecord) override;
     void Destroy() override;

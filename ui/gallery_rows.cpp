@@ -34,9 +34,9 @@ const NameRow& UiGalleryRow(int index) {
 }
 
 const char* const* UiSampleSoundNames(int* count) {
-    static const char* const names[] = {"push_button",  "change_page",      "drink_water", "equip_clothes",
+    static const char* const names[] = {"push_button",      "change_page",  "drink_water", "equip_clothes",
                                         "equip_knifesword", "equip_little", "equip_myst",  "equip_othersW",
-                                        "equip_shoes",  "take_item",        "button_move", "interface_move",
+                                        "equip_shoes",      "take_item",    "button_move", "interface_move",
                                         "start_game"};
     if (count) *count = static_cast<int>(sizeof names / sizeof names[0]);
     return names;

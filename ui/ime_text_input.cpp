@@ -1,10 +1,11 @@
 #include "ui/ime_text_input.h"
+
 #include <platform/ime.h>
 
 #include <cstring>
 
-#include "engine/input/input_devices_handle.h"
 #include "engine/image2d/image2d_facade.h"
+#include "engine/input/input_devices_handle.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <platform/ime.h>
+
 #include <cstdint>
 
 class ImeTextInput;

@@ -31,7 +31,9 @@ void Label::CreateImage(const char* name, int, int, int w, int h, int, const voi
         UiResources::FillImageFrame(skin, f, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     }
     UiResources::SetImageDepth(skin, GetDrawOrder());
-    if (look.flags & 4) UiResources::SetImageColorKey(skin, look.key & 0xFF, (look.key >> 8) & 0xFF, (look.key >> 16) & 0xFF, 1);
+    if (look.flags & 4)
+        UiResources::SetImageColorKey(skin, look.key & 0xFF, (look.key >> 8) & 0xFF, (look.key >> 16) & 0xFF,
+                                      1);
 }
 
 void Label::SetFrame(int f) {

@@ -12,7 +12,7 @@ struct LabelLook {
 };
 
 class Label : public SkinnedWidget {
-public:
+  public:
     UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id, Widget* parentWidget,
                     ScreenHandler handlerFn, const void* styleRecord) override;
     void CreateImage(const char* name, int x, int y, int w, int h, int style, const void* record) override;

@@ -65,15 +65,16 @@ UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st,
     rowHeight = shape.rowHeight;
     visibleRows = rowHeight > 0 && h > headerHeight ? (h - headerHeight) / rowHeight : 0;
     for (int i = 0; i < visibleRows; ++i) {
-        const UiHandle lh = UiCreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - shape.scrollWidth,
-                                           rowHeight, 1, 2000 + i, handle, nullptr, shape.rowLook);
+        const UiHandle lh =
+            UiCreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - shape.scrollWidth,
+                           rowHeight, 1, 2000 + i, handle, nullptr, shape.rowLook);
         labels.push_back(static_cast<Label*>(UiManager::Instance().LookupWidget(lh)));
     }
     shape.scroll.style = hasOwnStyle ? &ownStyle : nullptr;
     auto* bar = new Slider();
     const char* barName = shape.scrollImage && *shape.scrollImage ? shape.scrollImage : nullptr;
-    if (!bar->Create(barName, shape.scrollX, shape.scrollY, shape.scrollWidth, shape.scrollHeight, shape.scrollStyle, 65535,
-                     this, nullptr, &shape.scroll)) {
+    if (!bar->Create(barName, shape.scrollX, shape.scrollY, shape.scrollWidth, shape.scrollHeight,
+                     shape.scrollStyle, 65535, this, nullptr, &shape.scroll)) {
         bar->Destroy();
         delete bar;
         Destroy();
@@ -107,8 +108,8 @@ void ListBox::ApplyLook(int i) {
     const size_t r = static_cast<size_t>(top + i);
     if (!l || r >= rows.size()) return;
     const uint32_t fl = rows[r].flags;
-    const uint32_t msg = (fl & kRowFrame3) ? UiMsgShowFrame3
-                         : (fl & kRowSelected) ? UiMsgShowFrame2
+    const uint32_t msg = (fl & kRowFrame3)        ? UiMsgShowFrame3
+                         : (fl & kRowSelected)    ? UiMsgShowFrame2
                          : (fl & kRowHighlighted) ? UiMsgShowFrame1
                                                   : UiMsgShowFrame0;
     l->WndProc(msg, 0, 0);
@@ -150,7 +151,8 @@ void ListBox::Refresh() {
                 } else if (col.flags & (kColumnCentre | kColumnRight)) {
                     const int tw = font.MeasureText(text.c_str());
                     tx = offset;
-                    if (tw < col.width) tx += (col.flags & kColumnCentre) ? (col.width - tw) / 2 : col.width - tw;
+                    if (tw < col.width)
+                        tx += (col.flags & kColumnCentre) ? (col.width - tw) / 2 : col.width - tw;
                 }
                 l->SetItemText(0, text.c_str(), tx, font.fontHeight);
             }
@@ -289,170 +291,180 @@ static std::vector<std::string> FitCells(std::vector<std::string> cells, size_t 
 
 void ListBox::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     const int count = static_cast<int>(rows.size());
-    const int row = static_cast<int>(static_cast<uint32_t>(wparam) >> 16), col = static_cast<int>(wparam & 0xFFFF);
+    const int row = static_cast<int>(static_cast<uint32_t>(wparam) >> 16),
+              col = static_cast<int>(wparam & 0xFFFF);
     const bool cellOk = row < count && col < static_cast<int>(columns.size()) &&
                         (row >= 0 && !rows[static_cast<size_t>(row)].cells.empty());
     switch (message) {
-    case 0x401F:
-        return;
-    case UiMsgListAddColumn: {
-        if (!wparam) return;
-        const auto& cs = *reinterpret_cast<const ListColumnShape*>(wparam);
-        columns.push_back(ListColumn{cs.width, cs.flags, 0, cs.header ? cs.header : ""});
-        Widget* header = nullptr;
-        if (cs.header && *cs.header) {
-            const UiHandle hh = UiCreateWidget(UiTypePushButton, cs.header, 0, 0, cs.width, headerHeight, 0,
-                                               999 + static_cast<int>(columns.size()), handle, nullptr, cs.style);
-            header = UiManager::Instance().LookupWidget(hh);
-        }
-        headers.push_back(header);
-        int x0 = 0;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (headers[c]) headers[c]->Move(UiPoint{x0, 0});
-            x0 += columns[c].width;
-        }
-        return;
-    }
-    case UiMsgListSetHeaderHeight:
-        headerHeight = static_cast<int32_t>(wparam);
-        return;
-    case UiMsgListInsertRow: {
-        ListRow r;
-        if (lparam) r.cells = FitCells(*reinterpret_cast<const std::vector<std::string>*>(lparam), columns.size());
-        else r.cells.resize(columns.size());
-        InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
-        return;
-    }
-    case UiMsgListInsertText: {
-        ListRow r;
-        r.cells.resize(columns.size());
-        if (!r.cells.empty() && lparam) r.cells[0] = reinterpret_cast<const char*>(lparam);
-        InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
-        return;
-    }
-    case UiMsgListInsertData: {
-        ListRow r;
-        r.value = static_cast<uint32_t>(lparam);
-        InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
-        return;
-    }
-    case UiMsgListDeleteRow: {
-        const int index = static_cast<int>(static_cast<int32_t>(wparam));
-        if (index < 0 || index >= count) return;
-        rows.erase(rows.begin() + index);
-        if (index >= top && index < top + visibleRows) Refresh();
-        return;
-    }
-    case UiMsgListGetCount:
-        if (wparam) *reinterpret_cast<int32_t*>(wparam) = count;
-        return;
-    case UiMsgListSetCell:
-        if (cellOk) {
-            rows[static_cast<size_t>(row)].cells[static_cast<size_t>(col)] = lparam ? reinterpret_cast<const char*>(lparam) : "";
-            if (row >= top && row < top + visibleRows) Refresh();
-        }
-        return;
-    case UiMsgListSetData: {
-        const int index = static_cast<int>(static_cast<int32_t>(wparam));
-        if (index >= 0 && index < count && !columns.empty()) rows[static_cast<size_t>(index)].value = static_cast<uint32_t>(lparam);
-        return;
-    }
-    case UiMsgListGetCell:
-        // The caller names its buffer's size: cells can hold names from the network.
-        if (cellOk && lparam) {
-            const auto& buf = *reinterpret_cast<const UiTextBuffer*>(lparam);
-            if (!buf.data || buf.size == 0) return;
-            const std::string& t = rows[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
-            const size_t n = std::min<size_t>(t.size(), buf.size - 1);
-            std::memcpy(buf.data, t.data(), n);
-            buf.data[n] = '\0';
-        }
-        return;
-    case UiMsgListGetData: {
-        const int index = static_cast<int>(static_cast<int32_t>(wparam));
-        if (lparam && index >= 0 && index < count && !columns.empty())
-            *reinterpret_cast<uint32_t*>(lparam) = rows[static_cast<size_t>(index)].value;
-        return;
-    }
-    case UiMsgListFindData:
-        if (lparam) {
-            int32_t found = -1;
-            for (int i = 0; i < count; ++i)
-                if (rows[static_cast<size_t>(i)].value == static_cast<uint32_t>(wparam)) {
-                    found = i;
-                    break;
-                }
-            *reinterpret_cast<int32_t*>(lparam) = found;
-        }
-        return;
-    case UiMsgListGetSelection:
-    case UiMsgListGetHighlight:
-        if (wparam) {
-            const uint32_t bit = message == UiMsgListGetSelection ? kRowSelected : kRowHighlighted;
-            int32_t found = -1;
-            for (int i = 0; i < count; ++i)
-                if (rows[static_cast<size_t>(i)].flags & bit) {
-                    found = i;
-                    break;
-                }
-            *reinterpret_cast<int32_t*>(wparam) = found;
-        }
-        return;
-    case UiMsgListSetHighlight:
-        SetHighlight(static_cast<int>(static_cast<int32_t>(wparam)));
-        return;
-    case UiMsgListSelect: {
-        for (int i = 0; i < count; ++i) rows[static_cast<size_t>(i)].flags &= ~kRowSelected;
-        const int v = static_cast<int>(static_cast<int32_t>(wparam));
-        if (v >= 0 && v < visibleRows && top + v < count) rows[static_cast<size_t>(top + v)].flags |= kRowSelected;
-        for (int i = 0; i < visibleRows; ++i) ApplyLook(i);
-        return;
-    }
-    case UiMsgListGetHeaders:
-        if (wparam)
-            for (Widget* hw : headers) reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(hw ? hw->handle : 0);
-        return;
-    case UiMsgListGetRowWidgets:
-        if (wparam)
-            for (Label* l : labels) reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(l ? l->handle : 0);
-        return;
-    case UiMsgSetFont:
-        font.face = wparam ? reinterpret_cast<const char*>(wparam) : "";
-        font.fontWidth = static_cast<int32_t>((lparam >> 16) & 0xFFFF);
-        font.fontHeight = static_cast<int32_t>(lparam & 0xFFFF);
-        return;
-    case UiMsgSetTextColor:
-        font.colour = static_cast<uint32_t>(wparam);
-        return;
-    case UiMsgNotify: {
-        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
-        const int id = static_cast<int>(wparam & 0xFFFF);
-        if (id == 65535) {
-            if (event == UiMsgSliderStep) {
-                Scroll(lparam == 1 ? 1 : -1);
-            } else if (event == UiMsgSliderDrag && scrollBar) {
-                const int newTop = scrollBar->range.position * std::max(0, count - visibleRows) / 100;
-                if (newTop != top) {
-                    top = newTop;
-                    Refresh();
-                }
+        case 0x401F:
+            return;
+        case UiMsgListAddColumn: {
+            if (!wparam) return;
+            const auto& cs = *reinterpret_cast<const ListColumnShape*>(wparam);
+            columns.push_back(ListColumn{cs.width, cs.flags, 0, cs.header ? cs.header : ""});
+            Widget* header = nullptr;
+            if (cs.header && *cs.header) {
+                const UiHandle hh =
+                    UiCreateWidget(UiTypePushButton, cs.header, 0, 0, cs.width, headerHeight, 0,
+                                   999 + static_cast<int>(columns.size()), handle, nullptr, cs.style);
+                header = UiManager::Instance().LookupWidget(hh);
             }
-        } else if (id >= 2000 && id < 2000 + visibleRows && top + (id - 2000) < count) {
-            const int i = id - 2000;
-            if (event == UiMsgMouseEnter)
-                RowEntered(i);
-            else if (event == UiMsgMouseLeave)
-                RowLeft(i);
-            else if (event == UiMsgLButtonDown)
-                RowClicked(i);
-        } else if (id >= 1000 && id < 1000 + static_cast<int>(columns.size()) && event == UiMsgLButtonDown &&
-                   !(style & 1)) {
-            Sort(id - 1000);
+            headers.push_back(header);
+            int x0 = 0;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (headers[c]) headers[c]->Move(UiPoint{x0, 0});
+                x0 += columns[c].width;
+            }
+            return;
         }
-        break;
-    }
-    default:
-        break;
+        case UiMsgListSetHeaderHeight:
+            headerHeight = static_cast<int32_t>(wparam);
+            return;
+        case UiMsgListInsertRow: {
+            ListRow r;
+            if (lparam)
+                r.cells =
+                    FitCells(*reinterpret_cast<const std::vector<std::string>*>(lparam), columns.size());
+            else
+                r.cells.resize(columns.size());
+            InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
+            return;
+        }
+        case UiMsgListInsertText: {
+            ListRow r;
+            r.cells.resize(columns.size());
+            if (!r.cells.empty() && lparam) r.cells[0] = reinterpret_cast<const char*>(lparam);
+            InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
+            return;
+        }
+        case UiMsgListInsertData: {
+            ListRow r;
+            r.value = static_cast<uint32_t>(lparam);
+            InsertRow(static_cast<int>(static_cast<int32_t>(wparam)), std::move(r));
+            return;
+        }
+        case UiMsgListDeleteRow: {
+            const int index = static_cast<int>(static_cast<int32_t>(wparam));
+            if (index < 0 || index >= count) return;
+            rows.erase(rows.begin() + index);
+            if (index >= top && index < top + visibleRows) Refresh();
+            return;
+        }
+        case UiMsgListGetCount:
+            if (wparam) *reinterpret_cast<int32_t*>(wparam) = count;
+            return;
+        case UiMsgListSetCell:
+            if (cellOk) {
+                rows[static_cast<size_t>(row)].cells[static_cast<size_t>(col)] =
+                    lparam ? reinterpret_cast<const char*>(lparam) : "";
+                if (row >= top && row < top + visibleRows) Refresh();
+            }
+            return;
+        case UiMsgListSetData: {
+            const int index = static_cast<int>(static_cast<int32_t>(wparam));
+            if (index >= 0 && index < count && !columns.empty())
+                rows[static_cast<size_t>(index)].value = static_cast<uint32_t>(lparam);
+            return;
+        }
+        case UiMsgListGetCell:
+            // The caller names its buffer's size: cells can hold names from the network.
+            if (cellOk && lparam) {
+                const auto& buf = *reinterpret_cast<const UiTextBuffer*>(lparam);
+                if (!buf.data || buf.size == 0) return;
+                const std::string& t = rows[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
+                const size_t n = std::min<size_t>(t.size(), buf.size - 1);
+                std::memcpy(buf.data, t.data(), n);
+                buf.data[n] = '\0';
+            }
+            return;
+        case UiMsgListGetData: {
+            const int index = static_cast<int>(static_cast<int32_t>(wparam));
+            if (lparam && index >= 0 && index < count && !columns.empty())
+                *reinterpret_cast<uint32_t*>(lparam) = rows[static_cast<size_t>(index)].value;
+            return;
+        }
+        case UiMsgListFindData:
+            if (lparam) {
+                int32_t found = -1;
+                for (int i = 0; i < count; ++i)
+                    if (rows[static_cast<size_t>(i)].value == static_cast<uint32_t>(wparam)) {
+                        found = i;
+                        break;
+                    }
+                *reinterpret_cast<int32_t*>(lparam) = found;
+            }
+            return;
+        case UiMsgListGetSelection:
+        case UiMsgListGetHighlight:
+            if (wparam) {
+                const uint32_t bit = message == UiMsgListGetSelection ? kRowSelected : kRowHighlighted;
+                int32_t found = -1;
+                for (int i = 0; i < count; ++i)
+                    if (rows[static_cast<size_t>(i)].flags & bit) {
+                        found = i;
+                        break;
+                    }
+                *reinterpret_cast<int32_t*>(wparam) = found;
+            }
+            return;
+        case UiMsgListSetHighlight:
+            SetHighlight(static_cast<int>(static_cast<int32_t>(wparam)));
+            return;
+        case UiMsgListSelect: {
+            for (int i = 0; i < count; ++i) rows[static_cast<size_t>(i)].flags &= ~kRowSelected;
+            const int v = static_cast<int>(static_cast<int32_t>(wparam));
+            if (v >= 0 && v < visibleRows && top + v < count)
+                rows[static_cast<size_t>(top + v)].flags |= kRowSelected;
+            for (int i = 0; i < visibleRows; ++i) ApplyLook(i);
+            return;
+        }
+        case UiMsgListGetHeaders:
+            if (wparam)
+                for (Widget* hw : headers)
+                    reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(hw ? hw->handle : 0);
+            return;
+        case UiMsgListGetRowWidgets:
+            if (wparam)
+                for (Label* l : labels)
+                    reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(l ? l->handle : 0);
+            return;
+        case UiMsgSetFont:
+            font.face = wparam ? reinterpret_cast<const char*>(wparam) : "";
+            font.fontWidth = static_cast<int32_t>((lparam >> 16) & 0xFFFF);
+            font.fontHeight = static_cast<int32_t>(lparam & 0xFFFF);
+            return;
+        case UiMsgSetTextColor:
+            font.colour = static_cast<uint32_t>(wparam);
+            return;
+        case UiMsgNotify: {
+            const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+            const int id = static_cast<int>(wparam & 0xFFFF);
+            if (id == 65535) {
+                if (event == UiMsgSliderStep) {
+                    Scroll(lparam == 1 ? 1 : -1);
+                } else if (event == UiMsgSliderDrag && scrollBar) {
+                    const int newTop = scrollBar->range.position * std::max(0, count - visibleRows) / 100;
+                    if (newTop != top) {
+                        top = newTop;
+                        Refresh();
+                    }
+                }
+            } else if (id >= 2000 && id < 2000 + visibleRows && top + (id - 2000) < count) {
+                const int i = id - 2000;
+                if (event == UiMsgMouseEnter)
+                    RowEntered(i);
+                else if (event == UiMsgMouseLeave)
+                    RowLeft(i);
+                else if (event == UiMsgLButtonDown)
+                    RowClicked(i);
+            } else if (id >= 1000 && id < 1000 + static_cast<int>(columns.size()) &&
+                       event == UiMsgLButtonDown && !(style & 1)) {
+                Sort(id - 1000);
+            }
+            break;
+        }
+        default:
+            break;
     }
     Widget::OnWidgetMessage(message, wparam, lparam);
 }

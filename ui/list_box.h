@@ -11,7 +11,12 @@
 #include "ui/ui_manager.h"
 
 enum ListRowFlag : uint32_t { kRowSelected = 0x4, kRowHighlighted = 0x10, kRowFrame3 = 0x100 };
-enum ListColumnFlag : uint32_t { kColumnText = 0x2, kColumnIndent = 0x10000, kColumnCentre = 0x20000, kColumnRight = 0x40000 };
+enum ListColumnFlag : uint32_t {
+    kColumnText = 0x2,
+    kColumnIndent = 0x10000,
+    kColumnCentre = 0x20000,
+    kColumnRight = 0x40000
+};
 
 struct ListRow {
     uint32_t value = 0;
@@ -61,7 +66,7 @@ int UiListKeyLayout();
 void UiResetListKeyTime();
 
 class ListBox : public SkinnedWidget {
-public:
+  public:
     static constexpr uint32_t kKeyRepeatMs = 100;
     UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id, Widget* parentWidget,
                     ScreenHandler handlerFn, const void* styleRecord) override;

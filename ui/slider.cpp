@@ -29,9 +29,11 @@ UiHandle Slider::Create(const char* name, int px, int py, int w, int h, int st, 
     const auto& shape = *static_cast<const SliderShape*>(styleRecord);
     if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, shape.style)) return 0;
     if (shape.flags & 1) {
-        arrows[0] = NewPart(this, 1, shape.firstArrow, 0, 0, shape.arrowWidth, shape.arrowHeight, shape.style);
+        arrows[0] =
+            NewPart(this, 1, shape.firstArrow, 0, 0, shape.arrowWidth, shape.arrowHeight, shape.style);
         const int sx = Vertical() ? 0 : w - shape.arrowWidth, sy = Vertical() ? h - shape.arrowHeight : 0;
-        arrows[1] = NewPart(this, 2, shape.secondArrow, sx, sy, shape.arrowWidth, shape.arrowHeight, shape.style);
+        arrows[1] =
+            NewPart(this, 2, shape.secondArrow, sx, sy, shape.arrowWidth, shape.arrowHeight, shape.style);
         range.arrowLength = Vertical() ? shape.arrowHeight : shape.arrowWidth;
     }
     if (shape.flags & 2) {
@@ -59,7 +61,8 @@ void Slider::PlaceThumb() {
 void Slider::SetSliderPosition(int value) {
     const int before = range.position;
     const int64_t delta = static_cast<int64_t>(value) - range.position;
-    range.position = static_cast<int32_t>(std::clamp<int64_t>(range.position + delta, range.minimum, range.maximum));
+    range.position =
+        static_cast<int32_t>(std::clamp<int64_t>(range.position + delta, range.minimum, range.maximum));
     if (range.position != before) {
         const double span = range.maximum - range.minimum;
         range.thumbOffset = range.track > 0 ? static_cast<int32_t>(range.position / span * range.track) : 0;
@@ -94,43 +97,43 @@ int Slider::AcceptsInput(uint32_t message, UiParam wparam, UiParam lparam) {
 
 void Slider::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     switch (message) {
-    case UiMsgSetSliderPos:
-        SetSliderPosition(static_cast<int32_t>(wparam));
-        return;
-    case UiMsgGetSliderPos:
-        if (wparam) *reinterpret_cast<int32_t*>(wparam) = range.position;
-        return;
-    case UiMsgGetThumbPosition:
-        if (wparam && thumb) *reinterpret_cast<UiPoint*>(wparam) = thumb->ScreenPosition();
-        return;
-    case UiMsgGetThumbSize:
-        if (wparam && thumb) *reinterpret_cast<UiSize*>(wparam) = UiSize{thumb->width, thumb->height};
-        return;
-    case UiMsgNotify: {
-        const uint32_t event = static_cast<uint32_t>(wparam >> 16);
-        const uint16_t id = static_cast<uint16_t>(wparam & 0xFFFF);
-        if (id == 3 && thumb) {
-            if (event == UiMsgLButtonDown) {
-                // A slider without room to move its thumb cannot turn a drag into a position.
-                if (range.track > 0) {
-                    dragging = 1;
-                    lastX = UiPointX(lparam) + thumb->x;
-                    lastY = UiPointY(lparam) + thumb->y;
-                    UiManager::Instance().capture = this;
+        case UiMsgSetSliderPos:
+            SetSliderPosition(static_cast<int32_t>(wparam));
+            return;
+        case UiMsgGetSliderPos:
+            if (wparam) *reinterpret_cast<int32_t*>(wparam) = range.position;
+            return;
+        case UiMsgGetThumbPosition:
+            if (wparam && thumb) *reinterpret_cast<UiPoint*>(wparam) = thumb->ScreenPosition();
+            return;
+        case UiMsgGetThumbSize:
+            if (wparam && thumb) *reinterpret_cast<UiSize*>(wparam) = UiSize{thumb->width, thumb->height};
+            return;
+        case UiMsgNotify: {
+            const uint32_t event = static_cast<uint32_t>(wparam >> 16);
+            const uint16_t id = static_cast<uint16_t>(wparam & 0xFFFF);
+            if (id == 3 && thumb) {
+                if (event == UiMsgLButtonDown) {
+                    // A slider without room to move its thumb cannot turn a drag into a position.
+                    if (range.track > 0) {
+                        dragging = 1;
+                        lastX = UiPointX(lparam) + thumb->x;
+                        lastY = UiPointY(lparam) + thumb->y;
+                        UiManager::Instance().capture = this;
+                    }
+                } else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave) {
+                    if (dragging) EndDrag();
                 }
-            } else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave) {
-                if (dragging) EndDrag();
+            } else if (id == 1 || id == 2) {
+                if (event == UiMsgLButtonDown)
+                    repeatClock = NowNonZero();
+                else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave)
+                    repeatClock = 0;
             }
-        } else if (id == 1 || id == 2) {
-            if (event == UiMsgLButtonDown)
-                repeatClock = NowNonZero();
-            else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave)
-                repeatClock = 0;
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     Widget::OnWidgetMessage(message, wparam, lparam);
 }

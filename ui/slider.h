@@ -20,7 +20,7 @@ struct SliderRange {
 };
 
 class Slider : public SkinnedWidget {
-public:
+  public:
     static constexpr uint32_t kArrowRepeatMs = 100, kDragReportMs = 10;
     ~Slider() override = default;
     UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id, Widget* parentWidget,
@@ -39,7 +39,7 @@ public:
     Widget* arrows[2] = {nullptr, nullptr};
     Widget* thumb = nullptr;
 
-private:
+  private:
     bool Vertical() const { return style == 2; }
     bool ThumbVertical() const { return (style & 2) != 0; }
     void PlaceThumb();

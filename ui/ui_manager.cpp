@@ -1,10 +1,10 @@
 #include "ui/ui_manager.h"
 
+#include <platform/sys.h>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
-
-#include <platform/sys.h>
 
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
@@ -21,7 +21,7 @@ std::function<void(int, int)> g_cursorMover;
 // there is no widget to take it, and making one for it would bring up a UI
 // nobody asked for.
 class ToolkitInput : public UiInputHooks {
-public:
+  public:
     void MouseMove(int x, int y) override { Pointer(UiMsgMouseMove, x, y); }
     void LButtonDown(int x, int y) override { Pointer(UiMsgLButtonDown, x, y); }
     void LButtonUp(int x, int y) override { Pointer(UiMsgLButtonUp, x, y); }
@@ -30,7 +30,7 @@ public:
     void KeyUp(int key) override { Key(UiMsgKeyUp, key); }
     void Char(int c) override { Key(UiMsgChar, c); }
 
-private:
+  private:
     static void Pointer(uint32_t message, int x, int y) {
         if (UiManager::Existing() != nullptr) UiDispatchInput(message, x, y);
     }

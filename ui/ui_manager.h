@@ -20,7 +20,7 @@ class WidgetFactory;
 
 // The UI font settings (factory type 11).
 class UiFont : public UiObject {
-public:
+  public:
     int MeasureText(const char* text) const;
     int32_t fontHeight = 16;
     int32_t fontWidth = 16;
@@ -30,7 +30,7 @@ public:
 
 // An abstract UI sound player; the concrete one is SoundSet.
 class UiSoundService : public UiObject {
-public:
+  public:
     virtual uint32_t Load(const char*) { return 0; }
     virtual void Release(uint32_t) {}
     virtual void Halt(uint32_t) {}
@@ -40,7 +40,7 @@ public:
 };
 
 class UiManager {
-public:
+  public:
     static UiManager& Instance();
     static UiManager* Existing();
     static void DestroyInstance();
@@ -77,7 +77,7 @@ public:
     DropQueue dropQueue;
     std::map<int32_t, uint32_t> soundMap;
 
-private:
+  private:
     UiManager();
     std::unique_ptr<DragLayer> ownedDragLayer_;
     std::vector<std::unique_ptr<Widget>> shells_;

@@ -131,8 +131,8 @@ void UiResources::SetImageRect(uint32_t image, int x, int y, int width, int heig
 void UiResources::SetImageScale(uint32_t image, float h, float v) {
     Img(image).SetScale(h, v);
 }
-void UiResources::DrawImageText(uint32_t image, const char* text, int x, int y, uint8_t r, uint8_t g, uint8_t b,
-                                const char* face, int glyphWidth, int glyphHeight) {
+void UiResources::DrawImageText(uint32_t image, const char* text, int x, int y, uint8_t r, uint8_t g,
+                                uint8_t b, const char* face, int glyphWidth, int glyphHeight) {
     Img(image).DrawText(0, x, y, text, r, g, b, face, glyphWidth, glyphHeight);
 }
 int UiResources::MeasureText(const char* text, int glyphWidth, int glyphHeight, const char* face) {

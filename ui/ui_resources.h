@@ -9,7 +9,7 @@
 #include "ui/ui_manager.h"
 
 class UiResources {
-public:
+  public:
     static UiResources& Instance();
     static void FreeInstance();
 
@@ -42,7 +42,7 @@ public:
 };
 
 class UiSoundResources {
-public:
+  public:
     static UiSoundResources& Instance();
     static void FreeInstance();
     uint32_t LoadSound(const char* name);
@@ -56,7 +56,7 @@ public:
 
 // The concrete UI sound service (factory type 12).
 class SoundSet : public UiSoundService {
-public:
+  public:
     uint32_t Load(const char* name) override { return UiSoundResources::Instance().LoadSound(name); }
     void Release(uint32_t e) override { UiSoundResources::Instance().DestroySound(e); }
     void Halt(uint32_t e) override { UiSoundResources::Instance().HaltSound(e); }
@@ -84,6 +84,6 @@ void UiSetDisplayMode(DisplayMode mode);  // out-of-range values fall back to 1
 int UiScale(int value);
 int UiScale(int value, DisplayMode mode);
 // A row by the naming rule: base name, "M" + base (or `mid`), "L" + base (or `low`).
-NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, int h3, const char* midPrefix = "M",
-                    const char* lowPrefix = "L");
+NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, int h3,
+                    const char* midPrefix = "M", const char* lowPrefix = "L");
 const NameRowEntry& NameRowPick(const NameRow& row);

@@ -72,7 +72,8 @@ void TextItem::SetDrawOrder(uint32_t order) {
 void TextItem::Clear() {
     text.clear();
     if (image != 0xFFFFFFFFu)
-        UiResources::FillImageFrame(image, 0, background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+        UiResources::FillImageFrame(image, 0, background & 0xFF, (background >> 8) & 0xFF,
+                                    (background >> 16) & 0xFF);
 }
 
 // ---------------------------------------------------------------- widget
@@ -371,41 +372,41 @@ void Widget::OnInput(uint32_t message, UiParam wparam, UiParam lparam) {
 void Widget::HandleInput(uint32_t message, UiParam wparam, UiParam lparam) {
     const int px = static_cast<int>(wparam & 0xFFFF), py = static_cast<int>((wparam >> 16) & 0xFFFF);
     switch (message) {
-    case UiMsgMouseMove:
-        if (!(mouseState & kUiOver)) MouseEnter(lparam);
-        break;
-    case UiMsgLButtonDown:
-        mouseState |= kUiLeftPressed;
-        if (!lparam) {
-            OnLButtonDown(px, py);
-        } else {
-            DropQueue copy = UiManager::Instance().dropQueue;
-            OnDrop(&copy);
-        }
-        break;
-    case UiMsgLButtonUp:
-        mouseState &= ~kUiLeftPressed;
-        if (!lparam) OnLButtonUp(px, py);
-        break;
-    case UiMsgRButtonDown:
-        mouseState |= kUiRightPressed;
-        if (!lparam) OnRButtonDown(px, py);
-        break;
-    case UiMsgRButtonUp:
-        mouseState &= ~kUiRightPressed;
-        if (!lparam) OnRButtonUp(px, py);
-        break;
-    case UiMsgChar:
-        OnChar(static_cast<int>(static_cast<intptr_t>(wparam)));
-        break;
-    case UiMsgKeyDown:
-        OnKeyDown(static_cast<int>(static_cast<intptr_t>(wparam)));
-        break;
-    case UiMsgKeyUp:
-        OnKeyUp(static_cast<int>(static_cast<intptr_t>(wparam)));
-        break;
-    default:
-        break;
+        case UiMsgMouseMove:
+            if (!(mouseState & kUiOver)) MouseEnter(lparam);
+            break;
+        case UiMsgLButtonDown:
+            mouseState |= kUiLeftPressed;
+            if (!lparam) {
+                OnLButtonDown(px, py);
+            } else {
+                DropQueue copy = UiManager::Instance().dropQueue;
+                OnDrop(&copy);
+            }
+            break;
+        case UiMsgLButtonUp:
+            mouseState &= ~kUiLeftPressed;
+            if (!lparam) OnLButtonUp(px, py);
+            break;
+        case UiMsgRButtonDown:
+            mouseState |= kUiRightPressed;
+            if (!lparam) OnRButtonDown(px, py);
+            break;
+        case UiMsgRButtonUp:
+            mouseState &= ~kUiRightPressed;
+            if (!lparam) OnRButtonUp(px, py);
+            break;
+        case UiMsgChar:
+            OnChar(static_cast<int>(static_cast<intptr_t>(wparam)));
+            break;
+        case UiMsgKeyDown:
+            OnKeyDown(static_cast<int>(static_cast<intptr_t>(wparam)));
+            break;
+        case UiMsgKeyUp:
+            OnKeyUp(static_cast<int>(static_cast<intptr_t>(wparam)));
+            break;
+        default:
+            break;
     }
 }
 
@@ -471,134 +472,137 @@ static void KillFocusPath(Widget* w, bool chain) {
 
 void Widget::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
     switch (message) {
-    case UiMsgSetUserValue:
-        userValue = static_cast<uint32_t>(wparam);
-        break;
-    case UiMsgGetUserValue:
-        if (wparam) *reinterpret_cast<uint32_t*>(wparam) = userValue;
-        break;
-    case UiMsgGetId:
-        if (wparam) *reinterpret_cast<uint32_t*>(wparam) = controlId;
-        break;
-    case UiMsgNotify:
-        if ((wparam >> 16) == UiMsgLButtonDown) {
-            const uint16_t id = static_cast<uint16_t>(wparam & 0xFFFF);
-            for (const RadioGroup& g : radioGroups) {
-                if (std::find(g.members.begin(), g.members.end(), id) == g.members.end()) continue;
-                for (uint16_t other : g.members)
-                    if (other != id)
-                        if (Widget* c = FindChild(other)) c->WndProc(UiMsgSetCheck, 0, 0);
-                break;
+        case UiMsgSetUserValue:
+            userValue = static_cast<uint32_t>(wparam);
+            break;
+        case UiMsgGetUserValue:
+            if (wparam) *reinterpret_cast<uint32_t*>(wparam) = userValue;
+            break;
+        case UiMsgGetId:
+            if (wparam) *reinterpret_cast<uint32_t*>(wparam) = controlId;
+            break;
+        case UiMsgNotify:
+            if ((wparam >> 16) == UiMsgLButtonDown) {
+                const uint16_t id = static_cast<uint16_t>(wparam & 0xFFFF);
+                for (const RadioGroup& g : radioGroups) {
+                    if (std::find(g.members.begin(), g.members.end(), id) == g.members.end()) continue;
+                    for (uint16_t other : g.members)
+                        if (other != id)
+                            if (Widget* c = FindChild(other)) c->WndProc(UiMsgSetCheck, 0, 0);
+                    break;
+                }
             }
-        }
-        break;
-    case UiMsgMouseEnter:
-        MouseEnter(lparam);
-        break;
-    case UiMsgMouseLeave:
-        MouseLeave(lparam);
-        break;
-    case UiMsgSetPosition:
-        if (wparam) Move(*reinterpret_cast<const UiPoint*>(wparam));
-        break;
-    case UiMsgGetPosition:
-        if (wparam) *reinterpret_cast<UiPoint*>(wparam) = UiPoint{x, y};
-        break;
-    case UiMsgGetScreenPosition:
-        if (wparam) *reinterpret_cast<UiPoint*>(wparam) = ScreenPosition();
-        break;
-    case UiMsgGetSize:
-        if (wparam) *reinterpret_cast<UiSize*>(wparam) = UiSize{width, height};
-        break;
-    case UiMsgShow:
-        SetVisible(wparam != 0);
-        break;
-    case UiMsgEnable:
-        SetEnabled(wparam != 0);
-        break;
-    case UiMsgSetMouseTransparent:
-        SetMouseTransparent(wparam != 0);
-        break;
-    case UiMsgDestroy:
-        Destroy();
-        UiManager::Instance().KeepShell(this);
-        return;
-    case UiMsgSetTimer:
-        SetTimer(reinterpret_cast<TimerCallback>(wparam));
-        break;
-    case UiMsgSetOpacity:
-        SetOpacity(static_cast<float>(static_cast<int32_t>(wparam)) * 0.01f);
-        break;
-    case UiMsgAddToGroup: {
-        const int32_t gid = static_cast<int32_t>(wparam);
-        auto it = std::find_if(radioGroups.begin(), radioGroups.end(), [&](const RadioGroup& g) { return g.id == gid; });
-        if (it == radioGroups.end()) {
-            radioGroups.push_back(RadioGroup{gid, {}});
-            it = radioGroups.end() - 1;
-        }
-        it->members.push_back(static_cast<uint16_t>(lparam));
-        break;
-    }
-    case UiMsgGetImageName:
-        if (wparam && lparam) {
-            char* out = reinterpret_cast<char*>(wparam);
-            const size_t n = std::min(imageName.size(), static_cast<size_t>(lparam) - 1);
-            std::memcpy(out, imageName.data(), n);
-            out[n] = '\0';
-        }
-        break;
-    case UiMsgGetChildren:
-        if (wparam)
-            for (Widget* c : children) reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(c->handle);
-        break;
-    case UiMsgBringToFront:
-        BringChildToFront(static_cast<int>(wparam));
-        break;
-    case UiMsgSetHover:
-        if (wparam)
-            MouseEnter(0);
-        else
-            MouseLeave(0);
-        break;
-    case UiMsgHoverChild:
-        if (wparam == 0) {
-            if (hoverChild) {
-                Widget* h = hoverChild;
-                h->MouseLeave(0);
-                hoverChild = nullptr;
+            break;
+        case UiMsgMouseEnter:
+            MouseEnter(lparam);
+            break;
+        case UiMsgMouseLeave:
+            MouseLeave(lparam);
+            break;
+        case UiMsgSetPosition:
+            if (wparam) Move(*reinterpret_cast<const UiPoint*>(wparam));
+            break;
+        case UiMsgGetPosition:
+            if (wparam) *reinterpret_cast<UiPoint*>(wparam) = UiPoint{x, y};
+            break;
+        case UiMsgGetScreenPosition:
+            if (wparam) *reinterpret_cast<UiPoint*>(wparam) = ScreenPosition();
+            break;
+        case UiMsgGetSize:
+            if (wparam) *reinterpret_cast<UiSize*>(wparam) = UiSize{width, height};
+            break;
+        case UiMsgShow:
+            SetVisible(wparam != 0);
+            break;
+        case UiMsgEnable:
+            SetEnabled(wparam != 0);
+            break;
+        case UiMsgSetMouseTransparent:
+            SetMouseTransparent(wparam != 0);
+            break;
+        case UiMsgDestroy:
+            Destroy();
+            UiManager::Instance().KeepShell(this);
+            return;
+        case UiMsgSetTimer:
+            SetTimer(reinterpret_cast<TimerCallback>(wparam));
+            break;
+        case UiMsgSetOpacity:
+            SetOpacity(static_cast<float>(static_cast<int32_t>(wparam)) * 0.01f);
+            break;
+        case UiMsgAddToGroup: {
+            const int32_t gid = static_cast<int32_t>(wparam);
+            auto it = std::find_if(radioGroups.begin(), radioGroups.end(),
+                                   [&](const RadioGroup& g) { return g.id == gid; });
+            if (it == radioGroups.end()) {
+                radioGroups.push_back(RadioGroup{gid, {}});
+                it = radioGroups.end() - 1;
             }
-        } else if (Widget* c = FindChild(static_cast<int>(wparam))) {
-            if (hoverChild) hoverChild->MouseLeave(0);
-            c->MouseEnter(0);
-            hoverChild = c;
+            it->members.push_back(static_cast<uint16_t>(lparam));
+            break;
         }
-        break;
-    case UiMsgClick:
-        OnLButtonDown(0, 0);
-        break;
-    case UiMsgClickChild:
-        if (Widget* c = FindChild(static_cast<int>(wparam))) c->WndProc(UiMsgClick, 0, 0);
-        break;
-    case UiMsgGetHoverChild:
-        if (wparam && hoverChild) *reinterpret_cast<uint32_t*>(wparam) = hoverChild->controlId;
-        break;
-    case UiMsgSetFocus:
-        SetFocusPath(this, wparam != 0);
-        break;
-    case UiMsgKillFocus:
-        KillFocusPath(this, wparam != 0);
-        break;
-    case UiMsgHasItem:
-        if (lparam) *reinterpret_cast<uint32_t*>(lparam) = FindItem(static_cast<int>(wparam)) ? 1 : 0;
-        break;
-    case UiMsgGetFlag:
-        if (lparam && wparam < 32) *reinterpret_cast<uint32_t*>(lparam) = (flags >> wparam) & 1;
-        break;
-    case UiMsgSetItemOrder:
-        if (TextItem* t = FindItem(static_cast<int>(wparam))) t->SetDrawOrder(static_cast<uint32_t>(lparam));
-        break;
-    default:
-        break;
+        case UiMsgGetImageName:
+            if (wparam && lparam) {
+                char* out = reinterpret_cast<char*>(wparam);
+                const size_t n = std::min(imageName.size(), static_cast<size_t>(lparam) - 1);
+                std::memcpy(out, imageName.data(), n);
+                out[n] = '\0';
+            }
+            break;
+        case UiMsgGetChildren:
+            if (wparam)
+                for (Widget* c : children)
+                    reinterpret_cast<std::vector<UiHandle>*>(wparam)->push_back(c->handle);
+            break;
+        case UiMsgBringToFront:
+            BringChildToFront(static_cast<int>(wparam));
+            break;
+        case UiMsgSetHover:
+            if (wparam)
+                MouseEnter(0);
+            else
+                MouseLeave(0);
+            break;
+        case UiMsgHoverChild:
+            if (wparam == 0) {
+                if (hoverChild) {
+                    Widget* h = hoverChild;
+                    h->MouseLeave(0);
+                    hoverChild = nullptr;
+                }
+            } else if (Widget* c = FindChild(static_cast<int>(wparam))) {
+                if (hoverChild) hoverChild->MouseLeave(0);
+                c->MouseEnter(0);
+                hoverChild = c;
+            }
+            break;
+        case UiMsgClick:
+            OnLButtonDown(0, 0);
+            break;
+        case UiMsgClickChild:
+            if (Widget* c = FindChild(static_cast<int>(wparam))) c->WndProc(UiMsgClick, 0, 0);
+            break;
+        case UiMsgGetHoverChild:
+            if (wparam && hoverChild) *reinterpret_cast<uint32_t*>(wparam) = hoverChild->controlId;
+            break;
+        case UiMsgSetFocus:
+            SetFocusPath(this, wparam != 0);
+            break;
+        case UiMsgKillFocus:
+            KillFocusPath(this, wparam != 0);
+            break;
+        case UiMsgHasItem:
+            if (lparam) *reinterpret_cast<uint32_t*>(lparam) = FindItem(static_cast<int>(wparam)) ? 1 : 0;
+            break;
+        case UiMsgGetFlag:
+            if (lparam && wparam < 32) *reinterpret_cast<uint32_t*>(lparam) = (flags >> wparam) & 1;
+            break;
+        case UiMsgSetItemOrder:
+            if (TextItem* t = FindItem(static_cast<int>(wparam)))
+                t->SetDrawOrder(static_cast<uint32_t>(lparam));
+            break;
+        default:
+            break;
     }
     if (message >= UiMsgSetUserValue && message <= UiMsgNotify) Notify(message, wparam, lparam);
 }

@@ -16,7 +16,7 @@ enum UiFlag : uint32_t { kUiVisible = 1, kUiEnabled = 2, kUiMouseTransparent = 4
 enum UiMouseState : uint32_t { kUiOver = 1, kUiLeftPressed = 2, kUiRightPressed = 4 };
 
 class UiObject {
-public:
+  public:
     virtual ~UiObject() = default;
     virtual void HandleMessage(uint32_t, UiParam, UiParam) {}
     virtual void Destroy() {}
@@ -46,7 +46,7 @@ class Widget;
 
 // A text image owned by a widget, addressed by an item id (no handle).
 class TextItem : public UiObject {
-public:
+  public:
     ~TextItem() override;
     void Destroy() override { ReleaseImage(); }
     void Move(const UiPoint& p);
@@ -74,7 +74,7 @@ struct RadioGroup {
 };
 
 class Widget : public UiObject {
-public:
+  public:
     ~Widget() override;
 
     // UiObject's table, answered by the widget.
@@ -124,8 +124,8 @@ public:
     virtual void ShowRButtonDown(int, int) {}
     virtual void ShowRButtonUp(int, int) {}
     // The creation arguments; the handle, or 0 when the table is full.
-    virtual UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id, Widget* parentWidget,
-                            ScreenHandler handlerFn, const void* styleRecord);
+    virtual UiHandle Create(const char* name, int px, int py, int w, int h, int style, int id,
+                            Widget* parentWidget, ScreenHandler handlerFn, const void* styleRecord);
     uint32_t GetDrawOrder() const;
     virtual void SetOpacity(float value) { SetAlpha(value); }
     virtual void Tick(int ticks);

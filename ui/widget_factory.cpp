@@ -15,24 +15,37 @@
 
 std::unique_ptr<UiObject> WidgetFactory::Create(int type) {
     switch (type) {
-    case UiTypeImage: return std::make_unique<ImageWidget>();
-    case UiTypeDragLayer: return std::make_unique<DragLayer>();
-    case UiTypePushButton: return std::make_unique<PushButton>();
-    case UiTypeCheckButton: return std::make_unique<CheckButton>();
-    case UiTypeRadioButton: return std::make_unique<RadioButton>();
-    case UiTypeEditBox: return std::make_unique<EditBox>();
-    case UiTypeListBox: return std::make_unique<ListBox>();
-    case UiTypeSlider: return std::make_unique<Slider>();
-    case UiTypeTextItem: return std::make_unique<TextItem>();
-    case UiTypeLabel: return std::make_unique<Label>();
-    case UiTypeFont: return std::make_unique<UiFont>();
-    case UiTypeSoundSet: return std::make_unique<SoundSet>();
-    default: return nullptr;
+        case UiTypeImage:
+            return std::make_unique<ImageWidget>();
+        case UiTypeDragLayer:
+            return std::make_unique<DragLayer>();
+        case UiTypePushButton:
+            return std::make_unique<PushButton>();
+        case UiTypeCheckButton:
+            return std::make_unique<CheckButton>();
+        case UiTypeRadioButton:
+            return std::make_unique<RadioButton>();
+        case UiTypeEditBox:
+            return std::make_unique<EditBox>();
+        case UiTypeListBox:
+            return std::make_unique<ListBox>();
+        case UiTypeSlider:
+            return std::make_unique<Slider>();
+        case UiTypeTextItem:
+            return std::make_unique<TextItem>();
+        case UiTypeLabel:
+            return std::make_unique<Label>();
+        case UiTypeFont:
+            return std::make_unique<UiFont>();
+        case UiTypeSoundSet:
+            return std::make_unique<SoundSet>();
+        default:
+            return nullptr;
     }
 }
 
-UiHandle WidgetFactory::Init(Widget* w, const char* name, int x, int y, int width, int height, int style, int id,
-                             Widget* parent, ScreenHandler handler, const void* styleRecord) {
+UiHandle WidgetFactory::Init(Widget* w, const char* name, int x, int y, int width, int height, int style,
+                             int id, Widget* parent, ScreenHandler handler, const void* styleRecord) {
     return w ? w->Create(name, x, y, width, height, style, id, parent, handler, styleRecord) : 0;
 }
 

@@ -7,7 +7,7 @@
 #include "ui/widget.h"
 
 class WidgetFactory {
-public:
+  public:
     virtual ~WidgetFactory() = default;
     // A new object of the type, or null for a type outside 1..12.
     virtual std::unique_ptr<UiObject> Create(int type);
@@ -17,7 +17,7 @@ public:
 
 // The skin: one raw image handle, all-ones until CreateImage, 0 for none.
 class SkinnedWidget : public Widget {
-public:
+  public:
     static constexpr uint32_t kNoImage = 0xFFFFFFFFu;
     void ReleaseImage() override;
     void SetDrawOrder(uint32_t order) override;
@@ -32,7 +32,7 @@ public:
 };
 
 class ImageWidget : public SkinnedWidget {
-public:
+  public:
     void OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) override;
 };
 

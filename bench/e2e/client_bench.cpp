@@ -126,8 +126,8 @@ fs::path MakeGameFolder(int n) {
     const fs::path root = fs::temp_directory_path() /
                           ("vh_client_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
     GameCopySettings s{VH_GAME_DIR, 2};
-    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(21000 + (::getpid() * 7 + n) % 20000) +
-               "\r\n";
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " +
+               std::to_string(21000 + (::getpid() * 7 + n) % 20000) + "\r\n";
     MakeGameCopy(root, s);
     return root;
 }
@@ -197,7 +197,8 @@ Figures Median(std::vector<Figures> runs) {
 
 int main(int argc, char** argv) {
     const Clock::time_point born = Clock::now();
-    if (argc == 3 && std::strcmp(argv[1], "--run") == 0) return RunOnce(born, std::strcmp(argv[2], "chapter") == 0);
+    if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
+        return RunOnce(born, std::strcmp(argv[2], "chapter") == 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo")) {
         std::fprintf(stderr, "client_bench: no sample content in %s (run scripts/make-sample.sh)\n",

@@ -2,11 +2,18 @@
 // GPU; the offscreen driver when no display is set) at 800 x 600 with 200
 // live effects updated and drawn each frame, 25 of them particle sprays of
 // 200 particles (5,000 particles), beside the same scene without effects.
+#include <benchmark/benchmark.h>
+#include <platform/window.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/hidden_root.h"
 #include "effects/effect.h"
 #include "effects/effect_context.h"
 #include "effects/effect_particle.h"
 #include "effects/effect_samples.h"
-#include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
@@ -15,13 +22,6 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
-
-#include <benchmark/benchmark.h>
-#include <platform/window.h>
-
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -72,19 +72,22 @@ void SceneFrames(benchmark::State& state) {
     for (const SampleEffectFile& file : MakeSampleEffects()) {
         auto e = std::make_unique<Effect>();
         if (e->LoadFromMemory(file.bytes.data(), file.bytes.size(), file.name.c_str()) != 1) continue;
-        if (file.name == "fx_spray.ef") spray = e.get();
-        else shapes.push_back(e.get());
+        if (file.name == "fx_spray.ef")
+            spray = e.get();
+        else
+            shapes.push_back(e.get());
         templates.push_back(std::move(e));
     }
     std::vector<std::unique_ptr<Effect>> live;
     for (int i = 0; i < effectCount; ++i) {
         // Every eighth is a spray of 200 particles: 25 sprays, 5,000 particles.
-        Effect* from = (i % 8 == 0 || shapes.empty()) ? spray : shapes[static_cast<size_t>(i) % shapes.size()];
+        Effect* from =
+            (i % 8 == 0 || shapes.empty()) ? spray : shapes[static_cast<size_t>(i) % shapes.size()];
         if (from == nullptr) continue;
         auto e = std::make_unique<Effect>();
         e->looping = 1;
-        e->placement.Translate(-280.0f + 40.0f * static_cast<float>(i % 15), -280.0f + 40.0f * static_cast<float>(i / 15), 0,
-                               true);
+        e->placement.Translate(-280.0f + 40.0f * static_cast<float>(i % 15),
+                               -280.0f + 40.0f * static_cast<float>(i / 15), 0, true);
         from->CopyTo(e.get());
         e->looping = 1;
         live.push_back(std::move(e));
@@ -106,10 +109,12 @@ void SceneFrames(benchmark::State& state) {
     }
     for (auto& e : live)
         for (int k = 0; k < e->ObjectCount(); ++k)
-            if (e->Object(k)->kind == kEffectParticle) particles += static_cast<EffectParticle*>(e->Object(k))->liveCount;
+            if (e->Object(k)->kind == kEffectParticle)
+                particles += static_cast<EffectParticle*>(e->Object(k))->liveCount;
     state.counters["effects"] = static_cast<double>(live.size());
     state.counters["particles"] = particles;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     live.clear();
     templates.clear();
     ResetEffectContext();

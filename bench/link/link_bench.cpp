@@ -59,8 +59,8 @@ uint32_t ReadUpdate(BitPacket& p, const uint8_t* data, size_t n) {
         sum += id;
     }
     p.ReadString(name, sizeof name, 5);
-    return sum + type + action + serial + static_cast<uint32_t>(pos[0] + x + y) + static_cast<uint32_t>(name[0]) +
-           (p.IsBad() ? 1 : 0);
+    return sum + type + action + serial + static_cast<uint32_t>(pos[0] + x + y) +
+           static_cast<uint32_t>(name[0]) + (p.IsBad() ? 1 : 0);
 }
 
 // The plain packer: fields into an accumulator, whole bytes out, no checks.
@@ -166,7 +166,8 @@ uint32_t PlainReadUpdate(const uint8_t* data) {
         if (c + 1 < sizeof name) name[c] = static_cast<char>(v);
     }
     name[len < sizeof name ? len : sizeof name - 1] = '\0';
-    return sum + type + action + serial + static_cast<uint32_t>(pos[0] + x + y) + static_cast<uint32_t>(name[0]);
+    return sum + type + action + serial + static_cast<uint32_t>(pos[0] + x + y) +
+           static_cast<uint32_t>(name[0]);
 }
 
 // Message bits (closing byte left out) of the update.
@@ -177,8 +178,9 @@ int UpdateBits() {
 }
 
 void SetRate(benchmark::State& state, size_t bytes) {
-    state.counters["Gbit_per_s"] = benchmark::Counter(
-        static_cast<double>(UpdateBits()) * static_cast<double>(state.iterations()) * 1e-9, benchmark::Counter::kIsRate);
+    state.counters["Gbit_per_s"] =
+        benchmark::Counter(static_cast<double>(UpdateBits()) * static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
@@ -311,7 +313,8 @@ int main(int argc, char** argv) {
             for (const Run& r : runs) {
                 auto c = r.counters.find("Gbit_per_s");
                 if (c == r.counters.end() || r.error_occurred) continue;
-                if (r.aggregate_name.empty() || r.aggregate_name == "median") rate[r.run_name.function_name] = c->second;
+                if (r.aggregate_name.empty() || r.aggregate_name == "median")
+                    rate[r.run_name.function_name] = c->second;
             }
         }
         void Finalize() override {
@@ -319,8 +322,9 @@ int main(int argc, char** argv) {
             for (const char* side : {"Encode", "Decode"}) {
                 const double packet = rate["BM_BitPacket" + std::string(side)];
                 const double plain = rate["BM_Plain" + std::string(side)];
-                std::printf("%s of the %d-bit update: packet %.2f Gbit/s, plain packer %.2f Gbit/s, ratio %.2f\n", side,
-                            UpdateBits(), packet, plain, plain > 0 ? packet / plain : 0.0);
+                std::printf(
+                    "%s of the %d-bit update: packet %.2f Gbit/s, plain packer %.2f Gbit/s, ratio %.2f\n",
+                    side, UpdateBits(), packet, plain, plain > 0 ? packet / plain : 0.0);
             }
         }
     } reporter;

@@ -1,17 +1,6 @@
 // Frame time of 100 skinned characters, each animated and skinned on the
 // processor every frame and then drawn, beside the same 100 meshes drawn
 // unskinned (OpenGL backend; the offscreen driver when no display is set).
-#include "bench/hidden_root.h"
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "scene/render/scene_renderer.h"
-#include "scene/assets/motion_file.h"
-#include "scene/character_model.h"
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-#include "scene/scene_root.h"
-
 #include <benchmark/benchmark.h>
 #include <platform/window.h>
 
@@ -20,13 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "bench/hidden_root.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "scene/assets/motion_file.h"
+#include "scene/character_model.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+
 namespace {
 
 constexpr int kCharacters = 100;
 
 // A capsule-like body of rings x segments quads standing on z = 0, 100 high;
 // vertices below half height follow bone 1 (the legs), the rest bone 2.
-void Body(int rings, int segments, std::vector<float>* v, std::vector<MeshFace>* f, std::vector<VertexWeight>* w) {
+void Body(int rings, int segments, std::vector<float>* v, std::vector<MeshFace>* f,
+          std::vector<VertexWeight>* w) {
     for (int i = 0; i <= rings; ++i) {
         const float z = 100.0f * i / rings;
         for (int j = 0; j <= segments; ++j) {
@@ -150,7 +151,8 @@ void UnskinnedMeshes(benchmark::State& state) {
     Body(16, 24, &v, &f, &w);
     for (int i = 0; i < kCharacters; ++i) {
         SceneNode* n = LookupSceneNode(stage.scene->CreateGroupNode(0));
-        n->AddMeshPart(v.data(), static_cast<int>(w.size()), 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain, 0);
+        n->AddMeshPart(v.data(), static_cast<int>(w.size()), 1, f.data(), static_cast<int>(f.size()), 1,
+                       kVertexPlain, 0);
         Place(n, i);
     }
     for (auto _ : state) {

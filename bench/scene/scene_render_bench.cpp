@@ -1,6 +1,13 @@
 // Frames per second and batches per frame of a scene of 500 model nodes
 // (about 200,000 triangles) drawn on the OpenGL backend (llvmpipe without a
 // GPU; the offscreen driver when no display is set).
+#include <benchmark/benchmark.h>
+#include <platform/window.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 #include "bench/hidden_root.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
@@ -11,13 +18,6 @@
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
 
-#include <benchmark/benchmark.h>
-#include <platform/window.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <vector>
-
 namespace {
 
 // A sphere of rings x segments quads: 2 x rings x segments triangles.
@@ -27,7 +27,8 @@ void Sphere(int rings, int segments, float r, std::vector<float>* v, std::vector
         for (int j = 0; j <= segments; ++j) {
             const float th = 6.2831853f * j / segments;
             const float n[3] = {std::sin(phi) * std::cos(th), std::sin(phi) * std::sin(th), std::cos(phi)};
-            v->insert(v->end(), {n[0] * r, n[1] * r, n[2] * r, n[0], n[1], n[2], float(j) / segments, float(i) / rings});
+            v->insert(v->end(), {n[0] * r, n[1] * r, n[2] * r, n[0], n[1], n[2], float(j) / segments,
+                                 float(i) / rings});
         }
     }
     for (int i = 0; i < rings; ++i)
@@ -64,8 +65,8 @@ void SceneOf500Models(benchmark::State& state) {
     int materials[4];
     for (int m = 0; m < 4; ++m) {
         const float tint[3] = {0.4f + 0.2f * m, 0.9f - 0.2f * m, 0.6f};
-        materials[m] = root->CreateMaterial(nullptr, 0, grey, m == 0 ? white : tint, zero, 10, zero, 0, 0, 0, 0,
-                                            nullptr, nullptr, 0, nullptr, 0, 0);
+        materials[m] = root->CreateMaterial(nullptr, 0, grey, m == 0 ? white : tint, zero, 10, zero, 0, 0, 0,
+                                            0, nullptr, nullptr, 0, nullptr, 0, 0);
     }
     std::vector<float> v;
     std::vector<MeshFace> f;
@@ -73,7 +74,8 @@ void SceneOf500Models(benchmark::State& state) {
     for (int i = 0; i < 500; ++i) {
         SceneNodeHandle n(scene.CreateModel(nullptr, -1));
         for (MeshFace& face : f) face.material = materials[i % 4];
-        n.AddMeshPart(v.data(), static_cast<int>(v.size() / 8), 1, f.data(), static_cast<int>(f.size()), 1, 0);
+        n.AddMeshPart(v.data(), static_cast<int>(v.size() / 8), 1, f.data(), static_cast<int>(f.size()), 1,
+                      0);
         n.Translate(float(i % 25) * 40 - 480, float(i / 25) * 40 - 380, 0, 0);
     }
     int frames = 0;

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "server/server_npc.h"
@@ -63,7 +63,8 @@ void BM_SceneTick(benchmark::State& state) {
         p.stats = fighter;
         p.weaponNumber = botrig::SampleWorld::kBareHanded;
         p.Setup();
-        p.position = {100.0f + 100.0f * static_cast<float>(i % 8), 100.0f + 100.0f * static_cast<float>(i / 8), 0};
+        p.position = {100.0f + 100.0f * static_cast<float>(i % 8),
+                      100.0f + 100.0f * static_cast<float>(i / 8), 0};
         p.frustum = ViewFrustum{p.position, {1, 0, 0}, 3000, 60};
         p.frustum.SetView();
         p.frustum.Update();
@@ -73,7 +74,8 @@ void BM_SceneTick(benchmark::State& state) {
     const NpcRecord row = FindNpcRecord(&sample.db, 101);
     const AiRecord ai = FindAiRecord(&sample.db, row.Num(36));
     for (int i = 0; i < npcs; ++i) {
-        const Vec3 at{50.0f + 45.0f * static_cast<float>(i % 20), 50.0f + 45.0f * static_cast<float>(i / 20), 0};
+        const Vec3 at{50.0f + 45.0f * static_cast<float>(i % 20), 50.0f + 45.0f * static_cast<float>(i / 20),
+                      0};
         ServerNpc* m = scene.AdoptMonster(
             std::make_unique<ServerNpc>(&sample.db, 0, 101, 0x8000 | i, &near, at, Vec3{1, 0, 0}));
         m->Configure(row, ai);
@@ -117,8 +119,10 @@ int main(int argc, char** argv) {
             ConsoleReporter::Finalize();
             std::printf("per player (64 players, no bandits): %.6f of one core\n", share["64/0"] / 64.0);
             for (const char* p : {"64", "1"}) {
-                const double perBandit = (share[std::string(p) + "/200"] - share[std::string(p) + "/100"]) / 100.0;
-                std::printf("per bandit at %s player(s), from 100 to 200 bandits: %.6f of one core\n", p, perBandit);
+                const double perBandit =
+                    (share[std::string(p) + "/200"] - share[std::string(p) + "/100"]) / 100.0;
+                std::printf("per bandit at %s player(s), from 100 to 200 bandits: %.6f of one core\n", p,
+                            perBandit);
             }
             std::printf("64 players and 200 bandits together: %.4f of one core\n", share["64/200"]);
         }

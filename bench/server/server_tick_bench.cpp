@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
             ConsoleReporter::Finalize();
             if (tickSeconds < 0) return;
             const double ticksPerSecond = 1000.0 / gameserver::LocalGameServer::kTickMs;
-            std::printf("server with %d bots at its %.0f ticks a second: %.2f %% of one core\n", kBots, ticksPerSecond,
-                        tickSeconds * ticksPerSecond * 100.0);
+            std::printf("server with %d bots at its %.0f ticks a second: %.2f %% of one core\n", kBots,
+                        ticksPerSecond, tickSeconds * ticksPerSecond * 100.0);
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

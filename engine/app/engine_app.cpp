@@ -17,9 +17,13 @@ constexpr double kNoFrameWait = 0.1;
 
 EngineApp::EngineApp() = default;
 
-uint32_t EngineApp::AutoPlayQueryMessage() { return g_autoPlayQuery; }
+uint32_t EngineApp::AutoPlayQueryMessage() {
+    return g_autoPlayQuery;
+}
 
-EngineApp::~EngineApp() { EngineApp::Cleanup(); }
+EngineApp::~EngineApp() {
+    EngineApp::Cleanup();
+}
 
 void EngineApp::DestroyEngine() {
     devices_.reset();
@@ -136,7 +140,8 @@ plat::LResult EngineApp::StaticWndProc(plat::WindowHandle w, uint32_t message, p
     return app ? app->WndProc(w, message, wParam, lParam) : 0;
 }
 
-plat::LResult EngineApp::WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult EngineApp::WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam,
+                                 plat::LParam lParam) {
     if (g_autoPlayQuery != 0 && message == g_autoPlayQuery) return 1;
     switch (message) {
         case plat::kMsgCreate:

@@ -16,7 +16,7 @@ constexpr int32_t kAppOk = 0;
 constexpr int32_t kAppFail = static_cast<int32_t>(0x80004005u);
 
 class EngineApp {
-public:
+  public:
     EngineApp();
     virtual ~EngineApp();
     EngineApp(const EngineApp&) = delete;
@@ -67,7 +67,7 @@ public:
     int hardwareDevice = 1;
     uint32_t root = 0;
 
-private:
+  private:
     std::unique_ptr<EngineDevices> devices_;
     int cleaningUp_ = 0;
 };

@@ -10,7 +10,9 @@
 #include "engine/input/input_devices.h"
 #include "engine/video/movie.h"
 
-EngineDevices::EngineDevices(EngineRoot& root) : root_(FindEngineRootHandle(&root)) { root.SetFrameOverlay(this); }
+EngineDevices::EngineDevices(EngineRoot& root) : root_(FindEngineRootHandle(&root)) {
+    root.SetFrameOverlay(this);
+}
 
 EngineDevices::~EngineDevices() {
     if (EngineRoot* root = Root()) root->SetFrameOverlay(nullptr);
@@ -27,7 +29,9 @@ EngineDevices::~EngineDevices() {
     }
 }
 
-EngineRoot* EngineDevices::Root() const { return LookupEngineRoot(root_); }
+EngineRoot* EngineDevices::Root() const {
+    return LookupEngineRoot(root_);
+}
 
 uint32_t EngineDevices::CreateMovie(const char* file, int left, int top, int right, int bottom) {
     EngineRoot* root = Root();

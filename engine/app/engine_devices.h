@@ -14,7 +14,7 @@
 class InputDevices;
 
 class EngineDevices : private FrameOverlay {
-public:
+  public:
     // Over a live root; the devices draw over its frames until they go. They
     // keep the root's handle, so a root taken down first leaves them making
     // nothing new, never touching it.
@@ -33,7 +33,7 @@ public:
     // (InputDevicesHandle), 0 when the input system cannot be brought up.
     uint32_t CreateInput(void* instance);
 
-private:
+  private:
     void DrawOverFrame(EngineRoot& root) override;
 
     // The live root, or null once it has gone.

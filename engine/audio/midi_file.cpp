@@ -16,7 +16,8 @@ void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteMidi(const std::vector<MidiNote>& notes, uint8_t program, uint32_t microsPerQuarter) {
+std::vector<uint8_t> WriteMidi(const std::vector<MidiNote>& notes, uint8_t program,
+                               uint32_t microsPerQuarter) {
     std::vector<uint8_t> track;
     track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03});
     track.push_back(static_cast<uint8_t>(microsPerQuarter >> 16));
@@ -24,7 +25,8 @@ std::vector<uint8_t> WriteMidi(const std::vector<MidiNote>& notes, uint8_t progr
     track.push_back(static_cast<uint8_t>(microsPerQuarter));
     track.insert(track.end(), {0x00, 0xC0, static_cast<uint8_t>(program & 0x7F)});
     for (const MidiNote& n : notes) {
-        track.insert(track.end(), {0x00, 0x90, static_cast<uint8_t>(n.key & 0x7F), static_cast<uint8_t>(n.velocity & 0x7F)});
+        track.insert(track.end(), {0x00, 0x90, static_cast<uint8_t>(n.key & 0x7F),
+                                   static_cast<uint8_t>(n.velocity & 0x7F)});
         PutVarLength(track, n.ticks);
         track.insert(track.end(), {0x80, static_cast<uint8_t>(n.key & 0x7F), 0x40});
     }

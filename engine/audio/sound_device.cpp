@@ -24,7 +24,9 @@ bool IsMidiName(const char* file) {
            (dot[3] == 'd' || dot[3] == 'D') && dot[4] == '\0';
 }
 
-float GainForHundredthsDb(int level) { return static_cast<float>(std::pow(10.0, level / 2000.0)); }
+float GainForHundredthsDb(int level) {
+    return static_cast<float>(std::pow(10.0, level / 2000.0));
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ SoundDevice::Segment::~Segment() {
 
 // ---------------------------------------------------------------- device table
 
-uint32_t SoundDevice::Create(plat::WindowHandle, int, int, int, int, int, int sampleRate, int, int, int volume) {
+uint32_t SoundDevice::Create(plat::WindowHandle, int, int, int, int, int, int sampleRate, int, int,
+                             int volume) {
     return CreateWith(plat::CreateAudioDevice(), sampleRate, volume);
 }
 
@@ -117,7 +120,8 @@ uint32_t SoundDevice::MakeVoice(int positional) {
 int64_t SoundDevice::MusicTime() const {
     int64_t ticks = 0, frequency = 0;
     if (!plat::QueryCounter(&ticks) || !plat::QueryFrequency(&frequency) || frequency <= 0) return 0;
-    return static_cast<int64_t>(static_cast<double>(ticks) / static_cast<double>(frequency) * kUnitsPerSecond);
+    return static_cast<int64_t>(static_cast<double>(ticks) / static_cast<double>(frequency) *
+                                kUnitsPerSecond);
 }
 
 bool SoundDevice::IsPlaying(int slot) {

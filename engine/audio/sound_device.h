@@ -20,7 +20,7 @@
 #include <vector>
 
 class SoundDevice {
-public:
+  public:
     static constexpr int kUnitsPerSecond = 1536;
     static constexpr int kSlotGrowth = 128;
 
@@ -35,19 +35,19 @@ public:
     struct Slot {
         int midi = 0;
         std::shared_ptr<Segment> segment;
-        uint32_t path = 0;      // the slot's own voice; 0 plays on the default voice
-        int positional = 0;     // the voice is placed in 3-D
-        int64_t startedAt = 0;  // music time of the last play
-        int64_t startPoint = 0; // where the next play starts
-        int volume = 0;         // hundredths of a decibel, as last set
-        int running = 0;        // started and not halted or stopped since
+        uint32_t path = 0;       // the slot's own voice; 0 plays on the default voice
+        int positional = 0;      // the voice is placed in 3-D
+        int64_t startedAt = 0;   // music time of the last play
+        int64_t startPoint = 0;  // where the next play starts
+        int volume = 0;          // hundredths of a decibel, as last set
+        int running = 0;         // started and not halted or stopped since
     };
 
     // The root passes (window, 1, 1, 1, 1, 64, 22050, 2, 16, 200); the flags,
     // voices and channels describe the wanted output and are advisory here.
     // 0 when no device can be made.
-    static uint32_t Create(plat::WindowHandle window, int threeD, int eax, int effects, int streaming, int voices,
-                           int sampleRate, int pathMode, int channels, int volume);
+    static uint32_t Create(plat::WindowHandle window, int threeD, int eax, int effects, int streaming,
+                           int voices, int sampleRate, int pathMode, int channels, int volume);
     // Tests: a device over a given output.
     static uint32_t CreateWith(std::unique_ptr<plat::AudioDevice> output, int sampleRate, int volume);
     static void Destroy(uint32_t handle);
@@ -78,7 +78,7 @@ public:
 
     ~SoundDevice();
 
-private:
+  private:
     SoundDevice() = default;
     Slot* UsableSlot(int slot);
     int TakeFreeSlot();

@@ -13,7 +13,9 @@ SoundEmitter::SoundEmitter(EngineRoot* owner, uint32_t device, const char* first
       firstMediaFolder_(firstMediaFolder),
       soundFolder_(soundFolder) {}
 
-SoundEmitter::~SoundEmitter() { Unload(); }
+SoundEmitter::~SoundEmitter() {
+    Unload();
+}
 
 int SoundEmitter::Load(const char* name, int flag) {
     if (name == nullptr) return 0;

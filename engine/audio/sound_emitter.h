@@ -10,7 +10,7 @@
 class EngineRoot;
 
 class SoundEmitter {
-public:
+  public:
     // `firstMediaFolder` and `soundFolder` are the root's folder fields: they
     // outlive the emitter and are read at each load.
     SoundEmitter(EngineRoot* owner, uint32_t device, const char* firstMediaFolder, const char* soundFolder,
@@ -43,7 +43,7 @@ public:
     int positional = 0;
     float volume = 1.0f;
 
-private:
+  private:
     EngineRoot* owner_;
     uint32_t device_;
     const char* firstMediaFolder_;

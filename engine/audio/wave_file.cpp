@@ -5,10 +5,12 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -18,7 +20,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 bool Fail(std::string* error, size_t offset, const char* why) {
     if (error) {
@@ -73,7 +77,8 @@ bool ParseWave(const uint8_t* bytes, size_t size, WaveInfo* info, std::string* e
     if (info->dataOffset == 0) return Fail(error, at, "no data chunk");
     if (info->formatTag != kFormatPcm) return Fail(error, 20, "not PCM");
     if (info->channels < 1 || info->channels > 2) return Fail(error, 22, "not mono or stereo");
-    if (info->bitsPerSample != 8 && info->bitsPerSample != 16) return Fail(error, 34, "not 8 or 16 bits per sample");
+    if (info->bitsPerSample != 8 && info->bitsPerSample != 16)
+        return Fail(error, 34, "not 8 or 16 bits per sample");
     if (info->sampleRate == 0 || info->sampleRate > 384000) return Fail(error, 24, "bad sample rate");
     return true;
 }
@@ -98,7 +103,8 @@ bool DecodeWave(const uint8_t* bytes, size_t size, plat::PcmSound* out, std::str
         for (size_t i = 0; i < out->samples.size(); ++i)
             out->samples[i] = static_cast<int16_t>((static_cast<int>(data[i]) - 128) << 8);
     } else {
-        for (size_t i = 0; i < out->samples.size(); ++i) out->samples[i] = static_cast<int16_t>(U16(data + 2 * i));
+        for (size_t i = 0; i < out->samples.size(); ++i)
+            out->samples[i] = static_cast<int16_t>(U16(data + 2 * i));
     }
     if (out->samples.empty()) return Fail(error, info.dataOffset, "no samples");
     return true;

@@ -14,7 +14,7 @@
 #include "engine/core/engine_handle.h"
 
 class EngineRootHandle : public EngineHandle {
-public:
+  public:
     void SetSoundFolder(const char* path);
     void SetTextureFolder(const char* path);
     void SetImageFolder(const char* path);
@@ -38,8 +38,9 @@ public:
     void DestroySoundEmitter(uint32_t emitter);
     // A new plain emitter of this root with a duplicate of the emitter's sound.
     uint32_t CloneSoundEmitter(uint32_t emitter);
-    int CreateRenderTargetMaterial(const char* name, int width, int height, const float* ambient, const float* diffuse,
-                                   const float* specular, float power, const float* emissive);
+    int CreateRenderTargetMaterial(const char* name, int width, int height, const float* ambient,
+                                   const float* diffuse, const float* specular, float power,
+                                   const float* emissive);
     int CreateMaterial(const char* textureName, int frameCount, const float* ambient, const float* diffuse,
                        const float* specular, float power, const float* emissive, int keyFlag, uint8_t keyRed,
                        uint8_t keyGreen, uint8_t keyBlue, const char* alphaName, const char* vertexShaderFile,
@@ -48,7 +49,7 @@ public:
 };
 
 class RenderViewHandle : public EngineHandle {
-public:
+  public:
     int GetRect(int* x, int* y, int* width, int* height);
     int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);
     int Render(uint32_t camera, int option1, int option2);
@@ -63,13 +64,13 @@ public:
 
 // Holds a plain material index (-1 none) in the handle word.
 class MaterialHandle : public EngineHandle {
-public:
+  public:
     int StepFrame(int step, int mode);
 };
 
 // The clip table of a character's motion (kind 0x07). Stale: 0, AddClip -1.
 class MotionDataHandle : public EngineHandle {
-public:
+  public:
     MotionDataHandle() = default;
     explicit MotionDataHandle(uint32_t value) { Set(value); }
 
@@ -80,13 +81,13 @@ public:
     int SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
                 float speed, int ease) const;
     // Each output may be null; 0 for an index outside the table or an empty slot.
-    int GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd, int* loopLength,
-                int* blendFrames, int* transition, float* speed, int* ease) const;
+    int GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd,
+                int* loopLength, int* blendFrames, int* transition, float* speed, int* ease) const;
     int ModifyClip(int index, int code, int value) const;
 };
 
 class SoundEmitterHandle : public EngineHandle {
-public:
+  public:
     int Load(const char* file);
     int SetVolume(float volume);
     int Play(int mode);

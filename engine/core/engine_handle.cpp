@@ -159,23 +159,24 @@ bool EngineTablesOpen() {
 
 // Each table is built on first use, so registrations made while other
 // program-wide objects are constructed find it ready.
-#define VH_HANDLE_TABLE(Type, first, growth)                                                                 \
-    HandleTable<Type>& Type##Table() {                                                                       \
-        static HandleTable<Type>* const table =                                                              \
-            (ArmTableClosing(), new HandleTable<Type>(static_cast<uint32_t>(HandleKind::Type), first, growth)); \
-        return *table;                                                                                       \
-    }                                                                                                        \
-    uint32_t Register##Type(Type* object) {                                                                  \
-        return TablesClosed() ? 0 : Type##Table().Register(object);                                          \
-    }                                                                                                        \
-    int Unregister##Type(const Type* object) {                                                               \
-        return TablesClosed() ? -1 : Type##Table().Unregister(object);                                       \
-    }                                                                                                        \
-    Type* Lookup##Type(uint32_t handle) {                                                                    \
-        return TablesClosed() ? nullptr : Type##Table().Lookup(handle);                                      \
-    }                                                                                                        \
-    uint32_t Find##Type##Handle(const Type* object) {                                                        \
-        return TablesClosed() ? 0 : Type##Table().FindHandle(object);                                        \
+#define VH_HANDLE_TABLE(Type, first, growth)                                                 \
+    HandleTable<Type>& Type##Table() {                                                       \
+        static HandleTable<Type>* const table =                                              \
+            (ArmTableClosing(),                                                              \
+             new HandleTable<Type>(static_cast<uint32_t>(HandleKind::Type), first, growth)); \
+        return *table;                                                                       \
+    }                                                                                        \
+    uint32_t Register##Type(Type* object) {                                                  \
+        return TablesClosed() ? 0 : Type##Table().Register(object);                          \
+    }                                                                                        \
+    int Unregister##Type(const Type* object) {                                               \
+        return TablesClosed() ? -1 : Type##Table().Unregister(object);                       \
+    }                                                                                        \
+    Type* Lookup##Type(uint32_t handle) {                                                    \
+        return TablesClosed() ? nullptr : Type##Table().Lookup(handle);                      \
+    }                                                                                        \
+    uint32_t Find##Type##Handle(const Type* object) {                                        \
+        return TablesClosed() ? 0 : Type##Table().FindHandle(object);                        \
     }
 
 VH_HANDLE_TABLE(EngineRoot, 8, 0)

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/audio/sound_device.h"
-#include "engine/core/motion_data.h"
 #include "engine/audio/sound_emitter.h"
+#include "engine/core/motion_data.h"
 #include "engine/core/render_view.h"
 #include "engine/core/root_hooks.h"
 #include "engine/files/data_pack.h"
@@ -23,11 +23,16 @@ int g_engineReady = 0;
 // Pack slot number -> field position (slots 2, 1, 3, 5 in field order).
 int PackField(int slot) {
     switch (slot) {
-        case 2: return 0;
-        case 1: return 1;
-        case 3: return 2;
-        case 5: return 3;
-        default: return -1;
+        case 2:
+            return 0;
+        case 1:
+            return 1;
+        case 3:
+            return 2;
+        case 5:
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -47,7 +52,9 @@ T* UnlinkObject(ObjectList& list, T* object) {
 
 }  // namespace
 
-int EngineReady() { return g_engineReady; }
+int EngineReady() {
+    return g_engineReady;
+}
 
 RootObjectHooks& RootHooks() {
     static RootObjectHooks hooks;
@@ -61,8 +68,8 @@ plat::WindowHandle& MainWindow() {
 
 // ------------------------------------------------------------------ creation
 
-uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen,
-                          int, int groups) {
+uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,
+                          int fullScreen, int, int groups) {
     auto root = std::make_unique<EngineRoot>();
     if (root->Init(window, x, y, width, height, depth, fullScreen, groups)) {
         const uint32_t handle = RegisterEngineRoot(root.get());
@@ -98,8 +105,8 @@ EngineRoot::~EngineRoot() {
     }
 }
 
-int EngineRoot::Init(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen,
-                     int groups) {
+int EngineRoot::Init(plat::WindowHandle window, int x, int y, int width, int height, int depth,
+                     int fullScreen, int groups) {
     if (initialised_) return 0;
     fullScreen_ = fullScreen;
     window_ = window;
@@ -277,8 +284,12 @@ uint32_t EngineRoot::GetMainLayer() const {
 
 // ------------------------------------------------------------------ folders and packs
 
-void EngineRoot::SetTextureFolder(const char* path) { CopyCut(folders_[0], sizeof folders_[0], path); }
-void EngineRoot::SetImageFolder(const char* path) { CopyCut(folders_[3], sizeof folders_[3], path); }
+void EngineRoot::SetTextureFolder(const char* path) {
+    CopyCut(folders_[0], sizeof folders_[0], path);
+}
+void EngineRoot::SetImageFolder(const char* path) {
+    CopyCut(folders_[3], sizeof folders_[3], path);
+}
 void EngineRoot::SetSoundFolder(const char* path) {
     CopyCut(folders_[1], sizeof folders_[1], path);
     SoundDevice::SetSearchFolder(sound_, folders_[1]);
@@ -305,7 +316,9 @@ DataPack* EngineRoot::GetPack(int slot) const {
     return field < 0 ? nullptr : packs_[field];
 }
 
-void* EngineRoot::GetAsyncPack(int) const { return nullptr; }
+void* EngineRoot::GetAsyncPack(int) const {
+    return nullptr;
+}
 
 // ------------------------------------------------------------------ sound emitters
 

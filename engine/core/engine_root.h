@@ -22,11 +22,11 @@ class RenderView;
 
 // A loaded texture or render target, shared by every frame that names it.
 struct TextureRecord {
-    int references = 0;      // 0 = one user
-    char name[24] = {};      // base name of the file, at most 23 characters
+    int references = 0;  // 0 = one user
+    char name[24] = {};  // base name of the file, at most 23 characters
     char alphaName[24] = {};
-    int sharingGuard = 0;    // 0 whenever a material operation hands it out
-    int mapType = 1;         // 1 texture, 2 light, 5 specular, 6 environment, 3 render target
+    int sharingGuard = 0;  // 0 whenever a material operation hands it out
+    int mapType = 1;       // 1 texture, 2 light, 5 specular, 6 environment, 3 render target
     uint32_t deviceTexture = 0;
     // What sharing compares: where the file was found and how it was keyed,
     // so files of one base name in other folders or formats stay apart.
@@ -59,13 +59,13 @@ class EngineRoot;
 // Drawn over each finished frame just before the root shows it (the engine's
 // devices draw the due frame of each movie here). Main thread only.
 class FrameOverlay {
-public:
+  public:
     virtual ~FrameOverlay() = default;
     virtual void DrawOverFrame(EngineRoot& root) = 0;
 };
 
 class Material {
-public:
+  public:
     int index = -1;
     int references = 0;
     float ambient[3] = {}, diffuse[3] = {}, specular[3] = {}, emissive[3] = {};
@@ -89,13 +89,14 @@ int EngineReady();
 plat::WindowHandle& MainWindow();
 
 class EngineRoot {
-public:
+  public:
     EngineRoot();
     virtual ~EngineRoot();
     EngineRoot(const EngineRoot&) = delete;
     EngineRoot& operator=(const EngineRoot&) = delete;
 
-    int Init(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen, int groups);
+    int Init(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen,
+             int groups);
 
     void Present();
     void DrawTextLine(int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b);
@@ -135,15 +136,17 @@ public:
                        uint8_t keyGreen, uint8_t keyBlue, const char* alphaName, const char* vertexShaderFile,
                        uint32_t declaration, const char* pixelShaderFile, int option1, int option2);
     int AddMaterialTextures(int material, const char* textureName, int frameCount, int mapType, int keyFlag,
-                            uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue, const char* alphaName, int option1,
-                            int option2);
+                            uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue, const char* alphaName,
+                            int option1, int option2);
     int CloneMaterial(int material);
     int CreateRenderTargetMaterial(const char* name, int width, int height, const float* ambient,
-                                   const float* diffuse, const float* specular, float power, const float* emissive);
+                                   const float* diffuse, const float* specular, float power,
+                                   const float* emissive);
     void ReleaseMaterial(int material);
     TextureRecord* CreateRenderTexture(const char* name, int width, int height);
-    TextureRecord* LoadTextureFile(const char* file, int mapType, int keyFlag, uint8_t keyRed, uint8_t keyGreen,
-                                   uint8_t keyBlue, const char* alphaName, int share, int option1, int option2);
+    TextureRecord* LoadTextureFile(const char* file, int mapType, int keyFlag, uint8_t keyRed,
+                                   uint8_t keyGreen, uint8_t keyBlue, const char* alphaName, int share,
+                                   int option1, int option2);
     int ReleaseMaterialFrame(MaterialFrame* frame);
     VertexShaderRecord* LoadVertexShader(const char* file, uint32_t declaration);
     void ReleaseVertexShader(VertexShaderRecord* record);
@@ -167,12 +170,13 @@ public:
     ObjectList& VertexShaders() { return vertexShaders_; }
     ObjectList& Views() { return views_; }
 
-private:
+  private:
     void Shutdown();
-    void LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType, int keyFlag,
-                       uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option);
-    void BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType, int keyFlag,
-                     uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option1, int option2);
+    void LoadImageList(Material* m, const char* folder, const char* name, int mapType, int setMapType,
+                       int keyFlag, uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option);
+    void BuildFrames(Material* m, const char* textureName, int frameCount, int mapType, int setMapType,
+                     int keyFlag, uint8_t r, uint8_t g, uint8_t b, const char* alphaName, int option1,
+                     int option2);
     void DestroyMaterial(Material* m);
     void ReleaseTextureRecord(TextureRecord* t);
     bool ReadTextureBytes(const char* folder, const char* name, const char* extension, const char* ext1,
@@ -189,13 +193,13 @@ private:
     FrameOverlay* overlay_ = nullptr;
     // texture, sound, model, image, motion, second media, first media
     char folders_[7][128];
-    DataPack* packs_[4] = {};       // slots 2, 1, 3, 5
+    DataPack* packs_[4] = {};  // slots 2, 1, 3, 5
     void* asyncPacks_[4] = {};
     int sceneGroups_ = 1;
 };
 
-uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen,
-                          int hardwareDevice, int groups);
+uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,
+                          int fullScreen, int hardwareDevice, int groups);
 int DestroyEngineRoot(uint32_t handle);
 
 int GetMaterialDeviceId(int material);

@@ -37,8 +37,20 @@ void ReleaseSharedRecord(ObjectList& list, Record* record, Destroy destroy) {
 // The device side of a material: its colours and power in the block the
 // render device takes.
 uint32_t CreateDeviceMaterialFor(uint32_t device, const Material& m) {
-    const float block[15] = {0, 0, m.ambient[0], m.ambient[1], m.ambient[2], m.diffuse[0], m.diffuse[1], m.diffuse[2],
-                             m.specular[0], m.specular[1], m.specular[2], m.emissive[0], m.emissive[1], m.emissive[2],
+    const float block[15] = {0,
+                             0,
+                             m.ambient[0],
+                             m.ambient[1],
+                             m.ambient[2],
+                             m.diffuse[0],
+                             m.diffuse[1],
+                             m.diffuse[2],
+                             m.specular[0],
+                             m.specular[1],
+                             m.specular[2],
+                             m.emissive[0],
+                             m.emissive[1],
+                             m.emissive[2],
                              m.power};
     return CreateDeviceMaterial(device, block);
 }
@@ -88,7 +100,8 @@ bool EngineRoot::ReadTextureBytes(const char* folder, const char* name, const ch
     const char* d1 = diskFirstExt ? ext3 : ext1;
     const char* d2 = diskFirstExt ? ext1 : ext2;
     const char* d3 = diskFirstExt ? ext2 : ext3;
-    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, d2, d3))
+    if (!FindFile(path, sizeof path, folder, name, extension, FirstMediaFolder(), TextureFolder(), d1, d2,
+                  d3))
         return false;
     *where = "file:" + Lower(path);
     return bytes == nullptr || plat::ReadWholeFile(path, bytes);

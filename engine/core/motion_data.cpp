@@ -16,8 +16,8 @@ MotionData::~MotionData() {
     --g_live;
 }
 
-void MotionData::Fill(MotionClip* c, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
-                      float speed, int ease) {
+void MotionData::Fill(MotionClip* c, int first, int last, int loopStart, int loopEnd, int blendFrames,
+                      int transition, float speed, int ease) {
     c->first = first;
     c->last = last;
     c->frameCount = last - first + 1;
@@ -30,8 +30,8 @@ void MotionData::Fill(MotionClip* c, int first, int last, int loopStart, int loo
     c->ease = ease;
 }
 
-int MotionData::AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition, float speed,
-                        int ease) {
+int MotionData::AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
+                        float speed, int ease) {
     size_t index = 0;
     while (index < clips_.size() && clips_[index] != nullptr) ++index;
     if (index == clips_.size()) clips_.resize(clips_.size() + 16, nullptr);
@@ -41,8 +41,8 @@ int MotionData::AddClip(int first, int last, int loopStart, int loopEnd, int ble
     return static_cast<int>(index);
 }
 
-int MotionData::SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
-                        float speed, int ease) {
+int MotionData::SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames,
+                        int transition, float speed, int ease) {
     if (index < 0) return 0;
     const size_t i = static_cast<size_t>(index);
     if (clips_.size() < i + 1) clips_.resize(i + 1, nullptr);
@@ -78,15 +78,32 @@ void MotionData::ModifyClip(int index, int code, int value) {
     MotionClip* c = const_cast<MotionClip*>(Clip(index));
     if (c == nullptr) return;
     switch (code) {
-    case 0: c->loopStart = c->first + value; break;
-    case 1: c->loopEnd = c->first + value; break;
-    case 2: c->transition = c->first + value; break;
-    case 3: c->ease = value; break;
-    case 4: c->blendFrames = value; break;
-    case 5: c->loopStart = value; break;
-    case 6: c->loopEnd = value; break;
-    case 7: c->transition = value; break;
-    default: return;
+        case 0:
+            c->loopStart = c->first + value;
+            break;
+        case 1:
+            c->loopEnd = c->first + value;
+            break;
+        case 2:
+            c->transition = c->first + value;
+            break;
+        case 3:
+            c->ease = value;
+            break;
+        case 4:
+            c->blendFrames = value;
+            break;
+        case 5:
+            c->loopStart = value;
+            break;
+        case 6:
+            c->loopEnd = value;
+            break;
+        case 7:
+            c->transition = value;
+            break;
+        default:
+            return;
     }
     if (code == 0 || code == 1 || code == 5 || code == 6) c->loopLength = c->loopEnd - c->loopStart + 1;
     if ((code == 2 || code == 7) && c->transition > c->loopEnd) c->transition = c->loopEnd;

@@ -28,21 +28,22 @@ struct MotionClip {
 };
 
 class MotionData {
-public:
+  public:
     explicit MotionData(EngineRoot* owner);
     ~MotionData();
     MotionData(const MotionData&) = delete;
     MotionData& operator=(const MotionData&) = delete;
 
     // Index of the first empty slot (the table grows by 16 when full).
-    int AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition, float speed, int ease);
-    // A negative index is refused (0); 1 otherwise.
-    int SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition, float speed,
+    int AddClip(int first, int last, int loopStart, int loopEnd, int blendFrames, int transition, float speed,
                 int ease);
+    // A negative index is refused (0); 1 otherwise.
+    int SetClip(int index, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
+                float speed, int ease);
     // Null for an index outside the count or an empty slot.
     const MotionClip* Clip(int index) const;
-    int GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd, int* loopLength,
-                int* blendFrames, int* transition, float* speed, int* ease) const;
+    int GetClip(int index, int* first, int* last, int* frameCount, int* loopStart, int* loopEnd,
+                int* loopLength, int* blendFrames, int* transition, float* speed, int* ease) const;
     void ModifyClip(int index, int code, int value);
     int ClipCount() const { return clipCount_; }
     int SlotCount() const { return static_cast<int>(clips_.size()); }
@@ -51,9 +52,9 @@ public:
     int32_t refCount = 0;  // extra users: 0 means one
     EngineRoot* owner;
 
-private:
-    static void Fill(MotionClip* c, int first, int last, int loopStart, int loopEnd, int blendFrames, int transition,
-                     float speed, int ease);
+  private:
+    static void Fill(MotionClip* c, int first, int last, int loopStart, int loopEnd, int blendFrames,
+                     int transition, float speed, int ease);
     std::vector<MotionClip*> clips_;
     int32_t clipCount_ = 0;
 };

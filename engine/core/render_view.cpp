@@ -1,9 +1,8 @@
 #include "engine/core/render_view.h"
 
-#include "engine/core/root_hooks.h"
-
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
+#include "engine/core/root_hooks.h"
 #include "engine/render/render_device.h"
 
 RenderView::RenderView(EngineRoot* root, int vx, int vy, int w, int h)
@@ -32,8 +31,8 @@ int RenderView::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, 
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;
     if (!RootHooks().renderNodesToTexture) return 0;
-    return RootHooks().renderNodesToTexture(this, node, material, reinterpret_cast<const uint32_t*>(nodes), count,
-                                            clear);
+    return RootHooks().renderNodesToTexture(this, node, material, reinterpret_cast<const uint32_t*>(nodes),
+                                            count, clear);
 }
 
 int RenderView::DrawLayer(uint32_t layer, int) {
@@ -69,5 +68,6 @@ int RenderView::GetRect(int* outX, int* outY, int* outW, int* outH) const {
 int RenderView::ProjectPoint(uint32_t camera, const float* point, float* position, int mode, int wantDepth) {
     SceneNode* node = LookupSceneNode(camera);
     if (!node) return 0;
-    return RootHooks().projectPoint ? RootHooks().projectPoint(this, node, point, position, mode, wantDepth) : 0;
+    return RootHooks().projectPoint ? RootHooks().projectPoint(this, node, point, position, mode, wantDepth)
+                                    : 0;
 }

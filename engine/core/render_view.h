@@ -8,7 +8,7 @@
 class EngineRoot;
 
 class RenderView {
-public:
+  public:
     RenderView(EngineRoot* owner, int x, int y, int width, int height);
     virtual ~RenderView();
     RenderView(const RenderView&) = delete;

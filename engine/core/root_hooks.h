@@ -28,8 +28,8 @@ struct RootObjectHooks {
     int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
     // Draws the listed nodes (handles) through a camera node into the render
     // texture of a Material; 1 drawn. Installed by the scene renderer.
-    int (*renderNodesToTexture)(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes, int count,
-                                int clear) = nullptr;
+    int (*renderNodesToTexture)(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes,
+                                int count, int clear) = nullptr;
     // Projects a point through a camera node into view coordinates; 1 when visible.
     int (*projectPoint)(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
                         int wantDepth) = nullptr;

@@ -17,10 +17,12 @@ using namespace pack_layout;
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kMaxEntrySize = 1ull << 30;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void CopyName(char (&out)[kNameSize + 1], const uint8_t* p) {
@@ -56,9 +58,13 @@ int CompareName(const char* stored, const char* key) {
 
 DataPack::DataPack() = default;
 
-DataPack::~DataPack() { Close(); }
+DataPack::~DataPack() {
+    Close();
+}
 
-bool DataPack::IsOpen() const { return open_; }
+bool DataPack::IsOpen() const {
+    return open_;
+}
 
 int DataPack::Open(const char* path) {
     Close();
@@ -106,7 +112,8 @@ int DataPack::Load(const char* label) {
     const uint64_t dirOffset = U32(header + 8);
 
     uint8_t dirHeader[kDirHeaderSize];
-    if (!ReadRange(dirOffset, dirHeader, sizeof dirHeader)) return fail("directory beyond the end of the file", 8);
+    if (!ReadRange(dirOffset, dirHeader, sizeof dirHeader))
+        return fail("directory beyond the end of the file", 8);
     if (U32(dirHeader) != kDirectoryTag) return fail("bad directory tag", dirOffset);
     const uint64_t levelCount = U32(dirHeader + 8);
     const uint64_t dirCount = U32(dirHeader + 12);
@@ -119,7 +126,8 @@ int DataPack::Load(const char* label) {
     if (dirCount == 0) return fail("no top directory", dirOffset + 12);
 
     std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
-    if (!ReadRange(tableOffset, table.data(), table.size())) return fail("short read of the directory", tableOffset);
+    if (!ReadRange(tableOffset, table.data(), table.size()))
+        return fail("short read of the directory", tableOffset);
 
     const uint8_t* p = table.data();
     levels_.resize(static_cast<size_t>(levelCount));
@@ -156,7 +164,8 @@ int DataPack::Load(const char* label) {
         } else if (f.method == 0 && f.size != f.storedSize) {
             why = "stored entry whose size differs from its stored size";
             where = at + 72;
-        } else if (f.method == 1 && (f.size > kMaxEntrySize || f.size > f.storedSize * kMaxInflateRatio + 64)) {
+        } else if (f.method == 1 &&
+                   (f.size > kMaxEntrySize || f.size > f.storedSize * kMaxInflateRatio + 64)) {
             why = "implausible inflated size";
             where = at + 72;
         } else if (f.method > 1) {
@@ -172,7 +181,8 @@ int DataPack::Load(const char* label) {
     if (fileCount != 0) {
         const PackDirRecord& top = dirs_[0];
         if (static_cast<uint64_t>(top.first) + top.span >= fileCount)
-            return fail("top directory range beyond the file records", tableOffset + levelCount * kLevelRecordSize + kNameSize);
+            return fail("top directory range beyond the file records",
+                        tableOffset + levelCount * kLevelRecordSize + kNameSize);
     }
     open_ = true;
     return 1;
@@ -226,7 +236,8 @@ int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
     }
     std::vector<uint8_t> stored(f.storedSize);
     if (!ReadRange(f.offset, stored.data(), stored.size())) {
-        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": short read at offset %u\n", f.name, f.offset);
+        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": short read at offset %u\n", f.name,
+                          f.offset);
         return 0;
     }
     if (f.method == 0) {
@@ -261,7 +272,9 @@ DataPack::Cursor* DataPack::FindCursor() {
     return nullptr;
 }
 
-const DataPack::Cursor* DataPack::FindCursor() const { return const_cast<DataPack*>(this)->FindCursor(); }
+const DataPack::Cursor* DataPack::FindCursor() const {
+    return const_cast<DataPack*>(this)->FindCursor();
+}
 
 int DataPack::OpenEntry(const char* name) {
     CloseEntry();
@@ -345,7 +358,8 @@ uint32_t DataPack::CurrentEntrySize() const {
 int DataPack::CloseEntry() {
     plat::LockGuard lock(cursorMutex_);
     const auto self = std::this_thread::get_id();
-    cursors_.erase(std::remove_if(cursors_.begin(), cursors_.end(), [&](const Cursor& c) { return c.owner == self; }),
-                   cursors_.end());
+    cursors_.erase(
+        std::remove_if(cursors_.begin(), cursors_.end(), [&](const Cursor& c) { return c.owner == self; }),
+        cursors_.end());
     return 1;
 }

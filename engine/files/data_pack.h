@@ -33,7 +33,7 @@ struct PackLevelRecord {
 };
 
 class DataPack {
-public:
+  public:
     DataPack();
     ~DataPack();
     DataPack(const DataPack&) = delete;
@@ -76,7 +76,7 @@ public:
     bool IsDamaged(int index) const;
     int DamagedCount() const;
 
-private:
+  private:
     struct Cursor {
         std::thread::id owner;
         int index = -1;

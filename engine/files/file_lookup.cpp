@@ -1,10 +1,10 @@
 #include "engine/files/file_lookup.h"
 
+#include <platform/sys.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <platform/sys.h>
 
 #include "engine/files/data_pack.h"
 
@@ -17,9 +17,13 @@ void CopyCut(char* out, size_t outSize, const char* begin, size_t length) {
     out[n] = '\0';
 }
 
-bool Empty(const char* s) { return !s || !*s; }
+bool Empty(const char* s) {
+    return !s || !*s;
+}
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void LowerInPlace(char* s) {
     for (; s && *s; ++s) *s = Lower(*s);
@@ -41,8 +45,8 @@ int StrEqual(const char* a, const char* b, int ignoreCase) {
     }
 }
 
-int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize, char* extension,
-                  size_t extensionSize) {
+int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize,
+                  char* extension, size_t extensionSize) {
     if (!path || (!folder && !name && !extension)) return kFileUnknown;
     // Folders end at '\' or '/' (paths written on this system use '/', and a
     // folder such as ".local" or "game-1.0" must not lend the file its
@@ -83,7 +87,9 @@ void FormatPath(char* out, size_t outSize, const char* folder, const char* name,
     }
 }
 
-int FileExists(const char* path) { return path && plat::FileExists(path) ? 1 : 0; }
+int FileExists(const char* path) {
+    return path && plat::FileExists(path) ? 1 : 0;
+}
 
 int FindFile(char* out, size_t outSize, const char* folder, const char* name, const char* extension,
              const char* defaultFolder1, const char* defaultFolder2, const char* defaultExt1,
@@ -137,8 +143,8 @@ DataPack* OpenFileInPacks(char* key, size_t keySize, const char* folder, char* n
     return nullptr;
 }
 
-DataPack* FindFileInPacks(char* key, size_t keySize, const char*, char*, char*, DataPack*, DataPack*, const char*,
-                          const char*, const char*) {
+DataPack* FindFileInPacks(char* key, size_t keySize, const char*, char*, char*, DataPack*, DataPack*,
+                          const char*, const char*, const char*) {
     if (key && keySize) key[0] = '\0';
     return nullptr;
 }
@@ -272,7 +278,8 @@ FileHandle* FileHandle::Open(const char* path, uint32_t access, uint32_t, uint32
     if ((creation == kOpenExisting || creation == kTruncateExisting) && !exists) return nullptr;
     plat::File::Mode mode = plat::File::kRead;
     if (access & kAccessWrite) {
-        const bool truncate = creation == kCreateAlways || creation == kTruncateExisting || creation == kCreateNew;
+        const bool truncate =
+            creation == kCreateAlways || creation == kTruncateExisting || creation == kCreateNew;
         if (truncate) {
             mode = plat::File::kWrite;
         } else if (!exists) {
@@ -296,7 +303,9 @@ int FileHandle::Close(FileHandle* handle) {
     return 1;
 }
 
-uint32_t FileHandle::Read(void* buffer, uint32_t count) { return static_cast<uint32_t>(file_.Read(buffer, count)); }
+uint32_t FileHandle::Read(void* buffer, uint32_t count) {
+    return static_cast<uint32_t>(file_.Read(buffer, count));
+}
 
 uint32_t FileHandle::Seek(int32_t offset, int origin) {
     const int64_t r = file_.Seek(offset, origin);

@@ -35,8 +35,8 @@ int StrEqual(const char* a, const char* b, int ignoreCase);
 // Splits "folder\name.ext" (only '\' separates; the name ends at the first
 // '.'). Each output may be null; outputs are cut to their capacity.
 // Returns the file kind, or -1 with no path or no outputs.
-int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize, char* extension,
-                  size_t extensionSize);
+int ParseFileName(const char* path, char* folder, size_t folderSize, char* name, size_t nameSize,
+                  char* extension, size_t extensionSize);
 
 template <size_t F, size_t N, size_t E>
 int ParseFileName(const char* path, char (&folder)[F], char (&name)[N], char (&extension)[E]) {
@@ -82,18 +82,25 @@ void TrimBlanks(char* line);
 
 // A file opened for the binary readers.
 class FileHandle {
-public:
+  public:
     enum Access : uint32_t { kAccessRead = 1, kAccessWrite = 2 };
-    enum Creation : uint32_t { kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4, kTruncateExisting = 5 };
+    enum Creation : uint32_t {
+        kCreateNew = 1,
+        kCreateAlways = 2,
+        kOpenExisting = 3,
+        kOpenAlways = 4,
+        kTruncateExisting = 5
+    };
 
     // Null when the file cannot be opened. Share mode and flags are accepted
     // for the callers' sake and have no effect here.
-    static FileHandle* Open(const char* path, uint32_t access, uint32_t shareMode, uint32_t creation, uint32_t flags);
+    static FileHandle* Open(const char* path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                            uint32_t flags);
     static int Close(FileHandle* handle);
     uint32_t Read(void* buffer, uint32_t count);
     uint32_t Seek(int32_t offset, int origin);
     uint32_t GetSize();
 
-private:
+  private:
     plat::File file_;
 };

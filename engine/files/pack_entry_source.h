@@ -24,7 +24,7 @@ enum WorldPack : int {
 };
 
 class PackEntrySource {
-public:
+  public:
     virtual ~PackEntrySource() = default;
     // Makes the entry whose file name (without folder, any case) is `name`
     // the pack's current entry; false when the index is out of range, the

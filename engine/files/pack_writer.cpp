@@ -53,10 +53,12 @@ bool WritePack(const std::string& path, std::vector<PackSource> entries, bool st
     };
     for (auto& e : entries) {
         e.name = PackEntryName(e.name);
-        if (e.name.empty() || e.name.size() >= kNameSize) return fail("entry name too long or empty: " + e.name);
+        if (e.name.empty() || e.name.size() >= kNameSize)
+            return fail("entry name too long or empty: " + e.name);
         if (e.data.size() > 0xFFFFFFFFu) return fail("entry too big: " + e.name);
     }
-    std::sort(entries.begin(), entries.end(), [](const PackSource& a, const PackSource& b) { return ByteLess(a.name, b.name); });
+    std::sort(entries.begin(), entries.end(),
+              [](const PackSource& a, const PackSource& b) { return ByteLess(a.name, b.name); });
     for (size_t i = 1; i < entries.size(); ++i) {
         if (entries[i].name == entries[i - 1].name) return fail("duplicate entry name: " + entries[i].name);
     }

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool InRange(int value, int limit) { return value >= 0 && value < limit; }
+bool InRange(int value, int limit) {
+    return value >= 0 && value < limit;
+}
 
 // truncate(pixels / scale), kept in range: a zero scale maps every screen
 // pixel onto the first source pixel instead of dividing by zero.
@@ -136,7 +138,9 @@ int Image2D::SetParent(uint32_t parentHandle) {
     return 1;
 }
 
-uint32_t Image2D::GetParent() const { return parent ? FindImage2DHandle(parent) : 0; }
+uint32_t Image2D::GetParent() const {
+    return parent ? FindImage2DHandle(parent) : 0;
+}
 
 int Image2D::Load(const char* file, int frameCount, int w, int h, int flag) {
     width = w;
@@ -414,11 +418,13 @@ void Layer2D::DestroyImage(uint32_t handle) {
 std::vector<Image2D*> Layer2D::AllImages() const {
     std::vector<Image2D*> out;
     for (const ObjectList* list : {&visible, &hidden})
-        for (ObjectListEntry* e = list->first; e; e = e->next) out.push_back(static_cast<Image2D*>(e->object));
+        for (ObjectListEntry* e = list->first; e; e = e->next)
+            out.push_back(static_cast<Image2D*>(e->object));
     return out;
 }
 
-int Layer2D::HitTest(const uint32_t* handles, int count, int px, int py, uint32_t* outHandle, int alphaTest, int) {
+int Layer2D::HitTest(const uint32_t* handles, int count, int px, int py, uint32_t* outHandle, int alphaTest,
+                     int) {
     std::vector<Image2D*> candidates;
     if (handles) {
         for (int i = 0; i < count; ++i) {
@@ -426,7 +432,8 @@ int Layer2D::HitTest(const uint32_t* handles, int count, int px, int py, uint32_
             if (image && image->layer == this) candidates.push_back(image);
         }
     } else {
-        for (ObjectListEntry* e = visible.first; e; e = e->next) candidates.push_back(static_cast<Image2D*>(e->object));
+        for (ObjectListEntry* e = visible.first; e; e = e->next)
+            candidates.push_back(static_cast<Image2D*>(e->object));
     }
     Image2D* result = nullptr;
     for (Image2D* image : candidates) {
@@ -450,7 +457,9 @@ int Layer2D::HitTest(const uint32_t* handles, int count, int px, int py, uint32_
     return 1;
 }
 
-int Layer2D::SetFont(const char* face) { return font ? font->SetFace(face) : 0; }
+int Layer2D::SetFont(const char* face) {
+    return font ? font->SetFace(face) : 0;
+}
 
 int Layer2D::MeasureText(const char* text, const char* face, int cellWidth, int cellHeight) {
     return ::MeasureText(face ? nullptr : font.get(), text, face, cellWidth, cellHeight);
@@ -470,7 +479,8 @@ void Layer2D::SortImages() {
 }
 
 void Layer2D::MarkPositionsDirty() {
-    for (ObjectListEntry* e = visible.first; e; e = e->next) static_cast<Image2D*>(e->object)->flags |= kImagePositionStale;
+    for (ObjectListEntry* e = visible.first; e; e = e->next)
+        static_cast<Image2D*>(e->object)->flags |= kImagePositionStale;
 }
 
 void Layer2D::UpdateScreenRects() {

@@ -27,7 +27,7 @@ enum Image2DFlags : uint32_t {
     kImageLoadFlag = 0x100,       // stored, read by nothing else
     kImagePositionStale = 0x200,  // cached screen position must be recomputed
     kImageRebuildTiles = 0x800,
-    kImageClipPending = 0x2000,   // screen rectangle must be clipped before drawing
+    kImageClipPending = 0x2000,  // screen rectangle must be clipped before drawing
     kImageRefreshTiles = 0x4000,
     kImageInitialFlags = 0x0A10,
 };
@@ -37,7 +37,7 @@ struct ImageRect {
 };
 
 class Image2D {
-public:
+  public:
     explicit Image2D(Layer2D* layer);
     ~Image2D();  // releases its pages and tiles
     Image2D(const Image2D&) = delete;
@@ -67,8 +67,8 @@ public:
     void SetOpacity(float value) { opacity = value; }
     uint32_t Clone();
     void DrawInto(Image2D* target);
-    void DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b, const char* face,
-                  int cellWidth, int cellHeight);
+    void DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b,
+                  const char* face, int cellWidth, int cellHeight);
     void* LockFrame(int surface, int* width, int* height, int* pitch, int* format);
     void UnlockFrame(int surface);
 
@@ -105,7 +105,7 @@ public:
 };
 
 class Layer2D {
-public:
+  public:
     explicit Layer2D(EngineRoot* owner);
     // Unregisters and destroys every image of both lists and releases the font.
     ~Layer2D();
@@ -114,7 +114,8 @@ public:
 
     uint32_t CreateImage(uint32_t parentHandle);
     void DestroyImage(uint32_t handle);
-    int HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle, int alphaTest, int last);
+    int HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle, int alphaTest,
+                int last);
     int SetFont(const char* face);
     int MeasureText(const char* text, const char* face, int cellWidth, int cellHeight);
 

@@ -16,8 +16,8 @@ int Layer2DHandle::DestroyImage(uint32_t image) {
     return 1;
 }
 
-int Layer2DHandle::HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle, int alphaTest,
-                           int last) {
+int Layer2DHandle::HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle,
+                           int alphaTest, int last) {
     Layer2D* l = LookupLayer2D(Get());
     return l ? l->HitTest(handles, count, x, y, outHandle, alphaTest, last) : 0;
 }
@@ -34,7 +34,7 @@ int Layer2DHandle::MeasureText(const char* text, const char* face, int cellWidth
 
 // ------------------------------------------------------------------ images
 
-#define VH_IMAGE_OR(result)              \
+#define VH_IMAGE_OR(result)                \
     Image2D* image = LookupImage2D(Get()); \
     if (!image) return result
 

@@ -8,16 +8,17 @@
 #include "engine/core/engine_handle.h"
 
 class Layer2DHandle : public EngineHandle {
-public:
+  public:
     uint32_t CreateImage(uint32_t parentImage);
     int DestroyImage(uint32_t image);
-    int HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle, int alphaTest, int last);
+    int HitTest(const uint32_t* handles, int count, int x, int y, uint32_t* outHandle, int alphaTest,
+                int last);
     int SetFont(const char* face);
     int MeasureText(const char* text, const char* face, int cellWidth, int cellHeight);
 };
 
 class Image2DHandle : public EngineHandle {
-public:
+  public:
     int GetSize(int* width, int* height);
     int DrawInto(uint32_t target);
     int GetPosition(int* x, int* y);
@@ -37,8 +38,8 @@ public:
     int SetColorKey(uint8_t r, uint8_t g, uint8_t b, int on);
     int SetVisible(int visible);
     int SetOpacity(float opacity);
-    int DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b, const char* face,
-                 int cellWidth, int cellHeight);
+    int DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b,
+                 const char* face, int cellWidth, int cellHeight);
     uint32_t Clone();
     void* LockFrame(int surface, int* width, int* height, int* pitch, int* format);
     int UnlockFrame(int surface);

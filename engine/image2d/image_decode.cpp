@@ -27,10 +27,14 @@ constexpr size_t kTgaHeaderSize = 18;
 constexpr size_t kTgaFooterSize = 26;
 constexpr size_t kRawHeaderSize = 16;
 
-bool ValidSide(int64_t side) { return side > 0 && side <= kMaxImageSide; }
+bool ValidSide(int64_t side) {
+    return side > 0 && side <= kMaxImageSide;
+}
 
 // Bytes of one stored BMP row: padded to a multiple of 4.
-uint64_t BmpStride(int width, int bits) { return (static_cast<uint64_t>(width) * (bits / 8) + 3) & ~uint64_t{3}; }
+uint64_t BmpStride(int width, int bits) {
+    return (static_cast<uint64_t>(width) * (bits / 8) + 3) & ~uint64_t{3};
+}
 
 uint32_t ReadBmpHeader(const ByteView& in, ImageInfo* info) {
     if (!in.Has(0, kBmpFileHeaderSize + kBmpMinInfoSize)) return 0;
@@ -135,7 +139,8 @@ uint32_t ReadTgaHeader(const ByteView& in, ImageInfo* info) {
 void CopyRows(const uint8_t* src, size_t srcStride, size_t rowBytes, int height, bool flip, uint8_t* dst) {
     for (int r = 0; r < height; ++r) {
         const int target = flip ? height - 1 - r : r;
-        std::memcpy(dst + static_cast<size_t>(target) * rowBytes, src + static_cast<size_t>(r) * srcStride, rowBytes);
+        std::memcpy(dst + static_cast<size_t>(target) * rowBytes, src + static_cast<size_t>(r) * srcStride,
+                    rowBytes);
     }
 }
 
@@ -191,8 +196,8 @@ int ReadTgaPixels(const ByteView& in, const ImageInfo& info, ImagePixels* out) {
         out->palette.assign(static_cast<size_t>(info.paletteCount) * 3, 0);
         // A map that starts at its last entry keeps nothing (and may be empty).
         if (kept != 0)
-            std::memcpy(out->palette.data() + static_cast<size_t>(info.paletteFirst) * 3, in.data + info.dataOffset,
-                        kept);
+            std::memcpy(out->palette.data() + static_cast<size_t>(info.paletteFirst) * 3,
+                        in.data + info.dataOffset, kept);
         out->paletteCount = info.paletteCount;
     }
     const size_t rowBytes = static_cast<size_t>(info.width) * bpp;
@@ -232,10 +237,17 @@ bool FillSurface(ImageSurfaceWriter& writer, int width, int height, bool sourceA
     int bytes = 0;
     switch (format) {
         case ImageSurfaceFormat::kA1R5G5B5:
-        case ImageSurfaceFormat::kA4R4G4B4: bytes = 2; break;
-        case ImageSurfaceFormat::kA8R8G8B8: bytes = 4; break;
-        case ImageSurfaceFormat::kR8G8B8: bytes = 3; break;
-        case ImageSurfaceFormat::kOther: break;
+        case ImageSurfaceFormat::kA4R4G4B4:
+            bytes = 2;
+            break;
+        case ImageSurfaceFormat::kA8R8G8B8:
+            bytes = 4;
+            break;
+        case ImageSurfaceFormat::kR8G8B8:
+            bytes = 3;
+            break;
+        case ImageSurfaceFormat::kOther:
+            break;
     }
     if (bytes == 0) {  // a format we do not write: the surface stays as made
         writer.Unlock();
@@ -274,7 +286,8 @@ bool FillSurface(ImageSurfaceWriter& writer, int width, int height, bool sourceA
                     p[1] = c.g;
                     p[2] = c.r;
                     break;
-                case ImageSurfaceFormat::kOther: break;
+                case ImageSurfaceFormat::kOther:
+                    break;
             }
         }
     }
@@ -295,7 +308,9 @@ std::string ExtensionOf(const std::string& path) {
     return path.substr(dot + 1);
 }
 
-bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameText(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 }  // namespace
 
@@ -359,7 +374,8 @@ int ReadImagePixelsFromFile(plat::File& file, const ImageInfo& info, ImagePixels
     return ReadImagePixelsFromMemory(bytes.data(), bytes.size(), info, out);
 }
 
-int ReadAlphaPlaneFromMemory(const uint8_t* data, size_t size, const ImageInfo& info, std::vector<uint8_t>* plane) {
+int ReadAlphaPlaneFromMemory(const uint8_t* data, size_t size, const ImageInfo& info,
+                             std::vector<uint8_t>* plane) {
     if (plane == nullptr) return 0;
     plane->clear();
     if (data == nullptr || info.paletteCount < 0 || (info.flags & kImageBmp) == 0) return 0;
@@ -398,8 +414,8 @@ int ReadAlphaMap(const uint8_t* data, size_t size, int width, int height, std::v
 // ---------------------------------------------------------------------------
 // Surface writers.
 
-bool WritePalettedSurface(ImageSurfaceWriter& writer, const uint8_t* palette, int count, const uint8_t* indices,
-                          int width, int height) {
+bool WritePalettedSurface(ImageSurfaceWriter& writer, const uint8_t* palette, int count,
+                          const uint8_t* indices, int width, int height) {
     if (indices == nullptr || (palette == nullptr && count > 0)) return false;
     if (count < 0) count = 0;
     if (count > kMaxPaletteEntries) count = kMaxPaletteEntries;
@@ -409,9 +425,8 @@ bool WritePalettedSurface(ImageSurfaceWriter& writer, const uint8_t* palette, in
         table[i] = i < count ? Rgba{palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0xFF}
                              : Rgba{0, 0, 0, 0xFF};
     }
-    return FillSurface(writer, width, height, false, [&](int x, int y) {
-        return table[indices[static_cast<size_t>(y) * width + x]];
-    });
+    return FillSurface(writer, width, height, false,
+                       [&](int x, int y) { return table[indices[static_cast<size_t>(y) * width + x]]; });
 }
 
 bool WriteRgbSurface(ImageSurfaceWriter& writer, const uint8_t* pixels, int width, int height) {
@@ -433,7 +448,8 @@ bool WriteRgbaSurface(ImageSurfaceWriter& writer, const uint8_t* pixels, int wid
 // ---------------------------------------------------------------------------
 // Page decoders.
 
-bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height) {
+bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                         int* height) {
     ImageInfo info;
     if (ReadImageHeaderFromMemory(data, size, &info) != kImageBmp) return false;
     bool ok;
@@ -448,7 +464,8 @@ bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& w
         const uint8_t* bottom = data + info.pixelOffset;
         const int lastRow = info.height - 1;
         ok = FillSurface(writer, info.width, info.height, false, [&](int x, int y) {
-            const uint8_t* p = bottom + static_cast<size_t>(lastRow - y) * stride + static_cast<size_t>(x) * 3;
+            const uint8_t* p =
+                bottom + static_cast<size_t>(lastRow - y) * stride + static_cast<size_t>(x) * 3;
             return Rgba{p[2], p[1], p[0], 0xFF};
         });
     } else {
@@ -469,7 +486,8 @@ bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& w
     return ok;
 }
 
-bool DecodeTgaFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height) {
+bool DecodeTgaFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                         int* height) {
     ImageInfo info;
     const uint32_t flags = ReadImageHeaderFromMemory(data, size, &info);
     if ((flags & kImageTga) == 0) return false;
@@ -483,7 +501,8 @@ bool DecodeTgaFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& w
             rgb[i + 1] = px.palette[i + 1];
             rgb[i + 2] = px.palette[i];
         }
-        ok = WritePalettedSurface(writer, rgb.data(), px.paletteCount, px.pixels.data(), info.width, info.height);
+        ok = WritePalettedSurface(writer, rgb.data(), px.paletteCount, px.pixels.data(), info.width,
+                                  info.height);
     } else if ((flags & kImageTgaRgb24) != 0) {
         ok = WriteRgbSurface(writer, px.pixels.data(), info.width, info.height);
     } else if ((flags & kImageTgaRgb32) != 0) {
@@ -507,7 +526,8 @@ bool DecodeRawImage(const uint8_t* data, size_t size, uint64_t offset, ImageSurf
     const size_t stride = ((static_cast<size_t>(w) + 3) & ~size_t{3}) * bpp;  // padded to 4 pixels
     const size_t paletteBytes = bits == 8 ? 256 * 4 : 0;
     const uint64_t rowsAt = offset + kRawHeaderSize + paletteBytes;
-    if (!in.Has(offset + kRawHeaderSize, paletteBytes) || !in.Has(rowsAt, static_cast<uint64_t>(stride) * h)) {
+    if (!in.Has(offset + kRawHeaderSize, paletteBytes) ||
+        !in.Has(rowsAt, static_cast<uint64_t>(stride) * h)) {
         return false;
     }
     const uint8_t* src = data + rowsAt;
@@ -541,8 +561,8 @@ bool DecodeRawImage(const uint8_t* data, size_t size, uint64_t offset, ImageSurf
     return ok;
 }
 
-bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSurfaceWriter& writer, int* width,
-                          int* height) {
+bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSurfaceWriter& writer,
+                          int* width, int* height) {
     if (data == nullptr || number < 0) return false;
     const ByteView in{data, size};
     if (!in.Has(0, 8)) return false;
@@ -558,7 +578,8 @@ bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSur
 bool DecodeImageBytes(const uint8_t* data, size_t size, const char* extension, ImageSurfaceWriter& writer,
                       int* width, int* height) {
     const std::string ext = extension != nullptr ? extension : "";
-    if (SameText(ext, "lbi") || SameText(ext, "lbt")) return DecodeRawImage(data, size, 0, writer, width, height);
+    if (SameText(ext, "lbi") || SameText(ext, "lbt"))
+        return DecodeRawImage(data, size, 0, writer, width, height);
     if (SameText(ext, "tga")) return DecodeTgaFromMemory(data, size, writer, width, height);
     return DecodeBmpFromMemory(data, size, writer, width, height);
 }
@@ -571,7 +592,8 @@ bool ReadWholePath(const char* path, std::vector<uint8_t>* out) {
 
 // Entry `number` of the list file at `path`, read piece by piece so a large
 // list is never loaded whole for one frame.
-bool DecodeListFileEntry(const std::string& path, int number, ImageSurfaceWriter& writer, int* width, int* height) {
+bool DecodeListFileEntry(const std::string& path, int number, ImageSurfaceWriter& writer, int* width,
+                         int* height) {
     plat::File file;
     if (!file.Open(path, plat::File::kRead)) return false;
     const int64_t fileSize = file.Size();
@@ -593,8 +615,9 @@ bool DecodeListFileEntry(const std::string& path, int number, ImageSurfaceWriter
     const int32_t hgt = static_cast<int32_t>(r.U32(8));
     const uint32_t bits = r.U32(12);
     if ((bits != 8 && bits != 24) || !ValidSide(w) || !ValidSide(hgt)) return false;
-    const uint64_t need = kRawHeaderSize + (bits == 8 ? 1024u : 0u) +
-                          ((static_cast<uint64_t>(w) + 3) & ~uint64_t{3}) * (bits / 8) * static_cast<uint64_t>(hgt);
+    const uint64_t need =
+        kRawHeaderSize + (bits == 8 ? 1024u : 0u) +
+        ((static_cast<uint64_t>(w) + 3) & ~uint64_t{3}) * (bits / 8) * static_cast<uint64_t>(hgt);
     if (offset + need > static_cast<uint64_t>(fileSize)) return false;
     std::vector<uint8_t> entry(static_cast<size_t>(need));
     if (!file.ReadAt(offset, entry.data(), entry.size())) return false;
@@ -605,12 +628,14 @@ bool DecodeListFileEntry(const std::string& path, int number, ImageSurfaceWriter
 
 bool DecodeBmpFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
     std::vector<uint8_t> bytes;
-    return ReadWholePath(path, &bytes) && DecodeBmpFromMemory(bytes.data(), bytes.size(), writer, width, height);
+    return ReadWholePath(path, &bytes) &&
+           DecodeBmpFromMemory(bytes.data(), bytes.size(), writer, width, height);
 }
 
 bool DecodeTgaFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
     std::vector<uint8_t> bytes;
-    return ReadWholePath(path, &bytes) && DecodeTgaFromMemory(bytes.data(), bytes.size(), writer, width, height);
+    return ReadWholePath(path, &bytes) &&
+           DecodeTgaFromMemory(bytes.data(), bytes.size(), writer, width, height);
 }
 
 bool DecodeImageFileToSurface(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
@@ -632,7 +657,8 @@ bool DecodeImageFileToSurface(const char* path, ImageSurfaceWriter& writer, int*
     }
     if (SameText(ext, "lbi") || SameText(ext, "lbt")) {
         std::vector<uint8_t> bytes;
-        return ReadWholePath(path, &bytes) && DecodeRawImage(bytes.data(), bytes.size(), 0, writer, width, height);
+        return ReadWholePath(path, &bytes) &&
+               DecodeRawImage(bytes.data(), bytes.size(), 0, writer, width, height);
     }
     if (SameText(ext, "tga")) return DecodeTgaFile(path, writer, width, height);
     return DecodeBmpFile(path, writer, width, height);

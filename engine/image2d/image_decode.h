@@ -49,11 +49,11 @@ constexpr int kMaxPaletteEntries = 256;
 
 // What a header reader found.
 struct ImageInfo {
-    uint32_t flags = 0;     // the flag word (also the readers' result)
+    uint32_t flags = 0;  // the flag word (also the readers' result)
     int width = 0;
     int height = 0;
-    int bits = 0;           // bits per pixel
-    int paletteCount = 0;   // usable palette entries, 0..256
+    int bits = 0;          // bits per pixel
+    int paletteCount = 0;  // usable palette entries, 0..256
     // Where the palette (or, without one, the pixels) starts, from the start
     // of the file: BMP the end of the info header (its own size is honoured,
     // so V4/V5 headers work), TGA 18 + the ID length.
@@ -112,7 +112,8 @@ int ReadImagePixelsFromFile(plat::File& file, const ImageInfo& info, ImagePixels
 // pixel reader gives them (bottom row first, padding dropped). Indices past
 // the palette give 0. 1 on success; 0 for a missing source or plane, a
 // negative palette count, or data that does not fit.
-int ReadAlphaPlaneFromMemory(const uint8_t* data, size_t size, const ImageInfo& info, std::vector<uint8_t>* plane);
+int ReadAlphaPlaneFromMemory(const uint8_t* data, size_t size, const ImageInfo& info,
+                             std::vector<uint8_t>* plane);
 int ReadAlphaPlaneFromFile(plat::File& file, const ImageInfo& info, std::vector<uint8_t>* plane);
 
 // The alpha-map step of the texture loader in one call: reads the BMP at
@@ -135,7 +136,7 @@ enum class ImageSurfaceFormat {
 // Where the page decoders put their pixels. The image pages implement it: a
 // new surface of the image format, created and locked whole for writing.
 class ImageSurfaceWriter {
-public:
+  public:
     virtual ~ImageSurfaceWriter() = default;
     // Creates a surface of width × height and locks it. Returns the first
     // row's pixels and sets the row pitch in bytes and the surface format;
@@ -156,8 +157,8 @@ public:
 //
 // palette: `count` entries of 3 bytes red, green, blue (at most 256 used);
 // an index at or past the count is written as opaque black.
-bool WritePalettedSurface(ImageSurfaceWriter& writer, const uint8_t* palette, int count, const uint8_t* indices,
-                          int width, int height);
+bool WritePalettedSurface(ImageSurfaceWriter& writer, const uint8_t* palette, int count,
+                          const uint8_t* indices, int width, int height);
 // pixels: 3 bytes blue, green, red.
 bool WriteRgbSurface(ImageSurfaceWriter& writer, const uint8_t* pixels, int width, int height);
 // pixels: 4 bytes blue, green, red, alpha.
@@ -170,17 +171,19 @@ bool WriteRgbaSurface(ImageSurfaceWriter& writer, const uint8_t* pixels, int wid
 
 // A BMP file in memory: 8-bit paletted or 24-bit, uncompressed. Rows start at
 // the file header's pixel-data offset.
-bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height);
+bool DecodeBmpFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                         int* height);
 // A TGA file in memory (types 1 and 2; row order by kImageTgaBottomUp /
 // kImageTgaFileOrder as for the texture readers).
-bool DecodeTgaFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height);
+bool DecodeTgaFromMemory(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                         int* height);
 // The raw image ("lbi"/"lbt") that starts at `offset` of data.
 bool DecodeRawImage(const uint8_t* data, size_t size, uint64_t offset, ImageSurfaceWriter& writer, int* width,
                     int* height);
 // Entry `number` of an image list ("lsi"/"lst") file held in memory. Offset 0
 // is an empty entry (false), as is a number not below the entry count.
-bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSurfaceWriter& writer, int* width,
-                          int* height);
+bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSurfaceWriter& writer,
+                          int* width, int* height);
 // Chooses the decoder by extension (without the dot, compared without case):
 // "lbi"/"lbt" raw image at offset 0, "tga" TGA, anything else BMP. Lists need
 // their entry number and go through DecodeImageListEntry.

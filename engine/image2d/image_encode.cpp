@@ -42,12 +42,12 @@ std::vector<uint8_t> BmpHeaders(int width, int height, int bits, int paletteCoun
 
 std::vector<uint8_t> TgaHeader(int type, int mapLength, int width, int height, int bits, int descriptor) {
     std::vector<uint8_t> out;
-    out.push_back(0);                      // no image ID
-    out.push_back(type == 1 ? 1 : 0);      // colour-map type
+    out.push_back(0);                  // no image ID
+    out.push_back(type == 1 ? 1 : 0);  // colour-map type
     out.push_back(static_cast<uint8_t>(type));
-    Put16(out, 0);                         // first map entry
+    Put16(out, 0);  // first map entry
     Put16(out, static_cast<uint32_t>(mapLength));
-    out.push_back(type == 1 ? 24 : 0);     // map entry size
+    out.push_back(type == 1 ? 24 : 0);  // map entry size
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, static_cast<uint32_t>(width));
@@ -65,7 +65,9 @@ void TgaFooter(std::vector<uint8_t>& out) {
     out.insert(out.end(), signature, signature + sizeof signature);
 }
 
-int SourceRow(int r, int height, TgaRows rows) { return rows == TgaRows::kBottomUp ? height - 1 - r : r; }
+int SourceRow(int r, int height, TgaRows rows) {
+    return rows == TgaRows::kBottomUp ? height - 1 - r : r;
+}
 
 std::vector<uint8_t> RawHeader(int width, int height, int bits) {
     std::vector<uint8_t> out;
@@ -163,7 +165,8 @@ std::vector<uint8_t> EncodeTgaMapped(const IndexedImage& image, TgaRows rows) {
         out.insert(out.end(), {image.palette[i * 3 + 2], image.palette[i * 3 + 1], image.palette[i * 3]});
     }
     for (int r = 0; r < image.height; ++r) {
-        const uint8_t* row = &image.indices[static_cast<size_t>(SourceRow(r, image.height, rows)) * image.width];
+        const uint8_t* row =
+            &image.indices[static_cast<size_t>(SourceRow(r, image.height, rows)) * image.width];
         out.insert(out.end(), row, row + image.width);
     }
     TgaFooter(out);
@@ -188,7 +191,8 @@ std::vector<uint8_t> EncodeRawImage8(const IndexedImage& image) {
     const int count = image.PaletteCount();
     for (int i = 0; i < 256; ++i) {
         if (i < count) {
-            out.insert(out.end(), {image.palette[i * 3 + 2], image.palette[i * 3 + 1], image.palette[i * 3], 0});
+            out.insert(out.end(),
+                       {image.palette[i * 3 + 2], image.palette[i * 3 + 1], image.palette[i * 3], 0});
         } else {
             out.insert(out.end(), {0, 0, 0, 0});
         }

@@ -39,7 +39,9 @@ PagePool& Pool() {
 gfx::Format g_imageFormat = gfx::Format::A1R5G5B5;
 bool g_imageFormatChosen = false;
 
-bool ValidSlot(int slot) { return slot >= 0 && slot < Pool().capacity; }
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < Pool().capacity;
+}
 
 void GrowPagePool() {
     PagePool& p = Pool();
@@ -67,7 +69,7 @@ struct Atlas {
     gfx::Format format = gfx::Format::Unknown;
     std::vector<bool> used;
     int usedCount = 0;
-    bool dirty = false;  // the system copy changed since the drawable copy was made
+    bool dirty = false;   // the system copy changed since the drawable copy was made
     gfx::Rect dirtyRect;  // the part that changed
 };
 int g_dirtyAtlases = 0;
@@ -84,7 +86,8 @@ bool PlaceInAtlas(RenderDevice* d, ImageTile& tile) {
     std::vector<Atlas>& atlases = Atlases();
     Atlas* atlas = nullptr;
     for (Atlas& a : atlases)
-        if (a.device == d && a.format == format && a.usedCount < kAtlasCells && LookupDeviceTexture(a.texture)) {
+        if (a.device == d && a.format == format && a.usedCount < kAtlasCells &&
+            LookupDeviceTexture(a.texture)) {
             atlas = &a;
             break;
         }
@@ -167,17 +170,22 @@ int PlaceNewPage(RenderDevice* device, gfx::TextureId surface, int width, int he
 
 ImageSurfaceFormat SurfaceFormatOf(gfx::Format f) {
     switch (f) {
-        case gfx::Format::A1R5G5B5: return ImageSurfaceFormat::kA1R5G5B5;
-        case gfx::Format::A4R4G4B4: return ImageSurfaceFormat::kA4R4G4B4;
-        case gfx::Format::A8R8G8B8: return ImageSurfaceFormat::kA8R8G8B8;
-        case gfx::Format::R8G8B8: return ImageSurfaceFormat::kR8G8B8;
-        default: return ImageSurfaceFormat::kOther;
+        case gfx::Format::A1R5G5B5:
+            return ImageSurfaceFormat::kA1R5G5B5;
+        case gfx::Format::A4R4G4B4:
+            return ImageSurfaceFormat::kA4R4G4B4;
+        case gfx::Format::A8R8G8B8:
+            return ImageSurfaceFormat::kA8R8G8B8;
+        case gfx::Format::R8G8B8:
+            return ImageSurfaceFormat::kR8G8B8;
+        default:
+            return ImageSurfaceFormat::kOther;
     }
 }
 
 // The decoders write straight into a new system-memory page.
 class PageWriter : public ImageSurfaceWriter {
-public:
+  public:
     explicit PageWriter(RenderDevice* device) : device_(device) {}
     ~PageWriter() override {
         if (surface_ && !kept_) device_->device->ReleaseTexture(surface_);
@@ -203,7 +211,7 @@ public:
         return PlaceNewPage(device_, surface_, width_, height_);
     }
 
-private:
+  private:
     RenderDevice* device_;
     gfx::TextureId surface_ = 0;
     int width_ = 0, height_ = 0;
@@ -211,7 +219,9 @@ private:
 };
 
 // Pixel helpers over the image format.
-int PixelBytes(gfx::Format f) { return std::max(1, gfx::FormatBytes(f)); }
+int PixelBytes(gfx::Format f) {
+    return std::max(1, gfx::FormatBytes(f));
+}
 
 uint32_t ReadPixel(const uint8_t* p, int bytes) {
     if (bytes == 2) {
@@ -244,26 +254,35 @@ uint32_t ExpandPixel(gfx::Format f, uint32_t v) {
             return ((v & 0x8000) ? 0xFF000000u : 0u) | widen5(v >> 10 & 31) << 16 | widen5(v >> 5 & 31) << 8 |
                    widen5(v & 31);
         case gfx::Format::A4R4G4B4:
-            return (v >> 12 & 15) * 17 << 24 | (v >> 8 & 15) * 17 << 16 | (v >> 4 & 15) * 17 << 8 | (v & 15) * 17;
-        default: return v;
+            return (v >> 12 & 15) * 17 << 24 | (v >> 8 & 15) * 17 << 16 | (v >> 4 & 15) * 17 << 8 |
+                   (v & 15) * 17;
+        default:
+            return v;
     }
 }
 
 uint32_t NarrowPixel(gfx::Format f, uint32_t argb) {
     const uint32_t a = argb >> 24, r = argb >> 16 & 255, g = argb >> 8 & 255, b = argb & 255;
     switch (f) {
-        case gfx::Format::A1R5G5B5: return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        case gfx::Format::A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-        default: return argb;
+        case gfx::Format::A1R5G5B5:
+            return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        case gfx::Format::A4R4G4B4:
+            return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+        default:
+            return argb;
     }
 }
 
 bool HasNoAlpha(gfx::Format f, uint32_t v) {
     switch (f) {
-        case gfx::Format::A1R5G5B5: return (v & 0x8000) == 0;
-        case gfx::Format::A4R4G4B4: return (v & 0xF000) == 0;
-        case gfx::Format::A8R8G8B8: return (v >> 24) == 0;
-        default: return v == 0;
+        case gfx::Format::A1R5G5B5:
+            return (v & 0x8000) == 0;
+        case gfx::Format::A4R4G4B4:
+            return (v & 0xF000) == 0;
+        case gfx::Format::A8R8G8B8:
+            return (v >> 24) == 0;
+        default:
+            return v == 0;
     }
 }
 
@@ -339,7 +358,8 @@ bool SameTexels(gfx::Device* dev, gfx::TextureId a, const gfx::Rect& r, gfx::Tex
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(bytes);
     bool same = true;
     for (int row = 0; same && row < r.bottom - r.top; ++row) {
-        const auto* pa = static_cast<const uint8_t*>(la.bits) + static_cast<ptrdiff_t>(r.top + row) * la.pitch +
+        const auto* pa = static_cast<const uint8_t*>(la.bits) +
+                         static_cast<ptrdiff_t>(r.top + row) * la.pitch +
                          static_cast<ptrdiff_t>(r.left) * bytes;
         const auto* pb = static_cast<const uint8_t*>(lb.bits) + static_cast<ptrdiff_t>(y + row) * lb.pitch +
                          static_cast<ptrdiff_t>(x) * bytes;
@@ -431,7 +451,9 @@ void UpdateDirtyAtlases(RenderDevice* d) {
 
 // ------------------------------------------------------------------ format
 
-gfx::Format ImageFormat() { return g_imageFormat; }
+gfx::Format ImageFormat() {
+    return g_imageFormat;
+}
 
 void ChooseImageFormat(RenderDevice* d) {
     if (g_imageFormatChosen || !d || !d->system) return;
@@ -452,10 +474,14 @@ void ChooseImageFormat(RenderDevice* d) {
 
 uint32_t PackImageColor(gfx::Format f, uint8_t r, uint8_t g, uint8_t b) {
     switch (f) {
-        case gfx::Format::A1R5G5B5: return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        case gfx::Format::A4R4G4B4: return 0xF000u | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-        case gfx::Format::A8R8G8B8: return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
-        default: return 0;
+        case gfx::Format::A1R5G5B5:
+            return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        case gfx::Format::A4R4G4B4:
+            return 0xF000u | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+        case gfx::Format::A8R8G8B8:
+            return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+        default:
+            return 0;
     }
 }
 
@@ -483,8 +509,12 @@ void ReleaseImagePagePool(EngineRoot* root) {
     }
 }
 
-int ImagePagePoolUsers() { return Pool().users; }
-int ImagePagePoolCapacity() { return Pool().capacity; }
+int ImagePagePoolUsers() {
+    return Pool().users;
+}
+int ImagePagePoolCapacity() {
+    return Pool().capacity;
+}
 
 int NewBlankPage(RenderDevice* d, int width, int height) {
     if (!d || !d->device || width <= 0 || height <= 0) return -1;
@@ -493,11 +523,13 @@ int NewBlankPage(RenderDevice* d, int width, int height) {
     return PlaceNewPage(d, surface, width, height);
 }
 
-int NewPageFromBytes(RenderDevice* d, const uint8_t* data, size_t size, const char* extension, int listEntry) {
+int NewPageFromBytes(RenderDevice* d, const uint8_t* data, size_t size, const char* extension,
+                     int listEntry) {
     if (!d || !d->device || !data) return -1;
     PageWriter writer(d);
-    const bool ok = listEntry >= 0 ? DecodeImageListEntry(data, size, listEntry, writer, nullptr, nullptr)
-                                   : DecodeImageBytes(data, size, extension ? extension : "", writer, nullptr, nullptr);
+    const bool ok = listEntry >= 0
+                        ? DecodeImageListEntry(data, size, listEntry, writer, nullptr, nullptr)
+                        : DecodeImageBytes(data, size, extension ? extension : "", writer, nullptr, nullptr);
     return ok ? writer.Keep() : -1;
 }
 
@@ -529,7 +561,9 @@ const ImagePage* GetPage(int slot) {
     return &Pool().pages[static_cast<size_t>(slot)];
 }
 
-int PageUseCount(int slot) { return ValidSlot(slot) ? Pool().useCounts[static_cast<size_t>(slot)] : 0; }
+int PageUseCount(int slot) {
+    return ValidSlot(slot) ? Pool().useCounts[static_cast<size_t>(slot)] : 0;
+}
 
 int PageTileCount(int slot) {
     return ValidSlot(slot) ? static_cast<int>(Pool().tiles[static_cast<size_t>(slot)].size()) : 0;
@@ -587,14 +621,15 @@ namespace {
 
 // One file of a frame set: the root's packs of slots 5 and 3 first, then its
 // image folders. Slot of the new page, or -1.
-int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char* name, const char* extension) {
+int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char* name,
+                 const char* extension) {
     EngineRoot* root = image->layer ? image->layer->owner : nullptr;
     if (!root) return -1;
     char nameBuf[128], extBuf[16], key[300];
     std::snprintf(nameBuf, sizeof nameBuf, "%s", name);
     std::snprintf(extBuf, sizeof extBuf, "%s", extension);
-    if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5), root->GetPack(3),
-                                         "lbi", "tga", "bmp")) {
+    if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5),
+                                         root->GetPack(3), "lbi", "tga", "bmp")) {
         const size_t want = pack->CurrentEntrySize();
         std::vector<uint8_t> bytes;
         const size_t got = pack->ReadRest(&bytes);
@@ -611,8 +646,8 @@ int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char
         return -1;
     }
     char path[400];
-    if (!FindFile(path, sizeof path, folder, nameBuf, extBuf, root->ImageFolder(), root->TextureFolder(), "lbi", "tga",
-                  "bmp"))
+    if (!FindFile(path, sizeof path, folder, nameBuf, extBuf, root->ImageFolder(), root->TextureFolder(),
+                  "lbi", "tga", "bmp"))
         return -1;
     PageWriter writer(d);
     if (!DecodeImageFileToSurface(path, writer, nullptr, nullptr)) {
@@ -646,7 +681,8 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
         const int slot = d ? LoadPageFile(image, d, folder, frameName, extension) : -1;
         if (slot < 0) {
             // One missing frame blanks the whole set, as the content expects.
-            plat::DebugPrintf("Image2D::Load: %s not found or not decoded; blank frames instead\n", frameName);
+            plat::DebugPrintf("Image2D::Load: %s not found or not decoded; blank frames instead\n",
+                              frameName);
             ReleaseImagePages(image);
             MakeBlankFrames(image, frameCount, width, height);
             return -1;
@@ -661,7 +697,8 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
             image->rows = page->height / height;
         }
         if (page->width < width || page->height < height) {
-            plat::DebugPrintf("Image2D::Load: %s is smaller than one %dx%d frame\n", frameName, width, height);
+            plat::DebugPrintf("Image2D::Load: %s is smaller than one %dx%d frame\n", frameName, width,
+                              height);
             ReleaseImagePages(image);
             return 0;
         }
@@ -720,7 +757,8 @@ void CopyImagePages(Image2D* clone, const Image2D* source) {
         const int copy = NewBlankPage(d, from->width, from->height);
         if (copy < 0) break;
         gfx::Device* dev = d->device.get();
-        dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height}, GetPage(copy)->surface, 0, 0, 0);
+        dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height}, GetPage(copy)->surface, 0,
+                      0, 0);
         AddPageRef(copy);
         clone->surfaces.push_back(copy);
     }
@@ -854,11 +892,11 @@ void DrawImage(Image2D* image, const int view[4]) {
         if (tile.atlasX >= 0) UpdateAtlas(tile.texture, g_sprite);
         const int u = std::max(0, tile.atlasX), v = std::max(0, tile.atlasY);
         const int size = tile.atlasX >= 0 ? kAtlasSize : 0;
-        g_sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u, v,
-                       tile.textureRect[2], tile.textureRect[3],
+        g_sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u,
+                       v, tile.textureRect[2], tile.textureRect[3],
                        static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
-                       static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY, image->scaleX,
-                       image->scaleY, colour);
+                       static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY,
+                       image->scaleX, image->scaleY, colour);
     }
 }
 
@@ -896,7 +934,8 @@ void DrawImageInto(Image2D* image, Image2D* target) {
             const uint32_t dp = ExpandPixel(f, ReadPixel(at, bytes));
             uint32_t out = 0;
             for (int shift = 0; shift < 24; shift += 8) {
-                const float c = static_cast<float>(sp >> shift & 255) * a + static_cast<float>(dp >> shift & 255) * (1 - a);
+                const float c = static_cast<float>(sp >> shift & 255) * a +
+                                static_cast<float>(dp >> shift & 255) * (1 - a);
                 out |= static_cast<uint32_t>(std::clamp(c, 0.0f, 255.0f)) << shift;
             }
             const float da = a * 255.0f + static_cast<float>(dp >> 24) * (1 - a);
@@ -915,7 +954,9 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
     gfx::Device* dev = d->device.get();
     const int rect[4] = {view->x, view->y, view->x + view->width, view->y + view->height};
     dev->SetViewport(dv->viewport);
-    if (clear) dev->Clear(gfx::kClearTarget, ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF), 1.0f);
+    if (clear)
+        dev->Clear(gfx::kClearTarget,
+                   ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF), 1.0f);
     layer->PrepareForDraw();
     if (d->states.alphaRef != 0) {
         dev->SetRenderState(gfx::RenderState::AlphaRef, 0);
@@ -969,16 +1010,24 @@ int DrawTextureIntoView(RenderView* view, uint32_t texture, int texW, int texH, 
     return drawn ? 1 : 0;
 }
 
-int EmptyListCount() { return 0; }
+int EmptyListCount() {
+    return 0;
+}
 
-int AtlasCount() { return static_cast<int>(Atlases().size()); }
+int AtlasCount() {
+    return static_cast<int>(Atlases().size());
+}
 
 // ------------------------------------------------------------------ hooks
 
 namespace {
 
-Layer2D* CreateRootLayer(EngineRoot* root) { return new Layer2D(root); }
-void DestroyRootLayer(Layer2D* layer) { delete layer; }
+Layer2D* CreateRootLayer(EngineRoot* root) {
+    return new Layer2D(root);
+}
+void DestroyRootLayer(Layer2D* layer) {
+    delete layer;
+}
 
 }  // namespace
 

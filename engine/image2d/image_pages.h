@@ -66,7 +66,8 @@ int ImagePagePoolCapacity();
 int NewBlankPage(RenderDevice* device, int width, int height);
 // Decodes bytes (an image file, or one entry of an image list when
 // listEntry >= 0) into a new page. Slot or -1.
-int NewPageFromBytes(RenderDevice* device, const uint8_t* data, size_t size, const char* extension, int listEntry);
+int NewPageFromBytes(RenderDevice* device, const uint8_t* data, size_t size, const char* extension,
+                     int listEntry);
 void FreePage(int slot);
 int AddPageRef(int slot);
 int ReleasePageRef(int slot);  // remaining use count; the page is freed at 0

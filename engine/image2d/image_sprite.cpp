@@ -10,7 +10,8 @@ namespace {
 using RS = plat::gfx::RenderState;
 using SS = plat::gfx::StageState;
 
-constexpr uint32_t kSpriteLayout = plat::gfx::kVertexXyzRhw | plat::gfx::kVertexDiffuse | plat::gfx::kVertexTex1;
+constexpr uint32_t kSpriteLayout =
+    plat::gfx::kVertexXyzRhw | plat::gfx::kVertexDiffuse | plat::gfx::kVertexTex1;
 
 }  // namespace
 
@@ -21,7 +22,9 @@ std::vector<SpriteBatch::Vertex>& SpriteBatch::Spare() {
     return spare;
 }
 
-SpriteBatch::SpriteBatch(RenderDevice* device) : device_(device) { pending_.swap(Spare()); }
+SpriteBatch::SpriteBatch(RenderDevice* device) : device_(device) {
+    pending_.swap(Spare());
+}
 
 SpriteBatch::~SpriteBatch() {
     End();
@@ -74,8 +77,8 @@ void SpriteBatch::Begin() {
     begun_ = true;
 }
 
-bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y,
-                       float sx, float sy, uint32_t colour) {
+bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x,
+                       float y, float sx, float sy, uint32_t colour) {
     if (!begun_ || w <= 0 || h <= 0 || textureW <= 0 || textureH <= 0) return false;
     if (texture != bound_) {
         Flush();

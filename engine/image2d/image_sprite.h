@@ -14,7 +14,7 @@
 struct RenderDevice;
 
 class SpriteBatch {
-public:
+  public:
     explicit SpriteBatch(RenderDevice* device);
     ~SpriteBatch();
     SpriteBatch(const SpriteBatch&) = delete;
@@ -25,13 +25,13 @@ public:
     // of textureW × textureH texels with their top-left corner at (x, y),
     // scaled by (sx, sy). Sprites of one texture in a row go to the device as
     // one draw. False when the texture cannot be bound.
-    bool Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y, float sx,
-              float sy, uint32_t colour);
+    bool Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y,
+              float sx, float sy, uint32_t colour);
     // Sends the sprites waiting for their texture.
     void Flush();
     void End();
 
-private:
+  private:
     RenderDevice* device_;
     bool begun_ = false;
     uint32_t bound_ = 0;  // the texture stage 0 holds, so repeats skip the bind

@@ -32,18 +32,23 @@ plat::TextSystem& TextFonts() {
     return *system;
 }
 
-void SetTextFontsOverride(plat::TextSystem* system) { g_fontsOverride = system; }
+void SetTextFontsOverride(plat::TextSystem* system) {
+    g_fontsOverride = system;
+}
 
 // ------------------------------------------------------------------ LayerFont
 
-LayerFont::LayerFont() { SetFace(kDefaultFace); }
+LayerFont::LayerFont() {
+    SetFace(kDefaultFace);
+}
 
 LayerFont::~LayerFont() = default;
 
 int LayerFont::SetFace(const char* face) {
     if (!face) return 0;
     if (std::strlen(face) > plat::kMaxFaceNameLength) {
-        plat::DebugPrintf("LayerFont::SetFace: face name longer than %zu bytes refused\n", plat::kMaxFaceNameLength);
+        plat::DebugPrintf("LayerFont::SetFace: face name longer than %zu bytes refused\n",
+                          plat::kMaxFaceNameLength);
         return 0;
     }
     Release();
@@ -67,7 +72,9 @@ bool RenderGlyph(plat::TextFont* font, uint32_t code, int cellX, int cellY, Glyp
     if (need < 0) return false;
     // Sized from the metrics, so cells of any size fit.
     out->bits.assign(static_cast<size_t>(need), 0);
-    if (need > 0) font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &out->metrics, out->bits.data(), out->bits.size());
+    if (need > 0)
+        font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &out->metrics, out->bits.data(),
+                          out->bits.size());
     return true;
 }
 
@@ -115,7 +122,8 @@ int MeasureText(LayerFont* layerFont, const char* text, const char* face, int ce
         int cell = cellX;
         plat::GlyphMetrics metrics;
         if (layerFont) {
-            if (const GlyphBitmap* g = layerFont->Glyphs()->Find(font, code, cellX, cellY)) cell = g->metrics.cellIncX;
+            if (const GlyphBitmap* g = layerFont->Glyphs()->Find(font, code, cellX, cellY))
+                cell = g->metrics.cellIncX;
         } else if (font && font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &metrics, nullptr, 0) >= 0) {
             cell = metrics.cellIncX;
         }
@@ -124,7 +132,9 @@ int MeasureText(LayerFont* layerFont, const char* text, const char* face, int ce
     return width;
 }
 
-int GlyphBaseline(int cellY) { return static_cast<int>(cellY * static_cast<double>(0.9f)); }
+int GlyphBaseline(int cellY) {
+    return static_cast<int>(cellY * static_cast<double>(0.9f));
+}
 
 void BlitGlyph(const GlyphTarget& t, const GlyphBitmap& g, int x, int y, uint32_t colour) {
     const int stride = g.metrics.stride;
@@ -153,8 +163,8 @@ void BlitGlyph(const GlyphTarget& t, const GlyphBitmap& g, int x, int y, uint32_
     }
 }
 
-void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text, uint32_t colour,
-                   int cellX, int cellY, GlyphCache* cache) {
+void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text,
+                   uint32_t colour, int cellX, int cellY, GlyphCache* cache) {
     if (!font || !text) return;
     const int baseline = GlyphBaseline(cellY);
     const int top = y - cellY - 1;
@@ -193,7 +203,8 @@ void Image2D::DrawText(int surface, int px, int py, const char* text, uint8_t r,
     }
     if (!font) return;
     int pageWidth = 0, pageHeight = 0, pitch = 0, format = 0;
-    auto* pixels = static_cast<uint8_t*>(LockImageSurface(this, surface, &pageWidth, &pageHeight, &pitch, &format));
+    auto* pixels =
+        static_cast<uint8_t*>(LockImageSurface(this, surface, &pageWidth, &pageHeight, &pitch, &format));
     if (!pixels) return;
     const auto fmt = static_cast<plat::gfx::Format>(format);
     GlyphTarget target;

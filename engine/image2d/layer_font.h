@@ -35,13 +35,13 @@ struct GlyphBitmap {
 // again every frame renders each glyph once. Bounded: past its limits it
 // starts over.
 class GlyphCache {
-public:
+  public:
     // The glyph, rendered on first use; null when the font has none.
     const GlyphBitmap* Find(plat::TextFont* font, uint32_t code, int cellX, int cellY);
     void Clear();
     size_t Size() const { return glyphs_.size(); }
 
-private:
+  private:
     struct Key {
         uint32_t code;
         int cellX, cellY;
@@ -63,7 +63,7 @@ private:
 };
 
 class LayerFont {
-public:
+  public:
     LayerFont();
     ~LayerFont();
     LayerFont(const LayerFont&) = delete;
@@ -77,7 +77,7 @@ public:
     const char* Face() const { return face_; }
     GlyphCache* Glyphs() { return &glyphs_; }
 
-private:
+  private:
     std::unique_ptr<plat::TextFont> font_;
     GlyphCache glyphs_;
     char face_[kFaceFieldSize] = {};
@@ -108,5 +108,5 @@ void BlitGlyph(const GlyphTarget& target, const GlyphBitmap& glyph, int x, int y
 int GlyphBaseline(int cellY);
 // One line of text at (x, y) (the line's baseline area ends at y); glyphs
 // come from `cache` (the font's own) when one is given.
-void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text, uint32_t colour,
-                   int cellX, int cellY, GlyphCache* cache = nullptr);
+void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y, const char* text,
+                   uint32_t colour, int cellX, int cellY, GlyphCache* cache = nullptr);

@@ -1,13 +1,18 @@
 #include "engine/input/ime_state.h"
+
 #include <platform/ime.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-ImeState::ImeState(plat::WindowHandle window) : window_(window) { SetEnabled(0); }
+ImeState::ImeState(plat::WindowHandle window) : window_(window) {
+    SetEnabled(0);
+}
 
-ImeState::~ImeState() { SetEnabled(0); }
+ImeState::~ImeState() {
+    SetEnabled(0);
+}
 
 void ImeState::ClearTexts() {
     candidateText_[0] = composition_[0] = reading_[0] = result_[0] = '\0';
@@ -49,8 +54,8 @@ void ImeState::RefreshStatus() {
         std::snprintf(name_, sizeof name_, "%s", plat::ImeName(window_).c_str());
         ReadConversion();
         // One input method numbers its candidates from 1 but says otherwise; it is known by its name.
-        const bool misreports = static_cast<unsigned char>(name_[0]) == 0xE5 &&
-                                static_cast<unsigned char>(name_[1]) == 0x46;
+        const bool misreports =
+            static_cast<unsigned char>(name_[0]) == 0xE5 && static_cast<unsigned char>(name_[1]) == 0x46;
         numberingFromOne_ = plat::ImeCandidatesFromOne(window_) && !misreports ? 1 : 0;
     } else {
         name_[0] = '\0';

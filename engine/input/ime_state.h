@@ -29,7 +29,7 @@ enum : uint32_t {
 };
 
 class ImeState {
-public:
+  public:
     static constexpr int kTextSize = 256;
     static constexpr int kReadingTail = 8;
 
@@ -42,8 +42,8 @@ public:
     int IsEnabled() const { return enabled_; }
     // The input method's name, or null when there is none.
     const char* GetName() const { return name_[0] ? name_ : nullptr; }
-    void GetTexts(const char** candidates, const char** composition, const char** reading, const char** result,
-                  int* cursor) const;
+    void GetTexts(const char** candidates, const char** composition, const char** reading,
+                  const char** result, int* cursor) const;
     void RefreshStatus();
     int OnComposition(uintptr_t wParam, intptr_t lParam);
     int OnNotify(uint32_t command, intptr_t lParam);
@@ -55,7 +55,7 @@ public:
     // Formats a candidate page the way the panel shows it: "1.A\t2.B\t3.C".
     static void FormatCandidates(const plat::ImeCandidates& list, int numberingFromOne, char out[kTextSize]);
 
-private:
+  private:
     void ReadConversion();
     void ClearTexts();
 

@@ -17,7 +17,7 @@ enum : int { kInputKeyboard = 1, kInputMouse = 2, kInputControllers = 3, kInputF
 
 // The device set of one window.
 class DirectInputSet {
-public:
+  public:
     static constexpr int kMaxControllers = 8;
     static constexpr int32_t kAxisMin = -1000, kAxisMax = 1000;
     // A lost device is asked back this many times per poll before the poll gives up.
@@ -50,7 +50,7 @@ public:
     // Key transitions since the last call, as stored key numbers.
     int ReadKeyEvents(plat::KeyEvent* out, int max);
 
-private:
+  private:
     int OpenControllers(bool forceFeedback);
     // Asks the lost devices back, a bounded number of times; true when they are back.
     bool Reacquire();
@@ -74,7 +74,7 @@ private:
 };
 
 class InputDevices {
-public:
+  public:
     InputDevices() = default;
     virtual ~InputDevices();
 
@@ -86,7 +86,7 @@ public:
     DirectInputSet* Devices() const { return set_.get(); }
     ImeState* Ime() const { return ime_.get(); }
 
-private:
+  private:
     std::unique_ptr<DirectInputSet> set_;
     std::unique_ptr<ImeState> ime_;
 };

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <platform/ime.h>
+
 #include <cstdint>
 
 #include "engine/core/engine_handle.h"
 
 class InputDevicesHandle : public EngineHandle {
-public:
+  public:
     int OpenDevices(int group);
     int CloseDevices(int group);
     int Poll(int group);
@@ -24,8 +25,8 @@ public:
     int SetImeEnabled(int flag);
     int IsImeEnabled();
     const char* GetImeName();
-    int GetImeTexts(const char** candidates, const char** composition, const char** reading, const char** result,
-                    int* cursor);
+    int GetImeTexts(const char** candidates, const char** composition, const char** reading,
+                    const char** result, int* cursor);
     int RefreshImeStatus();
     int OnImeComposition(uintptr_t wParam, intptr_t lParam);
     int OnImeNotify(uint32_t command, intptr_t lParam);

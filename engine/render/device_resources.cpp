@@ -49,13 +49,15 @@ gfx::TextureId CreateTextureObject(RenderDevice* d, int width, int height, int l
     if (!d || !d->device) return 0;
     gfx::TextureId id = 0;
     const bool pool = usage != 0 || defaultPool;
-    if (d->device->CreateTexture(width, height, levels, usage, format, pool, &id) != gfx::Result::Ok) return 0;
+    if (d->device->CreateTexture(width, height, levels, usage, format, pool, &id) != gfx::Result::Ok)
+        return 0;
     return id;
 }
 
-uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const uint8_t* pixels, const uint8_t* alpha,
-                             int width, int height, int paletteCount, uint32_t imageFlags, int colourKey,
-                             uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue, int mipLevels) {
+uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const uint8_t* pixels,
+                             const uint8_t* alpha, int width, int height, int paletteCount,
+                             uint32_t imageFlags, int colourKey, uint8_t keyRed, uint8_t keyGreen,
+                             uint8_t keyBlue, int mipLevels) {
     RenderDevice* d = LookupRenderDevice(deviceIndex);
     if (!d || !pixels || width <= 0 || height <= 0) return 0;
     mipLevels = std::clamp(mipLevels, 0, 8);
@@ -184,7 +186,8 @@ int UploadDeviceTexture(RenderDevice* d, TextureImage* img) {
     }
     img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage);
     if (!img->videoCopy) {
-        const int64_t need = static_cast<int64_t>(desc.width) * desc.height * d->colourDepth / (levels == 1 ? 8 : 6);
+        const int64_t need =
+            static_cast<int64_t>(desc.width) * desc.height * d->colourDepth / (levels == 1 ? 8 : 6);
         FreeVideoMemory(d, need);
         img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage);
         if (!img->videoCopy) return 0;

@@ -19,8 +19,8 @@ struct DeviceMaterial {
 struct TextureImage {
     int idleCount = 1024;  // frames since a stage last bound it; 0 when bound
     int width = 0, height = 0;
-    int paletteSize = 0;   // 256 when made from palette indexes
-    int levelCount = 0;    // always 0: eviction sizes a texture as a mip chain
+    int paletteSize = 0;  // 256 when made from palette indexes
+    int levelCount = 0;   // always 0: eviction sizes a texture as a mip chain
     std::vector<uint8_t> palette;
     int keyed = 0;
     int blended = 0;
@@ -49,9 +49,10 @@ constexpr uint32_t kTextureFlag32 = 0x0008;
 // blue/green/red or (TGA 32-bit flags) 4-byte blue/green/red/alpha, rows in
 // block order, the first row becoming the top row. alpha: optional plane.
 // mipLevels clamped to 0..8, 0 a full chain. Returns a renderer index or 0.
-uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const uint8_t* pixels, const uint8_t* alpha,
-                             int width, int height, int paletteCount, uint32_t imageFlags, int colourKey,
-                             uint8_t keyRed, uint8_t keyGreen, uint8_t keyBlue, int mipLevels);
+uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const uint8_t* pixels,
+                             const uint8_t* alpha, int width, int height, int paletteCount,
+                             uint32_t imageFlags, int colourKey, uint8_t keyRed, uint8_t keyGreen,
+                             uint8_t keyBlue, int mipLevels);
 int UploadDeviceTexture(RenderDevice* device, TextureImage* image);
 uint32_t CreateRenderTargetTexture(uint32_t deviceIndex, int width, int height);
 void DeleteDeviceTexture(uint32_t deviceIndex, uint32_t textureIndex);

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool Is32(gfx::Format f) { return f == gfx::Format::X8R8G8B8 || f == gfx::Format::A8R8G8B8; }
+bool Is32(gfx::Format f) {
+    return f == gfx::Format::X8R8G8B8 || f == gfx::Format::A8R8G8B8;
+}
 bool Is16(gfx::Format f) {
     return f == gfx::Format::R5G6B5 || f == gfx::Format::X1R5G5B5 || f == gfx::Format::A1R5G5B5;
 }
@@ -23,10 +25,13 @@ bool HasAlpha(gfx::Format f) {
 gfx::Format AlphaPartner(gfx::Format f) {
     switch (f) {
         case gfx::Format::X8R8G8B8:
-        case gfx::Format::R8G8B8: return gfx::Format::A8R8G8B8;
+        case gfx::Format::R8G8B8:
+            return gfx::Format::A8R8G8B8;
         case gfx::Format::R5G6B5:
-        case gfx::Format::X1R5G5B5: return gfx::Format::A4R4G4B4;
-        default: return f;
+        case gfx::Format::X1R5G5B5:
+            return gfx::Format::A4R4G4B4;
+        default:
+            return f;
     }
 }
 
@@ -59,13 +64,16 @@ bool BuildDeviceList(gfx::System* sys) {
                 return o.width == m.width && o.height == m.height && o.format == m.format;
             });
             if (!seen) modes.push_back(m);
-            if (std::find(formats.begin(), formats.end(), m.format) == formats.end()) formats.push_back(m.format);
+            if (std::find(formats.begin(), formats.end(), m.format) == formats.end())
+                formats.push_back(m.format);
         }
-        std::stable_sort(modes.begin(), modes.end(), [](const gfx::DisplayMode& l, const gfx::DisplayMode& r) {
-            if (l.format != r.format) return static_cast<uint32_t>(l.format) > static_cast<uint32_t>(r.format);
-            if (l.width != r.width) return l.width < r.width;
-            return l.height < r.height;
-        });
+        std::stable_sort(modes.begin(), modes.end(),
+                         [](const gfx::DisplayMode& l, const gfx::DisplayMode& r) {
+                             if (l.format != r.format)
+                                 return static_cast<uint32_t>(l.format) > static_cast<uint32_t>(r.format);
+                             if (l.width != r.width) return l.width < r.width;
+                             return l.height < r.height;
+                         });
         for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Ref}) {
             DeviceInfo dev;
             dev.type = type;
@@ -79,12 +87,14 @@ bool BuildDeviceList(gfx::System* sys) {
             std::vector<Accepted> accepted;
             for (gfx::Format f : formats) {
                 if (!sys->CheckDeviceType(a, type, f, f, false)) continue;
-                const uint32_t behaviour = dev.caps.hardwareTransformAndLight ? gfx::kBehaviourMixedVertexProcessing
-                                                                              : gfx::kBehaviourSoftwareVertexProcessing;
+                const uint32_t behaviour = dev.caps.hardwareTransformAndLight
+                                               ? gfx::kBehaviourMixedVertexProcessing
+                                               : gfx::kBehaviourSoftwareVertexProcessing;
                 gfx::Format depth = gfx::Format::Unknown;
-                for (gfx::Format d : {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D24S8, gfx::Format::D24X4S4,
-                                      gfx::Format::D32}) {
-                    if (sys->CheckDeviceFormat(a, type, f, gfx::kUsageDepthStencil, gfx::ResourceType::Surface, d) &&
+                for (gfx::Format d : {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D24S8,
+                                      gfx::Format::D24X4S4, gfx::Format::D32}) {
+                    if (sys->CheckDeviceFormat(a, type, f, gfx::kUsageDepthStencil,
+                                               gfx::ResourceType::Surface, d) &&
                         sys->CheckDepthStencilMatch(a, type, f, f, d)) {
                         depth = d;
                         break;
@@ -97,7 +107,8 @@ bool BuildDeviceList(gfx::System* sys) {
                 if (dev.modes.size() >= 150) break;
                 for (const Accepted& acc : accepted)
                     if (acc.format == m.format)
-                        dev.modes.push_back(DisplayModeInfo{m.width, m.height, m.format, acc.behaviour, acc.depth});
+                        dev.modes.push_back(
+                            DisplayModeInfo{m.width, m.height, m.format, acc.behaviour, acc.depth});
             }
             int current = -1, last640 = -1;
             for (size_t i = 0; i < dev.modes.size(); ++i) {
@@ -106,8 +117,9 @@ bool BuildDeviceList(gfx::System* sys) {
                 if (current < 0 && Is16(dev.modes[i].format)) current = static_cast<int>(i);
             }
             dev.currentMode = current >= 0 ? current : last640 >= 0 ? last640 : 0;
-            const bool desktopAccepted = std::any_of(accepted.begin(), accepted.end(),
-                                                     [&](const Accepted& x) { return x.format == info.desktop.format; });
+            const bool desktopAccepted =
+                std::any_of(accepted.begin(), accepted.end(),
+                            [&](const Accepted& x) { return x.format == info.desktop.format; });
             if (desktopAccepted && dev.caps.canRenderWindowed) dev.canDoWindowed = dev.windowed = true;
             if (!dev.modes.empty() && info.devices.size() < 16) info.devices.push_back(std::move(dev));
         }
@@ -135,10 +147,14 @@ bool ChooseDevice(bool windowed) {
 
 bool DepthMatches(int depth, gfx::Format f) {
     switch (depth) {
-        case 16: return !Is32(f) && f != gfx::Format::R8G8B8;
-        case 24: return f == gfx::Format::R8G8B8;
-        case 32: return Is32(f);
-        default: return false;
+        case 16:
+            return !Is32(f) && f != gfx::Format::R8G8B8;
+        case 24:
+            return f == gfx::Format::R8G8B8;
+        case 32:
+            return Is32(f);
+        default:
+            return false;
     }
 }
 
@@ -177,11 +193,21 @@ void SetTexelLayout(gfx::Format format) {
     TexelLayout& l = CurrentTexelLayout();
     switch (format) {
         case gfx::Format::R8G8B8:
-        case gfx::Format::X8R8G8B8: l = {0, 0, 16, 0, 8, 0, 0, 0}; break;
-        case gfx::Format::R5G6B5: l = {0, 0, 11, 3, 5, 2, 0, 3}; break;
-        case gfx::Format::A1R5G5B5: l = {15, 7, 10, 3, 5, 3, 0, 3}; break;
-        case gfx::Format::A4R4G4B4: l = {12, 4, 8, 4, 4, 4, 0, 4}; break;
-        default: l = {24, 0, 16, 0, 8, 0, 0, 0}; break;
+        case gfx::Format::X8R8G8B8:
+            l = {0, 0, 16, 0, 8, 0, 0, 0};
+            break;
+        case gfx::Format::R5G6B5:
+            l = {0, 0, 11, 3, 5, 2, 0, 3};
+            break;
+        case gfx::Format::A1R5G5B5:
+            l = {15, 7, 10, 3, 5, 3, 0, 3};
+            break;
+        case gfx::Format::A4R4G4B4:
+            l = {12, 4, 8, 4, 4, 4, 0, 4};
+            break;
+        default:
+            l = {24, 0, 16, 0, 8, 0, 0, 0};
+            break;
     }
 }
 
@@ -191,8 +217,8 @@ uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_
     auto place = [&](uint8_t v, int shift, int loss) {
         return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
     };
-    return place(a, l.alphaShift, l.alphaLoss) | place(r, l.redShift, l.redLoss) | place(g, l.greenShift, l.greenLoss) |
-           place(b, l.blueShift, l.blueLoss);
+    return place(a, l.alphaShift, l.alphaLoss) | place(r, l.redShift, l.redLoss) |
+           place(g, l.greenShift, l.greenLoss) | place(b, l.blueShift, l.blueLoss);
 }
 
 uint32_t PackTexel(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b) {
@@ -201,7 +227,8 @@ uint32_t PackTexel(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b) 
     auto place = [&](uint8_t v, int shift, int loss) {
         return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
     };
-    return place(r, l.redShift, l.redLoss) | place(g, l.greenShift, l.greenLoss) | place(b, l.blueShift, l.blueLoss);
+    return place(r, l.redShift, l.redLoss) | place(g, l.greenShift, l.greenLoss) |
+           place(b, l.blueShift, l.blueLoss);
 }
 
 int FormatColourDepth(gfx::Format format) {
@@ -256,13 +283,17 @@ void ApplyRenderStatePresets(RenderDevice* d) {
     using SS = gfx::StageState;
     for (int s = 0; s < TextureStageCount() && s < 8; ++s) {
         const uint32_t address = d->states.addressMode == 1 ? gfx::kAddressWrap : gfx::kAddressClamp;
-        const std::pair<SS, uint32_t> presets[] = {
-            {SS::MinFilter, gfx::kFilterLinear},   {SS::MagFilter, gfx::kFilterLinear},
-            {SS::AddressU, address},               {SS::AddressV, address},
-            {SS::ColorArg1, gfx::kTexArgTexture},  {SS::ColorArg2, gfx::kTexArgDiffuse},
-            {SS::ColorOp, gfx::kTexOpModulate},    {SS::AlphaArg1, gfx::kTexArgTexture},
-            {SS::AlphaArg2, gfx::kTexArgCurrent},  {SS::AlphaOp, gfx::kTexOpSelectArg2},
-            {SS::MipFilter, gfx::kFilterLinear}};
+        const std::pair<SS, uint32_t> presets[] = {{SS::MinFilter, gfx::kFilterLinear},
+                                                   {SS::MagFilter, gfx::kFilterLinear},
+                                                   {SS::AddressU, address},
+                                                   {SS::AddressV, address},
+                                                   {SS::ColorArg1, gfx::kTexArgTexture},
+                                                   {SS::ColorArg2, gfx::kTexArgDiffuse},
+                                                   {SS::ColorOp, gfx::kTexOpModulate},
+                                                   {SS::AlphaArg1, gfx::kTexArgTexture},
+                                                   {SS::AlphaArg2, gfx::kTexArgCurrent},
+                                                   {SS::AlphaOp, gfx::kTexOpSelectArg2},
+                                                   {SS::MipFilter, gfx::kFilterLinear}};
         for (const auto& [state, value] : presets) {
             dev->SetStageState(s, state, value);
             d->stageCache[s][static_cast<int>(state)] = value;
@@ -317,7 +348,8 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
                     break;
                 }
             if (!mode) {
-                plat::DebugPrintf("RenderDevice: no full-screen mode for %dx%dx%d\n", width, height, colourDepth);
+                plat::DebugPrintf("RenderDevice: no full-screen mode for %dx%dx%d\n", width, height,
+                                  colourDepth);
                 return 0;
             }
             d->colourDepth = 16;
@@ -345,7 +377,8 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     }
     BackBufferFormat() = pp.backBufferFormat;
     gfx::Result result = gfx::Result::Ok;
-    d->device = sys->CreateDevice(en.chosenAdapter, gfx::DeviceType::Hal, window, mode->behaviour, pp, &result);
+    d->device =
+        sys->CreateDevice(en.chosenAdapter, gfx::DeviceType::Hal, window, mode->behaviour, pp, &result);
     if (!d->device) {
         plat::DebugPrintf("RenderDevice: CreateDevice failed: %s\n", gfx::ResultString(result));
         return 0;
@@ -354,11 +387,11 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     d->behaviour = mode->behaviour;
     TextureFormatTable& formats = TextureFormats();
     if (formats.count == 0) {
-        const TextureFormatEntry candidates[] = {
-            {32, gfx::Format::X8R8G8B8}, {32, gfx::Format::A8R8G8B8}, {16, gfx::Format::R5G6B5},
-            {16, gfx::Format::A4R4G4B4}, {8, gfx::Format::P8},        {0, gfx::Format::Dxt1},
-            {0, gfx::Format::Dxt2},      {0, gfx::Format::Dxt3},      {0, gfx::Format::Dxt4},
-            {0, gfx::Format::Dxt5}};
+        const TextureFormatEntry candidates[] = {{32, gfx::Format::X8R8G8B8}, {32, gfx::Format::A8R8G8B8},
+                                                 {16, gfx::Format::R5G6B5},   {16, gfx::Format::A4R4G4B4},
+                                                 {8, gfx::Format::P8},        {0, gfx::Format::Dxt1},
+                                                 {0, gfx::Format::Dxt2},      {0, gfx::Format::Dxt3},
+                                                 {0, gfx::Format::Dxt4},      {0, gfx::Format::Dxt5}};
         for (const TextureFormatEntry& c : candidates)
             if (sys->CheckDeviceFormat(en.chosenAdapter, gfx::DeviceType::Hal, pp.backBufferFormat, 0,
                                        gfx::ResourceType::Texture, c.format))
@@ -457,7 +490,8 @@ int SetDeviceGammaRamp(uint32_t index, const uint16_t* red, const uint16_t* gree
         ramp.green[i] = static_cast<uint16_t>((green[i] >> 8) * 257);
         ramp.blue[i] = static_cast<uint16_t>((blue[i] >> 8) * 257);
     }
-    const uint32_t flags = calibrate && d->caps.canCalibrateGamma ? gfx::kGammaCalibrate : gfx::kGammaNoCalibration;
+    const uint32_t flags =
+        calibrate && d->caps.canCalibrateGamma ? gfx::kGammaCalibrate : gfx::kGammaNoCalibration;
     return d->device->SetGammaRamp(flags, ramp) == gfx::Result::Ok ? 1 : 0;
 }
 
@@ -491,13 +525,15 @@ void SetMipFilter(uint32_t index, int mode) {
     RenderDevice* d = LookupRenderDevice(index);
     if (!d) return;
     const uint32_t filter = mode == 1 ? gfx::kFilterNone : mode == 3 ? gfx::kFilterLinear : gfx::kFilterPoint;
-    for (int s = 0; s < TextureStageCount(); ++s) SetCachedStageState(d, s, gfx::StageState::MipFilter, filter);
+    for (int s = 0; s < TextureStageCount(); ++s)
+        SetCachedStageState(d, s, gfx::StageState::MipFilter, filter);
 }
 
 void SetMipLodBias(uint32_t index, uint32_t bias) {
     RenderDevice* d = LookupRenderDevice(index);
     if (!d) return;
-    for (int s = 0; s < TextureStageCount(); ++s) SetCachedStageState(d, s, gfx::StageState::MipMapLodBias, bias);
+    for (int s = 0; s < TextureStageCount(); ++s)
+        SetCachedStageState(d, s, gfx::StageState::MipMapLodBias, bias);
 }
 
 void DrawDeviceText(uint32_t index, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b) {
@@ -505,7 +541,8 @@ void DrawDeviceText(uint32_t index, int x, int y, const char* text, uint8_t r, u
     if (!d || !d->device || !d->hasFont || !text) return;
     d->device->SetViewport(d->defaultView.viewport);
     if (d->device->BeginScene() != gfx::Result::Ok) return;
-    d->device->DrawText(x, y, text, 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b);
+    d->device->DrawText(x, y, text,
+                        0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b);
     d->device->EndScene();
 }
 

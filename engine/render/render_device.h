@@ -91,7 +91,7 @@ struct FogCache {
 };
 
 struct RenderDevice {
-    uint32_t index = 0;  // its own renderer index
+    uint32_t index = 0;   // its own renderer index
     uint32_t serial = 0;  // unique to this device for the life of the program
     int windowX = 0, windowY = 0;
     int width = 0, height = 0;
@@ -133,8 +133,8 @@ void ResetRenderGlobals();
 
 // Where each 8-bit channel goes in a texel, and how many low bits it loses.
 struct TexelLayout {
-    int alphaShift = 0, alphaLoss = 0, redShift = 0, redLoss = 0, greenShift = 0, greenLoss = 0, blueShift = 0,
-        blueLoss = 0;
+    int alphaShift = 0, alphaLoss = 0, redShift = 0, redLoss = 0, greenShift = 0, greenLoss = 0,
+        blueShift = 0, blueLoss = 0;
 };
 TexelLayout& CurrentTexelLayout();
 void SetTexelLayout(gfx::Format format);

@@ -62,8 +62,12 @@ RendererTable& DeviceTextureTable() {
     return *t;
 }
 
-RenderDevice* LookupRenderDevice(uint32_t index) { return static_cast<RenderDevice*>(RenderDeviceTable().Lookup(index)); }
-DeviceView* LookupDeviceView(uint32_t index) { return static_cast<DeviceView*>(DeviceViewTable().Lookup(index)); }
+RenderDevice* LookupRenderDevice(uint32_t index) {
+    return static_cast<RenderDevice*>(RenderDeviceTable().Lookup(index));
+}
+DeviceView* LookupDeviceView(uint32_t index) {
+    return static_cast<DeviceView*>(DeviceViewTable().Lookup(index));
+}
 DeviceMaterial* LookupDeviceMaterial(uint32_t index) {
     return static_cast<DeviceMaterial*>(DeviceMaterialTable().Lookup(index));
 }

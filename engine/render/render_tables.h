@@ -18,7 +18,7 @@ enum RendererTag : uint32_t {
 // count, freed when the last record leaves. A lookup checks the tag as well
 // as the slot, so an index of one kind never yields a record of another.
 class RendererTable {
-public:
+  public:
     RendererTable(uint32_t tag, uint32_t firstCapacity, uint32_t growth)
         : tag_(tag), firstCapacity_(firstCapacity), growth_(growth) {}
 
@@ -31,7 +31,7 @@ public:
     void* Slot(uint32_t slot) const { return slot < count_ ? slots_[slot] : nullptr; }
     uint32_t IndexOf(uint32_t slot) const { return slot | tag_ << 24; }
 
-private:
+  private:
     uint32_t tag_, firstCapacity_, growth_;
     uint32_t count_ = 0, capacity_ = 0;
     std::vector<void*> slots_;

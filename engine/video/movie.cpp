@@ -12,7 +12,9 @@
 
 // ---------------------------------------------------------------- player
 
-Q2WVideoDDK::Q2WVideoDDK(plat::WindowHandle window) { window_ = window; }
+Q2WVideoDDK::Q2WVideoDDK(plat::WindowHandle window) {
+    window_ = window;
+}
 
 Q2WVideoDDK::~Q2WVideoDDK() {
     Stop();
@@ -20,7 +22,9 @@ Q2WVideoDDK::~Q2WVideoDDK() {
     stream_.reset();
 }
 
-int Q2WVideoDDK::Open(const char* path) { return OpenWith(path, plat::MediaOptions{}); }
+int Q2WVideoDDK::Open(const char* path) {
+    return OpenWith(path, plat::MediaOptions{});
+}
 
 int Q2WVideoDDK::OpenWith(const char* path, const plat::MediaOptions& options) {
     if (path == nullptr) return 0;
@@ -117,8 +121,10 @@ uint32_t Q2WVideoDDK::RefreshTexture(uint32_t renderDevice, int* width, int* hei
         if (!t) {
             // The first frame makes the texture; later frames are written into it.
             std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
-            for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) std::memcpy(&bgr[i * 3], &frame_[i * 4], 3);
-            texture_ = CreateDeviceTexture(renderDevice, nullptr, bgr.data(), nullptr, w, h, 0, 0, 0, 0, 0, 0, 1);
+            for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
+                std::memcpy(&bgr[i * 3], &frame_[i * 4], 3);
+            texture_ =
+                CreateDeviceTexture(renderDevice, nullptr, bgr.data(), nullptr, w, h, 0, 0, 0, 0, 0, 0, 1);
             if (!texture_) return 0;
             device_ = renderDevice;
             textureW_ = w;
@@ -157,19 +163,29 @@ uint32_t Q2WVideoDDK::RefreshTexture(uint32_t renderDevice, int* width, int* hei
 
 Movie::Movie(plat::WindowHandle window) : player_(std::make_unique<Q2WVideoDDK>(window)) {}
 
-Movie::~Movie() { player_.reset(); }
+Movie::~Movie() {
+    player_.reset();
+}
 
 int Movie::Open(const char* path) {
     path_ = path ? path : "";
     return player_ ? player_->Open(path) : 0;
 }
-int Movie::Play(int mode) { return player_ ? player_->Play(mode) : 0; }
-int Movie::Stop() { return player_ ? player_->Stop() : 0; }
+int Movie::Play(int mode) {
+    return player_ ? player_->Play(mode) : 0;
+}
+int Movie::Stop() {
+    return player_ ? player_->Stop() : 0;
+}
 int Movie::SetVideoRect(int left, int top, int right, int bottom) {
     return player_ ? player_->SetVideoRect(left, top, right, bottom) : 0;
 }
-int Movie::Update() { return player_ ? player_->Update() : 0; }
-int Movie::GetState() const { return player_ ? player_->GetState() : 0; }
+int Movie::Update() {
+    return player_ ? player_->Update() : 0;
+}
+int Movie::GetState() const {
+    return player_ ? player_->GetState() : 0;
+}
 
 void Movie::SetVolume(float level) {
     if (!(level >= 0.0f)) level = 0.0f;

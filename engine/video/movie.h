@@ -18,7 +18,7 @@ constexpr uint32_t kMediaEventMessage = 0x87D2;
 
 // A player of one stream; its state is 0 stopped, 1 paused, 2 running.
 class VideoPlayer {
-public:
+  public:
     virtual ~VideoPlayer() = default;
     virtual int Open(const char* path) = 0;
     virtual int Play(int mode) = 0;
@@ -27,7 +27,7 @@ public:
     virtual int Update() = 0;
     virtual void SetVolome(float level) = 0;
 
-protected:
+  protected:
     std::unique_ptr<plat::MediaStream> stream_;
     int state_ = 0;
     plat::WindowHandle window_ = nullptr;
@@ -35,7 +35,7 @@ protected:
 };
 
 class Q2WVideoDDK : public VideoPlayer {
-public:
+  public:
     explicit Q2WVideoDDK(plat::WindowHandle window);
     ~Q2WVideoDDK() override;
 
@@ -66,7 +66,7 @@ public:
     int AudioOnly() const { return audioOnly_; }
     plat::MediaStream* Stream() const { return stream_.get(); }
 
-private:
+  private:
     int loop_ = 0;
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     int volume_ = 0;  // hundredths of a decibel, -10000..0
@@ -77,7 +77,7 @@ private:
 };
 
 class Movie {
-public:
+  public:
     explicit Movie(plat::WindowHandle window);
     virtual ~Movie();
 
@@ -94,7 +94,7 @@ public:
     // The file last opened.
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     float volume_ = 0.0f;
     std::string path_;
     std::unique_ptr<Q2WVideoDDK> player_;

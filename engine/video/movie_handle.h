@@ -8,7 +8,7 @@
 #include "engine/core/engine_handle.h"
 
 class MovieHandle : public EngineHandle {
-public:
+  public:
     int Play(int mode);
     int Stop();
     int Update();

@@ -2,12 +2,12 @@
 // found, without a match, or refused, and what is read keeps to 80 clips. The
 // first byte picks the weapon number asked for, so entries of every weapon
 // get read.
-#include "characters/char_def_store.h"
-#include "fuzz/fuzz_quiet_debug.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include "characters/char_def_store.h"
+#include "fuzz/fuzz_quiet_debug.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (QuietDebugOutput(), true);

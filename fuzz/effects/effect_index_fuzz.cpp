@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> again = WriteEffectIndex(valid);
     EffectIndex back;
-    if (!ReadEffectIndex(again.data(), again.size(), "again.idx", &back) || back.records.size() != valid.size())
+    if (!ReadEffectIndex(again.data(), again.size(), "again.idx", &back) ||
+        back.records.size() != valid.size())
         std::abort();
     for (size_t i = 0; i < valid.size(); ++i)
-        if (back.records[i].name != valid[i].name || back.records[i].entries.size() != valid[i].entries.size())
+        if (back.records[i].name != valid[i].name ||
+            back.records[i].entries.size() != valid[i].entries.size())
             std::abort();
     EffectManager manager;
     manager.LoadIndexFromMemory(data, size, "fuzz.idx");

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto nullSystem = plat::CreateNullTextSystem();
     static auto nullFont = nullSystem->OpenFont("Arial", 32);
     static auto realSystem = plat::CreateFreeTypeTextSystem();
-    static auto realFont = realSystem != nullptr ? realSystem->OpenFont("\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 32) : nullptr;
+    static auto realFont =
+        realSystem != nullptr ? realSystem->OpenFont("\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 32) : nullptr;
     const plat::GlyphTransform t = plat::GlyphTransform::Scale(0.5f, 0.5f);
     int w = 0, h = 0;
     nullFont->MeasureText(bounded.get(), size, t, &w, &h);

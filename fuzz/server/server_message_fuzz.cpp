@@ -35,7 +35,8 @@ FuzzServer& Server() {
             if (gamelink::WritePlayerEnter(p, e)) SendBuilt(*s, id, p);
         }
         gamelink::BitPacket ready(gamelink::kClientPacketBytes);
-        if (gamelink::BeginMessage(ready, gamelink::MsgDirection::kClientToServer, gamelink::kMsgClientReady)) {
+        if (gamelink::BeginMessage(ready, gamelink::MsgDirection::kClientToServer,
+                                   gamelink::kMsgClientReady)) {
             SendBuilt(*s, 1, ready);
         }
         return s;

@@ -13,7 +13,7 @@
 namespace {
 
 class FuzzPack : public PackEntrySource {
-public:
+  public:
     std::map<std::string, std::string> entries;
     bool OpenPackEntry(const char* name, int packIndex) override {
         auto it = entries.find(name);
@@ -30,7 +30,7 @@ public:
     }
     int ClosePackEntry(int) override { return 1; }
 
-private:
+  private:
     std::string data_;
     size_t pos_ = 0;
 };

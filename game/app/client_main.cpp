@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "engine/image2d/image_pages.h"
-#include "scene/render/scene_renderer.h"
 #include "link/net_config.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 
 // The game-server port and the other network settings of "netcfg.ini", read

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/video/movie_handle.h"
 #include "engine/core/engine_root.h"
+#include "engine/video/movie_handle.h"
 #include "game/app/world_chat_commands.h"
+#include "game/net/net_game_world.h"
+#include "game/net/net_glue.h"
 #include "game/script/chat_line.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "link/net_config.h"
-#include "game/net/net_game_world.h"
-#include "game/net/net_glue.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"

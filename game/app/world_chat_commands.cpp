@@ -6,9 +6,9 @@
 
 #include "game/stage/shadows.h"
 #include "game/stage/stage.h"
-#include "game/world/world_panels.h"
 #include "game/world/game_world.h"
 #include "game/world/slide_show.h"
+#include "game/world/world_panels.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "screens/ingame/game_screen_handles.h"

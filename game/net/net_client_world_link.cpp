@@ -9,7 +9,9 @@ namespace gamelink {
 namespace {
 
 // The world numbers its item groups; the wire names them.
-std::string GroupName(int group) { return std::to_string(group); }
+std::string GroupName(int group) {
+    return std::to_string(group);
+}
 
 }  // namespace
 

@@ -13,10 +13,10 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "game/net/net_game_world.h"
 #include "link/game_create_options.h"
 #include "link/hello_secret.h"
 #include "link/net_config.h"
-#include "game/net/net_game_world.h"
 #include "link/player_profile.h"
 
 namespace gamelink {
@@ -27,12 +27,15 @@ constexpr uint16_t kOnlineGamePort = 1500;
 
 }  // namespace
 
-NetGameClient::NetGameClient(NetGameWorld* world, uint32_t rootHandle) : world_(world), rootHandle_(rootHandle) {
+NetGameClient::NetGameClient(NetGameWorld* world, uint32_t rootHandle)
+    : world_(world), rootHandle_(rootHandle) {
     SetUpdateRate(15.0f);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
-NetGameClient::~NetGameClient() { Disconnect(); }
+NetGameClient::~NetGameClient() {
+    Disconnect();
+}
 
 void NetGameClient::SetGameOptions(uint32_t gameNumber, const GameCreateOptions* options, int levelNumber) {
     join_.present = true;
@@ -47,8 +50,8 @@ void NetGameClient::SetGameOptions(uint32_t gameNumber, const GameCreateOptions*
     const int32_t* c = options->choice;
     if (c[0] == 61005) {
         join_.hasPassword = true;
-        join_.password =
-            RoomSecret(std::string_view(options->password, strnlen(options->password, sizeof options->password)));
+        join_.password = RoomSecret(
+            std::string_view(options->password, strnlen(options->password, sizeof options->password)));
     }
     if (c[1] == 61009) join_.firstGame = 1;
     if (c[2] >= 61011 && c[2] <= 61013) join_.maxPlayers = static_cast<uint32_t>(c[2] - 61011 + 2);
@@ -141,7 +144,9 @@ uint32_t NetGameClient::GetFoundGameValue(int index) const {
     return GetFoundGameInfo(index, nullptr, nullptr, nullptr, &level, nullptr, nullptr) ? level : 0;
 }
 
-void NetGameClient::QueryServers() { SessionClient::QueryServers(&Servers(), kOnlineQuery); }
+void NetGameClient::QueryServers() {
+    SessionClient::QueryServers(&Servers(), kOnlineQuery);
+}
 
 void NetGameClient::OnGameInfo() {
     if (!gameList_) return;
@@ -157,9 +162,13 @@ void NetGameClient::OnGameInfo() {
     }
 }
 
-void NetGameClient::OnConnected(int clientId) { SendJoinGame(clientId); }
+void NetGameClient::OnConnected(int clientId) {
+    SendJoinGame(clientId);
+}
 
-void NetGameClient::OnLinkState(int code) { linkState_ = code; }
+void NetGameClient::OnLinkState(int code) {
+    linkState_ = code;
+}
 
 void NetGameClient::OnDisconnected(int) {
     if (!world_) return;
@@ -191,8 +200,10 @@ int NetGameClient::GetSceneNumber() const {
     const char* name = world_ ? world_->CurrentRegionName() : nullptr;
     if (!name || std::strlen(name) <= 10) return -1;
     int value = 0, digits = 0;
-    for (const char* c = name + 10; *c && std::isxdigit(static_cast<unsigned char>(*c)) && digits < 2; ++c, ++digits) {
-        value = value * 16 + (std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0' : std::tolower(*c) - 'a' + 10);
+    for (const char* c = name + 10; *c && std::isxdigit(static_cast<unsigned char>(*c)) && digits < 2;
+         ++c, ++digits) {
+        value = value * 16 +
+                (std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0' : std::tolower(*c) - 'a' + 10);
     }
     return digits ? value : -1;
 }
@@ -200,7 +211,8 @@ int NetGameClient::GetSceneNumber() const {
 float NetGameClient::Update() {
     const double now = GetEngineTime();
     float frame = 0.0f;
-    if (lastEngineTime_ >= 0.0 && now > lastEngineTime_) frame = static_cast<float>((now - lastEngineTime_) * 30.0);
+    if (lastEngineTime_ >= 0.0 && now > lastEngineTime_)
+        frame = static_cast<float>((now - lastEngineTime_) * 30.0);
     lastEngineTime_ = now;
     if (updateTimer_.IsDue()) {
         SendPlayerUpdate();
@@ -255,7 +267,8 @@ bool NetGameClient::DryRun(int code) {
 
 bool NetGameClient::Dispatch(BitPacket& p, int code) {
     switch (code) {
-        case kMsgGameStart: return OnGameStart(p);
+        case kMsgGameStart:
+            return OnGameStart(p);
         case kMsgEntityLeave: {
             uint32_t id = 0;
             if (!p.ReadBits(&id, 16)) return false;
@@ -263,12 +276,18 @@ bool NetGameClient::Dispatch(BitPacket& p, int code) {
             if (world_) world_->RemoveRemotePlayer(id);
             return true;
         }
-        case kMsgEntityEnter: return OnEntityEnter(p);
-        case kMsgEntityList: return OnEntityList(p);
-        case kMsgWorldSnapshot: return OnWorldSnapshot(p);
-        case kMsgSceneStateMore: return OnSceneState(p, false);
-        case kMsgSceneState: return OnSceneState(p, true);
-        case kMsgSyncReply: return OnSyncReply(p);
+        case kMsgEntityEnter:
+            return OnEntityEnter(p);
+        case kMsgEntityList:
+            return OnEntityList(p);
+        case kMsgWorldSnapshot:
+            return OnWorldSnapshot(p);
+        case kMsgSceneStateMore:
+            return OnSceneState(p, false);
+        case kMsgSceneState:
+            return OnSceneState(p, true);
+        case kMsgSyncReply:
+            return OnSyncReply(p);
         case kMsgGameEvents: {
             uint32_t bit = 0;
             if (!p.ReadBits(&bit, 1)) return false;
@@ -280,7 +299,8 @@ bool NetGameClient::Dispatch(BitPacket& p, int code) {
             playerTableReceived_ = true;
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     const MessageShape* shape = FindMessageShape(MsgDirection::kServerToClient, code);
     if (!shape || shape->custom) return true;  // codes the server never sends: ignored

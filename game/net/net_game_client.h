@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/interval_timer.h"
+#include "game/net/world_replica.h"
 #include "link/bit_packet.h"
 #include "link/event_batches.h"
 #include "link/game_info.h"
@@ -22,7 +23,6 @@
 #include "link/server_list.h"
 #include "link/session_client.h"
 #include "link/snapshot_record.h"
-#include "game/net/world_replica.h"
 #include "server/global_var_list.h"
 
 class Actor;
@@ -58,7 +58,8 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     int SearchLanGames();
     int JoinFoundGame(int index, const char* password);
     bool GetFoundGameInfo(int index, std::string* address, uint32_t* gameNumber, int* playerCount,
-                          uint32_t* levelNumber, GameChoices* choices, std::vector<GameInfoPlayer>* players) const;
+                          uint32_t* levelNumber, GameChoices* choices,
+                          std::vector<GameInfoPlayer>* players) const;
     bool FoundGameHasPassword(int index) const;
     uint32_t GetFoundGameValue(int index) const;
     void QueryServers();
@@ -211,7 +212,8 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     bool Begin(int code, bool reliable = true);
     bool Send();
     bool SendFixed(const GameMessage& m);
-    void SendName(int code, const char* name, std::initializer_list<uint32_t> tail, std::initializer_list<int> bits);
+    void SendName(int code, const char* name, std::initializer_list<uint32_t> tail,
+                  std::initializer_list<int> bits);
     std::string ConnectionName() const;
 
     NetGameWorld* world_;

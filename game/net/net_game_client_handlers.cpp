@@ -14,7 +14,9 @@ namespace gamelink {
 
 namespace {
 
-int I(uint32_t v) { return static_cast<int>(v); }
+int I(uint32_t v) {
+    return static_cast<int>(v);
+}
 
 // Attributes of the level-gated attribute event by its 4-bit index.
 constexpr int kSetAttrIds[11] = {362, 363, 364, 317, 318, 319, 342, 344, 346, 348, 350};
@@ -27,23 +29,47 @@ bool NetGameClient::OnFixed(int code, const GameMessage& m) {
         case kMsgFlagChanged:
         case kMsgItemChanged:
         case kMsgEquipChanged:
-        case kMsgMoneyChanged: return OnRecordChange(code, m);
-        case kMsgMonsterState: SetMonsterStateReply(I(m.U(0))); return true;
-        case kMsgGlobalValue: SetGlobalValueReply(I(m.U(0))); return true;
-        case kMsgObjectState: SetObjectStateReply(I(m.U(0))); return true;
-        case kMsgItemGroupState: itemGroupReply_ = {true, I(m.U(0))}; return true;
-        case kMsgTradeAddItemReply: tradeAddReply_ = {true, I(m.U(0))}; return true;
-        case kMsgTradeRemoveItemReply: tradeRemoveReply_ = {true, I(m.U(0))}; return true;
-        case kMsgChatRelay: OnChatRelay(m.U(0), m.Text(1).c_str()); return true;
-        case kMsgMonsterGroupCleared: OnMonsterGroupCleared(m.Text(0)); return true;
-        case kMsgMonsterChanged: monsterGroups_.SetState(m.Text(0), I(m.U(1))); return true;
+        case kMsgMoneyChanged:
+            return OnRecordChange(code, m);
+        case kMsgMonsterState:
+            SetMonsterStateReply(I(m.U(0)));
+            return true;
+        case kMsgGlobalValue:
+            SetGlobalValueReply(I(m.U(0)));
+            return true;
+        case kMsgObjectState:
+            SetObjectStateReply(I(m.U(0)));
+            return true;
+        case kMsgItemGroupState:
+            itemGroupReply_ = {true, I(m.U(0))};
+            return true;
+        case kMsgTradeAddItemReply:
+            tradeAddReply_ = {true, I(m.U(0))};
+            return true;
+        case kMsgTradeRemoveItemReply:
+            tradeRemoveReply_ = {true, I(m.U(0))};
+            return true;
+        case kMsgChatRelay:
+            OnChatRelay(m.U(0), m.Text(1).c_str());
+            return true;
+        case kMsgMonsterGroupCleared:
+            OnMonsterGroupCleared(m.Text(0));
+            return true;
+        case kMsgMonsterChanged:
+            monsterGroups_.SetState(m.Text(0), I(m.U(1)));
+            return true;
         case kMsgGlobalChanged:
             globals_.Set(m.U(0), I(m.U(1)));
             if (world_) world_->RefreshMissionNotes();
             return true;
-        case kMsgTradeItemAdded: OnTradeOffer(m.U(0), m.Item(1), true); return true;
-        case kMsgTradeItemRemoved: OnTradeOffer(m.U(0), m.Item(1), false); return true;
-        default: break;
+        case kMsgTradeItemAdded:
+            OnTradeOffer(m.U(0), m.Item(1), true);
+            return true;
+        case kMsgTradeItemRemoved:
+            OnTradeOffer(m.U(0), m.Item(1), false);
+            return true;
+        default:
+            break;
     }
     if (!world_) return true;
     NetGameWorld& w = *world_;
@@ -56,19 +82,33 @@ bool NetGameClient::OnFixed(int code, const GameMessage& m) {
             w.PickUpDroppedItem(picker, I(m.U(1)));
             break;
         }
-        case kMsgNpcShown: w.SetNpcVisible(m.Text(0).c_str(), I(m.U(1))); break;
-        case kMsgNpcWeaponShown: w.SetNpcWeaponVisible(m.Text(0).c_str(), I(m.U(1))); break;
-        case kMsgObjectShown: w.ApplyObjectState(m.Text(0).c_str(), I(m.U(1))); break;
-        case kMsgObjectPosed: w.ApplyObjectPose(m.Text(0).c_str(), I(m.U(1))); break;
-        case kMsgTrapNotify: w.ApplyTrap(m.Text(0).c_str()); break;
+        case kMsgNpcShown:
+            w.SetNpcVisible(m.Text(0).c_str(), I(m.U(1)));
+            break;
+        case kMsgNpcWeaponShown:
+            w.SetNpcWeaponVisible(m.Text(0).c_str(), I(m.U(1)));
+            break;
+        case kMsgObjectShown:
+            w.ApplyObjectState(m.Text(0).c_str(), I(m.U(1)));
+            break;
+        case kMsgObjectPosed:
+            w.ApplyObjectPose(m.Text(0).c_str(), I(m.U(1)));
+            break;
+        case kMsgTrapNotify:
+            w.ApplyTrap(m.Text(0).c_str());
+            break;
         case kMsgTeleportAllNotify: {
             const Vec3f p = m.Pos(1);
             const float xyz[3] = {p.x, p.y, p.z};
             w.TeleportAllPlayers(xyz, m.Text(0).c_str());
             break;
         }
-        case kMsgAutoChanged: w.RunAuto(I(m.U(0))); break;
-        case kMsgBlockChanged: w.SetBlock(m.Text(0).c_str(), I(m.U(1))); break;
+        case kMsgAutoChanged:
+            w.RunAuto(I(m.U(0)));
+            break;
+        case kMsgBlockChanged:
+            w.SetBlock(m.Text(0).c_str(), I(m.U(1)));
+            break;
         case kMsgNpcPositionChanged: {
             // Upper case, leaving both bytes of a double-byte character alone.
             std::string text = m.Text(0);
@@ -90,13 +130,21 @@ bool NetGameClient::OnFixed(int code, const GameMessage& m) {
             if (s && replica_.IsPlayerSeen(m.U(0))) s->SelectEquipmentSet(I(m.U(1)));
             break;
         }
-        case kMsgRaceStarted: w.ApplyStartRace(m.F(0)); break;
-        case kMsgRaceEnded: w.ApplyEndRace(I(m.U(0))); break;
+        case kMsgRaceStarted:
+            w.ApplyStartRace(m.F(0));
+            break;
+        case kMsgRaceEnded:
+            w.ApplyEndRace(I(m.U(0)));
+            break;
         case kMsgTimerSet:
             w.ApplyStartTimer(I(m.U(0)), static_cast<float>(m.U(1)), m.Text(2).c_str(), I(m.U(3)));
             break;
-        case kMsgTimerStopped: w.ApplyStopTimer(I(m.U(0))); break;
-        case kMsgTriggerEffectNotify: w.SpawnMarkerEffect(m.Text(0).c_str(), I(m.U(1))); break;
+        case kMsgTimerStopped:
+            w.ApplyStopTimer(I(m.U(0)));
+            break;
+        case kMsgTriggerEffectNotify:
+            w.SpawnMarkerEffect(m.Text(0).c_str(), I(m.U(1)));
+            break;
         case kMsgModeChoiceNotify:
             if (ActorStats* s = w.FindPlayerStats(m.U(0))) s->Set(stats_id::kModeChoice, I(m.U(1)));
             break;
@@ -118,7 +166,8 @@ bool NetGameClient::OnFixed(int code, const GameMessage& m) {
         case kMsgTradeClosed:
             if (PlayerRecord* r = w.TradeRecord()) r->OnRequestWithdrawn();
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
@@ -133,12 +182,23 @@ bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
     auto apply = [&](ActorStats* s) {
         if (!s) return;
         switch (code) {
-            case kMsgAttrChanged: s->ChangeAttr(I(m.U(2)), I(m.U(3)), I(m.U(4))); break;
-            case kMsgFlagChanged: s->SetTableEntry(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5))); break;
-            case kMsgItemChanged: s->ChangeItemCount(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5))); break;
-            case kMsgEquipChanged: s->EquipItem(I(m.U(3)), I(m.U(4)), I(m.U(5)), I(m.U(2))); break;
-            case kMsgMoneyChanged: s->ChangeMoney(I(m.U(2)), I(m.U(3))); break;
-            default: break;
+            case kMsgAttrChanged:
+                s->ChangeAttr(I(m.U(2)), I(m.U(3)), I(m.U(4)));
+                break;
+            case kMsgFlagChanged:
+                s->SetTableEntry(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5)));
+                break;
+            case kMsgItemChanged:
+                s->ChangeItemCount(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5)));
+                break;
+            case kMsgEquipChanged:
+                s->EquipItem(I(m.U(3)), I(m.U(4)), I(m.U(5)), I(m.U(2)));
+                break;
+            case kMsgMoneyChanged:
+                s->ChangeMoney(I(m.U(2)), I(m.U(3)));
+                break;
+            default:
+                break;
         }
     };
     auto party = [&](auto&& each) {
@@ -216,13 +276,26 @@ bool NetGameClient::ApplySceneStates(BitPacket& p) {
         const char* n = r.name.c_str();
         const int f = static_cast<int>(r.flag);
         switch (r.kind) {
-            case 0: world_->SetNpcVisible(n, f); break;
-            case 1: world_->SetNpcWeaponVisible(n, f); break;
-            case 2: world_->ApplyObjectState(n, f); break;
-            case 3: world_->ApplyObjectPose(n, f); break;
-            case 4: world_->ApplyTrap(n); break;
-            case 5: world_->SetBlock(n, f); break;
-            default: break;
+            case 0:
+                world_->SetNpcVisible(n, f);
+                break;
+            case 1:
+                world_->SetNpcWeaponVisible(n, f);
+                break;
+            case 2:
+                world_->ApplyObjectState(n, f);
+                break;
+            case 3:
+                world_->ApplyObjectPose(n, f);
+                break;
+            case 4:
+                world_->ApplyTrap(n);
+                break;
+            case 5:
+                world_->SetBlock(n, f);
+                break;
+            default:
+                break;
         }
     }
     return true;
@@ -276,8 +349,9 @@ bool NetGameClient::OnSceneState(BitPacket& p, bool final) {
         // Slots the stage does not have, or empty ones, are skipped by the
         // world; their fields were consumed above.
         for (const Placed& o : objects) {
-            world_->PlaceSceneObject(o.slot, 0x4000u + static_cast<uint32_t>(o.slot), static_cast<int>(o.shown),
-                                     static_cast<int>(o.keep), o.shown ? o.pos : nullptr);
+            world_->PlaceSceneObject(o.slot, 0x4000u + static_cast<uint32_t>(o.slot),
+                                     static_cast<int>(o.shown), static_cast<int>(o.keep),
+                                     o.shown ? o.pos : nullptr);
         }
         for (size_t i = 0; i < movables.size(); ++i) {
             if (!world_->PlaceMovable(static_cast<int>(i), movables[i].data())) break;
@@ -302,16 +376,35 @@ bool NetGameClient::OnSceneState(BitPacket& p, bool final) {
 
 void NetGameClient::OnGameEvent(uint16_t playerId, const GameEvent& e) {
     switch (e.kind) {
-        case kEventObjectReply: SetObjectStateReply(I(e.a)); break;
-        case kEventMonsterReply: SetMonsterStateReply(I(e.a)); break;
-        case kEventGlobalReply: SetGlobalValueReply(I(e.a)); break;
-        case kEventBarrierReply: barrierReply_ = true; break;
-        case kEventReward: OnRewardEvent(playerId, I(e.a), I(e.b)); break;
-        case kEventDamage: OnDamageEvent(playerId, I(e.a), I(e.b)); break;
-        case kEventTally: OnTallyEvent(playerId, I(e.a), I(e.b)); break;
-        case kEventItemEffect: OnItemEffectEvent(playerId, I(e.a), I(e.b), e.ids); break;
-        case kEventSetAttr: OnSetAttrEvent(I(e.a), I(e.b), I(e.c)); break;
-        default: break;
+        case kEventObjectReply:
+            SetObjectStateReply(I(e.a));
+            break;
+        case kEventMonsterReply:
+            SetMonsterStateReply(I(e.a));
+            break;
+        case kEventGlobalReply:
+            SetGlobalValueReply(I(e.a));
+            break;
+        case kEventBarrierReply:
+            barrierReply_ = true;
+            break;
+        case kEventReward:
+            OnRewardEvent(playerId, I(e.a), I(e.b));
+            break;
+        case kEventDamage:
+            OnDamageEvent(playerId, I(e.a), I(e.b));
+            break;
+        case kEventTally:
+            OnTallyEvent(playerId, I(e.a), I(e.b));
+            break;
+        case kEventItemEffect:
+            OnItemEffectEvent(playerId, I(e.a), I(e.b), e.ids);
+            break;
+        case kEventSetAttr:
+            OnSetAttrEvent(I(e.a), I(e.b), I(e.c));
+            break;
+        default:
+            break;
     }
 }
 
@@ -347,7 +440,7 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {
     if (!world_) return;
     ActorStats* s = static_cast<int32_t>(playerId) == replica_.ownId ? world_->LocalStats()
-                                                                      : world_->FindPlayerStats(playerId);
+                                                                     : world_->FindPlayerStats(playerId);
     if (!s) return;
     if (first) s->CountEvent(first);
     if (second) s->CountEvent(second);

@@ -72,7 +72,9 @@ FieldValue F(float v) {
     f.f = v;
     return f;
 }
-uint32_t Bits(int v) { return static_cast<uint32_t>(v); }
+uint32_t Bits(int v) {
+    return static_cast<uint32_t>(v);
+}
 
 }  // namespace
 
@@ -93,7 +95,8 @@ void NetGameClient::SendPlayerEnter() {
     if (!world_ || !world_->LocalPlayerEnter(&enter)) {
         // Without a local actor the server still learns where the player is.
         enter.scene = static_cast<uint32_t>(std::max(GetSceneNumber(), 0));
-        if (world_ && world_->LocalStats()) enter.profile = std::make_shared<ActorStats>(*world_->LocalStats());
+        if (world_ && world_->LocalStats())
+            enter.profile = std::make_shared<ActorStats>(*world_->LocalStats());
     }
     enter.lobbyId = static_cast<uint32_t>(lobbyIdentity_);
     if (!enter.profile) enter.profile = std::make_shared<ActorStats>();
@@ -128,8 +131,10 @@ void NetGameClient::SendPlayerUpdate() {
         return;
     }
     BitPacket& p = sendPacket_;
-    if (replica_.damage.received) p.WriteBits(kUpdateTagDamageAck, 4) && p.WriteBits(Bits(replica_.damage.sequence), 2);
-    if (replica_.reward.received) p.WriteBits(kUpdateTagRewardAck, 4) && p.WriteBits(Bits(replica_.reward.sequence), 2);
+    if (replica_.damage.received)
+        p.WriteBits(kUpdateTagDamageAck, 4) && p.WriteBits(Bits(replica_.damage.sequence), 2);
+    if (replica_.reward.received)
+        p.WriteBits(kUpdateTagRewardAck, 4) && p.WriteBits(Bits(replica_.reward.sequence), 2);
     replica_.itemRefOut.Write(p);
     replica_.itemRefIn.WriteAck(p);
     replica_.groundItems.WriteAck(p);
@@ -151,7 +156,8 @@ void NetGameClient::SendPlayerUpdate() {
 }
 
 void NetGameClient::SendSyncRequests() {
-    if (!Begin(kMsgSyncRequests, false) || !requests_.Write(sendPacket_) || !events_.WriteAck(sendPacket_)) return;
+    if (!Begin(kMsgSyncRequests, false) || !requests_.Write(sendPacket_) || !events_.WriteAck(sendPacket_))
+        return;
     Send();
 }
 
@@ -159,7 +165,9 @@ void NetGameClient::PushItemUse(int type, int id) {
     replica_.itemRefOut.Push(static_cast<uint32_t>(type), static_cast<uint32_t>(id));
 }
 
-void NetGameClient::SendChat(const char* text) { SendFixed({kMsgChat, {Text(Clamp(text, kChatMax))}}); }
+void NetGameClient::SendChat(const char* text) {
+    SendFixed({kMsgChat, {Text(Clamp(text, kChatMax))}});
+}
 
 void NetGameClient::SendSetAttr(int scope, int attrId, int op, int value) {
     SendFixed({kMsgSetAttr, {U(Bits(scope)), U(Bits(attrId)), U(Bits(op)), U(Bits(value))}});
@@ -190,13 +198,17 @@ void NetGameClient::SendSetGlobal(int index, int value) {
     SendFixed({kMsgSetGlobal, {U(Bits(index)), U(Bits(value))}});
 }
 
-void NetGameClient::SendPickUpItem(int groundId) { SendFixed({kMsgPickUpItem, {U(Bits(groundId))}}); }
+void NetGameClient::SendPickUpItem(int groundId) {
+    SendFixed({kMsgPickUpItem, {U(Bits(groundId))}});
+}
 
 void NetGameClient::SendDropItem(int type, int id, const float* pos3, int amount) {
     SendFixed({kMsgDropItem, {Item(type, id, amount), PosValue(pos3)}});
 }
 
-void NetGameClient::SendSetRaceVar(int value) { SendFixed({kMsgSetRaceVar, {U(Bits(value))}}); }
+void NetGameClient::SendSetRaceVar(int value) {
+    SendFixed({kMsgSetRaceVar, {U(Bits(value))}});
+}
 
 void NetGameClient::SendTimeItem(int delay, int type, int id, const char* place, int amount) {
     SendFixed({kMsgTimeItem, {U(Bits(delay)), Item(type, id, amount), Text(Clamp(place, kNameMax))}});
@@ -235,7 +247,9 @@ void NetGameClient::SendTeleportAll(const char* marker, const float* pos3) {
     SendFixed({kMsgTeleportAll, {Text(Clamp(marker, kNameMax)), PosValue(pos3)}});
 }
 
-void NetGameClient::SendSetAuto(int value) { SendFixed({kMsgSetAuto, {U(Bits(value))}}); }
+void NetGameClient::SendSetAuto(int value) {
+    SendFixed({kMsgSetAuto, {U(Bits(value))}});
+}
 
 void NetGameClient::SendSetNpcPosition(const char* text, const float* pos3OrNull) {
     FieldValue where = PosValue(pos3OrNull);
@@ -243,27 +257,50 @@ void NetGameClient::SendSetNpcPosition(const char* text, const float* pos3OrNull
     SendFixed({kMsgSetNpcPosition, {Text(Clamp(text, kNameMax)), where}});
 }
 
-void NetGameClient::SendChangeEquipSet(int set) { SendFixed({kMsgChangeEquipSet, {U(Bits(set))}}); }
-void NetGameClient::SendStartRace(float startTime) { SendFixed({kMsgStartRace, {F(startTime)}}); }
-void NetGameClient::SendEndRace(int result) { SendFixed({kMsgEndRace, {U(Bits(result))}}); }
-
-void NetGameClient::SendSetTimer(int timer, int duration, const char* label, int flag) {
-    SendFixed({kMsgSetTimer, {U(Bits(timer)), U(Bits(duration)), Text(Clamp(label, kNameMax)), U(Bits(flag))}});
+void NetGameClient::SendChangeEquipSet(int set) {
+    SendFixed({kMsgChangeEquipSet, {U(Bits(set))}});
+}
+void NetGameClient::SendStartRace(float startTime) {
+    SendFixed({kMsgStartRace, {F(startTime)}});
+}
+void NetGameClient::SendEndRace(int result) {
+    SendFixed({kMsgEndRace, {U(Bits(result))}});
 }
 
-void NetGameClient::SendStopTimer(int timer) { SendFixed({kMsgStopTimer, {U(Bits(timer))}}); }
+void NetGameClient::SendSetTimer(int timer, int duration, const char* label, int flag) {
+    SendFixed(
+        {kMsgSetTimer, {U(Bits(timer)), U(Bits(duration)), Text(Clamp(label, kNameMax)), U(Bits(flag))}});
+}
+
+void NetGameClient::SendStopTimer(int timer) {
+    SendFixed({kMsgStopTimer, {U(Bits(timer))}});
+}
 
 void NetGameClient::SendSetItemGroup(const char* name, int state) {
     SendFixed({kMsgSetItemGroup, {Text(Clamp(name, kNameMax)), U(Bits(state))}});
 }
 
-void NetGameClient::SendTradeRequest(int partner) { SendFixed({kMsgTradeRequest, {U(Bits(partner))}}); }
-void NetGameClient::SendTradeAccept(int partner) { SendFixed({kMsgTradeAccept, {U(Bits(partner))}}); }
-void NetGameClient::SendTradeDecline(int partner) { SendFixed({kMsgTradeDecline, {U(Bits(partner))}}); }
-void NetGameClient::SendTradeReady(int partner) { SendFixed({kMsgTradeReady, {U(Bits(partner))}}); }
-void NetGameClient::SendTradeCancel(int partner) { SendFixed({kMsgTradeCancel, {U(Bits(partner))}}); }
-void NetGameClient::SendTradeClose(int partner) { SendFixed({kMsgTradeClose, {U(Bits(partner))}}); }
-void NetGameClient::SendModeChoice(int choice) { SendFixed({kMsgModeChoice, {U(Bits(choice))}}); }
+void NetGameClient::SendTradeRequest(int partner) {
+    SendFixed({kMsgTradeRequest, {U(Bits(partner))}});
+}
+void NetGameClient::SendTradeAccept(int partner) {
+    SendFixed({kMsgTradeAccept, {U(Bits(partner))}});
+}
+void NetGameClient::SendTradeDecline(int partner) {
+    SendFixed({kMsgTradeDecline, {U(Bits(partner))}});
+}
+void NetGameClient::SendTradeReady(int partner) {
+    SendFixed({kMsgTradeReady, {U(Bits(partner))}});
+}
+void NetGameClient::SendTradeCancel(int partner) {
+    SendFixed({kMsgTradeCancel, {U(Bits(partner))}});
+}
+void NetGameClient::SendTradeClose(int partner) {
+    SendFixed({kMsgTradeClose, {U(Bits(partner))}});
+}
+void NetGameClient::SendModeChoice(int choice) {
+    SendFixed({kMsgModeChoice, {U(Bits(choice))}});
+}
 
 void NetGameClient::SendTriggerEffect(const char* marker, int code) {
     SendFixed({kMsgTriggerEffect, {Text(Clamp(marker, kNameMax)), U(Bits(code))}});
@@ -373,7 +410,11 @@ bool NetGameClient::OnSyncReply(BitPacket& p) {
 void NetGameClient::SetObjectStateReply(int value) {
     objectReply_ = {true, value & 255};
 }
-void NetGameClient::SetMonsterStateReply(int value) { monsterReply_ = {true, value}; }
-void NetGameClient::SetGlobalValueReply(int value) { globalReply_ = {true, value}; }
+void NetGameClient::SetMonsterStateReply(int value) {
+    monsterReply_ = {true, value};
+}
+void NetGameClient::SetGlobalValueReply(int value) {
+    globalReply_ = {true, value};
+}
 
 }  // namespace gamelink

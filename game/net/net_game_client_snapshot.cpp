@@ -19,8 +19,9 @@ int SignExtend(uint32_t v, int bits) {
 
 bool ReadHit(BitPacket& p, SnapshotHit* h) {
     uint32_t first = 0, reaction = 0, second = 0, value = 0, health = 0, damage = 0, attacker = 0;
-    if (!p.ReadBits(&first, 1) || !p.ReadBits(&reaction, 6) || !p.ReadBits(&second, 1) || !p.ReadBits(&value, 7) ||
-        !p.ReadBits(&health, 8) || !p.ReadBits(&damage, 12) || !p.ReadBits(&attacker, 16)) {
+    if (!p.ReadBits(&first, 1) || !p.ReadBits(&reaction, 6) || !p.ReadBits(&second, 1) ||
+        !p.ReadBits(&value, 7) || !p.ReadBits(&health, 8) || !p.ReadBits(&damage, 12) ||
+        !p.ReadBits(&attacker, 16)) {
         return false;
     }
     h->first = static_cast<uint8_t>(first);
@@ -44,7 +45,9 @@ bool ReadHits(BitPacket& p, SnapshotRecord* r) {
     return true;
 }
 
-bool ReadPos3(BitPacket& p, float* xyz) { return p.ReadFloats(xyz, 3); }
+bool ReadPos3(BitPacket& p, float* xyz) {
+    return p.ReadFloats(xyz, 3);
+}
 
 // The stat of a player from its 7-bit fraction of the record's maximum.
 void StoreFraction(ActorStats* s, int word, int maxWord, uint32_t fraction, bool atLeastOne) {
@@ -74,8 +77,8 @@ bool NetGameClient::OnWorldSnapshot(BitPacket& p) {
     return ReadSnapshot(p, world_, replica_, requests_, events_);
 }
 
-bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica& replica, RequestQueue& requests,
-                                 GameEventReceiver& events) {
+bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica& replica,
+                                 RequestQueue& requests, GameEventReceiver& events) {
     uint32_t stamp = 0, scene = 0, v = 0;
     if (!ReadSnapshotHeader(p, &stamp, &scene)) return false;
     replica.BeginFrame();
@@ -88,7 +91,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
     local.id = static_cast<uint32_t>(replica.ownId);
     uint32_t action = 0, serial = 0, vitals[3] = {}, flags = 0;
     if (!p.ReadBits(&action, 6) || !p.ReadBits(&serial, 8) || !p.ReadBits(&vitals[0], 20) ||
-        !p.ReadBits(&vitals[1], 20) || !p.ReadBits(&vitals[2], 20) || !p.ReadBits(&flags, 5) || !ReadHits(p, &local)) {
+        !p.ReadBits(&vitals[1], 20) || !p.ReadBits(&vitals[2], 20) || !p.ReadBits(&flags, 5) ||
+        !ReadHits(p, &local)) {
         return false;
     }
     local.action = static_cast<int32_t>(action);
@@ -138,25 +142,28 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
         if (r.id & 0x8000) {
             r.kind = 3;
             uint32_t character = 0, health = 0;
-            if (!p.ReadBits(&character, 10) || !p.ReadBits(&health, 8) || !p.ReadBits(&entityFlags, 5)) return false;
+            if (!p.ReadBits(&character, 10) || !p.ReadBits(&health, 8) || !p.ReadBits(&entityFlags, 5))
+                return false;
             r.character = static_cast<int32_t>(character);
             r.health = static_cast<uint8_t>(health);
-            for (int i = 0; i < 5; ++i) replica.SetNpcByte(r.id, i, static_cast<uint8_t>((entityFlags >> i) & 1));
+            for (int i = 0; i < 5; ++i)
+                replica.SetNpcByte(r.id, i, static_cast<uint8_t>((entityFlags >> i) & 1));
             replica.MarkNpcSeen(r.id);
         } else if (r.id & 0x4000) {
             r.kind = 2;
         } else {
             r.kind = 1;
             uint32_t fractions[3] = {}, inView = 0;
-            if (!p.ReadBits(&fractions[0], 7) || !p.ReadBits(&fractions[1], 7) || !p.ReadBits(&fractions[2], 7) ||
-                !p.ReadBits(&entityFlags, 5) || !p.ReadBits(&inView, 1)) {
+            if (!p.ReadBits(&fractions[0], 7) || !p.ReadBits(&fractions[1], 7) ||
+                !p.ReadBits(&fractions[2], 7) || !p.ReadBits(&entityFlags, 5) || !p.ReadBits(&inView, 1)) {
                 return false;
             }
             ActorStats* s = world ? world->FindPlayerStats(r.id) : nullptr;
             StoreFraction(s, stats_id::kHealth, stats_id::kMaxHealth, fractions[0], true);
             StoreFraction(s, stats_id::kMana, stats_id::kMaxMana, fractions[1], false);
             StoreFraction(s, stats_id::kEnergy, stats_id::kMaxEnergy, fractions[2], false);
-            for (int i = 0; i < 5; ++i) replica.SetPlayerByte(r.id, i, static_cast<uint8_t>((entityFlags >> i) & 1));
+            for (int i = 0; i < 5; ++i)
+                replica.SetPlayerByte(r.id, i, static_cast<uint8_t>((entityFlags >> i) & 1));
             if (!inView) {
                 if (world && replica.HasPlayerChanged(r.id)) world->HideRemotePlayer(r.id);
                 continue;
@@ -236,7 +243,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
             case 1:
                 if (!replica.groundItems.Read(p)) return false;
                 break;
-            case 3: return ReadScoreValues(p, world);
+            case 3:
+                return ReadScoreValues(p, world);
             case 4: {
                 float t = 0;
                 if (!p.ReadFloatBits(&t, 32)) return false;
@@ -251,7 +259,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
                     if (localStats) localStats->ChangeAttr(stats_id::kHealth, 2, static_cast<int>(amount));
                     if (localActor) {
                         localActor->hits.AddUnique(
-                            PendingHit::Make(6, static_cast<float>(delay), static_cast<int>(amount), 0), true);
+                            PendingHit::Make(6, static_cast<float>(delay), static_cast<int>(amount), 0),
+                            true);
                     }
                 }
                 replica.damage.received = true;
@@ -259,7 +268,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
             }
             case 6: {
                 uint32_t seq = 0, experience = 0, money = 0;
-                if (!p.ReadBits(&seq, 2) || !p.ReadBits(&experience, 11) || !p.ReadBits(&money, 14)) return false;
+                if (!p.ReadBits(&seq, 2) || !p.ReadBits(&experience, 11) || !p.ReadBits(&money, 14))
+                    return false;
                 if (static_cast<int>(seq) != replica.reward.sequence) {
                     replica.reward.sequence = static_cast<int>(seq);
                     int levels = 0;
@@ -268,7 +278,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
                         localStats->ChangeMoney(1, static_cast<int>(money));
                     }
                     if (world) world->ShowFloatingNumber(localActor, static_cast<int>(experience), 2);
-                    if (levels > 0 && localActor) localActor->hits.AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
+                    if (levels > 0 && localActor)
+                        localActor->hits.AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
                 }
                 replica.reward.received = true;
                 break;
@@ -279,7 +290,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
             case 10:
                 if (!replica.itemRefIn.Read(p)) return false;
                 break;
-            default: break;  // 2, 7, 8, 11..15 carry nothing
+            default:
+                break;  // 2, 7, 8, 11..15 carry nothing
         }
     }
     if (!world) return true;
@@ -296,7 +308,8 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
         if (g.type == kMoneyItemType) {
             world->AddDroppedItem(26, 2, pos, static_cast<int>(g.id), static_cast<int>(g.value));
         } else {
-            world->AddDroppedItem(static_cast<int>(g.type), static_cast<int>(g.value), pos, static_cast<int>(g.id), 1);
+            world->AddDroppedItem(static_cast<int>(g.type), static_cast<int>(g.value), pos,
+                                  static_cast<int>(g.id), 1);
         }
     }
     for (uint32_t id : replica.groundItems.NewRemovals()) world->RemoveDroppedItem(static_cast<int>(id));
@@ -306,9 +319,11 @@ bool NetGameClient::ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica
 bool NetGameClient::ReadScoreValues(BitPacket& p, NetGameWorld* world) {
     while (RemainingBits(p) >= 46) {
         uint32_t id = 0, a = 0, b = 0, c = 0;
-        if (!p.ReadBits(&id, 16) || !p.ReadBits(&a, 10) || !p.ReadBits(&b, 10) || !p.ReadBits(&c, 10)) return false;
+        if (!p.ReadBits(&id, 16) || !p.ReadBits(&a, 10) || !p.ReadBits(&b, 10) || !p.ReadBits(&c, 10))
+            return false;
         if (!world) continue;
-        ActorStats* s = static_cast<int32_t>(id) == replica_.ownId ? world->LocalStats() : world->FindPlayerStats(id);
+        ActorStats* s =
+            static_cast<int32_t>(id) == replica_.ownId ? world->LocalStats() : world->FindPlayerStats(id);
         if (!s) continue;
         s->SetScoreA(static_cast<int>(a));
         s->SetScoreB(static_cast<int>(b));

@@ -16,8 +16,8 @@
 #include "characters/player_record.h"
 #include "game/stage/region.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/program_managers.h"
+#include "gamedata/game_database.h"
 #include "link/game_messages.h"
 #include "link/net_socket.h"
 #include "scene/character_model.h"
@@ -31,10 +31,26 @@ namespace {
 
 // Action numbers of the action table this file acts on.
 enum : int {
-    kNetJump = 3, kNetFall = 6, kNetLadderA = 11, kNetLadderC = 13, kNetEmote = 19, kNetAttackA = 26,
-    kNetAttackC = 28, kNetHitFirst = 29, kNetHitLast = 34, kNetBlownFirst = 32, kNetGuard = 35, kNetKnockDown = 36,
-    kNetSpawnFirst = 41, kNetAppear = 42, kNetSpawnLast = 43, kNetGuardB = 44, kNetStance = 48, kNetAim = 50,
-    kNetDefeated = 53, kNetItemWarp = 54,
+    kNetJump = 3,
+    kNetFall = 6,
+    kNetLadderA = 11,
+    kNetLadderC = 13,
+    kNetEmote = 19,
+    kNetAttackA = 26,
+    kNetAttackC = 28,
+    kNetHitFirst = 29,
+    kNetHitLast = 34,
+    kNetBlownFirst = 32,
+    kNetGuard = 35,
+    kNetKnockDown = 36,
+    kNetSpawnFirst = 41,
+    kNetAppear = 42,
+    kNetSpawnLast = 43,
+    kNetGuardB = 44,
+    kNetStance = 48,
+    kNetAim = 50,
+    kNetDefeated = 53,
+    kNetItemWarp = 54,
 };
 constexpr int kStatusEffects = 5;
 // Trigger objects a ladder action may hold.
@@ -225,13 +241,15 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (!a->mayMove) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
-        if (a->action == kNetDefeated && HealthOf(a) > 0 && r.action != kNetDefeated && r.action != kNetKnockDown) {
+        if (a->action == kNetDefeated && HealthOf(a) > 0 && r.action != kNetDefeated &&
+            r.action != kNetKnockDown) {
             SceneNodeHandle(a->node).SetWorldPose(r.position, nullptr, nullptr);
             a->SetAction(kNetAppear, 0.0f);
             a->smoother.Reset();
             return;
         }
-        if (r.action == kNetDefeated && HealthOf(a) == 0 && a->CurrentClip() != 31) a->SetAction(kNetKnockDown, r.frame);
+        if (r.action == kNetDefeated && HealthOf(a) == 0 && a->CurrentClip() != 31)
+            a->SetAction(kNetKnockDown, r.frame);
         if (a->hitSource != nullptr) {
             a->smoother.AttachToNode(a->hitSource->node, r.position, IsBlownReaction(a->action) ? 0 : 1);
         }
@@ -299,9 +317,11 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     a->SetAction(act, r.frame);
 }
 
-void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTarget, bool attach, bool local) {
+void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTarget, bool attach,
+                             bool local) {
     bool attached = false;
-    const int n = r.hitCount < 0 ? 0 : (r.hitCount > SnapshotRecord::kMaxHits ? SnapshotRecord::kMaxHits : r.hitCount);
+    const int n =
+        r.hitCount < 0 ? 0 : (r.hitCount > SnapshotRecord::kMaxHits ? SnapshotRecord::kMaxHits : r.hitCount);
     float front[3];
     FrontOf(r.heading, front);
     for (int i = 0; i < n; ++i) {
@@ -342,16 +362,17 @@ void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
 
 // ---------------------------------------------------------------- server characters
 
-Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position, float heading,
-                                           int action) {
+Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position,
+                                           float heading, int action) {
     if (!stage || position == nullptr) return nullptr;
     // Without its table row there is no character file to load: nothing is
     // made rather than a character that cannot show.
     const NpcRecord row = FindNpcRecord(Database(), characterNumber);
     const char letter = row ? row.Text(2)[0] : '\0';
     if (letter == '\0') {
-        plat::DebugPrintf("NetGameWorld: server character %u has number %d, which the enemy table lacks; skipped\n",
-                          id, characterNumber);
+        plat::DebugPrintf(
+            "NetGameWorld: server character %u has number %d, which the enemy table lacks; skipped\n", id,
+            characterNumber);
         return nullptr;
     }
     char file[32], name[16];
@@ -575,7 +596,9 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
 
 // ---------------------------------------------------------------- what the handlers reach
 
-Actor* NetGameWorld::LocalActor() { return stage ? stage->player.get() : nullptr; }
+Actor* NetGameWorld::LocalActor() {
+    return stage ? stage->player.get() : nullptr;
+}
 
 ActorStats* NetGameWorld::PartyStats(int slot) {
     if (!stage || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;

@@ -92,7 +92,8 @@ class NetGameWorld : public GameWorld {
     virtual void ApplySceneObjectState(const gamelink::SnapshotRecord& record);
     // Server characters: null when the character number has no table row
     // (there is no file to load) or the stage has no room for it.
-    virtual Actor* CreateRemoteCharacter(uint32_t id, int character, const float* pos3, float heading, int action);
+    virtual Actor* CreateRemoteCharacter(uint32_t id, int character, const float* pos3, float heading,
+                                         int action);
     virtual void RemoveNpc(uint32_t id);
     // Scene objects of the stage by slot: placed and shown by the scene states.
     // Slots the stage does not have, or empty ones, are skipped.
@@ -140,7 +141,9 @@ class NetGameWorld : public GameWorld {
     }
     virtual void RemoveDroppedItem(int groundId) { GameWorld::RemoveDroppedItem(groundId); }
     virtual void SetNpcVisible(const char* name, int shown) { GameWorld::SetNpcVisible(name, shown); }
-    virtual void SetNpcWeaponVisible(const char* name, int shown) { GameWorld::SetNpcWeaponVisible(name, shown); }
+    virtual void SetNpcWeaponVisible(const char* name, int shown) {
+        GameWorld::SetNpcWeaponVisible(name, shown);
+    }
     virtual void ApplyObjectState(const char* name, int state) { GameWorld::ApplyObjectState(name, state); }
     virtual void ApplyObjectPose(const char* name, int pose) { GameWorld::ApplyObjectPose(name, pose); }
     virtual void ApplyTrap(const char* name) { GameWorld::ApplyTrap(name); }
@@ -163,7 +166,8 @@ class NetGameWorld : public GameWorld {
     // `target`; `npcTarget` limits attackers to the local player and the
     // party and clears the combo's advance step for a guard by the local
     // player; `attach` attaches the smoother to the first found attacker.
-    void QueueHits(Actor* target, const gamelink::SnapshotRecord& record, bool npcTarget, bool attach, bool local);
+    void QueueHits(Actor* target, const gamelink::SnapshotRecord& record, bool npcTarget, bool attach,
+                   bool local);
     void Attach(Actor* actor, const Actor* to, const float* point, int action);
     void StartTargetedAction(Actor* actor, const gamelink::SnapshotRecord& record, bool npcAttacker);
 };

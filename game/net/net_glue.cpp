@@ -7,17 +7,17 @@
 
 #include "characters/actor_stats.h"
 #include "engine/files/data_pack.h"
-#include "gamedata/data_pack_entry_source.h"
-#include "gamedata/game_database.h"
-#include "game/world/game_world.h"
-#include "game/world/program_managers.h"
-#include "game/world/world_engine.h"
-#include "link/front_end_link_hooks.h"
-#include "link/net_config.h"
 #include "game/net/net_client_world_link.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
 #include "game/net/news_fetch.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
+#include "game/world/world_engine.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "gamedata/game_database.h"
+#include "link/front_end_link_hooks.h"
+#include "link/net_config.h"
 #include "link/session_client.h"
 #include "middleware/lobby/lobby_client.h"
 #include "server/local_game_server.h"
@@ -144,12 +144,14 @@ bool NetGlue::CreateServer(bool lan) {
         if (slot >= 0 && serverPacks_[i]->Open(kWorldPackFiles[slot]) == 1) {
             serverContent_->SetPack(kServerPackIndex[i], serverPacks_[i].get());
         } else {
-            plat::DebugPrintf("NetGlue: the server runs without the level pack of index %d\n", kServerPackIndex[i]);
+            plat::DebugPrintf("NetGlue: the server runs without the level pack of index %d\n",
+                              kServerPackIndex[i]);
         }
     }
     std::vector<uint8_t> navMeshes;
     if (!plat::ReadWholeFile(kNavMeshFile, &navMeshes)) {
-        plat::DebugPrintf("NetGlue: no navigation meshes (%s); server characters walk straight\n", kNavMeshFile);
+        plat::DebugPrintf("NetGlue: no navigation meshes (%s); server characters walk straight\n",
+                          kNavMeshFile);
     }
     server_->SetContent(serverContent_.get(), std::move(navMeshes));
     const uint16_t port = static_cast<uint16_t>(gamelink::GetGameServerPort());
@@ -282,8 +284,8 @@ bool NetGlue::JoinFoundGame(int index, const char* password) {
     if (mode_ == kModeOnline && !LoadPlayerRecordFromSlot()) return false;
     NetGameClient& client = EnsureClient();
     if (!client.JoinFoundGame(index, password)) return false;
-    const bool started =
-        Wait([&client] { return client.GameStarted(); }, [&client] { client.gamelink::SessionClient::Update(); });
+    const bool started = Wait([&client] { return client.GameStarted(); },
+                              [&client] { client.gamelink::SessionClient::Update(); });
     if (started && mode_ == kModeOnline) StatusTextPanel::Destroy();
     return started;
 }
@@ -320,7 +322,8 @@ bool NetGlue::GetFoundGameInfo(int index, std::string* addressText, int* playerC
     if ((mode_ != kModeOnline && mode_ != kModeLocal) || !client_) return false;
     uint32_t gameNumber = 0, levelNumber = 0;
     gamelink::GameChoices choices{};
-    return client_->GetFoundGameInfo(index, addressText, &gameNumber, playerCount, &levelNumber, &choices, players);
+    return client_->GetFoundGameInfo(index, addressText, &gameNumber, playerCount, &levelNumber, &choices,
+                                     players);
 }
 
 bool NetGlue::FoundGameHasPassword(int index) const {
@@ -447,7 +450,8 @@ void NetGlue::DrawNetStatistics(bool on) const {
         world_engine::DrawTextLine(root_, 180, 450, lines[1].c_str(), 255, 0, 0);
         i = 2;
     }
-    for (int y = 470; i < lines.size(); ++i, y += 16) world_engine::DrawTextLine(root_, 10, y, lines[i].c_str(), 255, 0, 0);
+    for (int y = 470; i < lines.size(); ++i, y += 16)
+        world_engine::DrawTextLine(root_, 10, y, lines[i].c_str(), 255, 0, 0);
 }
 
 // ---------------------------------------------------------------- the program's glue and its hooks
@@ -461,7 +465,9 @@ std::unique_ptr<NetGlue> g_glue;
 class GlueWorldLink : public gamelink::NetClientWorldLink {
   public:
     void ShutdownLocalServer() override { ProgramNetGlue().ShutdownLocalServer(); }
-    int SaveGameToLobby(const ActorStats& record) override { return ProgramNetGlue().SaveGameToLobby(record); }
+    int SaveGameToLobby(const ActorStats& record) override {
+        return ProgramNetGlue().SaveGameToLobby(record);
+    }
     int LoadSaveGameFromSlot(ActorStats* record) override {
         return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
     }
@@ -566,31 +572,73 @@ std::string GetGameString(int id) {
     return text != nullptr ? text : "Error...";
 }
 
-void SetNetClientDefaults(NetGameWorld* world, uint32_t root) { ProgramNetGlue().SetNetClientDefaults(world, root); }
-void SetNetMode(int mode) { ProgramNetGlue().SetNetMode(mode); }
-void UpdateNetwork() { ProgramNetGlue().UpdateNetwork(); }
-void ShutdownLocalServer() { ProgramNetGlue().ShutdownLocalServer(); }
-bool HostLocalGame(int level) { return ProgramNetGlue().HostLocalGame(level); }
-bool HostGame(const GameCreateOptions& options, int level) { return ProgramNetGlue().HostGame(options, level); }
-bool JoinFoundGame(int index, const char* password) { return ProgramNetGlue().JoinFoundGame(index, password); }
-std::string GetConnectionStateText() { return ProgramNetGlue().GetConnectionStateText(); }
+void SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
+    ProgramNetGlue().SetNetClientDefaults(world, root);
+}
+void SetNetMode(int mode) {
+    ProgramNetGlue().SetNetMode(mode);
+}
+void UpdateNetwork() {
+    ProgramNetGlue().UpdateNetwork();
+}
+void ShutdownLocalServer() {
+    ProgramNetGlue().ShutdownLocalServer();
+}
+bool HostLocalGame(int level) {
+    return ProgramNetGlue().HostLocalGame(level);
+}
+bool HostGame(const GameCreateOptions& options, int level) {
+    return ProgramNetGlue().HostGame(options, level);
+}
+bool JoinFoundGame(int index, const char* password) {
+    return ProgramNetGlue().JoinFoundGame(index, password);
+}
+std::string GetConnectionStateText() {
+    return ProgramNetGlue().GetConnectionStateText();
+}
 bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
                       std::vector<gamelink::GameInfoPlayer>* players) {
     return ProgramNetGlue().GetFoundGameInfo(index, addressText, playerCount, players);
 }
-bool FoundGameHasPassword(int index) { return ProgramNetGlue().FoundGameHasPassword(index); }
-int GetFoundGameValue(int index) { return ProgramNetGlue().GetFoundGameValue(index); }
+bool FoundGameHasPassword(int index) {
+    return ProgramNetGlue().FoundGameHasPassword(index);
+}
+int GetFoundGameValue(int index) {
+    return ProgramNetGlue().GetFoundGameValue(index);
+}
 bool LoginToLobby(const char* account, const char* password) {
     return ProgramNetGlue().LoginToLobby(account, password);
 }
-bool JoinLobbyGameServer() { return ProgramNetGlue().JoinLobbyGameServer(); }
-void RequestGameList() { ProgramNetGlue().RequestGameList(); }
-void SetSaveGameSlot(int slot) { ProgramNetGlue().SetSaveGameSlot(slot); }
-bool LoadPlayerRecordFromSlot() { return ProgramNetGlue().LoadPlayerRecordFromSlot(); }
-bool LoadSaveGameFromSlot(ActorStats* record) { return ProgramNetGlue().LoadSaveGameFromSlot(record); }
-int SaveGameToLobby(const ActorStats& record) { return ProgramNetGlue().SaveGameToLobby(record); }
-bool GetSaveGameInfo(int index, ActorStats* record) { return ProgramNetGlue().GetSaveGameInfo(index, record); }
-std::string GetLobbyStateText() { return ProgramNetGlue().GetLobbyStateText(); }
-bool FetchNews() { return ProgramNetGlue().FetchNews(); }
-void DrawNetStatistics(int on) { ProgramNetGlue().DrawNetStatistics(on != 0); }
-void ResetNetwork() { ProgramNetGlue().ResetNetwork(); }
+bool JoinLobbyGameServer() {
+    return ProgramNetGlue().JoinLobbyGameServer();
+}
+void RequestGameList() {
+    ProgramNetGlue().RequestGameList();
+}
+void SetSaveGameSlot(int slot) {
+    ProgramNetGlue().SetSaveGameSlot(slot);
+}
+bool LoadPlayerRecordFromSlot() {
+    return ProgramNetGlue().LoadPlayerRecordFromSlot();
+}
+bool LoadSaveGameFromSlot(ActorStats* record) {
+    return ProgramNetGlue().LoadSaveGameFromSlot(record);
+}
+int SaveGameToLobby(const ActorStats& record) {
+    return ProgramNetGlue().SaveGameToLobby(record);
+}
+bool GetSaveGameInfo(int index, ActorStats* record) {
+    return ProgramNetGlue().GetSaveGameInfo(index, record);
+}
+std::string GetLobbyStateText() {
+    return ProgramNetGlue().GetLobbyStateText();
+}
+bool FetchNews() {
+    return ProgramNetGlue().FetchNews();
+}
+void DrawNetStatistics(int on) {
+    ProgramNetGlue().DrawNetStatistics(on != 0);
+}
+void ResetNetwork() {
+    ProgramNetGlue().ResetNetwork();
+}

@@ -4,7 +4,9 @@
 
 namespace gamelink {
 
-WorldReplica::WorldReplica() { npcs_.reserve(50); }
+WorldReplica::WorldReplica() {
+    npcs_.reserve(50);
+}
 
 void WorldReplica::Reset(int sceneNumber) {
     scene_ = sceneNumber;
@@ -58,7 +60,8 @@ void WorldReplica::AddPlayer(uint32_t id, int sceneNumber) {
 }
 
 void WorldReplica::RemovePlayer(uint32_t id) {
-    auto it = std::find_if(players_.begin(), players_.end(), [id](const PlayerEntry& p) { return p.id == id; });
+    auto it =
+        std::find_if(players_.begin(), players_.end(), [id](const PlayerEntry& p) { return p.id == id; });
     if (it != players_.end()) players_.erase(it);
 }
 
@@ -95,7 +98,9 @@ void WorldReplica::AddNpc(uint32_t id) {
     npcs_.push_back(n);
 }
 
-bool WorldReplica::HasNpc(uint32_t id) const { return FindNpc(id) != nullptr; }
+bool WorldReplica::HasNpc(uint32_t id) const {
+    return FindNpc(id) != nullptr;
+}
 
 void WorldReplica::RemoveNpc(uint32_t id) {
     auto it = std::find_if(npcs_.begin(), npcs_.end(), [id](const NpcEntry& n) { return n.id == id; });

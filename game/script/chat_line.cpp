@@ -207,9 +207,15 @@ void CmdMission(const Line& l) {
     if (Ints(l.w, 1, &n) && front != nullptr && front->notes != nullptr) front->notes->ShowNote(n);
 }
 
-void CmdFps(const Line& l) { l.world.frameRateOverlay = !l.world.frameRateOverlay; }
-void CmdDebug(const Line& l) { l.world.debugOverlay = !l.world.debugOverlay; }
-void CmdNetState(const Line& l) { l.world.netStatsMode = !l.world.netStatsMode; }
+void CmdFps(const Line& l) {
+    l.world.frameRateOverlay = !l.world.frameRateOverlay;
+}
+void CmdDebug(const Line& l) {
+    l.world.debugOverlay = !l.world.debugOverlay;
+}
+void CmdNetState(const Line& l) {
+    l.world.netStatsMode = !l.world.netStatsMode;
+}
 void CmdNothing(const Line&) {}
 
 uint32_t CameraNode(GameWorld& world) {
@@ -387,10 +393,14 @@ void CmdGoTo(const Line& l) {
     float v[3];
     Actor* p = Player(l.world);
     if (p == nullptr || !Reals(l.w, 3, v)) return;
-    if (How == 0) l.world.ActorFaceTo(p, v, nullptr);
-    else if (How == 1) l.world.ActorWalkTo(p, v, nullptr);
-    else if (How == 2) l.world.ActorRunTo(p, v, nullptr);
-    else l.world.SetPlayerPosition(v, nullptr, nullptr, nullptr);
+    if (How == 0)
+        l.world.ActorFaceTo(p, v, nullptr);
+    else if (How == 1)
+        l.world.ActorWalkTo(p, v, nullptr);
+    else if (How == 2)
+        l.world.ActorRunTo(p, v, nullptr);
+    else
+        l.world.SetPlayerPosition(v, nullptr, nullptr, nullptr);
 }
 
 void CmdPose(const Line& l) {
@@ -427,7 +437,8 @@ void CmdDropItem(const Line& l) {
     int v[2];
     Actor* p = Player(l.world);
     float at[3];
-    if (!ItemWords(l, v) || p == nullptr || SceneNodeHandle(p->node).GetWorldPose(at, nullptr, nullptr) != 1) return;
+    if (!ItemWords(l, v) || p == nullptr || SceneNodeHandle(p->node).GetWorldPose(at, nullptr, nullptr) != 1)
+        return;
     at[2] += 100.0f;
     if (WorldLink* link = l.world.Link()) link->SendDropItem(v[0], v[1], at, 1);
 }
@@ -452,15 +463,18 @@ void CmdSetMusicVolume(const Line& l) {
 }
 void CmdPlaySound(const Line& l) {
     int v[2];
-    if (Ints(l.w, 2, v) && KnownSound(l.world, v[0]) && l.world.Sounds() != nullptr) l.world.Sounds()->Play(v[0], v[1]);
+    if (Ints(l.w, 2, v) && KnownSound(l.world, v[0]) && l.world.Sounds() != nullptr)
+        l.world.Sounds()->Play(v[0], v[1]);
 }
 void CmdStopSound(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && KnownSound(l.world, n) && l.world.Sounds() != nullptr) l.world.Sounds()->StopSound(n);
+    if (Ints(l.w, 1, &n) && KnownSound(l.world, n) && l.world.Sounds() != nullptr)
+        l.world.Sounds()->StopSound(n);
 }
 void CmdPauseSound(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && KnownSound(l.world, n) && l.world.Sounds() != nullptr) l.world.Sounds()->PauseSound(n);
+    if (Ints(l.w, 1, &n) && KnownSound(l.world, n) && l.world.Sounds() != nullptr)
+        l.world.Sounds()->PauseSound(n);
 }
 void CmdPlayMp3(const Line& l) {
     if (l.w.Count() >= 2 && l.world.Media() != nullptr) l.world.Media()->PlayMusic(l.w[1], 2);
@@ -483,7 +497,9 @@ void CmdShop(const Line& l) {
     int n;
     if (Ints(l.w, 1, &n) && n >= 1) l.world.OpenShop(n);
 }
-void CmdShopOk(const Line& l) { l.world.CancelShop(); }
+void CmdShopOk(const Line& l) {
+    l.world.CancelShop();
+}
 void CmdExchange(const Line& l) {
     int n;
     if (Ints(l.w, 1, &n) && l.world.playerRecord) l.world.playerRecord->RequestTrade(n);
@@ -494,8 +510,10 @@ void CmdHudBar(const Line& l) {
     int v[2];
     FrontEnd* front = l.world.Front();
     if (!Ints(l.w, 2, v) || front == nullptr) return;
-    if (Mana) front->SetHudManaBar(v[0], v[1]);
-    else front->SetHudHealthBar(v[0], v[1]);
+    if (Mana)
+        front->SetHudManaBar(v[0], v[1]);
+    else
+        front->SetHudHealthBar(v[0], v[1]);
 }
 void CmdStatus(const Line& l) {
     int n;
@@ -511,15 +529,19 @@ void CmdResult(const Line& l) {
     int n;
     GameMode* mode = l.world.gameMode.get();
     if (mode == nullptr || !Ints(l.w, 1, &n)) return;
-    if (n == 0) mode->DestroyTeamBoard();
-    else mode->BuildTeamBoard();
+    if (n == 0)
+        mode->DestroyTeamBoard();
+    else
+        mode->BuildTeamBoard();
 }
 void CmdScoreXY(const Line& l) {
     int v[2];
     // On the screen only: a position off it would hide the display for good.
     if (!Ints(l.w, 2, v) || v[0] < 0 || v[1] < 0 || v[0] >= l.world.width || v[1] >= l.world.height) return;
-    if (l.world.gameMode) l.world.gameMode->SetScorePosition(v[0], v[1]);
-    else g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
+    if (l.world.gameMode)
+        l.world.gameMode->SetScorePosition(v[0], v[1]);
+    else
+        g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
 }
 
 // ---- shadows, scene view, slides, trade screen, HUD and data reloads: the
@@ -749,8 +771,10 @@ bool ReadSettingsFile(const char* path, ChatLineSettings* out) {
     while (std::fgets(line, sizeof line, f) != nullptr) {
         char key[64], value[128];
         if (std::sscanf(line, "%63s %127s", key, value) != 2) continue;
-        if (strcasecmp(key, "DeveloperCode") == 0) out->developerCode = value;
-        else if (strcasecmp(key, "BuildNumberCode") == 0) out->buildNumberCode = value;
+        if (strcasecmp(key, "DeveloperCode") == 0)
+            out->developerCode = value;
+        else if (strcasecmp(key, "BuildNumberCode") == 0)
+            out->buildNumberCode = value;
     }
     std::fclose(f);
     return true;

@@ -82,8 +82,10 @@ TeamChoiceContext g_teamChoiceContext;
 
 // A mode that ends takes its choices out; a later mode puts its own in.
 void InstallTeamChoices(GameMode* mode, bool on) {
-    if (on) g_teamChoiceContext.mode = mode;
-    else if (g_teamChoiceContext.mode == mode) g_teamChoiceContext.mode = nullptr;
+    if (on)
+        g_teamChoiceContext.mode = mode;
+    else if (g_teamChoiceContext.mode == mode)
+        g_teamChoiceContext.mode = nullptr;
     InGameScreenContext* installed = ingame_screen_detail::g_context;
     if (on && installed == nullptr) SetInGameScreenContext(&g_teamChoiceContext);
     if (!on && installed == &g_teamChoiceContext) SetInGameScreenContext(nullptr);
@@ -184,15 +186,30 @@ void GameMode::CollectPlayers() {
 
 void GameMode::ApplyModeOptions() {
     switch (number) {
-        case 11: SetRaceVar(1, 1), SetRaceVar(5, 2); break;
-        case 12: SetRaceVar(1, 1), SetRaceVar(5, 1); break;
+        case 11:
+            SetRaceVar(1, 1), SetRaceVar(5, 2);
+            break;
+        case 12:
+            SetRaceVar(1, 1), SetRaceVar(5, 1);
+            break;
         case 13:
-        case 14: SetRaceVar(1, 1), SetRaceVar(5, 1), SetRaceVar(7, 2); break;
-        case 16: SetRaceVar(4, 2), SetRaceVar(5, 2), SetRaceVar(1, 2); break;
-        case 17: SetRaceVar(4, 5), SetRaceVar(5, 2); break;
-        case 18: SetRaceVar(4, 5), SetRaceVar(5, 1); break;
-        case 19: SetRaceVar(1, 1), SetRaceVar(4, 5), SetRaceVar(5, 2); break;
-        default: break;
+        case 14:
+            SetRaceVar(1, 1), SetRaceVar(5, 1), SetRaceVar(7, 2);
+            break;
+        case 16:
+            SetRaceVar(4, 2), SetRaceVar(5, 2), SetRaceVar(1, 2);
+            break;
+        case 17:
+            SetRaceVar(4, 5), SetRaceVar(5, 2);
+            break;
+        case 18:
+            SetRaceVar(4, 5), SetRaceVar(5, 1);
+            break;
+        case 19:
+            SetRaceVar(1, 1), SetRaceVar(4, 5), SetRaceVar(5, 2);
+            break;
+        default:
+            break;
     }
     static constexpr int kPlayers[4] = {2, 3, 4, 2};
     const int v2 = RaceVar(2);
@@ -308,8 +325,10 @@ void GameMode::EnterPhase(int p) {
             SetImageVisible(timeImage, 0);
             SetImageVisible(scoreImage, 0);
             phaseClock.Start(5.0f);
-            if (teamGame) BuildTeamBoard();
-            else BuildFreeForAllBoard();
+            if (teamGame)
+                BuildTeamBoard();
+            else
+                BuildFreeForAllBoard();
             SetRaceVar(9, 0);
             SetRaceVar(10, 0);
             break;
@@ -387,7 +406,8 @@ void GameMode::Update(float dt) {
             if (choiceWindowOpen) UpdateTeamChoice();
             const bool haveBlock = world->FindMarker("nostartblock", nullptr);
             if (FilledSlots() < minPlayers) {
-                if (haveBlock && world->GetMarkerBlock("nostartblock") == 0) world->SetBlock("nostartblock", 1);
+                if (haveBlock && world->GetMarkerBlock("nostartblock") == 0)
+                    world->SetBlock("nostartblock", 1);
                 if (!world->HasNotice()) world->ShowNoticeString(152);
                 return;
             }
@@ -442,7 +462,8 @@ void GameMode::Update(float dt) {
                 if (++countedSeconds_ > 20) {
                     if (teamGame) {
                         const ActorStats* local = Slot(0);
-                        if (world != nullptr) world->SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
+                        if (world != nullptr)
+                            world->SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
                     }
                     countedSeconds_ = 0;
                 }
@@ -450,7 +471,8 @@ void GameMode::Update(float dt) {
             if (waitForChoices) {
                 bool undecided = false;
                 for (int i = 0; i < kSlots; ++i) {
-                    if (const ActorStats* s = Slot(i); s != nullptr && s->Word(kTeamWord) == kNoTeam) undecided = true;
+                    if (const ActorStats* s = Slot(i); s != nullptr && s->Word(kTeamWord) == kNoTeam)
+                        undecided = true;
                 }
                 if (!undecided) {
                     DrawScoreDisplay(1);
@@ -500,7 +522,8 @@ void GameMode::Update(float dt) {
             static constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
             const int* c = kCentre[SizeClass()];
             const float half = 16.0f * static_cast<float>(message.size()) * pulseScale * scaleX;
-            text.SetPosition(c[0] - static_cast<int>(half), c[1] - static_cast<int>(115.0f * pulseScale * scaleY));
+            text.SetPosition(c[0] - static_cast<int>(half),
+                             c[1] - static_cast<int>(115.0f * pulseScale * scaleY));
             if (goalDisplayClock.Expired()) {
                 goalDisplayClock.running = 0;
                 world->ChangeItem("23_2", 0, 0, 0);
@@ -522,14 +545,20 @@ int GameMode::SlotScore(int slot) const {
     if (s == nullptr) return 0;
     switch (number) {
         case 11:
-        case 12: return s->Word(stats_id::kScoreB);
+        case 12:
+            return s->Word(stats_id::kScoreB);
         case 13:
-        case 14: return s->Word(stats_id::kPoints);
-        case 16: return s->CountItem(19, 2);
+        case 14:
+            return s->Word(stats_id::kPoints);
+        case 16:
+            return s->CountItem(19, 2);
         case 17:
-        case 18: return s->Word(stats_id::kScoreA);
-        case 19: return s->GetMoney();
-        default: return scores[slot];
+        case 18:
+            return s->Word(stats_id::kScoreA);
+        case 19:
+            return s->GetMoney();
+        default:
+            return scores[slot];
     }
 }
 
@@ -549,14 +578,20 @@ void GameMode::UpdateScores() {
         if (number == 13) {
             const float plain = static_cast<float>(s->GetAttr(kRunSpeedAttr)) * 0.1f;
             const bool red = HoldsItem(s, 24), blue = HoldsItem(s, 25);
-            if (red) a->StartEffect(34, 1);
-            else a->StopEffect(34);
-            if (blue) a->StartEffect(35, 1);
-            else a->StopEffect(35);
+            if (red)
+                a->StartEffect(34, 1);
+            else
+                a->StopEffect(34);
+            if (blue)
+                a->StartEffect(35, 1);
+            else
+                a->StopEffect(35);
             a->SetRunSpeed(red || blue ? 3.3f : plain);
         } else if (number == 14) {
-            if (HoldsItem(s, 23)) a->StartEffect(5, 1);
-            else a->StopEffect(5);
+            if (HoldsItem(s, 23))
+                a->StartEffect(5, 1);
+            else
+                a->StopEffect(5);
         }
     }
     if (teamGame) {
@@ -612,8 +647,10 @@ void GameMode::UpdateGoals(float /*dt*/) {
 
 void GameMode::SwitchGoal() {
     openGoal = openGoal ? 0 : 1;
-    if (openGoal) goalRising = 1;
-    else goalSinking = 1;
+    if (openGoal)
+        goalRising = 1;
+    else
+        goalSinking = 1;
     PlayEffectAtMarker(1, 19, "goal");
     world->SetMarkerEnable("goal", openGoal);
 }
@@ -625,7 +662,8 @@ void GameMode::Respawn() {
     const ActorStats* local = Slot(0);
     char marker[16];
     if (phase == kResultBoard) {
-        std::snprintf(marker, sizeof marker, "start%02d", (local != nullptr ? local->Word(kSeatWord) : 0) + 1);
+        std::snprintf(marker, sizeof marker, "start%02d",
+                      (local != nullptr ? local->Word(kSeatWord) : 0) + 1);
     } else {
         std::snprintf(marker, sizeof marker, "reborn%02d", std::rand() % 4 + 1);
     }
@@ -678,8 +716,12 @@ void GameMode::Choose(int choice) {
     ShowTeamChoice(0);
 }
 
-void GameMode::ChooseFirstOption() { Choose(0); }
-void GameMode::ChooseSecondOption() { Choose(1); }
+void GameMode::ChooseFirstOption() {
+    Choose(0);
+}
+void GameMode::ChooseSecondOption() {
+    Choose(1);
+}
 
 void GameMode::RepeatLastOption() {
     // Nothing was chosen yet in this program: there is nothing to repeat.

@@ -132,10 +132,14 @@ struct BoardStrings {
 BoardStrings StringsFor(int mode, bool team) {
     switch (mode) {
         case 11:
-        case 12: return {135, 136};
-        case 16: return {139, 140};
-        case 19: return {137, 138};
-        default: return team ? BoardStrings{101, 102} : BoardStrings{97, 98};
+        case 12:
+            return {135, 136};
+        case 16:
+            return {139, 140};
+        case 19:
+            return {137, 138};
+        default:
+            return team ? BoardStrings{101, 102} : BoardStrings{97, 98};
     }
 }
 
@@ -172,7 +176,8 @@ std::string GameMode::ResultMessage() const {
         const char* winner = totals[0] > totals[1] ? "RED" : "BLUE";
         // Equal totals are a draw, at the goal as well: naming a side would
         // crown a team that did not win.
-        if (goalReached) return totals[0] == totals[1] ? "GAMESET - EVEN" : Format("GAMESET - %s WIN !", winner);
+        if (goalReached)
+            return totals[0] == totals[1] ? "GAMESET - EVEN" : Format("GAMESET - %s WIN !", winner);
         if (totals[0] == 0 && totals[1] == 0) return "TIMEOUT";
         if (totals[0] == totals[1]) return "EVEN";
         return Format("%s WIN !", winner);
@@ -234,8 +239,8 @@ std::vector<std::string> GameMode::FreeForAllBoardLines() const {
     for (int i = 0; i < kSlots; ++i) {
         const ActorStats* s = Slot(i);
         if (s == nullptr) continue;
-        lines.push_back(Format(kFreeRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC),
-                               scores[i]));
+        lines.push_back(
+            Format(kFreeRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC), scores[i]));
         sum += scores[i];
     }
     lines.push_back(Format("%s : %d", Text(strings.total), sum));
@@ -262,7 +267,8 @@ std::vector<GameMode::WindowLine> GameMode::TeamWindowLines() const {
     static constexpr int kColours[3][6] = {{1, 3, 5, 6, 8, 9}, {1, 2, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}};
     const int* colour = kColours[SizeClass()];
     auto centred = [&](const std::string& text) {
-        const int pad = lineWidth > static_cast<int>(text.size()) ? (lineWidth - static_cast<int>(text.size())) / 2 : 0;
+        const int pad =
+            lineWidth > static_cast<int>(text.size()) ? (lineWidth - static_cast<int>(text.size())) / 2 : 0;
         return std::string(static_cast<size_t>(pad), ' ') + text;
     };
     std::vector<WindowLine> lines;
@@ -301,7 +307,8 @@ void GameMode::CreateImages() {
     readyImage = picture("ready.bmp", 250, 100, 125, 50);
     goImage = picture("go.bmp", 162, 74, 81, 37);
     textImage = EmptyImage(layer, 300, 40, scaleX, scaleY);
-    Img(textImage).SetPosition(cx - static_cast<int>(150.0f * scaleX), cy - static_cast<int>(115.0f * scaleY));
+    Img(textImage).SetPosition(cx - static_cast<int>(150.0f * scaleX),
+                               cy - static_cast<int>(115.0f * scaleY));
     CreateScoreDisplay();
 }
 
@@ -409,7 +416,8 @@ void GameMode::BuildTeamBoard() {
     for (int team = 0; team < 2; ++team) {
         int y = lh;
         for (const std::string& line : TeamBoardLines(team)) {
-            world->DrawShadowedText(boardImages[2 + 2 * team], line.c_str(), lh, y, 255, 255, 255, 8, 8, 8, lh);
+            world->DrawShadowedText(boardImages[2 + 2 * team], line.c_str(), lh, y, 255, 255, 255, 8, 8, 8,
+                                    lh);
             y += lh + 2;
         }
     }
@@ -422,7 +430,8 @@ void GameMode::SlideTeamPanels() {
         redPanelX = redPanelX - kPanelStep > kRedTarget[k][0] ? redPanelX - kPanelStep : kRedTarget[k][0];
         Img(boardImages[2]).SetPosition(redPanelX, kRedTarget[k][1]);
     } else if (bluePanelX < kBlueTarget[k][0]) {
-        bluePanelX = bluePanelX + kPanelStep < kBlueTarget[k][0] ? bluePanelX + kPanelStep : kBlueTarget[k][0];
+        bluePanelX =
+            bluePanelX + kPanelStep < kBlueTarget[k][0] ? bluePanelX + kPanelStep : kBlueTarget[k][0];
         Img(boardImages[4]).SetPosition(bluePanelX, kBlueTarget[k][1]);
     }
 }
@@ -434,8 +443,10 @@ void GameMode::DestroyTeamBoard() {
 }
 
 void GameMode::DestroyResultBoard() {
-    if (boardBuilt == 2) DestroyTeamBoard();
-    else DestroyBoard();
+    if (boardBuilt == 2)
+        DestroyTeamBoard();
+    else
+        DestroyBoard();
     boardBuilt = 0;
 }
 

@@ -24,8 +24,8 @@ class GameModeWorld {
     virtual const GameDatabase* Database() const = 0;
     // `text` into frame 0 of `image`, one pixel left and right in the shadow
     // colour first; the last draw's result.
-    virtual int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
-                                 int shadowG, int shadowB, int size) = 0;
+    virtual int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
+                                 int shadowR, int shadowG, int shadowB, int size) = 0;
     // The mouse stops steering the view and the pointer shows, for a window.
     virtual void ShowPointer() = 0;
     virtual bool HasNotice() const = 0;

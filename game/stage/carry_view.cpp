@@ -53,7 +53,8 @@ void CarriedObject::Release() {
         SceneNodeHandle(actor->node).SetAlpha(1.0f);
         SceneNodeHandle(actor->node).SetVisible(1);
         float f[3], u[3];
-        if (SceneNodeHandle(actor->node).GetWorldPose(nullptr, f, u)) SceneNodeHandle(camera).SetWorldPose(nullptr, f, u);
+        if (SceneNodeHandle(actor->node).GetWorldPose(nullptr, f, u))
+            SceneNodeHandle(camera).SetWorldPose(nullptr, f, u);
     }
     actor = nullptr;
     timer = 0.0f;
@@ -73,8 +74,10 @@ void CarriedObject::RefreshActor() {
 void CarriedObject::Update(float dt) {
     if (actor == nullptr) return;
     RefreshActor();
-    if (phase == kGliding) Glide(dt);
-    else if (phase == kFollowing) Follow();
+    if (phase == kGliding)
+        Glide(dt);
+    else if (phase == kFollowing)
+        Follow();
 }
 
 void CarriedObject::Glide(float dt) {

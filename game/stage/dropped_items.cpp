@@ -47,7 +47,8 @@ int DroppedItem::Place(Stage* stage, int type, int id, const float* position, in
     if (!ValidType(type) || stage == nullptr || stage->scene == nullptr) return 0;
     SceneGraphHandle graph(stage->scene->graphHandle);
     Region* region = stage->currentRegion;
-    const uint32_t prototype = region != nullptr && &region->scene == stage->scene ? Prototype(*region, type) : 0;
+    const uint32_t prototype =
+        region != nullptr && &region->scene == stage->scene ? Prototype(*region, type) : 0;
     uint32_t copy = prototype != 0 ? SceneNodeHandle(prototype).Clone() : 0;
     if (copy == 0) {
         // No region to hold the prototype: an empty node keeps the drop's

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "characters/trigger_prop.h"
+#include "engine/files/pack_entry_source.h"
 #include "game/stage/region.h"
 #include "game/stage/text_lines.h"
 #include "game/stage/trigger_file.h"
-#include "engine/files/pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -152,11 +152,21 @@ class PackRegionLoader : public RegionLoader {
         for (const TriggerBlockRecord& b : data.blocks) {
             int32_t kind = -1;
             switch (b.type) {
-                case TriggerType::kTrigger: kind = 0; break;
-                case TriggerType::kTreasure: kind = 1; break;
-                case TriggerType::kPushPull: kind = 3; break;
-                case TriggerType::kLadderTop: kind = 4; break;
-                case TriggerType::kLadderBottom: kind = 5; break;
+                case TriggerType::kTrigger:
+                    kind = 0;
+                    break;
+                case TriggerType::kTreasure:
+                    kind = 1;
+                    break;
+                case TriggerType::kPushPull:
+                    kind = 3;
+                    break;
+                case TriggerType::kLadderTop:
+                    kind = 4;
+                    break;
+                case TriggerType::kLadderBottom:
+                    kind = 5;
+                    break;
                 case TriggerType::kSound:
                     PlaceSoundArea(b, region);
                     continue;
@@ -169,14 +179,16 @@ class PackRegionLoader : public RegionLoader {
             if (kind == 4 || kind == 5) {
                 char partner[kTriggerNameSize];
                 LadderPartnerName(b.name, kind == 4, partner);
-                if (!HasBlock(data, partner, kind == 4 ? TriggerType::kLadderBottom : TriggerType::kLadderTop)) {
-                    plat::DebugPrintf("trigger file: ladder \"%s\" without its partner \"%s\" is refused\n", b.name,
-                                      partner);
+                if (!HasBlock(data, partner,
+                              kind == 4 ? TriggerType::kLadderBottom : TriggerType::kLadderTop)) {
+                    plat::DebugPrintf("trigger file: ladder \"%s\" without its partner \"%s\" is refused\n",
+                                      b.name, partner);
                     continue;
                 }
             }
             if (kind == 3 && !b.hasModel) {
-                plat::DebugPrintf("trigger file: push-pull block \"%s\" without a model is left out\n", b.name);
+                plat::DebugPrintf("trigger file: push-pull block \"%s\" without a model is left out\n",
+                                  b.name);
                 continue;
             }
             int slot = -1;
@@ -187,8 +199,8 @@ class PackRegionLoader : public RegionLoader {
                 }
             }
             if (slot < 0) {
-                plat::DebugPrintf("trigger file: more than %d objects, \"%s\" left out\n", Region::kMaxTriggers,
-                                  b.name);
+                plat::DebugPrintf("trigger file: more than %d objects, \"%s\" left out\n",
+                                  Region::kMaxTriggers, b.name);
                 continue;
             }
             auto t = std::make_unique<StageTrigger>();
@@ -210,7 +222,8 @@ class PackRegionLoader : public RegionLoader {
                 for (char& c : model) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 SceneNodeHandle n(t->node);
                 if (!n.LoadModel(model.c_str()))
-                    plat::DebugPrintf("trigger file: model \"%s\" of \"%s\" not loaded\n", model.c_str(), b.name);
+                    plat::DebugPrintf("trigger file: model \"%s\" of \"%s\" not loaded\n", model.c_str(),
+                                      b.name);
                 n.SetVisible(1);
             }
             region->triggerObjects[slot] = std::move(t);
@@ -253,7 +266,8 @@ class PackRegionLoader : public RegionLoader {
             proto = LookupCharacterModel(region->chestPrototype);
             if (proto == nullptr) {
                 region->chestPrototype = 0;
-                plat::DebugPrintf("trigger file: chest \"cashbox.lbc\" not loaded, box \"%s\" left out\n", b.name);
+                plat::DebugPrintf("trigger file: chest \"cashbox.lbc\" not loaded, box \"%s\" left out\n",
+                                  b.name);
                 return nullptr;
             }
             proto->SetVisible(0);
@@ -293,7 +307,8 @@ class PackRegionLoader : public RegionLoader {
             }
         }
         if (slot < 0) {
-            plat::DebugPrintf("trigger file: more than %d characters, \"%s\" left out\n", Region::kMaxProps, b.name);
+            plat::DebugPrintf("trigger file: more than %d characters, \"%s\" left out\n", Region::kMaxProps,
+                              b.name);
             return;
         }
         const std::string base = BaseName(b.npcFile);
@@ -320,6 +335,7 @@ class PackRegionLoader : public RegionLoader {
 
 }  // namespace
 
-std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root, const char* levelFolder) {
+std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root,
+                                                   const char* levelFolder) {
     return std::make_unique<PackRegionLoader>(packs, root, levelFolder);
 }

@@ -12,4 +12,5 @@ class PackEntrySource;
 
 // `packs` and the engine root outlive the loader; `levelFolder` is the folder
 // the level list's file names are relative to.
-std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root, const char* levelFolder);
+std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root,
+                                                   const char* levelFolder);

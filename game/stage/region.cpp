@@ -13,10 +13,14 @@ int32_t Region::RegionNumberOf(const char* n) {
     for (int i = 2; i < 4 && n[i] != '\0'; ++i) {
         const char c = n[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         v = v * 16 + d;
     }
     return v;
@@ -42,7 +46,8 @@ void ReleaseTriggerList(uint32_t graph, std::unique_ptr<StageTrigger>* list, int
         if (!t) continue;
         // A box's node is its chest's root: the chest goes with its nodes.
         if (t->box) {
-            if (scene != nullptr && LookupCharacterModel(t->box->chest) != nullptr) scene->DestroyCharacter(t->box->chest);
+            if (scene != nullptr && LookupCharacterModel(t->box->chest) != nullptr)
+                scene->DestroyCharacter(t->box->chest);
         } else if (t->node != 0) {
             g.DestroyNode(t->node);
         }
@@ -80,7 +85,7 @@ void Region::Unload() {
     shadows.reset();
     scene.Release();
     for (uint32_t& m : itemModels) m = 0;  // went with the scene graph
-    chestPrototype = 0;  // went with the scene graph
-    triggerModel = 0;    // went with the scene graph
+    chestPrototype = 0;                    // went with the scene graph
+    triggerModel = 0;                      // went with the scene graph
     loaded = 0;
 }

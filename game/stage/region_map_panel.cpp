@@ -23,7 +23,8 @@ const RegionMapLayout& RegionMapLayoutFor(int width) {
     return kLayouts[0];
 }
 
-RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int /*height*/) : layout_(&RegionMapLayoutFor(width)) {
+RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int /*height*/)
+    : layout_(&RegionMapLayoutFor(width)) {
     layer_.Set(layer);
     const RegionMapLayout& l = *layout_;
     Image2DHandle img;

@@ -6,8 +6,8 @@
 
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_math.h"
-#include "game/stage/text_lines.h"
 #include "engine/files/pack_entry_source.h"
+#include "game/stage/text_lines.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -28,7 +28,9 @@ constexpr int kOptionLighting = 10;
 constexpr int kOptionSourceBlend = 11;
 constexpr int kOptionDestBlend = 12;
 
-CharacterModel* Character(uint32_t handle) { return handle != 0 ? LookupCharacterModel(handle) : nullptr; }
+CharacterModel* Character(uint32_t handle) {
+    return handle != 0 ? LookupCharacterModel(handle) : nullptr;
+}
 
 bool SameUpper(const char* a, const char* b) {
     return a != nullptr && b != nullptr && plat::EqualsIgnoringCase(a, b);
@@ -63,7 +65,9 @@ float Dist2(const Vec3& a, const Vec3& b) {
 
 Scene::Scene() = default;
 
-Scene::~Scene() { Release(); }
+Scene::~Scene() {
+    Release();
+}
 
 bool Scene::Load(uint32_t root, const char* path, const char* sceneName) {
     Release();
@@ -200,7 +204,9 @@ bool Scene::ReadSceneFile(const char* path) {
     return true;
 }
 
-bool Scene::ReadRegionScene(const char* path) { return ReadPart(path, ScenePart::kStatic); }
+bool Scene::ReadRegionScene(const char* path) {
+    return ReadPart(path, ScenePart::kStatic);
+}
 
 bool Scene::ReadRegionObjects(const char* path) {
     SceneGraphHandle(graphHandle).SelectGroup(0);
@@ -237,7 +243,8 @@ void Scene::BuildStatic(const SceneFileData& data) {
     for (size_t i = 0; i < data.cells.size(); ++i) {
         for (int k = 0; k < 8; ++k) {
             const int32_t child = data.cells[i].children[k];
-            if (child >= 0 && static_cast<size_t>(child) < cells.size()) cells[i]->children[k] = cells[static_cast<size_t>(child)].get();
+            if (child >= 0 && static_cast<size_t>(child) < cells.size())
+                cells[i]->children[k] = cells[static_cast<size_t>(child)].get();
         }
     }
     SceneGraphHandle g(graphHandle);
@@ -378,7 +385,8 @@ void Scene::CollectWalls() {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         if ((*it)->kind != kSceneKindWall) continue;
         if (wallCount >= kSceneMaxWalls) {
-            plat::DebugPrintf("Scene \"%s\": more than %d walls, the rest are left out\n", name, kSceneMaxWalls);
+            plat::DebugPrintf("Scene \"%s\": more than %d walls, the rest are left out\n", name,
+                              kSceneMaxWalls);
             break;
         }
         wallNodes[wallCount++] = (*it)->node;
@@ -430,15 +438,18 @@ SceneObject* Scene::FindGround(const char* groundName) const {
 
 void Scene::ShowObjects(int on) {
     objectsShown = on;
-    for (const auto& o : objects) SceneNodeHandle(o->node).SetVisible(on && (o->flags & kSceneFlagShown) ? 1 : 0);
+    for (const auto& o : objects)
+        SceneNodeHandle(o->node).SetVisible(on && (o->flags & kSceneFlagShown) ? 1 : 0);
 }
 
 void Scene::ShowKind(int kind, int on) {
     for (const auto& o : objects) {
         if (o->kind != kind) continue;
         SceneNodeHandle(o->node).SetVisible(on ? 1 : 0);
-        if (on) o->flags |= kSceneFlagShown;
-        else o->flags &= ~static_cast<uint32_t>(kSceneFlagShown);
+        if (on)
+            o->flags |= kSceneFlagShown;
+        else
+            o->flags &= ~static_cast<uint32_t>(kSceneFlagShown);
     }
 }
 
@@ -497,7 +508,8 @@ void Scene::MakeBillboard(SceneObject* object) {
     SceneNode* n = object != nullptr ? LookupSceneNode(object->node) : nullptr;
     NodePart* part = n != nullptr ? n->CurrentPart() : nullptr;
     MeshData* mesh = part != nullptr ? part->Mesh() : nullptr;
-    if (mesh == nullptr || mesh->vertexCount < 4 || mesh->floatsPerVertex < 8 || mesh->current == nullptr) return;
+    if (mesh == nullptr || mesh->vertexCount < 4 || mesh->floatsPerVertex < 8 || mesh->current == nullptr)
+        return;
     float* v = mesh->current;
     const int stride = mesh->floatsPerVertex;
     float centre[3] = {0, 0, 0};
@@ -609,8 +621,10 @@ void Scene::Update(float dt) {
             }
         }
         if (fading) {
-            if (ch != nullptr) ch->SetAlpha(o.alpha);
-            else n.SetAlpha(o.alpha);
+            if (ch != nullptr)
+                ch->SetAlpha(o.alpha);
+            else
+                n.SetAlpha(o.alpha);
         }
     }
 }
@@ -655,7 +669,9 @@ void Scene::CullOctree() {
     for (const auto& o : objects) {
         if (o->kind != kSceneKindOctree || o->cell == nullptr) continue;
         const int index = o->cell->index;
-        const int shown = index >= 0 && index < kSceneMaxCells && cellVisible[index] && (o->flags & kSceneFlagShown) ? 1 : 0;
+        const int shown =
+            index >= 0 && index < kSceneMaxCells && cellVisible[index] && (o->flags & kSceneFlagShown) ? 1
+                                                                                                       : 0;
         if (shown != o->cellShown) {
             SceneNodeHandle(o->node).SetVisible(shown);
             o->cellShown = shown;

@@ -14,18 +14,19 @@ struct KindCode {
     int32_t kind;
 };
 constexpr KindCode kKindCodes[] = {
-    {"SNB", kSceneKindPlain},     {"STW", kSceneKindGround},      {"OBJ", kSceneKindSolid},
-    {"NOB", kSceneKindPlainNob},  {"WTR", kSceneKindWater},       {"SKY", kSceneKindSky},
-    {"DOR", kSceneKindDoor},      {"BDV", kSceneKindBillboardV},  {"BDF", kSceneKindBillboard},
-    {"OVJ", kSceneKindMorphSolid}, {"NOV", kSceneKindMorph},      {"OTG", kSceneKindOctree},
-    {"SHA", kSceneKindShadow},    {"WAL", kSceneKindWall},        {"COL", kSceneKindCollision},
+    {"SNB", kSceneKindPlain},      {"STW", kSceneKindGround},      {"OBJ", kSceneKindSolid},
+    {"NOB", kSceneKindPlainNob},   {"WTR", kSceneKindWater},       {"SKY", kSceneKindSky},
+    {"DOR", kSceneKindDoor},       {"BDV", kSceneKindBillboardV},  {"BDF", kSceneKindBillboard},
+    {"OVJ", kSceneKindMorphSolid}, {"NOV", kSceneKindMorph},       {"OTG", kSceneKindOctree},
+    {"SHA", kSceneKindShadow},     {"WAL", kSceneKindWall},        {"COL", kSceneKindCollision},
     {"COW", kSceneKindCollisionW}, {"STB", kSceneKindStairGround}, {"TRO", kSceneKindHazardAnim},
     {"TRL", kSceneKindHazard},
 };
 
 class SceneReader {
   public:
-    SceneReader(std::string_view fileName, const uint8_t* data, size_t size, ScenePart part, SceneFileData* out)
+    SceneReader(std::string_view fileName, const uint8_t* data, size_t size, ScenePart part,
+                SceneFileData* out)
         : name_(fileName), lines_(data, size), part_(part), out_(out) {}
 
     bool Run() {
@@ -90,8 +91,8 @@ class SceneReader {
         if (c != 0) o.flags |= kSceneFlagAnimatedTexture;
         if (d != 0) o.flags |= kSceneFlagScrollTexture;
         if (o.alpha == 1.0f && (e == 1 || f == 1)) o.alpha = 0.99f;
-        o.blendClass = e != 0   ? kSceneBlendAdditive
-                       : f != 0 ? kSceneBlendSubtractive
+        o.blendClass = e != 0            ? kSceneBlendAdditive
+                       : f != 0          ? kSceneBlendSubtractive
                        : o.alpha < 0.99f ? kSceneBlendTranslucent
                                          : kSceneBlendOpaque;
         o.textureDelay = plat::Rand() % 100;
@@ -310,7 +311,9 @@ bool ReadAdjacencyFile(std::string_view fileName, const uint8_t* data, size_t si
     return true;
 }
 
-std::string SceneObjectRecord::LoadName() const { return textlines::Lower(file); }
+std::string SceneObjectRecord::LoadName() const {
+    return textlines::Lower(file);
+}
 
 namespace {
 
@@ -325,12 +328,13 @@ std::string Num(float v) {
 std::string WriteSceneFile(const SceneFileData& d) {
     std::string t;
     t += "NumFrame " + std::to_string(d.numFrame) + "\r\n";
-    if (d.hasAmbient) t += "Ambient a " + Num(d.ambient[0]) + " " + Num(d.ambient[1]) + " " + Num(d.ambient[2]) + "\r\n";
+    if (d.hasAmbient)
+        t += "Ambient a " + Num(d.ambient[0]) + " " + Num(d.ambient[1]) + " " + Num(d.ambient[2]) + "\r\n";
     if (!d.cells.empty()) {
         t += "BeginOctTree\r\n" + std::to_string(d.cells.size()) + "\r\n";
         for (const SceneCellRecord& c : d.cells) {
-            t += "Cell " + std::to_string(c.index) + " " + std::to_string(c.parent) + " " + Num(c.centre[0]) + " " +
-                 Num(c.centre[1]) + " " + Num(c.centre[2]) + " " + Num(c.half);
+            t += "Cell " + std::to_string(c.index) + " " + std::to_string(c.parent) + " " + Num(c.centre[0]) +
+                 " " + Num(c.centre[1]) + " " + Num(c.centre[2]) + " " + Num(c.half);
             if (c.name[0] != '\0') t += std::string(" ") + c.name;
             t += "\r\n";
         }
@@ -348,19 +352,22 @@ std::string WriteSceneFile(const SceneFileData& d) {
     }
     if (!d.cameraFov.empty()) {
         t += "BeginCameraObject\r\n";
-        for (size_t i = 0; i < d.cameraFov.size(); ++i) t += "fov " + std::to_string(i) + " " + Num(d.cameraFov[i]) + "\r\n";
+        for (size_t i = 0; i < d.cameraFov.size(); ++i)
+            t += "fov " + std::to_string(i) + " " + Num(d.cameraFov[i]) + "\r\n";
         t += "EndCameraObject\r\n";
     }
     if (d.hasStart) {
         t += "BeginDummyObject Dummy PEOPLE\r\n";
-        t += "Position " + Num(d.startPosition[0]) + " " + Num(d.startPosition[1]) + " " + Num(d.startPosition[2]) + "\r\n";
+        t += "Position " + Num(d.startPosition[0]) + " " + Num(d.startPosition[1]) + " " +
+             Num(d.startPosition[2]) + "\r\n";
     }
     for (const SceneObjectRecord& o : d.objects) {
         auto flag = [&](uint32_t f) { return (o.flags & f) != 0 ? " 1" : " 0"; };
-        t += "OBJ " + o.file + flag(kSceneFlagCharacter) + flag(kSceneFlagMorph) + flag(kSceneFlagAnimatedTexture) +
-             flag(kSceneFlagScrollTexture) + " " + Num(o.alpha) + (o.blendClass == kSceneBlendAdditive ? " 1" : " 0") +
-             (o.blendClass == kSceneBlendSubtractive ? " 1" : " 0") + " " + Num(o.scrollU) + " " + Num(o.scrollV) +
-             " " + Num(o.extra) + "\r\n";
+        t += "OBJ " + o.file + flag(kSceneFlagCharacter) + flag(kSceneFlagMorph) +
+             flag(kSceneFlagAnimatedTexture) + flag(kSceneFlagScrollTexture) + " " + Num(o.alpha) +
+             (o.blendClass == kSceneBlendAdditive ? " 1" : " 0") +
+             (o.blendClass == kSceneBlendSubtractive ? " 1" : " 0") + " " + Num(o.scrollU) + " " +
+             Num(o.scrollV) + " " + Num(o.extra) + "\r\n";
     }
     t += "EndOfFile\r\n";
     return t;

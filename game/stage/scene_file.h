@@ -14,23 +14,23 @@
 
 // Object kinds picked by the first three letters of an object's name.
 enum SceneObjectKind : int32_t {
-    kSceneKindPlain = 0,        // SNB
-    kSceneKindGround = 1,       // STW
-    kSceneKindSolid = 2,        // OBJ: the player collides with it
-    kSceneKindPlainNob = 3,     // NOB
-    kSceneKindWater = 4,        // WTR
-    kSceneKindSky = 5,          // SKY
-    kSceneKindDoor = 6,         // DOR
-    kSceneKindBillboardV = 7,   // BDV: turns about the vertical axis
-    kSceneKindBillboard = 8,    // BDF: faces the camera
-    kSceneKindMorphSolid = 9,   // OVJ
-    kSceneKindMorph = 10,       // NOV
-    kSceneKindOctree = 11,      // OTG
-    kSceneKindShadow = 12,      // SHA
-    kSceneKindWall = 13,        // WAL
-    kSceneKindCollision = 14,   // COL
-    kSceneKindCollisionW = 15,  // COW
-    kSceneKindStairGround = 16, // STB
+    kSceneKindPlain = 0,         // SNB
+    kSceneKindGround = 1,        // STW
+    kSceneKindSolid = 2,         // OBJ: the player collides with it
+    kSceneKindPlainNob = 3,      // NOB
+    kSceneKindWater = 4,         // WTR
+    kSceneKindSky = 5,           // SKY
+    kSceneKindDoor = 6,          // DOR
+    kSceneKindBillboardV = 7,    // BDV: turns about the vertical axis
+    kSceneKindBillboard = 8,     // BDF: faces the camera
+    kSceneKindMorphSolid = 9,    // OVJ
+    kSceneKindMorph = 10,        // NOV
+    kSceneKindOctree = 11,       // OTG
+    kSceneKindShadow = 12,       // SHA
+    kSceneKindWall = 13,         // WAL
+    kSceneKindCollision = 14,    // COL
+    kSceneKindCollisionW = 15,   // COW
+    kSceneKindStairGround = 16,  // STB
     kSceneKindOther = 17,
     kSceneKindHazardAnim = 18,  // TRO
     kSceneKindHazard = 19,      // TRL
@@ -60,15 +60,15 @@ constexpr int kAdjacencyRowSize = 500;
 
 // One OBJ line.
 struct SceneObjectRecord {
-    std::string file;             // as written; LoadName() is what is loaded
+    std::string file;                // as written; LoadName() is what is loaded
     char name[kSceneNameSize] = {};  // after the first '_' up to the first '.'
     int32_t kind = kSceneKindOther;
     int32_t blendClass = kSceneBlendOpaque;
-    uint32_t flags = 0;           // kSceneFlagShown is set by the builder
+    uint32_t flags = 0;  // kSceneFlagShown is set by the builder
     float alpha = 1.0f;
-    float extra = 0.0f;           // kept, unused
+    float extra = 0.0f;  // kept, unused
     float scrollU = 0.0f, scrollV = 0.0f;
-    int32_t textureDelay = 0;     // 0..99 frames before an animated texture starts
+    int32_t textureDelay = 0;          // 0..99 frames before an animated texture starts
     int32_t looping = 0, playing = 0;  // a character whose name ends in 'l' loops from the start
     bool IsGround() const { return kind == kSceneKindGround || kind == kSceneKindStairGround; }
     // The model file in lower case, as models are looked up.
@@ -101,7 +101,7 @@ struct SceneFileData {
     int32_t numFrame = 0;
     bool hasAmbient = false;
     float ambient[3] = {};
-    std::vector<SceneCellRecord> cells;  // indexed by cell index
+    std::vector<SceneCellRecord> cells;      // indexed by cell index
     std::vector<SceneObjectRecord> objects;  // grounds included, in file order
     std::vector<SceneLightRecord> lights;    // in file order
     std::vector<float> cameraFov;            // numFrame entries when a camera block was read

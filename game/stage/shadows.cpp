@@ -62,8 +62,8 @@ void ShadowProjector::Init(uint32_t group, uint32_t cam, uint32_t player, uint32
     displayNode = display;
     material = mat;
     float centre[3] = {0, 0, 0}, box[6], r = 0.0f;
-    if (SceneNodeHandle(player).GetBounds(box, centre, &r) && std::isfinite(centre[0]) && std::isfinite(centre[1]) &&
-        std::isfinite(centre[2])) {
+    if (SceneNodeHandle(player).GetBounds(box, centre, &r) && std::isfinite(centre[0]) &&
+        std::isfinite(centre[1]) && std::isfinite(centre[2])) {
         std::memcpy(centreOffset, centre, sizeof centreOffset);
     }
     radius = 200.0f;
@@ -75,7 +75,8 @@ void ShadowProjector::Update() {
     player.GetWorldPose(playerPosition, playerFront, playerUp);
     cam.GetWorldPose(cameraPosition, nullptr, nullptr);
     for (int i = 0; i < 3; ++i) target[i] = playerPosition[i] + centreOffset[i];
-    float forward[3] = {target[0] - cameraPosition[0], target[1] - cameraPosition[1], target[2] - cameraPosition[2]};
+    float forward[3] = {target[0] - cameraPosition[0], target[1] - cameraPosition[1],
+                        target[2] - cameraPosition[2]};
     distance = std::sqrt(Dot(forward, forward));
     if (!Normalise(forward)) return;
     // Right and up from the player's up axis; a camera straight above uses
@@ -140,7 +141,8 @@ ShadowCasters::~ShadowCasters() {
     Release();
 }
 
-void ShadowCasters::Setup(uint32_t rootHandle, const Scene* sceneIn, uint32_t ground, uint32_t player, int setting) {
+void ShadowCasters::Setup(uint32_t rootHandle, const Scene* sceneIn, uint32_t ground, uint32_t player,
+                          int setting) {
     if (ready || sceneIn == nullptr) return;
     root = rootHandle;
     scene = sceneIn;
@@ -171,10 +173,10 @@ void ShadowCasters::Setup(uint32_t rootHandle, const Scene* sceneIn, uint32_t gr
     display.SetRenderOption(11, 1);
     display.SetRenderOption(12, 4);
     display.SetRenderOption(5, 0);
-    const float ambient[3] = {0.3f, 0.3f, 0.3f}, diffuse[3] = {0.7f, 0.7f, 0.7f}, specular[3] = {0.2f, 0.2f, 0.2f},
-                emissive[3] = {0.1f, 0.1f, 0.1f};
-    material = r.CreateRenderTargetMaterial("shadow", textureSize, textureSize, ambient, diffuse, specular, 20.0f,
-                                            emissive);
+    const float ambient[3] = {0.3f, 0.3f, 0.3f}, diffuse[3] = {0.7f, 0.7f, 0.7f},
+                specular[3] = {0.2f, 0.2f, 0.2f}, emissive[3] = {0.1f, 0.1f, 0.1f};
+    material = r.CreateRenderTargetMaterial("shadow", textureSize, textureSize, ambient, diffuse, specular,
+                                            20.0f, emissive);
     delete projector;
     projector = new ShadowProjector;
     projector->Init(casterGroup, cameraNode, playerNode, displayNode, material);
@@ -238,7 +240,8 @@ int ShadowCasters::UpdateReceiver() {
     SceneNode* player = LookupSceneNode(playerNode);
     SceneNode* display = LookupSceneNode(displayNode);
     if (player == nullptr || display == nullptr || scene == nullptr) return 0;
-    const int face = player->groundNode != nullptr && player->groundNode->Handle() == groundNode ? player->groundFace : -1;
+    const int face =
+        player->groundNode != nullptr && player->groundNode->Handle() == groundNode ? player->groundFace : -1;
     if (face < 0) return 0;
     if (face == lastFace) return 1;
     const GroundAdjacency* adjacency = scene->FindAdjacency(groundNode);
@@ -269,8 +272,8 @@ int ShadowCasters::UpdateReceiver() {
 
     const int fill = fillFirst ? kFirstLabel : kSecondLabel, other = fillFirst ? kSecondLabel : kFirstLabel;
     display->SelectPart(fill, 0);
-    display->AddMeshPart(vertices.data(), mesh->vertexCount, 1, faces.data(), static_cast<int>(faces.size()), 0,
-                         kVertexPlain, 0);
+    display->AddMeshPart(vertices.data(), mesh->vertexCount, 1, faces.data(), static_cast<int>(faces.size()),
+                         0, kVertexPlain, 0);
     // The old receiver goes only now, so a frame never shows none.
     if (display->SelectPart(other, 1) && display->GetMeshPartInfo(1) != nullptr) display->DeletePart();
     fillFirst = !fillFirst;
@@ -307,7 +310,9 @@ void ShadowCasters::ProjectReceiver() {
     SceneNode* display = LookupSceneNode(displayNode);
     float* vertices = nullptr;
     int count = 0, stride = 0;
-    if (projector == nullptr || !MeshAfterLabel(display, shownLabel, &vertices, &count, &stride) || stride < 8) return;
+    if (projector == nullptr || !MeshAfterLabel(display, shownLabel, &vertices, &count, &stride) ||
+        stride < 8)
+        return;
     const auto& vp = projector->viewProjection;
     for (int v = 0; v < count; ++v) {
         float* p = vertices + static_cast<size_t>(v) * stride;

@@ -53,7 +53,8 @@ class ShadowCasters {
     // Creates the camera, the texture's view, the caster group, the receiver
     // node and the render texture for `scene` (its graph and adjacency) and
     // the player's node; nothing when already set up.
-    void Setup(uint32_t root, const Scene* scene, uint32_t groundNode, uint32_t playerNode, int shadowSetting);
+    void Setup(uint32_t root, const Scene* scene, uint32_t groundNode, uint32_t playerNode,
+               int shadowSetting);
     void Release();
     // Listed once; nothing when all 100 slots are taken.
     void Add(uint32_t node);

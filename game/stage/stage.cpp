@@ -1,11 +1,12 @@
 #include "game/stage/stage.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <strings.h>
 
 #include "characters/floating_numbers.h"
 #include "effects/delayed_hits.h"
@@ -14,12 +15,12 @@
 #include "effects/projectiles.h"
 #include "engine/core/engine_facade.h"
 #include "game/stage/stage_effects.h"
+#include "game/stage/stage_party_panels.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_node.h"
-#include "game/stage/stage_party_panels.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
         return old;
     }
     ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
-    ShadowCasters* other = region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
+    ShadowCasters* other =
+        region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
     if (old != 0) {
         model.DetachNode(old);
         for (ShadowCasters* c : {own, other}) {
@@ -113,7 +115,8 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
     actor->bodyNode = SwapMesh(stage, region, actor, actor->bodyNode, file);
     // The new meshes show as the character does.
-    for (uint32_t n : {actor->headNode, actor->bodyNode}) SceneNodeHandle(n).SetVisible(actor->visible && actor->drawn);
+    for (uint32_t n : {actor->headNode, actor->bodyNode})
+        SceneNodeHandle(n).SetVisible(actor->visible && actor->drawn);
 }
 
 float& HazardClock() {
@@ -132,7 +135,9 @@ Stage::~Stage() {
     Exit();
 }
 
-StageServices& Stage::World() { return services != nullptr ? *services : g_defaultServices; }
+StageServices& Stage::World() {
+    return services != nullptr ? *services : g_defaultServices;
+}
 
 int Stage::CharacterQuality() const {
     const int q = services != nullptr ? services->CharacterQuality() : 0;
@@ -159,7 +164,8 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     }
     if (const uint32_t layer = World().MainLayer(); layer != 0) {
         if (!pingIcon) pingIcon = std::make_unique<PingIcon>(layer, World().DisplayWidth());
-        if (!label) label = std::make_unique<ScreenLabel>(layer, World().DisplayWidth(), World().DisplayHeight());
+        if (!label)
+            label = std::make_unique<ScreenLabel>(layer, World().DisplayWidth(), World().DisplayHeight());
     }
     LoadRegion(file);
     for (auto& rec : partyRecords) {
@@ -257,7 +263,8 @@ int Stage::LoadRegion(const char* name) {
             // The rest of the line names the level's talk file.
             std::string talkFile;
             std::getline(words >> std::ws, talkFile);
-            while (!talkFile.empty() && std::isspace(static_cast<unsigned char>(talkFile.back()))) talkFile.pop_back();
+            while (!talkFile.empty() && std::isspace(static_cast<unsigned char>(talkFile.back())))
+                talkFile.pop_back();
             if (!talkFile.empty()) World().StartTalk(talkFile.c_str());
             continue;
         }
@@ -307,7 +314,8 @@ int Stage::LoadRegion(const char* name) {
         }
         textlines::CopyBounded(region->tag, sizeof region->tag, tag);
         textlines::CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
-        textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath, folder + baseOf(triggerWord) + "." + triggerExt);
+        textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath,
+                               folder + baseOf(triggerWord) + "." + triggerExt);
         Region* r = region.get();
         regions[regionCount++] = std::move(region);
         files.ReadRegionScene(r->scenePath, &r->scene);
@@ -392,7 +400,8 @@ void Stage::EnterRegion(Region* region) {
         // followed to the talk's end, or the world stays held by it.
         for (const auto& t : old->triggerObjects) {
             const TriggerObject* fired = t && t->box ? static_cast<const TriggerObject*>(t->box.get())
-                                                     : t ? &t->talk : nullptr;
+                                         : t         ? &t->talk
+                                                     : nullptr;
             if (fired != nullptr && fired->waiting == 1) leftTalk.waiting = 1;
         }
         old->ReleaseTriggerObjects();
@@ -535,7 +544,9 @@ void StageServices::ResetProgramManagers() {
     FloatingNumbers::Clear();
 }
 
-void Stage::ClearStageEffects() { World().ResetProgramManagers(); }
+void Stage::ClearStageEffects() {
+    World().ResetProgramManagers();
+}
 
 void Stage::ShowPortalEffects(int on) {
     EffectManager* effects = EffectManager::Peek();
@@ -560,7 +571,8 @@ void Stage::ApplyRegionLook() {
     if (currentRegion == nullptr) return;
     const int f = FarPlaneIndex();
     const Region& r = *currentRegion;
-    const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f, r.fogColour[2] * 0.00392157f};
+    const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f,
+                          r.fogColour[2] * 0.00392157f};
     if (scene != nullptr) SceneNodeHandle(scene->cameraHandle).SetFarPlane(r.farPlane[f]);
     appliedFarPlane = r.farPlane[f];
     World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
@@ -586,12 +598,13 @@ void Stage::SetupPlayerCamera() {
     player->cameraTarget = g.CreateGroupNode(player->node);
     SceneNodeHandle(player->cameraTarget).Translate(0, 0, 37.0f, 0);
     if (!camera) camera = std::make_unique<FollowCamera>();
-    camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node, player->cameraTarget,
-                 scene->cameraHandle);
+    camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node,
+                 player->cameraTarget, scene->cameraHandle);
     camera->ConfigureForStage();
 }
 
-std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file) {
+std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const char* dir,
+                                                const char* file) {
     const std::string name = file != nullptr ? file : "";
     TemplateRef ref = cache.Acquire(name);
     if (!ref) {
@@ -789,8 +802,10 @@ void Stage::RemoveRemotePlayer(int playerId) {
 void Stage::RegisterBlockers() {
     if (!player || scene == nullptr) return;
     for (const auto& o : scene->objects) {
-        if (o->kind == 14 || o->kind == 15) player->BlockAgainst(o->node, 0, 1);
-        else if (o->kind == 2 || o->kind == 9) player->BlockAgainst(o->node, 0, 0);
+        if (o->kind == 14 || o->kind == 15)
+            player->BlockAgainst(o->node, 0, 1);
+        else if (o->kind == 2 || o->kind == 9)
+            player->BlockAgainst(o->node, 0, 0);
     }
     for (const auto& t : triggerObjects) {
         if (t && t->blocks && t->node != 0) player->BlockAgainst(t->node, 0, 0);
@@ -824,16 +839,20 @@ void Stage::ShowShadows(int on) {
 
 void Stage::SetActorShadows(Actor* actor, int add) {
     if (actor == nullptr || shadows == nullptr) return;
-    const uint32_t nodes[4] = {actor->bodyNode, actor->headNode, actor->weaponNodes[0], actor->weaponNodes[1]};
+    const uint32_t nodes[4] = {actor->bodyNode, actor->headNode, actor->weaponNodes[0],
+                               actor->weaponNodes[1]};
     for (uint32_t n : nodes) {
         if (n == 0) continue;
-        if (add) shadows->Add(n);
-        else shadows->Remove(n);
+        if (add)
+            shadows->Add(n);
+        else
+            shadows->Remove(n);
     }
 }
 
 void Stage::RefreshRegionMap() {
-    if (regionMap && groundId != 0 && groundId != -1) regionMap->Build("SN", static_cast<uint32_t>(groundId), 0);
+    if (regionMap && groundId != 0 && groundId != -1)
+        regionMap->Build("SN", static_cast<uint32_t>(groundId), 0);
 }
 
 StageMarker* Stage::FindMarker(const char* name) {
@@ -957,18 +976,24 @@ void Stage::MoveLocalPlayer(float dt) {
     if (InSet(action, {19, 14, 15, 16, 10})) return;
     const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
     if (action == 9) {
-        if (fwd) p->SetAction(7, 0);
-        else if (back) p->SetAction(8, 0);
+        if (fwd)
+            p->SetAction(7, 0);
+        else if (back)
+            p->SetAction(8, 0);
         return;
     }
     if (action == 7) {
-        if (back) p->SetAction(8, 0);
-        else if (!fwd) p->SetAction(9, 0);
+        if (back)
+            p->SetAction(8, 0);
+        else if (!fwd)
+            p->SetAction(9, 0);
         return;
     }
     if (action == 8) {
-        if (fwd) p->SetAction(7, 0);
-        else if (!back) p->SetAction(9, 0);
+        if (fwd)
+            p->SetAction(7, 0);
+        else if (!back)
+            p->SetAction(9, 0);
         return;
     }
     LandWhenDown(*p);
@@ -976,10 +1001,14 @@ void Stage::MoveLocalPlayer(float dt) {
     const Vec3 cf = FrontOf(scene->cameraHandle), cu = UpOf(scene->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
-    if (fwd) dir = {dir.x + cf.x, dir.y + cf.y, 0};
-    else if (back) dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (inputBits & kRight) dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (inputBits & kLeft) dir = {dir.x - right.x, dir.y - right.y, 0};
+    if (fwd)
+        dir = {dir.x + cf.x, dir.y + cf.y, 0};
+    else if (back)
+        dir = {dir.x - cf.x, dir.y - cf.y, 0};
+    if (inputBits & kRight)
+        dir = {dir.x + right.x, dir.y + right.y, 0};
+    else if (inputBits & kLeft)
+        dir = {dir.x - right.x, dir.y - right.y, 0};
     if (inputBits & (kForward | kBack | kRight | kLeft)) {
         moving = 1;
         desiredDirection[0] = dir.x;
@@ -1026,7 +1055,8 @@ void Stage::MoveLocalPlayer(float dt) {
         if (blocked || (newGround != oldGround && std::fabs(newPos.z - oldPos.z) > 10.0f)) {
             const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
             node.SetWorldPose(back10, nullptr, nullptr);
-            const uint32_t g = groundId > 0 ? static_cast<uint32_t>(groundId) : static_cast<uint32_t>(oldGround);
+            const uint32_t g =
+                groundId > 0 ? static_cast<uint32_t>(groundId) : static_cast<uint32_t>(oldGround);
             if (!node.DropOnto(g, 0.0f)) {
                 node.MoveForward(-2.0f, 0, 0.0f, 0, 0);
                 node.DropOnto(g, 0.0f);
@@ -1035,7 +1065,8 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     if (!moving || p->action == 4 || p->action == 5) {
-        const float d2 = desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
+        const float d2 =
+            desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
         if (d2 > 1e-10f) {
             const Vec3 f = FrontOf(p->node);
             const float cross = f.x * desiredDirection[1] - f.y * desiredDirection[0];
@@ -1187,10 +1218,12 @@ void Stage::FindMarkers() {
     }
     const float kNone = 1000000.0f;
     const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->node)) : kNone);
-    const int di = static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
-    const bool boxOpen = nearestTriggerObject && nearestTriggerObject->kind == 1 && nearestTriggerObject->opened;
-    const int dt = static_cast<int>(nearestTriggerObject && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject->node))
-                                                                     : kNone);
+    const int di =
+        static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
+    const bool boxOpen =
+        nearestTriggerObject && nearestTriggerObject->kind == 1 && nearestTriggerObject->opened;
+    const int dt = static_cast<int>(
+        nearestTriggerObject && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject->node)) : kNone);
     if (dp <= di && dp <= dt) {
         markedThing = 1;
         // Only an opened box was found: nothing to mark.
@@ -1266,8 +1299,8 @@ int Stage::PressAction() {
             return 1;
         }
     }
-    if (Actor* prop = nearestProp; prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) &&
-                                   World().TalkBusy() == 0) {
+    if (Actor* prop = nearestProp;
+        prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) && World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
             if (props[i].get() == prop) slot = i;
@@ -1316,7 +1349,8 @@ int Stage::PressAction() {
                 if (o && strcasecmp(o->name.c_str(), partner.c_str()) == 0) other = o.get();
             }
             if (other == nullptr) {
-                plat::DebugPrintf("Warning: ladder \"%s\" has no partner \"%s\"\n", t->name.c_str(), partner.c_str());
+                plat::DebugPrintf("Warning: ladder \"%s\" has no partner \"%s\"\n", t->name.c_str(),
+                                  partner.c_str());
                 return 0;
             }
             p->ladderTop = t->kind == 4 ? static_cast<const void*>(t) : other;

@@ -22,9 +22,9 @@
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_services.h"
+#include "game/world/follow_camera.h"
 #include "ui/hud/ping_icon.h"
 #include "ui/hud/screen_label.h"
-#include "game/world/follow_camera.h"
 
 class StageEffects;
 
@@ -39,8 +39,8 @@ struct StageMarker {
 // Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
 // on the actor's character, moving its shadow-caster entries in the stage's
 // and the region's casters (either may be null).
-void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit, int face,
-                         int body);
+void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit,
+                         int face, int body);
 
 // The process-wide hazard clock, in seconds: it survives stages.
 float& HazardClock();
@@ -49,8 +49,8 @@ class StagePartyPanels;
 
 class Stage {
   public:
-    static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64, kMaxTriggers = 512,
-                         kMaxItems = 300, kObjectSlots = 60;
+    static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
+                         kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     Stage();
@@ -141,7 +141,7 @@ class Stage {
     StageServices* services = nullptr;  // not owned; null: the defaults
     // Not owned; null: the other players are seated and shown nowhere.
     StagePartyPanels* partyPanels = nullptr;
-    RegionLoader* loader = nullptr;     // not owned; null: reads nothing
+    RegionLoader* loader = nullptr;  // not owned; null: reads nothing
     // The target finder, projectiles, hit effects and weather; made on the
     // first update. Declared before the characters so that it outlives them:
     // a character going away is taken out of its lists.

@@ -22,7 +22,7 @@ struct StageTrigger {
     int32_t inside = 0, fired = 0;
     int32_t opened = 0;  // a treasure box that was opened
     int32_t blocks = 0;
-    int32_t fires = 0;     // how often the volume's script ran
+    int32_t fires = 0;  // how often the volume's script ran
     // A treasure box's chest and its opening; `node` is the chest's root.
     std::unique_ptr<TreasureBox> box;
     // A volume's talk: it waits while the talk it fired shows text.
@@ -44,7 +44,9 @@ class RegionLoader {
     virtual bool ReadRegionObjects(const char* /*path*/, Scene* /*scene*/) { return false; }
     virtual bool LoadTriggers(const char* /*path*/, Region* /*region*/) { return false; }
     // Loads a ground's adjacency table ("%s%s_%s.adj") into the scene.
-    virtual bool LoadAdjacency(const char* /*path*/, Scene* /*scene*/, const char* /*groundName*/) { return false; }
+    virtual bool LoadAdjacency(const char* /*path*/, Scene* /*scene*/, const char* /*groundName*/) {
+        return false;
+    }
     // Loads a ground node's face adjacency ("%s%s_%s.dhe").
     virtual bool LoadFaceAdjacency(const char* /*path*/, uint32_t /*ground*/) { return false; }
 };

@@ -12,7 +12,9 @@ StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
 
 StageEffects::~StageEffects() = default;
 
-Actor* StageEffects::LocalPlayer() { return stage_.player.get(); }
+Actor* StageEffects::LocalPlayer() {
+    return stage_.player.get();
+}
 
 Actor* StageEffects::Npc(int slot) {
     return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.npcs[slot].get() : nullptr;
@@ -22,11 +24,15 @@ Actor* StageEffects::OtherPlayer(int slot) {
     return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.remotePlayers[slot].get() : nullptr;
 }
 
-uint32_t StageEffects::Camera() { return stage_.scene != nullptr ? stage_.scene->cameraHandle : 0; }
+uint32_t StageEffects::Camera() {
+    return stage_.scene != nullptr ? stage_.scene->cameraHandle : 0;
+}
 
 // While the player carries, the carry view drives the camera: the aiming
 // camera (2); otherwise the follow camera (1).
-int StageEffects::CameraMode() { return stage_.carrying ? 2 : 1; }
+int StageEffects::CameraMode() {
+    return stage_.carrying ? 2 : 1;
+}
 
 // The first attack stage's flags of the local player: bit 0 targets
 // non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
@@ -101,4 +107,6 @@ void StageEffects::ShowStageMarkers(MarkerEffects& markers) {
         markers.StopActionMarker();
 }
 
-void StageEffects::ForgetCharacter(const Actor* character) { finder.ForgetCharacter(character); }
+void StageEffects::ForgetCharacter(const Actor* character) {
+    finder.ForgetCharacter(character);
+}

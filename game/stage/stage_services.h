@@ -28,7 +28,8 @@ class StageServices {
     virtual const char* LevelFolder() { return ""; }
     virtual void ChangeAttribute(int /*id*/, int /*mode*/, int /*value*/) {}
     virtual void OnAttributeChanged(int /*id*/, int /*change*/) {}
-    virtual void SetFog(int /*on*/, float /*start*/, float /*end*/, float /*density*/, const float* /*rgb*/) {}
+    virtual void SetFog(int /*on*/, float /*start*/, float /*end*/, float /*density*/, const float* /*rgb*/) {
+    }
     virtual void PlayMusic(int /*number*/) {}
     // "0_item_<type>_<id>_<place>": asks the game server for a timed item.
     virtual void RequestTimedItem(const char* /*text*/) {}

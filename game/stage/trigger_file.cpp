@@ -16,13 +16,15 @@ struct TypeWord {
     TriggerType type;
 };
 constexpr TypeWord kTypeWords[] = {
-    {"TRIGGER", TriggerType::kTrigger},   {"LADDERT", TriggerType::kLadderTop},
+    {"TRIGGER", TriggerType::kTrigger},      {"LADDERT", TriggerType::kLadderTop},
     {"LADDERB", TriggerType::kLadderBottom}, {"PUSHPULL", TriggerType::kPushPull},
-    {"TREASURE", TriggerType::kTreasure}, {"NPC", TriggerType::kNpc},
+    {"TREASURE", TriggerType::kTreasure},    {"NPC", TriggerType::kNpc},
     {"SOUND", TriggerType::kSound},
 };
 
-bool Is(std::string_view word, const char* key) { return plat::EqualsIgnoringCase(word, key); }
+bool Is(std::string_view word, const char* key) {
+    return plat::EqualsIgnoringCase(word, key);
+}
 
 bool StartsWith(std::string_view word, const char* prefix) {
     size_t n = std::strlen(prefix);
@@ -101,7 +103,8 @@ class TriggerReader {
                 if (Is(type, t.word)) b.type = t.type;
             }
         }
-        if (typeAtLineEnd && !type.empty()) Warn(b, "type word ends the line and matches no type: block dropped");
+        if (typeAtLineEnd && !type.empty())
+            Warn(b, "type word ends the line and matches no type: block dropped");
 
         // The block head, up to SCRIPT or ENDTRIGGER.
         std::string_view line;
@@ -230,7 +233,8 @@ std::string WriteTriggerFile(const TriggerFileData& data) {
         if (b.npcFile[0] != '\0') attrs.push_back(std::string("NPCFILE ") + b.npcFile);
         if (b.hasModel) attrs.push_back(std::string("MODEL ") + b.model);
         if (b.soundId != 0) attrs.push_back("SOUNDID " + std::to_string(b.soundId));
-        if (b.soundRange != kTriggerDefaultSoundRange) attrs.push_back("SOUNDRANGE " + std::to_string(b.soundRange));
+        if (b.soundRange != kTriggerDefaultSoundRange)
+            attrs.push_back("SOUNDRANGE " + std::to_string(b.soundRange));
         if (b.itemType != 0 || b.itemId != 0)
             attrs.push_back("TREASUREID " + std::to_string(b.itemType) + " " + std::to_string(b.itemId));
         if (b.blocks) attrs.push_back("BLOCK");

@@ -135,7 +135,7 @@ constexpr int kRegionPropSlots = 60;
 struct RegionTriggers {
     std::vector<std::unique_ptr<TriggerObject>> objects;  // at most 512
     std::vector<std::unique_ptr<SoundArea>> sounds;       // at most 30
-    int propCount = 0;                                   // at most 60
+    int propCount = 0;                                    // at most 60
 
     // Releases every object and sound area (the region is left); props are
     // the builder's.

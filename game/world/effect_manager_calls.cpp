@@ -6,4 +6,6 @@ void StopAllEffects() {
     if (EffectManager::Exists()) EffectManager::Instance()->StopAll();
 }
 
-void DestroyEffectManager() { EffectManager::DestroyInstance(); }
+void DestroyEffectManager() {
+    EffectManager::DestroyInstance();
+}

@@ -122,7 +122,8 @@ void FollowCamera::Update(float steps, float /*unused*/) {
         if (scene.CastRay(walls_, wallCount_, origin, back, &hitNode, hit) == 1) {
             const Vec3 h{hit[0], hit[1], hit[2]};
             if (Distance(h, targetPos) <= farDistance - 2.0f) {
-                const float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y, hit[2] + cameraFront.z};
+                const float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y,
+                                        hit[2] + cameraFront.z};
                 camera.SetWorldPose(moved, nullptr, nullptr);
                 currentDistance = Distance(Vec3{moved[0], moved[1], moved[2]}, targetPos);
                 walled = true;

@@ -10,7 +10,9 @@ namespace {
 using geo::kDegreesPerRadian;
 constexpr double kTiny = 0.00001;
 
-double Len(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+double Len(double x, double y, double z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 }  // namespace
 
@@ -28,7 +30,9 @@ float DistanceXY(const Vec3& a, const Vec3& b) {
     return static_cast<float>(std::sqrt(x * x + y * y));
 }
 
-float VectorLength(const Vec3& v) { return static_cast<float>(Len(v.x, v.y, v.z)); }
+float VectorLength(const Vec3& v) {
+    return static_cast<float>(Len(v.x, v.y, v.z));
+}
 
 void Normalize(Vec3* v) {
     const double length = Len(v->x, v->y, v->z);
@@ -123,14 +127,16 @@ void MeshPartCentre(uint32_t node, Vec3* out) {
 void TransformPoint(float out[3], const float p[3], const float m[16]) {
     float r[3];
     for (int c = 0; c < 3; ++c)
-        r[c] = static_cast<float>(double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] + m[12 + c]);
+        r[c] = static_cast<float>(double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] +
+                                  m[12 + c]);
     std::memcpy(out, r, sizeof r);
 }
 
 void TransformPoint4(float out[4], const float p[3], const float m[16]) {
     float r[4];
     for (int c = 0; c < 4; ++c)
-        r[c] = static_cast<float>(double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] + m[12 + c]);
+        r[c] = static_cast<float>(double(p[0]) * m[c] + double(p[1]) * m[4 + c] + double(p[2]) * m[8 + c] +
+                                  m[12 + c]);
     std::memcpy(out, r, sizeof r);
 }
 
@@ -206,9 +212,9 @@ void LookAtMatrix(float out[16], const Vec3& eye, const Vec3& up, const Vec3& fr
     Vec3 x{};
     NormalizedCross(&y, &z, &x);
     const float m[16] = {
-        x.x, y.x, z.x, 0.0f,  //
-        x.y, y.y, z.y, 0.0f,  //
-        x.z, y.z, z.z, 0.0f,  //
+        x.x,          y.x,          z.x,          0.0f,  //
+        x.y,          y.y,          z.y,          0.0f,  //
+        x.z,          y.z,          z.z,          0.0f,  //
         -Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1.0f,
     };
     std::memcpy(out, m, sizeof m);
@@ -358,7 +364,9 @@ bool SegmentIntersect2D(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Ve
     if (den == 0.0) return false;
     const double sn = dby * wx - dbx * wy;
     const double tn = day * wx - dax * wy;
-    auto within = [den](double num) { return den > 0.0 ? (num >= 0.0 && num <= den) : (num <= 0.0 && num >= den); };
+    auto within = [den](double num) {
+        return den > 0.0 ? (num >= 0.0 && num <= den) : (num <= 0.0 && num >= den);
+    };
     if (!within(sn) || !within(tn)) return false;
     if (outT != nullptr) *outT = static_cast<float>(tn / den);
     return true;

@@ -81,8 +81,10 @@ struct Cylinder {
 };
 
 // direction of unit length; centreRadius: x, y, z, radius. From inside, the exit distance.
-bool RaySphereIntersect(const Vec3& origin, const Vec3& direction, const float centreRadius[4], float* outDistance);
-bool RayCylinderIntersect(const Vec3& origin, const Vec3& direction, const Cylinder& cylinder, float* outDistance);
+bool RaySphereIntersect(const Vec3& origin, const Vec3& direction, const float centreRadius[4],
+                        float* outDistance);
+bool RayCylinderIntersect(const Vec3& origin, const Vec3& direction, const Cylinder& cylinder,
+                          float* outDistance);
 // Height of the up-facing (counter-clockwise from above) triangle at (x, y).
 bool TriangleHeightAt(float x, float y, const Vec3& p0, const Vec3& p1, const Vec3& p2, float* outZ);
 // Crossing of two segments in x-y; t is the position along the second one.

@@ -7,16 +7,16 @@
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "characters/player_record.h"
-#include "engine/input/input_devices_handle.h"
 #include "engine/input/input_devices.h"
+#include "engine/input/input_devices_handle.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_engine.h"
+#include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/item_icons.h"
@@ -31,18 +31,20 @@ constexpr int kCommands = GameWorld::kCommandCount;
 
 // Settings key codes 0..53 to scan codes; 0 is "no key".
 constexpr int kKeyCodeTable[54] = {
-    -1,  200, 208, 203, 205,                                                    // none, arrows
-    30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,  49,  24,  // A..O
-    25,  16,  19,  31,  20,  22,  47,  17,  45,  21,  44,                      // P..Z
-    2,   3,   4,   5,   6,   7,   8,   9,   10,  11,                           // 1..9, 0
-    28,  57,  15,  1,   42,  54,  29,  157,                                     // Enter .. right Ctrl
-    79,  81,  76,  71,  73,                                                     // keypad 1, 3, 5, 7, 9
+    -1, 200, 208, 203, 205,                                           // none, arrows
+    30, 48,  46,  32,  18,  33, 34, 35,  23, 36, 37, 38, 50, 49, 24,  // A..O
+    25, 16,  19,  31,  20,  22, 47, 17,  45, 21, 44,                  // P..Z
+    2,  3,   4,   5,   6,   7,  8,  9,   10, 11,                      // 1..9, 0
+    28, 57,  15,  1,   42,  54, 29, 157,                              // Enter .. right Ctrl
+    79, 81,  76,  71,  73,                                            // keypad 1, 3, 5, 7, 9
 };
 
 constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
 constexpr int kScanEscape = 1, kScanTab = 15, kScanEnter = 28, kScanF1 = 59, kScanF11 = 87;
 
-bool Down(uint8_t b) { return (b & 0x80) != 0; }
+bool Down(uint8_t b) {
+    return (b & 0x80) != 0;
+}
 
 void Edge(bool now, bool before, int c, uint8_t* held, uint8_t* pressed, uint8_t* released) {
     if (c < 0 || c >= kCommands) return;
@@ -63,10 +65,26 @@ int KeyCodeToScanCode(int code) {
 void GameWorld::BuildKeyBindings() {
     const GameSettings& s = settings_;
     const int32_t keyboard[20] = {
-        s.up,          s.down,          s.left,       s.right,          s.action.keyboard,
-        s.cameraReset.keyboard, s.jump.keyboard, s.heal.keyboard, s.mana.keyboard, s.system.keyboard,
-        s.message.keyboard, s.changeEquip.keyboard, s.eng.keyboard, s.uiOk.keyboard, s.uiCancel.keyboard,
-        s.camRot.keyboard, s.camLeft, s.camRight, s.camZoomIn, s.camZoomOut,
+        s.up,
+        s.down,
+        s.left,
+        s.right,
+        s.action.keyboard,
+        s.cameraReset.keyboard,
+        s.jump.keyboard,
+        s.heal.keyboard,
+        s.mana.keyboard,
+        s.system.keyboard,
+        s.message.keyboard,
+        s.changeEquip.keyboard,
+        s.eng.keyboard,
+        s.uiOk.keyboard,
+        s.uiCancel.keyboard,
+        s.camRot.keyboard,
+        s.camLeft,
+        s.camRight,
+        s.camZoomIn,
+        s.camZoomOut,
     };
     for (int c = 0; c < 20; ++c) commandKeys[c] = KeyCodeToScanCode(keyboard[c]);
     // The system command never comes from a key.
@@ -79,10 +97,11 @@ void GameWorld::BuildKeyBindings() {
     const struct {
         const KeyBinding* binding;
         int command;
-    } kMouse[] = {{&s.action, kCmdAction}, {&s.cameraReset, kCmdCameraReset}, {&s.jump, kCmdJump},
-                  {&s.heal, kCmdHeal},     {&s.mana, kCmdMana},               {&s.system, -1},
-                  {&s.message, kCmdMessage}, {&s.changeEquip, kCmdChangeEquip}, {&s.eng, kCmdEnergy},
-                  {&s.camRot, kCmdMouseLook}};
+    } kMouse[] = {{&s.action, kCmdAction},   {&s.cameraReset, kCmdCameraReset},
+                  {&s.jump, kCmdJump},       {&s.heal, kCmdHeal},
+                  {&s.mana, kCmdMana},       {&s.system, -1},
+                  {&s.message, kCmdMessage}, {&s.changeEquip, kCmdChangeEquip},
+                  {&s.eng, kCmdEnergy},      {&s.camRot, kCmdMouseLook}};
     for (const auto& b : kMouse) {
         const int m = b.binding->mouse;
         if (b.command >= 0 && m >= 1 && m <= 3) mouseCommands[m - 1] = b.command;
@@ -92,10 +111,12 @@ void GameWorld::BuildKeyBindings() {
     const struct {
         const KeyBinding* binding;
         int command;
-    } kPad[] = {{&s.action, kCmdAction}, {&s.cameraReset, kCmdCameraReset}, {&s.jump, kCmdJump},
-                {&s.heal, kCmdHeal},     {&s.mana, kCmdMana},               {&s.system, -1},
-                {&s.message, kCmdMessage}, {&s.changeEquip, kCmdChangeEquip}, {&s.eng, kCmdEnergy},
-                {&s.uiOk, kCmdUiOk},     {&s.uiCancel, kCmdUiCancel},       {&s.camRot, kCmdMouseLook}};
+    } kPad[] = {{&s.action, kCmdAction},     {&s.cameraReset, kCmdCameraReset},
+                {&s.jump, kCmdJump},         {&s.heal, kCmdHeal},
+                {&s.mana, kCmdMana},         {&s.system, -1},
+                {&s.message, kCmdMessage},   {&s.changeEquip, kCmdChangeEquip},
+                {&s.eng, kCmdEnergy},        {&s.uiOk, kCmdUiOk},
+                {&s.uiCancel, kCmdUiCancel}, {&s.camRot, kCmdMouseLook}};
     for (const auto& b : kPad) {
         const int j = b.binding->controller;
         if (b.command >= 0 && j >= 1 && j <= 10) controllerCommands[j] = b.command;
@@ -150,7 +171,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     }
     // 3. A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
-    const bool boardUp = state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
+    const bool boardUp =
+        state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
     if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) uiInput_->LButtonDown(mouseX, mouseY);
     leftClickPending = 0;
     // 4. The keyboard.
@@ -161,8 +183,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     }
     // 5. The first controller.
     if (controllerCount > 0 &&
-        devices.GetControllerState(0, controller.axes, controller.rotations, controller.sliders, controller.pov,
-                                   controller.buttons)) {
+        devices.GetControllerState(0, controller.axes, controller.rotations, controller.sliders,
+                                   controller.pov, controller.buttons)) {
         for (int b = 0; b <= 10; ++b)
             Edge(Down(controller.buttons[b]), Down(prevControllerButtons[b]), controllerCommands[b + 1], held,
                  pressed, released);
@@ -184,7 +206,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
 void GameWorld::StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats) {
     if (keyboard) std::memcpy(prevKeyboard, keyboardState, sizeof prevKeyboard);
     if (mouse) std::memcpy(prevMouseButtons, mouseButtons, sizeof prevMouseButtons);
-    if (controllerButtons) std::memcpy(prevControllerButtons, controller.buttons, sizeof prevControllerButtons);
+    if (controllerButtons)
+        std::memcpy(prevControllerButtons, controller.buttons, sizeof prevControllerButtons);
     if (hats) std::memcpy(prevPov, controller.pov, sizeof prevPov);
 }
 
@@ -239,7 +262,8 @@ void GameWorld::MenuInput(float /*steps*/) {
 void GameWorld::MovieInput(float /*steps*/) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     SampleInput(held, pressed, released);
-    if ((pressed[kCmdAction] || pressed[kCmdUiOk] || pressed[kCmdUiCancel]) && mediaPlayer_) mediaPlayer_->StopMovie();
+    if ((pressed[kCmdAction] || pressed[kCmdUiOk] || pressed[kCmdUiCancel]) && mediaPlayer_)
+        mediaPlayer_->StopMovie();
     // The keyboard is not stored: a key held since before the movie counts as new.
     StorePrevious(false, true, true, true);
 }
@@ -364,7 +388,8 @@ void GameWorld::HandleGameInput(float s) {
     // The mouse: turning and zooming in mouse-look, else the pointer.
     if (mouseLook) {
         if (camera != nullptr) {
-            if (mouseMove[0] != 0) camera->Turn(static_cast<float>(turnSpeed) * static_cast<float>(mouseMove[0]) * 0.6f);
+            if (mouseMove[0] != 0)
+                camera->Turn(static_cast<float>(turnSpeed) * static_cast<float>(mouseMove[0]) * 0.6f);
             if (mouseMove[2] != 0) camera->Zoom(static_cast<float>(mouseMove[2]) * 0.2f);
         }
     } else {
@@ -469,7 +494,8 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     const ItemSlot item = localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
         const Actor* actor = stage ? stage->player.get() : nullptr;
-        if (checkUsable && !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : 0)) return;
+        if (checkUsable && !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : 0))
+            return;
         InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
         return;
     }

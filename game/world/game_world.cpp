@@ -1,5 +1,4 @@
 #include "game/world/game_world.h"
-#include "game/world/world_screen_views.h"
 
 #include <platform/sys.h>
 
@@ -12,37 +11,38 @@
 #include "characters/combo_timer.h"
 #include "characters/floating_numbers.h"
 #include "characters/player_record.h"
-#include "game/world/world_exchange.h"
+#include "characters/save_game.h"
 #include "engine/app/engine_devices.h"
 #include "engine/files/data_pack.h"
 #include "game/script/game_mode.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/loading_bar.h"
 #include "game/world/loading_screen.h"
 #include "game/world/media_player.h"
-#include "gamedata/pack_key.h"
 #include "game/world/program_managers.h"
-#include "characters/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_exchange.h"
 #include "game/world/world_game_mode_view.h"
 #include "game/world/world_hooks.h"
+#include "game/world/world_link.h"
+#include "game/world/world_screen_views.h"
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
 #include "game/world/world_talk.h"
-#include "game/world/world_link.h"
+#include "gamedata/game_database.h"
+#include "gamedata/pack_key.h"
 #include "screens/front_end.h"
-#include "screens/mission_notes.h"
 #include "screens/frontend/menu_settings_screen.h"
+#include "screens/mission_notes.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
-#include "ui/ui_input.h"
 #include "ui/text_balloon_manager.h"
+#include "ui/ui_input.h"
 
 GameWorld* g_world = nullptr;
 uint32_t g_rootHandle = 0;
@@ -108,7 +108,9 @@ GameWorld::~GameWorld() {
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
-ActorStatsEvents& GameWorld::StatsEvents() { return *statsEvents_; }
+ActorStatsEvents& GameWorld::StatsEvents() {
+    return *statsEvents_;
+}
 
 void GameWorld::UsePanels(WorldPanels* panels) {
     panels_ = panels != nullptr ? panels : frontEndPanels_.get();
@@ -517,7 +519,6 @@ void GameWorld::ShowNoticeString(int stringIndex) {
     const char* text = database_ ? database_->GetString(stringIndex) : nullptr;
     ShowNotice(text != nullptr ? text : "");
 }
-
 
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
@@ -956,7 +957,8 @@ void GameWorld::EnterLevel(int n) {
     // The level file is named as the level list has it; its regions' files
     // lie in the levels folder, which the stage asks its services for.
     if (!stage->Init(rootHandle, entry->file) || stage->regionCount == 0) {
-        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n, entry->file);
+        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
+                          entry->file);
     }
     SyncSharedHandles(*this);
     OpenStageEffects(*this);
@@ -983,8 +985,10 @@ void GameWorld::EnterLevel(int n) {
     ShowLocalPlayerPanel();
 
     if (n <= 10) {
-        if (raceVars[1] == 1) sideFlag = 1;
-        else if (raceVars[1] == 2) sideFlag = 0;
+        if (raceVars[1] == 1)
+            sideFlag = 1;
+        else if (raceVars[1] == 2)
+            sideFlag = 0;
     }
     // Chapters 2 and 3 start the player facing away from where the level
     // file's start dummy looks.

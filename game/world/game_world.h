@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/app/interval_timer.h"
-#include "gamedata/settings_file.h"
+#include "engine/files/pack_entry_source.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
-#include "engine/files/pack_entry_source.h"
+#include "gamedata/settings_file.h"
 
 class Actor;
 class ActorStats;
@@ -190,7 +190,8 @@ class GameWorld : public PackEntrySource {
     int PropSlotOf(const Actor* actor) const;
     // The current region's number; 0 without a stage or region.
     int CurrentRegionNumber() const;
-    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up, const char* marker);
+    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
+                    const char* marker);
     void ActorFaceTo(Actor* actor, const float* position, const char* marker);
     void ActorWalkTo(Actor* actor, const float* position, const char* marker);
     void ActorRunTo(Actor* actor, const float* position, const char* marker);
@@ -227,10 +228,33 @@ class GameWorld : public PackEntrySource {
     // ---- input and local control (game_input.cpp)
     static constexpr int kCommandCount = 27;
     enum InputCommand : int {
-        kCmdUp = 0, kCmdDown, kCmdLeft, kCmdRight, kCmdAction, kCmdCameraReset, kCmdJump, kCmdHeal, kCmdMana,
-        kCmdSystem, kCmdMessage, kCmdChangeEquip, kCmdEnergy, kCmdUiOk, kCmdUiCancel, kCmdMouseLook, kCmdCamLeft,
-        kCmdCamRight, kCmdZoomIn, kCmdZoomOut, kCmdPadUp, kCmdPadDown, kCmdPadLeft, kCmdPadRight, kCmdPageUp,
-        kCmdPageDown, kCmdUnbound,
+        kCmdUp = 0,
+        kCmdDown,
+        kCmdLeft,
+        kCmdRight,
+        kCmdAction,
+        kCmdCameraReset,
+        kCmdJump,
+        kCmdHeal,
+        kCmdMana,
+        kCmdSystem,
+        kCmdMessage,
+        kCmdChangeEquip,
+        kCmdEnergy,
+        kCmdUiOk,
+        kCmdUiCancel,
+        kCmdMouseLook,
+        kCmdCamLeft,
+        kCmdCamRight,
+        kCmdZoomIn,
+        kCmdZoomOut,
+        kCmdPadUp,
+        kCmdPadDown,
+        kCmdPadLeft,
+        kCmdPadRight,
+        kCmdPageUp,
+        kCmdPageDown,
+        kCmdUnbound,
     };
     // Opens the keyboard, mouse and controllers of the input object.
     void OpenInputDevices();
@@ -241,7 +265,8 @@ class GameWorld : public PackEntrySource {
     // Fills the command keys and the mouse and controller maps from the settings.
     void BuildKeyBindings();
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
-    void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount], uint8_t released[kCommandCount]);
+    void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
+                     uint8_t released[kCommandCount]);
     void MenuInput(float steps);
     void MovieInput(float steps);
     void SlideShowInput(float steps);

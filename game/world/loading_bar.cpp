@@ -5,10 +5,16 @@
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image2d_facade.h"
 
-float DesignScaleX(int width) { return static_cast<float>(width) * 0.0009765625f; }
-float DesignScaleY(int height) { return static_cast<float>(height) * 0.0013020834f; }
+float DesignScaleX(int width) {
+    return static_cast<float>(width) * 0.0009765625f;
+}
+float DesignScaleY(int height) {
+    return static_cast<float>(height) * 0.0013020834f;
+}
 
-LoadingBar::~LoadingBar() { Hide(); }
+LoadingBar::~LoadingBar() {
+    Hide();
+}
 
 int LoadingBar::Show(const char* fillFile, const char* backFile, int px, int py, int w, int h) {
     Hide();

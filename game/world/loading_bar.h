@@ -33,7 +33,7 @@ float DesignScaleX(int width);
 float DesignScaleY(int height);
 
 class LoadingBar {
-public:
+  public:
     LoadingBar() = default;
     ~LoadingBar();
     LoadingBar(const LoadingBar&) = delete;
@@ -51,7 +51,9 @@ public:
     // draws the overlay layer and presents. Nothing while hidden.
     void Advance(int delta);
     // Shows the bar at the world's position with the standard pictures.
-    int ShowStandard() { return Show(kLoadingBarFillFile, kLoadingBarBackFile, x, y, kLoadingBarWidth, kLoadingBarHeight); }
+    int ShowStandard() {
+        return Show(kLoadingBarFillFile, kLoadingBarBackFile, x, y, kLoadingBarWidth, kLoadingBarHeight);
+    }
     void Release() { Hide(); }
 
     // The fill's shown width for the current percent (design pixels).
@@ -65,6 +67,6 @@ public:
     // The world's bar position for the current display size.
     int x = 0, y = 0;
 
-private:
+  private:
     LoadingTarget target_;
 };

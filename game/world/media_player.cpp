@@ -9,8 +9,8 @@
 #include "engine/app/engine_devices.h"
 #include "engine/core/engine_facade.h"
 #include "engine/video/movie_handle.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
+#include "gamedata/game_database.h"
 
 namespace {
 

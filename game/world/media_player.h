@@ -66,7 +66,9 @@ class SoundPlayer {
     void SetSlotVolume(int i, float v);
     void SetVolume(float v);
 
-    const Slot* GetSlot(int i) const { return i >= 0 && i < kSlotCount ? slots_[static_cast<size_t>(i)].get() : nullptr; }
+    const Slot* GetSlot(int i) const {
+        return i >= 0 && i < kSlotCount ? slots_[static_cast<size_t>(i)].get() : nullptr;
+    }
     int Next() const { return next_; }
 
     int enabled = 0;

@@ -24,7 +24,9 @@ Image2DHandle Image(uint32_t handle) {
     return h;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 }  // namespace
 
@@ -33,9 +35,13 @@ SlideShow::SlideShow(GameWorld* world) : world_(world) {
     LoadScript();
 }
 
-SlideShow::~SlideShow() { ReleaseImages(); }
+SlideShow::~SlideShow() {
+    ReleaseImages();
+}
 
-uint32_t SlideShow::Layer() const { return world_ != nullptr ? world_->overlayLayer : 0; }
+uint32_t SlideShow::Layer() const {
+    return world_ != nullptr ? world_->overlayLayer : 0;
+}
 
 void SlideShow::LoadScript() {
     if (world_ == nullptr || !world_->OpenPackEntry("..\\data\\database\\slideshow.txt", 2)) return;

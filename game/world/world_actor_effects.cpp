@@ -23,7 +23,9 @@ ActorEffectView* WorldActorServices::View(Actor& a, bool make) {
     return views_.back().get();
 }
 
-void WorldActorServices::AddCharacter(Actor& a) { EffectManager::Instance()->AddCharacter(*View(a, true)); }
+void WorldActorServices::AddCharacter(Actor& a) {
+    EffectManager::Instance()->AddCharacter(*View(a, true));
+}
 
 void WorldActorServices::RemoveCharacter(Actor& a) {
     ActorEffectView* v = View(a, false);
@@ -48,7 +50,8 @@ void WorldActorServices::StopActionEffect(Actor& a) {
 }
 
 void WorldActorServices::StartEffect(Actor& a, int id, int loop) {
-    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->StartCharacterEffect(id, *v, loop != 0);
+    if (ActorEffectView* v = View(a, false))
+        EffectManager::Instance()->StartCharacterEffect(id, *v, loop != 0);
 }
 
 void WorldActorServices::StopEffect(Actor& a, int id) {
@@ -58,7 +61,8 @@ void WorldActorServices::StopEffect(Actor& a, int id) {
 void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop) {
     ActorEffectView* v = View(a, false);
     if (v == nullptr || code == 0) return;
-    EffectInstance* i = EffectManager::Instance()->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
+    EffectInstance* i =
+        EffectManager::Instance()->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
     if (loop != 0) v->actionEffect = i;
 }
 
@@ -73,7 +77,7 @@ int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* ta
     MagicTarget aim;
     aim.character = target != nullptr ? View(*target, false) : nullptr;
     return EffectManager::Instance()->LaunchMagicProjectile(code >> 8, code & 15, *v,
-                                                           aim.character != nullptr ? &aim : nullptr, delay)
+                                                            aim.character != nullptr ? &aim : nullptr, delay)
                ? 1
                : 0;
 }

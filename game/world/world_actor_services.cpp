@@ -11,17 +11,17 @@
 #include "effects/effect_player.h"
 #include "effects/marker_effects.h"
 #include "effects/projectiles.h"
-#include "game/stage/stage_effects.h"
-#include "game/world/game_geometry.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_effects.h"
+#include "game/world/game_geometry.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
-#include "talk/dialogue_host.h"
-#include "talk/talk_session.h"
 #include "game/world/world_effects.h"
 #include "screens/front_end.h"
 #include "screens/item_icons.h"
+#include "talk/dialogue_host.h"
+#include "talk/talk_session.h"
 
 namespace {
 
@@ -35,17 +35,24 @@ int MarksToRows(const CharDefinition* def, int clip, ActorHitRow* out2) {
     // the marks of a shared definition.
     const HitMarkList marks = def->HitMarks(clip);
     int n = 0;
-    for (int i = 0; i < marks.count && i < 2; ++i) out2[n++] = ActorHitRow{marks.marks[i].value, marks.marks[i].frame};
+    for (int i = 0; i < marks.count && i < 2; ++i)
+        out2[n++] = ActorHitRow{marks.marks[i].value, marks.marks[i].frame};
     return n;
 }
 
 }  // namespace
 
-ComboTimer* WorldActorServices::Combo() { return g_comboTimer.get(); }
+ComboTimer* WorldActorServices::Combo() {
+    return g_comboTimer.get();
+}
 
-const GameDatabase* WorldActorServices::Database() { return world_.Database(); }
+const GameDatabase* WorldActorServices::Database() {
+    return world_.Database();
+}
 
-PackEntrySource* WorldActorServices::Packs() { return &world_; }
+PackEntrySource* WorldActorServices::Packs() {
+    return &world_;
+}
 
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
                                                       const HitFrameRecord* row) {
@@ -98,13 +105,14 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     if (g_characterEffects) g_characterEffects->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
 }
 
-void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
-                                         const float* aim3, Actor* target, float delay) {
+void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
+                                         const float* start3, const float* aim3, Actor* target, float delay) {
     if (!g_projectiles || start3 == nullptr || aim3 == nullptr) return;
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
-    g_projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0}, delay);
+    g_projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0},
+                         delay);
 }
 
 void WorldActorServices::FillTargets(Actor& a) {

@@ -22,14 +22,24 @@ const char* EffectTextOf(const DbRecord& r) {
 
 }  // namespace
 
-EffectCharacterSource* ActorEffectView::EffectSource() { return &actor_; }
-int32_t ActorEffectView::EffectId() const { return actor_.netId; }
-int32_t ActorEffectView::EffectKind() const { return actor_.kind; }
-int32_t ActorEffectView::EffectNumber() const { return actor_.charNumber; }
+EffectCharacterSource* ActorEffectView::EffectSource() {
+    return &actor_;
+}
+int32_t ActorEffectView::EffectId() const {
+    return actor_.netId;
+}
+int32_t ActorEffectView::EffectKind() const {
+    return actor_.kind;
+}
+int32_t ActorEffectView::EffectNumber() const {
+    return actor_.charNumber;
+}
 int32_t ActorEffectView::EffectWeaponItemType() const {
     return actor_.weaponTypes[0] > 0 ? actor_.weaponTypes[0] : -1;
 }
-int32_t ActorEffectView::EffectMotionSet() const { return actor_.weaponNumber; }
+int32_t ActorEffectView::EffectMotionSet() const {
+    return actor_.weaponNumber;
+}
 
 const char* ActorEffectView::EffectText(int slot) const {
     if (slot < 0 || slot > 2) return nullptr;
@@ -74,4 +84,6 @@ void SyncEffectWorld(const GameWorld& world) {
     if (graph != m->World().stageScene && m->OwnScene() != 0) m->LoadStageEffects(world.rootHandle, graph);
 }
 
-void CloseWorldEffects() { SetEffectFileSource(nullptr); }
+void CloseWorldEffects() {
+    SetEffectFileSource(nullptr);
+}

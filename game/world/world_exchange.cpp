@@ -22,7 +22,9 @@ ItemIconTable* WorldExchangeServices::Icons() {
 
 // ---------------------------------------------------------------- world
 
-ActorStats* WorldExchangeServices::LocalStats() { return world_.localStats; }
+ActorStats* WorldExchangeServices::LocalStats() {
+    return world_.localStats;
+}
 
 void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
     ActorStats* s = world_.localStats;
@@ -30,15 +32,25 @@ void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
     if (s->ChangeAttr(id, op, value) && link_ != nullptr) link_->SendSetAttr(0, id, op, value);
 }
 
-void WorldExchangeServices::ShowNotice(int stringIndex) { world_.ShowNoticeString(stringIndex); }
+void WorldExchangeServices::ShowNotice(int stringIndex) {
+    world_.ShowNoticeString(stringIndex);
+}
 
-void WorldExchangeServices::SetShopOpenFlag(int on) { ShopScreen::SetShopOpen(on); }
+void WorldExchangeServices::SetShopOpenFlag(int on) {
+    ShopScreen::SetShopOpen(on);
+}
 
-void WorldExchangeServices::SaveProgress() { world_.SaveProgress(0); }
+void WorldExchangeServices::SaveProgress() {
+    world_.SaveProgress(0);
+}
 
-void WorldExchangeServices::DropSelectedItem() { world_.HeldItems().DropHeldIcon(); }
+void WorldExchangeServices::DropSelectedItem() {
+    world_.HeldItems().DropHeldIcon();
+}
 
-int WorldExchangeServices::HeldIcon() { return Hud::GetHeldIcon(); }
+int WorldExchangeServices::HeldIcon() {
+    return Hud::GetHeldIcon();
+}
 
 bool WorldExchangeServices::LocalPosition(float* xyz) {
     const Stage* stage = world_.stage.get();
@@ -84,7 +96,8 @@ bool WorldExchangeServices::HasRoomForItem(int type, int id) {
 
 void WorldExchangeServices::CreateInventoryIcons() {
     ItemIconTable* icons = Icons();
-    if (icons != nullptr && world_.localStats != nullptr) icons->CreateInventoryIcons(*world_.localStats, false);
+    if (icons != nullptr && world_.localStats != nullptr)
+        icons->CreateInventoryIcons(*world_.localStats, false);
 }
 
 void WorldExchangeServices::OpenExchangeWindow() {
@@ -100,13 +113,16 @@ void WorldExchangeServices::CloseExchangeWindow() {
 void WorldExchangeServices::AddWindowIcon(int icon, const char* image) {
     const FrontEnd* front = world_.Front();
     char name[40];
-    std::snprintf(name, sizeof name, image != nullptr ? image : "%sii260002", front != nullptr ? front->iconPrefix : "");
+    std::snprintf(name, sizeof name, image != nullptr ? image : "%sii260002",
+                  front != nullptr ? front->iconPrefix : "");
     const int cell = front != nullptr ? front->cellSize : 38;
     // The partner's money lies in the grid's last row, one cell.
     ShopScreen::AddItemIcon(name, cell, cell, icon, 1, 1, 7, 5);
 }
 
-void WorldExchangeServices::RemoveWindowIcon(int icon) { ShopScreen::RemoveItemIcon(icon); }
+void WorldExchangeServices::RemoveWindowIcon(int icon) {
+    ShopScreen::RemoveItemIcon(icon);
+}
 
 bool WorldExchangeServices::RemovePartnerItem(int type, int id) {
     ItemIconTable* icons = Icons();
@@ -133,8 +149,12 @@ void WorldExchangeServices::ClearTradeWindowMarks() {
 
 // ---------------------------------------------------------------- trade dialogs
 
-void WorldExchangeServices::ShowTradeWaiting() { TradeScreen::ShowWaiting(); }
-void WorldExchangeServices::ShowTradeUnavailable() { TradeScreen::ShowUnavailable(); }
+void WorldExchangeServices::ShowTradeWaiting() {
+    TradeScreen::ShowWaiting();
+}
+void WorldExchangeServices::ShowTradeUnavailable() {
+    TradeScreen::ShowUnavailable();
+}
 void WorldExchangeServices::ShowTradeRequest(const std::string& partnerName) {
     TradeScreen::SetRequestNameText(partnerName.c_str());
     TradeScreen::ShowRequest();
@@ -142,7 +162,9 @@ void WorldExchangeServices::ShowTradeRequest(const std::string& partnerName) {
 void WorldExchangeServices::ShowTradeDeclined(const std::string& partnerName) {
     TradeScreen::ShowDeclined(partnerName.c_str());
 }
-void WorldExchangeServices::HideTradeDialog() { TradeScreen::Hide(); }
+void WorldExchangeServices::HideTradeDialog() {
+    TradeScreen::Hide();
+}
 
 // ---------------------------------------------------------------- game link
 

@@ -15,8 +15,8 @@ class WorldGameModeView final : public GameModeWorld {
     int ScreenHeight() const override;
     uint32_t MainLayer() const override;
     const GameDatabase* Database() const override;
-    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR, int shadowG,
-                         int shadowB, int size) override;
+    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                         int shadowG, int shadowB, int size) override;
     void ShowPointer() override;
     bool HasNotice() const override;
     void ShowNoticeString(int stringIndex) override;

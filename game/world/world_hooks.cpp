@@ -5,10 +5,10 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
+#include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
@@ -82,15 +82,25 @@ void RemoveWorldHooks(const GameWorld* world) {
 int WorldStatsEvents::CreateItemIcon(int type, int id, int* ix, int* iy) {
     return world_.Panels().CreateItemIcon(type, id, ix, iy);
 }
-void WorldStatsEvents::RemoveItemIcon(int icon) { world_.Panels().RemoveItemIcon(icon); }
-void WorldStatsEvents::ClearEquipmentSlot(int set, int slot) { world_.Panels().ClearEquipmentSlot(set, slot); }
-void WorldStatsEvents::RefreshPlayerStatus() { world_.Panels().RefreshPlayerStatus(); }
+void WorldStatsEvents::RemoveItemIcon(int icon) {
+    world_.Panels().RemoveItemIcon(icon);
+}
+void WorldStatsEvents::ClearEquipmentSlot(int set, int slot) {
+    world_.Panels().ClearEquipmentSlot(set, slot);
+}
+void WorldStatsEvents::RefreshPlayerStatus() {
+    world_.Panels().RefreshPlayerStatus();
+}
 void WorldStatsEvents::UpdatePartyMember(int panel, const char* name, int level, float health, float mana,
                                          float energy) {
     world_.Panels().UpdatePartyMember(panel, name, level, health, mana, energy);
 }
-void WorldStatsEvents::SelectEquipmentSet(int set) { world_.Panels().SelectEquipmentSet(set); }
-void WorldStatsEvents::RefreshMissionNotes() { world_.Panels().RefreshMissionNotes(); }
+void WorldStatsEvents::SelectEquipmentSet(int set) {
+    world_.Panels().SelectEquipmentSet(set);
+}
+void WorldStatsEvents::RefreshMissionNotes() {
+    world_.Panels().RefreshMissionNotes();
+}
 
 // ------------------------------------------------------------ front-end panels
 
@@ -122,9 +132,11 @@ void WorldFrontEndPanels::SelectEquipmentSet(int set) {
 void WorldFrontEndPanels::RefreshMissionNotes() {
     if (FrontEnd* front = Shown()) front->RefreshMissionNotes();
 }
-void WorldFrontEndPanels::ShowPartyMember(int panel, const char* portrait, int width, int height, const char* name,
-                                          int level, float health, float mana, float energy) {
-    if (FrontEnd* front = Shown()) front->ShowPartyMember(panel, portrait, width, height, name, level, health, mana, energy);
+void WorldFrontEndPanels::ShowPartyMember(int panel, const char* portrait, int width, int height,
+                                          const char* name, int level, float health, float mana,
+                                          float energy) {
+    if (FrontEnd* front = Shown())
+        front->ShowPartyMember(panel, portrait, width, height, name, level, health, mana, energy);
 }
 void WorldFrontEndPanels::HidePartyMember(int panel) {
     if (FrontEnd* front = Shown()) front->HidePartyMember(panel);

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "characters/actor_stats.h"
+#include "characters/save_game.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "characters/save_game.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_link.h"
 #include "screens/front_end.h"
@@ -36,8 +36,9 @@ void GameWorld::ChangeRegion(const char* name) {
     // The wait is bounded: without the server's answer the player stays
     // where the server still has it.
     if (link != nullptr && link->WaitFailed()) {
-        plat::DebugPrintf("Warning: GameWorld::ChangeRegion(): the server did not answer; \"%s\" not entered\n",
-                          name != nullptr ? name : "");
+        plat::DebugPrintf(
+            "Warning: GameWorld::ChangeRegion(): the server did not answer; \"%s\" not entered\n",
+            name != nullptr ? name : "");
         return;
     }
     if (!stage || name == nullptr) return;

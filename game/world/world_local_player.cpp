@@ -9,12 +9,12 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/save_game.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
-#include "characters/save_game.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
 #include "scene/character_model.h"
@@ -99,8 +99,9 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
             }
         }
         if (!bytes.empty() && !DecodeSaveRecord(bytes.data(), bytes.size(), stats.get()))
-            plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): the online record (%zu bytes) is refused\n",
-                              bytes.size());
+            plat::DebugPrintf(
+                "Error: GameWorld::CreateLocalPlayer(): the online record (%zu bytes) is refused\n",
+                bytes.size());
     } else if (frontEnd_ && frontEnd_->profileName[0] != '\0') {
         ReadSaveFile(stats.get(), frontEnd_->profileName, folders[8]);
     }
@@ -154,7 +155,8 @@ int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropI
     if (!stage) return 0;
     // Any client's drop reaches us: a type without a prototype model is not placed.
     if (!DroppedItem::ValidType(type)) {
-        plat::DebugPrintf("Warning: GameWorld::AddDroppedItem(): drop %d of item type %d refused\n", dropId, type);
+        plat::DebugPrintf("Warning: GameWorld::AddDroppedItem(): drop %d of item type %d refused\n", dropId,
+                          type);
         return 0;
     }
     for (auto& slot : stage->droppedItems) {
@@ -205,8 +207,10 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
     if (known && item != nullptr) {
         item->Hide();
         if (local) {
-            if (item->itemType == kMoneyType) ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
-            else localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
+            if (item->itemType == kMoneyType)
+                ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
+            else
+                localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
             if (SoundPlayer* sounds = Sounds()) sounds->Play(kPickUpSound, 1);
         }
     }
@@ -229,7 +233,8 @@ void GameWorld::DropSelectedItem() {
         // The drag took the money out of the record already; the server
         // hears the record's value, and the drop carries what was taken.
         if (localStats != nullptr)
-            if (link_ != nullptr) link_->SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
+            if (link_ != nullptr)
+                link_->SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
         if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, money);
         return;
     }

@@ -17,11 +17,11 @@
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
-#include "link/game_messages.h"
 #include "game/world/world_link.h"
+#include "gamedata/game_database.h"
+#include "link/game_messages.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 
@@ -272,7 +272,8 @@ void GameWorld::ReleaseHeldProp() {
     heldProp = -1;
 }
 
-void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker) {
+void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up,
+                                  const char* marker) {
     if (!stage) return;
     PlaceActor(stage->player.get(), position, front, up, marker);
     if (stage->camera) stage->camera->SnapBehind();
@@ -383,7 +384,8 @@ void GameWorld::ApplyObjectPose(const char* text, int looping) {
     const size_t poseCut = rest.rfind('_', soundCut - 1);
     if (poseCut == std::string::npos || poseCut == 0) return;
     int pose = 0, sound = 0;
-    if (!ReadInt(rest.substr(poseCut + 1, soundCut - poseCut - 1), &pose) || !ReadInt(rest.substr(soundCut + 1), &sound))
+    if (!ReadInt(rest.substr(poseCut + 1, soundCut - poseCut - 1), &pose) ||
+        !ReadInt(rest.substr(soundCut + 1), &sound))
         return;
     Region* region = FindRegion(*this, regionName);
     SceneObject* o = region != nullptr ? region->scene.FindObject(rest.substr(0, poseCut).c_str()) : nullptr;
@@ -417,8 +419,8 @@ void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
     if (!stage || localStats == nullptr || text == nullptr) return;
     std::string typeText, idText;
     int type = 0, id = 0;
-    if (!CutPair(text, &typeText, &idText) || !ReadInt(typeText, &type) || !ReadInt(idText, &id) || type < 1 ||
-        type > kMaxItemType || id < 0 || id > kMaxItemId || op < 0 || op > 2) {
+    if (!CutPair(text, &typeText, &idText) || !ReadInt(typeText, &type) || !ReadInt(idText, &id) ||
+        type < 1 || type > kMaxItemType || id < 0 || id > kMaxItemId || op < 0 || op > 2) {
         Refuse("item", text);
         return;
     }
@@ -437,7 +439,8 @@ void GameWorld::EquipItem(int type, int id, int count, int slot) {
     if (localStats == nullptr) return;
     if (slot < 0 || slot >= ActorStats::kEquipmentSlots || type < 0 || type > kMaxItemType || id < 0 ||
         id > kMaxItemId) {
-        Refuse("equipment", std::to_string(type) + "_" + std::to_string(id) + " slot " + std::to_string(slot));
+        Refuse("equipment",
+               std::to_string(type) + "_" + std::to_string(id) + " slot " + std::to_string(slot));
         return;
     }
     localStats->EquipItem(type, id, count, slot);
@@ -451,9 +454,12 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
         return;
     }
     int64_t v = raceVars[n];
-    if (op == 0) v = value;
-    else if (op == 1) v += value;
-    else if (op == 2) v -= value;
+    if (op == 0)
+        v = value;
+    else if (op == 1)
+        v += value;
+    else if (op == 2)
+        v -= value;
     raceVars[n] = static_cast<int32_t>(v);
     const int points = raceVars[8];
     if (localStats != nullptr) localStats->SetPoints(points);
@@ -490,7 +496,9 @@ void RequestTimedItem(WorldLink* link, const char* text) {
     if (place.size() > kPlaceNameMax) place.resize(kPlaceNameMax);
     // Money travels as an amount where other items carry their id: a box of
     // 60 coins must not arrive as a single coin.
-    if (link != nullptr) link->SendTimeItem(delay, type, id, place.c_str(), type == static_cast<int>(gamelink::kMoneyItemType) ? id : 1);
+    if (link != nullptr)
+        link->SendTimeItem(delay, type, id, place.c_str(),
+                           type == static_cast<int>(gamelink::kMoneyItemType) ? id : 1);
 }
 
 int GetScriptGlobal(WorldLink* link, int n) {
@@ -559,7 +567,8 @@ int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
     WorldLink* link = world_.Link();
     const int32_t v = link != nullptr ? link->QueryMonster(Str(group).c_str()) : -1;
     if (v < 0 || link->WaitFailed()) {
-        plat::DebugPrintf("Warning: script MONSTER_%s: no answer from the server (link lost?)\n", Str(group).c_str());
+        plat::DebugPrintf("Warning: script MONSTER_%s: no answer from the server (link lost?)\n",
+                          Str(group).c_str());
         return 0;
     }
     return v;
@@ -651,9 +660,12 @@ void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t 
     Actor* a = world_.FindNpc(Str(npc).c_str());
     if (a == nullptr) return;
     int64_t v = a->health;
-    if (op == kScriptSet) v = value;
-    else if (op == kScriptAdd) v += value;
-    else if (op == kScriptSubtract) v -= value;
+    if (op == kScriptSet)
+        v = value;
+    else if (op == kScriptAdd)
+        v += value;
+    else if (op == kScriptSubtract)
+        v -= value;
     a->health = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -664,7 +676,8 @@ void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {
 void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
     if (!world_.stage) return;
     const std::string name = Str(marker);
-    if (WorldLink* link = world_.Link()) link->SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link())
+        link->SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
     world_.SetBlock(name.c_str(), value);
 }
 
@@ -709,16 +722,20 @@ void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
     const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
     float at[3] = {};
     if (!m || !NodePosition(m.node, at) || world_.localStats == nullptr) return;
-    if (WorldLink* link = world_.Link()) link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
+    if (WorldLink* link = world_.Link())
+        link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
     world_.TeleportTeamPlayers(nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::PlayerGoTo(ScriptMove how, std::string_view marker) {
     Actor* player = LocalPlayer(world_);
     const std::string name = Str(marker);
-    if (how == ScriptMove::kFace) world_.ActorFaceTo(player, nullptr, name.c_str());
-    else if (how == ScriptMove::kWalk) world_.ActorWalkTo(player, nullptr, name.c_str());
-    else world_.ActorRunTo(player, nullptr, name.c_str());
+    if (how == ScriptMove::kFace)
+        world_.ActorFaceTo(player, nullptr, name.c_str());
+    else if (how == ScriptMove::kWalk)
+        world_.ActorWalkTo(player, nullptr, name.c_str());
+    else
+        world_.ActorRunTo(player, nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::PlayerAct(int32_t act) {
@@ -728,7 +745,8 @@ void WorldScriptHandlers::PlayerAct(int32_t act) {
 void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
     if (!world_.stage) return;
     const std::string name = Str(npc);
-    if (WorldLink* link = world_.Link()) link->SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
+    if (WorldLink* link = world_.Link())
+        link->SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
     world_.SetNpcWeaponVisible(name.c_str(), show);
 }
 
@@ -750,9 +768,12 @@ void WorldScriptHandlers::NpcGoTo(ScriptMove how, std::string_view npc, std::str
     Actor* a = world_.FindNpc(Str(npc).c_str());
     const std::string name = Str(marker);
     if (a == nullptr) return;
-    if (how == ScriptMove::kFace) world_.ActorFaceTo(a, nullptr, name.c_str());
-    else if (how == ScriptMove::kWalk) world_.ActorWalkTo(a, nullptr, name.c_str());
-    else world_.ActorRunTo(a, nullptr, name.c_str());
+    if (how == ScriptMove::kFace)
+        world_.ActorFaceTo(a, nullptr, name.c_str());
+    else if (how == ScriptMove::kWalk)
+        world_.ActorWalkTo(a, nullptr, name.c_str());
+    else
+        world_.ActorRunTo(a, nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::NpcAct(std::string_view npc, int32_t act) {
@@ -813,14 +834,16 @@ void WorldScriptHandlers::SpringTrap(std::string_view text) {
 void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    if (WorldLink* link = world_.Link()) link->SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
+    if (WorldLink* link = world_.Link())
+        link->SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
     world_.ApplyObjectState(t.c_str(), show);
 }
 
 void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
     if (!world_.stage) return;
     const std::string t = Str(text);
-    if (WorldLink* link = world_.Link()) link->SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
+    if (WorldLink* link = world_.Link())
+        link->SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
     world_.ApplyObjectPose(t.c_str(), looping);
 }
 

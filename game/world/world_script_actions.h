@@ -62,7 +62,8 @@ class WorldScriptHandlers : public ScriptHandlers {
     void PlaySound(int32_t sound, int32_t loop) override;
     void StopSound(int32_t sound) override;
     void PauseSound(int32_t sound) override;
-    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value, int32_t localOnly) override;
+    void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
+                    int32_t localOnly) override;
     void StopTimer(int32_t n) override;
     void SpringTrap(std::string_view text) override;
     void SetObjectState(std::string_view text, int32_t show) override;

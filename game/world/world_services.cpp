@@ -10,11 +10,11 @@
 #include "effects/effect_manager.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "game/world/world_panels.h"
+#include "gamedata/game_database.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 
@@ -215,7 +215,9 @@ void GameWorld::QueueItemUse(int type, int id) {
 }
 
 // Without a link no server holds the groups: each reads 0.
-int GameWorld::QueryItemGroup(int group) { return link_ != nullptr ? link_->QueryItemGroup(group) : 0; }
+int GameWorld::QueryItemGroup(int group) {
+    return link_ != nullptr ? link_->QueryItemGroup(group) : 0;
+}
 
 void GameWorld::SetStatusFlag(int index, int on) {
     if (index >= 0 && index < 5) statusFlags[index] = on;
@@ -227,8 +229,8 @@ void GameWorld::OnAttributeChanged(int attributeId, int change) {
     if (attributeId == stats_id::kHealth) lastHealthChange = change;
 }
 
-int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
-                                int shadowG, int shadowB, int size) {
+int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
+                                int shadowR, int shadowG, int shadowB, int size) {
     world_engine::DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
     world_engine::DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
     return world_engine::DrawImageText(image, x, y, text, r, g, b, size);
@@ -269,7 +271,8 @@ void GameWorld::OnLocalPlayerDefeated() {
             clearItem(flag.type, 2);
         }
         if (gameMode->number == 19) {
-            if (placed && s->GetMoney() > 0 && link != nullptr) link->SendDropItem(26, 2, position, s->GetMoney());
+            if (placed && s->GetMoney() > 0 && link != nullptr)
+                link->SendDropItem(26, 2, position, s->GetMoney());
             s->ChangeAttr(stats_id::kMoney, 0, 0);
             if (link != nullptr) link->SendSetAttr(0, stats_id::kMoney, 0, 0);
         }
@@ -314,7 +317,8 @@ void GameWorld::Revive() {
             if (link != nullptr) link->SendSetItem(0, slot.type, slot.id, 2, 1);
         };
         // Copies first: dropping changes the slots being walked.
-        ItemSlot slots[ActorStats::kInventorySlots + ActorStats::kEquipmentSets * ActorStats::kEquipmentSlots];
+        ItemSlot
+            slots[ActorStats::kInventorySlots + ActorStats::kEquipmentSets * ActorStats::kEquipmentSlots];
         int n = 0;
         for (int i = 0; i < ActorStats::kInventorySlots; ++i) slots[n++] = s->Inventory(i);
         for (int set = 0; set < ActorStats::kEquipmentSets; ++set) {

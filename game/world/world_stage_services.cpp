@@ -6,14 +6,13 @@
 #include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
 #include "game/world/game_world.h"
-#include "game/world/loading_bar.h"
 #include "game/world/held_item.h"
-#include "game/world/program_managers.h"
+#include "game/world/loading_bar.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
-#include "game/world/world_script_actions.h"
 #include "game/world/world_link.h"
+#include "game/world/world_script_actions.h"
 #include "platform/sys.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_file_path.h"
@@ -168,10 +167,10 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
     if (images[0] == 0 && world_.mainLayer != 0) {
         const BalloonImageRow& row = BalloonImages(world_.width == 640 ? 3 : world_.width == 800 ? 2 : 1);
         const std::string title = std::string(row.title) + ".bmp", body = std::string(row.body) + ".bmp";
-        images[0] = world_engine::CreateImage(world_.mainLayer, title.c_str(), 1, row.titleWidth, row.titleHeight,
-                                              true, 0, 0, 0, 0, 0);
-        images[1] = world_engine::CreateImage(world_.mainLayer, body.c_str(), 1, row.bodyWidth, row.bodyHeight,
-                                              true, 0, 0, 0, 0, 0);
+        images[0] = world_engine::CreateImage(world_.mainLayer, title.c_str(), 1, row.titleWidth,
+                                              row.titleHeight, true, 0, 0, 0, 0, 0);
+        images[1] = world_engine::CreateImage(world_.mainLayer, body.c_str(), 1, row.bodyWidth,
+                                              row.bodyHeight, true, 0, 0, 0, 0, 0);
         for (int i = 0; i < 2; ++i) world_engine::SetImageVisible(images[i], 0);
     }
     ReleaseBalloonTail();
@@ -180,8 +179,9 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
         root.Set(world_.rootHandle);
         const float white[3] = {1, 1, 1};
         // The tail's texture is drawn on the same blue colour key as the balloon pictures.
-        world_.balloonTailMaterial = root.CreateMaterial(kBalloonTailTexture, 0, white, white, white, 1.0f, white, 1,
-                                                         0, 0, 255, nullptr, nullptr, 0, nullptr, 0, 0);
+        world_.balloonTailMaterial =
+            root.CreateMaterial(kBalloonTailTexture, 0, white, white, white, 1.0f, white, 1, 0, 0, 255,
+                                nullptr, nullptr, 0, nullptr, 0, 0);
     }
     TextBalloonManager::Instance().Init(sceneGraph, world_.mainView, camera, images[0], images[1],
                                         world_.balloonTailMaterial);
@@ -208,16 +208,28 @@ void WorldStageServices::ReleaseBalloonTail() {
 void WorldStageServices::PlaySound(int soundId) {
     if (SoundPlayer* sounds = world_.Sounds()) sounds->Play(soundId, 0);
 }
-ActorStatsEvents* WorldStageServices::StatsEvents() { return &world_.StatsEvents(); }
+ActorStatsEvents* WorldStageServices::StatsEvents() {
+    return &world_.StatsEvents();
+}
 
-MarkerEffects* WorldStageServices::Markers() { return g_markerEffects.get(); }
+MarkerEffects* WorldStageServices::Markers() {
+    return g_markerEffects.get();
+}
 
-void WorldStageServices::ResetProgramManagers() { ::ResetProgramManagers(); }
+void WorldStageServices::ResetProgramManagers() {
+    ::ResetProgramManagers();
+}
 
-ProjectileList* WorldStageServices::Projectiles() { return g_projectiles.get(); }
+ProjectileList* WorldStageServices::Projectiles() {
+    return g_projectiles.get();
+}
 
-CharacterEffectList* WorldStageServices::CharacterEffects() { return g_characterEffects.get(); }
-ActorTemplateCache* WorldStageServices::ActorTemplates() { return g_actorTemplates.get(); }
+CharacterEffectList* WorldStageServices::CharacterEffects() {
+    return g_characterEffects.get();
+}
+ActorTemplateCache* WorldStageServices::ActorTemplates() {
+    return g_actorTemplates.get();
+}
 int WorldStageServices::HeldIcon() {
     return world_.HeldItems().HeldIcon();
 }

@@ -314,7 +314,8 @@ int GNwTCPSocket::SendPacket(GNwPacket& packet, int /*overTcp*/, uint32_t offset
 
 int GNwTCPSocket::_Send() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return SendDataChannels(budget_, GNW_TCP_CONNECTED, "GNwTCPSocket::_Send(), close send buffer full sockets.\n");
+    return SendDataChannels(budget_, GNW_TCP_CONNECTED,
+                            "GNwTCPSocket::_Send(), close send buffer full sockets.\n");
 }
 
 void GNwTCPSocket::_Receive() {

@@ -453,7 +453,8 @@ int GNwTwinSocket::_Send() {
     if (connState_ != GNW_TWIN_CONNECTED) return -1;
     const int r6 = send_[PT_SYSTEM_PACKET]->_Send(budget_[PT_SYSTEM_PACKET]);
     if (r6 < 0) return r6;
-    return SendDataChannels(budget_, GNW_TWIN_CONNECTED, "GNwTwinSocket::_Send(), close send buffer full socket.\n");
+    return SendDataChannels(budget_, GNW_TWIN_CONNECTED,
+                            "GNwTwinSocket::_Send(), close send buffer full socket.\n");
 }
 
 void GNwTwinSocket::Deliver(const GNwPacket& p) {

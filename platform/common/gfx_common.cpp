@@ -18,53 +18,85 @@ std::unique_ptr<System> MakeGlSystem(std::string* reason);
 
 const char* ResultString(Result result) {
     switch (result) {
-        case Result::Ok: return "no error";
-        case Result::Failed: return "the call failed";
-        case Result::InvalidCall: return "invalid call";
-        case Result::NotAvailable: return "not available";
-        case Result::OutOfVideoMemory: return "out of video memory";
-        case Result::DeviceLost: return "device lost";
-        case Result::DeviceNotReset: return "device not reset";
-        case Result::WasStillDrawing: return "was still drawing";
+        case Result::Ok:
+            return "no error";
+        case Result::Failed:
+            return "the call failed";
+        case Result::InvalidCall:
+            return "invalid call";
+        case Result::NotAvailable:
+            return "not available";
+        case Result::OutOfVideoMemory:
+            return "out of video memory";
+        case Result::DeviceLost:
+            return "device lost";
+        case Result::DeviceNotReset:
+            return "device not reset";
+        case Result::WasStillDrawing:
+            return "was still drawing";
     }
     return "unknown error";
 }
 
 int FormatBytes(Format format) {
     switch (format) {
-        case Format::R8G8B8: return 3;
+        case Format::R8G8B8:
+            return 3;
         case Format::A8R8G8B8:
-        case Format::X8R8G8B8: return 4;
+        case Format::X8R8G8B8:
+            return 4;
         case Format::R5G6B5:
         case Format::X1R5G5B5:
         case Format::A1R5G5B5:
-        case Format::A4R4G4B4: return 2;
-        case Format::P8: return 1;
-        default: return 0;
+        case Format::A4R4G4B4:
+            return 2;
+        case Format::P8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
 const char* FormatName(Format format) {
     switch (format) {
-        case Format::R8G8B8: return "R8G8B8";
-        case Format::A8R8G8B8: return "A8R8G8B8";
-        case Format::X8R8G8B8: return "X8R8G8B8";
-        case Format::R5G6B5: return "R5G6B5";
-        case Format::X1R5G5B5: return "X1R5G5B5";
-        case Format::A1R5G5B5: return "A1R5G5B5";
-        case Format::A4R4G4B4: return "A4R4G4B4";
-        case Format::P8: return "P8";
-        case Format::Dxt1: return "DXT1";
-        case Format::Dxt2: return "DXT2";
-        case Format::Dxt3: return "DXT3";
-        case Format::Dxt4: return "DXT4";
-        case Format::Dxt5: return "DXT5";
-        case Format::D16: return "D16";
-        case Format::D24X8: return "D24X8";
-        case Format::D24S8: return "D24S8";
-        case Format::D24X4S4: return "D24X4S4";
-        case Format::D32: return "D32";
-        default: return "UNKNOWN";
+        case Format::R8G8B8:
+            return "R8G8B8";
+        case Format::A8R8G8B8:
+            return "A8R8G8B8";
+        case Format::X8R8G8B8:
+            return "X8R8G8B8";
+        case Format::R5G6B5:
+            return "R5G6B5";
+        case Format::X1R5G5B5:
+            return "X1R5G5B5";
+        case Format::A1R5G5B5:
+            return "A1R5G5B5";
+        case Format::A4R4G4B4:
+            return "A4R4G4B4";
+        case Format::P8:
+            return "P8";
+        case Format::Dxt1:
+            return "DXT1";
+        case Format::Dxt2:
+            return "DXT2";
+        case Format::Dxt3:
+            return "DXT3";
+        case Format::Dxt4:
+            return "DXT4";
+        case Format::Dxt5:
+            return "DXT5";
+        case Format::D16:
+            return "D16";
+        case Format::D24X8:
+            return "D24X8";
+        case Format::D24S8:
+            return "D24S8";
+        case Format::D24X4S4:
+            return "D24X4S4";
+        case Format::D32:
+            return "D32";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -95,12 +127,17 @@ int VertexStride(uint32_t layout) {
 int PrimitiveVertexCount(Primitive type, int primitives) {
     if (primitives <= 0) return 0;
     switch (type) {
-        case Primitive::PointList: return primitives;
-        case Primitive::LineList: return primitives * 2;
-        case Primitive::LineStrip: return primitives + 1;
-        case Primitive::TriangleList: return primitives * 3;
+        case Primitive::PointList:
+            return primitives;
+        case Primitive::LineList:
+            return primitives * 2;
+        case Primitive::LineStrip:
+            return primitives + 1;
+        case Primitive::TriangleList:
+            return primitives * 3;
         case Primitive::TriangleStrip:
-        case Primitive::TriangleFan: return primitives + 2;
+        case Primitive::TriangleFan:
+            return primitives + 2;
     }
     return 0;
 }
@@ -113,10 +150,10 @@ struct OpInfo {
     const char* name;
     int operands;
 };
-constexpr OpInfo kOps[] = {{"mov", 2}, {"add", 3}, {"sub", 3}, {"mul", 3}, {"mad", 4}, {"dp3", 3},
-                           {"dp4", 3}, {"rcp", 2}, {"rsq", 2}, {"min", 3}, {"max", 3}, {"slt", 3},
-                           {"sge", 3}, {"exp", 2}, {"log", 2}, {"expp", 2}, {"logp", 2}, {"lit", 2},
-                           {"dst", 3}, {"frc", 2}, {"m4x4", 3}, {"m4x3", 3}, {"m3x4", 3}, {"m3x3", 3},
+constexpr OpInfo kOps[] = {{"mov", 2},  {"add", 3}, {"sub", 3},  {"mul", 3},  {"mad", 4},  {"dp3", 3},
+                           {"dp4", 3},  {"rcp", 2}, {"rsq", 2},  {"min", 3},  {"max", 3},  {"slt", 3},
+                           {"sge", 3},  {"exp", 2}, {"log", 2},  {"expp", 2}, {"logp", 2}, {"lit", 2},
+                           {"dst", 3},  {"frc", 2}, {"m4x4", 3}, {"m4x3", 3}, {"m3x4", 3}, {"m3x3", 3},
                            {"m3x2", 3}, {"nop", 0}};
 
 bool ValidRegister(const std::string& operand, bool destination) {
@@ -153,7 +190,8 @@ bool ValidRegister(const std::string& operand, bool destination) {
 
 }  // namespace
 
-bool AssembleVertexShader(const std::string& source, std::vector<ShaderInstruction>* out, std::string* error) {
+bool AssembleVertexShader(const std::string& source, std::vector<ShaderInstruction>* out,
+                          std::string* error) {
     std::istringstream in(source);
     std::string line;
     int lineNo = 0;
@@ -243,7 +281,9 @@ System* GetSystem() {
     return g_system.get();
 }
 
-void SetSystemOverride(System* system) { g_override = system; }
+void SetSystemOverride(System* system) {
+    g_override = system;
+}
 
 // ------------------------------------------------------------ device base
 
@@ -256,7 +296,8 @@ DeviceBase::DeviceBase(const PresentParams& params, const Caps& caps, int videoM
         std::memset(&t, 0, sizeof t);
         for (int i = 0; i < 4; ++i) t.m[i][i] = 1.0f;
     }
-    for (int i = 0; i < 256; ++i) gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = static_cast<uint16_t>(i * 257);
+    for (int i = 0; i < 256; ++i)
+        gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = static_cast<uint16_t>(i * 257);
 }
 
 DeviceBase::~DeviceBase() = default;
@@ -370,7 +411,8 @@ Result DeviceBase::SetTransform(TransformKind kind, const Matrix& matrix) {
 }
 
 Result DeviceBase::GetTransform(TransformKind kind, Matrix* matrix) const {
-    if (!matrix || static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds) return Result::InvalidCall;
+    if (!matrix || static_cast<int>(kind) < 0 || static_cast<int>(kind) >= kTransformKinds)
+        return Result::InvalidCall;
     *matrix = transforms_[static_cast<int>(kind)];
     return Result::Ok;
 }
@@ -401,8 +443,8 @@ Result DeviceBase::CreateTexture(int width, int height, int levels, uint32_t usa
     if (!out) return Result::InvalidCall;
     *out = 0;
     const int texel = FormatBytes(format);
-    if (width <= 0 || height <= 0 || width > caps_.maxTextureSize || height > caps_.maxTextureSize || texel == 0 ||
-        levels < 0)
+    if (width <= 0 || height <= 0 || width > caps_.maxTextureSize || height > caps_.maxTextureSize ||
+        texel == 0 || levels < 0)
         return Result::InvalidCall;
     if ((usage & kUsageRenderTarget) && !defaultPool) return Result::InvalidCall;
     if (defaultPool && lostState_ != 0) return Result::DeviceLost;
@@ -491,7 +533,9 @@ Result DeviceBase::UnlockRect(TextureId texture, int level) {
     return Result::Ok;
 }
 
-Result DeviceBase::AddDirtyRect(TextureId texture) { return FindTexture(texture) ? Result::Ok : Result::InvalidCall; }
+Result DeviceBase::AddDirtyRect(TextureId texture) {
+    return FindTexture(texture) ? Result::Ok : Result::InvalidCall;
+}
 
 Result DeviceBase::UpdateTexture(TextureId source, TextureId destination) {
     TextureRecord* s = FindTexture(source);
@@ -670,11 +714,12 @@ Result DeviceBase::DrawIndexedPrimitive(Primitive type, int minIndex, int vertex
                                         int primitives) {
     auto vb = buffers_.find(stream_);
     auto ib = buffers_.find(indices_);
-    if (vb == buffers_.end() || ib == buffers_.end() || vb->second.locked || ib->second.locked || startIndex < 0 ||
-        minIndex < 0 || vertexCount <= 0)
+    if (vb == buffers_.end() || ib == buffers_.end() || vb->second.locked || ib->second.locked ||
+        startIndex < 0 || minIndex < 0 || vertexCount <= 0)
         return Result::InvalidCall;
     const int count = PrimitiveVertexCount(type, primitives);
-    if (count == 0 || static_cast<size_t>(startIndex + count) * 2 > ib->second.bytes.size()) return Result::InvalidCall;
+    if (count == 0 || static_cast<size_t>(startIndex + count) * 2 > ib->second.bytes.size())
+        return Result::InvalidCall;
     const auto* idx = reinterpret_cast<const uint16_t*>(ib->second.bytes.data()) + startIndex;
     const size_t vertices = vb->second.bytes.size() / static_cast<size_t>(streamStride_);
     if (baseVertex_ < 0 || static_cast<size_t>(baseVertex_) >= vertices) return Result::InvalidCall;
@@ -691,8 +736,8 @@ Result DeviceBase::DrawIndexedPrimitive(Primitive type, int minIndex, int vertex
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitives);
     vb->second.drawn = true;
-    NativeDrawBuffers(type, vb->second, streamStride_, baseVertex_, 0, static_cast<int>(vertices) - baseVertex_,
-                      &ib->second, startIndex, count);
+    NativeDrawBuffers(type, vb->second, streamStride_, baseVertex_, 0,
+                      static_cast<int>(vertices) - baseVertex_, &ib->second, startIndex, count);
     return Result::Ok;
 }
 
@@ -706,7 +751,8 @@ Result DeviceBase::DrawPrimitiveUP(Primitive type, int primitives, const void* v
     return Result::Ok;
 }
 
-Result DeviceBase::CreateVertexShader(const std::string& source, uint32_t, ShaderId* out, std::string* errors) {
+Result DeviceBase::CreateVertexShader(const std::string& source, uint32_t, ShaderId* out,
+                                      std::string* errors) {
     if (!out) return Result::InvalidCall;
     *out = 0;
     ShaderRecord s;
@@ -761,23 +807,57 @@ Result DeviceBase::FilterTexture(TextureId texture) {
         uint32_t v = 0;
         std::memcpy(&v, p, static_cast<size_t>(texel));
         switch (t->format) {
-            case Format::R5G6B5: c[0] = 255; c[1] = (v >> 11 & 31) * 255 / 31; c[2] = (v >> 5 & 63) * 255 / 63; c[3] = (v & 31) * 255 / 31; break;
-            case Format::A4R4G4B4: c[0] = (v >> 12 & 15) * 17; c[1] = (v >> 8 & 15) * 17; c[2] = (v >> 4 & 15) * 17; c[3] = (v & 15) * 17; break;
+            case Format::R5G6B5:
+                c[0] = 255;
+                c[1] = (v >> 11 & 31) * 255 / 31;
+                c[2] = (v >> 5 & 63) * 255 / 63;
+                c[3] = (v & 31) * 255 / 31;
+                break;
+            case Format::A4R4G4B4:
+                c[0] = (v >> 12 & 15) * 17;
+                c[1] = (v >> 8 & 15) * 17;
+                c[2] = (v >> 4 & 15) * 17;
+                c[3] = (v & 15) * 17;
+                break;
             case Format::A1R5G5B5:
-            case Format::X1R5G5B5: c[0] = (v >> 15) ? 255 : 0; c[1] = (v >> 10 & 31) * 255 / 31; c[2] = (v >> 5 & 31) * 255 / 31; c[3] = (v & 31) * 255 / 31; break;
-            case Format::P8: c[0] = c[1] = c[2] = c[3] = static_cast<int>(v & 0xFF); break;
-            default: c[0] = static_cast<int>(v >> 24 & 255); c[1] = static_cast<int>(v >> 16 & 255); c[2] = static_cast<int>(v >> 8 & 255); c[3] = static_cast<int>(v & 255); break;
+            case Format::X1R5G5B5:
+                c[0] = (v >> 15) ? 255 : 0;
+                c[1] = (v >> 10 & 31) * 255 / 31;
+                c[2] = (v >> 5 & 31) * 255 / 31;
+                c[3] = (v & 31) * 255 / 31;
+                break;
+            case Format::P8:
+                c[0] = c[1] = c[2] = c[3] = static_cast<int>(v & 0xFF);
+                break;
+            default:
+                c[0] = static_cast<int>(v >> 24 & 255);
+                c[1] = static_cast<int>(v >> 16 & 255);
+                c[2] = static_cast<int>(v >> 8 & 255);
+                c[3] = static_cast<int>(v & 255);
+                break;
         }
     };
     auto pack = [&](uint8_t* p, const int c[4]) {
         uint32_t v = 0;
         switch (t->format) {
-            case Format::R5G6B5: v = static_cast<uint32_t>((c[1] >> 3) << 11 | (c[2] >> 2) << 5 | c[3] >> 3); break;
-            case Format::A4R4G4B4: v = static_cast<uint32_t>((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | c[3] >> 4); break;
+            case Format::R5G6B5:
+                v = static_cast<uint32_t>((c[1] >> 3) << 11 | (c[2] >> 2) << 5 | c[3] >> 3);
+                break;
+            case Format::A4R4G4B4:
+                v = static_cast<uint32_t>((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 |
+                                          c[3] >> 4);
+                break;
             case Format::A1R5G5B5:
-            case Format::X1R5G5B5: v = static_cast<uint32_t>((c[0] >= 128 ? 1 : 0) << 15 | (c[1] >> 3) << 10 | (c[2] >> 3) << 5 | c[3] >> 3); break;
-            case Format::P8: v = static_cast<uint32_t>(c[0]); break;
-            default: v = static_cast<uint32_t>(c[0] << 24 | c[1] << 16 | c[2] << 8 | c[3]); break;
+            case Format::X1R5G5B5:
+                v = static_cast<uint32_t>((c[0] >= 128 ? 1 : 0) << 15 | (c[1] >> 3) << 10 | (c[2] >> 3) << 5 |
+                                          c[3] >> 3);
+                break;
+            case Format::P8:
+                v = static_cast<uint32_t>(c[0]);
+                break;
+            default:
+                v = static_cast<uint32_t>(c[0] << 24 | c[1] << 16 | c[2] << 8 | c[3]);
+                break;
         }
         std::memcpy(p, &v, static_cast<size_t>(texel));
     };
@@ -789,7 +869,8 @@ Result DeviceBase::FilterTexture(TextureId texture) {
                 int sum[4] = {0, 0, 0, 0}, n = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx) {
-                        const int sx = std::min(s.width - 1, x * 2 + dx), sy = std::min(s.height - 1, y * 2 + dy);
+                        const int sx = std::min(s.width - 1, x * 2 + dx),
+                                  sy = std::min(s.height - 1, y * 2 + dy);
                         int c[4];
                         unpack(&s.bytes[static_cast<size_t>(sy * s.pitch + sx * texel)], c);
                         for (int k = 0; k < 4; ++k) sum[k] += c[k];

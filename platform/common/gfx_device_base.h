@@ -25,8 +25,8 @@ struct TextureRecord {
     bool defaultPool = false;
     bool contentsLost = false;  // default pool after a loss, until refilled
     std::vector<TextureLevel> levels;
-    uint32_t native = 0;       // backend object (GL texture name)
-    uint32_t nativeFbo = 0;    // backend render-target object
+    uint32_t native = 0;     // backend object (GL texture name)
+    uint32_t nativeFbo = 0;  // backend render-target object
 };
 
 struct BufferRecord {
@@ -59,7 +59,7 @@ struct ShaderRecord {
 };
 
 class DeviceBase : public Device {
-public:
+  public:
     DeviceBase(const PresentParams& params, const Caps& caps, int videoMemoryBytes);
     ~DeviceBase() override;
 
@@ -125,7 +125,7 @@ public:
     void ForceDeviceLoss() override;
     const DeviceStats& Stats() const override { return stats_; }
 
-protected:
+  protected:
     // Backend hooks; the base has already validated and updated its records.
     virtual bool NativeCreateTexture(TextureId, TextureRecord&) { return true; }
     virtual void NativeReleaseTexture(TextureRecord&) {}
@@ -147,10 +147,12 @@ protected:
     // `vertices`, and `indexCount` indices from `startIndex` of `indices`
     // (null: `count` vertices from `first`). A backend that keeps buffers of
     // its own draws from them; the default draws from the bytes in memory.
-    virtual void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first,
-                                   int count, BufferRecord* indices, int startIndex, int indexCount) {
+    virtual void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex,
+                                   int first, int count, BufferRecord* indices, int startIndex,
+                                   int indexCount) {
         const uint8_t* base = vertices.bytes.data() + static_cast<ptrdiff_t>(baseVertex) * stride;
-        const uint16_t* idx = indices ? reinterpret_cast<const uint16_t*>(indices->bytes.data()) + startIndex : nullptr;
+        const uint16_t* idx =
+            indices ? reinterpret_cast<const uint16_t*>(indices->bytes.data()) + startIndex : nullptr;
         NativeDraw(type, base, stride, first, count, idx, indexCount);
     }
     virtual void NativeReleaseBuffer(BufferRecord&) {}
@@ -194,7 +196,7 @@ protected:
     int videoMemoryUsed_ = 0;
     uint32_t nextId_ = 1;
 
-private:
+  private:
     int TextureBytes(const TextureRecord& t) const;
 };
 

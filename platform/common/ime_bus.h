@@ -23,7 +23,7 @@ struct ImeKey {
 };
 
 class ImeBus {
-public:
+  public:
     virtual ~ImeBus() = default;
     // The window whose context the bus fills and to which it posts the
     // composition (kMsgImeComposition) and notify (kMsgImeNotify) messages.

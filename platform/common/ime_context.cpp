@@ -33,10 +33,12 @@ ImeContext* Find(WindowHandle window) {
     return it == Contexts().end() ? nullptr : &it->second;
 }
 
-ImeContext& Get(WindowHandle window) { return Contexts()[window]; }
+ImeContext& Get(WindowHandle window) {
+    return Contexts()[window];
+}
 
 class Big5Converter {
-public:
+  public:
     Big5Converter() : cd_(iconv_open("BIG5", "UTF-8")) {}
     ~Big5Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -67,7 +69,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -108,9 +110,12 @@ int ImeGetString(WindowHandle window, ImeString which, char* out, int capacity) 
     const ImeContext* c = Find(window);
     if (c == nullptr) return -1;
     switch (which) {
-        case ImeString::kComposition: return CopyOut(c->composition, out, capacity);
-        case ImeString::kReading: return CopyOut(c->reading, out, capacity);
-        case ImeString::kResult: return CopyOut(c->result, out, capacity);
+        case ImeString::kComposition:
+            return CopyOut(c->composition, out, capacity);
+        case ImeString::kReading:
+            return CopyOut(c->reading, out, capacity);
+        case ImeString::kResult:
+            return CopyOut(c->result, out, capacity);
     }
     return -1;
 }
@@ -156,7 +161,8 @@ void ImeSetConversion(WindowHandle window, uint32_t conversion, uint32_t sentenc
     c.sentence = sentence;
 }
 
-void ImeSetComposition(WindowHandle window, const char* utf8Composition, const char* utf8Reading, int cursorChars) {
+void ImeSetComposition(WindowHandle window, const char* utf8Composition, const char* utf8Reading,
+                       int cursorChars) {
     ImeContext& c = Get(window);
     const std::string comp = utf8Composition ? utf8Composition : "";
     c.composition = Utf8ToBig5(comp);
@@ -191,7 +197,9 @@ void ImeSetCandidates(WindowHandle window, int selection, int pageStart, int pag
     c.haveCandidates = !utf8Items.empty();
 }
 
-void ImeSetCandidatesFromOne(WindowHandle window, bool fromOne) { Get(window).fromOne = fromOne; }
+void ImeSetCandidatesFromOne(WindowHandle window, bool fromOne) {
+    Get(window).fromOne = fromOne;
+}
 
 void ImeSetCandidateList(WindowHandle window, const ImeCandidates& big5) {
     ImeContext& c = Get(window);
@@ -209,13 +217,16 @@ ImeCandidates ImeCandidatesFromLookupTable(const ImeLookupTable& table) {
     const int end = std::min(count, first + pageSize);
     // Only the page goes over: the game shows one page from its selection
     // on, and a table may hold thousands of entries.
-    for (int i = first; i < end; ++i) out.items.push_back(Utf8ToBig5(table.candidates[static_cast<size_t>(i)]));
+    for (int i = first; i < end; ++i)
+        out.items.push_back(Utf8ToBig5(table.candidates[static_cast<size_t>(i)]));
     out.pageStart = 0;
     out.selection = 0;
     out.pageSize = end - first;
     return out;
 }
 
-void ImeForget(WindowHandle window) { Contexts().erase(window); }
+void ImeForget(WindowHandle window) {
+    Contexts().erase(window);
+}
 
 }  // namespace plat

@@ -24,7 +24,7 @@ struct WindowImpl {
 namespace detail {
 
 class WindowBackend {
-public:
+  public:
     virtual ~WindowBackend() = default;
     virtual const char* Name() const = 0;
     // Brings the backend up; false (with a reason) when it cannot run here.

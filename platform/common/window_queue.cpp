@@ -2,7 +2,6 @@
 // process, filled by posts and by the backend's pump, emptied by PeekMessage.
 #include <platform/ime.h>
 #include <platform/sys.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -149,7 +148,9 @@ bool DestroyAppWindow(WindowHandle window) {
     return true;
 }
 
-bool IsWindowAlive(WindowHandle window) { return Live(window) != nullptr; }
+bool IsWindowAlive(WindowHandle window) {
+    return Live(window) != nullptr;
+}
 
 void SetWindowUserData(WindowHandle window, void* data) {
     if (WindowImpl* w = Live(window)) w->userData = data;
@@ -176,7 +177,8 @@ bool IsFullScreen(WindowHandle window) {
 PictureRect FitPicture(int pictureW, int pictureH, int windowW, int windowH) {
     PictureRect r;
     if (pictureW <= 0 || pictureH <= 0 || windowW <= 0 || windowH <= 0) return r;
-    const double scale = std::min(static_cast<double>(windowW) / pictureW, static_cast<double>(windowH) / pictureH);
+    const double scale =
+        std::min(static_cast<double>(windowW) / pictureW, static_cast<double>(windowH) / pictureH);
     r.width = static_cast<int>(pictureW * scale);
     r.height = static_cast<int>(pictureH * scale);
     r.x = (windowW - r.width) / 2;
@@ -186,8 +188,14 @@ PictureRect FitPicture(int pictureW, int pictureH, int windowW, int windowH) {
 
 void WindowToPicture(const PictureRect& shown, int pictureW, int pictureH, int wx, int wy, int* px, int* py) {
     const bool empty = shown.width <= 0 || shown.height <= 0;
-    if (px) *px = empty ? wx : static_cast<int>(std::floor(static_cast<double>(wx - shown.x) * pictureW / shown.width));
-    if (py) *py = empty ? wy : static_cast<int>(std::floor(static_cast<double>(wy - shown.y) * pictureH / shown.height));
+    if (px)
+        *px = empty
+                  ? wx
+                  : static_cast<int>(std::floor(static_cast<double>(wx - shown.x) * pictureW / shown.width));
+    if (py)
+        *py = empty
+                  ? wy
+                  : static_cast<int>(std::floor(static_cast<double>(wy - shown.y) * pictureH / shown.height));
 }
 
 void PictureToWindow(const PictureRect& shown, int pictureW, int pictureH, int px, int py, int* wx, int* wy) {
@@ -351,7 +359,8 @@ LResult DefWindowProc(WindowHandle window, uint32_t message, WParam, LParam lPar
             if (static_cast<uint32_t>(lParam) & 0x800u) {
                 char text[256];
                 const int n = ImeGetString(window, ImeString::kResult, text, sizeof text);
-                for (int i = 0; i < n; ++i) PostMessage(window, kMsgChar, static_cast<unsigned char>(text[i]), 1);
+                for (int i = 0; i < n; ++i)
+                    PostMessage(window, kMsgChar, static_cast<unsigned char>(text[i]), 1);
             }
             return 0;
         case kMsgClose:

@@ -46,7 +46,7 @@ struct Frame {
 };
 
 class FfmpegStream final : public MediaStream {
-public:
+  public:
     ~FfmpegStream() override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -75,8 +75,10 @@ public:
         if (r < 0) return Fail(error, "no stream information: " + AvError(r));
         videoIndex_ = OpenDecoder(AVMEDIA_TYPE_VIDEO, &video_);
         if (options.sound && !options.freeRun) soundIndex_ = OpenDecoder(AVMEDIA_TYPE_AUDIO, &sound_);
-        if (videoIndex_ < 0 && soundIndex_ < 0) return Fail(error, "neither video nor sound that can be decoded");
-        if (video_ && (video_->width <= 0 || video_->height <= 0 || video_->width > 4096 || video_->height > 4096)) {
+        if (videoIndex_ < 0 && soundIndex_ < 0)
+            return Fail(error, "neither video nor sound that can be decoded");
+        if (video_ &&
+            (video_->width <= 0 || video_->height <= 0 || video_->width > 4096 || video_->height > 4096)) {
             return Fail(error, "video size out of range");
         }
         packet_ = av_packet_alloc();
@@ -173,7 +175,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static bool Fail(std::string* error, const std::string& why) {
         if (error) *error = why;
         return false;
@@ -220,8 +222,9 @@ private:
     }
 
     bool ConvertVideo(const AVFrame* f, Frame* out) {
-        sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), video_->width,
-                                    video_->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                    video_->width, video_->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
         if (!sws_) return false;
         out->bgra.resize(static_cast<size_t>(video_->width) * video_->height * 4);
         uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
@@ -253,7 +256,8 @@ private:
         if (capacity <= 0) return false;
         out->samples.resize(static_cast<size_t>(capacity) * soundChannels_);
         uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out->samples.data())};
-        const int got = swr_convert(swr_, planes, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        const int got =
+            swr_convert(swr_, planes, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got <= 0) return false;
         out->samples.resize(static_cast<size_t>(got) * soundChannels_);
         return true;
@@ -380,8 +384,9 @@ std::unique_ptr<MediaStream> OpenFfmpegStream(const std::string& path, WindowHan
 
 }  // namespace detail
 
-std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window, uint32_t eventMessage,
-                                             const MediaOptions& options, std::string* error) {
+std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window,
+                                             uint32_t eventMessage, const MediaOptions& options,
+                                             std::string* error) {
     const char* forced = std::getenv("VH_MEDIA");
     if (forced && std::strcmp(forced, "null") == 0) {
         if (error) *error = "the null media backend plays nothing";

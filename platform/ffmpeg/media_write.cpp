@@ -97,7 +97,8 @@ bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std
     avcodec_parameters_from_context(w.soundStream->codecpar, w.sound);
     w.soundStream->time_base = w.sound->time_base;
 
-    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(error, "cannot write " + path);
+    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return Fail(error, "cannot write " + path);
     if (avformat_write_header(w.format, nullptr) < 0) return Fail(error, "cannot write the header");
 
     const int64_t totalSamples = static_cast<int64_t>(shape.seconds * 44100);
@@ -108,8 +109,8 @@ bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std
     while (samplePos < totalSamples || framePos < totalFrames) {
         const bool soundNext =
             framePos >= totalFrames ||
-            (samplePos < totalSamples &&
-             static_cast<double>(samplePos) / 44100.0 <= static_cast<double>(framePos) / shape.framesPerSecond);
+            (samplePos < totalSamples && static_cast<double>(samplePos) / 44100.0 <=
+                                             static_cast<double>(framePos) / shape.framesPerSecond);
         if (soundNext) {
             av_frame_unref(w.frame);
             w.frame->nb_samples = chunk;
@@ -120,16 +121,19 @@ bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std
             const bool planar = av_sample_fmt_is_planar(w.sound->sample_fmt);
             for (int i = 0; i < chunk; ++i) {
                 const double t = static_cast<double>(samplePos + i) / 44100.0;
-                const size_t note = shape.notes.empty() ? 0 : static_cast<size_t>(t / shape.noteSeconds) % shape.notes.size();
+                const size_t note =
+                    shape.notes.empty() ? 0 : static_cast<size_t>(t / shape.noteSeconds) % shape.notes.size();
                 const double hz = shape.notes.empty() ? 440.0 : shape.notes[note];
                 phase += 2 * M_PI * hz / 44100.0;
                 const double fade = std::min(1.0, std::fmod(t, shape.noteSeconds) * 20.0);
                 const double v = 0.3 * fade * std::sin(phase);
                 for (int ch = 0; ch < 2; ++ch) {
-                    if (w.sound->sample_fmt == AV_SAMPLE_FMT_FLTP || w.sound->sample_fmt == AV_SAMPLE_FMT_FLT) {
+                    if (w.sound->sample_fmt == AV_SAMPLE_FMT_FLTP ||
+                        w.sound->sample_fmt == AV_SAMPLE_FMT_FLT) {
                         float* out = reinterpret_cast<float*>(w.frame->data[planar ? ch : 0]);
                         out[planar ? i : i * 2 + ch] = static_cast<float>(v);
-                    } else if (w.sound->sample_fmt == AV_SAMPLE_FMT_S32P || w.sound->sample_fmt == AV_SAMPLE_FMT_S32) {
+                    } else if (w.sound->sample_fmt == AV_SAMPLE_FMT_S32P ||
+                               w.sound->sample_fmt == AV_SAMPLE_FMT_S32) {
                         int32_t* out = reinterpret_cast<int32_t*>(w.frame->data[planar ? ch : 0]);
                         out[planar ? i : i * 2 + ch] = static_cast<int32_t>(v * 2147483647.0);
                     } else {
@@ -148,12 +152,15 @@ bool WriteMediaFile(const std::string& path, const MediaWriteOptions& shape, std
             w.frame->format = AV_PIX_FMT_YUV420P;
             if (av_frame_get_buffer(w.frame, 0) < 0) return Fail(error, "out of memory");
             // Eight colour bars sliding to the left, a frame counter band at the bottom.
-            static const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
-                                                {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+            static const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146},  {170, 166, 16},
+                                                {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
+                                                {41, 240, 110},  {16, 128, 128}};
             for (int y = 0; y < shape.height; ++y) {
                 for (int x = 0; x < shape.width; ++x) {
                     const int bar = ((x + static_cast<int>(framePos) * 4) * 8 / shape.width) % 8;
-                    const bool band = y > shape.height * 7 / 8 && x < static_cast<int>(framePos * shape.width / std::max<int64_t>(totalFrames, 1));
+                    const bool band =
+                        y > shape.height * 7 / 8 &&
+                        x < static_cast<int>(framePos * shape.width / std::max<int64_t>(totalFrames, 1));
                     w.frame->data[0][y * w.frame->linesize[0] + x] = band ? 235 : kBars[bar][0];
                     if ((x & 1) == 0 && (y & 1) == 0) {
                         w.frame->data[1][(y / 2) * w.frame->linesize[1] + x / 2] = band ? 128 : kBars[bar][1];

@@ -27,7 +27,7 @@ constexpr const char* kLatinFamily = "Liberation Sans";
 
 // One conversion direction of iconv.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (Valid()) iconv_close(cd_);
@@ -45,12 +45,13 @@ public:
         size_t srcLeft = in.size();
         char* dst = out->data();
         size_t dstLeft = out->size();
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return false;
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0)
+            return false;
         out->resize(out->size() - dstLeft);
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -75,7 +76,8 @@ struct Shared {
             std::string out;
             if ((toUtf32.Convert(in, &out) || toUtf32Fallback.Convert(in, &out)) && out.size() == 4) {
                 result = static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8 |
-                         static_cast<uint8_t>(out[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(out[3])) << 24;
+                         static_cast<uint8_t>(out[2]) << 16 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(out[3])) << 24;
             }
         }
         codes.emplace(code, result);
@@ -97,15 +99,24 @@ std::string ResolveFamily(const char* face) {
         const char* family;
     };
     static const Alias kAliases[] = {
-        {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
-        {"Tahoma", "Liberation Sans"},         {"Verdana", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"},  {"System", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
-        {"Lucida Console", "Liberation Mono"}, {"MingLiU", kChineseFamily},
-        {"PMingLiU", kChineseFamily},          {"SimSun", kChineseFamily},
-        {"NSimSun", kChineseFamily},           {"DFKai-SB", kChineseFamily},
-        {"KaiTi", kChineseFamily},             {"SimHei", kChineseFamily},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"Tahoma", "Liberation Sans"},
+        {"Verdana", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"System", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Lucida Console", "Liberation Mono"},
+        {"MingLiU", kChineseFamily},
+        {"PMingLiU", kChineseFamily},
+        {"SimSun", kChineseFamily},
+        {"NSimSun", kChineseFamily},
+        {"DFKai-SB", kChineseFamily},
+        {"KaiTi", kChineseFamily},
+        {"SimHei", kChineseFamily},
         {"Microsoft JhengHei", kChineseFamily},
     };
     for (const Alias& a : kAliases)
@@ -119,7 +130,8 @@ bool MatchFont(const std::string& family, std::string* file, int* index) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (family != kChineseFamily) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kLatinFamily));
+    if (family != kChineseFamily)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kLatinFamily));
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -140,7 +152,7 @@ bool MatchFont(const std::string& family, std::string* file, int* index) {
 }
 
 class FreeTypeFont final : public TextFont {
-public:
+  public:
     FreeTypeFont(std::shared_ptr<Shared> shared, FT_Face face, const char* name, int height)
         : shared_(std::move(shared)), face_(face), name_(name), height_(height) {}
     ~FreeTypeFont() override { FT_Done_Face(face_); }
@@ -158,7 +170,8 @@ public:
         // A matrix that would blow the cell up past the largest glyph is
         // refused before FreeType allocates a bitmap for it.
         for (int32_t entry : {transform.m11, transform.m12, transform.m21, transform.m22}) {
-            if (std::abs(static_cast<int64_t>(entry)) * height_ > static_cast<int64_t>(kMaxGlyphSide) << 16) return -1;
+            if (std::abs(static_cast<int64_t>(entry)) * height_ > static_cast<int64_t>(kMaxGlyphSide) << 16)
+                return -1;
         }
         FT_Matrix matrix;
         matrix.xx = transform.m11;
@@ -193,8 +206,9 @@ public:
         std::memset(buffer, 0, fit * m.stride);
         if (blank) return static_cast<int>(need);
         for (size_t y = 0; y < fit; ++y) {
-            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + y * static_cast<size_t>(bm.pitch)
-                                               : bm.buffer + (bm.rows - 1 - y) * static_cast<size_t>(-bm.pitch);
+            const uint8_t* src = bm.pitch >= 0
+                                     ? bm.buffer + y * static_cast<size_t>(bm.pitch)
+                                     : bm.buffer + (bm.rows - 1 - y) * static_cast<size_t>(-bm.pitch);
             uint8_t* dst = buffer + y * m.stride;
             for (int x = 0; x < width; ++x) {
                 int cover = 0;  // 0..255
@@ -228,11 +242,12 @@ public:
         }
         if (width != nullptr) *width = static_cast<int>(w);
         if (height != nullptr) {
-            *height = static_cast<int>((static_cast<int64_t>(height_) * std::abs(transform.m22) + 0x8000) >> 16);
+            *height =
+                static_cast<int>((static_cast<int64_t>(height_) * std::abs(transform.m22) + 0x8000) >> 16);
         }
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
     FT_Face face_;
     std::string name_;
@@ -240,12 +255,13 @@ private:
 };
 
 class FreeTypeTextSystem final : public TextSystem {
-public:
+  public:
     explicit FreeTypeTextSystem(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     const char* Name() const override { return "freetype"; }
 
     std::unique_ptr<TextFont> OpenFont(const char* face, int height) override {
-        if (face == nullptr || std::strlen(face) > kMaxFaceNameLength || height < 1 || height > kMaxGlyphSide) {
+        if (face == nullptr || std::strlen(face) > kMaxFaceNameLength || height < 1 ||
+            height > kMaxGlyphSide) {
             return nullptr;
         }
         const std::string family = ResolveFamily(face);
@@ -272,7 +288,7 @@ public:
         return std::make_unique<FreeTypeFont>(shared_, ftFace, face, height);
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
 };
 

@@ -35,14 +35,22 @@ struct ArbProgram {
     PFNGLVERTEXATTRIBPOINTERARBPROC VertexAttribPointerARB = nullptr;
     bool Load() {
         BindProgramARB = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(SDL_GL_GetProcAddress("glBindProgramARB"));
-        DeleteProgramsARB = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(SDL_GL_GetProcAddress("glDeleteProgramsARB"));
-        DisableVertexAttribArrayARB = reinterpret_cast<PFNGLDISABLEVERTEXATTRIBARRAYARBPROC>(SDL_GL_GetProcAddress("glDisableVertexAttribArrayARB"));
-        EnableVertexAttribArrayARB = reinterpret_cast<PFNGLENABLEVERTEXATTRIBARRAYARBPROC>(SDL_GL_GetProcAddress("glEnableVertexAttribArrayARB"));
+        DeleteProgramsARB =
+            reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(SDL_GL_GetProcAddress("glDeleteProgramsARB"));
+        DisableVertexAttribArrayARB = reinterpret_cast<PFNGLDISABLEVERTEXATTRIBARRAYARBPROC>(
+            SDL_GL_GetProcAddress("glDisableVertexAttribArrayARB"));
+        EnableVertexAttribArrayARB = reinterpret_cast<PFNGLENABLEVERTEXATTRIBARRAYARBPROC>(
+            SDL_GL_GetProcAddress("glEnableVertexAttribArrayARB"));
         GenProgramsARB = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(SDL_GL_GetProcAddress("glGenProgramsARB"));
-        ProgramEnvParameter4fvARB = reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FVARBPROC>(SDL_GL_GetProcAddress("glProgramEnvParameter4fvARB"));
-        ProgramStringARB = reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(SDL_GL_GetProcAddress("glProgramStringARB"));
-        VertexAttribPointerARB = reinterpret_cast<PFNGLVERTEXATTRIBPOINTERARBPROC>(SDL_GL_GetProcAddress("glVertexAttribPointerARB"));
-        return BindProgramARB && DeleteProgramsARB && DisableVertexAttribArrayARB && EnableVertexAttribArrayARB && GenProgramsARB && ProgramEnvParameter4fvARB && ProgramStringARB && VertexAttribPointerARB;
+        ProgramEnvParameter4fvARB = reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FVARBPROC>(
+            SDL_GL_GetProcAddress("glProgramEnvParameter4fvARB"));
+        ProgramStringARB =
+            reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(SDL_GL_GetProcAddress("glProgramStringARB"));
+        VertexAttribPointerARB = reinterpret_cast<PFNGLVERTEXATTRIBPOINTERARBPROC>(
+            SDL_GL_GetProcAddress("glVertexAttribPointerARB"));
+        return BindProgramARB && DeleteProgramsARB && DisableVertexAttribArrayARB &&
+               EnableVertexAttribArrayARB && GenProgramsARB && ProgramEnvParameter4fvARB &&
+               ProgramStringARB && VertexAttribPointerARB;
     }
 };
 ArbProgram arb;
@@ -55,54 +63,94 @@ struct GlFormat {
 
 bool MapFormat(Format f, GlFormat* out) {
     switch (f) {
-        case Format::A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-        case Format::X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-        case Format::R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}; return true;
-        case Format::R5G6B5: *out = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
-        case Format::A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
-        case Format::A1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-        case Format::X1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-        default: return false;
+        case Format::A8R8G8B8:
+            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+            return true;
+        case Format::X8R8G8B8:
+            *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+            return true;
+        case Format::R8G8B8:
+            *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
+            return true;
+        case Format::R5G6B5:
+            *out = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+            return true;
+        case Format::A4R4G4B4:
+            *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+            return true;
+        case Format::A1R5G5B5:
+            *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+            return true;
+        case Format::X1R5G5B5:
+            *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+            return true;
+        default:
+            return false;
     }
 }
 
 GLenum BlendFactor(uint32_t v) {
     switch (v) {
-        case kBlendZero: return GL_ZERO;
-        case kBlendOne: return GL_ONE;
-        case kBlendSrcColor: return GL_SRC_COLOR;
-        case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case kBlendSrcAlpha: return GL_SRC_ALPHA;
-        case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case kBlendDestAlpha: return GL_DST_ALPHA;
-        case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case kBlendDestColor: return GL_DST_COLOR;
-        case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
-        default: return GL_ONE;
+        case kBlendZero:
+            return GL_ZERO;
+        case kBlendOne:
+            return GL_ONE;
+        case kBlendSrcColor:
+            return GL_SRC_COLOR;
+        case kBlendInvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case kBlendSrcAlpha:
+            return GL_SRC_ALPHA;
+        case kBlendInvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case kBlendDestAlpha:
+            return GL_DST_ALPHA;
+        case kBlendInvDestAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case kBlendDestColor:
+            return GL_DST_COLOR;
+        case kBlendInvDestColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum CompareFunc(uint32_t v) {
     switch (v) {
-        case kCmpNever: return GL_NEVER;
-        case kCmpLess: return GL_LESS;
-        case kCmpEqual: return GL_EQUAL;
-        case kCmpLessEqual: return GL_LEQUAL;
-        case kCmpGreater: return GL_GREATER;
-        case kCmpNotEqual: return GL_NOTEQUAL;
-        case kCmpGreaterEqual: return GL_GEQUAL;
-        default: return GL_ALWAYS;
+        case kCmpNever:
+            return GL_NEVER;
+        case kCmpLess:
+            return GL_LESS;
+        case kCmpEqual:
+            return GL_EQUAL;
+        case kCmpLessEqual:
+            return GL_LEQUAL;
+        case kCmpGreater:
+            return GL_GREATER;
+        case kCmpNotEqual:
+            return GL_NOTEQUAL;
+        case kCmpGreaterEqual:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
     }
 }
 
 GLenum PrimitiveMode(Primitive p) {
     switch (p) {
-        case Primitive::PointList: return GL_POINTS;
-        case Primitive::LineList: return GL_LINES;
-        case Primitive::LineStrip: return GL_LINE_STRIP;
-        case Primitive::TriangleList: return GL_TRIANGLES;
-        case Primitive::TriangleStrip: return GL_TRIANGLE_STRIP;
-        case Primitive::TriangleFan: return GL_TRIANGLE_FAN;
+        case Primitive::PointList:
+            return GL_POINTS;
+        case Primitive::LineList:
+            return GL_LINES;
+        case Primitive::LineStrip:
+            return GL_LINE_STRIP;
+        case Primitive::TriangleList:
+            return GL_TRIANGLES;
+        case Primitive::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case Primitive::TriangleFan:
+            return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
 }
@@ -139,13 +187,20 @@ std::string TranslateShader(const std::vector<ShaderInstruction>& code) {
             swz = r.substr(dot);
             r.erase(dot);
         }
-        if (r == "oPos") r = "oPosT";
-        else if (r == "oD0") r = "result.color";
-        else if (r == "oD1") r = "result.color.secondary";
-        else if (r == "oFog") r = "result.fogcoord";
-        else if (r == "oPts") r = "result.pointsize";
-        else if (r.compare(0, 2, "oT") == 0) r = "result.texcoord[" + r.substr(2) + "]";
-        else if (r[0] == 'c' && r.size() > 1 && r[1] != '[') r = "c[" + r.substr(1) + "]";
+        if (r == "oPos")
+            r = "oPosT";
+        else if (r == "oD0")
+            r = "result.color";
+        else if (r == "oD1")
+            r = "result.color.secondary";
+        else if (r == "oFog")
+            r = "result.fogcoord";
+        else if (r == "oPts")
+            r = "result.pointsize";
+        else if (r.compare(0, 2, "oT") == 0)
+            r = "result.texcoord[" + r.substr(2) + "]";
+        else if (r[0] == 'c' && r.size() > 1 && r[1] != '[')
+            r = "c[" + r.substr(1) + "]";
         else if (r.compare(0, 2, "c[") == 0) {
             std::string inner = r.substr(2, r.size() - 3);
             inner.erase(std::remove(inner.begin(), inner.end(), ' '), inner.end());
@@ -162,8 +217,9 @@ std::string TranslateShader(const std::vector<ShaderInstruction>& code) {
     for (const ShaderInstruction& in : code) {
         const auto& o = in.operands;
         if (in.op == "def") {
-            body << "MOV " << "c[" << o[0].substr(1) << "], { " << o[1] << ", " << o[2] << ", " << o[3] << ", "
-                 << o[4] << " };\n";
+            body << "MOV "
+                 << "c[" << o[0].substr(1) << "], { " << o[1] << ", " << o[2] << ", " << o[3] << ", " << o[4]
+                 << " };\n";
             ++defs;
             continue;
         }
@@ -181,15 +237,19 @@ std::string TranslateShader(const std::vector<ShaderInstruction>& code) {
             const size_t dot = d.find('.');
             if (dot != std::string::npos) d.erase(dot);
             for (int i = 0; i < rows; ++i)
-                body << dp << " " << d << "." << "xyzw"[i] << ", " << reg(o[1], false) << ", " << constant(o[2], i)
-                     << ";\n";
+                body << dp << " " << d << "."
+                     << "xyzw"[i] << ", " << reg(o[1], false) << ", " << constant(o[2], i) << ";\n";
             continue;
         }
         std::string op = in.op;
-        if (op == "exp") op = "ex2";
-        else if (op == "log") op = "lg2";
-        else if (op == "expp") op = "exp";
-        else if (op == "logp") op = "log";
+        if (op == "exp")
+            op = "ex2";
+        else if (op == "log")
+            op = "lg2";
+        else if (op == "expp")
+            op = "exp";
+        else if (op == "logp")
+            op = "log";
         for (char& ch : op) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         body << op << " " << reg(o[0], false);
         for (size_t i = 1; i < o.size(); ++i) body << ", " << reg(o[i], scalar);
@@ -232,7 +292,7 @@ bool CreateColourDepthFramebuffer(int width, int height, GLuint* fbo, GLuint* co
 namespace {
 
 class GlDevice final : public DeviceBase {
-public:
+  public:
     GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& p, const Caps& caps)
         : DeviceBase(p, caps, 1 << 30), window_(window), context_(context) {}
 
@@ -281,7 +341,8 @@ public:
             for (int r = 0; r < 7; ++r)
                 for (int c = 0; c < 5; ++c)
                     if (rows[r * 5 + c] == '#') {
-                        const float px = static_cast<float>(x + i * 8 + 1 + c), py = static_cast<float>(y + 2 + r);
+                        const float px = static_cast<float>(x + i * 8 + 1 + c),
+                                    py = static_cast<float>(y + 2 + r);
                         cells.insert(cells.end(), {px, py, px + 1, py, px + 1, py + 1, px, py + 1});
                     }
         }
@@ -349,7 +410,8 @@ public:
         ++stats_.textureUploads;
         const int texel = FormatBytes(d->format);
         for (int row = top; row < bottom; ++row) {
-            const size_t at = static_cast<size_t>(row) * static_cast<size_t>(to.pitch) + static_cast<size_t>(left * texel);
+            const size_t at =
+                static_cast<size_t>(row) * static_cast<size_t>(to.pitch) + static_cast<size_t>(left * texel);
             std::memcpy(&to.bytes[at], &from.bytes[at], static_cast<size_t>((right - left) * texel));
         }
         glBindTexture(GL_TEXTURE_2D, d->native);
@@ -357,7 +419,8 @@ public:
         glPixelStorei(GL_UNPACK_ROW_LENGTH, to.width);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, left);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, top);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, f.format, f.type, to.bytes.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, f.format, f.type,
+                        to.bytes.data());
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -367,8 +430,10 @@ public:
 
     Result ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>* out) override {
         const int tw = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
-        const int th = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
-        if (!out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > tw || y + h > th) return Result::InvalidCall;
+        const int th =
+            renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+        if (!out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > tw || y + h > th)
+            return Result::InvalidCall;
         out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         glDisable(GL_SCISSOR_TEST);
         glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out->data());
@@ -376,7 +441,7 @@ public:
         return Result::Ok;
     }
 
-protected:
+  protected:
     bool NativeCreateTexture(TextureId, TextureRecord& t) override {
         if (!t.defaultPool) return true;
         GlFormat f;
@@ -386,8 +451,8 @@ protected:
         glBindTexture(GL_TEXTURE_2D, name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels.size()) - 1);
         for (size_t i = 0; i < t.levels.size(); ++i)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, t.levels[i].width, t.levels[i].height, 0,
-                         f.format, f.type, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, t.levels[i].width,
+                         t.levels[i].height, 0, f.format, f.type, nullptr);
         if (glGetError() != GL_NO_ERROR) {
             glDeleteTextures(1, &name);
             return false;
@@ -425,8 +490,8 @@ protected:
         if (!t.native || !MapFormat(t.format, &f)) return;
         glBindTexture(GL_TEXTURE_2D, t.native);
         for (size_t i = 0; i < t.levels.size(); ++i)
-            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, t.levels[i].width, t.levels[i].height, f.format,
-                            f.type, t.levels[i].bytes.data());
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, t.levels[i].width, t.levels[i].height,
+                            f.format, f.type, t.levels[i].bytes.data());
         RebindStages();
     }
 
@@ -464,7 +529,8 @@ protected:
             glClear(GL_COLOR_BUFFER_BIT);
         }
         const bool sameSize = ow == bw && oh == bh;
-        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(window_);
         glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
         glEnable(GL_SCISSOR_TEST);
@@ -488,26 +554,45 @@ protected:
         const auto& rs = renderStates_;
         auto get = [&](RenderState s) { return rs[static_cast<size_t>(s)]; };
         switch (state) {
-            case RenderState::ZEnable: toggle(GL_DEPTH_TEST, v != 0); break;
-            case RenderState::ZWriteEnable: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
-            case RenderState::ZFunc: glDepthFunc(CompareFunc(v)); break;
-            case RenderState::FillMode:
-                glPolygonMode(GL_FRONT_AND_BACK, v == kFillPoint ? GL_POINT : v == kFillWireframe ? GL_LINE : GL_FILL);
+            case RenderState::ZEnable:
+                toggle(GL_DEPTH_TEST, v != 0);
                 break;
-            case RenderState::ShadeMode: glShadeModel(v == kShadeFlat ? GL_FLAT : GL_SMOOTH); break;
-            case RenderState::AlphaTestEnable: toggle(GL_ALPHA_TEST, v != 0); break;
+            case RenderState::ZWriteEnable:
+                glDepthMask(v ? GL_TRUE : GL_FALSE);
+                break;
+            case RenderState::ZFunc:
+                glDepthFunc(CompareFunc(v));
+                break;
+            case RenderState::FillMode:
+                glPolygonMode(GL_FRONT_AND_BACK, v == kFillPoint       ? GL_POINT
+                                                 : v == kFillWireframe ? GL_LINE
+                                                                       : GL_FILL);
+                break;
+            case RenderState::ShadeMode:
+                glShadeModel(v == kShadeFlat ? GL_FLAT : GL_SMOOTH);
+                break;
+            case RenderState::AlphaTestEnable:
+                toggle(GL_ALPHA_TEST, v != 0);
+                break;
             case RenderState::AlphaRef:
             case RenderState::AlphaFunc:
-                glAlphaFunc(CompareFunc(get(RenderState::AlphaFunc)), static_cast<float>(get(RenderState::AlphaRef) & 0xFF) / 255.0f);
+                glAlphaFunc(CompareFunc(get(RenderState::AlphaFunc)),
+                            static_cast<float>(get(RenderState::AlphaRef) & 0xFF) / 255.0f);
                 break;
-            case RenderState::AlphaBlendEnable: toggle(GL_BLEND, v != 0); break;
+            case RenderState::AlphaBlendEnable:
+                toggle(GL_BLEND, v != 0);
+                break;
             case RenderState::SrcBlend:
             case RenderState::DestBlend:
-                glBlendFunc(BlendFactor(get(RenderState::SrcBlend)), BlendFactor(get(RenderState::DestBlend)));
+                glBlendFunc(BlendFactor(get(RenderState::SrcBlend)),
+                            BlendFactor(get(RenderState::DestBlend)));
                 break;
             case RenderState::BlendOp:
-                glBlendEquation(v == kBlendOpSubtract ? GL_FUNC_SUBTRACT : v == kBlendOpRevSubtract ? GL_FUNC_REVERSE_SUBTRACT
-                                : v == kBlendOpMin ? GL_MIN : v == kBlendOpMax ? GL_MAX : GL_FUNC_ADD);
+                glBlendEquation(v == kBlendOpSubtract      ? GL_FUNC_SUBTRACT
+                                : v == kBlendOpRevSubtract ? GL_FUNC_REVERSE_SUBTRACT
+                                : v == kBlendOpMin         ? GL_MIN
+                                : v == kBlendOpMax         ? GL_MAX
+                                                           : GL_FUNC_ADD);
                 break;
             case RenderState::CullMode:
                 // Rows are stored top first, which mirrors the winding GL sees.
@@ -518,8 +603,12 @@ protected:
                     glCullFace(v == kCullCcw ? GL_BACK : GL_FRONT);
                 }
                 break;
-            case RenderState::DitherEnable: toggle(GL_DITHER, v != 0); break;
-            case RenderState::FogEnable: toggle(GL_FOG, v != 0); break;
+            case RenderState::DitherEnable:
+                toggle(GL_DITHER, v != 0);
+                break;
+            case RenderState::FogEnable:
+                toggle(GL_FOG, v != 0);
+                break;
             case RenderState::FogColor: {
                 float c[4];
                 ColorFloats(v, c);
@@ -529,12 +618,24 @@ protected:
             case RenderState::FogTableMode:
                 glFogi(GL_FOG_MODE, v == kFogExp ? GL_EXP : v == kFogExp2 ? GL_EXP2 : GL_LINEAR);
                 break;
-            case RenderState::FogStart: glFogf(GL_FOG_START, AsFloat(v)); break;
-            case RenderState::FogEnd: glFogf(GL_FOG_END, AsFloat(v)); break;
-            case RenderState::FogDensity: glFogf(GL_FOG_DENSITY, AsFloat(v)); break;
-            case RenderState::Lighting: toggle(GL_LIGHTING, v != 0); break;
-            case RenderState::NormalizeNormals: toggle(GL_NORMALIZE, v != 0); break;
-            case RenderState::TextureFactor: stagesDirty_ = true; break;
+            case RenderState::FogStart:
+                glFogf(GL_FOG_START, AsFloat(v));
+                break;
+            case RenderState::FogEnd:
+                glFogf(GL_FOG_END, AsFloat(v));
+                break;
+            case RenderState::FogDensity:
+                glFogf(GL_FOG_DENSITY, AsFloat(v));
+                break;
+            case RenderState::Lighting:
+                toggle(GL_LIGHTING, v != 0);
+                break;
+            case RenderState::NormalizeNormals:
+                toggle(GL_NORMALIZE, v != 0);
+                break;
+            case RenderState::TextureFactor:
+                stagesDirty_ = true;
+                break;
             case RenderState::Ambient: {
                 float c[4];
                 ColorFloats(v, c);
@@ -542,7 +643,8 @@ protected:
                 glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -552,14 +654,17 @@ protected:
     void NativeBindTexture(int stage, TextureRecord*) override { texturesDirty_ |= 1u << stage; }
 
     void NativeTransform(TransformKind kind) override {
-        if (static_cast<int>(kind) >= static_cast<int>(TransformKind::Texture0)) stagesDirty_ = true;
-        else transformsDirty_ = true;
+        if (static_cast<int>(kind) >= static_cast<int>(TransformKind::Texture0))
+            stagesDirty_ = true;
+        else
+            transformsDirty_ = true;
     }
 
     // The material alone; the same one again costs nothing unless vertex
     // colours have been standing in for its diffuse colour.
     void NativeMaterial() override {
-        if (materialApplied_ && !colorMaterialOn_ && std::memcmp(&appliedMaterial_, &material_, sizeof material_) == 0)
+        if (materialApplied_ && !colorMaterialOn_ &&
+            std::memcmp(&appliedMaterial_, &material_, sizeof material_) == 0)
             return;
         auto set = [](GLenum face, GLenum what, const ColorValue& c) {
             const float v[4] = {c.r, c.g, c.b, c.a};
@@ -589,7 +694,8 @@ protected:
                 continue;
             }
             const LightDesc& l = it->second;
-            const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, 1}, s[4] = {l.specular.r, l.specular.g, l.specular.b, 1},
+            const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, 1},
+                        s[4] = {l.specular.r, l.specular.g, l.specular.b, 1},
                         a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, 1};
             glLightfv(light, GL_DIFFUSE, d);
             glLightfv(light, GL_SPECULAR, s);
@@ -634,8 +740,8 @@ protected:
 
     // Vertices and indices from buffer objects: a buffer's bytes go to the
     // driver once and again only where a lock changed them.
-    void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first, int count,
-                           BufferRecord* indices, int startIndex, int indexCount) override {
+    void NativeDrawBuffers(Primitive type, BufferRecord& vertices, int stride, int baseVertex, int first,
+                           int count, BufferRecord* indices, int startIndex, int indexCount) override {
         const int maxIndex = indices ? std::min(indices->maxIndex, count - 1) : -1;
         if (vertices.refills > 1) {
             // Vertices refilled again and again after they were drawn
@@ -648,17 +754,17 @@ protected:
             BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0, &boundElementBuffer_);
             const uintptr_t base = reinterpret_cast<uintptr_t>(vertices.bytes.data()) +
                                    static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
-            const uintptr_t idx =
-                indices ? reinterpret_cast<uintptr_t>(indices->bytes.data()) + static_cast<uintptr_t>(startIndex) * 2u
-                        : 0u;
+            const uintptr_t idx = indices ? reinterpret_cast<uintptr_t>(indices->bytes.data()) +
+                                                static_cast<uintptr_t>(startIndex) * 2u
+                                          : 0u;
             Draw(type, base, 0, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
             return;
         }
         if (!Current(vertices, GL_ARRAY_BUFFER, &boundArrayBuffer_) ||
             (indices && !Current(*indices, GL_ELEMENT_ARRAY_BUFFER, &boundElementBuffer_))) {
             // The driver refused a buffer: draw from memory instead.
-            DeviceBase::NativeDrawBuffers(type, vertices, stride, baseVertex, first, count, indices, startIndex,
-                                          indexCount);
+            DeviceBase::NativeDrawBuffers(type, vertices, stride, baseVertex, first, count, indices,
+                                          startIndex, indexCount);
             return;
         }
         BindBuffer(GL_ARRAY_BUFFER, vertices.native, &boundArrayBuffer_);
@@ -666,7 +772,8 @@ protected:
         // Offsets into the bound buffers stand where pointers stand for memory.
         const uintptr_t base = static_cast<uintptr_t>(baseVertex) * static_cast<uintptr_t>(stride);
         const uintptr_t idx = indices ? static_cast<uintptr_t>(startIndex) * 2u : 0u;
-        Draw(type, base, vertices.native, stride, first, count, indices != nullptr, idx, indexCount, maxIndex);
+        Draw(type, base, vertices.native, stride, first, count, indices != nullptr, idx, indexCount,
+             maxIndex);
     }
 
     void NativeReleaseBuffer(BufferRecord& b) override {
@@ -682,18 +789,19 @@ protected:
 
     // `vertices` and `indices` are addresses, or offsets into the bound
     // buffers; `maxIndex` (when not negative) bounds the indices drawn.
-    void Draw(Primitive type, uintptr_t vertices, GLuint buffer, int stride, int first, int count, bool indexed,
-              uintptr_t indices, int indexCount, int maxIndex) {
+    void Draw(Primitive type, uintptr_t vertices, GLuint buffer, int stride, int first, int count,
+              bool indexed, uintptr_t indices, int indexCount, int maxIndex) {
         ApplyStages();
         const bool pretransformed = !shader_ && (layout_ & kVertexXyzRhw);
         ApplyTransforms(pretransformed);
         if (shader_) {
             arraysBuffer_ = kNoBuffer;
-            DrawShader(type, vertices + static_cast<uintptr_t>(first) * static_cast<uintptr_t>(stride), stride, count,
-                       indexed, indices, indexCount);
+            DrawShader(type, vertices + static_cast<uintptr_t>(first) * static_cast<uintptr_t>(stride),
+                       stride, count, indexed, indices, indexCount);
             return;
         }
-        if (vertices != arraysBase_ || buffer != arraysBuffer_ || stride != arraysStride_ || layout_ != arraysLayout_ ||
+        if (vertices != arraysBase_ || buffer != arraysBuffer_ || stride != arraysStride_ ||
+            layout_ != arraysLayout_ ||
             renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != arraysColorVertex_)
             SetArrays(vertices, buffer, stride);
         Issue(type, first, count, indexed, indices, indexCount, maxIndex);
@@ -714,7 +822,8 @@ protected:
             glVertexPointer(3, GL_FLOAT, stride, At(vertices));
             offset = 12;
         } else {
-            glVertexPointer(3, GL_FLOAT, stride, At(vertices));  // rhw ignored: no perspective on screen-space draws
+            glVertexPointer(3, GL_FLOAT, stride,
+                            At(vertices));  // rhw ignored: no perspective on screen-space draws
             offset = 16;
         }
         if (layout_ & kVertexNormal) {
@@ -772,8 +881,8 @@ protected:
     static void Issue(Primitive type, int first, int count, bool indexed, uintptr_t indices, int indexCount,
                       int maxIndex) {
         if (indexed && maxIndex >= 0)
-            glDrawRangeElements(PrimitiveMode(type), 0, static_cast<GLuint>(maxIndex), indexCount, GL_UNSIGNED_SHORT,
-                                At(indices));
+            glDrawRangeElements(PrimitiveMode(type), 0, static_cast<GLuint>(maxIndex), indexCount,
+                                GL_UNSIGNED_SHORT, At(indices));
         else if (indexed)
             glDrawElements(PrimitiveMode(type), indexCount, GL_UNSIGNED_SHORT, At(indices));
         else
@@ -794,8 +903,8 @@ protected:
         arb.GenProgramsARB(1, &prog);
         arb.BindProgramARB(GL_VERTEX_PROGRAM_ARB, prog);
         glGetError();
-        arb.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
-                           text.data());
+        arb.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                             static_cast<GLsizei>(text.size()), text.data());
         if (glGetError() != GL_NO_ERROR) {
             if (errors) *errors = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
             arb.DeleteProgramsARB(1, &prog);
@@ -832,7 +941,7 @@ protected:
         NativeViewport();
     }
 
-private:
+  private:
     GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : backFbo_; }
 
     static void BindBuffer(GLenum target, GLuint name, GLuint* bound) {
@@ -870,8 +979,8 @@ private:
     }
 
     bool CreateBackBuffer() {
-        return CreateColourDepthFramebuffer(params_.backBufferWidth, params_.backBufferHeight, &backFbo_, &backColor_,
-                                            &backDepth_);
+        return CreateColourDepthFramebuffer(params_.backBufferWidth, params_.backBufferHeight, &backFbo_,
+                                            &backColor_, &backDepth_);
     }
 
     void DestroyBackBuffer() {
@@ -887,10 +996,14 @@ private:
 
     static GLenum Source(uint32_t arg, int stage) {
         switch (arg & 0xF) {
-            case kTexArgDiffuse: return GL_PRIMARY_COLOR;
-            case kTexArgTexture: return GL_TEXTURE;
-            case kTexArgFactor: return GL_CONSTANT;
-            default: return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+            case kTexArgDiffuse:
+                return GL_PRIMARY_COLOR;
+            case kTexArgTexture:
+                return GL_TEXTURE;
+            case kTexArgFactor:
+                return GL_CONSTANT;
+            default:
+                return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
         }
     }
 
@@ -903,13 +1016,18 @@ private:
         const bool minLinear = st[static_cast<int>(StageState::MinFilter)] == kFilterLinear;
         GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
         if (mips)
-            minFilter = minLinear ? (mipf == kFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                  : (mipf == kFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+            minFilter = minLinear
+                            ? (mipf == kFilterLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                            : (mipf == kFilterLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
         auto wrap = [](uint32_t v) {
-            return v == kAddressClamp ? GL_CLAMP_TO_EDGE : v == kAddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+            return v == kAddressClamp    ? GL_CLAMP_TO_EDGE
+                   : v == kAddressMirror ? GL_MIRRORED_REPEAT
+                                         : GL_REPEAT;
         };
-        const Sampler want{minFilter, st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST,
-                           wrap(st[static_cast<int>(StageState::AddressU)]), wrap(st[static_cast<int>(StageState::AddressV)])};
+        const Sampler want{
+            minFilter, st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST,
+            wrap(st[static_cast<int>(StageState::AddressU)]),
+            wrap(st[static_cast<int>(StageState::AddressV)])};
         auto [it, added] = samplers_.try_emplace(t.native, want);
         if (!added && it->second == want) return;
         it->second = want;
@@ -966,24 +1084,37 @@ private:
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, t->native);
             ApplySampler(stage, *t);
-            glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, AsFloat(st[static_cast<int>(StageState::MipMapLodBias)]));
+            glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+                      AsFloat(st[static_cast<int>(StageState::MipMapLodBias)]));
             ApplyTexCoordSource(stage, st);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             float factor[4];
             ColorFloats(renderStates_[static_cast<size_t>(RenderState::TextureFactor)], factor);
             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-            auto combine = [&](GLenum combineKey, GLenum src0, GLenum src1, GLenum scaleKey, uint32_t op, uint32_t a1,
-                               uint32_t a2) {
+            auto combine = [&](GLenum combineKey, GLenum src0, GLenum src1, GLenum scaleKey, uint32_t op,
+                               uint32_t a1, uint32_t a2) {
                 GLenum mode = GL_MODULATE;
                 float scale = 1.0f;
                 uint32_t first = a1, second = a2;
                 switch (op) {
-                    case kTexOpSelectArg1: mode = GL_REPLACE; break;
-                    case kTexOpSelectArg2: mode = GL_REPLACE; first = a2; break;
-                    case kTexOpModulate2x: scale = 2.0f; break;
-                    case kTexOpModulate4x: scale = 4.0f; break;
-                    case kTexOpAdd: mode = GL_ADD; break;
-                    default: break;
+                    case kTexOpSelectArg1:
+                        mode = GL_REPLACE;
+                        break;
+                    case kTexOpSelectArg2:
+                        mode = GL_REPLACE;
+                        first = a2;
+                        break;
+                    case kTexOpModulate2x:
+                        scale = 2.0f;
+                        break;
+                    case kTexOpModulate4x:
+                        scale = 4.0f;
+                        break;
+                    case kTexOpAdd:
+                        mode = GL_ADD;
+                        break;
+                    default:
+                        break;
                 }
                 glTexEnvi(GL_TEXTURE_ENV, combineKey, static_cast<GLint>(mode));
                 glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(Source(first, stage)));
@@ -1003,13 +1134,16 @@ private:
     // Coordinates generated from the view-space normal, and the stage's
     // texture matrix when its transform flags ask for one.
     void ApplyTexCoordSource(int stage, const uint32_t* st) {
-        const bool normal = (st[static_cast<int>(StageState::TexCoordIndex)] & kTexCoordCameraSpaceNormal) != 0;
+        const bool normal =
+            (st[static_cast<int>(StageState::TexCoordIndex)] & kTexCoordCameraSpaceNormal) != 0;
         for (GLenum coord : {GL_S, GL_T, GL_R}) {
             if (normal) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
         }
         for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) {
-            if (normal) glEnable(gen);
-            else glDisable(gen);
+            if (normal)
+                glEnable(gen);
+            else
+                glDisable(gen);
         }
         const uint32_t flags = st[static_cast<int>(StageState::TextureTransformFlags)];
         glMatrixMode(GL_TEXTURE);
@@ -1033,8 +1167,10 @@ private:
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
             // Screen pixels, top row first in storage; z 0..1.
-            const int w = renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
-            const int h = renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
+            const int w =
+                renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
+            const int h =
+                renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
             glOrtho(0, w, 0, h, 0, -1);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
@@ -1056,12 +1192,13 @@ private:
         glMultMatrixf(&transforms_[static_cast<int>(TransformKind::World)].m[0][0]);
     }
 
-    void DrawShader(Primitive type, uintptr_t vertices, int stride, int count, bool indexed, uintptr_t indices,
-                    int indexCount) {
+    void DrawShader(Primitive type, uintptr_t vertices, int stride, int count, bool indexed,
+                    uintptr_t indices, int indexCount) {
         ShaderRecord& s = shaders_[shader_];
         glEnable(GL_VERTEX_PROGRAM_ARB);
         arb.BindProgramARB(GL_VERTEX_PROGRAM_ARB, s.native);
-        for (int i = 0; i < 96; ++i) arb.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
+        for (int i = 0; i < 96; ++i)
+            arb.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(i), constants_[i]);
         arb.EnableVertexAttribArrayARB(0);
         arb.VertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, stride, At(vertices));
         arb.EnableVertexAttribArrayARB(3);
@@ -1088,7 +1225,8 @@ private:
     struct Sampler {
         GLint minFilter, magFilter, wrapS, wrapT;
         bool operator==(const Sampler& o) const {
-            return minFilter == o.minFilter && magFilter == o.magFilter && wrapS == o.wrapS && wrapT == o.wrapT;
+            return minFilter == o.minFilter && magFilter == o.magFilter && wrapS == o.wrapS &&
+                   wrapT == o.wrapT;
         }
     };
     std::unordered_map<GLuint, Sampler> samplers_;  // what each GL texture's filtering was last set to
@@ -1127,7 +1265,7 @@ void PinDriverLibraries() {
 namespace {
 
 class GlSystem final : public System {
-public:
+  public:
     const char* BackendName() const override { return "gl"; }
     int AdapterCount() const override { return 1; }
     bool GetAdapterIdentifier(int adapter, AdapterIdentifier* out) const override {
@@ -1141,7 +1279,8 @@ public:
         if (adapter != 0 || !out) return false;
         SDL_DisplayMode m;
         if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
-        *out = DisplayMode{m.w, m.h, m.refresh_rate, SDL_BITSPERPIXEL(m.format) <= 16 ? Format::R5G6B5 : Format::X8R8G8B8};
+        *out = DisplayMode{m.w, m.h, m.refresh_rate,
+                           SDL_BITSPERPIXEL(m.format) <= 16 ? Format::R5G6B5 : Format::X8R8G8B8};
         return true;
     }
     // A full-screen window keeps the desktop mode and renders at any size, so
@@ -1159,9 +1298,11 @@ public:
         return true;
     }
     bool CheckDeviceType(int adapter, DeviceType, Format display, Format backBuffer, bool) const override {
-        return adapter == 0 && display == backBuffer && (display == Format::X8R8G8B8 || display == Format::R5G6B5);
+        return adapter == 0 && display == backBuffer &&
+               (display == Format::X8R8G8B8 || display == Format::R5G6B5);
     }
-    bool CheckDeviceFormat(int adapter, DeviceType, Format, uint32_t usage, ResourceType, Format f) const override {
+    bool CheckDeviceFormat(int adapter, DeviceType, Format, uint32_t usage, ResourceType,
+                           Format f) const override {
         if (adapter != 0) return false;
         if (usage & kUsageDepthStencil) return f == Format::D16 || f == Format::D24X8 || f == Format::D24S8;
         GlFormat g;
@@ -1177,12 +1318,14 @@ public:
             if (result) *result = Result::NotAvailable;
             return nullptr;
         };
-        if (adapter != 0 || params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return fail("bad parameters");
+        if (adapter != 0 || params.backBufferWidth <= 0 || params.backBufferHeight <= 0)
+            return fail("bad parameters");
         auto* native = static_cast<SDL_Window*>(NativeWindow(window));
         if (!native) return fail("the window has no native window");
         SDL_GLContext context = SDL_GL_CreateContext(native);
         if (!context) return fail(SDL_GetError());
-        auto device = std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
+        auto device =
+            std::make_unique<GlDevice>(native, context, params, Caps{8, 4096, false, true, true, false});
         if (!device->Init()) return fail("no framebuffer objects");
         PinDriverLibraries();
         // A software driver allocates and frees megabytes of vertex work
@@ -1194,14 +1337,16 @@ public:
         return device;
     }
 
-private:
+  private:
     std::vector<DisplayMode> Modes() const {
         std::vector<DisplayMode> modes;
         DisplayMode desktop;
         const bool haveDesktop = GetDesktopMode(0, &desktop);
         for (Format f : {Format::R5G6B5, Format::X8R8G8B8}) {
-            for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) modes.push_back(DisplayMode{w, h, 0, f});
-            if (haveDesktop && desktop.width > 1024) modes.push_back(DisplayMode{desktop.width, desktop.height, 0, f});
+            for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}})
+                modes.push_back(DisplayMode{w, h, 0, f});
+            if (haveDesktop && desktop.width > 1024)
+                modes.push_back(DisplayMode{desktop.width, desktop.height, 0, f});
         }
         return modes;
     }

@@ -31,11 +31,12 @@ struct KeySymbol {
     guint keyval;
 };
 constexpr KeySymbol kKeySymbols[] = {
-    {0x08, IBUS_KEY_BackSpace}, {0x09, IBUS_KEY_Tab},       {0x0D, IBUS_KEY_Return},    {0x1B, IBUS_KEY_Escape},
-    {0x20, IBUS_KEY_space},     {0x21, IBUS_KEY_Page_Up},   {0x22, IBUS_KEY_Page_Down}, {0x23, IBUS_KEY_End},
-    {0x24, IBUS_KEY_Home},      {0x25, IBUS_KEY_Left},      {0x26, IBUS_KEY_Up},        {0x27, IBUS_KEY_Right},
-    {0x28, IBUS_KEY_Down},      {0x2E, IBUS_KEY_Delete},    {0x10, IBUS_KEY_Shift_L},   {0x11, IBUS_KEY_Control_L},
-    {0x12, IBUS_KEY_Alt_L},
+    {0x08, IBUS_KEY_BackSpace}, {0x09, IBUS_KEY_Tab},    {0x0D, IBUS_KEY_Return},
+    {0x1B, IBUS_KEY_Escape},    {0x20, IBUS_KEY_space},  {0x21, IBUS_KEY_Page_Up},
+    {0x22, IBUS_KEY_Page_Down}, {0x23, IBUS_KEY_End},    {0x24, IBUS_KEY_Home},
+    {0x25, IBUS_KEY_Left},      {0x26, IBUS_KEY_Up},     {0x27, IBUS_KEY_Right},
+    {0x28, IBUS_KEY_Down},      {0x2E, IBUS_KEY_Delete}, {0x10, IBUS_KEY_Shift_L},
+    {0x11, IBUS_KEY_Control_L}, {0x12, IBUS_KEY_Alt_L},
 };
 
 guint KeyvalOf(const ImeKey& key) {
@@ -46,14 +47,15 @@ guint KeyvalOf(const ImeKey& key) {
 }
 
 class IbusImeBus final : public ImeBus {
-public:
+  public:
     IbusImeBus(IBusBus* bus, IBusInputContext* context) : bus_(bus), context_(context) {
         g_signal_connect(context_, "commit-text", G_CALLBACK(OnCommit), this);
         g_signal_connect(context_, "update-preedit-text", G_CALLBACK(OnPreedit), this);
         g_signal_connect(context_, "hide-preedit-text", G_CALLBACK(OnHidePreedit), this);
         g_signal_connect(context_, "update-lookup-table", G_CALLBACK(OnLookupTable), this);
         g_signal_connect(context_, "hide-lookup-table", G_CALLBACK(OnHideLookupTable), this);
-        ibus_input_context_set_capabilities(context_, IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
+        ibus_input_context_set_capabilities(context_,
+                                            IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_LOOKUP_TABLE | IBUS_CAP_FOCUS);
     }
 
     ~IbusImeBus() override {
@@ -87,8 +89,8 @@ public:
         if (!key.down) state |= IBUS_RELEASE_MASK;
         // The hardware key code is not known here; input methods go by the symbol.
         KeyAnswer answer;
-        ibus_input_context_process_key_event_async(context_, keyval, 0, state, kKeyAnswerMs, nullptr, OnKeyAnswer,
-                                                   &answer);
+        ibus_input_context_process_key_event_async(context_, keyval, 0, state, kKeyAnswerMs, nullptr,
+                                                   OnKeyAnswer, &answer);
         while (!answer.done) g_main_context_iteration(nullptr, TRUE);
         if (answer.failed) {
             silent_ = true;
@@ -103,7 +105,7 @@ public:
         }
     }
 
-private:
+  private:
     struct KeyAnswer {
         bool done = false, taken = false, failed = false;
     };
@@ -184,7 +186,11 @@ private:
         if (shown) MarkActive();
         ImeSetCandidateList(window_, page);
         if (shown || listShown_)
-            PostMessage(window_, kMsgImeNotify, !shown ? kCloseCandidate : listShown_ ? kChangeCandidate : kOpenCandidate, 0);
+            PostMessage(window_, kMsgImeNotify,
+                        !shown       ? kCloseCandidate
+                        : listShown_ ? kChangeCandidate
+                                     : kOpenCandidate,
+                        0);
         listShown_ = shown;
     }
 

@@ -24,7 +24,7 @@ double ClockSeconds() {
 }
 
 class NullAudioDevice final : public AudioDevice {
-public:
+  public:
     const char* Name() const override { return "null"; }
 
     uint32_t CreateBuffer(const PcmSound& pcm) override {
@@ -90,7 +90,8 @@ public:
         return std::min(at, s.length);
     }
     void SetGain(uint32_t source, float gain) override {
-        if (auto it = sources_.find(source); it != sources_.end()) it->second.params.gain = std::max(gain, 0.0f);
+        if (auto it = sources_.find(source); it != sources_.end())
+            it->second.params.gain = std::max(gain, 0.0f);
     }
     void SetDistances(uint32_t source, float minimum, float maximum) override {
         if (auto it = sources_.find(source); it != sources_.end()) {
@@ -118,7 +119,8 @@ public:
 
     bool QueueSamples(uint32_t source, const PcmSound& pcm) override {
         auto it = sources_.find(source);
-        if (it == sources_.end() || pcm.samples.empty() || (pcm.channels != 1 && pcm.channels != 2)) return false;
+        if (it == sources_.end() || pcm.samples.empty() || (pcm.channels != 1 && pcm.channels != 2))
+            return false;
         it->second.streaming = true;
         it->second.stream.push_back(pcm.Seconds());
         return true;
@@ -156,7 +158,7 @@ public:
         it->second.playing = false;
     }
 
-private:
+  private:
     struct Source {
         SourceParams params;
         uint32_t buffer = 0;
@@ -175,7 +177,9 @@ private:
 }  // namespace
 }  // namespace detail
 
-std::unique_ptr<AudioDevice> CreateNullAudioDevice() { return std::make_unique<detail::NullAudioDevice>(); }
+std::unique_ptr<AudioDevice> CreateNullAudioDevice() {
+    return std::make_unique<detail::NullAudioDevice>();
+}
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
     const char* forced = std::getenv("VH_AUDIO");

@@ -11,7 +11,7 @@ namespace plat::gfx {
 namespace {
 
 class NullDevice final : public detail::DeviceBase {
-public:
+  public:
     NullDevice(const PresentParams& p, const Caps& caps, int videoMemory) : DeviceBase(p, caps, videoMemory) {
         Resize();
     }
@@ -23,29 +23,33 @@ public:
             return Result::InvalidCall;
         out->clear();
         for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col) out->push_back(back_[static_cast<size_t>(row * params_.backBufferWidth + col)]);
+            for (int col = x; col < x + w; ++col)
+                out->push_back(back_[static_cast<size_t>(row * params_.backBufferWidth + col)]);
         return Result::Ok;
     }
 
-protected:
+  protected:
     void NativeClear(uint32_t flags, uint32_t color, float) override {
         if (!(flags & kClearTarget) || renderTarget_) return;
         const int x1 = std::min(viewport_.x + viewport_.width, params_.backBufferWidth);
         const int y1 = std::min(viewport_.y + viewport_.height, params_.backBufferHeight);
         for (int y = viewport_.y; y < y1; ++y)
-            for (int x = viewport_.x; x < x1; ++x) back_[static_cast<size_t>(y * params_.backBufferWidth + x)] = color | 0xFF000000u;
+            for (int x = viewport_.x; x < x1; ++x)
+                back_[static_cast<size_t>(y * params_.backBufferWidth + x)] = color | 0xFF000000u;
     }
     void NativeReset() override { Resize(); }
 
-private:
+  private:
     void Resize() {
-        back_.assign(static_cast<size_t>(params_.backBufferWidth) * static_cast<size_t>(params_.backBufferHeight), 0xFF000000u);
+        back_.assign(
+            static_cast<size_t>(params_.backBufferWidth) * static_cast<size_t>(params_.backBufferHeight),
+            0xFF000000u);
     }
     std::vector<uint32_t> back_;
 };
 
 class NullSystem final : public System {
-public:
+  public:
     explicit NullSystem(const NullSystemConfig& c) : config_(c) {
         if (config_.modes.empty())
             for (Format f : {Format::R5G6B5, Format::X8R8G8B8})
@@ -66,7 +70,9 @@ public:
         *out = config_.desktop;
         return true;
     }
-    int ModeCount(int adapter) const override { return Valid(adapter) ? static_cast<int>(config_.modes.size()) : 0; }
+    int ModeCount(int adapter) const override {
+        return Valid(adapter) ? static_cast<int>(config_.modes.size()) : 0;
+    }
     bool GetMode(int adapter, int index, DisplayMode* out) const override {
         if (!Valid(adapter) || !out || index < 0 || index >= ModeCount(adapter)) return false;
         *out = config_.modes[static_cast<size_t>(index)];
@@ -80,20 +86,22 @@ public:
     bool CheckDeviceType(int adapter, DeviceType, Format display, Format backBuffer, bool) const override {
         return Valid(adapter) && display == backBuffer && FormatBytes(display) >= 2;
     }
-    bool CheckDeviceFormat(int adapter, DeviceType, Format, uint32_t usage, ResourceType, Format format) const override {
+    bool CheckDeviceFormat(int adapter, DeviceType, Format, uint32_t usage, ResourceType,
+                           Format format) const override {
         if (!Valid(adapter)) return false;
         const auto& list = (usage & kUsageDepthStencil) ? config_.depthFormats : config_.textureFormats;
         return std::find(list.begin(), list.end(), format) != list.end();
     }
     bool CheckDepthStencilMatch(int adapter, DeviceType, Format, Format, Format depth) const override {
-        return Valid(adapter) &&
-               std::find(config_.depthFormats.begin(), config_.depthFormats.end(), depth) != config_.depthFormats.end();
+        return Valid(adapter) && std::find(config_.depthFormats.begin(), config_.depthFormats.end(), depth) !=
+                                     config_.depthFormats.end();
     }
-    std::unique_ptr<Device> CreateDevice(int adapter, DeviceType, WindowHandle, uint32_t, const PresentParams& params,
-                                         Result* result) override {
+    std::unique_ptr<Device> CreateDevice(int adapter, DeviceType, WindowHandle, uint32_t,
+                                         const PresentParams& params, Result* result) override {
         Result r = Result::Ok;
         std::unique_ptr<Device> device;
-        if (!Valid(adapter) || config_.failCreateDevice || params.backBufferWidth <= 0 || params.backBufferHeight <= 0)
+        if (!Valid(adapter) || config_.failCreateDevice || params.backBufferWidth <= 0 ||
+            params.backBufferHeight <= 0)
             r = Result::NotAvailable;
         else
             device = std::make_unique<NullDevice>(params, config_.caps, config_.videoMemoryBytes);
@@ -101,13 +109,15 @@ public:
         return device;
     }
 
-private:
+  private:
     bool Valid(int adapter) const { return adapter >= 0 && adapter < config_.adapterCount; }
     NullSystemConfig config_;
 };
 
 }  // namespace
 
-std::unique_ptr<System> MakeNullSystem(const NullSystemConfig& config) { return std::make_unique<NullSystem>(config); }
+std::unique_ptr<System> MakeNullSystem(const NullSystemConfig& config) {
+    return std::make_unique<NullSystem>(config);
+}
 
 }  // namespace plat::gfx

@@ -17,7 +17,9 @@ NullInputFeed& NullInput() {
     return feed;
 }
 
-void NullInputFeed::Reset() { *this = NullInputFeed{}; }
+void NullInputFeed::Reset() {
+    *this = NullInputFeed{};
+}
 
 void NullInputFeed::SetKey(int keyNumber, bool down) {
     if (keyNumber <= 0 || keyNumber > 255) return;
@@ -44,7 +46,7 @@ namespace detail {
 namespace {
 
 class NullInputSystem final : public InputSystem {
-public:
+  public:
     const char* Name() const override { return "null"; }
 
     bool OpenKeyboard() override {
@@ -148,7 +150,7 @@ public:
         return ReadResult::kOk;
     }
 
-private:
+  private:
     struct Open {
         int index;
         int32_t minimum, maximum;
@@ -166,7 +168,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InputSystem> MakeNullInputSystem() { return std::make_unique<NullInputSystem>(); }
+std::unique_ptr<InputSystem> MakeNullInputSystem() {
+    return std::make_unique<NullInputSystem>();
+}
 
 }  // namespace detail
 

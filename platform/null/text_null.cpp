@@ -22,7 +22,7 @@ int Scaled(int height, int32_t fixed) {
 }
 
 class NullTextFont final : public TextFont {
-public:
+  public:
     NullTextFont(const char* face, int height) : face_(face), height_(height) {}
 
     const char* FaceName() const override { return face_.c_str(); }
@@ -44,11 +44,13 @@ public:
         m.blackBoxHeight = blank ? 1 : cellY - cellY / 4;
         m.originX = blank ? 0 : 1;
         m.originY = blank ? 0 : m.blackBoxHeight;
-        m.stride = format == GlyphFormat::kMono1 ? ((m.blackBoxWidth + 31) / 32) * 4 : (m.blackBoxWidth + 3) & ~3;
+        m.stride =
+            format == GlyphFormat::kMono1 ? ((m.blackBoxWidth + 31) / 32) * 4 : (m.blackBoxWidth + 3) & ~3;
         if (metrics != nullptr) *metrics = m;
         const size_t need = static_cast<size_t>(m.stride) * m.blackBoxHeight;
         if (buffer != nullptr) {
-            const size_t rows = std::min(bufferSize / static_cast<size_t>(m.stride), static_cast<size_t>(m.blackBoxHeight));
+            const size_t rows =
+                std::min(bufferSize / static_cast<size_t>(m.stride), static_cast<size_t>(m.blackBoxHeight));
             std::memset(buffer, 0, rows * m.stride);
             for (size_t y = 0; y < rows && !blank; ++y) {
                 uint8_t* row = buffer + y * m.stride;
@@ -79,16 +81,17 @@ public:
         if (height != nullptr) *height = Scaled(height_, transform.m22);
     }
 
-private:
+  private:
     std::string face_;
     int height_;
 };
 
 class NullTextSystem final : public TextSystem {
-public:
+  public:
     const char* Name() const override { return "null"; }
     std::unique_ptr<TextFont> OpenFont(const char* face, int height) override {
-        if (face == nullptr || std::strlen(face) > kMaxFaceNameLength || height < 1 || height > kMaxGlyphSide) {
+        if (face == nullptr || std::strlen(face) > kMaxFaceNameLength || height < 1 ||
+            height > kMaxGlyphSide) {
             return nullptr;
         }
         return std::make_unique<NullTextFont>(face, height);
@@ -97,6 +100,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TextSystem> CreateNullTextSystem() { return std::make_unique<NullTextSystem>(); }
+std::unique_ptr<TextSystem> CreateNullTextSystem() {
+    return std::make_unique<NullTextSystem>();
+}
 
 }  // namespace plat

@@ -6,7 +6,7 @@ namespace plat::detail {
 namespace {
 
 class NullWindowBackend final : public WindowBackend {
-public:
+  public:
     const char* Name() const override { return "null"; }
     bool Start(std::string*) override { return true; }
     bool CreateNative(WindowImpl*, const WindowDesc&) override { return true; }
@@ -23,6 +23,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeNullWindowBackend() { return std::make_unique<NullWindowBackend>(); }
+std::unique_ptr<WindowBackend> MakeNullWindowBackend() {
+    return std::make_unique<NullWindowBackend>();
+}
 
 }  // namespace plat::detail

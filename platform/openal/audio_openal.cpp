@@ -59,10 +59,12 @@ void ReleaseContext() {
     s = SharedContext{};
 }
 
-ALenum FormatOf(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
+ALenum FormatOf(int channels) {
+    return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
 
 class OpenAlDevice final : public AudioDevice {
-public:
+  public:
     ~OpenAlDevice() override {
         while (!sources_.empty()) DeleteSource(sources_.begin()->first);
         for (ALuint b : buffers_) alDeleteBuffers(1, &b);
@@ -189,7 +191,8 @@ public:
     void SetPosition(uint32_t source, float x, float y, float z) override {
         auto it = sources_.find(source);
         if (it == sources_.end()) return;
-        it->second.params.position[0] = x, it->second.params.position[1] = y, it->second.params.position[2] = z;
+        it->second.params.position[0] = x, it->second.params.position[1] = y,
+        it->second.params.position[2] = z;
         alSource3f(source, AL_POSITION, x, y, z);
     }
 
@@ -212,7 +215,8 @@ public:
 
     bool QueueSamples(uint32_t source, const PcmSound& pcm) override {
         auto it = sources_.find(source);
-        if (it == sources_.end() || pcm.samples.empty() || (pcm.channels != 1 && pcm.channels != 2)) return false;
+        if (it == sources_.end() || pcm.samples.empty() || (pcm.channels != 1 && pcm.channels != 2))
+            return false;
         Source& s = it->second;
         Recycle(source, s);
         alGetError();
@@ -257,7 +261,7 @@ public:
         if (sources_.count(source)) alSourcePause(source);
     }
 
-private:
+  private:
     struct Source {
         SourceParams params;
         uint32_t buffer = 0;

@@ -12,7 +12,7 @@ namespace plat {
 namespace {
 
 class SteadyClock : public ClockSource {
-public:
+  public:
     bool Counter(int64_t* ticks) override {
         *ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(
                      std::chrono::steady_clock::now().time_since_epoch())
@@ -30,7 +30,9 @@ std::atomic<ClockSource*> g_clock{&g_steady};
 
 }  // namespace
 
-bool QueryCounter(int64_t* ticks) { return g_clock.load(std::memory_order_acquire)->Counter(ticks); }
+bool QueryCounter(int64_t* ticks) {
+    return g_clock.load(std::memory_order_acquire)->Counter(ticks);
+}
 
 bool QueryFrequency(int64_t* ticksPerSecond) {
     return g_clock.load(std::memory_order_acquire)->Frequency(ticksPerSecond);
@@ -52,7 +54,9 @@ bool ManualClock::Frequency(int64_t* ticksPerSecond) {
     return true;
 }
 
-void ManualClock::AdvanceSeconds(double seconds) { now_ += static_cast<int64_t>(seconds * 1'000'000.0); }
+void ManualClock::AdvanceSeconds(double seconds) {
+    now_ += static_cast<int64_t>(seconds * 1'000'000.0);
+}
 
 uint32_t Milliseconds() {
     int64_t ticks = 0, freq = 0;
@@ -60,7 +64,9 @@ uint32_t Milliseconds() {
     return static_cast<uint32_t>(static_cast<uint64_t>(ticks / (freq / 1000 > 0 ? freq / 1000 : 1)));
 }
 
-void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void SleepMs(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 // ---------------------------------------------------------------- Thread
 
@@ -134,7 +140,9 @@ int Rand() {
     return static_cast<int>((t_randState >> 16) & 0x7fffu);
 }
 
-void SRand(uint32_t seed) { t_randState = seed; }
+void SRand(uint32_t seed) {
+    t_randState = seed;
+}
 
 // ---------------------------------------------------------------- diagnostics
 
@@ -142,7 +150,9 @@ namespace {
 std::atomic<DebugSink> g_debugSink{nullptr};
 }  // namespace
 
-void SetDebugOutputSink(DebugSink sink) { g_debugSink.store(sink); }
+void SetDebugOutputSink(DebugSink sink) {
+    g_debugSink.store(sink);
+}
 
 void DebugOutput(const char* text) {
     if (!text) return;

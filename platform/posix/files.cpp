@@ -1,8 +1,7 @@
 // Files and the Windows-style path resolver on POSIX.
-#include <platform/sys.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <platform/sys.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <map>
+#include <random>
 #include <unordered_map>
 
 namespace plat {
@@ -51,7 +50,8 @@ size_t FindSeparator(std::string_view s, size_t pos) {
 // '\' separators become '/'; a Big5 pair whose trail byte is '\' stays whole.
 std::string HostSeparators(std::string_view s) {
     std::string out(s);
-    for (size_t i = FindSeparator(out, 0); i != std::string::npos; i = FindSeparator(out, i + 1)) out[i] = '/';
+    for (size_t i = FindSeparator(out, 0); i != std::string::npos; i = FindSeparator(out, i + 1))
+        out[i] = '/';
     return out;
 }
 
@@ -68,7 +68,7 @@ struct Listing {
 };
 
 class ListingCache {
-public:
+  public:
     // Returns the real spelling of `name` inside `folder`, or empty.
     std::string Match(const std::string& folder, std::string_view name) {
         struct stat st;
@@ -97,7 +97,7 @@ public:
         cache_.clear();
     }
 
-private:
+  private:
     Mutex mutex_;
     std::map<std::string, Listing> cache_;
 };
@@ -180,13 +180,19 @@ bool ResolveConfinedPath(std::string_view base, std::string_view name, std::stri
     return true;
 }
 
-void FlushPathCache() { Cache().Flush(); }
+void FlushPathCache() {
+    Cache().Flush();
+}
 
 // ---------------------------------------------------------------- File
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -201,10 +207,18 @@ bool File::Open(std::string_view path, Mode mode) {
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
-        case kRead: flags |= O_RDONLY; break;
-        case kWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-        case kReadWrite: flags |= O_RDWR; break;
-        case kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case kRead:
+            flags |= O_RDONLY;
+            break;
+        case kWrite:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case kReadWrite:
+            flags |= O_RDWR;
+            break;
+        case kAppend:
+            flags |= O_WRONLY | O_CREAT | O_APPEND;
+            break;
     }
     const std::string host = ResolvePath(path);
     do {
@@ -418,17 +432,21 @@ long TemporaryWriter(std::string_view name, std::string_view suffix) {
         const std::string_view f = rest.substr(dot + 1);
         rest = rest.substr(0, dot);
         for (char c : f) {
-            if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) return {};
+            if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
+                return {};
         }
         return f;
     };
     const std::string_view random = field(true), counter = field(false), pid = field(false);
-    if (random.size() != 8 || counter.empty() || counter.size() > 10 || pid.empty() || pid.size() > 9) return 0;
+    if (random.size() != 8 || counter.empty() || counter.size() > 10 || pid.empty() || pid.size() > 9)
+        return 0;
     if (rest.size() <= suffix.size() || !rest.ends_with(suffix)) return 0;
     return std::strtol(std::string(pid).c_str(), nullptr, 10);
 }
 
-bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+bool ProcessRuns(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -456,7 +474,9 @@ bool MakeDirectories(std::string_view path) {
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool RemoveFile(std::string_view path) { return ::unlink(ResolvePath(path).c_str()) == 0; }
+bool RemoveFile(std::string_view path) {
+    return ::unlink(ResolvePath(path).c_str()) == 0;
+}
 
 std::vector<std::string> ListFiles(std::string_view folder) {
     std::vector<std::string> names;

@@ -3,8 +3,8 @@
 // from SDL's event queue by a watch, since the window's pump takes the events.
 #include <SDL2/SDL.h>
 #include <platform/input.h>
-#include <platform/window.h>
 #include <platform/sys.h>
+#include <platform/window.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,20 +18,29 @@ namespace {
 
 uint32_t HatToPov(uint8_t hat) {
     switch (hat) {
-        case SDL_HAT_UP: return 0;
-        case SDL_HAT_RIGHTUP: return 4500;
-        case SDL_HAT_RIGHT: return 9000;
-        case SDL_HAT_RIGHTDOWN: return 13500;
-        case SDL_HAT_DOWN: return 18000;
-        case SDL_HAT_LEFTDOWN: return 22500;
-        case SDL_HAT_LEFT: return 27000;
-        case SDL_HAT_LEFTUP: return 31500;
-        default: return 0xFFFFFFFFu;
+        case SDL_HAT_UP:
+            return 0;
+        case SDL_HAT_RIGHTUP:
+            return 4500;
+        case SDL_HAT_RIGHT:
+            return 9000;
+        case SDL_HAT_RIGHTDOWN:
+            return 13500;
+        case SDL_HAT_DOWN:
+            return 18000;
+        case SDL_HAT_LEFTDOWN:
+            return 22500;
+        case SDL_HAT_LEFT:
+            return 27000;
+        case SDL_HAT_LEFTUP:
+            return 31500;
+        default:
+            return 0xFFFFFFFFu;
     }
 }
 
 class SdlInputSystem final : public InputSystem {
-public:
+  public:
     explicit SdlInputSystem(SDL_Window* window) : window_(window) {
         if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
             DebugPrintf("input: no game controllers: %s\n", SDL_GetError());
@@ -177,11 +186,13 @@ public:
         if (!HasForeground()) return ReadResult::kLost;
         SDL_JoystickUpdate();
         *out = ControllerState{};
-        int32_t* axes[8] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz, &out->sliders[0], &out->sliders[1]};
+        int32_t* axes[8] = {&out->x,  &out->y,  &out->z,          &out->rx,
+                            &out->ry, &out->rz, &out->sliders[0], &out->sliders[1]};
         const int axisCount = std::min(SDL_JoystickNumAxes(c.joystick), 8);
         for (int a = 0; a < axisCount; ++a) {
             const int64_t raw = SDL_JoystickGetAxis(c.joystick, a);
-            *axes[a] = static_cast<int32_t>(c.minimum + (raw + 32768) * (int64_t{c.maximum} - c.minimum) / 65535);
+            *axes[a] =
+                static_cast<int32_t>(c.minimum + (raw + 32768) * (int64_t{c.maximum} - c.minimum) / 65535);
         }
         const int hats = std::min(SDL_JoystickNumHats(c.joystick), 4);
         for (int h = 0; h < hats; ++h) out->pov[h] = HatToPov(SDL_JoystickGetHat(c.joystick, h));
@@ -192,7 +203,7 @@ public:
 
     ReadResult Acquire() override { return HasForeground() ? ReadResult::kOk : ReadResult::kLost; }
 
-private:
+  private:
     struct Controller {
         SDL_Joystick* joystick = nullptr;
         SDL_Haptic* haptic = nullptr;

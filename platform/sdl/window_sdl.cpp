@@ -22,44 +22,86 @@ uint32_t VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
     switch (key) {
-        case SDLK_BACKSPACE: return 0x08;
-        case SDLK_TAB: return 0x09;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-        case SDLK_LALT: case SDLK_RALT: return 0x12;
-        case SDLK_PAUSE: return 0x13;
-        case SDLK_CAPSLOCK: return 0x14;
-        case SDLK_ESCAPE: return 0x1B;
-        case SDLK_SPACE: return 0x20;
-        case SDLK_PAGEUP: return 0x21;
-        case SDLK_PAGEDOWN: return 0x22;
-        case SDLK_END: return 0x23;
-        case SDLK_HOME: return 0x24;
-        case SDLK_LEFT: return 0x25;
-        case SDLK_UP: return 0x26;
-        case SDLK_RIGHT: return 0x27;
-        case SDLK_DOWN: return 0x28;
-        case SDLK_INSERT: return 0x2D;
-        case SDLK_DELETE: return 0x2E;
-        case SDLK_KP_0: return 0x60;
-        case SDLK_KP_MULTIPLY: return 0x6A;
-        case SDLK_KP_PLUS: return 0x6B;
-        case SDLK_KP_MINUS: return 0x6D;
-        case SDLK_KP_PERIOD: return 0x6E;
-        case SDLK_KP_DIVIDE: return 0x6F;
-        case SDLK_SEMICOLON: return 0xBA;
-        case SDLK_EQUALS: return 0xBB;
-        case SDLK_COMMA: return 0xBC;
-        case SDLK_MINUS: return 0xBD;
-        case SDLK_PERIOD: return 0xBE;
-        case SDLK_SLASH: return 0xBF;
-        case SDLK_BACKQUOTE: return 0xC0;
-        case SDLK_LEFTBRACKET: return 0xDB;
-        case SDLK_BACKSLASH: return 0xDC;
-        case SDLK_RIGHTBRACKET: return 0xDD;
-        case SDLK_QUOTE: return 0xDE;
-        default: return 0;
+        case SDLK_BACKSPACE:
+            return 0x08;
+        case SDLK_TAB:
+            return 0x09;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 0x0D;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return 0x10;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return 0x11;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return 0x12;
+        case SDLK_PAUSE:
+            return 0x13;
+        case SDLK_CAPSLOCK:
+            return 0x14;
+        case SDLK_ESCAPE:
+            return 0x1B;
+        case SDLK_SPACE:
+            return 0x20;
+        case SDLK_PAGEUP:
+            return 0x21;
+        case SDLK_PAGEDOWN:
+            return 0x22;
+        case SDLK_END:
+            return 0x23;
+        case SDLK_HOME:
+            return 0x24;
+        case SDLK_LEFT:
+            return 0x25;
+        case SDLK_UP:
+            return 0x26;
+        case SDLK_RIGHT:
+            return 0x27;
+        case SDLK_DOWN:
+            return 0x28;
+        case SDLK_INSERT:
+            return 0x2D;
+        case SDLK_DELETE:
+            return 0x2E;
+        case SDLK_KP_0:
+            return 0x60;
+        case SDLK_KP_MULTIPLY:
+            return 0x6A;
+        case SDLK_KP_PLUS:
+            return 0x6B;
+        case SDLK_KP_MINUS:
+            return 0x6D;
+        case SDLK_KP_PERIOD:
+            return 0x6E;
+        case SDLK_KP_DIVIDE:
+            return 0x6F;
+        case SDLK_SEMICOLON:
+            return 0xBA;
+        case SDLK_EQUALS:
+            return 0xBB;
+        case SDLK_COMMA:
+            return 0xBC;
+        case SDLK_MINUS:
+            return 0xBD;
+        case SDLK_PERIOD:
+            return 0xBE;
+        case SDLK_SLASH:
+            return 0xBF;
+        case SDLK_BACKQUOTE:
+            return 0xC0;
+        case SDLK_LEFTBRACKET:
+            return 0xDB;
+        case SDLK_BACKSLASH:
+            return 0xDC;
+        case SDLK_RIGHTBRACKET:
+            return 0xDD;
+        case SDLK_QUOTE:
+            return 0xDE;
+        default:
+            return 0;
     }
 }
 
@@ -75,7 +117,7 @@ uint32_t MouseBits(uint32_t sdlButtons) {
 }
 
 class SdlWindowBackend final : public WindowBackend {
-public:
+  public:
     ~SdlWindowBackend() override {
         // SDL's video stays up for the life of the process: quitting it
         // unloads the GL driver, whose allocations then look leaked at exit.
@@ -199,7 +241,7 @@ public:
         return true;
     }
 
-private:
+  private:
     uint32_t wakeEvent_ = static_cast<uint32_t>(-1);
     std::unique_ptr<ImeBus> imeBus_;
     WindowImpl* imeWindow_ = nullptr;
@@ -280,7 +322,8 @@ private:
                         InvalidateWindow(w);
                         break;
                     case SDL_WINDOWEVENT_ENTER:
-                        PostMessage(w, kMsgSetCursor, reinterpret_cast<WParam>(w), MakeLParam(1, kMsgMouseMove));
+                        PostMessage(w, kMsgSetCursor, reinterpret_cast<WParam>(w),
+                                    MakeLParam(1, kMsgMouseMove));
                         break;
                     case SDL_WINDOWEVENT_CLOSE:
                         PostMessage(w, kMsgClose, 0, 0);
@@ -307,10 +350,11 @@ private:
                 uint32_t lp = static_cast<uint32_t>(KeyNumberFromScancode(e.key.keysym.scancode)) << 16 | 1u;
                 if (!down) lp |= 0xC0000000u;
                 if (down && e.key.repeat) lp |= 0x40000000u;
-                PostMessage(w, down ? (alt ? kMsgSysKeyDown : kMsgKeyDown) : (alt ? kMsgSysKeyUp : kMsgKeyUp), vk,
-                            static_cast<LParam>(lp));
+                PostMessage(w, down ? (alt ? kMsgSysKeyDown : kMsgKeyDown) : (alt ? kMsgSysKeyUp : kMsgKeyUp),
+                            vk, static_cast<LParam>(lp));
                 // Control keys that produce characters.
-                if (down && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B)) PostMessage(w, kMsgChar, vk, 1);
+                if (down && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B))
+                    PostMessage(w, kMsgChar, vk, 1);
                 break;
             }
             case SDL_TEXTEDITING: {
@@ -344,7 +388,8 @@ private:
             case SDL_MOUSEMOTION: {
                 WindowImpl* w = Target(e.motion.windowID);
                 if (!w) break;
-                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state), PointerLParam(w, e.motion.x, e.motion.y));
+                PostMessage(w, kMsgMouseMove, MouseBits(e.motion.state),
+                            PointerLParam(w, e.motion.x, e.motion.y));
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -370,7 +415,8 @@ private:
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);
                 const int delta = e.wheel.y * 120;
-                PostMessage(w, kMsgMouseWheel, static_cast<WParam>(static_cast<uint32_t>(delta & 0xFFFF) << 16),
+                PostMessage(w, kMsgMouseWheel,
+                            static_cast<WParam>(static_cast<uint32_t>(delta & 0xFFFF) << 16),
                             PointerLParam(w, x, y));
                 break;
             }
@@ -417,6 +463,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeSdlWindowBackend() { return std::make_unique<SdlWindowBackend>(); }
+std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
+    return std::make_unique<SdlWindowBackend>();
+}
 
 }  // namespace plat::detail

@@ -4,14 +4,14 @@
 // blank-separated tokens of one text line.
 #pragma once
 
-#include "engine/files/file_lookup.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/files/file_lookup.h"
 
 // Empties `out` and reports `text`: a reader that meets a fault leaves
 // nothing half-read behind.
@@ -60,7 +60,7 @@ struct TextLines {
     char line[N];
     int number = 0;
 
-private:
+  private:
     const char* text_;
     size_t size_;
     size_t offset_ = 0;
@@ -87,14 +87,15 @@ struct Tokens {
 };
 
 class ByteReader {
-public:
+  public:
     ByteReader(const uint8_t* data, size_t size, size_t base = 0) : data_(data), size_(size), base_(base) {}
     size_t Remaining() const { return size_ - pos_; }
     size_t Offset() const { return base_ + pos_; }
     bool Has(size_t n) const { return n <= Remaining(); }
     uint32_t U32() {
         uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 |
+                     static_cast<uint32_t>(data_[pos_ + 3]) << 24;
         pos_ += 4;
         return v;
     }
@@ -124,7 +125,7 @@ public:
     void Seek(size_t pos) { pos_ = pos; }
     size_t Pos() const { return pos_; }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t base_;
@@ -132,7 +133,7 @@ private:
 };
 
 class ByteWriter {
-public:
+  public:
     void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
@@ -148,7 +149,8 @@ public:
     }
     void Tag(const char* t) { bytes.insert(bytes.end(), t, t + 4); }
     void Name(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) bytes.push_back(i + 1 < width && i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+        for (size_t i = 0; i < width; ++i)
+            bytes.push_back(i + 1 < width && i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
     }
     void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
     void PatchU32(size_t at, uint32_t v) {

@@ -1,10 +1,10 @@
 #include "scene/assets/character_file.h"
 
-#include "engine/files/file_lookup.h"
-#include "scene/assets/asset_bytes.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "engine/files/file_lookup.h"
+#include "scene/assets/asset_bytes.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::vector<bool> PositionFlags(const CharacterFile& c) {
 }
 
 class TextCharacterReader {
-public:
+  public:
     TextCharacterReader(CharacterFile* out, std::string* error) : out_(out), error_(error) {}
 
     bool Run(const char* text, size_t size) {
@@ -28,8 +28,10 @@ public:
         return true;
     }
 
-private:
-    bool Error(const std::string& what) { return FailAsset(out_, error_, "line " + std::to_string(lines_.number) + ": " + what); }
+  private:
+    bool Error(const std::string& what) {
+        return FailAsset(out_, error_, "line " + std::to_string(lines_.number) + ": " + what);
+    }
 
     bool EndObject() {
         if (current_ < 0) return Error("EndObject without BeginObject");
@@ -37,7 +39,8 @@ private:
         meshText_ += "EndObject\n";
         ModelFile model;
         std::string error;
-        if (!ReadTextModel(meshText_.data(), meshText_.size(), &model, &error)) return Error("object " + seg.name + ": " + error);
+        if (!ReadTextModel(meshText_.data(), meshText_.size(), &model, &error))
+            return Error("object " + seg.name + ": " + error);
         if (!model.objects.empty()) {
             seg.mesh = std::move(model.objects.front());
             seg.mesh.weighted = false;
@@ -51,7 +54,8 @@ private:
 
     bool Frames(int seg, const float* pivot) {
         if (out_->frames == 0) return Error("BeginFrame before NumFrame");
-        if (seg < 1 || seg > static_cast<int>(out_->segments.size())) return Error("segment number out of range");
+        if (seg < 1 || seg > static_cast<int>(out_->segments.size()))
+            return Error("segment number out of range");
         CharacterSegmentDef& s = out_->segments[static_cast<size_t>(seg - 1)];
         const bool withPosition = PositionFlags(*out_)[static_cast<size_t>(seg - 1)];
         std::copy(pivot, pivot + 3, s.pivot);
@@ -214,7 +218,8 @@ bool ReadObjectChunk(const uint8_t* data, size_t size, size_t base, CharacterFil
         ByteReader b(r.Here(), sub, r.Offset());
         r.Skip(sub);
         if (tag == "FRM " && !ReadFrameBlock(b, &seg, &out->frames))
-            return FailAsset(out, error, "offset " + std::to_string(b.Offset()) + ": frame block shorter than its frames");
+            return FailAsset(
+                out, error, "offset " + std::to_string(b.Offset()) + ": frame block shorter than its frames");
     }
     out->segments.push_back(std::move(seg));
     return true;
@@ -232,23 +237,27 @@ bool ReadCharacterText(const char* text, size_t size, CharacterFile* out, std::s
 bool ReadCharacterBinary(const uint8_t* data, size_t size, CharacterFile* out, std::string* error) {
     *out = CharacterFile();
     out->binary = true;
-    if (data == nullptr || size < 4 || std::memcmp(data, "DBC ", 4) != 0) return FailAsset(out, error, "offset 0: no DBC magic");
+    if (data == nullptr || size < 4 || std::memcmp(data, "DBC ", 4) != 0)
+        return FailAsset(out, error, "offset 0: no DBC magic");
     if (size < 16) return FailAsset(out, error, "offset 4: header cut short");
     ByteReader head(data, size);
     head.Skip(8);
     const uint32_t offset = head.U32();
     const uint32_t length = head.U32();
-    if (offset > size || length > size - offset) return FailAsset(out, error, "offset 8: chunk area beyond the end of the file");
+    if (offset > size || length > size - offset)
+        return FailAsset(out, error, "offset 8: chunk area beyond the end of the file");
     ByteReader r(data + offset, length, offset);
     std::vector<CharacterRelation> relations;
     std::vector<float> moves;
     while (r.Remaining() > 0) {
-        if (!r.Has(8)) return FailAsset(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
+        if (!r.Has(8))
+            return FailAsset(out, error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
         const std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
         r.Skip(4);
         const uint32_t chunkSize = r.U32();
         if (!r.Has(chunkSize))
-            return FailAsset(out, error, "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
+            return FailAsset(out, error,
+                             "offset " + std::to_string(r.Offset() - 4) + ": chunk beyond the chunk area");
         ByteReader c(r.Here(), chunkSize, r.Offset());
         const uint8_t* payload = r.Here();
         const size_t at = r.Offset();
@@ -311,7 +320,8 @@ std::string WriteCharacterText(const CharacterFile& c) {
         s += "BeginMove\n";
         for (int f = 0; f < c.frames; ++f) {
             const float* m = &c.moves[static_cast<size_t>(f) * 3];
-            AppendF(s, "m %d %.9g %.9g %.9g\n", f, static_cast<double>(m[0]), static_cast<double>(m[1]), static_cast<double>(m[2]));
+            AppendF(s, "m %d %.9g %.9g %.9g\n", f, static_cast<double>(m[0]), static_cast<double>(m[1]),
+                    static_cast<double>(m[2]));
         }
     }
     const std::vector<bool> flags = PositionFlags(c);
@@ -323,11 +333,14 @@ std::string WriteCharacterText(const CharacterFile& c) {
         const int per = flags[i] ? 7 : 4;
         for (int f = 0; f < c.frames; ++f) {
             AppendF(s, "k %d", f);
-            for (int k = 0; k < per; ++k) AppendF(s, " %.9g", static_cast<double>(seg.keys[static_cast<size_t>(f) * kCharacterKeyFloats + k]));
+            for (int k = 0; k < per; ++k)
+                AppendF(s, " %.9g",
+                        static_cast<double>(seg.keys[static_cast<size_t>(f) * kCharacterKeyFloats + k]));
             s += '\n';
         }
     }
-    if (c.probeGiven) AppendF(s, "probe %.9g %.9g\n", static_cast<double>(c.probe[0]), static_cast<double>(c.probe[1]));
+    if (c.probeGiven)
+        AppendF(s, "probe %.9g %.9g\n", static_cast<double>(c.probe[0]), static_cast<double>(c.probe[1]));
     return s;
 }
 
@@ -357,7 +370,8 @@ std::vector<uint8_t> WriteCharacterBinary(const CharacterFile& c) {
             f.U32(seg.keysWithPosition ? 7 : 4);
             for (float p : seg.pivot) f.F32(p);
             for (int k = 0; k < c.frames; ++k) {
-                for (int i = 0; i < per; ++i) f.F32(seg.keys[static_cast<size_t>(k) * kCharacterKeyFloats + i]);
+                for (int i = 0; i < per; ++i)
+                    f.F32(seg.keys[static_cast<size_t>(k) * kCharacterKeyFloats + i]);
             }
             obj.insert(obj.end(), f.bytes.begin(), f.bytes.end());
             ByteWriter size;

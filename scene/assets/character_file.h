@@ -8,13 +8,13 @@
 // a broken file yields false and an error naming the line or offset.
 #pragma once
 
-#include "scene/assets/model_file.h"
-#include "scene/assets/motion_file.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "scene/assets/model_file.h"
+#include "scene/assets/motion_file.h"
 
 struct CharacterSegmentDef {
     std::string name;
@@ -39,7 +39,7 @@ struct CharacterFile {
     std::vector<CharacterSegmentDef> segments;
     std::vector<CharacterRelation> relations;
     int32_t frames = 0;
-    std::vector<float> moves;  // frames x 3, base positions
+    std::vector<float> moves;          // frames x 3, base positions
     std::vector<MotionClipDef> clips;  // only indices of 0 or more
     bool probeGiven = false;
     float probe[2] = {1.0f, 45.0f};

@@ -101,7 +101,8 @@ bool LodMesh::SetWeighted(const float* verts, const VertexWeight* wts, int verte
     if (vertexCount < 0 || faceCount < 0 || (vertexCount > 0 && verts == nullptr) ||
         (faceCount > 0 && faces == nullptr))
         return false;
-    if (!FacesInRange(faces, faceCount, vertexCount) || !CollapseMapValid(collapseMap, vertexCount)) return false;
+    if (!FacesInRange(faces, faceCount, vertexCount) || !CollapseMapValid(collapseMap, vertexCount))
+        return false;
     Release();
     vertexKind = kind;
     // The vertex array holds exactly one frame, whatever the file said.
@@ -158,7 +159,8 @@ void LodMesh::ComputeNormals() {
     for (int f = 0; f < levelFaceCount; ++f) {
         const MeshFace& face = levelFaces[f];
         float n[3];
-        FaceNormal(inUse + static_cast<size_t>(face.v[0]) * stride, inUse + static_cast<size_t>(face.v[1]) * stride,
+        FaceNormal(inUse + static_cast<size_t>(face.v[0]) * stride,
+                   inUse + static_cast<size_t>(face.v[1]) * stride,
                    inUse + static_cast<size_t>(face.v[2]) * stride, n);
         for (int32_t v : face.v) {
             if (v < 0 || v >= levelVertexCount) continue;
@@ -213,7 +215,8 @@ int LodMesh::SetLevel(float fraction, int useMinimum) {
 std::vector<int32_t> BuildFaceAdjacency(const std::vector<MeshFace>& faces) {
     const int edges = static_cast<int>(faces.size()) * 3;
     std::vector<int32_t> adjacency(static_cast<size_t>(edges) * 2, -1);
-    for (int e = 0; e < edges; ++e) adjacency[static_cast<size_t>(e) * 2] = faces[static_cast<size_t>(e / 3)].v[e % 3];
+    for (int e = 0; e < edges; ++e)
+        adjacency[static_cast<size_t>(e) * 2] = faces[static_cast<size_t>(e / 3)].v[e % 3];
     auto endOf = [&faces](int e) { return faces[static_cast<size_t>(e / 3)].v[(e % 3 + 1) % 3]; };
     for (int e = 0; e < edges; ++e) {
         if (adjacency[static_cast<size_t>(e) * 2 + 1] != -1) continue;

@@ -77,7 +77,9 @@ struct MeshData : PartData {
     std::vector<float> skinOutput;
     std::vector<int32_t> adjacency;  // per face three {start vertex, partner edge}
 
-    float* Frame(int frame) { return allVertices.data() + static_cast<size_t>(frame) * vertexCount * floatsPerVertex; }
+    float* Frame(int frame) {
+        return allVertices.data() + static_cast<size_t>(frame) * vertexCount * floatsPerVertex;
+    }
     void ComputeFaceNormals();
     // A full copy (every array), current frame 0, one user.
     std::unique_ptr<MeshData> Copy() const;
@@ -87,7 +89,7 @@ struct MeshData : PartData {
 // list, the collapse map sends a vertex to one of lower index, and the faces
 // that survive a level are a prefix of the full face list.
 class LodMesh : public PartData {
-public:
+  public:
     LodMesh() = default;
     LodMesh(const LodMesh&) = delete;
     LodMesh& operator=(const LodMesh&) = delete;
@@ -97,8 +99,9 @@ public:
     // not lead to a lower index, or a vertex array shorter than the count.
     bool Set(const float* vertices, int vertexCount, const MeshFace* faces, int faceCount,
              const uint32_t* collapse, int minVertexCount, int frameCount, int vertexKind);
-    bool SetWeighted(const float* vertices, const VertexWeight* weights, int vertexCount, const MeshFace* faces,
-                     int faceCount, const uint32_t* collapse, int minVertexCount, int frameCount, int vertexKind);
+    bool SetWeighted(const float* vertices, const VertexWeight* weights, int vertexCount,
+                     const MeshFace* faces, int faceCount, const uint32_t* collapse, int minVertexCount,
+                     int frameCount, int vertexKind);
     void Release();
     std::unique_ptr<LodMesh> Copy() const;
     void ComputeNormals();

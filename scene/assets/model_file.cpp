@@ -1,13 +1,13 @@
 #include "scene/assets/model_file.h"
 
-#include "engine/files/file_lookup.h"
-#include "scene/assets/asset_bytes.h"
-
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdarg>
+
+#include "engine/files/file_lookup.h"
+#include "scene/assets/asset_bytes.h"
 
 bool ModelMaterial::AlphaMapped() const {
     for (const ModelMaterialLayer& layer : layers) {
@@ -56,7 +56,7 @@ struct TextTextureRecord {
 };
 
 class TextModelReader {
-public:
+  public:
     TextModelReader(ModelFile* out, std::string* error) : out_(out), error_(error) {}
 
     bool Run(const char* text, size_t size) {
@@ -71,7 +71,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string Where() const { return "line " + std::to_string(lineNumber_); }
     bool Error(const char* what) { return Fail(error_, Where() + ": " + what); }
 
@@ -196,10 +196,14 @@ private:
 
     void Colours(Tokens& t, const char* opt, ModelMaterial& m) {
         float* target = nullptr;
-        if (KeywordIs(opt, "AMBIENT")) target = m.ambient;
-        else if (KeywordIs(opt, "DIFFUSE")) target = m.diffuse;
-        else if (KeywordIs(opt, "SPECULAR")) target = m.specular;
-        else if (KeywordIs(opt, "EMISSIVE")) target = m.emissive;
+        if (KeywordIs(opt, "AMBIENT"))
+            target = m.ambient;
+        else if (KeywordIs(opt, "DIFFUSE"))
+            target = m.diffuse;
+        else if (KeywordIs(opt, "SPECULAR"))
+            target = m.specular;
+        else if (KeywordIs(opt, "EMISSIVE"))
+            target = m.emissive;
         if (target != nullptr) {
             target[0] = t.Float();
             target[1] = t.Float();
@@ -268,9 +272,12 @@ private:
                 int id = t.Int();
                 const char* type = t.Next();
                 int mapType = 1;
-                if (std::strcmp(type, "LIGHTMAP") == 0) mapType = 2;
-                else if (std::strcmp(type, "SPECULARMAP") == 0) mapType = 5;
-                else if (std::strcmp(type, "ENVIRONMENTMAP") == 0) mapType = 6;
+                if (std::strcmp(type, "LIGHTMAP") == 0)
+                    mapType = 2;
+                else if (std::strcmp(type, "SPECULARMAP") == 0)
+                    mapType = 5;
+                else if (std::strcmp(type, "ENVIRONMENTMAP") == 0)
+                    mapType = 6;
                 for (const TextTextureRecord& r : textures_) {
                     if (r.id == id) {
                         ModelMaterialLayer layer = r.layer;
@@ -422,7 +429,8 @@ bool ReadObjectHeader(ByteReader& r, bool withMorph, ObjectHeader* h, std::strin
     return true;
 }
 
-bool ReadArray(ByteReader& r, size_t count, size_t recordSize, size_t limit, std::string* error, const char* what) {
+bool ReadArray(ByteReader& r, size_t count, size_t recordSize, size_t limit, std::string* error,
+               const char* what) {
     const uint64_t bytes = static_cast<uint64_t>(count) * recordSize;
     if (bytes > limit || !r.Has(bytes))
         return Fail(error, "offset " + std::to_string(r.Offset()) + ": " + what + " count beyond the data");
@@ -474,22 +482,27 @@ bool ReadDb3Object(ByteReader& r, ModelFile* out, std::string* error) {
     std::vector<BinTexture> textures;
     bool haveVertices = false, haveFaces = false, haveWeights = false;
     while (r.Remaining() > 0) {
-        if (!r.Has(8)) return Fail(error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
+        if (!r.Has(8))
+            return Fail(error, "offset " + std::to_string(r.Offset()) + ": chunk header cut short");
         std::string tag(reinterpret_cast<const char*>(r.Here()), 4);
         r.Skip(4);
         uint32_t size = r.U32();
-        if (!r.Has(size)) return Fail(error, "offset " + std::to_string(r.Offset()) + ": chunk beyond its object");
+        if (!r.Has(size))
+            return Fail(error, "offset " + std::to_string(r.Offset()) + ": chunk beyond its object");
         ByteReader c(r.Here(), size, r.Offset());
         r.Skip(size);
         if (tag == "TEX ") {
-            if (!ReadArray(c, h.textureCount, kTextureRecordSize, size, error, "texture record")) return false;
+            if (!ReadArray(c, h.textureCount, kTextureRecordSize, size, error, "texture record"))
+                return false;
             for (int i = 0; i < h.textureCount; ++i) textures.push_back(ReadTextureRecord(c));
         } else if (tag == "MAT " || tag == "MAT2") {
-            if (!ReadArray(c, h.materialCount, kMaterialRecordSize, size, error, "material record")) return false;
+            if (!ReadArray(c, h.materialCount, kMaterialRecordSize, size, error, "material record"))
+                return false;
             for (int i = 0; i < h.materialCount; ++i) {
                 ModelMaterial m = ReadMaterialRecord(c, tag == "MAT2", false, textures);
                 if (m.slot < 0 || m.slot >= kModelMaxSlots)
-                    return Fail(error, "offset " + std::to_string(c.Offset()) + ": material slot outside 0..63");
+                    return Fail(error,
+                                "offset " + std::to_string(c.Offset()) + ": material slot outside 0..63");
                 obj.materials.push_back(std::move(m));
             }
         } else if (tag == "VTX ") {
@@ -584,7 +597,8 @@ bool ReadQvpModel(const uint8_t* data, size_t size, ModelFile* out, std::string*
     const int version = r.U16();
     r.Skip(30);
     int32_t objects = r.I32();
-    if (objects < 0 || static_cast<uint64_t>(objects) * 68 > r.Remaining()) return fail("object count beyond the data");
+    if (objects < 0 || static_cast<uint64_t>(objects) * 68 > r.Remaining())
+        return fail("object count beyond the data");
     for (int o = 0; o < objects; ++o) {
         if (!r.Has(68)) return fail("object header cut short");
         ObjectHeader h;
@@ -614,17 +628,21 @@ bool ReadQvpModel(const uint8_t* data, size_t size, ModelFile* out, std::string*
             obj.materials.push_back(std::move(m));
         }
         const size_t vertexBytes = 4u * FloatsPerVertex(h.vertexKind);
-        if (!ReadArray(r, h.vertexCount, vertexBytes, r.Remaining(), error, "vertex")) return fail("vertices beyond the data");
+        if (!ReadArray(r, h.vertexCount, vertexBytes, r.Remaining(), error, "vertex"))
+            return fail("vertices beyond the data");
         ReadVertices(r, obj);
-        if (!ReadArray(r, h.faceCount, 20, r.Remaining(), error, "face")) return fail("faces beyond the data");
+        if (!ReadArray(r, h.faceCount, 20, r.Remaining(), error, "face"))
+            return fail("faces beyond the data");
         ReadFaces(r, h.faceCount, obj);
         for (MeshFace& f : obj.faces) {
             if (f.material >= h.materialCount) f.material = -1;
         }
-        if (!ReadArray(r, h.vertexCount, 4, r.Remaining(), error, "collapse map")) return fail("collapse map beyond the data");
+        if (!ReadArray(r, h.vertexCount, 4, r.Remaining(), error, "collapse map"))
+            return fail("collapse map beyond the data");
         ReadCollapse(r, obj);
         if (h.weights != 0) {
-            if (!ReadArray(r, h.vertexCount, 16, r.Remaining(), error, "weight")) return fail("weights beyond the data");
+            if (!ReadArray(r, h.vertexCount, 16, r.Remaining(), error, "weight"))
+                return fail("weights beyond the data");
             ReadWeights(r, obj);
             obj.weighted = true;
         }
@@ -643,17 +661,21 @@ namespace {
 
 const char* MapTypeWord(int t) {
     switch (t) {
-    case 2: return "LIGHTMAP";
-    case 5: return "SPECULARMAP";
-    case 6: return "ENVIRONMENTMAP";
-    default: return "TEXTUREMAP";
+        case 2:
+            return "LIGHTMAP";
+        case 5:
+            return "SPECULARMAP";
+        case 6:
+            return "ENVIRONMENTMAP";
+        default:
+            return "TEXTUREMAP";
     }
 }
 
 void AppendColours(std::string& s, const ModelMaterial& m) {
-    AppendF(s, " AMBIENT %g %g %g DIFFUSE %g %g %g SPECULAR %g %g %g EMISSIVE %g %g %g SHINENESS %g", m.ambient[0],
-            m.ambient[1], m.ambient[2], m.diffuse[0], m.diffuse[1], m.diffuse[2], m.specular[0], m.specular[1],
-            m.specular[2], m.emissive[0], m.emissive[1], m.emissive[2], m.power);
+    AppendF(s, " AMBIENT %g %g %g DIFFUSE %g %g %g SPECULAR %g %g %g EMISSIVE %g %g %g SHINENESS %g",
+            m.ambient[0], m.ambient[1], m.ambient[2], m.diffuse[0], m.diffuse[1], m.diffuse[2], m.specular[0],
+            m.specular[1], m.specular[2], m.emissive[0], m.emissive[1], m.emissive[2], m.power);
 }
 
 // Texture records of an object's layered materials, one per distinct layer.
@@ -687,7 +709,8 @@ void WriteTextureRecord(ByteWriter& w, const BinTexture& t) {
     w.Zeros(9);
 }
 
-void WriteMaterialRecord(ByteWriter& w, const ModelMaterial& m, int slot, const std::vector<BinTexture>& textures) {
+void WriteMaterialRecord(ByteWriter& w, const ModelMaterial& m, int slot,
+                         const std::vector<BinTexture>& textures) {
     w.I32(slot);
     for (const float* c : {m.ambient, m.diffuse, m.specular, m.emissive}) {
         w.F32(c[0]);
@@ -745,7 +768,9 @@ std::string WriteTextModel(const ModelFile& model) {
             // The reader only ever switches to the other kinds; a plain object
             // after them cannot be expressed, so keep the kind of the object.
             kind = obj.vertexKind;
-            s += kind == kVertexTransformed ? "Transformed_Vertex\n" : kind == kVertexPreLit ? "Lite_Vertex\n" : "";
+            s += kind == kVertexTransformed ? "Transformed_Vertex\n"
+                 : kind == kVertexPreLit    ? "Lite_Vertex\n"
+                                            : "";
         }
         AppendF(s, "Normal_Smooth %s\n", obj.smoothing ? "TRUE" : "FALSE");
         if (obj.morphFrames != morph) {
@@ -755,9 +780,12 @@ std::string WriteTextModel(const ModelFile& model) {
         if (obj.extraSetCount > 0) AppendF(s, "TextureCoordinates %d\n", obj.extraSetCount + 1);
         std::vector<BinTexture> textures = CollectTextures(obj);
         for (const BinTexture& t : textures) {
-            if (t.layer.frames > 0) AppendF(s, "Texture %d AnimatedTexture %s %d", t.id, t.layer.file.c_str(), t.layer.frames);
-            else AppendF(s, "Texture %d %s", t.id, t.layer.file.c_str());
-            if (t.layer.keyFlag) AppendF(s, " TextureKeyRGB %d %d %d", t.layer.key[0], t.layer.key[1], t.layer.key[2]);
+            if (t.layer.frames > 0)
+                AppendF(s, "Texture %d AnimatedTexture %s %d", t.id, t.layer.file.c_str(), t.layer.frames);
+            else
+                AppendF(s, "Texture %d %s", t.id, t.layer.file.c_str());
+            if (t.layer.keyFlag)
+                AppendF(s, " TextureKeyRGB %d %d %d", t.layer.key[0], t.layer.key[1], t.layer.key[2]);
             if (!t.layer.alphaMap.empty()) AppendF(s, " Alphamap %s", t.layer.alphaMap.c_str());
             s += "\n";
         }
@@ -769,8 +797,10 @@ std::string WriteTextModel(const ModelFile& model) {
                     AppendF(s, " Texture %d %s", TextureIdOf(textures, l), MapTypeWord(l.mapType));
             } else {
                 const std::string tex = m.texture.empty() ? "NULL" : m.texture;
-                if (m.frames > 0) AppendF(s, "Material %d MultipleTexture %s %d", m.slot, tex.c_str(), m.frames);
-                else AppendF(s, "Material %d %s", m.slot, tex.c_str());
+                if (m.frames > 0)
+                    AppendF(s, "Material %d MultipleTexture %s %d", m.slot, tex.c_str(), m.frames);
+                else
+                    AppendF(s, "Material %d %s", m.slot, tex.c_str());
                 AppendColours(s, m);
                 if (m.keyFlag) AppendF(s, " TextureKeyRGB %d %d %d", m.key[0], m.key[1], m.key[2]);
             }
@@ -827,25 +857,29 @@ std::vector<uint8_t> WriteDb3Model(const ModelFile& model) {
         };
         bool layered = false;
         for (const ModelMaterial& m : obj.materials) layered |= m.layered;
-        if (!textures.empty()) chunk("TEX ", [&] {
-            for (const BinTexture& t : textures) WriteTextureRecord(w, t);
-        });
-        if (!obj.materials.empty()) chunk(layered ? "MAT2" : "MAT ", [&] {
-            for (const ModelMaterial& m : obj.materials) WriteMaterialRecord(w, m, m.slot, textures);
-        });
+        if (!textures.empty())
+            chunk("TEX ", [&] {
+                for (const BinTexture& t : textures) WriteTextureRecord(w, t);
+            });
+        if (!obj.materials.empty())
+            chunk(layered ? "MAT2" : "MAT ", [&] {
+                for (const ModelMaterial& m : obj.materials) WriteMaterialRecord(w, m, m.slot, textures);
+            });
         chunk("VTX ", [&] { WriteFacesAndVertices(w, obj, true, false); });
         chunk("FACE", [&] { WriteFacesAndVertices(w, obj, false, true); });
-        if (obj.progressive) chunk("CLP ", [&] {
-            for (uint32_t c : obj.collapse) w.U32(c);
-        });
-        if (obj.weighted) chunk("WT  ", [&] {
-            for (const VertexWeight& x : obj.weights) {
-                w.I32(x.boneA);
-                w.F32(x.weightA);
-                w.I32(x.boneB);
-                w.F32(x.weightB);
-            }
-        });
+        if (obj.progressive)
+            chunk("CLP ", [&] {
+                for (uint32_t c : obj.collapse) w.U32(c);
+            });
+        if (obj.weighted)
+            chunk("WT  ", [&] {
+                for (const VertexWeight& x : obj.weights) {
+                    w.I32(x.boneA);
+                    w.F32(x.weightA);
+                    w.I32(x.boneB);
+                    w.F32(x.weightB);
+                }
+            });
         w.PatchU32(sizeAt, static_cast<uint32_t>(w.bytes.size() - start));
     }
     w.PatchU32(12, static_cast<uint32_t>(w.bytes.size() - 16));
@@ -867,7 +901,8 @@ std::vector<uint8_t> WriteQvpModel(const ModelFile& model) {
         if (layered) {
             for (const BinTexture& t : textures) WriteTextureRecord(w, t);
         }
-        for (size_t i = 0; i < obj.materials.size(); ++i) WriteMaterialRecord(w, obj.materials[i], static_cast<int>(i), textures);
+        for (size_t i = 0; i < obj.materials.size(); ++i)
+            WriteMaterialRecord(w, obj.materials[i], static_cast<int>(i), textures);
         WriteFacesAndVertices(w, obj, true, true);
         for (uint32_t c : obj.collapse) w.U32(c);
         if (obj.weighted) {

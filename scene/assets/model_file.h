@@ -9,12 +9,12 @@
 // text naming the offset (or line), and nothing else.
 #pragma once
 
-#include "scene/assets/mesh_records.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "scene/assets/mesh_records.h"
 
 constexpr int kModelMaxSlots = 64;
 constexpr int kModelMaxPolygon = 64;
@@ -62,8 +62,8 @@ struct ModelObject {
     bool progressive = false;
     std::vector<uint32_t> collapse;
     int32_t minVertexCount = 3;
-    int32_t extraSetCount = 0;        // extra 2-float coordinate sets (text models)
-    std::vector<float> extraCoords;   // per vertex, 2 x extraSetCount floats
+    int32_t extraSetCount = 0;             // extra 2-float coordinate sets (text models)
+    std::vector<float> extraCoords;        // per vertex, 2 x extraSetCount floats
     std::vector<ModelMaterial> materials;  // in file order; later ones win a slot
 
     int VerticesPerFrame() const { return morphFrames > 0 ? vertexCount / morphFrames : 0; }

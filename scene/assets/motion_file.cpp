@@ -1,11 +1,11 @@
 #include "scene/assets/motion_file.h"
 
-#include "engine/files/file_lookup.h"
-#include "scene/assets/asset_bytes.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <numeric>
+
+#include "engine/files/file_lookup.h"
+#include "scene/assets/asset_bytes.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void ToUpY(float* keys, const std::vector<int>& widths) {
 // ---------------------------------------------------------------- text
 
 class TextMotionReader {
-public:
+  public:
     TextMotionReader(const std::vector<int>& widths, MotionFile* out, std::string* error)
         : widths_(widths), out_(out), error_(error) {}
 
@@ -57,7 +57,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Error(const std::string& what) {
         return FailAsset(out_, error_, "line " + std::to_string(lines_.number) + ": " + what);
     }
@@ -81,7 +81,8 @@ private:
         std::vector<float> values(static_cast<size_t>(out_->frames) * perLine);
         if (!ReadBlock(perLine, values.data(), what)) return false;
         for (int f = 0; f < out_->frames; ++f) {
-            for (int i = 0; i < perLine; ++i) out_->root[static_cast<size_t>(f) * 7 + i] = values[static_cast<size_t>(f) * perLine + i];
+            for (int i = 0; i < perLine; ++i)
+                out_->root[static_cast<size_t>(f) * 7 + i] = values[static_cast<size_t>(f) * perLine + i];
         }
         return true;
     }
@@ -138,7 +139,8 @@ private:
             out_->segmentKeys.assign(static_cast<size_t>(out_->frames) * perLine, 0.0f);
             if (!ReadBlock(perLine, out_->segmentKeys.data(), "Motion")) return false;
             if (out_->upY) {
-                for (int f = 0; f < out_->frames; ++f) ConvertFrame(&out_->segmentKeys[static_cast<size_t>(f) * perLine], widths_);
+                for (int f = 0; f < out_->frames; ++f)
+                    ConvertFrame(&out_->segmentKeys[static_cast<size_t>(f) * perLine], widths_);
             }
         } else if (KeywordIs(key, "Natural_pose")) {
             out_->naturalPose = t.Int();
@@ -163,12 +165,15 @@ bool ReadFloats(ByteReader& r, size_t count, float* dst) {
 }
 
 bool ReadLmt(ByteReader& r, const std::vector<int>& widths, MotionFile* out, std::string* error) {
-    auto fail = [&](size_t at, const char* what) { return FailAsset(out, error, "offset " + std::to_string(at) + ": " + what); };
+    auto fail = [&](size_t at, const char* what) {
+        return FailAsset(out, error, "offset " + std::to_string(at) + ": " + what);
+    };
     if (!r.Has(12)) return fail(r.Offset(), "motion header cut short");
     out->upY = r.U32() == 1;
     const uint32_t frames = r.U32();
     const uint32_t format = r.U32();
-    if (frames < 1 || frames > static_cast<uint32_t>(kMotionMaxFrames)) return fail(r.Offset() - 8, "frame count out of range");
+    if (frames < 1 || frames > static_cast<uint32_t>(kMotionMaxFrames))
+        return fail(r.Offset() - 8, "frame count out of range");
     out->frames = static_cast<int32_t>(frames);
     out->framesGiven = true;
     out->keyFormat = format == 3 || format == 4 ? static_cast<int32_t>(format) : 1;
@@ -188,7 +193,8 @@ bool ReadLmt(ByteReader& r, const std::vector<int>& widths, MotionFile* out, std
         } else if (tag == "DIST" || tag == "SPD " || tag == "VLTY") {
             const int per = tag == "VLTY" ? 7 : 3;
             std::vector<float> values(F * per);
-            if (!ReadFloats(b, values.size(), values.data())) return fail(b.Offset(), "root block shorter than its frames");
+            if (!ReadFloats(b, values.size(), values.data()))
+                return fail(b.Offset(), "root block shorter than its frames");
             out->rootKind = tag == "DIST" ? kRootDistance : tag == "SPD " ? kRootSpeed : kRootVelocity;
             out->root.assign(F * 7, 0.0f);
             for (size_t f = 0; f < F; ++f) {
@@ -240,8 +246,8 @@ bool ReadMotionText(const char* text, size_t size, const std::vector<int>& segme
     return true;
 }
 
-bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& segmentWidths, MotionFile* out,
-                      std::string* error) {
+bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& segmentWidths,
+                      MotionFile* out, std::string* error) {
     *out = MotionFile();
     std::string fault;
     bool found = false, read = false;
@@ -268,7 +274,8 @@ std::string WriteMotionText(const MotionFile& m, const std::vector<int>& widths)
         const int per = m.rootKind == kRootVelocity ? 7 : 3;
         s += m.rootKind == kRootDistance ? "Distance\n" : m.rootKind == kRootSpeed ? "Speed\n" : "Velocity\n";
         for (int f = 0; f < m.frames; ++f) {
-            for (int i = 0; i < per; ++i) AppendF(s, i ? " %.9g" : "%.9g", static_cast<double>(m.root[static_cast<size_t>(f) * 7 + i]));
+            for (int i = 0; i < per; ++i)
+                AppendF(s, i ? " %.9g" : "%.9g", static_cast<double>(m.root[static_cast<size_t>(f) * 7 + i]));
             s += '\n';
         }
     }
@@ -280,7 +287,8 @@ std::string WriteMotionText(const MotionFile& m, const std::vector<int>& widths)
             for (int f = 0; f < m.frames; ++f) {
                 std::copy_n(m.segmentKeys.begin() + static_cast<std::ptrdiff_t>(f * per), per, frame.begin());
                 if (m.upY) ToUpY(frame.data(), widths);
-                for (size_t i = 0; i < per; ++i) AppendF(s, i ? " %.9g" : "%.9g", static_cast<double>(frame[i]));
+                for (size_t i = 0; i < per; ++i)
+                    AppendF(s, i ? " %.9g" : "%.9g", static_cast<double>(frame[i]));
                 s += '\n';
             }
         }
@@ -311,7 +319,9 @@ std::vector<uint8_t> WriteMotionChunk(const MotionFile& m, const std::vector<int
     }
     if (m.rootKind != kRootNone) {
         const int per = m.rootKind == kRootVelocity ? 7 : 3;
-        const size_t at = block(m.rootKind == kRootDistance ? "DIST" : m.rootKind == kRootSpeed ? "SPD " : "VLTY");
+        const size_t at = block(m.rootKind == kRootDistance ? "DIST"
+                                : m.rootKind == kRootSpeed  ? "SPD "
+                                                            : "VLTY");
         for (int f = 0; f < m.frames; ++f) {
             for (int i = 0; i < per; ++i) w.F32(m.root[static_cast<size_t>(f) * 7 + i]);
         }
@@ -365,7 +375,8 @@ MotionClipDef ReadClipRecord(ByteReader& r) {
 }
 
 void WriteClipRecord(ByteWriter& w, const MotionClipDef& c) {
-    for (int32_t v : {c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition, c.ease}) w.I32(v);
+    for (int32_t v : {c.index, c.first, c.last, c.loopStart, c.loopEnd, c.blendFrames, c.transition, c.ease})
+        w.I32(v);
     w.F32(c.speed);
 }
 

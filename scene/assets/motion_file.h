@@ -68,8 +68,8 @@ struct MotionFile {
 bool ReadMotionText(const char* text, size_t size, const std::vector<int>& segmentWidths, MotionFile* out,
                     std::string* error);
 // The whole "LSS " buffer; chunks other than "LMT " are skipped.
-bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& segmentWidths, MotionFile* out,
-                      std::string* error);
+bool ReadMotionBinary(const uint8_t* data, size_t size, const std::vector<int>& segmentWidths,
+                      MotionFile* out, std::string* error);
 // 1 when the buffer starts with the "LSS " magic.
 bool HasSkinMagic(const uint8_t* data, size_t size);
 

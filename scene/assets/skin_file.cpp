@@ -1,16 +1,18 @@
 #include "scene/assets/skin_file.h"
 
+#include <cstdio>
+
 #include "engine/files/file_lookup.h"
 #include "scene/assets/asset_bytes.h"
-
-#include <cstdio>
 
 namespace {
 
 void AddName(std::vector<std::string>* list, std::vector<std::string>* warnings, const std::string& name,
              const std::string& where) {
-    if (IsPlainAssetName(name)) list->push_back(name);
-    else warnings->push_back(where + ": name \"" + name + "\" is not a plain file name; skipped");
+    if (IsPlainAssetName(name))
+        list->push_back(name);
+    else
+        warnings->push_back(where + ": name \"" + name + "\" is not a plain file name; skipped");
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ bool ReadSkinText(const char* text, size_t size, SkinFile* out, std::string* err
             s.parent = "NULL";
             out->segments.push_back(s);
         } else if (KeywordIs(key, "Parent") || KeywordIs(key, "Pivot")) {
-            if (out->segments.empty()) return FailAsset(out, error, where + ": " + key + " before the first segment");
+            if (out->segments.empty())
+                return FailAsset(out, error, where + ": " + key + " before the first segment");
             SkinSegment& s = out->segments.back();
             if (KeywordIs(key, "Parent")) {
                 s.parent = t.Next();
@@ -89,7 +92,8 @@ bool ReadSkinBinary(const uint8_t* data, size_t size, SkinFile* out, std::string
                 out->segments.push_back(s);
             }
         } else if (tag == "SKIN") {
-            for (size_t n = chunkSize / kSkinMeshRecordSize; n > 0; --n) AddName(&out->meshes, &out->warnings, c.Name(32), where);
+            for (size_t n = chunkSize / kSkinMeshRecordSize; n > 0; --n)
+                AddName(&out->meshes, &out->warnings, c.Name(32), where);
         } else if (tag == "LMT ") {
             out->carriesMotion = true;
         }
@@ -110,9 +114,9 @@ std::string WriteSkinText(const SkinFile& skin, bool upY) {
         // Y-up pivots are written so that reading turns them back.
         const float y = upY ? g.pivot[2] : g.pivot[1];
         const float z = upY ? -g.pivot[1] : g.pivot[2];
-        std::snprintf(buf, sizeof buf, "%s %s\nParent %s\nPivot %.9g %.9g %.9g\n", g.root ? "Root" : "Segment",
-                      g.name.c_str(), g.parent.c_str(), static_cast<double>(g.pivot[0]), static_cast<double>(y),
-                      static_cast<double>(z));
+        std::snprintf(buf, sizeof buf, "%s %s\nParent %s\nPivot %.9g %.9g %.9g\n",
+                      g.root ? "Root" : "Segment", g.name.c_str(), g.parent.c_str(),
+                      static_cast<double>(g.pivot[0]), static_cast<double>(y), static_cast<double>(z));
         s += buf;
     }
     if (!skin.motion.empty()) s += "UseMotion " + skin.motion + "\n";

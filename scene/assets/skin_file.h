@@ -18,7 +18,7 @@ struct SkinSegment {
     std::string name;
     std::string parent;  // "NULL": the character's root node
     float pivot[3] = {0, 0, 0};
-    bool root = false;   // keys carry positions
+    bool root = false;  // keys carry positions
 };
 
 struct SkinFile {

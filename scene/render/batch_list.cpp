@@ -1,17 +1,17 @@
 #include "scene/render/batch_list.h"
 
-#include "engine/core/engine_root.h"
-#include "engine/render/render_device.h"
-#include "engine/render/render_tables.h"
-#include "scene/render_geometry.h"
-#include "scene/scene_node.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
+
+#include "engine/core/engine_root.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_tables.h"
+#include "scene/render_geometry.h"
+#include "scene/scene_node.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ void SetOpacity(RenderBatch& b, float opacity) {
 // Conversion state: which source vertex became which batch vertex.
 using SourceIndex = std::map<RenderBatch*, std::vector<int32_t>>;
 
-RenderBatch* FindOrAddBatch(const NodePart* part, BatchList& list, int vertexType, int primitive, int material,
-                            int lit, int extraSets, const int32_t* extraDims, int vertexWords, float opacity,
-                            int room) {
+RenderBatch* FindOrAddBatch(const NodePart* part, BatchList& list, int vertexType, int primitive,
+                            int material, int lit, int extraSets, const int32_t* extraDims, int vertexWords,
+                            float opacity, int room) {
     for (auto& slot : list.slots) {
         RenderBatch* b = slot.get();
         if (b == nullptr || b->part != part || b->vertexType != vertexType || b->primitive != primitive ||
@@ -74,9 +74,12 @@ RenderBatch* FindOrAddBatch(const NodePart* part, BatchList& list, int vertexTyp
     b->extraSetCount = extraSets;
     if (extraSets > 0) b->extraDims.assign(extraDims, extraDims + extraSets);
     SetOpacity(*b, opacity);
-    auto empty = std::find_if(list.slots.begin(), list.slots.end(), [](const auto& s) { return s == nullptr; });
-    if (empty != list.slots.end()) *empty = std::move(batch);
-    else list.slots.push_back(std::move(batch));
+    auto empty =
+        std::find_if(list.slots.begin(), list.slots.end(), [](const auto& s) { return s == nullptr; });
+    if (empty != list.slots.end())
+        *empty = std::move(batch);
+    else
+        list.slots.push_back(std::move(batch));
     if (lit) {
         // Batches of keyed or alpha-mapped Materials first: the list is
         // drawn from its last slot, so they are drawn after the opaque ones.
@@ -168,7 +171,9 @@ int AppendMeshVertex(RenderBatch* b, std::vector<int32_t>& map, const MeshSource
 void ConvertMeshTriangles(NodePart* part, BatchList& list, float opacity, int lit) {
     MeshSource s;
     if (!SourceOf(part, &s)) return;
-    const int vtype = s.vertexKind == kVertexPreLit ? kBatchPreLit : s.vertexKind == kVertexTransformed ? kBatchTransformed : kBatchMesh;
+    const int vtype = s.vertexKind == kVertexPreLit        ? kBatchPreLit
+                      : s.vertexKind == kVertexTransformed ? kBatchTransformed
+                                                           : kBatchMesh;
     int words = BatchVertexWords(s.vertexKind);
     for (int e = 0; e < s.extraSets; ++e) words += s.extraDims[e];
     SourceIndex index;
@@ -183,12 +188,14 @@ void ConvertMeshTriangles(NodePart* part, BatchList& list, float opacity, int li
         if (map.empty()) map.assign(static_cast<size_t>(s.vertexCount), -1);
         int corner[3];
         for (int c = 0; c < 3; ++c) corner[c] = AppendMeshVertex(b, map, s, face.v[c]);
-        b->indices.insert(b->indices.end(), {static_cast<uint16_t>(corner[2]), static_cast<uint16_t>(corner[1]),
-                                             static_cast<uint16_t>(corner[0])});
+        b->indices.insert(b->indices.end(),
+                          {static_cast<uint16_t>(corner[2]), static_cast<uint16_t>(corner[1]),
+                           static_cast<uint16_t>(corner[0])});
         ++b->primitiveCount;
         if (face.twoSided) {
-            b->indices.insert(b->indices.end(), {static_cast<uint16_t>(corner[0]), static_cast<uint16_t>(corner[1]),
-                                                 static_cast<uint16_t>(corner[2])});
+            b->indices.insert(b->indices.end(),
+                              {static_cast<uint16_t>(corner[0]), static_cast<uint16_t>(corner[1]),
+                               static_cast<uint16_t>(corner[2])});
             ++b->primitiveCount;
         }
     }
@@ -205,8 +212,8 @@ void ConvertMeshWireframe(NodePart* part, BatchList& list, float opacity, int li
         bool inRange = true;
         for (int32_t v : face.v) inRange = inRange && v >= 0 && v < s.vertexCount;
         if (!inRange) continue;
-        RenderBatch* b = FindOrAddBatch(part, list, kBatchLines, kPrimLineList, face.material, lit, 0, nullptr, stride,
-                                        opacity, 3);
+        RenderBatch* b = FindOrAddBatch(part, list, kBatchLines, kPrimLineList, face.material, lit, 0,
+                                        nullptr, stride, opacity, 3);
         std::vector<int32_t>& map = index[b];
         if (map.empty()) map.assign(static_cast<size_t>(s.vertexCount), -1);
         int corner[3];
@@ -236,8 +243,8 @@ void ConvertSprite(NodePart* part, BatchList& list, float opacity, int lit, bool
     const SpriteData* s = part->Sprite();
     if (s == nullptr) return;
     RenderBatch* b = FindOrAddBatch(part, list, outline ? kBatchSpriteOutline : kBatchSprite,
-                                    outline ? kPrimLineStrip : kPrimTriangleList, s->material, lit, 0, nullptr, 8,
-                                    opacity, 4);
+                                    outline ? kPrimLineStrip : kPrimTriangleList, s->material, lit, 0,
+                                    nullptr, 8, opacity, 4);
     static const float kQuadUv[4][2] = {{0.99f, 0.99f}, {0, 0.99f}, {0, 0}, {0.99f, 0}};
     static const float kLineUv[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
     b->vertexData.assign(32, 0);
@@ -266,7 +273,8 @@ void ConvertPointList(NodePart* part, BatchList& list, float opacity) {
     if (p == nullptr || p->count <= 0) return;
     const int n = std::min(p->count, kMaxBatchVertices - 1);
     const int prim = p->mode == 1 ? kPrimLineList : kPrimLineStrip;
-    RenderBatch* b = FindOrAddBatch(part, list, kBatchLines, prim, p->material, 0, 0, nullptr, 8, opacity, n + 1);
+    RenderBatch* b =
+        FindOrAddBatch(part, list, kBatchLines, prim, p->material, 0, 0, nullptr, 8, opacity, n + 1);
     b->lit = 0;
     const int base = b->vertexCount;
     for (int i = 0; i < n; ++i) {
@@ -310,10 +318,14 @@ void RefreshField(NodePart* part, BatchList& list, uint32_t field) {
             if (field == kPartPositions) {
                 for (int c = 0; c < 3; ++c) out[c] = FloatBits(v[c]);
             } else if (field == kPartNormals && (whole || s.vertexKind == kVertexPlain)) {
-                for (int c = 3; c < 6; ++c) out[c + (whole ? shift : 0)] = FloatBits(v[c + (whole ? shift : 0)]);
+                for (int c = 3; c < 6; ++c)
+                    out[c + (whole ? shift : 0)] = FloatBits(v[c + (whole ? shift : 0)]);
             } else if (field == kPartTexCoords) {
                 const int from = 6 + shift;
-                const int to = whole ? from : s.vertexKind == kVertexPlain ? 6 : s.vertexKind == kVertexPreLit ? 5 : 6;
+                const int to = whole                           ? from
+                               : s.vertexKind == kVertexPlain  ? 6
+                               : s.vertexKind == kVertexPreLit ? 5
+                                                               : 6;
                 out[to] = FloatBits(v[from]);
                 out[to + 1] = FloatBits(v[from + 1]);
             } else if (field == kPartColours && s.vertexKind != kVertexPlain && !whole) {
@@ -348,7 +360,8 @@ void ReleaseBatchBuffers(BatchBuffers* buffers) {
 
 uint32_t PackBatchColour(const float* rgb, int alpha) {
     auto channel = [](float f) { return static_cast<uint32_t>(static_cast<int64_t>(f * 255.0f)) & 0xFFu; };
-    return static_cast<uint32_t>(alpha & 0xFF) << 24 | channel(rgb[0]) << 16 | channel(rgb[1]) << 8 | channel(rgb[2]);
+    return static_cast<uint32_t>(alpha & 0xFF) << 24 | channel(rgb[0]) << 16 | channel(rgb[1]) << 8 |
+           channel(rgb[2]);
 }
 
 int RenderBatch::ComputeVertexShader(int materialShader) {
@@ -357,9 +370,9 @@ int RenderBatch::ComputeVertexShader(int materialShader) {
         vertexShader = static_cast<uint32_t>(materialShader);
         return 1;
     }
-    uint32_t code = vertexType == kBatchPreLit ? (kFvfXyz | kFvfDiffuse | kFvfSpecular)
-                  : vertexType == kBatchTransformed ? (kFvfXyzRhw | kFvfDiffuse | kFvfSpecular)
-                                                    : (kFvfXyz | kFvfNormal);
+    uint32_t code = vertexType == kBatchPreLit        ? (kFvfXyz | kFvfDiffuse | kFvfSpecular)
+                    : vertexType == kBatchTransformed ? (kFvfXyzRhw | kFvfDiffuse | kFvfSpecular)
+                                                      : (kFvfXyz | kFvfNormal);
     const int k = extraSetCount;
     code |= (k >= 1 && k <= 7) ? 0x100u * static_cast<uint32_t>(k + 1) : kFvfTex1;
     for (int i = 0; i < k && i < static_cast<int>(extraDims.size()); ++i) {
@@ -385,14 +398,21 @@ void ConvertPart(NodePart* part, BatchList& list, float opacity, int lit) {
     const bool wire = (part->flags & kPartWireframe) != 0;
     if (part->data != nullptr) {
         switch (part->kind) {
-        case kPartMesh:
-        case kPartLodMesh:
-            if (wire) ConvertMeshWireframe(part, list, opacity, lit);
-            else ConvertMeshTriangles(part, list, opacity, lit);
-            break;
-        case kPartSprite: ConvertSprite(part, list, opacity, lit, wire); break;
-        case kPartPointList: ConvertPointList(part, list, opacity); break;
-        default: break;  // labels draw nothing; no operation makes curves or surfaces
+            case kPartMesh:
+            case kPartLodMesh:
+                if (wire)
+                    ConvertMeshWireframe(part, list, opacity, lit);
+                else
+                    ConvertMeshTriangles(part, list, opacity, lit);
+                break;
+            case kPartSprite:
+                ConvertSprite(part, list, opacity, lit, wire);
+                break;
+            case kPartPointList:
+                ConvertPointList(part, list, opacity);
+                break;
+            default:
+                break;  // labels draw nothing; no operation makes curves or surfaces
         }
     }
     part->flags = 0;

@@ -1,20 +1,20 @@
 #include "scene/render/scene_renderer.h"
 
-#include "engine/core/engine_handle.h"
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "engine/core/root_hooks.h"
-#include "scene/render/batch_list.h"
-#include "engine/render/device_resources.h"
-#include "engine/render/render_device.h"
-#include "scene/character_model.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/core/root_hooks.h"
+#include "engine/render/device_resources.h"
+#include "engine/render/render_device.h"
+#include "scene/character_model.h"
+#include "scene/render/batch_list.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
 
 namespace {
 
@@ -31,11 +31,21 @@ void CachedState(RenderDevice* d, int* cached, RS state, int value) {
     *cached = value;
     d->device->SetRenderState(state, static_cast<uint32_t>(value));
 }
-void SetLighting(RenderDevice* d, int on) { CachedState(d, &d->states.lighting, RS::Lighting, on); }
-void SetDepthTest(RenderDevice* d, int on) { CachedState(d, &d->states.depthTest, RS::ZEnable, on); }
-void SetDepthWrite(RenderDevice* d, int on) { CachedState(d, &d->states.depthWrite, RS::ZWriteEnable, on); }
-void SetSpecular(RenderDevice* d, int on) { CachedState(d, &d->states.specular, RS::SpecularEnable, on); }
-void SetClipping(RenderDevice* d, int on) { CachedState(d, &d->states.clipping, RS::Clipping, on); }
+void SetLighting(RenderDevice* d, int on) {
+    CachedState(d, &d->states.lighting, RS::Lighting, on);
+}
+void SetDepthTest(RenderDevice* d, int on) {
+    CachedState(d, &d->states.depthTest, RS::ZEnable, on);
+}
+void SetDepthWrite(RenderDevice* d, int on) {
+    CachedState(d, &d->states.depthWrite, RS::ZWriteEnable, on);
+}
+void SetSpecular(RenderDevice* d, int on) {
+    CachedState(d, &d->states.specular, RS::SpecularEnable, on);
+}
+void SetClipping(RenderDevice* d, int on) {
+    CachedState(d, &d->states.clipping, RS::Clipping, on);
+}
 void SetAlphaRef(RenderDevice* d, uint32_t v) {
     if (d->states.alphaRef == v) return;
     d->states.alphaRef = v;
@@ -92,7 +102,9 @@ void SetDeviceLight(RenderDevice* d, int index, LightNode* light, const Matrix44
     Matrix44MultiplyAffine(&lw, light->GetWorldTransform(), view);
     light->viewMatrix = lw;
     gfx::LightDesc l;
-    l.type = light->lightType == 2 ? gfx::kLightDirectional : light->lightType == 3 ? gfx::kLightSpot : gfx::kLightPoint;
+    l.type = light->lightType == 2   ? gfx::kLightDirectional
+             : light->lightType == 3 ? gfx::kLightSpot
+                                     : gfx::kLightPoint;
     const float r = light->color[0] * light->intensity, g = light->color[1] * light->intensity,
                 b = light->color[2] * light->intensity;
     l.diffuse = gfx::ColorValue{r, g, b, 0};
@@ -131,7 +143,8 @@ void SwitchOffLights(RenderDevice* d, int from) {
 }
 
 uint32_t FogColour(float r, float g, float b) {
-    return static_cast<uint32_t>(r * 255) << 16 | static_cast<uint32_t>(g * 255) << 8 | static_cast<uint32_t>(b * 255);
+    return static_cast<uint32_t>(r * 255) << 16 | static_cast<uint32_t>(g * 255) << 8 |
+           static_cast<uint32_t>(b * 255);
 }
 
 uint32_t FloatWord(float f) {
@@ -147,7 +160,8 @@ void ApplyViewFog(RenderView* view, RenderDevice* d, DeviceView* dv) {
         if (d->fog.on) {
             g->SetRenderState(RS::FogEnable, 0);
             d->fog.on = 0;
-            dv->clearColour = ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF);
+            dv->clearColour =
+                ColourToArgb(view->clearColor[0], view->clearColor[1], view->clearColor[2], 0xFF);
         }
         return;
     }
@@ -166,8 +180,9 @@ void ApplyViewFog(RenderView* view, RenderDevice* d, DeviceView* dv) {
     }
     if (view->fogMode != d->fog.mode) {
         d->fog.mode = view->fogMode;
-        g->SetRenderState(RS::FogTableMode, view->fogMode == 2 ? gfx::kFogExp : view->fogMode == 3 ? gfx::kFogExp2
-                                                                                                  : gfx::kFogLinear);
+        g->SetRenderState(RS::FogTableMode, view->fogMode == 2   ? gfx::kFogExp
+                                            : view->fogMode == 3 ? gfx::kFogExp2
+                                                                 : gfx::kFogLinear);
     }
     if (std::fabs(view->fogStart - d->fog.start) > kTol || std::fabs(view->fogEnd - d->fog.end) > kTol) {
         d->fog.start = view->fogStart;
@@ -216,9 +231,11 @@ void SetSphereMapping(RenderDevice* d, int stage, bool on) {
     gfx::Device* g = d->device.get();
     const uint32_t index = d->stageCache[stage][static_cast<int>(SS::TexCoordIndex)];
     if (!on && (index & gfx::kTexCoordCameraSpaceNormal) == 0) return;
-    if (g->GetRenderState(RS::NormalizeNormals) != (on ? 1u : 0u)) g->SetRenderState(RS::NormalizeNormals, on ? 1 : 0);
-    SetCachedStageState(d, stage, SS::TexCoordIndex,
-                        on ? gfx::kTexCoordCameraSpaceNormal | static_cast<uint32_t>(stage) : static_cast<uint32_t>(stage));
+    if (g->GetRenderState(RS::NormalizeNormals) != (on ? 1u : 0u))
+        g->SetRenderState(RS::NormalizeNormals, on ? 1 : 0);
+    SetCachedStageState(
+        d, stage, SS::TexCoordIndex,
+        on ? gfx::kTexCoordCameraSpaceNormal | static_cast<uint32_t>(stage) : static_cast<uint32_t>(stage));
     const uint32_t flags = on ? static_cast<uint32_t>(gfx::kTextureTransformCount2) : 0u;
     SetCachedStageState(d, stage, SS::TextureTransformFlags, flags);
     if (!on) return;
@@ -261,7 +278,8 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
             keyed = keyed || dt->image.keyed;
             blended = blended || dt->image.blended;
         } else if (!keyed && !blended) {
-            SetCachedStageState(d, s, SS::AlphaOp, b->opacity < 0.999f ? gfx::kTexOpModulate : gfx::kTexOpSelectArg2);
+            SetCachedStageState(d, s, SS::AlphaOp,
+                                b->opacity < 0.999f ? gfx::kTexOpModulate : gfx::kTexOpSelectArg2);
         }
         // The texture's blend mode says how it joins what is drawn already.
         const int mode = GetMaterialTextureMapType(b->material, first + s);
@@ -280,8 +298,9 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
                 const bool add = mode == 5 || mode == 6;
                 SetCachedStageState(d, s, SS::ColorOp, add ? gfx::kTexOpAdd : gfx::kTexOpModulate);
                 SetCachedStageState(d, s, SS::ColorArg1, gfx::kTexArgTexture);
-                SetCachedStageState(d, s, SS::ColorArg2,
-                                    add || mode == 2 || mode == 3 ? gfx::kTexArgCurrent : gfx::kTexArgDiffuse);
+                SetCachedStageState(
+                    d, s, SS::ColorArg2,
+                    add || mode == 2 || mode == 3 ? gfx::kTexArgCurrent : gfx::kTexArgDiffuse);
                 SetSphereMapping(d, s, mode == 6);
             }
         } else {
@@ -323,8 +342,8 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
         if (dm->alphaByte != b->alpha) {
             dm->alphaByte = b->alpha;
             dm->alpha = b->opacity;
-            dm->material.diffuse.a = dm->material.ambient.a = dm->material.specular.a = dm->material.emissive.a =
-                b->opacity;
+            dm->material.diffuse.a = dm->material.ambient.a = dm->material.specular.a =
+                dm->material.emissive.a = b->opacity;
         }
         g->SetMaterial(dm->material);
     }
@@ -334,9 +353,15 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
 uint32_t LayoutOf(const RenderBatch& b) {
     uint32_t base;
     switch (b.vertexType) {
-    case kBatchPreLit: base = gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
-    case kBatchTransformed: base = gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular; break;
-    default: base = gfx::kVertexXyz | gfx::kVertexNormal; break;
+        case kBatchPreLit:
+            base = gfx::kVertexXyz | gfx::kVertexDiffuse | gfx::kVertexSpecular;
+            break;
+        case kBatchTransformed:
+            base = gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexSpecular;
+            break;
+        default:
+            base = gfx::kVertexXyz | gfx::kVertexNormal;
+            break;
     }
     // The base u, v pair, then every extra coordinate set the mesh carries.
     const int extra = std::min<int>(b.extraSetCount, static_cast<int>(b.extraDims.size()));
@@ -347,8 +372,9 @@ uint32_t LayoutOf(const RenderBatch& b) {
 }
 
 gfx::Primitive PrimitiveOf(int p) {
-    return p == kPrimLineList ? gfx::Primitive::LineList : p == kPrimLineStrip ? gfx::Primitive::LineStrip
-                                                                              : gfx::Primitive::TriangleList;
+    return p == kPrimLineList    ? gfx::Primitive::LineList
+           : p == kPrimLineStrip ? gfx::Primitive::LineStrip
+                                 : gfx::Primitive::TriangleList;
 }
 
 // Draws the batch's indexed primitives from vertices copied out of its own
@@ -374,7 +400,8 @@ bool FillBuffer(gfx::Device* g, uint32_t* buffer, int* held, bool index, uint32_
         *buffer = 0;
     }
     if (*buffer == 0) {
-        const gfx::Result made = index ? g->CreateIndexBuffer(size, buffer) : g->CreateVertexBuffer(size, layout, buffer);
+        const gfx::Result made =
+            index ? g->CreateIndexBuffer(size, buffer) : g->CreateVertexBuffer(size, layout, buffer);
         if (made != gfx::Result::Ok) {
             *buffer = 0;
             return false;
@@ -399,7 +426,8 @@ bool CurrentBuffers(RenderDevice* d, RenderBatch& b, uint32_t layout) {
         gb.serial = d->serial;
     }
     gfx::Device* g = d->device.get();
-    const int vertexBytes = std::min(static_cast<int>(b.vertexData.size() * sizeof(uint32_t)), b.vertexCount * b.vertexSize);
+    const int vertexBytes =
+        std::min(static_cast<int>(b.vertexData.size() * sizeof(uint32_t)), b.vertexCount * b.vertexSize);
     const int indexBytes = static_cast<int>(b.indices.size() * sizeof(uint16_t));
     if (vertexBytes <= 0 || indexBytes <= 0) return false;
     if (gb.vertices == 0 || gb.vertexBytes != vertexBytes || gb.vertexVersion != b.vertexVersion) {
@@ -419,7 +447,8 @@ bool CurrentBuffers(RenderDevice* d, RenderBatch& b, uint32_t layout) {
 void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
     if (b.primitiveCount <= 0 || b.indices.empty()) return;
     const gfx::Primitive prim = PrimitiveOf(b.primitive);
-    const int count = std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
+    const int count =
+        std::min<int>(gfx::PrimitiveVertexCount(prim, b.primitiveCount), static_cast<int>(b.indices.size()));
     // An index naming no vertex draws nothing: the device refuses such a
     // draw, and the copy below stops at it.
     d->framePrimitives += static_cast<uint32_t>(b.primitiveCount);
@@ -435,7 +464,9 @@ void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
         // The vertex buffer holds exactly the batch's vertices, so the
         // device's range check is the batch's own.
         // A short index list draws the whole primitives it holds.
-        const int whole = prim == gfx::Primitive::LineStrip ? count - 1 : prim == gfx::Primitive::LineList ? count / 2 : count / 3;
+        const int whole = prim == gfx::Primitive::LineStrip  ? count - 1
+                          : prim == gfx::Primitive::LineList ? count / 2
+                                                             : count / 3;
         const int primitives = std::min(b.primitiveCount, whole);
         if (primitives > 0) g->DrawIndexedPrimitive(prim, 0, b.vertexCount, 0, primitives);
     } else {
@@ -448,7 +479,8 @@ void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
 uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
     const ::Material* m = LookupMaterial(b.material);
     const VertexShaderRecord* vs = m != nullptr ? m->vertexShader : nullptr;
-    if (vs == nullptr || vs->reserved != 0 || vs->deviceShader == 0xFFFFFFFFu || vs->deviceShader == 0) return 0;
+    if (vs == nullptr || vs->reserved != 0 || vs->deviceShader == 0xFFFFFFFFu || vs->deviceShader == 0)
+        return 0;
     gfx::Device* g = d->device.get();
     auto rows = [g](int reg, const Matrix44& mat) { g->SetVertexShaderConstant(reg, &mat.m[0][0], 4); };
     Matrix44 wvp, t;
@@ -457,7 +489,8 @@ uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
     rows(0, t);
     rows(18, n->viewMatrix);
     rows(8, AffineInverse(n->viewMatrix));
-    const float c12[4] = {0, 0, 200, 0}, c13[4] = {0, 0, 1, 0}, c16[4] = {0.5f, 0, 0, 1}, c17[4] = {1, 0, 0, 0};
+    const float c12[4] = {0, 0, 200, 0}, c13[4] = {0, 0, 1, 0}, c16[4] = {0.5f, 0, 0, 1},
+                c17[4] = {1, 0, 0, 0};
     const float specular[4] = {m->specular[0], m->specular[1], m->specular[2], 1};
     g->SetVertexShaderConstant(12, c12, 1);
     g->SetVertexShaderConstant(13, c13, 1);
@@ -480,35 +513,40 @@ int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) 
     do {
         if (useMaterials) passes = ApplyMaterialPass(d, n, b, passes);
         switch (b->vertexType) {
-        case kBatchMesh: DrawIndexed(d, *b, shader); break;
-        case kBatchPreLit:
-            SetLighting(d, 0);
-            DrawIndexed(d, *b, shader);
-            break;
-        case kBatchTransformed:
-            SetLighting(d, 0);
-            d->device->SetTransform(gfx::TransformKind::World, identity);
-            DrawIndexed(d, *b);
-            changedWorld = 1;
-            break;
-        case kBatchLines: DrawIndexed(d, *b); break;
-        case kBatchSprite:
-        case kBatchSpriteOutline:
-            if (b->sprite != nullptr && b->vertexCount == 4) {
+            case kBatchMesh:
+                DrawIndexed(d, *b, shader);
+                break;
+            case kBatchPreLit:
+                SetLighting(d, 0);
+                DrawIndexed(d, *b, shader);
+                break;
+            case kBatchTransformed:
+                SetLighting(d, 0);
                 d->device->SetTransform(gfx::TransformKind::World, identity);
-                const Vec3 c = TransformPoint(n->viewMatrix, b->sprite->centre);
-                const float hw = b->sprite->halfWidth, hh = b->sprite->halfHeight;
-                const float corners[4][2] = {{hw, hh}, {-hw, hh}, {-hw, -hh}, {hw, -hh}};
-                for (int i = 0; i < 4; ++i) {
-                    const float p[3] = {c.x + corners[i][0], c.y + corners[i][1], c.z};
-                    std::memcpy(b->Vertex(i), p, sizeof p);
-                }
-                b->VerticesChanged();
                 DrawIndexed(d, *b);
                 changedWorld = 1;
-            }
-            break;
-        default: break;
+                break;
+            case kBatchLines:
+                DrawIndexed(d, *b);
+                break;
+            case kBatchSprite:
+            case kBatchSpriteOutline:
+                if (b->sprite != nullptr && b->vertexCount == 4) {
+                    d->device->SetTransform(gfx::TransformKind::World, identity);
+                    const Vec3 c = TransformPoint(n->viewMatrix, b->sprite->centre);
+                    const float hw = b->sprite->halfWidth, hh = b->sprite->halfHeight;
+                    const float corners[4][2] = {{hw, hh}, {-hw, hh}, {-hw, -hh}, {hw, -hh}};
+                    for (int i = 0; i < 4; ++i) {
+                        const float p[3] = {c.x + corners[i][0], c.y + corners[i][1], c.z};
+                        std::memcpy(b->Vertex(i), p, sizeof p);
+                    }
+                    b->VerticesChanged();
+                    DrawIndexed(d, *b);
+                    changedWorld = 1;
+                }
+                break;
+            default:
+                break;
         }
     } while (passes > 0);
     return changedWorld;
@@ -590,7 +628,8 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     g->SetViewport(dv->viewport);
     SetLighting(d, 0);
     if (clearTarget || clearDepth) {
-        g->Clear((clearTarget ? gfx::kClearTarget : 0u) | (clearDepth ? gfx::kClearZBuffer : 0u), dv->clearColour, 1.0f);
+        g->Clear((clearTarget ? gfx::kClearTarget : 0u) | (clearDepth ? gfx::kClearZBuffer : 0u),
+                 dv->clearColour, 1.0f);
     }
     if (camera == nullptr) return 1;
     SceneGraph* scene = camera->scene;
@@ -609,7 +648,8 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     for (ObjectListEntry* e = scene->Lights().first; e != nullptr; e = e->next)
         SetDeviceLight(d, lightIndex++, static_cast<LightNode*>(e->object), viewMatrix);
     d->activeLights = lightIndex;
-    for (int group = 0; group < scene->GroupCount(); ++group) OrderTranslucent(*scene->GetDrawnList(group), viewMatrix);
+    for (int group = 0; group < scene->GroupCount(); ++group)
+        OrderTranslucent(*scene->GetDrawnList(group), viewMatrix);
     AgeDeviceTextures(d);
     d->framePrimitives = 0;
     d->frameVertices = 0;
@@ -647,7 +687,8 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
                     ++g_stats.batches;
                     // Pre-lit and screen-space batches switch lighting off for themselves.
                     SetLighting(d, n->RenderOption(10) != 0 ? 1 : 0);
-                    if (DrawBatch(d, n, it->get(), true)) g->SetTransform(gfx::TransformKind::World, worldView);
+                    if (DrawBatch(d, n, it->get(), true))
+                        g->SetTransform(gfx::TransformKind::World, worldView);
                 }
             }
             if (n->showBounds) {
@@ -667,7 +708,8 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
                          int clear) {
     DeviceView* dv = nullptr;
     RenderDevice* d = DeviceOf(view, &dv);
-    if (d == nullptr || d->device == nullptr || camera == nullptr || GetMaterialTextureCount(material) < 1) return 0;
+    if (d == nullptr || d->device == nullptr || camera == nullptr || GetMaterialTextureCount(material) < 1)
+        return 0;
     DeviceTexture* target = LookupDeviceTexture(GetMaterialTexture(material, 0));
     if (target == nullptr || target->image.videoCopy == 0) return 0;
     gfx::Device* g = d->device.get();
@@ -716,14 +758,16 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
     return 1;
 }
 
-int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* p, float* out, int mode, int wantDepth) {
+int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* p, float* out, int mode,
+                      int wantDepth) {
     if (camera == nullptr || p == nullptr || out == nullptr) return 0;
     Matrix44 m;
     Matrix44Multiply(&m, AffineInverse(camera->GetWorldTransform()), camera->projection);
     const double w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
     if (w <= 0) return 0;
     double c[3];
-    for (int k = 0; k < 3; ++k) c[k] = (p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k]) / w;
+    for (int k = 0; k < 3; ++k)
+        c[k] = (p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k]) / w;
     float wx, wy, ww, wh;
     camera->GetWindow(&wx, &wy, &ww, &wh);
     bool visible = false;
@@ -753,7 +797,8 @@ int RenderHook(RenderView* view, SceneNode* camera) {
     return drawn;
 }
 
-int ProjectHook(RenderView* view, SceneNode* camera, const float* point, float* out, int mode, int wantDepth) {
+int ProjectHook(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
+                int wantDepth) {
     if (camera == nullptr || camera->kind != kNodeCamera) return 0;
     return ProjectScenePoint(view, static_cast<CameraNode*>(camera), point, out, mode, wantDepth);
 }

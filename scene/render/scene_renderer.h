@@ -24,7 +24,8 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
 // Mode 1: the camera's window units; mode 2: pixels of the view, y downward.
 // 1 when the point is visible; out[0..1] written after the eye test, out[2]
 // the depth when visible and asked for.
-int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, float* out, int mode, int wantDepth);
+int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, float* out, int mode,
+                      int wantDepth);
 
 // Installs batch lists as the scenes' render geometry and lets render views
 // draw scenes and render chosen nodes into textures. Call once at start-up,

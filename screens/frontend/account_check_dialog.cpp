@@ -79,19 +79,19 @@ void Clicked(int id) {
     if (id != CheckUserDialog::kAccountBox && id != CheckUserDialog::kPasswordBox)
         UiSendMessage(w.accountRoot, UiMsgSetFocus, 0, 0);
     switch (id) {
-    case CheckUserDialog::kMessage:
-    case CheckUserDialog::kMessagePanel:
-        Show(w.accountMessagePanel, false);
-        UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
-        break;
-    case CheckUserDialog::kOk:
-        LogIn();
-        break;
-    case CheckUserDialog::kCancel:
-        Cancel();
-        break;
-    default:
-        break;
+        case CheckUserDialog::kMessage:
+        case CheckUserDialog::kMessagePanel:
+            Show(w.accountMessagePanel, false);
+            UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+            break;
+        case CheckUserDialog::kOk:
+            LogIn();
+            break;
+        case CheckUserDialog::kCancel:
+            Cancel();
+            break;
+        default:
+            break;
     }
 }
 
@@ -124,13 +124,13 @@ int EnterKey() {
 
 void CheckUserDialog::Create(int mode) {
     FrontEndWords& w = FrontEndW();
-    const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode), Scaled(250, mode), 0,
-                                         0, mode, Handler);
+    const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode),
+                                         Scaled(250, mode), 0, 0, mode, Handler);
     w.accountRoot = root;
     Opacity(root, 50);
     MakeNetPicture(UiTypeImage, kPicCheckUser, 0, 0, 0, root, mode);
-    w.accountBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(65, mode), 130, 20, 0, kAccountBox,
-                                  root, nullptr, &kFrontEndStyle);
+    w.accountBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(65, mode), 130, 20, 0,
+                                  kAccountBox, root, nullptr, &kFrontEndStyle);
     UiSendMessage(w.accountBox, UiMsgSetMaxLength, kTextLength, 0);
     UiSendMessage(w.accountBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
     w.passwordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(120, mode), 130, 30, 1,
@@ -138,17 +138,18 @@ void CheckUserDialog::Create(int mode) {
     UiSendMessage(w.passwordBox, UiMsgSetMaxLength, kTextLength, 0);
     UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
     const NameRowEntry& size = NetworkPick(kPicCheckUserBackground, mode);
-    w.accountMessagePanel =
-        UiCreateWidget(UiTypeImage, nullptr, 0, 0, size.width, size.height, 0, kMessagePanel, root, nullptr, &kFrontEndStyle);
-    const UiHandle message =
-        MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(80, mode), Scaled(32, mode), kMessage, w.accountMessagePanel, mode);
+    w.accountMessagePanel = UiCreateWidget(UiTypeImage, nullptr, 0, 0, size.width, size.height, 0,
+                                           kMessagePanel, root, nullptr, &kFrontEndStyle);
+    const UiHandle message = MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(80, mode),
+                                            Scaled(32, mode), kMessage, w.accountMessagePanel, mode);
     const int inset = static_cast<int>(20 * DisplayScale[mode >= 1 && mode <= 3 ? mode : 1]);
     UiAddTextItem(message, kMessageText, 300, 40, kFrontEndStyle.value, inset, inset);
-    const UiHandle cancelLight =
-        MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(290, mode), Scaled(183, mode), kCancelHighlight, root, mode);
-    MakeNetPicture(UiTypePushButton, kPicNetQuizNo, Scaled(290, mode), Scaled(183, mode), kCancel, root, mode);
-    const UiHandle okLight =
-        MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(40, mode), Scaled(183, mode), kOkHighlight, root, mode);
+    const UiHandle cancelLight = MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(290, mode),
+                                                Scaled(183, mode), kCancelHighlight, root, mode);
+    MakeNetPicture(UiTypePushButton, kPicNetQuizNo, Scaled(290, mode), Scaled(183, mode), kCancel, root,
+                   mode);
+    const UiHandle okLight = MakeNetPicture(UiTypeImage, kPicNetQuizHighlight, Scaled(40, mode),
+                                            Scaled(183, mode), kOkHighlight, root, mode);
     MakeNetPicture(UiTypePushButton, kPicNetQuizYes, Scaled(40, mode), Scaled(183, mode), kOk, root, mode);
     Opacity(cancelLight, 65);
     Opacity(okLight, 65);
@@ -178,24 +179,24 @@ int CheckUserDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam
     const int key = PressedKey(wparam);
     if (key < vk::kReturn || key > vk::kDown) return 0;
     switch (key) {
-    case vk::kReturn:
-        return EnterKey();
-    case vk::kEscape:
-        if (w.menuReady) Cancel();
-        return 1;
-    case vk::kLeft:
-    case vk::kRight: {
-        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-        if (id) c.PointAtControl(w.accountRoot, id);
-        return 1;
-    }
-    case vk::kUp:
-    case vk::kDown: {
-        const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
-        if (id) c.PointAtControl(w.accountRoot, id);
-        return 0;
-    }
-    default:
-        return 0;
+        case vk::kReturn:
+            return EnterKey();
+        case vk::kEscape:
+            if (w.menuReady) Cancel();
+            return 1;
+        case vk::kLeft:
+        case vk::kRight: {
+            const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+            if (id) c.PointAtControl(w.accountRoot, id);
+            return 1;
+        }
+        case vk::kUp:
+        case vk::kDown: {
+            const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
+            if (id) c.PointAtControl(w.accountRoot, id);
+            return 0;
+        }
+        default:
+            return 0;
     }
 }

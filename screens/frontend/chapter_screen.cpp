@@ -32,7 +32,8 @@ void BackToLoad() {
 void RowChosen(int index) {
     FrontEndWords& w = FrontEndW();
     int32_t chapter = -1;
-    UiSendMessage(w.chapterList, UiMsgListFindData, static_cast<UiParam>(index), reinterpret_cast<UiParam>(&chapter));
+    UiSendMessage(w.chapterList, UiMsgListFindData, static_cast<UiParam>(index),
+                  reinterpret_cast<UiParam>(&chapter));
     if (chapter < 0) return;
     FrontEndScreenContext& c = FrontEndCtx();
     if (!c.SaveSlots().IsChapterOpen(chapter)) return;
@@ -47,8 +48,8 @@ void ChapterScreen::Create(int mode) {
     FrontEndWords& w = FrontEndW();
     const UiHandle root = MakeRoot(0, Handler, &kFrontEndStyle);
     w.chapterRoot = root;
-    const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode), Scaled(300, mode) - kOffScreen,
-                                       kPanel, root, mode);
+    const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
+                                       Scaled(300, mode) - kOffScreen, kPanel, root, mode);
     MakePicture(UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
     Opacity(panel, 50);
 
@@ -69,8 +70,8 @@ void ChapterScreen::Create(int mode) {
     shape.scroll.thumbHeight = thumb.height;
     shape.scroll.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
-    w.chapterList = UiCreateWidget(UiTypeListBox, nullptr, Scaled(30, mode), Scaled(50, mode), Scaled(168, mode),
-                                   Scaled(182, mode), 0, kList, panel, nullptr, &shape);
+    w.chapterList = UiCreateWidget(UiTypeListBox, nullptr, Scaled(30, mode), Scaled(50, mode),
+                                   Scaled(168, mode), Scaled(182, mode), 0, kList, panel, nullptr, &shape);
     ListColumnShape column;
     column.width = Scaled(60, mode);
     column.flags = 0x20002;
@@ -84,9 +85,11 @@ void ChapterScreen::Create(int mode) {
 
     const int lineY = Scaled(644, mode) + kOffScreen, buttonY = Scaled(658, mode) + kOffScreen;
     MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), lineY, kLine, root, mode);
-    const UiHandle plate = MakePicture(UiTypePushButton, kPicChapterPlate, Scaled(145, mode), buttonY, kBackPlate, root, mode);
+    const UiHandle plate =
+        MakePicture(UiTypePushButton, kPicChapterPlate, Scaled(145, mode), buttonY, kBackPlate, root, mode);
     Opacity(plate, 50);
-    const UiHandle light = MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
+    const UiHandle light =
+        MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
     Opacity(light, 65);
     MakePicture(UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
     frontend::Show(root, false);
@@ -96,7 +99,8 @@ void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
     const UiHandle list = FrontEndW().chapterList;
     int32_t n = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                  reinterpret_cast<UiParam>(text ? text : ""));
     UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
     if (key < 0 || key >= kLevelRowCount) return;
     LevelRowRecord& r = LevelRowTable()[key];
@@ -152,34 +156,34 @@ int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam l
     if (message != UiMsgInputPreview) return 0;
     const bool listFocus = ListHasFocus();
     switch (PressedKey(wparam)) {
-    case vk::kReturn:
-        if (c.FocusFirstControl() == kBack) {
-            c.ClickAtPointer();
+        case vk::kReturn:
+            if (c.FocusFirstControl() == kBack) {
+                c.ClickAtPointer();
+                return 1;
+            }
+            return 0;
+        case vk::kEscape:
+            if (w.menuReady) {
+                if (listFocus)
+                    c.FocusChapterBack();
+                else
+                    BackToLoad();
+            }
             return 1;
-        }
-        return 0;
-    case vk::kEscape:
-        if (w.menuReady) {
-            if (listFocus)
+        case vk::kLeft:
+        case vk::kRight:
+            if (listFocus) {
                 c.FocusChapterBack();
-            else
-                BackToLoad();
-        }
-        return 1;
-    case vk::kLeft:
-    case vk::kRight:
-        if (listFocus) {
-            c.FocusChapterBack();
+                return 1;
+            }
+            c.FocusChapterList();
+            return 0;
+        case vk::kUp:
+        case vk::kDown:
+            if (listFocus) return 0;
+            c.FocusChapterList();
             return 1;
-        }
-        c.FocusChapterList();
-        return 0;
-    case vk::kUp:
-    case vk::kDown:
-        if (listFocus) return 0;
-        c.FocusChapterList();
-        return 1;
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }

@@ -17,7 +17,7 @@ constexpr int kLevelRowCount = 20;
 LevelRowRecord* LevelRowTable();
 
 class ChapterScreen {
-public:
+  public:
     enum Control : int {
         kPanel = 12000,
         kList = 12001,

@@ -101,7 +101,8 @@ void CreateCharacter() {
         }
     }
     name[CharacterCreationScreen::kNameLength] = '\0';
-    const int slot = c.SaveSlots().Add(c.PreviewJob(), c.PreviewBodyType(), c.PreviewFace(), c.PreviewBody(), name, "");
+    const int slot =
+        c.SaveSlots().Add(c.PreviewJob(), c.PreviewBodyType(), c.PreviewFace(), c.PreviewBody(), name, "");
     if (slot < 0 || slot >= FrontEndSaveSlots::kSlotCount) {
         c.ShowNotice(kTextSlotLimit);
         return;
@@ -129,18 +130,39 @@ void CreateCharacter() {
 void Clicked(int id) {
     FrontEndScreenContext& c = FrontEndCtx();
     switch (id) {
-    case CharacterCreationScreen::kLeftArrow: StepJob(-1); break;
-    case CharacterCreationScreen::kRightArrow: StepJob(1); break;
-    case CharacterCreationScreen::kLeftArrow + 1:
-    case CharacterCreationScreen::kRightArrow + 1: ToggleBodyType(); break;
-    case CharacterCreationScreen::kLeftArrow + 2: c.StepPreviewFace(-1); break;
-    case CharacterCreationScreen::kRightArrow + 2: c.StepPreviewFace(1); break;
-    case CharacterCreationScreen::kLeftArrow + 3: c.StepPreviewBody(-1); break;
-    case CharacterCreationScreen::kRightArrow + 3: c.StepPreviewBody(1); break;
-    case CharacterCreationScreen::kToMainMenu: BackToMainMenu(); break;
-    case CharacterCreationScreen::kToLoad: BackToLoad(); break;
-    case CharacterCreationScreen::kCreate: CreateCharacter(); break;
-    default: break;
+        case CharacterCreationScreen::kLeftArrow:
+            StepJob(-1);
+            break;
+        case CharacterCreationScreen::kRightArrow:
+            StepJob(1);
+            break;
+        case CharacterCreationScreen::kLeftArrow + 1:
+        case CharacterCreationScreen::kRightArrow + 1:
+            ToggleBodyType();
+            break;
+        case CharacterCreationScreen::kLeftArrow + 2:
+            c.StepPreviewFace(-1);
+            break;
+        case CharacterCreationScreen::kRightArrow + 2:
+            c.StepPreviewFace(1);
+            break;
+        case CharacterCreationScreen::kLeftArrow + 3:
+            c.StepPreviewBody(-1);
+            break;
+        case CharacterCreationScreen::kRightArrow + 3:
+            c.StepPreviewBody(1);
+            break;
+        case CharacterCreationScreen::kToMainMenu:
+            BackToMainMenu();
+            break;
+        case CharacterCreationScreen::kToLoad:
+            BackToLoad();
+            break;
+        case CharacterCreationScreen::kCreate:
+            CreateCharacter();
+            break;
+        default:
+            break;
     }
 }
 
@@ -163,23 +185,28 @@ void CharacterCreationScreen::Create(int mode) {
     w.creationRoot = root;
     w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
     Opacity(w.creationBackground, 50);
-    MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar, root, mode);
+    MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar,
+                root, mode);
     const int rowX = Scaled(56, mode) - kOffScreen;
     const int rowPictures[4] = {kPicJobRow, kPicBodyTypeRow, kPicFaceRow, kPicBodyRow};
     for (int k = 0; k < 4; ++k) {
-        w.creationRows[k] = MakePicture(UiTypePushButton, rowPictures[k], rowX, Scaled(154 + 94 * k, mode), kJobRow + k, root, mode);
-        MakePicture(UiTypePushButton, kPicLeftArrow, Scaled(4, mode), Scaled(4, mode), kLeftArrow + k, w.creationRows[k], mode);
-        MakePicture(UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode), kRightArrow + k, w.creationRows[k], mode);
+        w.creationRows[k] = MakePicture(UiTypePushButton, rowPictures[k], rowX, Scaled(154 + 94 * k, mode),
+                                        kJobRow + k, root, mode);
+        MakePicture(UiTypePushButton, kPicLeftArrow, Scaled(4, mode), Scaled(4, mode), kLeftArrow + k,
+                    w.creationRows[k], mode);
+        MakePicture(UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode), kRightArrow + k,
+                    w.creationRows[k], mode);
     }
     w.namePanel = MakePicture(UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
-    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(50, mode), Scaled(50, mode), 150, 30, 0, kNameBox, w.namePanel,
-                               nullptr, &kFrontEndStyle);
+    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(50, mode), Scaled(50, mode), 150, 30, 0,
+                               kNameBox, w.namePanel, nullptr, &kFrontEndStyle);
     UiSendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
     const int bottomY = Scaled(658, mode) + kOffScreen;
     MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine, root, mode);
-    const UiHandle info =
-        MakePicture(UiTypeImage, kPicInfoPanel, Scaled(339, mode) + kOffScreen, Scaled(154, mode), kInfoPanel, root, mode);
-    UiAddTextItem(info, kInfoText, Scaled(230, mode), Scaled(470, mode), kFrontEndStyle.value, Scaled(395, mode), 0);
+    const UiHandle info = MakePicture(UiTypeImage, kPicInfoPanel, Scaled(339, mode) + kOffScreen,
+                                      Scaled(154, mode), kInfoPanel, root, mode);
+    UiAddTextItem(info, kInfoText, Scaled(230, mode), Scaled(470, mode), kFrontEndStyle.value,
+                  Scaled(395, mode), 0);
     const struct {
         int light, lightPicture, button, buttonPicture, x;
     } bottom[3] = {
@@ -188,7 +215,9 @@ void CharacterCreationScreen::Create(int mode) {
         {kCreateHighlight, kPicCreateHighlight, kCreate, kPicCreate, 890},
     };
     for (const auto& b : bottom) {
-        Opacity(MakePicture(UiTypePushButton, b.lightPicture, Scaled(b.x, mode), bottomY, b.light, root, mode), 65);
+        Opacity(
+            MakePicture(UiTypePushButton, b.lightPicture, Scaled(b.x, mode), bottomY, b.light, root, mode),
+            65);
         MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root, mode);
     }
     frontend::Show(root, false);
@@ -282,32 +311,32 @@ int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam,
     const int key = PressedKey(wparam);
     if (key < vk::kReturn || key > vk::kDown) return 0;
     switch (key) {
-    case vk::kReturn:
-        if (c.FocusControl() == kNameBox) {
-            if (w.nameBoxEditing) {
-                LeaveNameBox();
-                return 0;
+        case vk::kReturn:
+            if (c.FocusControl() == kNameBox) {
+                if (w.nameBoxEditing) {
+                    LeaveNameBox();
+                    return 0;
+                }
+                w.nameBoxEditing = 1;
             }
-            w.nameBoxEditing = 1;
+            c.ClickAtPointer();
+            return 1;
+        case vk::kEscape:
+            if (w.menuReady) BackToLoad();
+            return 1;
+        case vk::kLeft:
+        case vk::kRight: {
+            const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+            if (id) c.PointAtControl(FocusParent(id), id);
+            return 1;
         }
-        c.ClickAtPointer();
-        return 1;
-    case vk::kEscape:
-        if (w.menuReady) BackToLoad();
-        return 1;
-    case vk::kLeft:
-    case vk::kRight: {
-        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-        if (id) c.PointAtControl(FocusParent(id), id);
-        return 1;
-    }
-    case vk::kUp:
-    case vk::kDown: {
-        const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
-        if (id) c.PointAtControl(FocusParent(id), id);
-        return 0;
-    }
-    default:
-        return 0;
+        case vk::kUp:
+        case vk::kDown: {
+            const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
+            if (id) c.PointAtControl(FocusParent(id), id);
+            return 0;
+        }
+        default:
+            return 0;
     }
 }

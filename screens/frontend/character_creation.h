@@ -8,7 +8,7 @@
 #include "ui/ui_types.h"
 
 class CharacterCreationScreen {
-public:
+  public:
     enum Control : int {
         kBackground = 60001,
         kTitleBar = 60002,

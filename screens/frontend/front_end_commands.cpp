@@ -1,14 +1,14 @@
 // The play, quit and preview commands of the front-end screens.
 #include "screens/frontend/front_end_commands.h"
 
+#include <platform/sys.h>
+
 #include <cstring>
 
 #include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/ui_manager.h"
-
-#include <platform/sys.h>
 
 namespace {
 

@@ -134,7 +134,8 @@ void FocusLoadGame() {
 void FocusCharacterCreation() {
     const UiHandle root = g_frontEndHandles.creationRoot;
     g_frontEndFocus.Set(
-        {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}}, 0, 0);
+        {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}}, 0,
+        0);
     Focus(root);
     Centre();
     HideRange(root, 60023, 60025);

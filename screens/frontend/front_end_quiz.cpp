@@ -48,16 +48,16 @@ void Answer(int id) {
 
 void FrontEndQuizDialog::CreateFrontEnd(int mode) {
     FrontEndWords& w = FrontEndW();
-    const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode), kRoot, 0,
-                                      mode, FrontEndHandler);
+    const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode),
+                                      kRoot, 0, mode, FrontEndHandler);
     w.quizRoot = root;
     Opacity(root, 50);
     MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
-    const UiHandle noLight =
-        MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode), kNoHighlight, root, mode);
+    const UiHandle noLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode),
+                                         kNoHighlight, root, mode);
     MakePicture(UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root, mode);
-    const UiHandle yesLight =
-        MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(40, mode), Scaled(140, mode), kYesHighlight, root, mode);
+    const UiHandle yesLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(40, mode), Scaled(140, mode),
+                                          kYesHighlight, root, mode);
     MakePicture(UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
     Opacity(noLight, 65);
     Opacity(yesLight, 65);

@@ -6,7 +6,7 @@
 #include "ui/ui_types.h"
 
 class FrontEndQuizDialog {
-public:
+  public:
     enum Control : int {
         kRoot = 20000,
         kQuestion = 20001,

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
 #include <string>
 
 #include "link/game_create_options.h"
@@ -57,8 +56,8 @@ struct FrontEndWords {
     int32_t lobbyHeaderIndex = 0;
     uint8_t loggedIn = 0, online = 0;
     uint8_t previewShown = 0;  // the preview character is shown (a saved character is chosen)
-    uint8_t quitPrompt = 0;  // 1 while the quiz asks whether to quit, 0 whether to delete
-    int32_t gameKind = 1;    // 1 single player, 2 LAN, 3 online
+    uint8_t quitPrompt = 0;    // 1 while the quiz asks whether to quit, 0 whether to delete
+    int32_t gameKind = 1;      // 1 single player, 2 LAN, 3 online
     int32_t slotLimit = 0;
     uint8_t toLobby = 1;
     int32_t selectedSave = -1;  // index into the saved characters, -1 none
@@ -86,7 +85,7 @@ struct FrontEndSaveSlotView {
 
 // The saved characters: ten slots, read from the save folder or the lobby.
 class FrontEndSaveSlots {
-public:
+  public:
     static constexpr int kSlotCount = 10;
     virtual ~FrontEndSaveSlots() = default;
     virtual void Clear() {}
@@ -117,7 +116,7 @@ public:
 };
 
 class FrontEndScreenContext {
-public:
+  public:
     virtual ~FrontEndScreenContext() = default;
 
     // The screen set keeps these program-wide; by default the context holds its own.
@@ -213,7 +212,7 @@ public:
     // The chat input line of the menu.
     virtual void SetChatLineEnabled(int /*on*/) {}
 
-private:
+  private:
     FrontEndWords words_;
     FrontEndSaveSlots noSlots_;
     FrontEndNetServices noNet_;

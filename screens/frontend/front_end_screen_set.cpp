@@ -76,14 +76,30 @@ int DelayedSlide(UiHandle w, int n, int dx, int dy) {
 
 }  // namespace
 
-int SlideLeft(UiHandle w, int n) { return Slide(w, n, -1, 0); }
-int SlideRight(UiHandle w, int n) { return Slide(w, n, 1, 0); }
-int SlideUp(UiHandle w, int n) { return Slide(w, n, 0, -1); }
-int SlideDown(UiHandle w, int n) { return Slide(w, n, 0, 1); }
-int DelayedSlideLeft(UiHandle w, int n) { return DelayedSlide(w, n, -1, 0); }
-int DelayedSlideRight(UiHandle w, int n) { return DelayedSlide(w, n, 1, 0); }
-int DelayedSlideUp(UiHandle w, int n) { return DelayedSlide(w, n, 0, -1); }
-int DelayedSlideDown(UiHandle w, int n) { return DelayedSlide(w, n, 0, 1); }
+int SlideLeft(UiHandle w, int n) {
+    return Slide(w, n, -1, 0);
+}
+int SlideRight(UiHandle w, int n) {
+    return Slide(w, n, 1, 0);
+}
+int SlideUp(UiHandle w, int n) {
+    return Slide(w, n, 0, -1);
+}
+int SlideDown(UiHandle w, int n) {
+    return Slide(w, n, 0, 1);
+}
+int DelayedSlideLeft(UiHandle w, int n) {
+    return DelayedSlide(w, n, -1, 0);
+}
+int DelayedSlideRight(UiHandle w, int n) {
+    return DelayedSlide(w, n, 1, 0);
+}
+int DelayedSlideUp(UiHandle w, int n) {
+    return DelayedSlide(w, n, 0, -1);
+}
+int DelayedSlideDown(UiHandle w, int n) {
+    return DelayedSlide(w, n, 0, 1);
+}
 
 int ShowAfterSlide(UiHandle w, int n) {
     if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
@@ -217,8 +233,8 @@ void SetMenuPreviewState(int screen, int flag) {
 
 void DestroyFrontEndScreens() {
     FrontEndHandles& h = g_frontEndHandles;
-    UiHandle* const roots[9] = {&h.mainMenuRoot, &h.loadRoot,       &h.quizRoot,
-                                &h.creationRoot, &h.lobbyRoot,      &h.settingsRoot,
+    UiHandle* const roots[9] = {&h.mainMenuRoot,   &h.loadRoot,    &h.quizRoot,
+                                &h.creationRoot,   &h.lobbyRoot,   &h.settingsRoot,
                                 &h.gameOptions[0], &h.chapterRoot, &h.accountRoot};
     for (UiHandle* r : roots) {
         if (*r) UiDestroyWidget(*r);
@@ -238,7 +254,8 @@ void ShowFrontEndPopup(int stringId) {
     if (text == nullptr) return;
     auto* popup = new MessagePopup(text);
     // In front of the menu screens, as the other message boxes.
-    popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2, 0x7FFFFFFF - 11);
+    popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
+                         0x7FFFFFFF - 11);
     popup->SetVisible(1);
     g_frontEndHandles.popup = popup;
 }

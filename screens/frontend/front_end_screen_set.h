@@ -115,8 +115,8 @@ void DeleteFrontEndPopup();
 // Calls into neighbours that other parts of the front end provide. Each has a
 // default that does nothing; the screens and save slots install theirs.
 struct FrontEndScreenHooks {
-    void (*selectLoadSlot)(int slot) = nullptr;       // the load screen's slot choice (-1 none)
-    void (*setPreviewVisible)(int flag) = nullptr;    // shows or hides the preview character
-    void (*showJobDescription)() = nullptr;           // the creation screen's job text
+    void (*selectLoadSlot)(int slot) = nullptr;     // the load screen's slot choice (-1 none)
+    void (*setPreviewVisible)(int flag) = nullptr;  // shows or hides the preview character
+    void (*showJobDescription)() = nullptr;         // the creation screen's job text
 };
 extern FrontEndScreenHooks g_frontEndScreenHooks;

@@ -1,7 +1,7 @@
 #include "screens/frontend/game_option_rules.h"
 
-#include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/front_end_screen_context.h"
+#include "screens/frontend/game_options_screen.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -39,10 +39,17 @@ constexpr int kNoChoice = 1;
 
 void Apply(int group, Rule rule) {
     switch (rule) {
-    case kDisable: GameOptionsScreen::SelectOption(group, 0); break;
-    case kOffer: GameOptionsScreen::SelectOption(group, kNoChoice); break;
-    case kOfferWithoutLast: GameOptionsScreen::SelectOption4WithoutLast(kNoChoice); break;
-    case kKeep: break;
+        case kDisable:
+            GameOptionsScreen::SelectOption(group, 0);
+            break;
+        case kOffer:
+            GameOptionsScreen::SelectOption(group, kNoChoice);
+            break;
+        case kOfferWithoutLast:
+            GameOptionsScreen::SelectOption4WithoutLast(kNoChoice);
+            break;
+        case kKeep:
+            break;
     }
 }
 

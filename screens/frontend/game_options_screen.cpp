@@ -1,5 +1,7 @@
 #include "screens/frontend/game_options_screen.h"
 
+#include <platform/sys.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,8 +12,6 @@
 #include "screens/frontend/options_pictures.h"
 #include "ui/drag_layer.h"
 #include "ui/list_box.h"
-
-#include <platform/sys.h>
 
 using namespace frontend;
 
@@ -73,18 +73,27 @@ constexpr OptionRow kRows[kOptionGroupCount] = {
     {301,
      "chos0110",
      10,
-     {{61014, "chos0111", 221}, {61015, "chos0112", 307}, {61016, "chos0113", 393}, {61017, "chos0114", 479},
+     {{61014, "chos0111", 221},
+      {61015, "chos0112", 307},
+      {61016, "chos0113", 393},
+      {61017, "chos0114", 479},
       {61018, "chos0115", 565}}},
     {340,
      "chos0116",
      10,
-     {{61019, "chos0117", 222}, {61020, "chos0118", 289}, {61021, "chos0119", 357}, {61022, "chos0120", 433},
+     {{61019, "chos0117", 222},
+      {61020, "chos0118", 289},
+      {61021, "chos0119", 357},
+      {61022, "chos0120", 433},
       {61023, "chos0115", 512}}},
     {379, "chos0122", 10, {{61024, "chos0123", 222}, {61025, "chos0124", 310}}},
     {418,
      "chos0125",
      10,
-     {{61026, "chos0126", 222}, {61027, "chos0127", 287}, {61028, "chos0128", 355}, {61029, "chos0129", 421},
+     {{61026, "chos0126", 222},
+      {61027, "chos0127", 287},
+      {61028, "chos0128", 355},
+      {61029, "chos0129", 421},
       {61030, "chos0133", 528}}},
     {457, "chos0130", 10, {{61031, "chos0131", 222}, {61032, "chos0132", 355}}},
 };
@@ -176,38 +185,39 @@ void Clicked(int id) {
     FrontEndScreenContext& c = FrontEndCtx();
     const UiHandle password = H(GameOptionsScreen::kPassword);
     switch (id) {
-    case GameOptionsScreen::kPasswordOn:
-        g_record.choice[kOptionPassword] = id;
-        c.FocusGameOptions(1);
-        UiSendMessage(password, UiMsgEnable, 1, 0);
-        UiDetachCaret(password);
-        return;
-    case GameOptionsScreen::kPasswordOff:
-        g_record.choice[kOptionPassword] = id;
-        c.FocusGameOptions(3);
-        UiSendMessage(password, UiMsgEnable, 0, 0);
-        UiDetachCaret(password);
-        SetBoxText(password, "");
-        return;
-    case GameOptionsScreen::kLevelButton:
-        ToggleLevelList();
-        return;
-    case GameOptionsScreen::kCancel:
-        LeaveBoxes();
-        Cancel();
-        return;
-    case GameOptionsScreen::kOk:
-        if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
-        LeaveBoxes();
-        GameOptionsScreen::Confirm();
-        return;
-    default:
-        break;
+        case GameOptionsScreen::kPasswordOn:
+            g_record.choice[kOptionPassword] = id;
+            c.FocusGameOptions(1);
+            UiSendMessage(password, UiMsgEnable, 1, 0);
+            UiDetachCaret(password);
+            return;
+        case GameOptionsScreen::kPasswordOff:
+            g_record.choice[kOptionPassword] = id;
+            c.FocusGameOptions(3);
+            UiSendMessage(password, UiMsgEnable, 0, 0);
+            UiDetachCaret(password);
+            SetBoxText(password, "");
+            return;
+        case GameOptionsScreen::kLevelButton:
+            ToggleLevelList();
+            return;
+        case GameOptionsScreen::kCancel:
+            LeaveBoxes();
+            Cancel();
+            return;
+        case GameOptionsScreen::kOk:
+            if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
+            LeaveBoxes();
+            GameOptionsScreen::Confirm();
+            return;
+        default:
+            break;
     }
     const int group = GameOptionGroupOf(id);
     if (group <= kOptionPassword) return;
     g_record.choice[group] = id;
-    if (group == kOption4 && (g_rulesLevel == 13 || g_rulesLevel == 19)) Send(GameOptionsScreen::kOption4Last, UiMsgEnable, 0);
+    if (group == kOption4 && (g_rulesLevel == 13 || g_rulesLevel == 19))
+        Send(GameOptionsScreen::kOption4Last, UiMsgEnable, 0);
 }
 
 // Enter on the two boxes starts or ends typing in them; elsewhere it presses.
@@ -288,14 +298,15 @@ void GameOptionsScreen::Create(int mode) {
     const UiHandle root =
         UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
     w.gameOptions[kRoot] = root;
-    const UiHandle backdrop = Picture(UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
+    const UiHandle backdrop =
+        Picture(UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
     w.gameOptions[kBackdrop] = backdrop;
     Opacity(backdrop, 50);
     const UiHandle panel = Picture(UiTypeImage, "chos0100", 0, 0, 0, backdrop, mode);
     w.gameOptions[kPanel] = panel;
 
-    const UiHandle name = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(200, mode), Scaled(72, mode), 150, 30, 0,
-                                         kNameBox, panel, nullptr, &kFrontEndStyle);
+    const UiHandle name = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(200, mode), Scaled(72, mode), 150, 30,
+                                         0, kNameBox, panel, nullptr, &kFrontEndStyle);
     w.gameOptions[kName] = name;
     UiSendMessage(name, UiMsgSetMaxLength, 10, 0);
     SetBoxText(name, g_record.name);
@@ -310,10 +321,11 @@ void GameOptionsScreen::Create(int mode) {
             UiSendMessage(panel, UiMsgAddToGroup, static_cast<UiParam>(g), static_cast<UiParam>(r.id));
         }
         if (g == kOptionPassword) {
-            Picture(UiTypePushButton, "chos0104", Scaled(400, mode), Scaled(145, mode), kPasswordCaption, panel,
-                    mode);
-            const UiHandle password = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(530, mode), Scaled(150, mode),
-                                                     150, 30, 1, kPasswordBox, panel, nullptr, &kFrontEndStyle);
+            Picture(UiTypePushButton, "chos0104", Scaled(400, mode), Scaled(145, mode), kPasswordCaption,
+                    panel, mode);
+            const UiHandle password =
+                UiCreateWidget(UiTypeEditBox, nullptr, Scaled(530, mode), Scaled(150, mode), 150, 30, 1,
+                               kPasswordBox, panel, nullptr, &kFrontEndStyle);
             w.gameOptions[kPassword] = password;
             UiSendMessage(password, UiMsgSetMaxLength, 10, 0);
             SetBoxText(password, g_record.password);
@@ -321,8 +333,8 @@ void GameOptionsScreen::Create(int mode) {
         Send(g_record.choice[g], UiMsgSetCheck, 1);
     }
     Picture(UiTypeCheckButton, "chos0200", Scaled(641, mode), Scaled(65, mode), kLevelButton, panel, mode);
-    const UiHandle listBackdrop =
-        Picture(UiTypeImage, "chos0400bg", Scaled(520, mode), Scaled(100, mode), kLevelListBackdrop, panel, mode);
+    const UiHandle listBackdrop = Picture(UiTypeImage, "chos0400bg", Scaled(520, mode), Scaled(100, mode),
+                                          kLevelListBackdrop, panel, mode);
     Opacity(listBackdrop, 50);
 
     const NameRowEntry& thumb = Pick("open0102", mode);
@@ -343,8 +355,9 @@ void GameOptionsScreen::Create(int mode) {
     shape.scroll.thumbHeight = thumb.height;
     shape.scroll.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
-    const UiHandle list = UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(520, mode), Scaled(100, mode),
-                                         listPicture.width, listPicture.height, 0, kLevelList, panel, nullptr, &shape);
+    const UiHandle list =
+        UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(520, mode), Scaled(100, mode),
+                       listPicture.width, listPicture.height, 0, kLevelList, panel, nullptr, &shape);
     w.gameOptions[kList] = list;
     ListColumnShape column;
     column.width = Scaled(60, mode);
@@ -361,7 +374,9 @@ void GameOptionsScreen::Create(int mode) {
         const char* picture;
     } buttons[2] = {{kCancelHighlight, kCancel, 10, "chos0600"}, {kOkHighlight, kOk, 610, "chos0700"}};
     for (const auto& b : buttons)
-        Opacity(Picture(UiTypeImage, "gsety11", Scaled(b.x, mode), Scaled(550, mode), b.highlight, panel, mode), 65);
+        Opacity(
+            Picture(UiTypeImage, "gsety11", Scaled(b.x, mode), Scaled(550, mode), b.highlight, panel, mode),
+            65);
     for (const auto& b : buttons)
         Picture(UiTypePushButton, b.picture, Scaled(b.x, mode), Scaled(550, mode), b.button, panel, mode);
     UiAddTextItem(panel, kLevelText, 100, 20, kFrontEndStyle.value, Scaled(530, mode), Scaled(72, mode));
@@ -434,7 +449,8 @@ void GameOptionsScreen::AddLevelRow(const char* text, int key, int flag) {
     const UiHandle list = H(kList);
     int32_t n = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                  reinterpret_cast<UiParam>(text ? text : ""));
     UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
     if (key < 0 || key >= kLevelRowCount) return;
     LevelRowRecord& r = LevelRowTable()[key];
@@ -473,7 +489,8 @@ void GameOptionsScreen::SelectLevel(int key) {
         return;
     }
     for (int id = kOption4First; id <= kOption8Last; ++id) Send(id, UiMsgEnable, 1);
-    for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8}) Send(g_record.choice[g], UiMsgSetCheck, 1);
+    for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8})
+        Send(g_record.choice[g], UiMsgSetCheck, 1);
     UpdateGameOptionRules(key);
 }
 
@@ -491,24 +508,24 @@ int GameOptionsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPar
     }
     if (message != UiMsgInputPreview) return 0;
     switch (PressedKey(wparam)) {
-    case vk::kReturn:
-        return EnterKey();
-    case vk::kEscape:
-        return EscapeKey();
-    case vk::kLeft:
-    case vk::kRight: {
-        const int id = PressedKey(wparam) == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-        if (id == 0) return 0;
-        c.PointAtControl(H(kPanel), id);
-        return 1;
-    }
-    case vk::kUp:
-        StepRow(-1);
-        return 0;
-    case vk::kDown:
-        StepRow(1);
-        return 0;
-    default:
-        return 0;
+        case vk::kReturn:
+            return EnterKey();
+        case vk::kEscape:
+            return EscapeKey();
+        case vk::kLeft:
+        case vk::kRight: {
+            const int id = PressedKey(wparam) == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+            if (id == 0) return 0;
+            c.PointAtControl(H(kPanel), id);
+            return 1;
+        }
+        case vk::kUp:
+            StepRow(-1);
+            return 0;
+        case vk::kDown:
+            StepRow(1);
+            return 0;
+        default:
+            return 0;
     }
 }

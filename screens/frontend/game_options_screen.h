@@ -10,7 +10,7 @@
 #include "ui/ui_types.h"
 
 class GameOptionsScreen {
-public:
+  public:
     enum Control : int {
         kNameBox = 61003,
         kLevelText = 61004,  // text item of the option panel

@@ -61,48 +61,48 @@ void Clicked(int id) {
         return;
     }
     switch (id) {
-    case LoadGameScreen::kBack:
-        LoadGameScreen::SelectSlot(-1);
-        LoadGameScreen::Hide();
-        MainMenuScreen::Show();
-        c.FocusMainMenu();
-        break;
-    case LoadGameScreen::kDelete:
-        if (!w.previewShown) {
-            c.ShowNotice(66);
+        case LoadGameScreen::kBack:
+            LoadGameScreen::SelectSlot(-1);
+            LoadGameScreen::Hide();
+            MainMenuScreen::Show();
+            c.FocusMainMenu();
             break;
-        }
-        w.quitPrompt = 0;
-        frontend::Show(w.quizRoot, true);
-        c.FocusQuizDialog();
-        break;
-    case LoadGameScreen::kNewCharacter:
-        w.slotLimit = c.SaveLimit(w.gameKind);
-        if (c.SaveSlots().Count() >= w.slotLimit) {
-            c.ShowNotice(84);
+        case LoadGameScreen::kDelete:
+            if (!w.previewShown) {
+                c.ShowNotice(66);
+                break;
+            }
+            w.quitPrompt = 0;
+            frontend::Show(w.quizRoot, true);
+            c.FocusQuizDialog();
             break;
-        }
-        LoadGameScreen::Hide();
-        CharacterCreationScreen::Show();
-        c.FocusCharacterCreation();
-        c.SetPreviewCharacter(1, 1, 0, 0);
-        break;
-    case LoadGameScreen::kStart:
-        if (!w.previewShown) {
-            c.ShowNotice(77);
+        case LoadGameScreen::kNewCharacter:
+            w.slotLimit = c.SaveLimit(w.gameKind);
+            if (c.SaveSlots().Count() >= w.slotLimit) {
+                c.ShowNotice(84);
+                break;
+            }
+            LoadGameScreen::Hide();
+            CharacterCreationScreen::Show();
+            c.FocusCharacterCreation();
+            c.SetPreviewCharacter(1, 1, 0, 0);
             break;
-        }
-        LoadGameScreen::Hide();
-        if (w.toLobby) {
-            c.ShowLobby();
-            c.FocusLobby(0);
-        } else {
-            ChapterScreen::Show();
-            c.FocusChapterBack();
-        }
-        break;
-    default:
-        break;
+        case LoadGameScreen::kStart:
+            if (!w.previewShown) {
+                c.ShowNotice(77);
+                break;
+            }
+            LoadGameScreen::Hide();
+            if (w.toLobby) {
+                c.ShowLobby();
+                c.FocusLobby(0);
+            } else {
+                ChapterScreen::Show();
+                c.FocusChapterBack();
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -114,17 +114,19 @@ void LoadGameScreen::Create(int mode) {
     w.loadRoot = root;
     const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
     Opacity(background, 50);
-    MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root, mode);
+    MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root,
+                mode);
     w.layoutX = Scaled(526, mode) + kOffScreen;
     for (int k = 0; k < kRows; ++k)
         MakePicture(UiTypeImage, kPicSlotFrame, w.layoutX, Scaled(67 + 62 * k, mode), kFrame + k, root, mode);
     for (int k = 0; k < kRows; ++k)
-        MakePicture(UiTypeRadioButton, kPicSlotButton, w.layoutX, Scaled(67 + 62 * k, mode), kSlot + k, root, mode);
+        MakePicture(UiTypeRadioButton, kPicSlotButton, w.layoutX, Scaled(67 + 62 * k, mode), kSlot + k, root,
+                    mode);
     for (int k = 0; k < kRows; ++k) UiSendMessage(root, UiMsgAddToGroup, 0, static_cast<UiParam>(kSlot + k));
     const UiHandle info =
         MakePicture(UiTypeImage, kPicLoadInfo, w.layoutX, Scaled(403, mode), kInfoPanel, root, mode);
-    UiAddTextItem(info, kInfoText, Scaled(420, mode), Scaled(210, mode), kFrontEndStyle.value, Scaled(5, mode),
-                  Scaled(5, mode));
+    UiAddTextItem(info, kInfoText, Scaled(420, mode), Scaled(210, mode), kFrontEndStyle.value,
+                  Scaled(5, mode), Scaled(5, mode));
     const UiHandle scrollFrame = MakePicture(UiTypeImage, kPicScrollFrame, Scaled(943, mode) + kOffScreen,
                                              Scaled(68, mode), kScrollFrame, root, mode);
     const NameRowEntry& thumb = FrontEndPick(kPicThumb, mode);
@@ -134,8 +136,9 @@ void LoadGameScreen::Create(int mode) {
     shape.thumbHeight = thumb.height;
     shape.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
-    w.slotScrollBar = UiCreateWidget(UiTypeSlider, nullptr, Scaled(3, mode), 1, FrontEndPick(kPicScrollFrame, mode).width,
-                                     Scaled(308, mode), 2, kScrollBar, scrollFrame, nullptr, &shape);
+    w.slotScrollBar =
+        UiCreateWidget(UiTypeSlider, nullptr, Scaled(3, mode), 1, FrontEndPick(kPicScrollFrame, mode).width,
+                       Scaled(308, mode), 2, kScrollBar, scrollFrame, nullptr, &shape);
     w.layoutY = Scaled(658, mode) + kOffScreen;
     const struct {
         int light, lightPicture, button, buttonPicture, x;
@@ -153,10 +156,12 @@ void LoadGameScreen::Create(int mode) {
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
         const UiHandle slot = Find(kSlot + k);
-        const UiHandle portrait = UiCreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
+        const UiHandle portrait =
+            UiCreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
         // A click on the portrait belongs to its slot.
         UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
-        UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode), Scaled(20, mode));
+        UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
+                      Scaled(20, mode));
     }
     FrontEndScreenContext& c = FrontEndCtx();
     c.SaveSlots().Clear();
@@ -185,14 +190,16 @@ void LoadGameScreen::ShowPage(int pageStart, int selected) {
         FrontEndSaveSlotView entry;
         const bool used = FrontEndCtx().SaveSlots().Entry(pageStart + k, &entry) && entry.iconWidth != 0;
         if (!used) {
-            const UiHandle empty = UiCreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k, slot, nullptr, nullptr);
+            const UiHandle empty =
+                UiCreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k, slot, nullptr, nullptr);
             UiSendMessage(empty, UiMsgSetMouseTransparent, 1, 0);
             continue;
         }
         entry.icon[sizeof entry.icon - 1] = '\0';
         entry.name[sizeof entry.name - 1] = '\0';
-        const UiHandle portrait = UiCreateWidget(UiTypeImage, entry.icon, p, p, entry.iconWidth, entry.iconHeight, 0,
-                                                 kPortrait + k, slot, nullptr, &kFrontEndStyle);
+        const UiHandle portrait =
+            UiCreateWidget(UiTypeImage, entry.icon, p, p, entry.iconWidth, entry.iconHeight, 0, kPortrait + k,
+                           slot, nullptr, &kFrontEndStyle);
         UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
         uint32_t image = 0;
         UiSendMessage(portrait, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
@@ -299,54 +306,54 @@ int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
     const int key = PressedKey(wparam);
     const int s = w.selectedSave;
     switch (key) {
-    case vk::kReturn:
-        c.ClickAtPointer();
-        return 1;
-    case vk::kEscape:
-        if (w.menuReady) {
-            Hide();
-            MainMenuScreen::Show();
-            c.FocusMainMenu();
-        }
-        return 1;
-    case vk::kLeft:
-        PointAt(c.FocusLeft());
-        return 1;
-    case vk::kRight:
-        PointAt(c.FocusRight());
-        return 1;
-    case vk::kUp:
-        if (c.FocusRow() == 0 && w.pageStart > 0) {
-            const int p = w.pageStart;
-            SelectSlot(s - p < 4 ? s - p + kSlot + 1 : kPanel);
-            --w.pageStart;
-            ShowPage(w.pageStart, s);
-            frontend::Show(Find(kFrame), true);
-            SetSliderPosition(SliderPosition() - 20);
-        } else {
-            frontend::Show(Find(kFrame), false);
-            PointAt(c.FocusUp());
-        }
-        return 0;
-    case vk::kDown:
-        if (c.FocusRow() == kRows - 1) {
-            if (w.pageStart == 5) {
-                c.SetFocusRow(kRows);
-                PointAt(kBack);
-                frontend::Show(Find(kFrame + kRows - 1), false);
-            } else {
-                const int p = w.pageStart;
-                SelectSlot(s > p ? s - p + kPanel : kPanel);
-                ++w.pageStart;
-                ShowPage(w.pageStart, s);
-                frontend::Show(Find(kFrame + kRows - 1), true);
-                SetSliderPosition(SliderPosition() + 20);
+        case vk::kReturn:
+            c.ClickAtPointer();
+            return 1;
+        case vk::kEscape:
+            if (w.menuReady) {
+                Hide();
+                MainMenuScreen::Show();
+                c.FocusMainMenu();
             }
-        } else {
-            PointAt(c.FocusDown());
-        }
-        return 0;
-    default:
-        return 0;
+            return 1;
+        case vk::kLeft:
+            PointAt(c.FocusLeft());
+            return 1;
+        case vk::kRight:
+            PointAt(c.FocusRight());
+            return 1;
+        case vk::kUp:
+            if (c.FocusRow() == 0 && w.pageStart > 0) {
+                const int p = w.pageStart;
+                SelectSlot(s - p < 4 ? s - p + kSlot + 1 : kPanel);
+                --w.pageStart;
+                ShowPage(w.pageStart, s);
+                frontend::Show(Find(kFrame), true);
+                SetSliderPosition(SliderPosition() - 20);
+            } else {
+                frontend::Show(Find(kFrame), false);
+                PointAt(c.FocusUp());
+            }
+            return 0;
+        case vk::kDown:
+            if (c.FocusRow() == kRows - 1) {
+                if (w.pageStart == 5) {
+                    c.SetFocusRow(kRows);
+                    PointAt(kBack);
+                    frontend::Show(Find(kFrame + kRows - 1), false);
+                } else {
+                    const int p = w.pageStart;
+                    SelectSlot(s > p ? s - p + kPanel : kPanel);
+                    ++w.pageStart;
+                    ShowPage(w.pageStart, s);
+                    frontend::Show(Find(kFrame + kRows - 1), true);
+                    SetSliderPosition(SliderPosition() + 20);
+                }
+            } else {
+                PointAt(c.FocusDown());
+            }
+            return 0;
+        default:
+            return 0;
     }
 }

@@ -6,12 +6,12 @@
 #include "ui/ui_types.h"
 
 class LoadGameScreen {
-public:
+  public:
     enum Control : int {
         kBackground = 30001,
         kPanel = 30002,
-        kSlot = 30003,       // + k, k = 0..4: radio buttons
-        kFrame = 30008,      // + k
+        kSlot = 30003,   // + k, k = 0..4: radio buttons
+        kFrame = 30008,  // + k
         kBackHighlight = 30013,
         kDeleteHighlight = 30014,
         kNewHighlight = 30015,
@@ -20,12 +20,12 @@ public:
         kDelete = 30018,
         kNewCharacter = 30019,
         kStart = 30020,
-        kSlotName = 30021,   // + k: text item of slot button k
-        kPortrait = 30026,   // + k: child of slot button k
+        kSlotName = 30021,  // + k: text item of slot button k
+        kPortrait = 30026,  // + k: child of slot button k
         kScrollFrame = 30031,
         kScrollBar = 30032,
         kInfoPanel = 30033,
-        kInfoText = 30034,   // text item of the info panel
+        kInfoText = 30034,  // text item of the info panel
     };
     static constexpr int kRows = 5;
 

@@ -39,7 +39,8 @@ UiHandle Prompt() {
     return Find(LobbyScreen::kPrompt);
 }
 
-UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode, int style = 0) {
+UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
+                        int style = 0) {
     const NameRowEntry& e = NetworkPick(picture, mode);
     return UiCreateWidget(type, e.name, x, y, e.width, e.height, style, id, parent, nullptr, &kFrontEndStyle);
 }
@@ -122,34 +123,34 @@ void PromptOk() {
 void Clicked(int id) {
     FrontEndScreenContext& c = FrontEndCtx();
     switch (id) {
-    case LobbyScreen::kRefresh:
-        LobbyScreen::RefreshGameList();
-        break;
-    case LobbyScreen::kJoin:
-        Join();
-        break;
-    case LobbyScreen::kPlayers:
-        LobbyScreen::ShowGamePlayers();
-        break;
-    case LobbyScreen::kHost:
-        DisableJoin();
-        LobbyScreen::Hide();
-        c.ShowGameOptions();
-        break;
-    case LobbyScreen::kNews:
-        LobbyScreen::ShowNews();
-        break;
-    case LobbyScreen::kBack:
-        Back();
-        break;
-    case LobbyScreen::kPromptOk:
-        PromptOk();
-        break;
-    case LobbyScreen::kPromptCancel:
-        ClosePrompt();
-        break;
-    default:
-        break;
+        case LobbyScreen::kRefresh:
+            LobbyScreen::RefreshGameList();
+            break;
+        case LobbyScreen::kJoin:
+            Join();
+            break;
+        case LobbyScreen::kPlayers:
+            LobbyScreen::ShowGamePlayers();
+            break;
+        case LobbyScreen::kHost:
+            DisableJoin();
+            LobbyScreen::Hide();
+            c.ShowGameOptions();
+            break;
+        case LobbyScreen::kNews:
+            LobbyScreen::ShowNews();
+            break;
+        case LobbyScreen::kBack:
+            Back();
+            break;
+        case LobbyScreen::kPromptOk:
+            PromptOk();
+            break;
+        case LobbyScreen::kPromptCancel:
+            ClosePrompt();
+            break;
+        default:
+            break;
     }
 }
 
@@ -178,7 +179,8 @@ void PointAtHeader(int index) {
     if (index < 0 || index >= static_cast<int>(headers.size())) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p),
+                  0);
     UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
     UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
@@ -206,44 +208,44 @@ int ListKey(int key) {
     FrontEndWords& w = FrontEndW();
     FrontEndScreenContext& c = FrontEndCtx();
     switch (key) {
-    case vk::kReturn:
-        if (w.lobbyHeaderMode) Press();
-        return 0;
-    case vk::kLeft:
-        w.lobbyHeaderMode = 1;
-        if (w.lobbyHeaderIndex > 0) PointAtHeader(--w.lobbyHeaderIndex);
-        return 0;
-    case vk::kRight: {
-        w.lobbyHeaderMode = 1;
-        if (w.lobbyHeaderIndex < static_cast<int>(Headers().size()) - 1) {
-            PointAtHeader(++w.lobbyHeaderIndex);
+        case vk::kReturn:
+            if (w.lobbyHeaderMode) Press();
             return 0;
-        }
-        c.FocusLobby(1);
-        w.lobbyHeaderMode = 0;
-        w.lobbyListMode = 0;
-        return 1;
-    }
-    case vk::kUp:
-        return 0;
-    case vk::kDown: {
-        if (w.lobbyHeaderMode) {
-            w.lobbyHeaderMode = 0;
-            PointAtFirstRow();
+        case vk::kLeft:
+            w.lobbyHeaderMode = 1;
+            if (w.lobbyHeaderIndex > 0) PointAtHeader(--w.lobbyHeaderIndex);
             return 0;
-        }
-        int32_t highlighted = -1;
-        UiSendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
-        if (highlighted == RowCount() - 1) {
-            c.FocusLobbyScrollArrows(1);
+        case vk::kRight: {
+            w.lobbyHeaderMode = 1;
+            if (w.lobbyHeaderIndex < static_cast<int>(Headers().size()) - 1) {
+                PointAtHeader(++w.lobbyHeaderIndex);
+                return 0;
+            }
+            c.FocusLobby(1);
             w.lobbyHeaderMode = 0;
             w.lobbyListMode = 0;
             return 1;
         }
-        return 0;
-    }
-    default:
-        return 0;
+        case vk::kUp:
+            return 0;
+        case vk::kDown: {
+            if (w.lobbyHeaderMode) {
+                w.lobbyHeaderMode = 0;
+                PointAtFirstRow();
+                return 0;
+            }
+            int32_t highlighted = -1;
+            UiSendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+            if (highlighted == RowCount() - 1) {
+                c.FocusLobbyScrollArrows(1);
+                w.lobbyHeaderMode = 0;
+                w.lobbyListMode = 0;
+                return 1;
+            }
+            return 0;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -256,63 +258,63 @@ int OtherKey(int key) {
     const bool upArrow = arrows && at == w.lobbyScrollArrows[0];
     const bool downArrow = arrows && at == w.lobbyScrollArrows[1];
     switch (key) {
-    case vk::kReturn:
-        if (at == LobbyScreen::kPassword) {
-            if (w.editLobbyPassword) {
-                w.editLobbyPassword = 0;
-                UiSendMessage(w.lobbyPasswordBox, UiMsgKillFocus, 0, 0);
-                UiDetachCaret(w.lobbyPasswordBox);
+        case vk::kReturn:
+            if (at == LobbyScreen::kPassword) {
+                if (w.editLobbyPassword) {
+                    w.editLobbyPassword = 0;
+                    UiSendMessage(w.lobbyPasswordBox, UiMsgKillFocus, 0, 0);
+                    UiDetachCaret(w.lobbyPasswordBox);
+                    return 0;
+                }
+                w.editLobbyPassword = 1;
+            }
+            Press();
+            return 1;
+        case vk::kLeft:
+        case vk::kRight: {
+            if (at == 0) {
+                c.FocusLobby(1);
                 return 0;
             }
-            w.editLobbyPassword = 1;
+            if (key == vk::kLeft && (at == LobbyScreen::kRefresh || at == LobbyScreen::kPlayers)) {
+                EnterList();
+                return 0;
+            }
+            if (upArrow) {
+                c.FocusLobby(3);
+                return 1;
+            }
+            if (downArrow) {
+                c.FocusLobby(4);
+                return 1;
+            }
+            if (at == LobbyScreen::kNews) {
+                c.FocusLobbyScrollArrows(1);
+                return 1;
+            }
+            if (at == LobbyScreen::kBack) {
+                c.FocusLobbyScrollArrows(2);
+                return 1;
+            }
+            const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
+            PointAt(id);
+            return id ? 1 : 0;
         }
-        Press();
-        return 1;
-    case vk::kLeft:
-    case vk::kRight: {
-        if (at == 0) {
-            c.FocusLobby(1);
+        case vk::kUp:
+        case vk::kDown: {
+            if (at == 0) {
+                c.FocusLobby(1);
+                return 0;
+            }
+            if ((key == vk::kUp && upArrow) || (key == vk::kDown && downArrow)) {
+                EnterList();
+                return 0;
+            }
+            PointAt(key == vk::kUp ? c.FocusUp() : c.FocusDown());
             return 0;
         }
-        if (key == vk::kLeft && (at == LobbyScreen::kRefresh || at == LobbyScreen::kPlayers)) {
-            EnterList();
+        default:
             return 0;
-        }
-        if (upArrow) {
-            c.FocusLobby(3);
-            return 1;
-        }
-        if (downArrow) {
-            c.FocusLobby(4);
-            return 1;
-        }
-        if (at == LobbyScreen::kNews) {
-            c.FocusLobbyScrollArrows(1);
-            return 1;
-        }
-        if (at == LobbyScreen::kBack) {
-            c.FocusLobbyScrollArrows(2);
-            return 1;
-        }
-        const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-        PointAt(id);
-        return id ? 1 : 0;
-    }
-    case vk::kUp:
-    case vk::kDown: {
-        if (at == 0) {
-            c.FocusLobby(1);
-            return 0;
-        }
-        if ((key == vk::kUp && upArrow) || (key == vk::kDown && downArrow)) {
-            EnterList();
-            return 0;
-        }
-        PointAt(key == vk::kUp ? c.FocusUp() : c.FocusDown());
-        return 0;
-    }
-    default:
-        return 0;
     }
 }
 
@@ -384,8 +386,8 @@ void LobbyScreen::Create(int mode) {
     w.selectedGameKey = -1;
     const int left = -kOffScreen, right = kOffScreen;
 
-    const UiHandle listBackdrop =
-        MakeNetPicture(UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left, Scaled(20, mode), kListBackdrop, root, mode);
+    const UiHandle listBackdrop = MakeNetPicture(UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left,
+                                                 Scaled(20, mode), kListBackdrop, root, mode);
 
     const NameRowEntry& arrow = NetworkPick(kPicOpenArrowUp, mode);
     const NameRowEntry& arrowDown = NetworkPick(kPicOpenArrowDown, mode);
@@ -427,14 +429,14 @@ void LobbyScreen::Create(int mode) {
         UiSendMessage(w.lobbyList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
     }
 
-    const UiHandle info =
-        MakeNetPicture(UiTypeImage, kPicOpenInfoBackdrop, Scaled(10, mode) + left, Scaled(460, mode), kInfo, root, mode);
+    const UiHandle info = MakeNetPicture(UiTypeImage, kPicOpenInfoBackdrop, Scaled(10, mode) + left,
+                                         Scaled(460, mode), kInfo, root, mode);
     MakeNetPicture(UiTypeImage, kPicOpenInfoFrame, 0, 0, kInfoFrame, info, mode);
-    UiAddTextItem(info, kInfoText, Scaled(618, mode), Scaled(272, mode), kFrontEndStyle.value, Scaled(5, mode),
-                  Scaled(5, mode));
+    UiAddTextItem(info, kInfoText, Scaled(618, mode), Scaled(272, mode), kFrontEndStyle.value,
+                  Scaled(5, mode), Scaled(5, mode));
     w.lobbyInfoBar = UiCreateWidget(UiTypeSlider, nullptr, Scaled(629, mode), Scaled(3, mode),
-                                    NetworkPick(kPicNetScrollFrame, mode).width, Scaled(278, mode), 2, kInfoBar, info,
-                                    nullptr, &scroll);
+                                    NetworkPick(kPicNetScrollFrame, mode).width, Scaled(278, mode), 2,
+                                    kInfoBar, info, nullptr, &scroll);
 
     for (int k = 0; k < kButtons; ++k) {
         const int x = Scaled(kButtonX[k], mode) + right, y = Scaled(kButtonY[k], mode);
@@ -443,23 +445,26 @@ void LobbyScreen::Create(int mode) {
         MakeNetPicture(UiTypePushButton, kButtonPictures[k], x, y, kRefresh + k, root, mode);
     }
 
-    const UiHandle prompt =
-        MakeNetPicture(UiTypeImage, kPicLobbyAskBackground, Scaled(298, mode), Scaled(298, mode), kPrompt, root, mode);
+    const UiHandle prompt = MakeNetPicture(UiTypeImage, kPicLobbyAskBackground, Scaled(298, mode),
+                                           Scaled(298, mode), kPrompt, root, mode);
     MakeNetPicture(UiTypeImage, kPicLobbyAsk, 0, 0, kPromptPicture, prompt, mode);
-    w.lobbyPasswordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(186, mode), Scaled(50, mode), 150, 30, 1,
-                                        kPassword, prompt, nullptr, &kFrontEndStyle);
+    w.lobbyPasswordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(186, mode), Scaled(50, mode), 150, 30,
+                                        1, kPassword, prompt, nullptr, &kFrontEndStyle);
     UiSendMessage(w.lobbyPasswordBox, UiMsgSetMaxLength, kPasswordLength, 0);
-    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(90, mode), Scaled(130, mode), kPromptCancelHighlight, prompt,
+    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(90, mode), Scaled(130, mode),
+                   kPromptCancelHighlight, prompt, mode);
+    MakeNetPicture(UiTypePushButton, kPicPromptCancel, Scaled(90, mode), Scaled(130, mode), kPromptCancel,
+                   prompt, mode);
+    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(270, mode), Scaled(130, mode), kPromptOkHighlight,
+                   prompt, mode);
+    MakeNetPicture(UiTypePushButton, kPicPromptOk, Scaled(270, mode), Scaled(130, mode), kPromptOk, prompt,
                    mode);
-    MakeNetPicture(UiTypePushButton, kPicPromptCancel, Scaled(90, mode), Scaled(130, mode), kPromptCancel, prompt, mode);
-    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(270, mode), Scaled(130, mode), kPromptOkHighlight, prompt,
-                   mode);
-    MakeNetPicture(UiTypePushButton, kPicPromptOk, Scaled(270, mode), Scaled(130, mode), kPromptOk, prompt, mode);
 
     w.lobbyPopup = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, kPopup, root, nullptr, nullptr);
     const UiHandle popupPicture = MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(398, mode),
                                                  Scaled(326, mode), kPopupPicture, w.lobbyPopup, mode);
-    UiAddTextItem(popupPicture, kPopupText, 300, 40, kFrontEndStyle.value, Scaled(20, mode), Scaled(20, mode));
+    UiAddTextItem(popupPicture, kPopupText, 300, 40, kFrontEndStyle.value, Scaled(20, mode),
+                  Scaled(20, mode));
 
     Opacity(prompt, 50);
     Opacity(listBackdrop, 50);
@@ -483,7 +488,8 @@ void LobbyScreen::Create(int mode) {
 
 UiHandle LobbyScreen::FocusParent(int id) {
     const FrontEndWords& w = FrontEndW();
-    if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture && id != kPopupText)
+    if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture &&
+        id != kPopupText)
         return UiFindChild(w.lobbyRoot, kPrompt);
     if (id != 0 && (id == w.lobbyScrollArrows[0] || id == w.lobbyScrollArrows[1])) return w.lobbyInfoBar;
     return w.lobbyRoot;
@@ -547,8 +553,8 @@ void LobbyScreen::Hide() {
     c.Slide(w.lobbyRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int players, int maximum, const char* t3,
-                             const char* t4, int number, const char* t6) {
+void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int players, int maximum,
+                             const char* t3, const char* t4, int number, const char* t6) {
     const FrontEndWords& w = FrontEndW();
     // Answers can arrive after the menu's screens are gone.
     if (!w.lobbyRoot) return;
@@ -559,8 +565,10 @@ void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int player
                   reinterpret_cast<UiParam>(&row));
     if (row < 0) {
         const std::string name = CleanHostText(t0 ? t0 : "", kHostNameBytes);
-        UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(name.c_str()));
-        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(static_cast<uint32_t>(key)));
+        UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                      reinterpret_cast<UiParam>(name.c_str()));
+        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n),
+                      static_cast<UiParam>(static_cast<uint32_t>(key)));
         row = n;
     }
     char text[32];

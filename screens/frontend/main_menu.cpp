@@ -1,8 +1,8 @@
 #include "screens/frontend/main_menu.h"
 
 #include "screens/frontend/front_end_layout.h"
-#include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/front_end_quiz.h"
+#include "screens/frontend/load_game_screen.h"
 
 using namespace frontend;
 
@@ -38,46 +38,46 @@ void Clicked(int id) {
     FrontEndWords& w = FrontEndW();
     FrontEndScreenContext& c = FrontEndCtx();
     switch (id) {
-    case MainMenuScreen::kSinglePlayer:
-        OpenLocalLoad(1);
-        w.toLobby = 0;
-        break;
-    case MainMenuScreen::kLan:
-        OpenLocalLoad(2);
-        w.toLobby = 1;
-        c.StartLanLobby();
-        break;
-    case MainMenuScreen::kOnline:
-        MainMenuScreen::Hide();
-        w.accountBoxEditing = 0;
-        w.passwordBoxEditing = 0;
-        LoadGameScreen::ClearInfo();
-        w.online = 1;
-        w.gameKind = 3;
-        if (w.loggedIn) {
-            LoadGameScreen::Show();
-            c.FocusLoadGame();
-        } else {
-            Show(w.accountRoot, true);
-            Show(w.accountMessagePanel, false);
-            c.FocusCheckUser();
-        }
-        w.toLobby = 1;
-        break;
-    case MainMenuScreen::kSettings:
-        MainMenuScreen::Hide();
-        c.ShowMenuSettings();
-        c.FocusMenuSettings();
-        break;
-    case MainMenuScreen::kQuit:
-        // The question replaces the menu at once, without a slide.
-        w.quitPrompt = 1;
-        Show(w.mainMenuRoot, false);
-        Show(w.quizRoot, true);
-        c.FocusQuizDialog();
-        break;
-    default:
-        break;
+        case MainMenuScreen::kSinglePlayer:
+            OpenLocalLoad(1);
+            w.toLobby = 0;
+            break;
+        case MainMenuScreen::kLan:
+            OpenLocalLoad(2);
+            w.toLobby = 1;
+            c.StartLanLobby();
+            break;
+        case MainMenuScreen::kOnline:
+            MainMenuScreen::Hide();
+            w.accountBoxEditing = 0;
+            w.passwordBoxEditing = 0;
+            LoadGameScreen::ClearInfo();
+            w.online = 1;
+            w.gameKind = 3;
+            if (w.loggedIn) {
+                LoadGameScreen::Show();
+                c.FocusLoadGame();
+            } else {
+                Show(w.accountRoot, true);
+                Show(w.accountMessagePanel, false);
+                c.FocusCheckUser();
+            }
+            w.toLobby = 1;
+            break;
+        case MainMenuScreen::kSettings:
+            MainMenuScreen::Hide();
+            c.ShowMenuSettings();
+            c.FocusMenuSettings();
+            break;
+        case MainMenuScreen::kQuit:
+            // The question replaces the menu at once, without a slide.
+            w.quitPrompt = 1;
+            Show(w.mainMenuRoot, false);
+            Show(w.quizRoot, true);
+            c.FocusQuizDialog();
+            break;
+        default:
+            break;
     }
 }
 
@@ -97,10 +97,13 @@ void MainMenuScreen::Create(int mode) {
     w.layoutX = Scaled(437, mode);
     UiHandle plates[5] = {}, highlights[5] = {};
     for (int k = 0; k < 5; ++k) {
-        plates[k] = MakePicture(UiTypeImage, kPicMainPlate, w.layoutX, Scaled(330 + 65 * k, mode), kPlate + k, root, mode);
-        highlights[k] = MakePicture(UiTypePushButton, kPicMainHighlight, 0, 0, kHighlight + k, plates[k], mode);
+        plates[k] = MakePicture(UiTypeImage, kPicMainPlate, w.layoutX, Scaled(330 + 65 * k, mode), kPlate + k,
+                                root, mode);
+        highlights[k] =
+            MakePicture(UiTypePushButton, kPicMainHighlight, 0, 0, kHighlight + k, plates[k], mode);
     }
-    for (int k = 0; k < 5; ++k) MakePicture(UiTypePushButton, kButtonPictures[k], 0, 0, kSinglePlayer + k, plates[k], mode);
+    for (int k = 0; k < 5; ++k)
+        MakePicture(UiTypePushButton, kButtonPictures[k], 0, 0, kSinglePlayer + k, plates[k], mode);
     for (int k = 0; k < 5; ++k) {
         Opacity(plates[k], 50);
         Opacity(highlights[k], 65);
@@ -160,16 +163,16 @@ int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
     }
     if (message != UiMsgInputPreview) return 0;
     switch (PressedKey(wparam)) {
-    case vk::kReturn:
-        c.ClickAtPointer();
-        return 1;
-    case vk::kUp:
-    case vk::kDown: {
-        const int id = PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown();
-        if (id) c.PointAtControl(FocusParent(id), id);
-        return 0;
-    }
-    default:
-        return 0;
+        case vk::kReturn:
+            c.ClickAtPointer();
+            return 1;
+        case vk::kUp:
+        case vk::kDown: {
+            const int id = PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown();
+            if (id) c.PointAtControl(FocusParent(id), id);
+            return 0;
+        }
+        default:
+            return 0;
     }
 }

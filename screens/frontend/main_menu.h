@@ -6,7 +6,7 @@
 #include "ui/ui_types.h"
 
 class MainMenuScreen {
-public:
+  public:
     enum Control : int {
         kRoot = 10000,
         kLogo01 = 10001,

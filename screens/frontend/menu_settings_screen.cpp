@@ -73,10 +73,17 @@ void Back() {
 
 void Clicked(int id) {
     switch (id) {
-    case MenuSettingsScreen::kPresets: MenuSettingsScreen::ShowStoredValues(); break;
-    case MenuSettingsScreen::kApply: MenuSettingsScreen::Apply(); break;
-    case MenuSettingsScreen::kBack: Back(); break;
-    default: break;
+        case MenuSettingsScreen::kPresets:
+            MenuSettingsScreen::ShowStoredValues();
+            break;
+        case MenuSettingsScreen::kApply:
+            MenuSettingsScreen::Apply();
+            break;
+        case MenuSettingsScreen::kBack:
+            Back();
+            break;
+        default:
+            break;
     }
 }
 
@@ -121,8 +128,9 @@ void MenuSettingsScreen::Create(int mode) {
     for (int k = 0; k < 3; ++k) {
         // The gamma slider is as high as the thumb, the volume sliders as wide.
         const int height = k == 0 ? thumb.height : thumb.width;
-        w.settingsSliders[k] = UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode),
-                                              Scaled(345, mode), height, 1, kGamma + k, panel, nullptr, &shape);
+        w.settingsSliders[k] =
+            UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode), Scaled(345, mode),
+                           height, 1, kGamma + k, panel, nullptr, &shape);
     }
     const int buttonY = Scaled(425, mode);
     Opacity(Picture(UiTypeImage, "gsety09", Scaled(40, mode), buttonY, kPresetsHighlight, panel, mode), 50);
@@ -162,7 +170,10 @@ void MenuSettingsScreen::Hide() {
 }
 
 void MenuSettingsScreen::SetHighlight(int id, int on) {
-    const int highlight = id == kPresets ? kPresetsHighlight : id == kApply ? kApplyHighlight : id == kBack ? kBackHighlight : 0;
+    const int highlight = id == kPresets ? kPresetsHighlight
+                          : id == kApply ? kApplyHighlight
+                          : id == kBack  ? kBackHighlight
+                                         : 0;
     if (highlight) frontend::Show(Find(highlight), on != 0);
 }
 
@@ -192,22 +203,22 @@ int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPa
     }
     if (message != UiMsgInputPreview) return 0;
     switch (PressedKey(wparam)) {
-    case vk::kReturn:
-        c.ClickAtPointer();
-        return 1;
-    case vk::kEscape:
-        if (!FrontEndW().menuReady) return 0;
-        Back();
-        return 1;
-    case vk::kLeft:
-        return SideKey(-1);
-    case vk::kRight:
-        return SideKey(1);
-    case vk::kUp:
-    case vk::kDown:
-        PointAt(PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown());
-        return 0;
-    default:
-        return 0;
+        case vk::kReturn:
+            c.ClickAtPointer();
+            return 1;
+        case vk::kEscape:
+            if (!FrontEndW().menuReady) return 0;
+            Back();
+            return 1;
+        case vk::kLeft:
+            return SideKey(-1);
+        case vk::kRight:
+            return SideKey(1);
+        case vk::kUp:
+        case vk::kDown:
+            PointAt(PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown());
+            return 0;
+        default:
+            return 0;
     }
 }

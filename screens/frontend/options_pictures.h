@@ -8,7 +8,7 @@
 
 struct OptionsPictureRow {
     NameRow row;
-    int cells;  // 4 for anything shown as a button, 1 for a plain picture
+    int cells;    // 4 for anything shown as a button, 1 for a plain picture
     bool shared;  // also a picture of the in-game settings or the other menu screens
 };
 

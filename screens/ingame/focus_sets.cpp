@@ -2,10 +2,10 @@
 // of every in-game window's set.
 #include "screens/ingame/focus_sets.h"
 
-#include "screens/ingame/game_screen_handles.h"
-#include "ui/drag_layer.h"
 #include <initializer_list>
 
+#include "screens/ingame/game_screen_handles.h"
+#include "ui/drag_layer.h"
 #include "ui/ui_manager.h"
 
 FocusGrid g_focusGrid;
@@ -77,10 +77,18 @@ int32_t FocusGrid::PrevRow() {
     return Current();
 }
 
-int32_t FocusNextColumn() { return g_focusGrid.NextColumn(); }
-int32_t FocusPrevColumn() { return g_focusGrid.PrevColumn(); }
-int32_t FocusNextRow() { return g_focusGrid.NextRow(); }
-int32_t FocusPrevRow() { return g_focusGrid.PrevRow(); }
+int32_t FocusNextColumn() {
+    return g_focusGrid.NextColumn();
+}
+int32_t FocusPrevColumn() {
+    return g_focusGrid.PrevColumn();
+}
+int32_t FocusNextRow() {
+    return g_focusGrid.NextRow();
+}
+int32_t FocusPrevRow() {
+    return g_focusGrid.PrevRow();
+}
 
 // ---------------------------------------------------------------- pointer
 
@@ -122,7 +130,8 @@ GameScreenHandles& H() {
     return g_gameScreenHandles;
 }
 
-void Install(const std::vector<std::vector<int32_t>>& rows, UiHandle focus, int32_t row = 0, int32_t column = 0) {
+void Install(const std::vector<std::vector<int32_t>>& rows, UiHandle focus, int32_t row = 0,
+             int32_t column = 0) {
     g_focusGrid.Install(rows, row, column);
     if (focus) UiSendMessage(focus, UiMsgSetFocus, 1, 0);
 }
@@ -156,7 +165,8 @@ int32_t ChildId(UiHandle parent, size_t index) {
     std::vector<UiHandle> children;
     UiSendMessage(parent, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
     uint32_t id = 0;
-    if (index < children.size()) UiSendMessage(children[index], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    if (index < children.size())
+        UiSendMessage(children[index], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
     return static_cast<int32_t>(id);
 }
 
@@ -241,7 +251,9 @@ void FocusEquipSet(int set, uint8_t point) {
     if (set < 0 || set > 2) return;
     const int32_t s = set;
     const UiHandle page = H().setPages[set];
-    Install({{20029 + s, 20011 + s, 20032 + s}, {20017 + s, 20008 + s, 20014 + s}, {20020 + s, 20023 + s, 20026 + s}},
+    Install({{20029 + s, 20011 + s, 20032 + s},
+             {20017 + s, 20008 + s, 20014 + s},
+             {20020 + s, 20023 + s, 20026 + s}},
             page, point ? 0 : g_focusGrid.row, point ? 0 : g_focusGrid.column);
     if (point) PointAtControl(UiFindChild(page, 20029 + s));
 }

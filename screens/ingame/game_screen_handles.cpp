@@ -10,7 +10,8 @@ int GsScale(int value) {
     return UiScale(value, g_gameScreenHandles.displayMode);
 }
 
-UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, ScreenHandler handler) {
+UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+                   ScreenHandler handler) {
     return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
                           &GameScreenStyle);
 }

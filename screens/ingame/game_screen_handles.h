@@ -15,8 +15,8 @@ extern StyleRecord GameScreenStyle;
 
 // In-game UI sounds.
 namespace ingame {
-constexpr int kSoundPush = 5000;   // "push_button": any click on a button
-constexpr int kSoundMove = 5010;   // "button_move": the pointer enters a button
+constexpr int kSoundPush = 5000;  // "push_button": any click on a button
+constexpr int kSoundMove = 5010;  // "button_move": the pointer enters a button
 constexpr int kDescriptionBox = 10001;
 constexpr int kDescriptionText = 10002;
 }  // namespace ingame
@@ -43,8 +43,8 @@ struct GameScreenHandles {
     UiHandle descriptionBox = 0;
 
     // Open flags.
-    uint8_t bagOpen = 0, equipWindowOpen = 0, exchangeOpen = 0, stateOpen = 0, notesOpen = 0, systemMenuOpen = 0,
-            settingsOpen = 0, quizOpen = 0, quizSaveMode = 0;
+    uint8_t bagOpen = 0, equipWindowOpen = 0, exchangeOpen = 0, stateOpen = 0, notesOpen = 0,
+            systemMenuOpen = 0, settingsOpen = 0, quizOpen = 0, quizSaveMode = 0;
     uint8_t equipWindowFocused = 0;
     uint8_t panelSlideDone = 1;
 

@@ -91,11 +91,11 @@ void GameScreenSet::DestroyAll() {
     InventoryScreen::ForgetHeldIcon();
     ClearDragRecords();
 
-    UiHandle* const order[] = {&h.descriptionBox, &h.amountDialog,       &h.bagWindow,  &h.bagEquipButtons,
-                               &h.bagGrid,        &h.bagDropZone,        &h.exchangeBackground, &h.equipWindow,
-                               &h.setPages[0],    &h.setPages[1],        &h.setPages[2], &h.stateRoot,
-                               &h.notesRoot,      &h.quizRoot,           &h.tradeRequest, &h.systemMenuRoot,
-                               &h.settingsRoot,   &h.teamRoot,           &h.hudRoot};
+    UiHandle* const order[] = {
+        &h.descriptionBox, &h.amountDialog,       &h.bagWindow,   &h.bagEquipButtons, &h.bagGrid,
+        &h.bagDropZone,    &h.exchangeBackground, &h.equipWindow, &h.setPages[0],     &h.setPages[1],
+        &h.setPages[2],    &h.stateRoot,          &h.notesRoot,   &h.quizRoot,        &h.tradeRequest,
+        &h.systemMenuRoot, &h.settingsRoot,       &h.teamRoot,    &h.hudRoot};
     for (UiHandle* w : order) {
         if (*w) UiDestroyWidget(*w);
     }
@@ -142,7 +142,8 @@ void GameScreenSet::ClearPartyPanel(int panel) {
     Hud::ClearPanel(panel);
 }
 
-void GameScreenSet::UpdatePanel(int panel, const char* name, int level, float health, float mana, float energy) {
+void GameScreenSet::UpdatePanel(int panel, const char* name, int level, float health, float mana,
+                                float energy) {
     Hud::UpdatePanel(panel, name, level, health, mana, energy);
 }
 
@@ -154,9 +155,13 @@ void GameScreenSet::ShowPanelMark(int panel, int mark) {
     Hud::ShowPanelMark(panel, mark);
 }
 
-void GameScreenSet::AddPlayerEntry(const char* text, int value) { Hud::AddPlayerEntry(text, value); }
+void GameScreenSet::AddPlayerEntry(const char* text, int value) {
+    Hud::AddPlayerEntry(text, value);
+}
 
-void GameScreenSet::RemovePlayerEntry(int value) { Hud::RemovePlayerEntry(value); }
+void GameScreenSet::RemovePlayerEntry(int value) {
+    Hud::RemovePlayerEntry(value);
+}
 
 void GameScreenSet::SelectEquipmentSet(int set) {
     if (set < 0 || set > 2) return;
@@ -334,8 +339,8 @@ bool GameIconScreens::ShopOpen() {
     return g_itemDrag.shopOpen != 0;
 }
 bool GameIconScreens::AddExchangeIcon(const ItemIconImage& image, int* row, int* column) {
-    return ShopScreen::AddItemIconAuto(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
-                                       image.heightCells, column, row) != 0;
+    return ShopScreen::AddItemIconAuto(image.name, image.widthPx, image.heightPx, image.icon,
+                                       image.widthCells, image.heightCells, column, row) != 0;
 }
 void GameIconScreens::RemoveExchangeIcon(int icon) {
     ShopScreen::RemoveItemIcon(icon);
@@ -372,7 +377,8 @@ void ShowItemDescription(int icon, UiHandle holder) {
     std::vector<std::string> lines;
     char text[128];
     if (icon >= 1000) {
-        const ItemIconTable* icons = CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Icons() : nullptr;
+        const ItemIconTable* icons =
+            CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Icons() : nullptr;
         const int n = icons ? icons->GetIconLineCount(icon) : 0;
         for (int i = 0; i < n; ++i) {
             const char* line = icons->GetIconLine(i, icon);

@@ -103,27 +103,37 @@ int AnimateStatusIcon(UiHandle widget, int count) {
     UiResources::SetImageFrame(ImageOf(widget), 0, frame, 0);
     return 1;
 }
-constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateStatusIcon<1>, AnimateStatusIcon<2>,
-                                                   AnimateStatusIcon<3>};
+constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateStatusIcon<1>,
+                                                  AnimateStatusIcon<2>, AnimateStatusIcon<3>};
 
 template <int k>
 int SlidePartyPanelAway(UiHandle widget, int count) {
-    if (count <= 1) MoveBy(widget, 0, -H().partyLifts[k - 1]);
-    else if (count <= 3) MoveBy(widget, H().partySideSteps[k - 1], 0);
-    else if (count == 4) H().panelSlideDone = 1;
-    else return 0;
+    if (count <= 1)
+        MoveBy(widget, 0, -H().partyLifts[k - 1]);
+    else if (count <= 3)
+        MoveBy(widget, H().partySideSteps[k - 1], 0);
+    else if (count == 4)
+        H().panelSlideDone = 1;
+    else
+        return 0;
     return 1;
 }
 template <int k>
 int SlidePartyPanelBack(UiHandle widget, int count) {
-    if (count <= 1) MoveBy(widget, -H().partySideSteps[k - 1], 0);
-    else if (count <= 3) MoveBy(widget, 0, H().partyLifts[k - 1]);
-    else if (count == 4) H().panelSlideDone = 1;
-    else return 0;
+    if (count <= 1)
+        MoveBy(widget, -H().partySideSteps[k - 1], 0);
+    else if (count <= 3)
+        MoveBy(widget, 0, H().partyLifts[k - 1]);
+    else if (count == 4)
+        H().panelSlideDone = 1;
+    else
+        return 0;
     return 1;
 }
-constexpr TimerCallback kSlideAway[3] = {SlidePartyPanelAway<1>, SlidePartyPanelAway<2>, SlidePartyPanelAway<3>};
-constexpr TimerCallback kSlideBack[3] = {SlidePartyPanelBack<1>, SlidePartyPanelBack<2>, SlidePartyPanelBack<3>};
+constexpr TimerCallback kSlideAway[3] = {SlidePartyPanelAway<1>, SlidePartyPanelAway<2>,
+                                         SlidePartyPanelAway<3>};
+constexpr TimerCallback kSlideBack[3] = {SlidePartyPanelBack<1>, SlidePartyPanelBack<2>,
+                                         SlidePartyPanelBack<3>};
 
 constexpr int kPartyPositions[3][2] = {{31, 115}, {31, 195}, {31, 275}};
 constexpr int kSideSteps[3] = {110, 205, 300};
@@ -135,9 +145,9 @@ struct SoundName {
     int id;
 };
 constexpr SoundName kSounds[11] = {
-    {"button_move", 5010},      {"push_button", 5000},   {"change_page", 5001},      {"drink_water", 5002},
-    {"equip_clothes", 5003},    {"equip_knifesword", 5004}, {"equip_little", 5005}, {"equip_myst", 5006},
-    {"equip_othersW", 5007},    {"equip_shoes", 5008},   {"take_item", 5009},
+    {"button_move", 5010},   {"push_button", 5000},      {"change_page", 5001},  {"drink_water", 5002},
+    {"equip_clothes", 5003}, {"equip_knifesword", 5004}, {"equip_little", 5005}, {"equip_myst", 5006},
+    {"equip_othersW", 5007}, {"equip_shoes", 5008},      {"take_item", 5009},
 };
 
 // The bag as its HUD button opens it: with the equipment window on the set
@@ -163,10 +173,10 @@ struct HudWindow {
     bool exclusive;
 };
 constexpr HudWindow kHudWindows[4] = {
-    {Hud::kMenuBag, &GameScreenHandles::bagOpen, &GameScreenHandles::bagWindow, OpenBag, InventoryScreen::Close,
-     false},
-    {Hud::kMenuState, &GameScreenHandles::stateOpen, &GameScreenHandles::stateRoot, CharacterStateScreen::Open,
-     CharacterStateScreen::Close, true},
+    {Hud::kMenuBag, &GameScreenHandles::bagOpen, &GameScreenHandles::bagWindow, OpenBag,
+     InventoryScreen::Close, false},
+    {Hud::kMenuState, &GameScreenHandles::stateOpen, &GameScreenHandles::stateRoot,
+     CharacterStateScreen::Open, CharacterStateScreen::Close, true},
     {Hud::kMenuNotes, &GameScreenHandles::notesOpen, &GameScreenHandles::notesRoot, NotesScreen::Open,
      NotesScreen::Close, true},
     {Hud::kMenuSystem, &GameScreenHandles::systemMenuOpen, &GameScreenHandles::systemMenuRoot,
@@ -226,7 +236,9 @@ void Hud::RemovePlayerEntry(int32_t value) {
     }
 }
 
-const std::vector<Hud::PlayerEntry>& Hud::PlayerEntries() { return PlayerList(); }
+const std::vector<Hud::PlayerEntry>& Hud::PlayerEntries() {
+    return PlayerList();
+}
 
 void Hud::Create(int displayMode) {
     PlayerList().clear();
@@ -254,16 +266,17 @@ void Hud::Create(int displayMode) {
     static const int kLabels[4] = {kPicLabelBag, kPicLabelState, kPicLabelNotes, kPicLabelSystem};
     static const int kButtonX[4] = {750, 815, 880, 945};
     for (int i = 0; i < 4; ++i) {
-        const UiHandle button = Picture(UiTypePushButton, kButtons[i], kButtonX[i], 700, kMenuBag + i, h.hudRoot);
+        const UiHandle button =
+            Picture(UiTypePushButton, kButtons[i], kButtonX[i], 700, kMenuBag + i, h.hudRoot);
         h.menuButtons[i] = button;
         // Above the button: 40 pixels of 1024 in every mode.
         const int above = -static_cast<int>(40 * Scale());
         const NameRowEntry& backing = HudPick(kPicLabelBacking, Mode());
-        const UiHandle b = UiCreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height, 0,
-                                          10062 + i, button, nullptr, &GameScreenStyle);
+        const UiHandle b = UiCreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height,
+                                          0, 10062 + i, button, nullptr, &GameScreenStyle);
         const NameRowEntry& label = HudPick(kLabels[i], Mode());
-        const UiHandle l = UiCreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height, 0, 10066 + i,
-                                          button, nullptr, &GameScreenStyle);
+        const UiHandle l = UiCreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height, 0,
+                                          10066 + i, button, nullptr, &GameScreenStyle);
         Show(b, false);
         Opacity(b, 30);
         Show(l, false);
@@ -281,8 +294,8 @@ void Hud::CreatePartyPanel(int panel, int displayMode) {
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : h.displayMode;
     const int c = Base(panel);
     const int k = panel;
-    const UiHandle p = Picture(UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0], kPartyPositions[k - 1][1], 0,
-                               h.hudRoot);
+    const UiHandle p = Picture(UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0],
+                               kPartyPositions[k - 1][1], 0, h.hudRoot);
     h.partyPanels[k - 1] = p;
     Opacity(p, 50);
     Picture(UiTypeImage, kPicPortraitFrame, 8, 8, c + 6, p);
@@ -305,12 +318,13 @@ void Hud::CreatePortrait(int panel, const char* imageName, int width, int height
     ClearPanelIcons(panel);
     const int at = panel == 0 ? 22 : 11;
     const int iconAt = panel == 0 ? 19 : 8;
-    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at), GsScale(at), width, height, 0,
-                                             Base(panel) + 7, p, nullptr, &GameScreenStyle);
+    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at), GsScale(at), width, height,
+                                             0, Base(panel) + 7, p, nullptr, &GameScreenStyle);
     const float s = static_cast<float>(Scale());
     UiResources::SetImageScale(ImageOf(portrait), s, s);
     for (int i = 0; i < 5; ++i) {
-        const UiHandle icon = Picture(UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
+        const UiHandle icon =
+            Picture(UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
         Opacity(icon, 30);
         Show(icon, false);
     }

@@ -2,7 +2,8 @@
 
 namespace {
 
-HudPictureRow Row(const char* name, int w1, int h1, int w2, int h2, int w3, int h3, int cells = 1, int frames = 1) {
+HudPictureRow Row(const char* name, int w1, int h1, int w2, int h2, int w3, int h3, int cells = 1,
+                  int frames = 1) {
     return HudPictureRow{MakeNameRow(name, w1, h1, w2, h2, w3, h3), cells, frames};
 }
 

@@ -7,25 +7,53 @@
 
 enum HudPicture {
     // Player panel.
-    kPicPlayerPanelBg, kPicPlayerFrame, kPicPlayerHealth, kPicPlayerMana, kPicPlayerEnergy,
+    kPicPlayerPanelBg,
+    kPicPlayerFrame,
+    kPicPlayerHealth,
+    kPicPlayerMana,
+    kPicPlayerEnergy,
     // Every panel: portrait frame and the four seat marks.
-    kPicPortraitFrame, kPicSeatRed, kPicSeatGreen, kPicSeatBlue, kPicSeatYellow,
+    kPicPortraitFrame,
+    kPicSeatRed,
+    kPicSeatGreen,
+    kPicSeatBlue,
+    kPicSeatYellow,
     // Party panels.
-    kPicPartyPanelBg, kPicPartyBarGroup, kPicPartyHealth, kPicPartyMana, kPicPartyEnergy,
+    kPicPartyPanelBg,
+    kPicPartyBarGroup,
+    kPicPartyHealth,
+    kPicPartyMana,
+    kPicPartyEnergy,
     // Status icons 0..4.
-    kPicStatusSlow, kPicStatusBerserk, kPicStatusNumb, kPicStatusBlind, kPicStatusPoison,
+    kPicStatusSlow,
+    kPicStatusBerserk,
+    kPicStatusNumb,
+    kPicStatusBlind,
+    kPicStatusPoison,
     // Menu buttons bag, state, notes, system; the label backing and the labels.
-    kPicBagButton, kPicStateButton, kPicNotesButton, kPicSystemButton,
-    kPicLabelBacking, kPicLabelBag, kPicLabelState, kPicLabelNotes, kPicLabelSystem,
+    kPicBagButton,
+    kPicStateButton,
+    kPicNotesButton,
+    kPicSystemButton,
+    kPicLabelBacking,
+    kPicLabelBag,
+    kPicLabelState,
+    kPicLabelNotes,
+    kPicLabelSystem,
     // System menu.
-    kPicSystemMenuBg, kPicSystemMenuFrame, kPicSaveButton, kPicSystemHighlight, kPicSettingsButton, kPicQuitButton,
+    kPicSystemMenuBg,
+    kPicSystemMenuFrame,
+    kPicSaveButton,
+    kPicSystemHighlight,
+    kPicSettingsButton,
+    kPicQuitButton,
     kPicHudCount
 };
 
 struct HudPictureRow {
     NameRow row;
-    int cells;    // cells stacked downwards: 4 for a button (normal, hover, pressed, disabled)
-    int frames;   // frames side by side: 8 for an animated status icon
+    int cells;   // cells stacked downwards: 4 for a button (normal, hover, pressed, disabled)
+    int frames;  // frames side by side: 8 for an animated status icon
 };
 
 const HudPictureRow& HudPictureEntry(int picture);

@@ -311,7 +311,8 @@ void DropOnCell(int cell, UiParam queue) {
         // it never lies on the grid as an item, purse or not.
         EndDrag(rec->widget);
         DeleteDragRecord(rec);
-        if (WorldPlayer() != nullptr) WorldPlayer()->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
+        if (WorldPlayer() != nullptr)
+            WorldPlayer()->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
         g_itemDrag.heldMoney = 0;
         NormalLookAll();
         h.heldIcon = 0;

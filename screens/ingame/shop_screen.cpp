@@ -6,13 +6,13 @@
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "gamedata/game_database.h"
-#include "screens/ingame/screen_world.h"
 #include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/item_icons.h"
 #include "ui/drag_layer.h"
 #include "ui/label.h"
@@ -35,7 +35,8 @@ void Show(UiHandle w, bool on) {
     GsShow(w, on);
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+                 ScreenHandler handler = nullptr) {
     return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
@@ -139,7 +140,8 @@ void PutIn(DragRecord* record) {
 void TakeBack(UiHandle panel, int listRow) {
     if (H().heldIcon != 0) return;
     uint32_t value = 0;
-    UiSendMessage(H().exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow), reinterpret_cast<UiParam>(&value));
+    UiSendMessage(H().exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow),
+                  reinterpret_cast<UiParam>(&value));
     const int icon = static_cast<int>(value);
     if (icon == 0) return;
     const bool money = icon == kMoneyIcon;
@@ -194,7 +196,8 @@ void DropOnCell(UiHandle panel, int cellId, UiParam queue) {
     DragRecord* record = FirstDragRecord(queue);
     if (record == nullptr) return;
     const int row = cellId / 6, column = cellId % 6;
-    ItemGrid::SetFootprintLook(panel, row, column, record->width, record->height, UiMsgShowFrame0, g_exchangeGrid);
+    ItemGrid::SetFootprintLook(panel, row, column, record->width, record->height, UiMsgShowFrame0,
+                               g_exchangeGrid);
     if (cellId > 47) return;
     if (g_itemDrag.itemFromPlayerSide == 0 && g_shopScreen.exchangeActive) {
         if (InTrade()) return;
@@ -213,7 +216,8 @@ void DropOnCell(UiHandle panel, int cellId, UiParam queue) {
             g_itemDrag.itemFromPlayerSide = 1;
             H().heldIcon = 0;
         } else {
-            SwapGridIcon(panel, record->widget, under, row, column, record->width, record->height, g_exchangeGrid);
+            SwapGridIcon(panel, record->widget, under, row, column, record->width, record->height,
+                         g_exchangeGrid);
             const DropQueue& queued = UiManager::Instance().dropQueue;
             // The swap queued the good taken up; the record of the one put down goes.
             if (queued.empty() || queued.front() == reinterpret_cast<uintptr_t>(record)) return;
@@ -233,9 +237,10 @@ void DragCancel(UiHandle panel, UiParam queue) {
     // An item of the player's own (taken back out of the list) has no place
     // on this grid: it stays on the pointer until it is put down somewhere.
     if (g_itemDrag.itemFromPlayerSide != 0) return;
-    if (g_exchangeGrid.Probe(record->originRow, record->originColumn, record->width, record->height) != 0) return;
-    PlaceDraggedIcon(panel, record->widget, record->originRow, record->originColumn, record->width, record->height,
-                     g_exchangeGrid);
+    if (g_exchangeGrid.Probe(record->originRow, record->originColumn, record->width, record->height) != 0)
+        return;
+    PlaceDraggedIcon(panel, record->widget, record->originRow, record->originColumn, record->width,
+                     record->height, g_exchangeGrid);
     PlayItemSound(kItemSound);
     H().heldIcon = 0;
     g_itemDrag.itemFromPlayerSide = 1;
@@ -385,8 +390,9 @@ void ShopScreen::Create(int displayMode) {
     shape.scroll.style = &GameScreenStyle;
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
-    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10), ExchangePick(kPicShopListPanel, mode).width,
-                                    GsScale(210), 0, kList, listPanel, nullptr, &shape);
+    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10),
+                                    ExchangePick(kPicShopListPanel, mode).width, GsScale(210), 0, kList,
+                                    listPanel, nullptr, &shape);
     ListColumnShape column;
     column.width = GsScale(60);
     column.flags = 0x20002;
@@ -442,8 +448,8 @@ int ShopScreen::AddItemIconAuto(const char* image, int widthPx, int heightPx, in
     int r = 0, c = 0;
     if (!g_exchangeGrid.FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
     const UiHandle panel = H().exchangePanel;
-    const UiHandle widget =
-        UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel, nullptr, &GameScreenStyle);
+    const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
+                                           nullptr, &GameScreenStyle);
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     PlaceNewIcon(panel, widget, r, c, widthCells, heightCells, g_exchangeGrid);
     if (!H().exchangeOpen) Show(widget, false);
@@ -452,11 +458,11 @@ int ShopScreen::AddItemIconAuto(const char* image, int widthPx, int heightPx, in
     return 1;
 }
 
-void ShopScreen::AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells, int heightCells,
-                             int row, int column) {
+void ShopScreen::AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells,
+                             int heightCells, int row, int column) {
     const UiHandle panel = H().exchangePanel;
-    const UiHandle widget =
-        UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel, nullptr, &GameScreenStyle);
+    const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
+                                           nullptr, &GameScreenStyle);
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     PlaceDraggedIcon(panel, widget, row, column, widthCells, heightCells, g_exchangeGrid);
     if (!H().exchangeOpen) Show(widget, false);
@@ -470,9 +476,11 @@ void ShopScreen::RemoveItemIcon(int icon) {
 
 void ShopScreen::AddListRow(const char* text, int value) {
     const UiHandle list = H().exchangeList;
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(text ? text : ""));
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                  reinterpret_cast<UiParam>(text ? text : ""));
     const int count = ListCount();
-    if (count > 0) UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(value));
+    if (count > 0)
+        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(value));
 }
 
 void ShopScreen::RemoveListRow(int value) {
@@ -489,7 +497,8 @@ void ShopScreen::RemoveListRow(int value) {
 }
 
 void ShopScreen::ClearList() {
-    for (int i = ListCount() - 1; i >= 0; --i) UiSendMessage(H().exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+    for (int i = ListCount() - 1; i >= 0; --i)
+        UiSendMessage(H().exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
 }
 
 int ShopScreen::ListCount() {

@@ -41,8 +41,8 @@ class ShopScreen {
     // free place: 0 and nothing made when there is none.
     static int AddItemIconAuto(const char* image, int widthPx, int heightPx, int icon, int widthCells,
                                int heightCells, int* column, int* row);
-    static void AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells, int heightCells,
-                            int row, int column);
+    static void AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells,
+                            int heightCells, int row, int column);
     static void RemoveItemIcon(int icon);
 
     // The exchange list: rows of text with the icon id as their value.

@@ -14,7 +14,8 @@ GameScreenHandles& H() {
     return g_gameScreenHandles;
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+                 ScreenHandler handler = nullptr) {
     return GsPicture(type, HudPick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
@@ -33,7 +34,8 @@ void SystemMenuScreen::Create(int displayMode) {
     Picture(UiTypeImage, kPicSystemMenuFrame, 0, 0, 0, root);
     static const int kButtons[3] = {kPicSaveButton, kPicSettingsButton, kPicQuitButton};
     for (int i = 0; i < 3; ++i) {
-        const UiHandle highlight = Picture(UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
+        const UiHandle highlight =
+            Picture(UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
         UiSendMessage(highlight, UiMsgSetOpacity, 65, 0);
         Picture(UiTypePushButton, kButtons[i], 29, 30 + 60 * i, kSave + i, root);
     }
@@ -42,9 +44,9 @@ void SystemMenuScreen::Create(int displayMode) {
 }
 
 void CreateItemDescriptionBox() {
-    const UiHandle box = UiCreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0, kItemDescriptionWidth,
-                                        kItemDescriptionHeight, 0, ingame::kDescriptionBox, 0, nullptr,
-                                        &GameScreenStyle);
+    const UiHandle box =
+        UiCreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0, kItemDescriptionWidth,
+                       kItemDescriptionHeight, 0, ingame::kDescriptionBox, 0, nullptr, &GameScreenStyle);
     H().descriptionBox = box;
     UiSendMessage(box, UiMsgSetOpacity, 70, 0);
     uint32_t image = 0;

@@ -9,12 +9,12 @@
 #include "characters/player_record.h"
 #include "screens/ingame/exchange_pictures.h"
 #include "screens/ingame/focus_sets.h"
-#include "screens/ingame/screen_world.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
 #include "screens/ingame/inventory_pictures.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
 #include "ui/list_box.h"
 #include "ui/ui_manager.h"
@@ -36,7 +36,8 @@ void Opacity(UiHandle w, int percent) {
     UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler = nullptr) {
+UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+                 ScreenHandler handler = nullptr) {
     return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
 }
 
@@ -96,8 +97,8 @@ const ActorStats* PartyMember(int id) {
 void WriteAmount(int amount) {
     char text[16];
     std::snprintf(text, sizeof text, "%7d", amount);
-    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgSetText, reinterpret_cast<UiParam>(text),
-                  0);
+    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgSetText,
+                  reinterpret_cast<UiParam>(text), 0);
 }
 
 // The typed amount; text that is no number counts as 0.
@@ -153,7 +154,8 @@ void TradeScreen::Create(int displayMode) {
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
 
     // Request set.
-    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
+    const UiHandle root =
+        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
     h.tradeRequest = root;
     const UiHandle panel = Picture(UiTypeImage, kPicTradeRequestBackground, 32, 568, kRequestPanel, root);
     Picture(UiTypeImage, kPicTradeRequest, 0, 0, 45001, panel);
@@ -182,12 +184,13 @@ void TradeScreen::Create(int displayMode) {
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
     const NameRowEntry& bg = ExchangePick(kPicTradeListBackground, h.displayMode);
-    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20), bg.width, bg.height, 0, kPartnerList, listPanel, nullptr,
-                   &shape);
+    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20), bg.width, bg.height, 0, kPartnerList, listPanel,
+                   nullptr, &shape);
     ListColumnShape column;
     column.width = GsScale(60);
     column.flags = 0x20002;
-    UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn,
+                  reinterpret_cast<UiParam>(&column), 0);
 
     const UiHandle notice = Picture(UiTypeImage, kPicTradeNoticeBackground, 360, 300, kNoticePanel, root);
     const UiHandle declined = Picture(UiTypeImage, kPicTradeDeclined, 0, 0, kDeclined, notice);
@@ -203,12 +206,13 @@ void TradeScreen::Create(int displayMode) {
     const UiHandle amountRoot =
         UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
     h.amountDialog = amountRoot;
-    const UiHandle amountPanel = Picture(UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
+    const UiHandle amountPanel =
+        Picture(UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
     h.amountPanel = amountPanel;
     Opacity(amountPanel, 50);
     Picture(UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
-    const UiHandle edit = UiCreateWidget(UiTypeEditBox, nullptr, GsScale(100), GsScale(26), GsScale(84), GsScale(30),
-                                         0, kAmountEdit, amountPanel, nullptr, &GameScreenStyle);
+    const UiHandle edit = UiCreateWidget(UiTypeEditBox, nullptr, GsScale(100), GsScale(26), GsScale(84),
+                                         GsScale(30), 0, kAmountEdit, amountPanel, nullptr, &GameScreenStyle);
     const NameRowEntry& up = ExchangePick(kPicAmountArrowUp, h.displayMode);
     const NameRowEntry& down = ExchangePick(kPicAmountArrowDown, h.displayMode);
     SliderShape spinner;
@@ -218,8 +222,8 @@ void TradeScreen::Create(int displayMode) {
     spinner.firstArrow = up.name;
     spinner.secondArrow = down.name;
     spinner.style = &GameScreenStyle;
-    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182), GsScale(17), up.width, GsScale(40), 2, kSpinner, amountPanel,
-                   nullptr, &spinner);
+    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182), GsScale(17), up.width, GsScale(40), 2, kSpinner,
+                   amountPanel, nullptr, &spinner);
     Opacity(Picture(UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
     Picture(UiTypePushButton, kPicAmountCancel, 166, 82, kCancel, amountPanel);
     Opacity(Picture(UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
@@ -307,10 +311,12 @@ void TradeScreen::RequestPartner(int key) {
 
 void TradeScreen::AddPartnerRow(const char* name, int key) {
     const UiHandle list = Find(kPartnerList);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(name ? name : ""));
+    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                  reinterpret_cast<UiParam>(name ? name : ""));
     int32_t count = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(key));
+    if (count > 0)
+        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(key));
 }
 
 void TradeScreen::RemovePartnerRow(int key) {

@@ -14,9 +14,9 @@
 // What the dialogs keep between calls; the bag, the exchange window and the
 // world read it.
 struct TradeDialogState {
-    int32_t amount = 0;          // the amount being entered
-    uint8_t moneyDialogOpen = 0; // while set, clicks outside the windows keep the held item
-    uint8_t editMode = 0;        // the pad's OK key types into the amount
+    int32_t amount = 0;           // the amount being entered
+    uint8_t moneyDialogOpen = 0;  // while set, clicks outside the windows keep the held item
+    uint8_t editMode = 0;         // the pad's OK key types into the amount
     uint8_t tradeAccepted = 0;
     int32_t bagRow = 0, bagColumn = 0;  // the bag cell the money dialog was opened from
 };

@@ -30,8 +30,9 @@ inline uint32_t MakeTestCharacter(SceneGraph* scene) {
     std::string text = "Frames " + std::to_string(frames) + "\n";
     for (int c = 0; c < kClips; ++c) {
         const int first = c * kClipFrames, last = first + kClipFrames - 1;
-        text += "DefinePose " + std::to_string(c) + " " + std::to_string(first) + " " + std::to_string(last) + " " +
-                std::to_string(first) + " " + std::to_string(last) + " 3 " + std::to_string(first + 7) + " 1 0\n";
+        text += "DefinePose " + std::to_string(c) + " " + std::to_string(first) + " " + std::to_string(last) +
+                " " + std::to_string(first) + " " + std::to_string(last) + " 3 " + std::to_string(first + 7) +
+                " 1 0\n";
     }
     text += "Motion 1\n";
     for (int f = 0; f < frames; ++f) text += "0 0 0 1 0 0 0\n";

@@ -1,9 +1,9 @@
+#include "characters/actor_model_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "characters/actor_model_file.h"
 
 namespace {
 
@@ -21,10 +21,15 @@ TEST(StrEqual, ComparesInPlace) {
     };
     const std::string longA(300, 'a'), longB(300, 'A');
     const Case cases[] = {
-        {"WEAPON", "weapon", 1, 1}, {"WEAPON", "weapon", 0, 0}, {"weapon", "weapon", 0, 1},
-        {"weapons", "weapon", 1, 0}, {"", "", 1, 1},            {"[", "{", 1, 0},  // only a..z change
+        {"WEAPON", "weapon", 1, 1},
+        {"WEAPON", "weapon", 0, 0},
+        {"weapon", "weapon", 0, 1},
+        {"weapons", "weapon", 1, 0},
+        {"", "", 1, 1},
+        {"[", "{", 1, 0},           // only a..z change
         {"\xa5\\", "\xa5|", 1, 0},  // Big5 pair with a '\\' second byte
-        {longA.c_str(), longB.c_str(), 1, 1}, {longA.c_str(), longB.c_str(), 0, 0},
+        {longA.c_str(), longB.c_str(), 1, 1},
+        {longA.c_str(), longB.c_str(), 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(StrEqual(c.a, c.b, c.ignoreCase), c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(StrEqual(nullptr, "a", 1), 0);
@@ -94,7 +99,11 @@ TEST(ActorModelFile, NameRules) {
         {"..\\Chars/Sub\\Body.Mesh.QV3", ".lb3", "body.mesh.lb3"},
         {"Sword", ".lb3", "sword.lb3"},
         // A Big5 pair whose second byte is '\\' or a capital stays whole.
-        {"\xa5\\\xa4" "A.qv3", ".lb3", "\xa5\\\xa4" "A.lb3"},
+        {"\xa5\\\xa4"
+         "A.qv3",
+         ".lb3",
+         "\xa5\\\xa4"
+         "A.lb3"},
     };
     for (const AssetCase& c : assets) EXPECT_EQ(ModelAssetName(c.word, c.ext), c.expected) << c.word;
 
@@ -114,8 +123,8 @@ TEST(ActorModelFile, NameRules) {
         const char* name;
         bool valid;
     };
-    const NameCase names[] = {{"m001", true},  {"M123.cha", true}, {"m001.CHA", true}, {"m01", false},
-                              {"m0011", false}, {"001m", false},    {"m0a1", false},    {"../m", false},
+    const NameCase names[] = {{"m001", true},      {"M123.cha", true}, {"m001.CHA", true}, {"m01", false},
+                              {"m0011", false},    {"001m", false},    {"m0a1", false},    {"../m", false},
                               {"m001.lmt", false}, {"", false}};
     for (const NameCase& c : names) EXPECT_EQ(IsValidModelName(c.name), c.valid) << c.name;
 }

@@ -3,7 +3,6 @@
 // archive gives what the text files give, and the player's skeleton carries
 // the weapon dummies.
 #include <gtest/gtest.h>
-
 #include <platform/sys.h>
 #include <unistd.h>
 
@@ -70,7 +69,8 @@ TEST_F(ActorSample, CharacterFilesNameFilesThatExist) {
         } else {
             EXPECT_TRUE(Entry(ModelAssetName(f.character, ".lbc"), &other));
         }
-        for (int w = 0; w < f.weaponCount; ++w) EXPECT_TRUE(Entry(ModelAssetName(f.weapons[w].mesh, ".lb3"), &other));
+        for (int w = 0; w < f.weaponCount; ++w)
+            EXPECT_TRUE(Entry(ModelAssetName(f.weapons[w].mesh, ".lb3"), &other));
     }
     // The player's weapon skins by code, and the bare-handed one by rule.
     std::vector<uint8_t> skin;
@@ -103,7 +103,8 @@ TEST_F(ActorSample, ArchiveGivesWhatTheTextFilesGive) {
         for (int clip = 0; clip < kCharDefClips; ++clip) {
             EXPECT_EQ(a->Clip(clip).start, t->Clip(clip).start) << clip;
             EXPECT_EQ(a->Clip(clip).frameCount, t->Clip(clip).frameCount) << clip;
-            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(a->Clip(clip).travel[k], t->Clip(clip).travel[k]) << clip;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(a->Clip(clip).travel[k], t->Clip(clip).travel[k]) << clip;
         }
         if (c.number < 600) {
             // Idle, walk and run: the walk and run travel, idle stays.

@@ -63,9 +63,7 @@ class ActorStatsTest : public ::testing::Test {
         SetRulesDatabase(db_);
         plat::SRand(7);
     }
-    void TearDown() override {
-        SetRulesDatabase(nullptr);
-    }
+    void TearDown() override { SetRulesDatabase(nullptr); }
     // A level-1 character of kind 1 owned by the local player's actor.
     ActorStats LocalPlayer() {
         ActorStats s;

@@ -1,9 +1,10 @@
+#include "characters/actor_template_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "characters/actor.h"
-#include "characters/actor_template_cache.h"
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 #include "tests/scene/fake_environment.h"

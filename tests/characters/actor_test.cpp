@@ -1,6 +1,8 @@
 // The character class on a test scene: its actions and their transitions,
 // hits and reactions, weapons and the pending equipment change, trigger
 // props, the action controllers, and forgetting characters that leave.
+#include "characters/actor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
 #include "characters/trigger_prop.h"
@@ -42,7 +43,9 @@ class FakeServices : public ActorServices {
     ComboTimer* Combo() override { return combo; }
 
     const GameDatabase* Database() override { return db; }
-    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override { return Def(); }
+    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {
+        return Def();
+    }
     CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
                                          const KongFuRecord*) override {
         return Def();
@@ -68,7 +71,9 @@ class FakeServices : public ActorServices {
     void PlayActionEffect(Actor&, int number, float, int) override { actionEffects.push_back(number); }
     void StartEffect(Actor&, int id, int) override { effects.push_back(id); }
     void StopEffect(Actor&, int id) override { stopped.push_back(id); }
-    void StartMagicEffect(Actor&, int code, int part, int) override { magicEffects.push_back(code * 10 + part); }
+    void StartMagicEffect(Actor&, int code, int part, int) override {
+        magicEffects.push_back(code * 10 + part);
+    }
     void AddHitEffect(Actor&, int clip, float) override { hitEffects.push_back(clip); }
     void FillTargets(Actor& a) override {
         a.targetCount = 0;
@@ -146,15 +151,23 @@ struct ActionCase {
     const char* name;
     int kind;
     std::vector<Step> steps;
-    int action;          // expected afterwards
-    int clip = -1;       // -1: not checked
+    int action;     // expected afterwards
+    int clip = -1;  // -1: not checked
     int mayMove = -1, controllable = -1, targetable = -1;
 };
 
-Step Set(int a, float f = 0) { return {Step::kSet, a, f}; }
-Step Go(int n) { return {Step::kFrames, n, 0}; }
-Step Health(int h) { return {Step::kHealth, h, 0}; }
-Step Moving(int m) { return {Step::kMoving, m, 0}; }
+Step Set(int a, float f = 0) {
+    return {Step::kSet, a, f};
+}
+Step Go(int n) {
+    return {Step::kFrames, n, 0};
+}
+Step Health(int h) {
+    return {Step::kHealth, h, 0};
+}
+Step Moving(int m) {
+    return {Step::kMoving, m, 0};
+}
 
 TEST_F(ActorTest, TransitionTable) {
     const std::vector<ActionCase> cases = {
@@ -212,11 +225,20 @@ TEST_F(ActorTest, TransitionTable) {
             a.appeared = 0;
         for (const Step& s : c.steps) {
             switch (s.op) {
-                case Step::kSet: a.SetAction(s.value, s.frame); break;
-                case Step::kFrames: Frames(a, s.value); break;
-                case Step::kHealth: a.health = s.value; break;
-                case Step::kMoving: a.moving = static_cast<uint8_t>(s.value); break;
-                default: break;
+                case Step::kSet:
+                    a.SetAction(s.value, s.frame);
+                    break;
+                case Step::kFrames:
+                    Frames(a, s.value);
+                    break;
+                case Step::kHealth:
+                    a.health = s.value;
+                    break;
+                case Step::kMoving:
+                    a.moving = static_cast<uint8_t>(s.value);
+                    break;
+                default:
+                    break;
             }
         }
         EXPECT_EQ(a.action, c.action);
@@ -570,7 +592,8 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
             // Press for three frames on the first frame (the chain starts as
             // the key is let go), then two frames into each window.
             const int stage = combo.CurrentStage();
-            const bool inWindow = stage >= 0 && combo.Clock() >= static_cast<float>(combo.StageAt(stage).windowStart + 2);
+            const bool inWindow =
+                stage >= 0 && combo.Clock() >= static_cast<float>(combo.StageAt(stage).windowStart + 2);
             if (pressFrames == 0 && !wasDown && (frame == 0 || inWindow)) pressFrames = 3;
             const bool down = pressFrames > 0;
             const int got = combo.Update(down ? 1 : 0);

@@ -62,7 +62,8 @@ TEST(AttackSector, WithoutAnOwnerNothingHappens) {
 TEST(AttackSector, MeasuresItsOwnerOnceAndPlacesItsReach) {
     FakeOwner owner;
     owner.nodes.push_back(FakeOwner::Node{{-6, 6, -4, 4, 0, 40}, Vec3{10, 20, 30}});
-    owner.nodes.push_back(FakeOwner::Node{{0, 3, 0, 6, 0, 9}, Vec3{10, 20, 60}, Vec3{1, 0, 0}, Vec3{0, 0, 1}});
+    owner.nodes.push_back(
+        FakeOwner::Node{{0, 3, 0, 6, 0, 9}, Vec3{10, 20, 60}, Vec3{1, 0, 0}, Vec3{0, 0, 1}});
     AttackSector s;
     s.Setup(&owner, 50, 30, 10, 50);
     EXPECT_FLOAT_EQ(s.BodyHeight(), 40.0f);
@@ -87,7 +88,8 @@ TEST(AttackSector, ReachEdgeCases) {
         float angle, x, y, r;
         int expected;
     };
-    const float off20x = 30 * std::cos(20 * 3.14159265f / 180), off20y = 30 * std::sin(20 * 3.14159265f / 180);
+    const float off20x = 30 * std::cos(20 * 3.14159265f / 180),
+                off20y = 30 * std::sin(20 * 3.14159265f / 180);
     const Case cases[] = {
         {"axis on the apex", 30, 0, 0, 5, -1},
         {"exactly range + radius", 30, 55, 0, 5, 0},

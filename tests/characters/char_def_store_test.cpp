@@ -1,3 +1,5 @@
+#include "characters/char_def_store.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "characters/char_def_store.h"
 
 namespace {
 
@@ -267,7 +267,8 @@ TEST(CharDefArchive, BrokenArchivesFailCleanly) {
     ASSERT_EQ(good.size(), 8u + 24u + 28u + 2 * 22u);
     {
         CharDefinition d;
-        EXPECT_EQ(ReadCharDefArchive(good.data(), good.size(), "b001", 0, &d, "t"), CharArchiveResult::kFound);
+        EXPECT_EQ(ReadCharDefArchive(good.data(), good.size(), "b001", 0, &d, "t"),
+                  CharArchiveResult::kFound);
         EXPECT_EQ(d.Clip(2).frameCount, 6);
         EXPECT_EQ(d.Clip(9).start, 20);
     }
@@ -277,7 +278,8 @@ TEST(CharDefArchive, BrokenArchivesFailCleanly) {
         CharArchiveResult result;
     };
     std::vector<Case> cases;
-    cases.push_back({"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 7), CharArchiveResult::kBroken});
+    cases.push_back(
+        {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 7), CharArchiveResult::kBroken});
     cases.push_back({"no entries", std::vector<uint8_t>(8, 0), CharArchiveResult::kNoMatch});
     {
         std::vector<uint8_t> b = good;
@@ -326,8 +328,10 @@ TEST(CharDefArchive, BrokenArchivesFailCleanly) {
         std::vector<uint8_t> b = WriteCharDefArchive({{"abcdefghijk", 0, &d}});
         b[8 + 11] = 'l';
         CharDefinition out;
-        EXPECT_EQ(ReadCharDefArchive(b.data(), b.size(), "abcdefghijk", 0, &out, "t"), CharArchiveResult::kNoMatch);
-        EXPECT_EQ(ReadCharDefArchive(b.data(), b.size(), "abcdefghijklm", 0, &out, "t"), CharArchiveResult::kFound);
+        EXPECT_EQ(ReadCharDefArchive(b.data(), b.size(), "abcdefghijk", 0, &out, "t"),
+                  CharArchiveResult::kNoMatch);
+        EXPECT_EQ(ReadCharDefArchive(b.data(), b.size(), "abcdefghijklm", 0, &out, "t"),
+                  CharArchiveResult::kFound);
         EXPECT_EQ(out.characterNumber, 9);
     }
     // The store: a broken matching record hands out an empty definition, or

@@ -79,8 +79,8 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
     std::string& out = duel.transcript;
     out = Format("seed %u: %.*s level %d health %d attack %d defence %d vs bandit health %d\n", seed,
                  static_cast<int>(player.Name().size()), player.Name().data(), player.Word(stats_id::kLevel),
-                 player.Word(stats_id::kHealth), player.Word(stats_id::kAttack), player.Word(stats_id::kDefence),
-                 bandit.Word(npc_word::kHealth));
+                 player.Word(stats_id::kHealth), player.Word(stats_id::kAttack),
+                 player.Word(stats_id::kDefence), bandit.Word(npc_word::kHealth));
     if (player.Word(stats_id::kLevel) != 1 || player.Word(stats_id::kHealth) != 110 ||
         player.Word(stats_id::kAttack) != 27 || player.Word(stats_id::kDefence) != 6 ||
         bandit.Word(npc_word::kHealth) != 150) {
@@ -93,8 +93,10 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
         AttackResult hit = player.ResolveAttackOnNpc(bandit, 0, 1, 5, combo, 0, stored, 0);
         if (combo != 0 && stored >= 2) {
             // Single precision, as the rule's factors are held: 1.2f x 45 is 54.
-            const int want = static_cast<int>((static_cast<float>(combo) * 0.1f + 1.0f) * static_cast<float>(stored));
-            if (hit.damage != want || hit.evaded || hit.missed) fault(round, "a combo follow-up is not its multiple");
+            const int want =
+                static_cast<int>((static_cast<float>(combo) * 0.1f + 1.0f) * static_cast<float>(stored));
+            if (hit.damage != want || hit.evaded || hit.missed)
+                fault(round, "a combo follow-up is not its multiple");
         } else if (hit.evaded || hit.missed) {
             if (hit.damage != 0) fault(round, "an evaded or missed stroke deals damage");
         } else if (hit.damage < 41 || hit.damage > 50) {
@@ -104,14 +106,15 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
             fault(round, "the bandit does not lose the damage");
         if (combo == 0) stored = hit.damage;
         if (combo == 2) stored = 0;
-        out += Format("%2d player stage %d deals %d%s; bandit %d\n", round, combo, hit.damage, Flags(hit).c_str(),
-                      bandit.Word(npc_word::kHealth));
+        out += Format("%2d player stage %d deals %d%s; bandit %d\n", round, combo, hit.damage,
+                      Flags(hit).c_str(), bandit.Word(npc_word::kHealth));
         if (bandit.Word(npc_word::kHealth) <= 0) {
             const int experience = player.Word(stats_id::kExperience), money = player.GetMoney();
             int levels = player.AddExperience(bandit.ExperienceReward(1, 1.0f));
             player.ChangeMoney(1, bandit.MoneyReward(1, 1.0f));
-            out += Format("bandit down; player gains %d level(s): level %d experience %d money %d\n", levels,
-                          player.Word(stats_id::kLevel), player.Word(stats_id::kExperience), player.GetMoney());
+            out +=
+                Format("bandit down; player gains %d level(s): level %d experience %d money %d\n", levels,
+                       player.Word(stats_id::kLevel), player.Word(stats_id::kExperience), player.GetMoney());
             if (levels != 0 || player.Word(stats_id::kExperience) != experience + 40 ||
                 player.GetMoney() != money + 25) {
                 fault(round, "the reward is not 40 experience and 25 money");
@@ -128,13 +131,15 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
         if (answer.critical) fault(round, "a skill has no critical");
         if (player.Word(stats_id::kHealth) != std::max(playerBefore - answer.damage, 0))
             fault(round, "the player does not lose the damage");
-        out += Format("%2d bandit skill deals %d%s; player %d%s\n", round, answer.damage, Flags(answer).c_str(),
-                      player.Word(stats_id::kHealth), player.Modifier(0).kind == 4 ? " (poisoned)" : "");
+        out +=
+            Format("%2d bandit skill deals %d%s; player %d%s\n", round, answer.damage, Flags(answer).c_str(),
+                   player.Word(stats_id::kHealth), player.Modifier(0).kind == 4 ? " (poisoned)" : "");
         if (player.Word(stats_id::kHealth) <= 0) {
             out += "player down\n";
             return duel;
         }
-        const int banditHealth = bandit.Word(npc_word::kHealth), playerHealth = player.Word(stats_id::kHealth);
+        const int banditHealth = bandit.Word(npc_word::kHealth),
+                  playerHealth = player.Word(stats_id::kHealth);
         player.UpdateTimedModifiers(30);
         bandit.UpdateTimedModifiers(30);
         player.RegenerateEnergy(30);

@@ -37,7 +37,7 @@ TEST_F(FloatingNumbersTest, GlyphPositionsAndColoursPerKind) {
         int digits[4];  // glyph per cell from the right, -1 blank
     };
     const Case cases[] = {
-        {1234, 1, {4, 3, 2, 1}}, {7, 2, {7, -1, -1, -1}},  {0, 1, {-1, -1, -1, -1}},
+        {1234, 1, {4, 3, 2, 1}},  {7, 2, {7, -1, -1, -1}},  {0, 1, {-1, -1, -1, -1}},
         {98765, 0, {5, 6, 7, 8}}, {-305, 1, {5, 0, 3, -1}},
     };
     const float pos[3] = {0, 0, 0};
@@ -49,7 +49,8 @@ TEST_F(FloatingNumbersTest, GlyphPositionsAndColoursPerKind) {
         const FloatingNumber& n = *FloatingNumbers::Get()->At(0);
         for (int k = 0; k < 4; ++k) {
             float uv[4][2], rgb[3];
-            for (int corner = 0; corner < 4; ++corner) Corner(n, k, corner, uv[corner], corner == 0 ? rgb : nullptr);
+            for (int corner = 0; corner < 4; ++corner)
+                Corner(n, k, corner, uv[corner], corner == 0 ? rgb : nullptr);
             const int d = c.digits[k];
             if (d < 0) {
                 for (auto& q : uv) EXPECT_EQ(q[0] + q[1], 0.0f) << "cell " << k << " blank";
@@ -116,7 +117,8 @@ TEST_F(FloatingNumbersTest, BillboardScalesWholeCameraRows) {
     ASSERT_NE(local, nullptr);
     const float sign[3] = {1, -1, 1};
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(local[r * 3 + c], sign[r] * m[r * 4 + c] * 0.5f, 1e-5) << r << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(local[r * 3 + c], sign[r] * m[r * 4 + c] * 0.5f, 1e-5) << r << c;
 }
 
 TEST_F(FloatingNumbersTest, NumbersOfAnotherSceneAreNotReused) {

@@ -1,20 +1,23 @@
+#include "characters/motion_smoother.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "characters/actor.h"
-#include "characters/motion_smoother.h"
 #include "scene/scene_graph.h"
 #include "tests/scene/fake_environment.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-float Deg(float d) { return d * kPi / 180.0f; }
+float Deg(float d) {
+    return d * kPi / 180.0f;
+}
 
 class Smoothing : public ::testing::Test {
   protected:
@@ -52,8 +55,9 @@ TEST(HeadingOf, CoversTheCircle) {
     struct Case {
         float x, y, expected;
     };
-    const Case cases[] = {{1, 0, 0},       {0, 1, kPi / 2}, {-1, 0, kPi},     {0, -1, 3 * kPi / 2},
-                          {1.5f, 0, 0},    {-2, 0.5f, kPi}, {-2, -0.5f, kPi}, {0.70710678f, -0.70710678f, Deg(315)}};
+    const Case cases[] = {
+        {1, 0, 0},    {0, 1, kPi / 2}, {-1, 0, kPi},     {0, -1, 3 * kPi / 2},
+        {1.5f, 0, 0}, {-2, 0.5f, kPi}, {-2, -0.5f, kPi}, {0.70710678f, -0.70710678f, Deg(315)}};
     for (const Case& c : cases) EXPECT_NEAR(HeadingOf(c.x, c.y), c.expected, 1e-5f) << c.x << "," << c.y;
 }
 
@@ -205,12 +209,12 @@ TEST_F(Smoothing, LineModeKeepsTheDistanceToTheAttacker) {
 TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
     struct Stream {
         const char* what;
-        float speed;        // units per frame
-        float turn;         // degrees per frame
-        float jitter;       // position noise, units
-        int dropEvery;      // every n-th snapshot lost (0: none)
-        int dropRun;        // how many in a row
-        float maxOffPath;   // distance from the true path
+        float speed;       // units per frame
+        float turn;        // degrees per frame
+        float jitter;      // position noise, units
+        int dropEvery;     // every n-th snapshot lost (0: none)
+        int dropRun;       // how many in a row
+        float maxOffPath;  // distance from the true path
     };
     const Stream streams[] = {
         {"walk, light noise", 2.0f, 0.0f, 1.0f, 5, 1, 5.0f},
@@ -291,8 +295,8 @@ TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
             maxOffPath = std::fmax(maxOffPath, offPath);
             maxLag = std::fmax(maxLag, std::hypot(now[0] - truth[0], now[1] - truth[1]));
         }
-        std::printf("%s: step %.2f, change of step %.2f, off the path %.2f, behind %.2f\n", st.what, maxStep, maxTurn,
-                    maxOffPath, maxLag);
+        std::printf("%s: step %.2f, change of step %.2f, off the path %.2f, behind %.2f\n", st.what, maxStep,
+                    maxTurn, maxOffPath, maxLag);
         // The drawn point never moves faster than the speed limit allows, its
         // speed changes by at most a tenth of the 5.0 limit a frame (with a
         // little for turning), it keeps to the true path, and it trails the

@@ -14,7 +14,8 @@ namespace {
 
 // Icons the fake front end knows: 1 sword (price 100), 2 spear (120), 3 robe (40),
 // 4 elixir (10), 9 an item the database does not hold.
-const std::map<int, std::pair<int, int>> kIcons = {{1, {1, 5}}, {2, {7, 3}}, {3, {2, 10}}, {4, {4, 3}}, {9, {9, 99}}};
+const std::map<int, std::pair<int, int>> kIcons = {
+    {1, {1, 5}}, {2, {7, 3}}, {3, {2, 10}}, {4, {4, 3}}, {9, {9, 99}}};
 
 struct FakeServices : ExchangeServices {
     ActorStats local;
@@ -93,8 +94,20 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
         {"buy and finish", 500, {{kOpen, 0, 1}, {kBuy, 1, 1}, {kFinish, 0, 1}}, 400, {}, {{1, 5, 1}}, {}},
         {"buy without the money", 50, {{kOpen, 0, 1}, {kBuy, 1, 0}, {kFinish, 0, 1}}, 50, {}, {}, {75}},
         {"unknown item", 500, {{kOpen, 0, 1}, {kBuy, 9, 0}, {kSell, 9, 0}, {kFinish, 0, 1}}, 500, {}, {}, {}},
-        {"sell and buy back", 0, {{kOpen, 0, 1}, {kSell, 2, 1}, {kBuyBack, 2, 1}, {kFinish, 0, 1}}, 0, {}, {}, {}},
-        {"buy back what was not sold", 500, {{kOpen, 0, 1}, {kBuyBack, 1, 0}, {kFinish, 0, 1}}, 500, {}, {}, {75}},
+        {"sell and buy back",
+         0,
+         {{kOpen, 0, 1}, {kSell, 2, 1}, {kBuyBack, 2, 1}, {kFinish, 0, 1}},
+         0,
+         {},
+         {},
+         {}},
+        {"buy back what was not sold",
+         500,
+         {{kOpen, 0, 1}, {kBuyBack, 1, 0}, {kFinish, 0, 1}},
+         500,
+         {},
+         {},
+         {75}},
         {"buy back without the money",
          0,
          {{kOpen, 0, 1}, {kSell, 1, 1}, {kSetMoney, 10, 1}, {kBuyBack, 1, 0}, {kFinish, 0, 1}},
@@ -117,8 +130,20 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
          {{2, 10}},
          {},
          {}},
-        {"nothing outside a shop", 300, {{kBuy, 1, 0}, {kSell, 1, 0}, {kFinish, 0, 0}, {kUndo, 0, 0}}, 300, {}, {}, {}},
-        {"one shop at a time", 300, {{kOpen, 0, 1}, {kOpen, 1, 0}, {kFinish, 0, 1}, {kOpen, 1, 1}}, 300, {}, {}, {}},
+        {"nothing outside a shop",
+         300,
+         {{kBuy, 1, 0}, {kSell, 1, 0}, {kFinish, 0, 0}, {kUndo, 0, 0}},
+         300,
+         {},
+         {},
+         {}},
+        {"one shop at a time",
+         300,
+         {{kOpen, 0, 1}, {kOpen, 1, 0}, {kFinish, 0, 1}, {kOpen, 1, 1}},
+         300,
+         {},
+         {},
+         {}},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,17 +154,27 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
         for (const Step& st : c.steps) {
             int got = 1;
             switch (st.op) {
-            case kOpen: got = r.OpenShop(st.arg); break;
-            case kBuy: got = r.ShopBuy(st.arg); break;
-            case kSell: got = r.ShopSell(st.arg); break;
-            case kBuyBack: got = r.ShopBuyBack(st.arg); break;
-            case kFinish:
-            case kUndo:
-                listB.clear();
-                for (int i = 0; i < r.CountB(); ++i) listB.emplace_back(r.ListB(i).type, r.ListB(i).id);
-                got = st.op == kFinish ? r.FinishShop() : r.UndoShop();
-                break;
-            case kSetMoney: s.local.ChangeAttr(stats_id::kMoney, 0, st.arg); break;
+                case kOpen:
+                    got = r.OpenShop(st.arg);
+                    break;
+                case kBuy:
+                    got = r.ShopBuy(st.arg);
+                    break;
+                case kSell:
+                    got = r.ShopSell(st.arg);
+                    break;
+                case kBuyBack:
+                    got = r.ShopBuyBack(st.arg);
+                    break;
+                case kFinish:
+                case kUndo:
+                    listB.clear();
+                    for (int i = 0; i < r.CountB(); ++i) listB.emplace_back(r.ListB(i).type, r.ListB(i).id);
+                    got = st.op == kFinish ? r.FinishShop() : r.UndoShop();
+                    break;
+                case kSetMoney:
+                    s.local.ChangeAttr(stats_id::kMoney, 0, st.arg);
+                    break;
             }
             EXPECT_EQ(got, st.result) << "step " << (&st - c.steps.data());
         }

@@ -2,10 +2,10 @@
 // "dat" pack and read back through the pack: the rows the rules read are
 // there and a level-1 character can fight the bandit with them.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <string>
-#include <platform/sys.h>
 
 #include "characters/actor_stats.h"
 #include "characters/npc_stats.h"
@@ -53,7 +53,8 @@ TEST_F(SampleDatabase, EveryTableIsThere) {
     }
     EXPECT_EQ(GetItemRecord(db_, 1, 2).Num(23), 251);  // weapons begin with a damage row
     // The starting sword draws a trail in its swings.
-    const TrailStyle sword = ParseTrailStyle(GetItemRecord(db_, 1, 2).Text(116), GetItemRecord(db_, 1, 2).Text(117));
+    const TrailStyle sword =
+        ParseTrailStyle(GetItemRecord(db_, 1, 2).Text(116), GetItemRecord(db_, 1, 2).Text(117));
     EXPECT_TRUE(sword.enabled);
     EXPECT_EQ(sword.texture, "fx_glow.tga");
     EXPECT_TRUE(FindKongFuRecord(db_, 700));

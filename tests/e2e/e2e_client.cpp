@@ -52,7 +52,6 @@
 #include "engine/render/render_tables.h"
 #include "game/app/client_main.h"
 #include "game/app/game_app.h"
-#include "tests/support/player_steering.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/region_map_panel.h"
@@ -78,8 +77,9 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
-#include "tools/samplegen/captions.h"
 #include "tests/e2e/x_input.h"
+#include "tests/support/player_steering.h"
+#include "tools/samplegen/captions.h"
 #include "ui/text_balloon_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/widget.h"
@@ -203,7 +203,9 @@ int CountItems(const ActorStats* s) {
 
 class Driver {
   public:
-    Driver(bool first, std::string artefacts) : first_(first), artefacts_(std::move(artefacts)) { BuildSteps(); }
+    Driver(bool first, std::string artefacts) : first_(first), artefacts_(std::move(artefacts)) {
+        BuildSteps();
+    }
 
     // After every frame of the client's loop.
     void Frame(GameApp& app) {
@@ -220,8 +222,9 @@ class Driver {
         }
         RunQueue();
         if (wall - wallStepStart_ > steps_[current_].timeoutMs * kWallGuardFactor)
-            return Fail("no end after " + std::to_string((wall - wallStepStart_) / 1000) + " s of wall-clock time (" +
-                        std::to_string((now - stepStart_) / 1000) + " s of game time)");
+            return Fail("no end after " + std::to_string((wall - wallStepStart_) / 1000) +
+                        " s of wall-clock time (" + std::to_string((now - stepStart_) / 1000) +
+                        " s of game time)");
         if (g_world == nullptr) return;
         // The player's moves are watched in every frame of the world, also
         // while queued input plays out: on a slow machine a whole jump may
@@ -286,12 +289,14 @@ class Driver {
     void CountWorldFrame() {
         if (g_world == nullptr || g_world->steps < 1.0f) return;
         ++worldFrames_;
-        gameTime_ += static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+        gameTime_ +=
+            static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     }
     uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
     // Whether the world's last input poll saw `key` down (or up).
     bool WorldSees(int key, bool down) const {
-        return g_world != nullptr && key > 0 && key < 256 && ((g_world->keyboardState[key] & 0x80) != 0) == down;
+        return g_world != nullptr && key > 0 && key < 256 &&
+               ((g_world->keyboardState[key] & 0x80) != 0) == down;
     }
 
     void Log(const char* step, const char* what) {
@@ -317,7 +322,8 @@ class Driver {
                 g_world->state, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 g_world->stage->player->action, n != nullptr ? n->name.c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0, UiManager::Instance().objectCount);
+                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
+                UiManager::Instance().objectCount);
         }
         if (g_world != nullptr && !g_world->stage)
             std::fprintf(
@@ -471,8 +477,8 @@ class Driver {
         Settle(1000);
     }
 
-    void Shot(const char* name, const std::vector<UiHandle>& screens,
-              const std::vector<e2e::Rect>& skip = {}, bool regionMap = false) {
+    void Shot(const char* name, const std::vector<UiHandle>& screens, const std::vector<e2e::Rect>& skip = {},
+              bool regionMap = false) {
         RgbaImage frame;
         if (!e2e::CaptureFrame(app_->root, &frame)) {
             shotFailures_.push_back(std::string(name) + ": the frame cannot be read back");
@@ -507,7 +513,8 @@ class Driver {
                                     std::to_string(static_cast<int>(share * 100.0)) + "% of its square)");
     }
 
-    void AddCaptionChecks(Widget* w, const std::vector<e2e::Rect>& skip, std::vector<e2e::CaptionCheck>* out) const {
+    void AddCaptionChecks(Widget* w, const std::vector<e2e::Rect>& skip,
+                          std::vector<e2e::CaptionCheck>* out) const {
         if (w == nullptr || !w->Visible()) return;
         // The 800 and 640 pictures carry the 1024 name behind one letter.
         std::string name = w->imageName;
@@ -516,8 +523,10 @@ class Driver {
         const e2e::Rect r = RectOf(w->handle);
         bool covered = false;
         for (const e2e::Rect& s : skip)
-            covered = covered || (s.x < r.x + r.width && r.x < s.x + s.width && s.y < r.y + r.height && r.y < s.y + s.height);
-        if (!covered && (caption.place == samplegen::CaptionPlace::kCentre || caption.place == samplegen::CaptionPlace::kTop))
+            covered = covered || (s.x < r.x + r.width && r.x < s.x + s.width && s.y < r.y + r.height &&
+                                  r.y < s.y + s.height);
+        if (!covered && (caption.place == samplegen::CaptionPlace::kCentre ||
+                         caption.place == samplegen::CaptionPlace::kTop))
             out->push_back({r, w->imageName, caption.text});
         for (Widget* child : w->children) AddCaptionChecks(child, skip, out);
     }
@@ -884,8 +893,10 @@ class Driver {
                         }
                         float left = 0, top = 0, width = 0, height = 0;
                         b->BodyRect(&left, &top, &width, &height);
-                        const int x = static_cast<int>(left + width / 2), y = static_cast<int>(top + height / 2);
-                        std::fprintf(stderr, "E2E talk: a choice; the pointer to the first option at %d,%d\n", x, y);
+                        const int x = static_cast<int>(left + width / 2),
+                                  y = static_cast<int>(top + height / 2);
+                        std::fprintf(stderr, "E2E talk: a choice; the pointer to the first option at %d,%d\n",
+                                     x, y);
                         Then(0, [this, x, y] { x_.MoveTo(x, y); });
                         Settle(300);
                         return false;
@@ -1068,11 +1079,12 @@ class Driver {
         if (SteerTowards(kRunGoal, 20.0f)) return false;
         const float ran = WalkedFrom(moveFrom_);
         if (!Seen(kActRun) || ran < 100.0f) {
-            Fail("the player went " + std::to_string(static_cast<int>(ran)) + " units without running (actions " +
-                 ActionsSeen() + ")");
+            Fail("the player went " + std::to_string(static_cast<int>(ran)) +
+                 " units without running (actions " + ActionsSeen() + ")");
             return false;
         }
-        note_ = "went " + std::to_string(static_cast<int>(ran)) + " units, running (actions " + ActionsSeen() + ")";
+        note_ = "went " + std::to_string(static_cast<int>(ran)) + " units, running (actions " +
+                ActionsSeen() + ")";
         Settle(800);
         return true;
     }
@@ -1100,8 +1112,8 @@ class Driver {
                  std::to_string(jumpTop_) + ")");
             return false;
         }
-        note_ = "took off, rose " + std::to_string(static_cast<int>(jumpTop_)) + " units and landed (actions " +
-                ActionsSeen() + ")";
+        note_ = "took off, rose " + std::to_string(static_cast<int>(jumpTop_)) +
+                " units and landed (actions " + ActionsSeen() + ")";
         Settle(500);
         return true;
     }
@@ -1114,8 +1126,9 @@ class Driver {
             return set == o.set && type == o.type && skin == o.skin && attack == o.attack && model == o.model;
         }
         std::string Text() const {
-            return "set " + std::to_string(set) + ", weapon type " + std::to_string(type) + (model ? " shown" : "") +
-                   ", skin " + std::to_string(skin) + ", attack " + std::to_string(attack);
+            return "set " + std::to_string(set) + ", weapon type " + std::to_string(type) +
+                   (model ? " shown" : "") + ", skin " + std::to_string(skin) + ", attack " +
+                   std::to_string(attack);
         }
     };
     WeaponLook Look() const {
@@ -1153,7 +1166,8 @@ class Driver {
                 return false;
             }
             if (now.attack == worn_.attack) {
-                Fail("the weapon changed but the attack did not follow: " + worn_.Text() + " -> " + now.Text());
+                Fail("the weapon changed but the attack did not follow: " + worn_.Text() + " -> " +
+                     now.Text());
                 return false;
             }
             Log("weapons", (worn_.Text() + " -> " + now.Text()).c_str());
@@ -1165,7 +1179,8 @@ class Driver {
             return false;
         }
         if (!(now == worn_)) {
-            Fail("back on the first set the weapon differs: " + worn_.Text() + " before, " + now.Text() + " now");
+            Fail("back on the first set the weapon differs: " + worn_.Text() + " before, " + now.Text() +
+                 " now");
             return false;
         }
         note_ = "switched and back to " + now.Text();
@@ -1210,8 +1225,7 @@ class Driver {
         }
         if (memo_ == 1) {  // the bag and the equipment window
             if (!h.bagOpen || !h.equipWindowOpen) {
-                if (!ClickPaced(BagButton()))
-                    Fail("the head-up display has no bag button");
+                if (!ClickPaced(BagButton())) Fail("the head-up display has no bag button");
                 return false;
             }
             memo_ = 2;
@@ -1233,11 +1247,14 @@ class Driver {
                 staffIcon_ = 0;
                 for (int i = 0; i < ActorStats::kInventorySlots; ++i) {
                     const ItemSlot slot = stats->Inventory(i);
-                    if (slot.type == kVillagerStaff[0] && slot.id == kVillagerStaff[1]) staffIcon_ = slot.icon;
+                    if (slot.type == kVillagerStaff[0] && slot.id == kVillagerStaff[1])
+                        staffIcon_ = slot.icon;
                 }
                 int column = 0, row = 0;
-                if (staffIcon_ == 0 || !g_inventoryGrid.FindIcon(staffIcon_, &column, &row, nullptr, nullptr)) {
-                    Fail("the villager's staff is not in the bag (" + std::to_string(CountItems(stats)) + " items)");
+                if (staffIcon_ == 0 ||
+                    !g_inventoryGrid.FindIcon(staffIcon_, &column, &row, nullptr, nullptr)) {
+                    Fail("the villager's staff is not in the bag (" + std::to_string(CountItems(stats)) +
+                         " items)");
                     return false;
                 }
                 ClickPaced(UiFindChild(h.bagGrid, row * ItemGrid::kColumns + column));
@@ -1252,8 +1269,8 @@ class Driver {
             }
             const WeaponLook worn = Look();
             if (worn.type != kVillagerStaff[0] || !worn.model || p->magicRecords[0] == 0) {
-                Fail("the staff went into the set but the player does not hold it: " + worn.Text() + ", magic " +
-                     std::to_string(p->magicRecords[0]));
+                Fail("the staff went into the set but the player does not hold it: " + worn.Text() +
+                     ", magic " + std::to_string(p->magicRecords[0]));
                 return false;
             }
             Log("staff", ("in the second set: " + worn.Text()).c_str());
@@ -1336,9 +1353,10 @@ class Driver {
                     Fail("three presses of the action key launched no magic");
                     return false;
                 }
-                Log("magic", ("no magic after the press (player action " + std::to_string(p->action) +
-                              ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
-                                 .c_str());
+                Log("magic",
+                    ("no magic after the press (player action " + std::to_string(p->action) +
+                     ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
+                        .c_str());
                 memo_ = 0;
                 return false;
             }
@@ -1351,7 +1369,8 @@ class Driver {
             // slow frame may see the end of a short flight only.
             const MagicProjectile* f = FlyingMagic();
             if (f != nullptr)
-                magicFlown_ = std::max(magicFlown_, std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]));
+                magicFlown_ = std::max(
+                    magicFlown_, std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]));
             if (f != nullptr && magicFlown_ < 40.0f) return false;
             if (magicFlown_ < 10.0f) {
                 Fail("the magic ended before it flew");
@@ -1393,8 +1412,8 @@ class Driver {
         }
         if (memo_ == 1) {
             if (SeenAny(kActHit1, kActHeavyHit3) && Seen(kActBlownAway) && health < healthBefore_) {
-                Log("knocked down", ("hit and knocked down, health " + std::to_string(healthBefore_) + " -> " +
-                                     std::to_string(health) + " (actions " + ActionsSeen() + ")")
+                Log("knocked down", ("hit and knocked down, health " + std::to_string(healthBefore_) +
+                                     " -> " + std::to_string(health) + " (actions " + ActionsSeen() + ")")
                                         .c_str());
                 memo_ = 2;
                 return false;
@@ -1407,11 +1426,11 @@ class Driver {
             }
             if (now - fightLogAt_ > 4000) {
                 fightLogAt_ = now;
-                Log("waiting for blows", ("bandit " + std::to_string(static_cast<int>(d)) + " away doing action " +
-                                          std::to_string(bandit->action) + "; player action " +
-                                          std::to_string(p->action) + ", health " + std::to_string(health) +
-                                          " (actions " + ActionsSeen() + ")")
-                                             .c_str());
+                Log("waiting for blows",
+                    ("bandit " + std::to_string(static_cast<int>(d)) + " away doing action " +
+                     std::to_string(bandit->action) + "; player action " + std::to_string(p->action) +
+                     ", health " + std::to_string(health) + " (actions " + ActionsSeen() + ")")
+                        .c_str());
             }
             MoveKeys keys;
             HoldMoveKeys(blowWait_.Next(w, *bandit, now, &keys), keys);
@@ -1441,7 +1460,8 @@ class Driver {
         }
         ReleaseMoveKeys();
         note_ = "got up and walked " + std::to_string(static_cast<int>(walked)) + " units; health " +
-                std::to_string(healthBefore_) + " -> " + std::to_string(health) + " (actions " + ActionsSeen() + ")";
+                std::to_string(healthBefore_) + " -> " + std::to_string(health) + " (actions " +
+                ActionsSeen() + ")";
         return true;
     }
 
@@ -1450,7 +1470,8 @@ class Driver {
         const Stage* stage = g_world->stage.get();
         const Weather* rain = stage != nullptr && stage->effects ? stage->effects->rain.get() : nullptr;
         if (rain == nullptr || rain->activated == 0 || rain->drawn <= 0) return false;
-        note_ = std::to_string(rain->drawn) + " drops drawn, " + std::to_string(rain->culled) + " out of view";
+        note_ =
+            std::to_string(rain->drawn) + " drops drawn, " + std::to_string(rain->culled) + " out of view";
         return true;
     }
 
@@ -1566,13 +1587,12 @@ class Driver {
             NodePosition(a->node, at);
             if (banditHealth_ != a->health || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
-                const std::string what = "player action " + std::to_string(stage->player->action) + ", bandit at " +
-                                         std::to_string(static_cast<int>(at[0])) + "," +
-                                         std::to_string(static_cast<int>(at[1])) + " action " +
-                                         std::to_string(a->action) + " health " + std::to_string(a->health) +
-                                         ", " + std::to_string(targets) + " targets, " +
-                                         std::to_string(presses_) + " presses, " +
-                                         std::to_string(walk_.Detours()) + " steps aside";
+                const std::string what =
+                    "player action " + std::to_string(stage->player->action) + ", bandit at " +
+                    std::to_string(static_cast<int>(at[0])) + "," + std::to_string(static_cast<int>(at[1])) +
+                    " action " + std::to_string(a->action) + " health " + std::to_string(a->health) + ", " +
+                    std::to_string(targets) + " targets, " + std::to_string(presses_) + " presses, " +
+                    std::to_string(walk_.Detours()) + " steps aside";
                 Log("fighting", what.c_str());
                 banditHealth_ = a->health;
             }
@@ -1606,8 +1626,8 @@ class Driver {
         if (pickedUp_.empty() && dropSeen_ &&
             (CountItems(w.localStats) > itemsBeforeDrop_ || w.localStats->GetMoney() > moneyBeforeDrop_)) {
             pickedUp_ = "drop picked up: items " + std::to_string(itemsBeforeDrop_) + " -> " +
-                        std::to_string(CountItems(w.localStats)) + ", money " + std::to_string(moneyBeforeDrop_) +
-                        " -> " + std::to_string(w.localStats->GetMoney());
+                        std::to_string(CountItems(w.localStats)) + ", money " +
+                        std::to_string(moneyBeforeDrop_) + " -> " + std::to_string(w.localStats->GetMoney());
             ReleaseMoveKeys();
         }
         if (!pickedUp_.empty()) return FightEffectsSettled(now);
@@ -1635,9 +1655,10 @@ class Driver {
         } else if (!drop->marked && now - closerAt_ > 8000) {
             // Where the player cannot get to it: left, and another bandit.
             const Stage& st = *g_world->stage;
-            Log("drop", ("out of reach: the next bandit (the stage marks thing " + std::to_string(st.markedThing) +
-                         ", drop " + std::to_string(st.nearestDroppedItem ? st.nearestDroppedItem->dropId : -1) + ")")
-                            .c_str());
+            Log("drop",
+                ("out of reach: the next bandit (the stage marks thing " + std::to_string(st.markedThing) +
+                 ", drop " + std::to_string(st.nearestDroppedItem ? st.nearestDroppedItem->dropId : -1) + ")")
+                    .c_str());
             earlierDrops_.push_back(drop->dropId);
             ReleaseMoveKeys();
             fightPhase_ = 0;
@@ -1646,10 +1667,11 @@ class Driver {
         if (drop->dropId != loggedDrop_ || now - fightLogAt_ > 3000) {
             loggedDrop_ = drop->dropId;
             fightLogAt_ = now;
-            const std::string what = "drop " + std::to_string(drop->dropId) + " (item type " +
-                                     std::to_string(drop->itemType) + ") at " + std::to_string(static_cast<int>(q[0])) +
-                                     "," + std::to_string(static_cast<int>(q[1])) + (drop->marked ? ", marked" : "") +
-                                     ", " + std::to_string(walk_.Detours()) + " steps aside";
+            const std::string what =
+                "drop " + std::to_string(drop->dropId) + " (item type " + std::to_string(drop->itemType) +
+                ") at " + std::to_string(static_cast<int>(q[0])) + "," +
+                std::to_string(static_cast<int>(q[1])) + (drop->marked ? ", marked" : "") + ", " +
+                std::to_string(walk_.Detours()) + " steps aside";
             Log("drop", what.c_str());
         }
         CollectDrop(*drop);
@@ -1664,7 +1686,8 @@ class Driver {
         const Actor* player = g_world->stage->player.get();
         for (size_t i = 0; player != nullptr && player->trails && i < player->trails->Count(); ++i) {
             const TrailRibbon* r = player->trails->At(i);
-            if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr && r->Mesh()->Node() != 0) {
+            if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&
+                r->Mesh()->Node() != 0) {
                 ++trailFrames_;
                 break;
             }
@@ -1817,8 +1840,7 @@ class DrivenApp : public GameApp {
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "first") != 0 && std::strcmp(argv[1], "restart") != 0)) {
-        std::fprintf(stderr,
-                     "usage: e2e_client first|restart ARTEFACT_DIR (in the game's bin folder)\n");
+        std::fprintf(stderr, "usage: e2e_client first|restart ARTEFACT_DIR (in the game's bin folder)\n");
         return 64;
     }
     Driver driver(std::strcmp(argv[1], "first") == 0, argv[2]);

@@ -39,8 +39,8 @@ bool WriteBmp24(const std::string& path, const RgbaImage& image) {
     return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
-ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame, const std::vector<CaptionCheck>& checks,
-                      const std::string& artefactDir) {
+ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame,
+                      const std::vector<CaptionCheck>& checks, const std::string& artefactDir) {
     ShotVerdict v;
     const std::string artefact = artefactDir + "/" + name + ".bmp";
     if (!WriteBmp24(artefact, frame)) {
@@ -55,7 +55,8 @@ ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame, const std
     for (const CaptionCheck& c : checks) {
         const test_support::PixelRect r{c.rect.x, c.rect.y, c.rect.width, c.rect.height};
         for (const std::string& word : test_support::MissingCaptionWords(frame, r, c.caption))
-            missing += " " + word + " (" + c.picture + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ")";
+            missing += " " + word + " (" + c.picture + " at " + std::to_string(r.x) + "," +
+                       std::to_string(r.y) + ")";
     }
     v.ok = missing.empty();
     v.message = name + ": " + std::to_string(checks.size()) + " captioned controls" +
@@ -70,7 +71,8 @@ double RegionMapGroundShare(const RgbaImage& frame, const Rect& map) {
             if (x < 0 || y < 0) continue;
             const uint8_t* p = frame.At(x, y);
             ++total;
-            if (std::abs(p[0] - 90) <= 12 && std::abs(p[1] - 140) <= 12 && std::abs(p[2] - 140) <= 12) ++ground;
+            if (std::abs(p[0] - 90) <= 12 && std::abs(p[1] - 140) <= 12 && std::abs(p[2] - 140) <= 12)
+                ++ground;
         }
     return total > 0 ? static_cast<double>(ground) / total : 0.0;
 }

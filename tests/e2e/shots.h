@@ -44,8 +44,8 @@ struct ShotVerdict {
 // Writes `frame` as <artefacts>/<name>.bmp, then checks that every caption
 // of `checks` shows inside its rectangle; no checks at all is a failure (the
 // screens were not there).
-ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame, const std::vector<CaptionCheck>& checks,
-                      const std::string& artefactDir);
+ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame,
+                      const std::vector<CaptionCheck>& checks, const std::string& artefactDir);
 
 // The region map in `frame`: the share of the map's square `map` that shows
 // the ground's fill colour (90, 140, 140), within the rounding of a 16-bit

@@ -1,12 +1,13 @@
 // Audio objects on the null sound device: the window rule, empty names and
 // copies on their own nodes.
+#include "effects/effect_audio.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "effects/effect_audio.h"
 #include "engine/audio/wave_file.h"
 #include "scene/sound_node.h"
 #include "tests/effects/effect_fixture.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class EffectAudioTest : public EffectFixture {
-protected:
+  protected:
     void SetUp() override {
         EffectFixture::SetUp();
         dir_ = fs::temp_directory_path() / ("vh_effect_audio_" + std::to_string(getpid()));
@@ -62,7 +63,7 @@ TEST_F(EffectAudioTest, TheSoundPlaysInsideItsWindowOnly) {
         int result;
         uint32_t playing;
     };
-    const Step steps[] = {{0.5f, 0, 0}, {1.0f, 0, 0}, {1.1f, 1, 1}, {1.5f, 1, 1},
+    const Step steps[] = {{0.5f, 0, 0}, {1.0f, 0, 0},  {1.1f, 1, 1}, {1.5f, 1, 1},
                           {2.0f, 1, 1}, {2.01f, 0, 0}, {1.2f, 1, 1}, {0.9f, 0, 0}};
     for (const Step& s : steps) {
         EXPECT_EQ(a->SetTime(s.t), s.result) << s.t;

@@ -12,7 +12,7 @@
 namespace {
 
 class FakeCharacter : public EffectCharacterSource {
-public:
+  public:
     explicit FakeCharacter(uint32_t scene) : scene_(scene) {
         root = Make(0, 0, 0);
         AddSegment("Hips", 0, 0, 10);
@@ -36,14 +36,18 @@ public:
         buffer[size - 1] = '\0';
         return 1;
     }
-    uint32_t GetSegment(int32_t i) override { return i >= 0 && i < GetSegmentCount() ? segments[static_cast<size_t>(i)] : 0; }
+    uint32_t GetSegment(int32_t i) override {
+        return i >= 0 && i < GetSegmentCount() ? segments[static_cast<size_t>(i)] : 0;
+    }
     float GetElapsedTime() override { return 0; }
     int32_t GetClipCount() override { return 0; }
     int32_t PlayClip(int32_t) override { return 0; }
     void SetClipTime(float) override {}
     int32_t GetWeaponCount() override { return static_cast<int32_t>(weapons.size()); }
     uint32_t GetRootNode() override { return root; }
-    uint32_t GetWeapon(int32_t w) override { return w >= 0 && w < GetWeaponCount() ? weapons[static_cast<size_t>(w)] : 0; }
+    uint32_t GetWeapon(int32_t w) override {
+        return w >= 0 && w < GetWeaponCount() ? weapons[static_cast<size_t>(w)] : 0;
+    }
     const float* GetWeaponOffset(int32_t) override { return start; }
     const float* GetWeaponRotation(int32_t) override { return end; }
     int32_t LoadModelSet(const char*) override { return 0; }
@@ -77,7 +81,7 @@ TEST_F(EffectCharacterTest, WeaponPointNamesAndEnds) {
         const char* name;
         int end;
     };
-    const Case cases[] = {{0, "WeaponRS", 0}, {0, "WeaponRE", 1}, {0, "Tip", -1}, {0, "Sphere", -1},
+    const Case cases[] = {{0, "WeaponRS", 0},  {0, "WeaponRE", 1}, {0, "Tip", -1},     {0, "Sphere", -1},
                           {0, "WeaponLS", -1}, {1, "WeaponLS", 0}, {5, "WeaponRS", -1}};
     for (const Case& c : cases) EXPECT_EQ(root->FindWeaponEnd(c.weapon, c.name), c.end) << c.weapon << c.name;
     EXPECT_STREQ(EffectCharacter::GetWeaponPointName(1, 0), "WeaponLS");

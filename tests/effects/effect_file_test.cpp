@@ -49,30 +49,46 @@ std::vector<uint8_t> EveryKind() {
         p->InsertKey(a);
         p->InsertKey(b);
         switch (kind) {
-        case kEffectAudio: static_cast<EffectAudio*>(p)->SetSoundName("whoosh.wav"), static_cast<EffectAudio*>(p)->playMode = 2; break;
-        case kEffectBox: static_cast<EffectBox*>(p)->depth = 3; break;
-        case kEffectBillboard: static_cast<EffectBillboard*>(p)->width = 4; break;
-        case kEffectCylinder: static_cast<EffectCylinder*>(p)->endAngle = 180; break;
-        case kEffectDrag: {
-            auto* d = static_cast<EffectDrag*>(p);
-            d->trailLength = 0.5f;
-            std::strcpy(d->link1, "obj3");
-            std::strcpy(d->link2, "obj4");
-            break;
-        }
-        case kEffectDonut: static_cast<EffectDonut*>(p)->tubeEnd = 90; break;
-        case kEffectModel: static_cast<EffectModel*>(p)->SetModelName("Model\\fx_blade.lb3"); break;
-        case kEffectParticle: {
-            auto* q = static_cast<EffectParticle*>(p);
-            q->capacity = 30;
-            q->spin = 1;
-            q->turnJitter[2] = 0.7f;
-            std::strcpy(q->emitterName, "obj3");
-            std::strcpy(q->targetName, "obj12");
-            break;
-        }
-        case kEffectSphere: static_cast<EffectSphere*>(p)->latitudeStart = 0; break;
-        default: break;
+            case kEffectAudio:
+                static_cast<EffectAudio*>(p)->SetSoundName("whoosh.wav"),
+                    static_cast<EffectAudio*>(p)->playMode = 2;
+                break;
+            case kEffectBox:
+                static_cast<EffectBox*>(p)->depth = 3;
+                break;
+            case kEffectBillboard:
+                static_cast<EffectBillboard*>(p)->width = 4;
+                break;
+            case kEffectCylinder:
+                static_cast<EffectCylinder*>(p)->endAngle = 180;
+                break;
+            case kEffectDrag: {
+                auto* d = static_cast<EffectDrag*>(p);
+                d->trailLength = 0.5f;
+                std::strcpy(d->link1, "obj3");
+                std::strcpy(d->link2, "obj4");
+                break;
+            }
+            case kEffectDonut:
+                static_cast<EffectDonut*>(p)->tubeEnd = 90;
+                break;
+            case kEffectModel:
+                static_cast<EffectModel*>(p)->SetModelName("Model\\fx_blade.lb3");
+                break;
+            case kEffectParticle: {
+                auto* q = static_cast<EffectParticle*>(p);
+                q->capacity = 30;
+                q->spin = 1;
+                q->turnJitter[2] = 0.7f;
+                std::strcpy(q->emitterName, "obj3");
+                std::strcpy(q->targetName, "obj12");
+                break;
+            }
+            case kEffectSphere:
+                static_cast<EffectSphere*>(p)->latitudeStart = 0;
+                break;
+            default:
+                break;
         }
         e.AddObject(std::move(o));
     }
@@ -114,7 +130,8 @@ TEST_F(EffectFileTest, BrokenFilesFailCleanlyWithTheirOffset) {
     const std::vector<uint8_t> good = EveryKind();
     Effect e;
     // Every cut short of the whole file fails and leaves no objects.
-    for (size_t cut : {size_t(0), size_t(10), size_t(14), size_t(15), size_t(40), good.size() / 2, good.size() - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(10), size_t(14), size_t(15), size_t(40), good.size() / 2, good.size() - 1}) {
         SCOPED_TRACE(cut);
         EXPECT_EQ(e.LoadFromMemory(good.data(), cut, "cut.ef"), 0);
         EXPECT_EQ(e.ObjectCount(), 0);
@@ -321,7 +338,8 @@ TEST_F(EffectFileTest, LongRibbonFilesLoadWithinTheSamplingAllowance) {
     for (const char* name : {"ribbons_many.ef", "ribbons_spline.ef", "ribbons_crowd.ef"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(VH_EFFECT_SEEDS) + "/" + name, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 7000u);
         Effect e;
         ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), name), 1);

@@ -23,7 +23,7 @@
 #include "tests/support/null_root.h"
 
 class EffectFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
         rootHandle_ = nullRoot_.handle;

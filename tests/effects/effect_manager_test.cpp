@@ -1,6 +1,8 @@
 // The effect manager over a headless engine root: the effect index reader and
 // the action tables, magic texts and sets, the stage table, the clock, the
 // life of playing instances, and the references characters hold.
+#include "effects/effect_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "effects/action_effects.h"
 #include "effects/effect_index.h"
-#include "effects/effect_manager.h"
 #include "effects/effect_shapes.h"
 #include "effects/game_effect_samples.h"
 #include "effects/magic_effects.h"
@@ -80,7 +81,8 @@ class FakeActor : public EffectActor, public EffectCharacterSource {
     int32_t kind_, number_, id_;
 };
 
-EffectIndexRecord Record(const std::string& name, int first, int last, std::vector<EffectIndexEntry> entries) {
+EffectIndexRecord Record(const std::string& name, int first, int last,
+                         std::vector<EffectIndexEntry> entries) {
     EffectIndexRecord r;
     r.valid = true;
     r.name = name;
@@ -91,7 +93,8 @@ EffectIndexRecord Record(const std::string& name, int first, int last, std::vect
 }
 
 EffectIndexEntry Entry(int kind, int number = 0, int state = 0) {
-    return EffectIndexEntry{static_cast<int8_t>(kind), static_cast<uint16_t>(number), static_cast<int8_t>(state)};
+    return EffectIndexEntry{static_cast<int8_t>(kind), static_cast<uint16_t>(number),
+                            static_cast<int8_t>(state)};
 }
 
 class EffectManagerTest : public EffectFixture {
@@ -106,10 +109,10 @@ class EffectManagerTest : public EffectFixture {
         // slash: every player's attacks; spark: hit reactions of player 11
         // in any armed state; aura: the bandit's; npc_hit: every NPC's;
         // gone: a file that is not there.
-        const std::vector<uint8_t> index =
-            WriteEffectIndex({Record("slash", 22, 24, {Entry(3)}), Record("spark", 29, 34, {Entry(1, 11, -1)}),
-                              Record("aura", 22, 22, {Entry(1, 101)}), Record("npc_hit", 29, 29, {Entry(2)}),
-                              Record("gone", 40, 40, {Entry(3)})});
+        const std::vector<uint8_t> index = WriteEffectIndex(
+            {Record("slash", 22, 24, {Entry(3)}), Record("spark", 29, 34, {Entry(1, 11, -1)}),
+             Record("aura", 22, 22, {Entry(1, 101)}), Record("npc_hit", 29, 29, {Entry(2)}),
+             Record("gone", 40, 40, {Entry(3)})});
         manager_.LoadIndexFromMemory(index.data(), index.size(), "effect.idx");
         manager_.LoadStageEffects(rootHandle_, scene_);
     }
@@ -127,7 +130,8 @@ class EffectManagerTest : public EffectFixture {
     }
     size_t TotalReferences() const {
         size_t n = 0;
-        for (size_t i = 0; i < manager_.TemplateCount(); ++i) n += static_cast<size_t>(manager_.Template(i).refCount);
+        for (size_t i = 0; i < manager_.TemplateCount(); ++i)
+            n += static_cast<size_t>(manager_.Template(i).refCount);
         return n;
     }
 
@@ -139,8 +143,8 @@ class EffectManagerTest : public EffectFixture {
 // ---------------------------------------------------------------- the index file
 
 TEST(EffectIndexTest, ReadsWhatWasWrittenAndRefusesWhatDoesNotFit) {
-    const std::vector<uint8_t> good = WriteEffectIndex({Record("a", 1, 2, {Entry(3), Entry(1, 12, -1)}),
-                                                        Record("bb", 5, 5, {})});
+    const std::vector<uint8_t> good =
+        WriteEffectIndex({Record("a", 1, 2, {Entry(3), Entry(1, 12, -1)}), Record("bb", 5, 5, {})});
     EffectIndex index;
     ASSERT_TRUE(ReadEffectIndex(good.data(), good.size(), "effect.idx", &index));
     ASSERT_EQ(index.records.size(), 2u);
@@ -198,13 +202,15 @@ TEST(ActionEffectTest, EntryKindsLandInTheirTables) {
     struct Case {
         int number, state, action, expected;
     } cases[] = {
-        {11, 2, 10, 0},  {11, 2, 11, 0},  {11, 3, 10, -1}, {12, 0, 10, 0},  {12, 1, 10, -1}, {101, 0, 10, 0},
-        {101, 0, 20, 1}, {150, 0, 20, 1}, {11, 0, 21, 2},  {12, 0, 21, 2},  {12, 0, 22, 3},  {11, 0, 22, -1},
-        {11, 0, 23, 4},  {42, 0, 23, -1}, {901, 0, 24, 5}, {945, 0, 24, 5}, {946, 0, 24, -1}, {900, 0, 24, -1},
-        {11, 0, 29, -1}, {11, 0, 30, -1}, {11, 0, 25, -1},
+        {11, 2, 10, 0},  {11, 2, 11, 0},   {11, 3, 10, -1},  {12, 0, 10, 0},  {12, 1, 10, -1},
+        {101, 0, 10, 0}, {101, 0, 20, 1},  {150, 0, 20, 1},  {11, 0, 21, 2},  {12, 0, 21, 2},
+        {12, 0, 22, 3},  {11, 0, 22, -1},  {11, 0, 23, 4},   {42, 0, 23, -1}, {901, 0, 24, 5},
+        {945, 0, 24, 5}, {946, 0, 24, -1}, {900, 0, 24, -1}, {11, 0, 29, -1}, {11, 0, 30, -1},
+        {11, 0, 25, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(t.Find(c.number, c.state, c.action), c.expected) << c.number << " " << c.state << " " << c.action;
+        EXPECT_EQ(t.Find(c.number, c.state, c.action), c.expected)
+            << c.number << " " << c.state << " " << c.action;
     // Numbers 2, 12, 22, 32, 42 use table B.
     for (int n : {2, 12, 22, 32, 42}) EXPECT_EQ(&t.PlayerTable(n), &t.playerB);
     for (int n : {1, 11, 21, 13, 49}) EXPECT_EQ(&t.PlayerTable(n), &t.playerA);
@@ -241,10 +247,11 @@ TEST(MagicEffectTest, TextsKeysFilesAndDurations) {
         bool ok;
         int magic, level;
     } cases[] = {
-        {"$magic_3_2", true, 3, 2},  {"$magic3_2", true, 3, 2},   {"$magic", true, 1, 1},
-        {"$magic__7", true, 7, 1},   {"$magic_x_2", true, 0, 2},  {"$magic_3_15", true, 3, 15},
-        {"$magic_3_16", false, 0, 0}, {"$magix_3_2", false, 0, 0}, {"magic_3_2", false, 0, 0},
-        {"$magic_3_2____________________________", false, 0, 0},
+        {"$magic_3_2", true, 3, 2},   {"$magic3_2", true, 3, 2},
+        {"$magic", true, 1, 1},       {"$magic__7", true, 7, 1},
+        {"$magic_x_2", true, 0, 2},   {"$magic_3_15", true, 3, 15},
+        {"$magic_3_16", false, 0, 0}, {"$magix_3_2", false, 0, 0},
+        {"magic_3_2", false, 0, 0},   {"$magic_3_2____________________________", false, 0, 0},
     };
     for (const Case& c : cases) {
         int32_t m = -5, l = -5;
@@ -260,8 +267,8 @@ TEST(MagicEffectTest, TextsKeysFilesAndDurations) {
     struct Duration {
         int magic, level;
         float frames;
-    } durations[] = {{1, 1, 15}, {2, 3, 28}, {6, 2, 0}, {15, 1, 0}, {16, 1, -1}, {20, 3, -1},
-                     {21, 1, 15}, {34, 2, 30}, {35, 1, 0}, {36, 1, 0}, {1, 4, 0}, {0, 1, 0}};
+    } durations[] = {{1, 1, 15},  {2, 3, 28},  {6, 2, 0},  {15, 1, 0}, {16, 1, -1}, {20, 3, -1},
+                     {21, 1, 15}, {34, 2, 30}, {35, 1, 0}, {36, 1, 0}, {1, 4, 0},   {0, 1, 0}};
     for (const Duration& d : durations)
         EXPECT_EQ(MagicDuration(d.magic, d.level), d.frames) << d.magic << "/" << d.level;
 }
@@ -542,7 +549,8 @@ TEST_F(EffectManagerTest, SampleContentNamesFilesThatLoad) {
         EXPECT_GT(e.endTime, 0.0f) << name;
     }
     ActionEffectTables tables;
-    for (size_t r = 0; r < index.records.size(); ++r) tables.Register(index.records[r], static_cast<int32_t>(r));
+    for (size_t r = 0; r < index.records.size(); ++r)
+        tables.Register(index.records[r], static_cast<int32_t>(r));
     EXPECT_EQ(tables.Find(11, 1, 23), 0);   // the player's swing
     EXPECT_EQ(tables.Find(101, 0, 29), 1);  // a spark on the bandit
 }

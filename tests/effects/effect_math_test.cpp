@@ -1,11 +1,12 @@
 // Effect maths, colour packing and box corners as tables of the system's
 // own numbers.
+#include "effects/effect_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "effects/effect_context.h"
-#include "effects/effect_math.h"
 #include "effects/effect_mesh.h"
 
 namespace {
@@ -25,8 +26,8 @@ TEST(EffectMath, PerpendicularFollowsTheFixedRule) {
     };
     const float h = 1.0f / std::sqrt(2.0f);
     const Case cases[] = {
-        {{1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {0, 0, -1}},   {{0, 0, 1}, {0, -1, 0}},
-        {{-1, 0, 0}, {0, 0, -1}}, {{0, 0, -1}, {0, -1, 0}}, {{1, 1, 1}, {h, -h, 0}},
+        {{1, 0, 0}, {0, 0, -1}},       {{0, 1, 0}, {0, 0, -1}},  {{0, 0, 1}, {0, -1, 0}},
+        {{-1, 0, 0}, {0, 0, -1}},      {{0, 0, -1}, {0, -1, 0}}, {{1, 1, 1}, {h, -h, 0}},
         {{5, 3, 4}, {0, 0.8f, -0.6f}}, {{0, 3, 4}, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -101,7 +102,9 @@ TEST(EffectMesh, ColourPackingClampsEachChannel) {
         int r, g, b, a;
         uint32_t out;
     };
-    const Case cases[] = {{300, -5, 128, -1, 0x00FF0080u}, {1, 2, 3, 999, 0xFF010203u}, {0, 0, 0, 0, 0u},
+    const Case cases[] = {{300, -5, 128, -1, 0x00FF0080u},
+                          {1, 2, 3, 999, 0xFF010203u},
+                          {0, 0, 0, 0, 0u},
                           {255, 255, 255, 255, 0xFFFFFFFFu}};
     for (const Case& c : cases) EXPECT_EQ(PackColour(c.r, c.g, c.b, c.a), c.out);
     EXPECT_EQ(ColourFromFloats(1.0f, 0.5f, 2.0f, 1.0f), 0xFFFF7FFFu);

@@ -1,18 +1,19 @@
 // Particle objects: emission at the placement, the seeded simulation, remove
 // at end, capacity limits, degenerate lives and fades, path and target links.
+#include "effects/effect_particle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "effects/effect_particle.h"
 #include "effects/effect_shapes.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace {
 
 class EffectParticleTest : public EffectFixture {
-protected:
+  protected:
     EffectParticle* Make(Effect& e, float t1 = 10.0f) {
         auto o = std::make_unique<EffectParticle>(&e, true);
         EffectParticle* p = o.get();
@@ -29,7 +30,9 @@ protected:
             e.UpdateVisibility();
         }
     }
-    static bool Finite(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+    static bool Finite(const float* v) {
+        return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+    }
 };
 
 }  // namespace
@@ -129,7 +132,8 @@ TEST_F(EffectParticleTest, AShortExtraBlockKeepsTheDefaultsItDoesNotReach) {
     const size_t base = 15 + 16 + 4 + std::strlen(p->name) + 16 + 8 + 97 + 4 + 2 * 112;
     ASSERT_EQ(bytes[base], 28);
     bytes[base] = 16;
-    bytes.erase(bytes.begin() + static_cast<long>(base + 4 + 16), bytes.begin() + static_cast<long>(base + 4 + 28));
+    bytes.erase(bytes.begin() + static_cast<long>(base + 4 + 16),
+                bytes.begin() + static_cast<long>(base + 4 + 28));
     Effect e;
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "short.ef"), 1) << e.LastError();
     auto* q = static_cast<EffectParticle*>(e.Object(0));

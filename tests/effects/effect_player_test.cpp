@@ -30,9 +30,13 @@ class ActorView : public EffectActor {
     int32_t EffectNumber() const override { return 101; }
     int32_t EffectWeaponItemType() const override { return -1; }
     int32_t EffectMotionSet() const override { return 0; }
-    const char* EffectText(int slot) const override { return slot == 0 && !text.empty() ? text.c_str() : nullptr; }
+    const char* EffectText(int slot) const override {
+        return slot == 0 && !text.empty() ? text.c_str() : nullptr;
+    }
     void SetMagicKey(int, int32_t) override {}
-    void EffectBodyPoint(int part, float* out3) const override { CharacterAnchor(&actor_, part, out3, nullptr); }
+    void EffectBodyPoint(int part, float* out3) const override {
+        CharacterAnchor(&actor_, part, out3, nullptr);
+    }
     void EffectFront(float* out3) const override {
         out3[0] = 1.0f;
         out3[1] = out3[2] = 0.0f;

@@ -21,7 +21,7 @@
 namespace {
 
 class EffectRenderTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 160, kHeight = 120;
 
     void SetUp() override {
@@ -56,7 +56,9 @@ protected:
         EXPECT_EQ(offscreen_.device->device->ReadPixels(0, 0, kWidth, kHeight, &px), plat::gfx::Result::Ok);
         return px;
     }
-    static uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y) * kWidth + x]; }
+    static uint32_t At(const std::vector<uint32_t>& px, int x, int y) {
+        return px[static_cast<size_t>(y) * kWidth + x];
+    }
 
     test_support::OffscreenRoot offscreen_;
     RenderView* view_ = nullptr;

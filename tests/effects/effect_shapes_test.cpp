@@ -1,17 +1,18 @@
 // Shape kinds: mesh sizes per kind and anchor mode, samples that pass their
 // own inside tests, the billboard facing the camera and the shared sphere.
+#include "effects/effect_shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "effects/effect_shapes.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace {
 
 class EffectShapeTest : public EffectFixture {
-protected:
+  protected:
     template <class T>
     T* Make(bool anchored, float t0 = 0.0f, float t1 = 1.0f) {
         auto o = std::make_unique<T>(&effect_, true);
@@ -116,7 +117,8 @@ TEST_F(EffectShapeTest, SamplePointsLieInsideTheirOwnShapes) {
             o->matrix.GetRow(3, centre);
             if (o->kind != kEffectPlane)
                 for (int c = 0; c < 3; ++c) world[c] = centre[c] + 0.999f * (world[c] - centre[c]);
-            SCOPED_TRACE(testing::Message() << o->kindName << " anchor " << o->data->anchorMode << " sample " << i);
+            SCOPED_TRACE(testing::Message()
+                         << o->kindName << " anchor " << o->data->anchorMode << " sample " << i);
             if (o->kind == kEffectDonut) continue;  // the rim of the tube scales differently
             ASSERT_EQ(o->ContainsPoint(world), 1) << world[0] << "," << world[1] << "," << world[2];
         }
@@ -213,7 +215,7 @@ TEST_F(EffectShapeTest, BlendModesSetTheNodeFactorsAndABadCustomIndexDrawsOpaque
         uint32_t mode, src, dst;
         int f11, f12;
     };
-    const Case cases[] = {{0, 0, 1, 2, 1}, {1, 0, 1, 3, 2}, {2, 0, 1, 1, 4}, {3, 0, 1, 5, 6},
+    const Case cases[] = {{0, 0, 1, 2, 1}, {1, 0, 1, 3, 2},  {2, 0, 1, 1, 4},         {3, 0, 1, 5, 6},
                           {4, 6, 9, 9, 8}, {4, 10, 2, 2, 1}, {4, 0xFFFFFFFF, 0, 2, 1}};
     for (const Case& c : cases) {
         p->data->material.blendMode = c.mode;

@@ -28,7 +28,9 @@ class Fighter : public EffectActor, public EffectCharacterSource {
     int32_t EffectNumber() const override { return number_; }
     int32_t EffectWeaponItemType() const override { return 1; }
     int32_t EffectMotionSet() const override { return 1; }
-    const char* EffectText(int slot) const override { return slot == 0 && !text_.empty() ? text_.c_str() : nullptr; }
+    const char* EffectText(int slot) const override {
+        return slot == 0 && !text_.empty() ? text_.c_str() : nullptr;
+    }
     void SetMagicKey(int slot, int32_t key) override { keys[slot] = key; }
     void EffectBodyPoint(int, float* out3) const override {
         out3[0] = static_cast<float>(number_);

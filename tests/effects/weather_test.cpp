@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,11 +144,11 @@ TEST_F(WeatherTest, RainKillsCullsAndCapsInAScriptedFrame) {
     const std::string t = "DropletLength 2";
     r.ParseParams(t.data(), t.size());
     r.Activate();
-    Place(r, {{0, 100, -200},   // exactly at the ground: removed
-              {0, -100, 0},     // behind the camera: culled
-              {0, 100, 0},      // drawn
-              {5, 150, 10},     // drawn
-              {0, 200, 0}});    // past the shape length: not drawn, not counted
+    Place(r, {{0, 100, -200},  // exactly at the ground: removed
+              {0, -100, 0},    // behind the camera: culled
+              {0, 100, 0},     // drawn
+              {5, 150, 10},    // drawn
+              {0, 200, 0}});   // past the shape length: not drawn, not counted
     // A fraction of a frame: nothing emitted, nothing moved.
     r.Update(0.001f);
     EXPECT_EQ(Emitter(r)->LiveCount(), 4);
@@ -156,9 +156,9 @@ TEST_F(WeatherTest, RainKillsCullsAndCapsInAScriptedFrame) {
     EXPECT_EQ(r.drawn, 2);
     const float* v = static_cast<const float*>(SceneNodeHandle(r.meshNode).GetMeshPartInfo(0));
     ASSERT_NE(v, nullptr);
-    EXPECT_FLOAT_EQ(v[1], 100.0f);                // drop 0, vertex 0: the particle
-    EXPECT_FLOAT_EQ(v[8 + 2], 10.0f);             // vertex 1: its trail point
-    EXPECT_FLOAT_EQ(v[3 * 8 + 1], 150.0f);        // drop 1
+    EXPECT_FLOAT_EQ(v[1], 100.0f);          // drop 0, vertex 0: the particle
+    EXPECT_FLOAT_EQ(v[8 + 2], 10.0f);       // vertex 1: its trail point
+    EXPECT_FLOAT_EQ(v[3 * 8 + 1], 150.0f);  // drop 1
     // Next frame nothing is in view: last frame's two drops are cleared.
     Emitter(r)->GetParticle(2)->position[1] = -100.0f;
     Emitter(r)->GetParticle(3)->position[1] = -100.0f;

@@ -297,9 +297,9 @@ TEST(GameDatabase, WeaponSkinsByModelAndWeaponPair) {
         for (int cell = 2; cell <= 23; ++cell) line += "\t0";
         return line + "\t" + std::to_string(type0) + "\t" + std::to_string(type1) + "\r\n";
     };
-    src.files["PC_Hit_Frame.txt"] = Header(4) + row("m011", 1, 0) + row("m012w02", 1, 0) + row("m011w02x", 1, 0) +
-                                    row("m011w05", 1, 7) + row("m011w03", 3, 0) + row("m011w01", 0, 0) +
-                                    "Endoffile ";
+    src.files["PC_Hit_Frame.txt"] = Header(4) + row("m011", 1, 0) + row("m012w02", 1, 0) +
+                                    row("m011w02x", 1, 0) + row("m011w05", 1, 7) + row("m011w03", 3, 0) +
+                                    row("m011w01", 0, 0) + "Endoffile ";
     GameDatabase db;
     db.Load(src);
     const struct {
@@ -308,8 +308,12 @@ TEST(GameDatabase, WeaponSkinsByModelAndWeaponPair) {
         const char* skin;
     } cases[] = {
         {"m011.cha", 1, 0, "m011w02"},  // the first full row of the model; its code is cut to seven
-        {"m012", 1, 0, "m012w02"},      {"m011", 3, 0, "m011w03"}, {"m011", 1, 7, "m011w05"},
-        {"m011", 0, 0, "m011w01"},      {"m011", 7, 0, ""},        {"m01", 1, 0, ""},
+        {"m012", 1, 0, "m012w02"},
+        {"m011", 3, 0, "m011w03"},
+        {"m011", 1, 7, "m011w05"},
+        {"m011", 0, 0, "m011w01"},
+        {"m011", 7, 0, ""},
+        {"m01", 1, 0, ""},
         {"m013", 1, 0, ""},
     };
     for (const auto& c : cases)

@@ -46,13 +46,13 @@ TEST(SettingsFile, ReadingRules) {
         int32_t GameSettings::*field;
         int32_t expected;
     } cases[] = {
-        {"bgm 80\n", &GameSettings::bgm, 80},                      // keys ignore case
-        {"BGM 10\r\nBGM 20\r\n", &GameSettings::bgm, 20},          // last one wins
-        {"Sound\n", &GameSettings::sound, 50},                     // key without value: unchanged
-        {"Sound abc\n", &GameSettings::sound, 0},                  // not a number reads as 0
+        {"bgm 80\n", &GameSettings::bgm, 80},                       // keys ignore case
+        {"BGM 10\r\nBGM 20\r\n", &GameSettings::bgm, 20},           // last one wins
+        {"Sound\n", &GameSettings::sound, 50},                      // key without value: unchanged
+        {"Sound abc\n", &GameSettings::sound, 0},                   // not a number reads as 0
         {"Unknown 5\n\n  Gamma   7  \n", &GameSettings::gamma, 7},  // unknown keys and blanks skipped
-        {"Resolution 2", &GameSettings::resolution, 2},            // last line without a line end
-        {"ShadowX 1\nShadow 0\n", &GameSettings::shadow, 0},       // whole-token match only
+        {"Resolution 2", &GameSettings::resolution, 2},             // last line without a line end
+        {"ShadowX 1\nShadow 0\n", &GameSettings::shadow, 0},        // whole-token match only
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.text).*c.field, c.expected) << c.text;
 

@@ -130,7 +130,8 @@ TEST(BitPacket, FieldsOfEveryWidthAtEveryOffsetRoundTripNearTheEnd) {
             p.WriteBits(0x55, offset);
             const uint32_t value = 0xDEADBEEFu & (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
             int written = 0;
-            while (p.Cursor() + static_cast<uint32_t>(n) + 8 <= p.Capacity() && p.WriteBits(value, n)) ++written;
+            while (p.Cursor() + static_cast<uint32_t>(n) + 8 <= p.Capacity() && p.WriteBits(value, n))
+                ++written;
             ASSERT_TRUE(p.Finish());
             const std::vector<uint8_t> bytes = Sent(p);
             BitPacket r(0);

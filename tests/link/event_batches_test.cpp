@@ -178,7 +178,8 @@ TEST(EventBatches, AQueuedDamageEventCountsItsDelayDown) {
 
 TEST(EventBatches, BatchHoldsAtMostFourAndDropsLeaversQueues) {
     ActionQueue actions(1);
-    for (uint16_t id : {1, 2, 3, 4, 5, 6}) ASSERT_TRUE(actions.Push(id, GameEvent{kEventTally, id, 0, 0, {}}));
+    for (uint16_t id : {1, 2, 3, 4, 5, 6})
+        ASSERT_TRUE(actions.Push(id, GameEvent{kEventTally, id, 0, 0, {}}));
     actions.ForgetPlayer(3);
     Sink sink;
     GameEventReceiver receiver(&sink);
@@ -197,7 +198,8 @@ TEST(EventBatches, BatchHoldsAtMostFourAndDropsLeaversQueues) {
 
 TEST(EventBatches, QueueIsBounded) {
     ActionQueue actions(1);
-    for (size_t i = 0; i < ActionQueue::kMaxQueued; ++i) ASSERT_TRUE(actions.Push(2, GameEvent{kEventTally, 0, 0, 0, {}}));
+    for (size_t i = 0; i < ActionQueue::kMaxQueued; ++i)
+        ASSERT_TRUE(actions.Push(2, GameEvent{kEventTally, 0, 0, 0, {}}));
     EXPECT_FALSE(actions.Push(2, GameEvent{kEventTally, 0, 0, 0, {}}));
     EXPECT_TRUE(actions.Push(3, GameEvent{kEventTally, 0, 0, 0, {}}));
 }

@@ -34,7 +34,8 @@ FieldValue Filled(const FieldShape& f, int salt) {
     switch (f.kind) {
         case FieldKind::kUnsigned:
         case FieldKind::kDir8:
-            v.u = (0xA5A5A5A5u ^ static_cast<uint32_t>(salt)) & ((f.bits >= 32) ? 0xFFFFFFFFu : ((1u << f.bits) - 1));
+            v.u = (0xA5A5A5A5u ^ static_cast<uint32_t>(salt)) &
+                  ((f.bits >= 32) ? 0xFFFFFFFFu : ((1u << f.bits) - 1));
             break;
         case FieldKind::kSigned:
             v.s = -3;
@@ -72,11 +73,21 @@ void ExpectSameValue(const FieldShape& f, const FieldValue& a, const FieldValue&
                 EXPECT_EQ(a.pos, b.pos) << name;
             }
             break;
-        case FieldKind::kSigned: EXPECT_EQ(a.s, b.s) << name; break;
-        case FieldKind::kFloat: EXPECT_EQ(a.f, b.f) << name; break;
-        case FieldKind::kText: EXPECT_EQ(a.text, b.text) << name; break;
-        case FieldKind::kPos: EXPECT_EQ(a.pos, b.pos) << name; break;
-        case FieldKind::kItem: EXPECT_EQ(a.item, b.item) << name; break;
+        case FieldKind::kSigned:
+            EXPECT_EQ(a.s, b.s) << name;
+            break;
+        case FieldKind::kFloat:
+            EXPECT_EQ(a.f, b.f) << name;
+            break;
+        case FieldKind::kText:
+            EXPECT_EQ(a.text, b.text) << name;
+            break;
+        case FieldKind::kPos:
+            EXPECT_EQ(a.pos, b.pos) << name;
+            break;
+        case FieldKind::kItem:
+            EXPECT_EQ(a.item, b.item) << name;
+            break;
         case FieldKind::kProfile:
             ASSERT_TRUE(b.profile) << name;
             EXPECT_EQ(b.profile->Name(), "Lan Feng") << name;
@@ -92,7 +103,8 @@ TEST(GameMessages, CodeSpacesMatchTheCatalogue) {
     const auto& server = MessageShapes(MsgDirection::kServerToClient);
     EXPECT_EQ(client.size(), 51u);
     EXPECT_EQ(server.size(), 51u);
-    for (int code : {0, 5, 15, 54, 63}) EXPECT_EQ(FindMessageShape(MsgDirection::kClientToServer, code), nullptr) << code;
+    for (int code : {0, 5, 15, 54, 63})
+        EXPECT_EQ(FindMessageShape(MsgDirection::kClientToServer, code), nullptr) << code;
     for (int code : {1, 2, 14, 16, 18, 40, 57, 63}) {
         EXPECT_EQ(FindMessageShape(MsgDirection::kServerToClient, code), nullptr) << code;
     }
@@ -103,7 +115,8 @@ TEST(GameMessages, CodeSpacesMatchTheCatalogue) {
         EXPECT_EQ(s->reliable, s->code != kMsgPlayerUpdate && s->code != kMsgSyncRequests) << s->name;
     }
     for (const auto* s : server) {
-        EXPECT_EQ(s->reliable, s->code != kMsgWorldSnapshot && s->code != kMsgSyncReply && s->code != kMsgGameEvents)
+        EXPECT_EQ(s->reliable,
+                  s->code != kMsgWorldSnapshot && s->code != kMsgSyncReply && s->code != kMsgGameEvents)
             << s->name;
     }
 }
@@ -117,7 +130,8 @@ TEST(GameMessages, EveryFixedMessageRoundTripsBitForBit) {
             for (int salt = 0; salt < 2; ++salt) {
                 GameMessage m;
                 m.code = shape->code;
-                for (size_t i = 0; i < shape->fieldCount; ++i) m.values.push_back(Filled(shape->fields[i], salt));
+                for (size_t i = 0; i < shape->fieldCount; ++i)
+                    m.values.push_back(Filled(shape->fields[i], salt));
                 BitPacket p(kServerPacketBytes);
                 ASSERT_TRUE(WriteGameMessage(p, dir, m)) << shape->name;
                 EXPECT_EQ(p.SendOptions(), shape->reliable ? 1u : 0u);
@@ -146,20 +160,42 @@ TEST(GameMessages, GoldenBytes) {
         GameMessage message;
         std::vector<uint8_t> bytes;
     };
-    auto msg = [](uint8_t code, std::vector<FieldValue> values) { return GameMessage{code, std::move(values)}; };
-    auto u = [](uint32_t v) { FieldValue f; f.u = v; return f; };
-    auto text = [](const char* t) { FieldValue f; f.text = t; return f; };
-    auto item = [](uint32_t type, uint32_t id) { FieldValue f; f.item = {type, id}; return f; };
+    auto msg = [](uint8_t code, std::vector<FieldValue> values) {
+        return GameMessage{code, std::move(values)};
+    };
+    auto u = [](uint32_t v) {
+        FieldValue f;
+        f.u = v;
+        return f;
+    };
+    auto text = [](const char* t) {
+        FieldValue f;
+        f.text = t;
+        return f;
+    };
+    auto item = [](uint32_t type, uint32_t id) {
+        FieldValue f;
+        f.item = {type, id};
+        return f;
+    };
     const Case cases[] = {
         // u6 6, u3 2, u10 305, u2 1, u20 1000: 41 bits, one valid bit in the last byte.
-        {"MsgSetAttr", MsgDirection::kClientToServer, msg(kMsgSetAttr, {u(2), u(305), u(1), u(1000)}),
+        {"MsgSetAttr",
+         MsgDirection::kClientToServer,
+         msg(kMsgSetAttr, {u(2), u(305), u(1), u(1000)}),
          {0x86, 0x62, 0x0A, 0x7D, 0x00, 0x00, 0x01}},
-        {"MsgChatRelay", MsgDirection::kServerToClient, msg(kMsgChatRelay, {u(3), text("hi")}),
+        {"MsgChatRelay",
+         MsgDirection::kServerToClient,
+         msg(kMsgChatRelay, {u(3), text("hi")}),
          {0xEA, 0x00, 0x80, 0x80, 0x96, 0x06, 0x04}},
         // Money carries a 20-bit amount, any other item a 13-bit id.
-        {"MsgTradeAddItem money", MsgDirection::kClientToServer, msg(kMsgTradeAddItem, {u(2), item(26, 123456)}),
+        {"MsgTradeAddItem money",
+         MsgDirection::kClientToServer,
+         msg(kMsgTradeAddItem, {u(2), item(26, 123456)}),
          {0xAE, 0x00, 0x80, 0x06, 0x12, 0x0F, 0x07}},
-        {"MsgTradeAddItem item", MsgDirection::kClientToServer, msg(kMsgTradeAddItem, {u(2), item(5, 8191)}),
+        {"MsgTradeAddItem item",
+         MsgDirection::kClientToServer,
+         msg(kMsgTradeAddItem, {u(2), item(5, 8191)}),
          {0xAE, 0x00, 0x40, 0xF9, 0xFF, 0x00}},
     };
     for (const Case& c : cases) {
@@ -179,7 +215,8 @@ TEST(GameMessages, MalformedMessagesAreRefusedWhole) {
     };
     const Case cases[] = {
         {"set attr without value", MsgDirection::kClientToServer, {{6, 6}, {2, 3}, {305, 10}, {1, 2}}},
-        {"set attr with a spare byte", MsgDirection::kClientToServer,
+        {"set attr with a spare byte",
+         MsgDirection::kClientToServer,
          {{6, 6}, {2, 3}, {305, 10}, {1, 2}, {1000, 20}, {0xFF, 8}}},
         {"chat text longer than the message", MsgDirection::kClientToServer, {{40, 6}, {63, 6}, {'a', 8}}},
         {"money amount cut", MsgDirection::kClientToServer, {{17, 6}, {26, 5}, {5, 13}}},
@@ -187,7 +224,8 @@ TEST(GameMessages, MalformedMessagesAreRefusedWhole) {
         {"code 5 from a client", MsgDirection::kClientToServer, {{5, 6}}},
         {"code 1 from the server", MsgDirection::kServerToClient, {{1, 6}, {0, 8}}},
         {"code 57 from the server", MsgDirection::kServerToClient, {{57, 6}}},
-        {"entity enter without profile", MsgDirection::kServerToClient,
+        {"entity enter without profile",
+         MsgDirection::kServerToClient,
          {{4, 6}, {2, 16}, {1, 2}, {3, 10}, {4, 8}, {0, 32}, {0, 32}, {0, 32}, {9, 8}}},
     };
     for (const Case& c : cases) {
@@ -306,9 +344,9 @@ TEST(GameMessages, PlayerEnterUpdateAndEntityRecords) {
         uint32_t action;
         std::vector<uint16_t> targets;
     };
-    for (const UpdateCase& c : {UpdateCase{3, {}}, UpdateCase{12, {}}, UpdateCase{19, {}}, UpdateCase{20, {}},
-                                UpdateCase{23, {}}, UpdateCase{27, {5, 0x8003, 0x8004, 2}}, UpdateCase{44, {}},
-                                UpdateCase{1, {}}}) {
+    for (const UpdateCase& c :
+         {UpdateCase{3, {}}, UpdateCase{12, {}}, UpdateCase{19, {}}, UpdateCase{20, {}}, UpdateCase{23, {}},
+          UpdateCase{27, {5, 0x8003, 0x8004, 2}}, UpdateCase{44, {}}, UpdateCase{1, {}}}) {
         PlayerUpdateHead h;
         h.scene = 9;
         h.action = c.action;

@@ -3,11 +3,10 @@
 // program again, "join <port>") finds the game by the local-network search
 // on 127.0.0.1, joins it, and each walks until it has seen the other move in
 // its snapshots. Exit status 0 when both did.
+#include <platform/sys.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <platform/sys.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,7 +30,8 @@ constexpr uint32_t kLimitMs = 20000;
 
 bool Enter(BotClient& b, const char* name, Vec3f at) {
     if (!b.SendEnter(1, name, at)) return false;
-    if (!botrig::PumpUntil({&b}, [&] { return b.Count(kMsgEntityList) > 0 && b.Count(kMsgSceneState) > 0; })) {
+    if (!botrig::PumpUntil({&b},
+                           [&] { return b.Count(kMsgEntityList) > 0 && b.Count(kMsgSceneState) > 0; })) {
         return false;
     }
     BitPacket ready(kClientPacketBytes);
@@ -85,7 +85,8 @@ int Join(uint16_t port) {
     BotClient b(NetAddress::kLoopback + 2);
     b.SetSearchBroadcastAddress(NetAddress::kLoopback);
     b.BroadcastQuery(port, kLanQuery);
-    if (!botrig::PumpUntil({&b}, [&] { return b.GetFoundGameCount() > 0; }, kLimitMs)) {
+    if (!botrig::PumpUntil(
+            {&b}, [&] { return b.GetFoundGameCount() > 0; }, kLimitMs)) {
         std::fprintf(stderr, "lan_pair join: no game found on port %u\n", port);
         return 1;
     }
@@ -122,7 +123,8 @@ int Join(uint16_t port) {
     std::printf("lan_pair join: found game %u (level %u, %d players) and saw the host move\n", game, level,
                 players);
     // Stay a little so the host sees this player move too.
-    botrig::PumpUntil({&b}, [] { return false; }, 1500);
+    botrig::PumpUntil(
+        {&b}, [] { return false; }, 1500);
     return 0;
 }
 
@@ -148,8 +150,8 @@ int Host(const char* self) {
     }
 
     const std::string portText = std::to_string(port);
-    char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"), const_cast<char*>(portText.c_str()),
-                          nullptr};
+    char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"),
+                          const_cast<char*>(portText.c_str()), nullptr};
     pid_t child = 0;
     if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0) {
         std::fprintf(stderr, "lan_pair host: cannot start the joining process\n");

@@ -95,7 +95,7 @@ TEST(ReliableChannel, OrderCheckDeliversInOrderAndRefusesTheRest) {
     };
     // Unreliable: late ones refused; a lead within the window accepted, a
     // jump beyond it (a forged packet far ahead) refused.
-    const Step steps[] = {{10, true},    {5, false},    {10, false},  {12, true},
+    const Step steps[] = {{10, true},     {5, false},   {10, false},   {12, true},
                           {60000, false}, {1000, true}, {3000, false}, {1001, true}};
     ReliableChannel u;
     for (const Step& s : steps) EXPECT_EQ(u.CheckOrder(Incoming(s.seq, false)), s.delivered) << s.seq;

@@ -208,7 +208,8 @@ TEST_F(SessionTest, UserDataAndPingsFlowBothWays) {
     ASSERT_TRUE(ConnectClient(c));
     for (int i = 0; i < 20; ++i) {
         const std::string msg = "m" + std::to_string(i);
-        ASSERT_TRUE(c.SendUserData(msg.data(), msg.size(), i % 2 ? static_cast<uint32_t>(kSendReliable) : 0u));
+        ASSERT_TRUE(
+            c.SendUserData(msg.data(), msg.size(), i % 2 ? static_cast<uint32_t>(kSendReliable) : 0u));
     }
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.received.size() >= 20 && c.GetPing() > 0; }));
     EXPECT_EQ(c.received.front(), "m0");
@@ -732,7 +733,8 @@ TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
     linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
     RecordingClient c;
     ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
     // Through the relay every forgery arrives from the address and port the
     // client knows as the server's, and its header names the server's port.
     auto forge = [&](LinkPacket& p) {
@@ -774,7 +776,8 @@ TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
     for (const std::string& r : c.received) EXPECT_NE(r.find("move"), std::string::npos);
     // The server's own leave, keyed, still ends the session.
     thread->Call([&] { server.Close(); });
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 5000, &relay));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.disconnected >= 0; }, 5000, &relay));
     EXPECT_EQ(c.disconnected, kReasonServerClosed);
 }
 
@@ -783,13 +786,16 @@ TEST_F(HostilePeer, AClientThatGivesUpTellsTheServer) {
     linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
     RecordingClient c;
     ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
     // The client hears nothing more and ends the link on silence; its leave
     // reaches the server, which removes it as gone, not as timed out.
     relay.SilenceServer(true);
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.disconnected >= 0; }, 4000, &relay));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.disconnected >= 0; }, 4000, &relay));
     EXPECT_EQ(c.disconnected, kReasonSilence);
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return !server.Left().empty(); }, 1000, &relay));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return !server.Left().empty(); }, 1000, &relay));
     EXPECT_EQ(server.Left()[0].second, kReasonClientLeft);
 }
 
@@ -804,9 +810,12 @@ TEST_F(HostilePeer, ForgedLeavesFromTheClientsAddressRemoveNobody) {
     for (uint32_t port = 1; port <= 65535; ++port) {
         leave.senderPort = static_cast<uint16_t>(port);
         forger->SendTo(leave.Datagram(), leave.Size(), serverAddress);
-        if (port % 4096 == 0) PumpUntil({&a, &b}, [] { return false; }, 20);
+        if (port % 4096 == 0)
+            PumpUntil(
+                {&a, &b}, [] { return false; }, 20);
     }
-    PumpUntil({&a, &b}, [] { return false; }, 500);
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 500);
     EXPECT_EQ(server.GetClientCount(), 2);
     EXPECT_TRUE(server.Left().empty());
     EXPECT_EQ(a.GetState(), kSessionConnected);
@@ -840,8 +849,10 @@ TEST_F(HostilePeer, FoundGameListIsBoundedAndAgesOut) {
         reply.AppendText("a game");
         liars.back()->SendTo(reply.Datagram(), reply.Size(), searcherAt);
     }
-    PumpUntil({&searcher}, [] { return false; }, 100);
+    PumpUntil(
+        {&searcher}, [] { return false; }, 100);
     EXPECT_GT(searcher.GetFoundGameCount(), 0);
     EXPECT_LE(searcher.GetFoundGameCount(), 64);
-    ASSERT_TRUE(PumpUntil({&searcher}, [&] { return searcher.GetFoundGameCount() == 0; }, 12000));
+    ASSERT_TRUE(PumpUntil(
+        {&searcher}, [&] { return searcher.GetFoundGameCount() == 0; }, 12000));
 }

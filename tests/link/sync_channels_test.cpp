@@ -83,7 +83,8 @@ TEST(GroundItems, RecordsAcknowledgementsWithdrawalsAndIdWidths) {
     ASSERT_EQ(Tag(s), kSyncGroundItems);
     ASSERT_TRUE(rx.Read(s));
     ASSERT_EQ(rx.NewAppearances().size(), 2u);
-    EXPECT_EQ(rx.NewAppearances()[0], (GroundItemRecord{904, 26, 600000, {1, 2, 3}})) << "id 5000 travels as 904";
+    EXPECT_EQ(rx.NewAppearances()[0], (GroundItemRecord{904, 26, 600000, {1, 2, 3}}))
+        << "id 5000 travels as 904";
     EXPECT_EQ(rx.NewAppearances()[1].value, 8191u);
     ASSERT_EQ(rx.NewRemovals().size(), 1u);
     EXPECT_EQ(rx.NewRemovals()[0], 8u);

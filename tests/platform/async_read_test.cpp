@@ -1,10 +1,8 @@
 // Background whole-file reads: completions run only inside the explicit wait,
 // on the thread that started the read.
+#include <gtest/gtest.h>
 #include <platform/async_read.h>
 #include <platform/sys.h>
-
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,12 +22,13 @@ TEST(AsyncRead, CompletesOnlyInTheWaitOnItsOwnThread) {
     const std::thread::id self = std::this_thread::get_id();
     std::thread::id ranOn;
     for (int i = 0; i < 4; ++i) {
-        ASSERT_NE(plat::StartAsyncRead(path, [&](bool ok, std::vector<uint8_t>& bytes) {
-                      EXPECT_TRUE(ok);
-                      size = bytes.size();
-                      ranOn = std::this_thread::get_id();
-                      ++done;
-                  }),
+        ASSERT_NE(plat::StartAsyncRead(path,
+                                       [&](bool ok, std::vector<uint8_t>& bytes) {
+                                           EXPECT_TRUE(ok);
+                                           size = bytes.size();
+                                           ranOn = std::this_thread::get_id();
+                                           ++done;
+                                       }),
                   0u);
     }
     EXPECT_EQ(done, 0);

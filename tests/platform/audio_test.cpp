@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <platform/audio.h>
 #include <platform/sys.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,12 +25,13 @@ plat::PcmSound Tone(double seconds, int rate = 22050, int channels = 1, double h
     const size_t frames = static_cast<size_t>(seconds * rate);
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            pcm.samples.push_back(static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate)));
+            pcm.samples.push_back(
+                static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate)));
     return pcm;
 }
 
 class NullAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { plat::SetClockSource(&clock_); }
     void TearDown() override { plat::SetClockSource(nullptr); }
     plat::ManualClock clock_;
@@ -108,7 +109,8 @@ TEST(OpenAlAudio, PlaysLoopsAndPlacesSourcesOnTheNullDriver) {
 }
 
 TEST(OpenAlAudio, TheWaveFileDriverMixesTheTone) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vh_al_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vh_al_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string wav = (dir / "mix.wav").string();
     const std::string conf = (dir / "alsoft.conf").string();
@@ -132,7 +134,8 @@ TEST(OpenAlAudio, TheWaveFileDriverMixesTheTone) {
     ASSERT_GT(bytes.size(), 44u);
     long loudest = 0;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        const auto v =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
         loudest = std::max<long>(loudest, std::labs(v));
     }
     EXPECT_GT(loudest, 2000) << "the tone reached the mix";
@@ -142,8 +145,9 @@ TEST(OpenAlAudio, TheWaveFileDriverMixesTheTone) {
 TEST(Midi, RendersAStandardFileAndRefusesOtherBytes) {
     if (plat::MidiSoundfontPath().empty()) GTEST_SKIP() << "no soundfont";
     // One quarter note of middle C at 120 beats a minute.
-    const uint8_t midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                            0x00, 0x90, 60, 100, 0x60, 0x80, 60, 64, 0x00, 0xFF, 0x2F, 0x00};
+    const uint8_t midi[] = {'M', 'T', 'h',  'd',  0,   0,   0,    6,    0,    0,   0,    1,
+                            0,   96,  'M',  'T',  'r', 'k', 0,    0,    0,    12,  0x00, 0x90,
+                            60,  100, 0x60, 0x80, 60,  64,  0x00, 0xFF, 0x2F, 0x00};
     plat::PcmSound pcm;
     std::string error;
     ASSERT_TRUE(plat::RenderMidi(midi, sizeof midi, 22050, &pcm, &error)) << error;

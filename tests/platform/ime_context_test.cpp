@@ -8,7 +8,9 @@
 #include <vector>
 
 namespace {
-plat::WindowHandle FakeWindow() { return reinterpret_cast<plat::WindowHandle>(uintptr_t{0x1234}); }
+plat::WindowHandle FakeWindow() {
+    return reinterpret_cast<plat::WindowHandle>(uintptr_t{0x1234});
+}
 }  // namespace
 
 TEST(ImeContext, ComposedTextIsKeptInBig5WithTheCursorInBytes) {
@@ -27,14 +29,17 @@ TEST(ImeContext, ComposedTextIsKeptInBig5WithTheCursorInBytes) {
     EXPECT_EQ(small[3], '\0');
     plat::ImeSetResult(w, "好");
     EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), 2);
-    EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kComposition, out, sizeof out), 0) << "the result ends the composition";
+    EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kComposition, out, sizeof out), 0)
+        << "the result ends the composition";
     plat::ImeForget(w);
     EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), -1);
 }
 
 TEST(ImeContext, CharactersBig5CannotShowAreDropped) {
-    EXPECT_EQ(plat::Utf8ToBig5("a\xF0\x9F\x98\x80" "b"), "ab");  // an emoji between two letters
-    EXPECT_EQ(plat::Utf8ToBig5("\xE4\xB8"), "");                   // a cut sequence
+    EXPECT_EQ(plat::Utf8ToBig5("a\xF0\x9F\x98\x80"
+                               "b"),
+              "ab");                              // an emoji between two letters
+    EXPECT_EQ(plat::Utf8ToBig5("\xE4\xB8"), "");  // a cut sequence
 }
 
 TEST(ImeContext, AResultTheWindowDoesNotTakeBecomesBig5Characters) {
@@ -54,7 +59,8 @@ TEST(ImeContext, AResultTheWindowDoesNotTakeBecomesBig5Characters) {
     EXPECT_EQ(chars, (std::vector<unsigned>{0xA6, 0x6E, 'a'}));
     plat::DestroyAppWindow(w);
     char out[8];
-    EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), -1) << "the context went with the window";
+    EXPECT_EQ(plat::ImeGetString(w, plat::ImeString::kResult, out, sizeof out), -1)
+        << "the context went with the window";
 }
 
 // A lookup table becomes the page the cursor is on, in Big5, without a bus.

@@ -41,7 +41,9 @@ TEST(KeyNumbers, EveryKeyOfTheDefaultBindingsMapsBothWays) {
 }
 
 TEST(KeyNumbers, UnknownAndOutOfRangeCodesMapToNothing) {
-    for (int code : {-1, 0, static_cast<int>(SDL_SCANCODE_AUDIOMUTE), static_cast<int>(SDL_NUM_SCANCODES), 100000}) EXPECT_EQ(plat::KeyNumberFromScancode(code), 0);
+    for (int code :
+         {-1, 0, static_cast<int>(SDL_SCANCODE_AUDIOMUTE), static_cast<int>(SDL_NUM_SCANCODES), 100000})
+        EXPECT_EQ(plat::KeyNumberFromScancode(code), 0);
     for (int key : {-5, 0, 255, 256}) EXPECT_EQ(plat::ScancodeFromKeyNumber(key), 0);
 }
 

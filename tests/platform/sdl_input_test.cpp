@@ -7,11 +7,11 @@
 #include <platform/input.h>
 #include <platform/window.h>
 
-#include "platform/common/ime_bus.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/common/ime_bus.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ plat::LResult Record(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LP
 }
 
 class SdlInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         unsetenv("VH_WINDOW");
@@ -66,7 +66,8 @@ TEST_F(SdlInput, APressedKeyArrivesAsItsStoredNumber) {
     for (const plat::Message& m : g_seen)
         if (m.message == plat::kMsgKeyDown && m.wParam == 'L') {
             found = true;
-            EXPECT_EQ(plat::HighWord(m.lParam) & 0xFF, plat::kKeyL) << "the message carries the stored number";
+            EXPECT_EQ(plat::HighWord(m.lParam) & 0xFF, plat::kKeyL)
+                << "the message carries the stored number";
         }
     EXPECT_TRUE(found);
     plat::KeyEvent events[8];
@@ -124,9 +125,13 @@ TEST(InputBus, NoDaemonGivesNoBus) {
 
 // SDL keeps what its window creation loads (the desktop bus, the GL driver it
 // opens and closes again) for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
 // Full stacks for those allocations, so the suppressions see SDL's frames.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 
 TEST_F(SdlInput, AWarpedPointerArrivesAsAMouseMove) {
     plat::WindowDesc desc;

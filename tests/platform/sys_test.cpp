@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,16 +12,12 @@
 #include <set>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/vhsysXXXXXX";
         path_ = mkdtemp(tmpl);
@@ -26,7 +25,7 @@ public:
     ~TempDir() { fs::remove_all(path_); }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -83,7 +82,9 @@ TEST(PlatformClock, ManualClockDrivesCounterAndMilliseconds) {
 }
 
 std::vector<std::string> g_logged;
-void KeepLine(const char* text) { g_logged.emplace_back(text); }
+void KeepLine(const char* text) {
+    g_logged.emplace_back(text);
+}
 
 TEST(PlatformDiagnostics, LogLimiterPrintsABurstThenOneLineWithTheCount) {
     plat::ManualClock clock;
@@ -102,11 +103,11 @@ TEST(PlatformDiagnostics, LogLimiterPrintsABurstThenOneLineWithTheCount) {
     }
     plat::SetDebugOutputSink(nullptr);
     plat::SetClockSource(nullptr);
-    const std::vector<std::string> expected = {
-        "scene 0\n", "scene 1\n", "scene 2\n", "(7 more lines like the last one were not logged)\n",
-        "scene 99\n", "scene 100\n", "scene 101\n",
-        // The destructor reports what the last window held back.
-        "(1 more lines like the last one were not logged)\n"};
+    const std::vector<std::string> expected = {"scene 0\n", "scene 1\n", "scene 2\n",
+                                               "(7 more lines like the last one were not logged)\n",
+                                               "scene 99\n", "scene 100\n", "scene 101\n",
+                                               // The destructor reports what the last window held back.
+                                               "(1 more lines like the last one were not logged)\n"};
     EXPECT_EQ(g_logged, expected);
 }
 
@@ -117,11 +118,14 @@ TEST(PlatformDiagnostics, LogTextEscapesControlAndHighBytesButKeepsBig5) {
     } cases[] = {
         {"plain text ~!", "plain text ~!"},
         {"a\nb\x01\x1B[2J\x7F", "a\\x0Ab\\x01\\x1B[2J\\x7F"},
-        {"\xA5\x5C\xB3\x5C", "\xA5\x5C\xB3\x5C"},          // two Big5 characters, trail bytes '\\'
-        {"\xA4\x40" "A", "\xA4\x40" "A"},
-        {"\xA5", "\\xA5"},                          // a lead byte at the end
-        {"\xA5\x0A", "\\xA5\\x0A"},                // a lead byte without a trail
-        {"\xFF\xA1", "\\xFF\\xA1"},                // 0xFF leads nothing
+        {"\xA5\x5C\xB3\x5C", "\xA5\x5C\xB3\x5C"},  // two Big5 characters, trail bytes '\\'
+        {"\xA4\x40"
+         "A",
+         "\xA4\x40"
+         "A"},
+        {"\xA5", "\\xA5"},           // a lead byte at the end
+        {"\xA5\x0A", "\\xA5\\x0A"},  // a lead byte without a trail
+        {"\xFF\xA1", "\\xFF\\xA1"},  // 0xFF leads nothing
         {"\x80", "\\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::EscapeLogText(c.in), c.out) << c.in;
@@ -225,13 +229,13 @@ TEST(PlatformFiles, StaleTemporariesOfEndedWritersAreRemovedOthersKept) {
     };
     const std::vector<std::string> kept = {
         "ann.sav",
-        ".ann.sav." + alive + ".1.0a1b2c3d.tmp",   // a write in flight
+        ".ann.sav." + alive + ".1.0a1b2c3d.tmp",      // a write in flight
         ".vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",  // not the folder's own kind
-        ".sav." + dead + ".0.0a1b2c3d.tmp",         // no name before the suffix
-        ".ann.sav." + dead + ".0.0a1b2c3.tmp",      // seven hex digits
+        ".sav." + dead + ".0.0a1b2c3d.tmp",           // no name before the suffix
+        ".ann.sav." + dead + ".0.0a1b2c3.tmp",        // seven hex digits
         ".ann.sav.x" + dead + ".0.0a1b2c3d.tmp",
         ".ann.sav." + dead + ".0.0a1b2c3d.tmp.bak",
-        "ann.sav." + dead + ".0.0a1b2c3d.tmp",      // no leading dot
+        "ann.sav." + dead + ".0.0a1b2c3d.tmp",  // no leading dot
     };
     for (const auto& n : removed) Touch(fs::path(dir.path()) / n);
     for (const auto& n : kept) Touch(fs::path(dir.path()) / n);
@@ -290,7 +294,8 @@ TEST(PlatformFiles, AtomicWriteKeepsLinksModesAndReadOnlyFiles) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile(real, &bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
-    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // A read-only file stays as it is, even for a user who could write it anyway.
     fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);

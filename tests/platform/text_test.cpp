@@ -32,8 +32,15 @@ TEST(TextScan, SplitsSingleAndDoubleByteCharacters) {
     const Case cases[] = {
         {"empty", "", {}},
         {"ascii", "Ab", {0x41, 0x62}},
-        {"double then ascii", "\xA4\xA4" "A", {0xA4A4, 0x41}},
-        {"trail byte below 0x80", "\xA4" "@" "\xA5\x7E", {0xA440, 0xA57E}},
+        {"double then ascii",
+         "\xA4\xA4"
+         "A",
+         {0xA4A4, 0x41}},
+        {"trail byte below 0x80",
+         "\xA4"
+         "@"
+         "\xA5\x7E",
+         {0xA440, 0xA57E}},
         {"lead byte last", "A\xA4", {0x41}},
         {"lone lead byte", "\xFF", {}},
     };
@@ -86,9 +93,10 @@ TEST(GlyphTransform, ScaleTruncatesTo16Dot16) {
 
 // Behaviour every backend shares.
 class TextBackends : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
-        system_ = std::strcmp(GetParam(), "null") == 0 ? plat::CreateNullTextSystem() : plat::CreateFreeTypeTextSystem();
+        system_ = std::strcmp(GetParam(), "null") == 0 ? plat::CreateNullTextSystem()
+                                                       : plat::CreateFreeTypeTextSystem();
         if (system_ == nullptr) GTEST_SKIP() << "no fonts on this machine";
     }
     std::unique_ptr<plat::TextSystem> system_;
@@ -137,7 +145,8 @@ TEST_P(TextBackends, GlyphBitmapsMatchTheirMetrics) {
 
             std::vector<uint8_t> bitmap(static_cast<size_t>(need) + 16, 0xAB);
             GlyphMetrics again;
-            ASSERT_EQ(font->RenderGlyph(0xA4A4, t, format, &again, bitmap.data(), static_cast<size_t>(need)), need);
+            ASSERT_EQ(font->RenderGlyph(0xA4A4, t, format, &again, bitmap.data(), static_cast<size_t>(need)),
+                      need);
             EXPECT_EQ(again.blackBoxWidth, m.blackBoxWidth);
             int ink = 0;
             for (int i = 0; i < need; ++i) ink += bitmap[i] != 0;
@@ -180,17 +189,23 @@ TEST_P(TextBackends, BlanksAndOddCodesAreSafe) {
         EXPECT_GE(need, -1);
     }
     // A matrix far beyond any cell is refused or kept to a bounded glyph.
-    const int huge = font->RenderGlyph(0xA4A4, GlyphTransform::Scale(5000, 5000), GlyphFormat::kGray8, &m, nullptr, 0);
+    const int huge =
+        font->RenderGlyph(0xA4A4, GlyphTransform::Scale(5000, 5000), GlyphFormat::kGray8, &m, nullptr, 0);
     EXPECT_TRUE(huge == -1 || huge <= 4096 * 4096) << huge;
     // A degenerate matrix gives an empty cell, not a crash.
-    EXPECT_GE(font->RenderGlyph(0xA4A4, GlyphTransform::Scale(0, 0), GlyphFormat::kMono1, &m, buffer, sizeof buffer), -1);
+    EXPECT_GE(font->RenderGlyph(0xA4A4, GlyphTransform::Scale(0, 0), GlyphFormat::kMono1, &m, buffer,
+                                sizeof buffer),
+              -1);
 }
 
 TEST_P(TextBackends, MeasureSumsTheCellIncrements) {
     auto font = system_->OpenFont(kMingFace, 32);
     ASSERT_NE(font, nullptr);
     const GlyphTransform t = GlyphTransform::Scale(0.5f, 0.5f);
-    const char text[] = "\xA4\xA4" "A" "\xA4\xE5";
+    const char text[] =
+        "\xA4\xA4"
+        "A"
+        "\xA4\xE5";
     int sum = 0;
     const char* p = text;
     while (uint32_t c = NextTextChar(&p)) {
@@ -213,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, TextBackends, ::testing::Values("null", "free
 // What only real fonts show: the Big5 codes reach distinct glyphs and the
 // Latin faces keep their own widths.
 class FreeTypeText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         system_ = plat::CreateFreeTypeTextSystem();
         if (system_ == nullptr) GTEST_SKIP() << "no fonts on this machine";
@@ -237,8 +252,8 @@ protected:
 TEST_F(FreeTypeText, Big5CodesReachTheirOwnGlyphs) {
     auto font = system_->OpenFont(kMingFace, 32);
     ASSERT_NE(font, nullptr);
-    const auto zhong = Bitmap(*font, 0xA4A4);  // 中
-    const auto wen = Bitmap(*font, 0xA4E5);    // 文
+    const auto zhong = Bitmap(*font, 0xA4A4);    // 中
+    const auto wen = Bitmap(*font, 0xA4E5);      // 文
     const auto missing = Bitmap(*font, 0xFFFF);  // no such character
     EXPECT_NE(zhong, wen);
     EXPECT_NE(zhong, missing);

@@ -1,24 +1,25 @@
-#include "engine/core/engine_facade.h"
-#include "engine/core/motion_data.h"
-#include "scene/assets/motion_file.h"
 #include "scene/character_model.h"
-#include "tests/scene/scene_fixture.h"
 
 #include <platform/async_read.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "engine/core/engine_facade.h"
+#include "engine/core/motion_data.h"
+#include "scene/assets/motion_file.h"
+#include "tests/scene/scene_fixture.h"
 
 namespace {
 
 // A root with two segments: "hips" (keys with positions) and "arm" under it,
 // whose pose sits one unit up (pivot offset).
 class CharacterTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         root = scene_->CreateGroupNode(0);
@@ -39,7 +40,8 @@ protected:
         EXPECT_EQ(LiveMotionDataCount(), 0);
     }
     int Load(const std::string& text, int append = 0) {
-        return ch->LoadMotionBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 12, append, "test");
+        return ch->LoadMotionBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 12, append,
+                                   "test");
     }
     // `frames` identity keys, clip lines after Frames.
     static std::string Still(int frames, const std::string& clips = "") {
@@ -55,14 +57,16 @@ protected:
 
 TEST_F(CharacterTest, TwoBoneSkinAtKnownPoses) {
     // Frame 1 turns the arm 90 degrees about Z.
-    ASSERT_EQ(Load("Frames 2\nMotion 1\n0 0 0 1 0 0 0  1 0 0 0\n0 0 0 1 0 0 0  0.70710678 0 0 0.70710678\n"), 1);
+    ASSERT_EQ(Load("Frames 2\nMotion 1\n0 0 0 1 0 0 0  1 0 0 0\n0 0 0 1 0 0 0  0.70710678 0 0 0.70710678\n"),
+              1);
     const uint32_t mesh = scene_->CreateGroupNode(0);
     // Vertex 0 on the arm alone, 1 shared half and half, 2 on the hips, 3 on a bone the skeleton lacks.
     std::vector<float> v = {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0,
                             2, 0, 0, 0, 0, 1, 0, 0, 5, 5, 5, 0, 0, 1, 0, 0};
     std::vector<VertexWeight> w = {{1, 1.0f, -1, 0}, {0, 0.5f, 1, 0.5f}, {0, 1.0f, -1, 0}, {7, 1.0f, 9, 0}};
     std::vector<MeshFace> f = {{-1, 0, {0, 1, 2}}, {-1, 0, {1, 2, 3}}};
-    ASSERT_NE(Node(mesh)->AddWeightedMeshPart(v.data(), w.data(), 4, 1, f.data(), 2, 1, kVertexPlain, 0), nullptr);
+    ASSERT_NE(Node(mesh)->AddWeightedMeshPart(v.data(), w.data(), 4, 1, f.data(), 2, 1, kVertexPlain, 0),
+              nullptr);
     ASSERT_EQ(ch->AttachNode(mesh), 0);
     ch->SetPose(0, 1, 1);
     const MeshData* m = Node(mesh)->FirstPart()->Mesh();
@@ -168,7 +172,8 @@ TEST_F(CharacterTest, VisibilityAttachmentsAndSegments) {
     EXPECT_EQ(Node(root)->visible, 1);
     EXPECT_EQ(Node(arm)->visible, 0);  // bones stay hidden
     EXPECT_EQ(ch->FindSegment("ARM"), arm);
-    const uint32_t a = scene_->CreateGroupNode(0), b = scene_->CreateGroupNode(0), c = scene_->CreateGroupNode(0);
+    const uint32_t a = scene_->CreateGroupNode(0), b = scene_->CreateGroupNode(0),
+                   c = scene_->CreateGroupNode(0);
     EXPECT_EQ(ch->AttachNode(a), 0);
     EXPECT_EQ(ch->AttachNode(b), 1);
     EXPECT_EQ(ch->DetachNode(a), 1);
@@ -185,7 +190,8 @@ TEST_F(CharacterTest, CloneShowsTheSameFrame) {
     CharacterModel* bare = LookupCharacterModel(ch->Clone());
     ASSERT_NE(bare, nullptr);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(std::memcmp(&bare->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0) << "segment " << i;
+        EXPECT_EQ(std::memcmp(&bare->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0)
+            << "segment " << i;
     scene_->DestroyCharacter(bare->Handle());
     ASSERT_EQ(Load(Still(10, "DefinePose 0 0 9\n")), 1);
     ch->SetPose(0, 4, 0);
@@ -196,7 +202,8 @@ TEST_F(CharacterTest, CloneShowsTheSameFrame) {
     EXPECT_EQ(copy->SegmentCount(), 2);
     EXPECT_EQ(copy->Segment(1)->Parent(), copy->Segment(0));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(std::memcmp(&copy->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0) << "segment " << i;
+        EXPECT_EQ(std::memcmp(&copy->InverseBind(i), &ch->InverseBind(i), sizeof(Matrix44)), 0)
+            << "segment " << i;
     EXPECT_EQ(copy->MotionDataHandle(), ch->MotionDataHandle()) << "the clips are shared";
     scene_->DestroyCharacter(copy->Handle());
 }
@@ -221,7 +228,9 @@ TEST_F(CharacterTest, HandlesForwardAndStaleOnesAnswerTheirStaleValues) {
     EXPECT_EQ(m.SetClip(-1, 0, 1, 0, 1, 0, 1, 1.0f, 0), 0) << "a negative index is refused";
     EXPECT_EQ(m.AddClip(2, 5, 2, 5, 0, 5, 1.0f, 0), 1);
     int first = 0, last = 0;
-    EXPECT_EQ(m.GetClip(1, &first, &last, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(
+        m.GetClip(1, &first, &last, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        1);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(last, 5);
 
@@ -247,7 +256,9 @@ TEST_F(CharacterTest, BackgroundLoadCompletesInTheWait) {
     std::ofstream(dir / "walk.lmt") << Still(12, "DefinePose 0 0 11\n");
     env_.folder = dir.string();
     int called = 0;
-    ASSERT_EQ(ch->LoadMotionAsync("walk", 0, [](void* p) { ++*static_cast<int*>(p); }, &called), 1);
+    ASSERT_EQ(ch->LoadMotionAsync(
+                  "walk", 0, [](void* p) { ++*static_cast<int*>(p); }, &called),
+              1);
     EXPECT_EQ(ch->PendingMotionLoads(), 1);
     EXPECT_EQ(ch->FrameCount(), 0);  // nothing lands outside the wait
     int polls = 0;

@@ -2,15 +2,15 @@
 // packs are what the test opens, loose models come from a folder.
 #pragma once
 
-#include "engine/files/data_pack.h"
-#include "scene/scene_environment.h"
-
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/files/data_pack.h"
+#include "scene/scene_environment.h"
+
 class FakeEnvironment : public SceneEnvironment {
-public:
+  public:
     struct Record {
         std::string texture;
         int frames = 0;
@@ -20,7 +20,9 @@ public:
         std::vector<std::string> layers;
     };
 
-    DataPack* GetPack(int slot) override { return slot == 1 ? modelPack : slot == 5 ? characterPack : nullptr; }
+    DataPack* GetPack(int slot) override {
+        return slot == 1 ? modelPack : slot == 5 ? characterPack : nullptr;
+    }
     const char* ModelFolder() const override { return folder.c_str(); }
 
     int CreateMaterial(const MaterialDesc& desc) override {
@@ -48,8 +50,10 @@ public:
     void ReleaseMaterial(int m) override {
         if (!Valid(m)) return;
         ++releases;
-        if (materials[m].refs > 0) --materials[m].refs;
-        else materials[m].alive = false;
+        if (materials[m].refs > 0)
+            --materials[m].refs;
+        else
+            materials[m].alive = false;
     }
     void AddMaterialRefs(int m, int n) override {
         if (Valid(m)) materials[m].refs += n;

@@ -1,17 +1,17 @@
+#include <platform/sys.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "engine/files/pack_writer.h"
 #include "scene/assets/model_file.h"
 #include "tests/scene/assets/model_fixtures.h"
 #include "tests/scene/scene_fixture.h"
 
-#include <platform/sys.h>
-
-#include <filesystem>
-#include <unistd.h>
-
 namespace {
 
 class ModelLoaderTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("vhscene_" + std::to_string(::getpid()));
@@ -61,7 +61,7 @@ TEST_F(ModelLoaderTest, LooseTextModelBuildsPartsAndHandsBackUnusedMaterials) {
     EXPECT_EQ(mesh->faceCount, 3);
     ASSERT_EQ(env_.materials.size(), 3u);
     EXPECT_EQ(mesh->faces[0].material, 0);
-    EXPECT_EQ(env_.materials[0].refs, 2);  // creator + two faces
+    EXPECT_EQ(env_.materials[0].refs, 2);   // creator + two faces
     EXPECT_FALSE(env_.materials[1].alive);  // no face used slot 1
     EXPECT_FALSE(env_.materials[2].alive);
     // A slot no material line defined gives no material, not another one.

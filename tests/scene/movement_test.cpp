@@ -1,12 +1,12 @@
+#include <cmath>
+
 #include "scene/collision.h"
 #include "tests/scene/scene_fixture.h"
-
-#include <cmath>
 
 namespace {
 
 class MovementTest : public SceneFixture {
-protected:
+  protected:
     // A flat square ground of two upward faces, x0..x1 by y0..y1 at height z.
     uint32_t Ground(float x0, float y0, float x1, float y1, float z) {
         const uint32_t h = scene_->CreateModel(nullptr, -1);
@@ -53,8 +53,9 @@ TEST_F(MovementTest, WalkerCrossesFaceEdges) {
 TEST_F(MovementTest, StepLimitRefusesAndDescentSucceeds) {
     const uint32_t ground = scene_->CreateModel(nullptr, -1);
     // Low square y 0..10 at 0, high square y -10..0 at 60.
-    const float v[64] = {0, 0, 0, 0, 0, 1, 0, 0, 10, 0, 0, 0, 0, 1, 0, 0, 10, 10, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0,
-                         0, -10, 60, 0, 0, 1, 0, 0, 10, -10, 60, 0, 0, 1, 0, 0, 10, 0, 60, 0, 0, 1, 0, 0, 0, 0, 60, 0, 0, 1, 0, 0};
+    const float v[64] = {0, 0, 0, 0,  0,  1, 0,  0, 10, 0, 0, 0,   0,  1, 0,  0, 10, 10, 0,  0,   0,  1,
+                         0, 0, 0, 10, 0,  0, 0,  1, 0,  0, 0, -10, 60, 0, 0,  1, 0,  0,  10, -10, 60, 0,
+                         0, 1, 0, 0,  10, 0, 60, 0, 0,  1, 0, 0,   0,  0, 60, 0, 0,  1,  0,  0};
     const MeshFace f[4] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}, {-1, 0, {4, 5, 6}}, {-1, 0, {4, 6, 7}}};
     Node(ground)->AddMeshPart(v, 8, 1, f, 4, 1, kVertexPlain, 1);
     static_cast<ModelNode*>(Node(ground))->BuildAdjacency(4);
@@ -166,7 +167,9 @@ TEST_F(MovementTest, RayPicksTheNearestHit) {
     // Parallel to the top face.
     const float level[3] = {-5, 0, 6}, along[3] = {1, 0, 0};
     const Vec3 p0{-1, -1, 6}, p1{1, -1, 6}, p2{1, 1, 6};
-    EXPECT_EQ(RayHitsTriangle(nullptr, nullptr, Vec3{level[0], level[1], level[2]}, Vec3{along[0], along[1], along[2]}, p0, p1, p2, nullptr), 0);
+    EXPECT_EQ(RayHitsTriangle(nullptr, nullptr, Vec3{level[0], level[1], level[2]},
+                              Vec3{along[0], along[1], along[2]}, p0, p1, p2, nullptr),
+              0);
     EXPECT_EQ(scene_->RayCast(nullptr, 0, nullptr, down, &hit, point), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "scene/node_parts.h"
+
 #include "tests/scene/scene_fixture.h"
 
 using NodePartsTest = SceneFixture;

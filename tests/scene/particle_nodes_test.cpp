@@ -1,15 +1,16 @@
 #include "scene/particle_nodes.h"
-#include "tests/scene/scene_fixture.h"
 
 #include <platform/sys.h>
 
 #include <array>
 #include <cmath>
 
+#include "tests/scene/scene_fixture.h"
+
 namespace {
 
 class ParticleTest : public SceneFixture {
-protected:
+  protected:
     ParticleEmitterNode* Emitter(int capacity, int perEmission) {
         auto* e = static_cast<ParticleEmitterNode*>(Node(scene_->CreateParticleEmitter(0)));
         e->SetCapacity(capacity);

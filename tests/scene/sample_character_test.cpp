@@ -1,19 +1,18 @@
 // The sample player as the builder writes it: loaded from the character pack
 // in its text and binary forms, animated and walked over the sample ground.
+#include <platform/sys.h>
+#include <unistd.h>
+
 #include "engine/core/motion_data.h"
 #include "engine/files/data_pack.h"
 #include "scene/character_model.h"
 #include "tests/scene/scene_fixture.h"
 #include "tools/samplegen/sample.h"
 
-#include <platform/sys.h>
-
-#include <unistd.h>
-
 namespace {
 
 class SampleCharacter : public SceneFixture {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = ::testing::TempDir() + "/sample_character_" + std::to_string(::getpid());
         ASSERT_TRUE(plat::MakeDirectories(dir_ + "/Data"));

@@ -1,18 +1,18 @@
 // A registered scene over a fake environment, reached through the facade.
 #pragma once
 
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-#include "tests/scene/fake_environment.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "tests/scene/fake_environment.h"
+
 class SceneFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scene_ = std::make_unique<SceneGraph>(nullptr, &env_, 3);
         graph.Set(RegisterSceneGraph(scene_.get()));
@@ -28,7 +28,8 @@ protected:
     // The drawn walk as handles.
     std::vector<uint32_t> Walk() {
         std::vector<uint32_t> out;
-        for (SceneNode* n = scene_->NextNode(1); n != nullptr; n = scene_->NextNode(0)) out.push_back(n->Handle());
+        for (SceneNode* n = scene_->NextNode(1); n != nullptr; n = scene_->NextNode(0))
+            out.push_back(n->Handle());
         return out;
     }
     // A unit cube (8 vertices, 12 faces) from (x0,y0,z0) to (x1,y1,z1), every face on `material`.
@@ -37,10 +38,12 @@ protected:
         verts->clear();
         faces->clear();
         for (int i = 0; i < 8; ++i) {
-            const float p[8] = {i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0, 0, 0, 1, float(i & 1), float((i >> 1) & 1)};
+            const float p[8] = {i & 1 ? x1 : x0, i & 2 ? y1 : y0,    i & 4 ? z1 : z0, 0, 0, 1,
+                                float(i & 1),    float((i >> 1) & 1)};
             verts->insert(verts->end(), p, p + 8);
         }
-        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& q : kQuads) {
             MeshFace a{material, 0, {q[0], q[1], q[2]}}, b{material, 0, {q[0], q[2], q[3]}};
             faces->push_back(a);

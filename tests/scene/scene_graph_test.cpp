@@ -1,6 +1,6 @@
-#include "tests/scene/scene_fixture.h"
-
 #include <cmath>
+
+#include "tests/scene/scene_fixture.h"
 
 using SceneGraphTest = SceneFixture;
 

@@ -1,6 +1,6 @@
-#include "tests/scene/scene_fixture.h"
-
 #include <cmath>
+
+#include "tests/scene/scene_fixture.h"
 
 using SceneKindsTest = SceneFixture;
 
@@ -72,14 +72,15 @@ TEST_F(SceneKindsTest, ModelAdjacencyBuildsLoadsAndRefusesBadFiles) {
 
     std::vector<uint8_t> file(48, 0);
     auto put = [&](int at, int32_t value) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
     };
     for (int e = 0; e < 6; ++e) put(e * 8 + 4, -1);
     put(4, 5);
     EXPECT_EQ(model->LoadAdjacencyBytes(file.data(), file.size()), 1);
     EXPECT_EQ(model->FirstPart()->Mesh()->adjacency[1], 5);
     EXPECT_EQ(model->LoadAdjacencyBytes(file.data(), 47), 0);  // short
-    put(4, 6);  // partner beyond the part's edges
+    put(4, 6);                                                 // partner beyond the part's edges
     EXPECT_EQ(model->LoadAdjacencyBytes(file.data(), file.size()), 0);
     EXPECT_EQ(model->FirstPart()->Mesh()->adjacency[1], 5);  // unchanged
     EXPECT_EQ(h.LoadFaceAdjacency("no such file.adj"), 0);

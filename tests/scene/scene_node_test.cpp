@@ -1,7 +1,7 @@
-#include "tests/scene/scene_fixture.h"
-
 #include <cmath>
 #include <cstring>
+
+#include "tests/scene/scene_fixture.h"
 
 using SceneNodeTest = SceneFixture;
 

@@ -1,3 +1,11 @@
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "engine/core/motion_data.h"
 #include "scene/assets/character_file.h"
 #include "scene/assets/motion_file.h"
@@ -6,17 +14,10 @@
 #include "tests/scene/assets/motion_fixtures.h"
 #include "tests/scene/scene_fixture.h"
 
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
-
 namespace {
 
 class SkinTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("vhskin_" + std::to_string(::getpid()));
@@ -40,8 +41,9 @@ protected:
 };
 
 TEST_F(SkinTest, TextSkinBuildsTheSkeleton) {
-    Write("body.lsk", "# two bones\nUpDirection Y\nRoot hip\nParent NULL\nPivot 0 0 0\n"
-                      "Segment leg\nParent hip\nPivot 1 2 3\nSegment foot\nParent leg\nPivot 0 0 -1\n");
+    Write("body.lsk",
+          "# two bones\nUpDirection Y\nRoot hip\nParent NULL\nPivot 0 0 0\n"
+          "Segment leg\nParent hip\nPivot 1 2 3\nSegment foot\nParent leg\nPivot 0 0 -1\n");
     CharacterModel* ch = Load("body");
     ASSERT_NE(ch, nullptr);
     EXPECT_EQ(ch->Name(), "body");
@@ -69,8 +71,9 @@ TEST_F(SkinTest, TextSkinBuildsTheSkeleton) {
 TEST_F(SkinTest, TextSkinLoadsItsMotionAndRefusesPathNames) {
     const MotionFile m = SmallMotion();
     Write("walk.lmt", WriteMotionText(m, TwoSegmentWidths()));
-    Write("body.lsk", "Root hip\nParent NULL\nSegment arm\nParent hip\nPivot 0 0 1\n"
-                      "UseMotion walk\nApplySkin ..\\..\\secret\nApplySkin /etc/passwd\n");
+    Write("body.lsk",
+          "Root hip\nParent NULL\nSegment arm\nParent hip\nPivot 0 0 1\n"
+          "UseMotion walk\nApplySkin ..\\..\\secret\nApplySkin /etc/passwd\n");
     CharacterModel* ch = Load("body.lsk");
     ASSERT_NE(ch, nullptr);
     EXPECT_EQ(ch->FrameCount(), 3);
@@ -86,7 +89,8 @@ TEST_F(SkinTest, TextSkinLoadsItsMotionAndRefusesPathNames) {
 TEST_F(SkinTest, BinarySkinCarriesItsMotion) {
     SkinFile skin;
     skin.segments = {{"hip", "NULL", {0, 0, 0}, true}, {"arm", "hip", {0, 0, 1}, false}};
-    Write("body.lss", WriteSkinContainer({WriteSkinChunks(skin), WriteMotionChunk(SmallMotion(), TwoSegmentWidths())}));
+    Write("body.lss",
+          WriteSkinContainer({WriteSkinChunks(skin), WriteMotionChunk(SmallMotion(), TwoSegmentWidths())}));
     Write("body.lsk", "Segment other\n");
     // Without an extension the binary skin comes first.
     CharacterModel* ch = Load("body");
@@ -109,7 +113,8 @@ TEST_F(SkinTest, BrokenOrMissingFilesLeaveNoCharacter) {
 TEST(SkinFile, PlainNames) {
     EXPECT_TRUE(IsPlainAssetName("sword"));
     EXPECT_TRUE(IsPlainAssetName("\xa5\\\xa4"));  // a Big5 pair whose second byte is '\'
-    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:x", "..\\x"}) EXPECT_FALSE(IsPlainAssetName(bad)) << bad;
+    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:x", "..\\x"})
+        EXPECT_FALSE(IsPlainAssetName(bad)) << bad;
 }
 
 TEST(SkinFile, BinaryBoundaries) {

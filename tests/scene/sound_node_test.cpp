@@ -1,14 +1,16 @@
 // Sound nodes own one positional emitter of their scene's root.
+#include "scene/sound_node.h"
+
 #include <gtest/gtest.h>
 #include <platform/gfx.h>
 #include <platform/sys.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/audio/sound_device.h"
 #include "engine/audio/sound_emitter.h"
@@ -17,7 +19,6 @@
 #include "engine/render/render_device.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
-#include "scene/sound_node.h"
 #include "tests/scene/fake_environment.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SoundNodeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("VH_AUDIO", "null", 1);
         plat::SetClockSource(&clock_);
@@ -58,7 +59,8 @@ protected:
     }
     static int EmitterCount() {
         int live = 0;
-        for (uint32_t i = 0; i < SoundEmitterTable().Count(); ++i) live += SoundEmitterTable().SlotObject(i) ? 1 : 0;
+        for (uint32_t i = 0; i < SoundEmitterTable().Count(); ++i)
+            live += SoundEmitterTable().SlotObject(i) ? 1 : 0;
         return live;
     }
     SoundDevice* Device() const { return SoundDevice::Lookup(root_->SoundHandle()); }

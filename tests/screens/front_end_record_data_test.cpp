@@ -18,7 +18,8 @@ TEST(FrontEndRecordData, RecordsReachTheIconsAndTheNotes) {
     MissionNotes notes;
     notes.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt");
     ActorStats stats;
-    FrontEndRecordData data(&icons, &notes, [&] { return &stats; }, [](int32_t) { return 0; });
+    FrontEndRecordData data(
+        &icons, &notes, [&] { return &stats; }, [](int32_t) { return 0; });
 
     int ix = -1, iy = -1;
     EXPECT_EQ(data.CreateItemIcon(24, 1, &ix, &iy), 1000);

@@ -2,26 +2,24 @@
 // menu scene is drawn first each frame, so a UI image that moves leaves no
 // copy at its old place.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <platform/sys.h>
-
-#include "tests/support/offscreen_root.h"
-
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
-#include "scene/render/scene_renderer.h"
 #include "game/world/game_world.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "screens/front_end.h"
 #include "screens/menu_scene.h"
+#include "tests/support/offscreen_root.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 

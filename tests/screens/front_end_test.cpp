@@ -1,5 +1,7 @@
 // The front end on a world opened without an engine: slides and the ready
 // flag, focus moves by keys, the play commands and the preview tables.
+#include "screens/front_end.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
@@ -11,7 +13,6 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "link/front_end_link_hooks.h"
-#include "screens/front_end.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
@@ -70,8 +71,8 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     g_frontEndHandles.displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40, 40, 0,
-                                      7, root, nullptr, &FrontEndStyle);
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40,
+                                      40, 0, 7, root, nullptr, &FrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition();
@@ -93,7 +94,8 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
 
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     const UiHandle root = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &FrontEndStyle);
+    const UiHandle c =
+        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &FrontEndStyle);
     FeSetTimer(root, 5, SlideUp);
     FeSetTimer(root, 0, HideAfterSlide);
     for (int tick = 0; tick < 11; ++tick) UiTick(1);
@@ -121,8 +123,8 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
     g_frontEndHandles.mainMenuRoot = Root();
     g_frontEndHandles.chapterRoot = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot, nullptr,
-                                      &FrontEndStyle);
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot,
+                                      nullptr, &FrontEndStyle);
     FeSetTimer(g_frontEndHandles.chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition();
     world_->Front()->CloseMenu();
@@ -173,9 +175,10 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
     const UiHandle root = Root(MenuRecorder);
     g_frontEndHandles.mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
-        const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k, root,
-                                              nullptr, &FrontEndStyle);
-        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr, &FrontEndStyle);
+        const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
+                                              root, nullptr, &FrontEndStyle);
+        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
+                       &FrontEndStyle);
     }
     FocusMainMenu();
     EXPECT_EQ(Pointer().x, 512);
@@ -294,9 +297,10 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
-    g_frontEndHandles.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr,
-                                               &FrontEndStyle);
-    UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
+    g_frontEndHandles.nameBox =
+        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &FrontEndStyle);
+    UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"),
+                  0);
     CopyNameToProfile();
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }

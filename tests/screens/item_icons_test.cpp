@@ -45,8 +45,8 @@ class FakeScreens : public ItemIconScreens {
         equipCalls.push_back("remove " + std::to_string(icon) + " " + std::to_string(slotControl));
     }
     void EquipItem(int type, int id, int direction, int position) override {
-        equipCalls.push_back("equip " + std::to_string(type * 100 + id) + " " + std::to_string(direction) + " " +
-                             std::to_string(position));
+        equipCalls.push_back("equip " + std::to_string(type * 100 + id) + " " + std::to_string(direction) +
+                             " " + std::to_string(position));
     }
     std::vector<std::string> equipCalls;
     bool inventoryFull = false;
@@ -83,9 +83,10 @@ TEST(ItemDescription, LinesPerItemKind) {
         // Not for sale, type 24: no job lines, ends with S141.
         {24, 1, {" Scroll", "", "", "S141"}},
         // Everything at once needs 19 lines: it stops at 18 and the price goes.
-        {13, 9, {" Old Charm", "", "S63 7", "S9 S62", "S10 1", "S11 2", "S12 3", "S13 4", "",
-                 col11 + " +5%S118", col11 + " -5", "S105" + col20 + " +3", "S144 +2", "S144 -1", "S108", "S104S109",
-                 "S145 +9", ""}},
+        {13,
+         9,
+         {" Old Charm", "", "S63 7", "S9 S62", "S10 1", "S11 2", "S12 3", "S13 4", "", col11 + " +5%S118",
+          col11 + " -5", "S105" + col20 + " +3", "S144 +2", "S144 -1", "S108", "S104S109", "S145 +9", ""}},
     };
     for (const Case& c : cases) {
         ItemDescription d;
@@ -277,7 +278,7 @@ TEST_F(ItemIconsTest, OffhandWeaponMovesToTheFirstSlotOfTheActiveSet) {
     table.Find(sword)->equipSlot = 20033;  // set 1's second weapon
     table.MoveOffhandIcon(stats);
     EXPECT_EQ(screens.equipCalls, (std::vector<std::string>{"remove " + std::to_string(sword) + " 20033",
-                                                             "equip 105 -1 1", "add 2 20030"}));
+                                                            "equip 105 -1 1", "add 2 20030"}));
     EXPECT_EQ(table.Find(sword)->equipSlot, 20030);
     // Another set's second weapon stays where it is.
     screens.equipCalls.clear();

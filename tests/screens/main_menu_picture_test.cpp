@@ -11,6 +11,7 @@
 //    (200, 220, 220); with Resolution 1 the fog is black and the far plane at
 //    2000, so nothing but black shows there.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,21 +19,18 @@
 #include <string>
 #include <vector>
 
-#include <platform/sys.h>
-
-#include "tests/support/caption_search.h"
-#include "tests/support/game_copy.h"
-#include "tests/support/offscreen_root.h"
-
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
-#include "scene/render/scene_renderer.h"
 #include "game/world/game_world.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "screens/front_end.h"
+#include "tests/support/caption_search.h"
+#include "tests/support/game_copy.h"
+#include "tests/support/offscreen_root.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
@@ -82,7 +80,8 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         if (RenderView* view = LookupRenderView(world.mainView)) {
             // The screens are left out of the preview's picture: they cover its view.
             if (!creationPreview) DrawLayerIntoView(view, LookupLayer2D(world.mainLayer), 0);
-            EXPECT_EQ(offscreen.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels), plat::gfx::Result::Ok);
+            EXPECT_EQ(offscreen.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels),
+                      plat::gfx::Result::Ok);
         }
         world.Close();
         g_world = nullptr;
@@ -108,7 +107,8 @@ double ShareOfColour(const RgbaImage& shot, int r, int g, int b, int tolerance) 
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 290; ++x, ++all) {
             const uint8_t* p = shot.At(x, y);
-            if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
+            if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                std::abs(p[2] - b) <= tolerance)
                 ++hit;
         }
     return static_cast<double>(hit) / all;
@@ -122,20 +122,22 @@ TEST(MainMenuPicture, EachButtonShowsItsOwnCaptionWhereTheLayoutPutsIt) {
     ASSERT_EQ(shot.width, kWidth);
     const char* captions[5] = {"SINGLE PLAYER", "LAN GAME", "ONLINE", "SETTINGS", "QUIT"};
     for (int k = 0; k < 5; ++k) {
-        const test_support::PixelRect button{static_cast<int>(437 * 0.781), static_cast<int>((330 + 65 * k) * 0.781),
-                                             118, 39};
+        const test_support::PixelRect button{static_cast<int>(437 * 0.781),
+                                             static_cast<int>((330 + 65 * k) * 0.781), 118, 39};
         SCOPED_TRACE(captions[k]);
         EXPECT_TRUE(test_support::MissingCaptionWords(shot, button, captions[k]).empty())
             << "the button at y " << button.y << " does not show its caption";
         for (int other = 0; other < 5; ++other) {
             if (other == k) continue;
             for (const std::string& word : test_support::CaptionWords(captions[other]))
-                EXPECT_FALSE(test_support::FindCaptionWord(shot, button, word)) << word << " shows on the wrong button";
+                EXPECT_FALSE(test_support::FindCaptionWord(shot, button, word))
+                    << word << " shows on the wrong button";
         }
     }
     // Resolution 2: the sky is the fog colour.
     EXPECT_GT(ShareOfColour(shot, 200, 220, 220, 6), 0.95)
-        << "top left: " << int(shot.At(10, 10)[0]) << "," << int(shot.At(10, 10)[1]) << "," << int(shot.At(10, 10)[2]);
+        << "top left: " << int(shot.At(10, 10)[0]) << "," << int(shot.At(10, 10)[1]) << ","
+        << int(shot.At(10, 10)[2]);
 }
 
 TEST(MainMenuPicture, TheMiddleQualityMenuShowsBlackBeyondItsFarPlane) {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "gamedata/settings_file.h"
 #include "game/world/game_world.h"
+#include "gamedata/settings_file.h"
 #include "screens/front_end.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/menu_settings_screen.h"
@@ -54,7 +54,8 @@ class MenuSettingsWorldTest : public ::testing::Test {
     }
     int Slider(int k) const {
         int32_t pos = -1;
-        UiSendMessage(g_frontEndHandles.settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        UiSendMessage(g_frontEndHandles.settingsSliders[k], UiMsgGetSliderPos,
+                      reinterpret_cast<UiParam>(&pos), 0);
         return pos;
     }
 

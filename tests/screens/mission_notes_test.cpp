@@ -1,5 +1,4 @@
 #include "screens/mission_notes.h"
-#include "screens/mission_notes_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "screens/mission_notes_writer.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST(MissionNoteWrap, BreaksEscapesAndTwoByteCharacters) {
         // 13 bytes then a two-byte character: it moves whole to the next line.
         {std::string(13, 'a') + big5 + "b", {std::string(13, 'a'), big5 + "b"}},
         // Seven characters fill a line exactly.
-        {big5 + big5 + big5 + big5 + big5 + big5 + big5 + "z", {big5 + big5 + big5 + big5 + big5 + big5 + big5, "z"}},
+        {big5 + big5 + big5 + big5 + big5 + big5 + big5 + "z",
+         {big5 + big5 + big5 + big5 + big5 + big5 + big5, "z"}},
         // A trail byte of '\' followed by "n" is not a line break.
         {"a" + gong + "nb", {"a" + gong + "nb"}},
         // A lead byte at the very end stays a single byte.
@@ -135,10 +136,10 @@ TEST(MissionNotes, BadLinesAreLeftOutAndNumberingKept) {
     std::string file = "header\r\n";
     file += NoteLine({345, 1, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0}, "NoSuchWord", "a > 2");
     file += NoteLine({-1, 0, -1, 0, -1, 0, -7, 0, -1, 0, -1, 0}, "BadGlobal", "x");
-    file += NoteLine({-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1}, "", "") ;  // only 11 numbers before the title
+    file += NoteLine({-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1}, "", "");  // only 11 numbers before the title
     file += "-1\t0\tx1\t0\t-1\t0\t-1\t0\t-1\t0\t-1\t0\tNotANumber\ttext\r\n";
     file += "12\t1\r\n";  // short line
-    file += NoteLine(kAlways, "Good", "kept") ;
+    file += NoteLine(kAlways, "Good", "kept");
     MissionNotes notes;
     FakeView view;
     notes.SetView(&view);

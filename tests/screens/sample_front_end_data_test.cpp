@@ -12,9 +12,9 @@
 #include "engine/files/data_pack.h"
 #include "gamedata/data_pack_entry_source.h"
 #include "gamedata/game_database.h"
+#include "screens/frontend/front_end_pictures.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
-#include "screens/frontend/front_end_pictures.h"
 #include "tests/support/caption_search.h"
 #include "tests/support/sample_pictures.h"
 #include "tools/samplegen/captions.h"
@@ -93,7 +93,8 @@ TEST_F(SampleFrontEndData, EveryItemHasItsIconAtEachSize) {
             } screens;
             icons.SetScreens(&screens);
             int r = 0, c = 0;
-            ASSERT_EQ(icons.CreateItemIcon(item.Num(1), item.Num(2), false, &r, &c, false, true), kFirstItemIcon);
+            ASSERT_EQ(icons.CreateItemIcon(item.Num(1), item.Num(2), false, &r, &c, false, true),
+                      kFirstItemIcon);
             int w = 0, h = 0;
             ASSERT_TRUE(PictureSize(screens.last.name, &w, &h)) << screens.last.name;
             EXPECT_EQ(w, screens.last.widthPx) << screens.last.name;
@@ -124,16 +125,23 @@ TEST_F(SampleFrontEndData, EveryCaptionedPictureShowsItsWholeCaptionInEveryCell)
     const struct {
         int picture;
         const char* caption;
-    } roles[] = {{kPicMain0100, "SINGLE PLAYER"}, {kPicMain0500, "LAN GAME"}, {kPicMain0600, "ONLINE"},
-                 {kPicMain0300, "SETTINGS"},      {kPicMain0400, "QUIT"},     {kPicNewCharacter, "NEW CHARACTER"},
-                 {kPicStart, "START"},            {kPicQuizYes, "YES"},       {kPicQuizNo, "NO"}};
+    } roles[] = {{kPicMain0100, "SINGLE PLAYER"},
+                 {kPicMain0500, "LAN GAME"},
+                 {kPicMain0600, "ONLINE"},
+                 {kPicMain0300, "SETTINGS"},
+                 {kPicMain0400, "QUIT"},
+                 {kPicNewCharacter, "NEW CHARACTER"},
+                 {kPicStart, "START"},
+                 {kPicQuizYes, "YES"},
+                 {kPicQuizNo, "NO"}};
     for (const auto& r : roles)
         EXPECT_STREQ(samplegen::CaptionOf(FrontEndRow(r.picture).entry[1].name).text, r.caption);
     int checked = 0;
     for (int p = 0; p < kPicFrontEndCount; ++p) {
         const FrontEndPictureRow& row = FrontEndPictureEntry(p);
         const samplegen::Caption caption = samplegen::CaptionOf(row.row.entry[1].name);
-        if (caption.place != samplegen::CaptionPlace::kCentre && caption.place != samplegen::CaptionPlace::kTop)
+        if (caption.place != samplegen::CaptionPlace::kCentre &&
+            caption.place != samplegen::CaptionPlace::kTop)
             continue;
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = row.row.entry[mode];
@@ -142,7 +150,8 @@ TEST_F(SampleFrontEndData, EveryCaptionedPictureShowsItsWholeCaptionInEveryCell)
             ASSERT_TRUE(test_support::ReadPackBmp24(*img_, e.name, &picture));
             for (int cell = 0; cell < row.cells; ++cell) {
                 const test_support::PixelRect r{0, cell * e.height, e.width, e.height};
-                EXPECT_TRUE(test_support::MissingCaptionWords(picture, r, caption.text).empty()) << "cell " << cell;
+                EXPECT_TRUE(test_support::MissingCaptionWords(picture, r, caption.text).empty())
+                    << "cell " << cell;
                 ++checked;
             }
         }

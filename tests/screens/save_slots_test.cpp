@@ -60,7 +60,8 @@ class SaveSlotsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetRulesDatabase(screens_fixture::Shared());
-        folder_ = fs::temp_directory_path() / ("vh_saves_" + std::to_string(::getpid()) + "_" + std::to_string(n_++));
+        folder_ = fs::temp_directory_path() /
+                  ("vh_saves_" + std::to_string(::getpid()) + "_" + std::to_string(n_++));
         fs::create_directories(folder_);
         plat::FlushPathCache();
         slots.SetFolder(folder_.string() + "/");
@@ -272,7 +273,9 @@ TEST_F(SaveSlotsTest, SlotFieldsAreBounded) {
 }
 
 TEST_F(SaveSlotsTest, LobbyRecordsAreChecked) {
-    services.online = {{"m031.cha", 2, 3, "Net"}, {"m091.cha", 0, 0, "BadJob"}, {"m011.cha", 8, 0, "BadFace"},
+    services.online = {{"m031.cha", 2, 3, "Net"},
+                       {"m091.cha", 0, 0, "BadJob"},
+                       {"m011.cha", 8, 0, "BadFace"},
                        {"x", 0, 0, "Short"}};
     slots.LoadOnlineSaveSlots();
     EXPECT_EQ(slots.CountSaveSlots(), 1);
@@ -323,11 +326,15 @@ TEST_F(SaveSlotsTest, JobDescriptionIsCutInPiecesOf24) {
     db.Load(src);
     slots.SetDatabase(&db);
     slots.ShowJobDescription(1);
-    EXPECT_EQ(services.description, (std::map<int, std::string>{
-                                        {0, "Fist   "}, {2, std::string(24, 'd')}, {3, std::string(24, 'd')}, {4, "ee"}}));
+    EXPECT_EQ(services.description,
+              (std::map<int, std::string>{
+                  {0, "Fist   "}, {2, std::string(24, 'd')}, {3, std::string(24, 'd')}, {4, "ee"}}));
     slots.ShowJobDescription(2);
-    EXPECT_EQ(services.description, (std::map<int, std::string>{
-                                        {0, "Blade   "}, {2, std::string(23, 'a')}, {3, "\xA4\x40" "b"}}));
+    EXPECT_EQ(services.description, (std::map<int, std::string>{{0, "Blade   "},
+                                                                {2, std::string(23, 'a')},
+                                                                {3,
+                                                                 "\xA4\x40"
+                                                                 "b"}}));
     slots.ShowJobDescription(3);
     EXPECT_EQ(services.description, (std::map<int, std::string>{{0, "   "}}));
     slots.ShowJobDescription(0);

@@ -24,10 +24,18 @@ inline void Effect(Cells& c, int k, int code, int flag, int type, int a, int b) 
 }
 
 inline Cells Item(int type, int id, const char* name, int price, int mask, int w = 1, int h = 1) {
-    return Cells{{1, std::to_string(type)}, {2, std::to_string(id)}, {3, name},
-                 {4, "-"}, {5, "icon" + std::to_string(type) + "_" + std::to_string(id)},
-                 {6, std::to_string(price)}, {11, std::to_string(mask)}, {113, "-"}, {116, "-"}, {117, "-"},
-                 {114, std::to_string(w)}, {115, std::to_string(h)}};
+    return Cells{{1, std::to_string(type)},
+                 {2, std::to_string(id)},
+                 {3, name},
+                 {4, "-"},
+                 {5, "icon" + std::to_string(type) + "_" + std::to_string(id)},
+                 {6, std::to_string(price)},
+                 {11, std::to_string(mask)},
+                 {113, "-"},
+                 {116, "-"},
+                 {117, "-"},
+                 {114, std::to_string(w)},
+                 {115, std::to_string(h)}};
 }
 
 inline std::string Items() {

@@ -82,7 +82,8 @@ class BotClient : public SessionClient, public GameEventSink {
         BitPacket p(kClientPacketBytes);
         return WriteJoinGame(p, join) && Send(p);
     }
-    bool SendEnter(int scene, const char* name, Vec3f pos = {10, 20, 0}, const ActorStats* profile = nullptr) {
+    bool SendEnter(int scene, const char* name, Vec3f pos = {10, 20, 0},
+                   const ActorStats* profile = nullptr) {
         PlayerEnterRecord e;
         e.scene = static_cast<uint32_t>(scene);
         e.pos = pos;

@@ -156,7 +156,8 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgEntityEnter) == 1; }));
     ASSERT_TRUE(Join(c));
     ASSERT_TRUE(Enter(c, "Cy"));
-    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return c.Count(kMsgEntityEnter) == 1 && b.Count(kMsgEntityEnter) == 1; }));
+    ASSERT_TRUE(PumpUntil({&a, &b, &c},
+                          [&] { return c.Count(kMsgEntityEnter) == 1 && b.Count(kMsgEntityEnter) == 1; }));
     // c's list names a; b follows as an entity enter.
     {
         auto r = c.Last(kMsgEntityList)->Reader();
@@ -174,7 +175,8 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     }
     // Entering again changes nothing.
     b.SendEnter(2, "Bo again");
-    PumpUntil({&a, &b, &c}, [] { return false; }, 300);
+    PumpUntil(
+        {&a, &b, &c}, [] { return false; }, 300);
     EXPECT_EQ(a.Count(kMsgEntityEnter), 2);
     LocalGameServer& s = Stopped();
     EXPECT_EQ(s.Players().size(), 3u);
@@ -211,7 +213,8 @@ TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
     EXPECT_EQ(a.Last(kMsgEntityLeave)->Fixed().U(0), static_cast<uint32_t>(leaver));
     // With nobody else left, a relay reaches nobody and nothing breaks.
     a.SendFixed(Text(kMsgChat, "anyone?"));
-    PumpUntil({&a}, [] { return false; }, 200);
+    PumpUntil(
+        {&a}, [] { return false; }, 200);
     EXPECT_EQ(Stopped().Players().size(), 1u);
 }
 
@@ -248,7 +251,8 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
         // A chat line after the messages: once it is relayed they were handled.
         const int before = a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay);
         from.SendFixed(Text(kMsgChat, "."));
-        ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay) > before; }));
+        ASSERT_TRUE(PumpUntil({&a, &b, &c},
+                              [&] { return a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay) > before; }));
     };
     // c has joined but entered no scene: it can neither start nor end.
     c.SendFixed(start);
@@ -302,7 +306,9 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
     constexpr int kScenes = 400;
     for (int i = 0; i < kScenes; ++i) {
         guest.SendUpdate(3 + i % 250);
-        if (i % 20 == 0) PumpUntil({&host, &guest}, [] { return false; }, 10);
+        if (i % 20 == 0)
+            PumpUntil(
+                {&host, &guest}, [] { return false; }, 10);
     }
     guest.SendFixed(Text(kMsgChat, "done"));
     const bool relayed = PumpUntil({&host, &guest}, [&] { return host.Count(kMsgChatRelay) == 1; });
@@ -347,14 +353,16 @@ TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {
     c.SendFixed(Msg(kMsgTradeAddItemResult, {ida, 1}));
     b.SendFixed(Msg(kMsgTradeAddItemResult, {ida, 1}));
     ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgTradeAddItemReply) >= 1; }));
-    PumpUntil({&a, &b, &c}, [] { return false; }, 200);
+    PumpUntil(
+        {&a, &b, &c}, [] { return false; }, 200);
     EXPECT_EQ(a.Count(kMsgTradeAddItemReply), 1);
     EXPECT_EQ(b.Count(kMsgTradeAccepted), 0);
     b.SendFixed(Msg(kMsgTradeClose, {ida}));
     ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return a.Count(kMsgTradeClosed) == 1; }));
     // Closed: offers no longer pass.
     a.SendFixed(item(idb, 5, 7));
-    PumpUntil({&a, &b, &c}, [] { return false; }, 200);
+    PumpUntil(
+        {&a, &b, &c}, [] { return false; }, 200);
     EXPECT_EQ(b.Count(kMsgTradeItemAdded), 1);
 }
 
@@ -384,8 +392,10 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedScopedAndDistrusted) {
     a.SendFixed(Msg(kMsgSetAttr, {2, 311, 0, 1}));
     // The host may act for everyone on what is the players' own (a score).
     a.SendFixed(Msg(kMsgSetAttr, {2, 115, 0, 77}));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgMoneyChanged) == 1 && b.Count(kMsgAttrChanged) == 1; }));
-    PumpUntil({&a, &b}, [] { return false; }, 200);
+    ASSERT_TRUE(
+        PumpUntil({&a, &b}, [&] { return a.Count(kMsgMoneyChanged) == 1 && b.Count(kMsgAttrChanged) == 1; }));
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 200);
     EXPECT_EQ(a.Count(kMsgAttrChanged), 0);
     EXPECT_EQ(a.Count(kMsgFlagChanged), 0);
     EXPECT_EQ(a.Count(kMsgEquipChanged), 0);
@@ -447,7 +457,8 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
                 p->ReadBits(&n, 7);
             } else if (block == kSceneBlockStates) {
                 SceneStateRecord rec;
-                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i) ++records;
+                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i)
+                    ++records;
             }
         }
         EXPECT_EQ(RemainingBits(*p), 0) << "every packet ends with its last record";
@@ -544,11 +555,14 @@ TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
         return n;
     };
     int sa = 0, sb = 0;
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
-        countdowns(a, &sa);
-        countdowns(b, &sb);
-        return sa >= 17 && sb >= 17;
-    }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        {&a, &b},
+        [&] {
+            countdowns(a, &sa);
+            countdowns(b, &sb);
+            return sa >= 17 && sb >= 17;
+        },
+        30000));
     EXPECT_GE(countdowns(a, &sa), 2);
     EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
 }
@@ -562,7 +576,8 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     BitPacket ready(kClientPacketBytes);
     BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
     b.Send(ready);
-    PumpUntil({&a, &b}, [] { return false; }, 600);
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 600);
     EXPECT_EQ(b.Count(kMsgWorldSnapshot) + b.Count(kMsgGameEvents), 0) << "client 1 is not ready yet";
     ASSERT_TRUE(Enter(a, "Ann"));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgWorldSnapshot) > 0; }));
@@ -574,8 +589,9 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     b.SendFixed(Msg(kMsgQueryObject, {7}));
     a.SendFixed(Msg(kMsgQueryObject, {7}));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
-        return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 && b.Count(kMsgItemGroupState) == 1 &&
-               b.Count(kMsgObjectState) == 1 && a.Count(kMsgObjectState) == 1;
+        return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 &&
+               b.Count(kMsgItemGroupState) == 1 && b.Count(kMsgObjectState) == 1 &&
+               a.Count(kMsgObjectState) == 1;
     }));
     EXPECT_EQ(b.Last(kMsgGlobalValue)->Fixed().U(0), 0u);
     EXPECT_EQ(b.Last(kMsgMonsterState)->Fixed().U(0), 3u) << "an unknown group";
@@ -639,14 +655,16 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     EXPECT_EQ(seen.pos, (Vec3f{1, 2, 3}));
     // On a story level the dropper owns it: a's pick-up gets no answer, b's does.
     a.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
-    PumpUntil({&a, &b}, [] { return false; }, 300);
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 300);
     EXPECT_EQ(a.Count(kMsgItemPickedUp), 0);
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
     b.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
     // Both hear the first pick-up; then a while for a second that must not come.
-    ASSERT_TRUE(
-        PumpUntil({&a, &b}, [&] { return a.Count(kMsgItemPickedUp) == 1 && b.Count(kMsgItemPickedUp) >= 1; }));
-    PumpUntil({&a, &b}, [] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil({&a, &b},
+                          [&] { return a.Count(kMsgItemPickedUp) == 1 && b.Count(kMsgItemPickedUp) >= 1; }));
+    PumpUntil(
+        {&a, &b}, [] { return false; }, 300);
     EXPECT_EQ(b.Count(kMsgItemPickedUp), 1) << "the second pick-up finds nothing";
     EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !a.itemsGone.empty(); })) << "a hears the item is gone";
@@ -668,7 +686,8 @@ TEST_F(ServerRig, CharactersAimAtWhereAPlayersClientLastPutIt) {
     h.weapon = kBotWeapon;
     h.pos = {300, 400, 5};
     ASSERT_TRUE(a.SendUpdate(h));
-    PumpUntil({&a}, [] { return false; }, 300);
+    PumpUntil(
+        {&a}, [] { return false; }, 300);
     const gameserver::ServerPlayer& p = *Stopped().Players()[0];
     EXPECT_FLOAT_EQ(p.position.x, 300.0f) << "the update arrived";
     EXPECT_FLOAT_EQ(p.predicted.x, 300.0f);

@@ -1,8 +1,9 @@
+#include "server/monster_spawner.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "server/monster_spawner.h"
 #include "server/server_player.h"
 
 using namespace gameserver;
@@ -34,7 +35,8 @@ struct Block {
         players.clear();
         spawner.ClearPlayers();
         for (const Vec3& p : at) {
-            players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(players.size() + 1), nullptr));
+            players.push_back(
+                std::make_unique<ServerPlayer>(static_cast<uint16_t>(players.size() + 1), nullptr));
             players.back()->position = p;
             spawner.CheckPlayer(players.back().get(), p);
         }

@@ -1,8 +1,8 @@
+#include "server/nav_mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "server/nav_mesh.h"
 
 using namespace gameserver;
 
@@ -56,7 +56,8 @@ TEST(NavMesh, BrokenFilesAreRefusedAndLeaveTheMeshEmpty) {
     NavMeshData badTri = Floor();
     badTri.triangles[1].c = 4;
     auto bytes = WriteNavFile({{"sn01", badTri}});
-    EXPECT_FALSE(ReadNavSection(bytes.data(), bytes.size(), "sn01", out)) << "triangle index past the vertices";
+    EXPECT_FALSE(ReadNavSection(bytes.data(), bytes.size(), "sn01", out))
+        << "triangle index past the vertices";
     NavMeshData badWall = Floor();
     badWall.walls[0].b = 60000;
     bytes = WriteNavFile({{"sn01", badWall}});
@@ -68,7 +69,8 @@ TEST(NavMesh, BrokenFilesAreRefusedAndLeaveTheMeshEmpty) {
     EXPECT_FALSE(ReadNavSection(bytes.data(), bytes.size(), "sn01", out));
     bytes = good;
     bytes[4] = 9;
-    EXPECT_TRUE(ReadNavSection(bytes.data(), bytes.size(), "sn01", out)) << "the match comes before the short entries";
+    EXPECT_TRUE(ReadNavSection(bytes.data(), bytes.size(), "sn01", out))
+        << "the match comes before the short entries";
     EXPECT_FALSE(ReadNavSection(bytes.data(), bytes.size(), "sn02", out));
 
     NavMesh mesh;
@@ -161,7 +163,7 @@ TEST(NavMesh, MovesStopAtWallsGapsAndHighSteps) {
         NavMeshData s;
         s.boundsMin = {0, 0, 0};
         s.boundsMax = {600, 300, step};
-        s.vertices = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0},
+        s.vertices = {{0, 0, 0},      {300, 0, 0},    {300, 300, 0},    {0, 300, 0},
                       {300, 0, step}, {600, 0, step}, {600, 300, step}, {300, 300, step}};
         s.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
         s.walls = {{2, 1}};  // normal (-1, 0): faces a mover heading east

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <platform/sys.h>
-
 #include "server/npc_brain.h"
+
+#include <gtest/gtest.h>
+#include <platform/sys.h>
 
 using namespace gameserver;
 
@@ -10,7 +9,8 @@ namespace {
 
 class Body : public ServerObject {
   public:
-    Body(Vec3 at, int hpNow, int hpMax, int level = 1) : ServerObject(kPlayer), life(hpNow), most(hpMax), lvl(level) {
+    Body(Vec3 at, int hpNow, int hpMax, int level = 1)
+        : ServerObject(kPlayer), life(hpNow), most(hpMax), lvl(level) {
         position = at;
         hp = hpNow;
         maxHp = hpMax;

@@ -2,21 +2,21 @@
 // region list, spawn files and Spawn rows give the courtyard its bandits, and
 // the navigation meshes carry bodies across both regions.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
-#include <platform/sys.h>
 
+#include "characters/actor_stats.h"
+#include "characters/npc_stats.h"
 #include "engine/files/data_pack.h"
 #include "gamedata/data_pack_entry_source.h"
 #include "gamedata/game_database.h"
-#include "characters/actor_stats.h"
-#include "characters/npc_stats.h"
 #include "server/drops.h"
 #include "server/global_var_list.h"
-#include "server/npc_brain.h"
 #include "server/nav_mesh.h"
+#include "server/npc_brain.h"
 #include "server/spawn_defs.h"
 #include "tools/samplegen/sample.h"
 
@@ -78,7 +78,8 @@ TEST(SampleChapter, RegionsSpawnsAndMeshesLoad) {
         EXPECT_TRUE(mesh.GroundHeight({300, scene == 1 ? 300.0f : 1500.0f, 0}, ground, 40)) << scene;
         // No ground under the region's solid object (the well, the post):
         // no server character stands inside what the players collide with.
-        EXPECT_FALSE(mesh.GroundHeight(scene == 1 ? NavVec{500, 500, 0} : NavVec{200, 1800, 0}, ground, 40)) << scene;
+        EXPECT_FALSE(mesh.GroundHeight(scene == 1 ? NavVec{500, 500, 0} : NavVec{200, 1800, 0}, ground, 40))
+            << scene;
     }
 }
 
@@ -107,7 +108,8 @@ TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
         int hits = 0;
         const int rolls = 2000;
         for (int i = 0; i < rolls; ++i) {
-            for (const DropCandidate& c : RollMonsterDrops(&db, NpcRecord{}, 20, 2, number)) hits += c.type == 20;
+            for (const DropCandidate& c : RollMonsterDrops(&db, NpcRecord{}, 20, 2, number))
+                hits += c.type == 20;
         }
         double expected = std::min(1.0, k * weight / 10000.0);
         EXPECT_NEAR(hits / double(rolls), expected, 0.04) << number;

@@ -3,6 +3,7 @@
 // character definitions of "ropose.dat" in the program's shared store.
 #pragma once
 
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
 
 #include "characters/actor_stats.h"
 #include "characters/char_def_store.h"
@@ -35,7 +34,8 @@ struct SampleWorld {
 
     // `more` writes further content (another level) beside the chapter's.
     explicit SampleWorld(const std::string& name, void (*more)(samplegen::SampleContext&) = nullptr) {
-        dir = (std::filesystem::temp_directory_path() / ("vh_" + name + "_" + std::to_string(::getpid()))).string();
+        dir = (std::filesystem::temp_directory_path() / ("vh_" + name + "_" + std::to_string(::getpid())))
+                  .string();
         if (!plat::MakeDirectories(dir + "/Data/Database")) return;
         samplegen::SampleContext ctx(dir);
         samplegen::WriteDatabaseContent(ctx);
@@ -45,7 +45,8 @@ struct SampleWorld {
         ctx.WriteFile("Data/Database/ropose.dat", archive.data(), archive.size());
         if (!ctx.WritePacks() || ctx.Errors() != 0) return;
         defs.SetSource(1, dir + "/Data/Database/ropose.dat");
-        if (dat.Open((dir + "/Data/dat001.dfo").c_str()) != 1 || slv.Open((dir + "/Data/slv001.dfo").c_str()) != 1 ||
+        if (dat.Open((dir + "/Data/dat001.dfo").c_str()) != 1 ||
+            slv.Open((dir + "/Data/slv001.dfo").c_str()) != 1 ||
             stg.Open((dir + "/Data/stg001.dfo").c_str()) != 1) {
             return;
         }

@@ -55,7 +55,9 @@ std::string Line(const char* fmt, ...) {
     return std::string(buf) + "\n";
 }
 
-int Round(float v) { return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f); }
+int Round(float v) {
+    return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f);
+}
 
 struct Arena {
     std::string log;    // everything, with frames and places
@@ -104,9 +106,13 @@ Arena RunArena(unsigned seed) {
     p.frustum.Update();
 
     std::string& facts = out.facts;
-    auto fault = [&out](int f, const std::string& what) { out.faults.push_back(Line("%d: %s", f, what.c_str())); };
-    t += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(), p.stats.GetAttr(stats_id::kAttack));
-    facts += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(), p.stats.GetAttr(stats_id::kAttack));
+    auto fault = [&out](int f, const std::string& what) {
+        out.faults.push_back(Line("%d: %s", f, what.c_str()));
+    };
+    t += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(),
+              p.stats.GetAttr(stats_id::kAttack));
+    facts += Line("fighter level %d health %d attack %d", p.Level(), p.GetHp(),
+                  p.stats.GetAttr(stats_id::kAttack));
     std::map<int, int> lastState, lastHp;
     size_t seenItems = 0, seenRewards = 0, seenDamage = 0;
     int serial = 0, stage = 0, spawns = 0, dyingFrame = -1, rewardFrame = -1, dropFrame = -1;
@@ -128,13 +134,13 @@ Arena RunArena(unsigned seed) {
         for (size_t i = 0; i < scene->MonsterBodies().size(); ++i) {
             ServerNpc* m = scene->MonsterAt(i);
             if (!lastState.count(m->id)) {
-                t += Line("%5d spawn %04x E%03d at %d %d health %d", f, m->id, m->characterNumber, Round(m->frontPoint.x),
-                          Round(m->frontPoint.y), m->GetHp());
+                t += Line("%5d spawn %04x E%03d at %d %d health %d", f, m->id, m->characterNumber,
+                          Round(m->frontPoint.x), Round(m->frontPoint.y), m->GetHp());
                 // Only the first spawn's place follows from the seed alone;
                 // later ones draw after the fights' own random numbers.
                 if (spawns++ == 0) {
-                    facts += Line("frame %d spawn E%03d health %d at %d %d", f, m->characterNumber, m->GetHp(),
-                                  Round(m->position.x), Round(m->position.y));
+                    facts += Line("frame %d spawn E%03d health %d at %d %d", f, m->characterNumber,
+                                  m->GetHp(), Round(m->position.x), Round(m->position.y));
                 } else {
                     facts += Line("frame %d spawn E%03d health %d", f, m->characterNumber, m->GetHp());
                 }
@@ -143,7 +149,8 @@ Arena RunArena(unsigned seed) {
                 // of 400 around (600, 400).
                 const float ax = m->position.x - 300, ay = m->position.y - 400;
                 const float bx = m->position.x - 600, by = m->position.y - 400;
-                if (ax < 199.5f || ax > 550.5f || ay < -100.5f || ay > 100.5f || bx * bx + by * by >= 400.0f * 400.0f)
+                if (ax < 199.5f || ax > 550.5f || ay < -100.5f || ay > 100.5f ||
+                    bx * bx + by * by >= 400.0f * 400.0f)
                     fault(f, "a bandit spawned outside the ground ahead of the fighter");
             }
             if (lastState[m->id] != m->state) {
@@ -153,7 +160,8 @@ Arena RunArena(unsigned seed) {
                 }
                 if (m->state == ServerNpc::kDying) dyingFrame = f;
             }
-            if (lastHp.count(m->id) && lastHp[m->id] != m->hp) t += Line("%5d %04x shows health %d", f, m->id, m->hp);
+            if (lastHp.count(m->id) && lastHp[m->id] != m->hp)
+                t += Line("%5d %04x shows health %d", f, m->id, m->hp);
             lastState[m->id] = m->state;
             lastHp[m->id] = m->hp;
         }
@@ -187,9 +195,11 @@ Arena RunArena(unsigned seed) {
                     drops.emplace_back(item->position.x, item->position.y);
                     if (f - rewardFrame != 60) fault(f, "a drop came other than 60 frames after the death");
                     if (drops.size() == 2) {
-                        const float dx = drops[1].first - drops[0].first, dy = drops[1].second - drops[0].second;
+                        const float dx = drops[1].first - drops[0].first,
+                                    dy = drops[1].second - drops[0].second;
                         const float apart = std::sqrt(dx * dx + dy * dy);
-                        if (std::fabs(apart - 60.0f) > 0.5f) fault(f, "the two drops do not lie across a ring of 30");
+                        if (std::fabs(apart - 60.0f) > 0.5f)
+                            fault(f, "the two drops do not lie across a ring of 30");
                     }
                 }
             }
@@ -204,7 +214,8 @@ Arena RunArena(unsigned seed) {
         ServerNpc* target = nullptr;
         for (size_t i = 0; i < scene->MonsterBodies().size(); ++i) {
             ServerNpc* m = scene->MonsterAt(i);
-            if (m->GetHp() > 0 && m->state != ServerNpc::kDying && (!target || m->id < target->id)) target = m;
+            if (m->GetHp() > 0 && m->state != ServerNpc::kDying && (!target || m->id < target->id))
+                target = m;
         }
         if (!target) {
             // Nothing to fight: pick up what lies about, then wait at the
@@ -252,10 +263,11 @@ Arena RunArena(unsigned seed) {
     for (const std::string& g : cleared.groups) {
         t += Line("group %s cleared", g.c_str());
         facts += Line("group %s cleared", g.c_str());
-        if (static_cast<int>(frame) != dropFrame) fault(static_cast<int>(frame), "cleared apart from the last body");
+        if (static_cast<int>(frame) != dropFrame)
+            fault(static_cast<int>(frame), "cleared apart from the last body");
     }
-    t += Line("fighter experience %d money %d kills %d", p.stats.GetAttr(stats_id::kExperience), p.stats.GetMoney(),
-              p.scores[0]);
+    t += Line("fighter experience %d money %d kills %d", p.stats.GetAttr(stats_id::kExperience),
+              p.stats.GetMoney(), p.scores[0]);
     facts += Line("fighter experience %d money %d kills %d", p.stats.GetAttr(stats_id::kExperience),
                   p.stats.GetMoney(), p.scores[0]);
     world.Clear();
@@ -285,7 +297,9 @@ TEST(ServerArena, AFighterClearsTheCourtyardAsWorkedOutByHand) {
     for (const std::string& f : arena.faults) ADD_FAILURE() << f;
 }
 
-TEST(ServerArena, TheSameSeedGivesTheSameFight) { EXPECT_EQ(RunArena(5).log, RunArena(5).log); }
+TEST(ServerArena, TheSameSeedGivesTheSameFight) {
+    EXPECT_EQ(RunArena(5).log, RunArena(5).log);
+}
 
 TEST(ServerArena, MendsOfTheSimulation) {
     botrig::SampleWorld sample("mends");
@@ -357,7 +371,8 @@ TEST(ServerArena, MendsOfTheSimulation) {
     RegionDef region(1);
     SpawnDef groups(1);
     const std::string text =
-        "BEGINTRIGGER G TRIGGER \r\nSCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 0\r\nITEM 20 999\r\nITEM 20 2\r\n"
+        "BEGINTRIGGER G TRIGGER \r\nSCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 0\r\nITEM 20 999\r\nITEM 20 "
+        "2\r\n"
         "ENDDEF\r\nENDTRIGGER \r\nBEGINTRIGGER H TRIGGER \r\nSCRIPT ITEMGROUP G\r\nENDTRIGGER \r\n";
     groups.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), region);
     const size_t lying = scene->Pool()->Count();

@@ -128,14 +128,19 @@ int main(int argc, char** argv) {
     const ActorStats fighter = SampleWorld::Fighter(20);
     for (int i = 0; i < kBots; ++i) {
         BotClient& b = *bots[static_cast<size_t>(i)].client;
-        if (!b.ConnectTo(port, 105) || !PumpUntil(all, [&] { return b.GetState() == kSessionConnected; }, 60000)) {
+        if (!b.ConnectTo(port, 105) || !PumpUntil(
+                                           all, [&] { return b.GetState() == kSessionConnected; }, 60000)) {
             return fail("a bot could not connect");
         }
         b.SendJoin(i == 0 ? HostSettings(4, nullptr, 1) : JoinSettings{});
-        if (!PumpUntil(all, [&] { return b.Count(kMsgGameStart) > 0; }, 60000)) return fail("no game start");
+        if (!PumpUntil(
+                all, [&] { return b.Count(kMsgGameStart) > 0; }, 60000))
+            return fail("no game start");
         const std::string name = "Bot" + std::to_string(i);
         b.SendEnter(kGate, name.c_str(), bots[static_cast<size_t>(i)].pos, &fighter);
-        if (!PumpUntil(all, [&] { return b.Count(kMsgSceneState) > 0; }, 60000)) return fail("no scene states");
+        if (!PumpUntil(
+                all, [&] { return b.Count(kMsgSceneState) > 0; }, 60000))
+            return fail("no scene states");
         BitPacket ready(kClientPacketBytes);
         BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
         b.Send(ready);
@@ -151,7 +156,9 @@ int main(int argc, char** argv) {
         int n = 0;
         for (Bot& b : bots) {
             for (const Received& r : b.client->received) {
-                if (r.code == kMsgItemPickedUp && r.Fixed().U(0) == static_cast<uint32_t>(b.client->GetClientId())) ++n;
+                if (r.code == kMsgItemPickedUp &&
+                    r.Fixed().U(0) == static_cast<uint32_t>(b.client->GetClientId()))
+                    ++n;
             }
         }
         return n;
@@ -170,12 +177,15 @@ int main(int argc, char** argv) {
         if (groups > cleared) {
             cleared = groups;
             // Everything the bandits left is picked up before the gate fills again.
-            PumpUntil(all, [] { return false; }, 3000);
+            PumpUntil(
+                all, [] { return false; }, 3000);
             for (Bot& b : bots) Think(b, plat::Milliseconds());
-            PumpUntil(all, [] { return false; }, 1000);
+            PumpUntil(
+                all, [] { return false; }, 1000);
             if (seconds == 0 && pickups() > 0) break;
         }
-        if (bots[0].client->disconnected >= 0 || bots[1].client->disconnected >= 0) return fail("a bot lost its link");
+        if (bots[0].client->disconnected >= 0 || bots[1].client->disconnected >= 0)
+            return fail("a bot lost its link");
         plat::SleepMs(2);
     }
     server.Stop();
@@ -186,10 +196,11 @@ int main(int argc, char** argv) {
         snapshots += b.client->Count(kMsgWorldSnapshot);
     }
     const int picked = pickups();
-    std::printf("server_chapter: %d s, %d snapshots (%d unreadable), %d attacks, %d groups cleared, "
-                "%d race messages from the guest, %d items picked up\n",
-                static_cast<int>((plat::Milliseconds() - start) / 1000), snapshots, bad, attacks, cleared, raceMessages,
-                picked);
+    std::printf(
+        "server_chapter: %d s, %d snapshots (%d unreadable), %d attacks, %d groups cleared, "
+        "%d race messages from the guest, %d items picked up\n",
+        static_cast<int>((plat::Milliseconds() - start) / 1000), snapshots, bad, attacks, cleared,
+        raceMessages, picked);
     if (bad > 0) return fail("a snapshot did not read whole");
     if (bots[0].client->Count(kMsgRaceStarted) + bots[0].client->Count(kMsgRaceEnded) > 0) {
         return fail("a guest's race message reached the host");

@@ -1,8 +1,9 @@
+#include "server/server_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "server/server_object.h"
 #include "tests/server/test_defs.h"
 
 using namespace gameserver;

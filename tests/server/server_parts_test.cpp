@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "characters/actor_stats.h"
 #include "link/game_messages.h"
 #include "link/named_state_list.h"
-#include "characters/actor_stats.h"
 #include "server/attr_guard.h"
 #include "server/global_var_list.h"
 #include "server/ground_items.h"

@@ -2,17 +2,17 @@
 // characters, the world snapshot it writes bit by bit, the send-rate rule,
 // the tail records of removed and added objects, and the world's scenes and
 // ground-item pools as players come and go.
+#include "server/server_scene.h"
+
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <cmath>
-
-#include <platform/sys.h>
 
 #include "server/nav_mesh.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 #include "server/server_player.h"
-#include "server/server_scene.h"
 #include "server/server_world.h"
 #include "tests/server/snapshot_reader.h"
 #include "tests/server/test_defs.h"
@@ -69,7 +69,8 @@ struct Bits {
 
 std::unique_ptr<gamelink::BitPacket> Snapshot(ServerScene& scene, ServerPlayer& p, uint32_t count = 0) {
     auto packet = std::make_unique<gamelink::BitPacket>(gamelink::kServerPacketBytes);
-    EXPECT_TRUE(gamelink::BeginMessage(*packet, gamelink::MsgDirection::kServerToClient, gamelink::kMsgWorldSnapshot));
+    EXPECT_TRUE(gamelink::BeginMessage(*packet, gamelink::MsgDirection::kServerToClient,
+                                       gamelink::kMsgWorldSnapshot));
     packet->WriteBits(77, 9);
     EXPECT_TRUE(scene.WriteSnapshot(*packet, p, count));
     EXPECT_TRUE(packet->Finish());
@@ -100,7 +101,8 @@ TEST(ServerScene, SnapshotLayoutBitForBit) {
     near.stance = 2;
     near.contactIds = {0x8001, 0x8002};
 
-    auto monster = std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0});
+    auto monster =
+        std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8001, nullptr, Vec3{100, 0, 0}, Vec3{1, 0, 0});
     ServerNpc* m = scene.AdoptMonster(std::move(monster));
     m->stats.SetWord(npc_word::kHealth, 1);
     m->stats.SetWord(npc_word::kMaxHealth, 10000);
@@ -195,8 +197,9 @@ TEST(ServerScene, SendRateThinsOutFarObjectsAndHeldOnesAreSkipped) {
         bool sent;
     };
     const Case cases[] = {
-        {7, 9000, 0, true},  {8, 100, 0, false}, {9, 100, 0, true},   {8, 700, 1, true},  {8, 700, 0, false},
-        {8, 2000, 0, true},  {9, 2000, 0, false}, {8, 4000, 5, true}, {8, 4000, 4, false}, {20, 6000, 0, false},
+        {7, 9000, 0, true},  {8, 100, 0, false},   {9, 100, 0, true},   {8, 700, 1, true},
+        {8, 700, 0, false},  {8, 2000, 0, true},   {9, 2000, 0, false}, {8, 4000, 5, true},
+        {8, 4000, 4, false}, {20, 6000, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ServerScene::ShouldSendObject(c.i, c.d, c.r), c.sent) << c.i << " " << c.d << " " << c.r;
@@ -209,8 +212,8 @@ TEST(ServerScene, SendRateThinsOutFarObjectsAndHeldOnesAreSkipped) {
     scene.AddPlayer(&me);
     std::vector<ServerNpc*> monsters;
     for (int i = 0; i < 20; ++i) {
-        monsters.push_back(scene.AdoptMonster(
-            std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8000 | i, nullptr, Vec3{float(i), 0, 0}, Vec3{1, 0, 0})));
+        monsters.push_back(scene.AdoptMonster(std::make_unique<ServerNpc>(
+            nullptr, 0, 101, 0x8000 | i, nullptr, Vec3{float(i), 0, 0}, Vec3{1, 0, 0})));
         me.nearby.emplace_back(monsters.back(), 100.0f);
     }
     auto packet = Snapshot(scene, me, 0);
@@ -295,7 +298,7 @@ TEST(ServerScene, DropsOffTheGroundLieWhereTheMonsterFell) {
 
     scene.PlaceDrops({{20, 1, false}, {26, 50, false}}, Vec3{10, 150, 0});
     ASSERT_EQ(pool.Items().size(), 2u);
-    const gamelink::Vec3f& onGround = pool.Items()[0]->position;  // 30 out along +x
+    const gamelink::Vec3f& onGround = pool.Items()[0]->position;   // 30 out along +x
     const gamelink::Vec3f& offGround = pool.Items()[1]->position;  // 30 out along -x: past the edge
     EXPECT_NEAR(onGround.x, 40.0f, 0.01f);
     EXPECT_NEAR(onGround.y, 150.0f, 0.01f);

@@ -75,12 +75,14 @@ int main(int argc, char** argv) {
         BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
         b.Send(ready);
     }
-    if (!pump([&] {
-            for (auto& b : bots) {
-                if (b->Count(kMsgEntityEnter) < (&b == &bots[0] ? kBots - 1 : 0)) return false;
-            }
-            return true;
-        }, 10000)) {
+    if (!pump(
+            [&] {
+                for (auto& b : bots) {
+                    if (b->Count(kMsgEntityEnter) < (&b == &bots[0] ? kBots - 1 : 0)) return false;
+                }
+                return true;
+            },
+            10000)) {
         return fail("the bots do not see each other");
     }
 
@@ -162,10 +164,12 @@ int main(int argc, char** argv) {
     }
     // A slow machine may not finish a trade in the timed part: the first one
     // must still complete once the resends catch up.
-    if (tradesDone == 0 && !pump([&] {
-            stepTrade();
-            return tradesDone > 0;
-        }, 20000)) {
+    if (tradesDone == 0 && !pump(
+                               [&] {
+                                   stepTrade();
+                                   return tradesDone > 0;
+                               },
+                               20000)) {
         return fail("no trade completed");
     }
     // Everything sent must arrive: give the resends time.
@@ -174,12 +178,14 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kBots; ++i) n += i == receiver ? 0 : chatsSent[i];
         return n;
     };
-    if (!pump([&] {
-            for (int i = 0; i < kBots; ++i) {
-                if (bots[i]->Count(kMsgChatRelay) < expected(i)) return false;
-            }
-            return true;
-        }, 15000)) {
+    if (!pump(
+            [&] {
+                for (int i = 0; i < kBots; ++i) {
+                    if (bots[i]->Count(kMsgChatRelay) < expected(i)) return false;
+                }
+                return true;
+            },
+            15000)) {
         return fail("chat lines were lost");
     }
     int errors = 0;
@@ -198,10 +204,11 @@ int main(int argc, char** argv) {
     const bool leavesSeen = pump([&] { return bots[0]->Count(kMsgEntityLeave) >= kBots - 1; }, 10000);
     bots[0]->Disconnect();
     server.Stop();
-    std::printf("server_soak: %d s, 4 bots, %llu of %llu datagrams dropped, chat lines sent %d/%d/%d/%d, "
-                "trades %d, order or count errors %d, leaves %s\n",
-                seconds, static_cast<unsigned long long>(proxy.Dropped()),
-                static_cast<unsigned long long>(proxy.Forwarded() + proxy.Dropped()), chatsSent[0], chatsSent[1],
-                chatsSent[2], chatsSent[3], tradesDone, errors, leavesSeen ? "seen" : "missing");
+    std::printf(
+        "server_soak: %d s, 4 bots, %llu of %llu datagrams dropped, chat lines sent %d/%d/%d/%d, "
+        "trades %d, order or count errors %d, leaves %s\n",
+        seconds, static_cast<unsigned long long>(proxy.Dropped()),
+        static_cast<unsigned long long>(proxy.Forwarded() + proxy.Dropped()), chatsSent[0], chatsSent[1],
+        chatsSent[2], chatsSent[3], tradesDone, errors, leavesSeen ? "seen" : "missing");
     return errors == 0 && tradesDone > 0 && leavesSeen ? 0 : 1;
 }

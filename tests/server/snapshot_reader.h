@@ -55,7 +55,8 @@ inline bool ReadHits(gamelink::BitPacket& p, std::vector<SnapHit>& out) {
     for (SnapHit& h : out) {
         uint32_t t = 0, d = 0;
         if (!p.ReadBits(&h.first, 1) || !p.ReadBits(&h.action, 6) || !p.ReadBits(&h.critical, 1) ||
-            !p.ReadBits(&t, 7) || !p.ReadBits(&h.hpFraction, 8) || !p.ReadBits(&d, 12) || !p.ReadBits(&h.source, 16)) {
+            !p.ReadBits(&t, 7) || !p.ReadBits(&h.hpFraction, 8) || !p.ReadBits(&d, 12) ||
+            !p.ReadBits(&h.source, 16)) {
             return false;
         }
         h.time = SignExtend(t, 7);
@@ -79,7 +80,8 @@ inline bool ReadSnapshot(gamelink::BitPacket& p, Snapshot& s, gamelink::GameEven
     if (!gamelink::ReadSnapshotHeader(p, &s.stamp, &s.scene)) return false;
     uint32_t v = 0;
     if (!p.ReadBits(&s.action, 6) || !p.ReadBits(&s.serial, 8) || !p.ReadBits(&s.health, 20) ||
-        !p.ReadBits(&s.mana, 20) || !p.ReadBits(&s.energy, 20) || !p.ReadBits(&s.status, 5) || !ReadHits(p, s.hits)) {
+        !p.ReadBits(&s.mana, 20) || !p.ReadBits(&s.energy, 20) || !p.ReadBits(&s.status, 5) ||
+        !ReadHits(p, s.hits)) {
         return false;
     }
     if (s.action >= 11 && s.action <= 13 && !p.ReadBits(&s.holding, 1)) return false;
@@ -168,14 +170,19 @@ inline bool ReadSnapshot(gamelink::BitPacket& p, Snapshot& s, gamelink::GameEven
         switch (tag) {
             case 5:
                 s.hasDamage = true;
-                ok = p.ReadBits(&s.damageSeq, 2) && p.ReadBits(&s.damageDelay, 7) && p.ReadBits(&s.damage, 12);
+                ok =
+                    p.ReadBits(&s.damageSeq, 2) && p.ReadBits(&s.damageDelay, 7) && p.ReadBits(&s.damage, 12);
                 break;
             case 6:
                 s.hasReward = true;
                 ok = p.ReadBits(&s.rewardSeq, 2) && p.ReadBits(&s.experience, 11) && p.ReadBits(&s.money, 14);
                 break;
-            case 9: ok = p.ReadBits(&v, 2); break;
-            case 10: ok = p.ReadBits(&v, 2) && p.ReadBits(&v, 5) && p.ReadBits(&v, v == 26 ? 20 : 13); break;
+            case 9:
+                ok = p.ReadBits(&v, 2);
+                break;
+            case 10:
+                ok = p.ReadBits(&v, 2) && p.ReadBits(&v, 5) && p.ReadBits(&v, v == 26 ? 20 : 13);
+                break;
             case 0: {
                 if (ids) {
                     ok = ids->Read(p);
@@ -199,8 +206,10 @@ inline bool ReadSnapshot(gamelink::BitPacket& p, Snapshot& s, gamelink::GameEven
                 ok = p.ReadFloatBits(&f, 32);
                 break;
             }
-            case 3: return true;  // the scores run to the end
-            default: break;
+            case 3:
+                return true;  // the scores run to the end
+            default:
+                break;
         }
         if (!ok) return false;
     }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "server/snapshot_records.h"
+
+#include <gtest/gtest.h>
 
 using namespace gameserver;
 
@@ -42,8 +42,8 @@ TEST(SnapshotRecords, HealthFractions) {
     struct {
         int hp, max, bits;
         uint32_t expected;
-    } cases[] = {{0, 100, 8, 0}, {-5, 100, 8, 0}, {1, 1000, 8, 1}, {50, 100, 8, 127},
-                 {100, 100, 8, 255}, {150, 100, 8, 255}, {10, 0, 8, 0}, {64, 127, 7, 64}};
+    } cases[] = {{0, 100, 8, 0},     {-5, 100, 8, 0},    {1, 1000, 8, 1}, {50, 100, 8, 127},
+                 {100, 100, 8, 255}, {150, 100, 8, 255}, {10, 0, 8, 0},   {64, 127, 7, 64}};
     for (auto c : cases) EXPECT_EQ(HealthFraction(c.hp, c.max, c.bits), c.expected) << c.hp << "/" << c.max;
 }
 
@@ -51,7 +51,8 @@ TEST(SnapshotRecords, HitListCountsNeverWrapToZero) {
     for (auto [n, sent] : {std::pair{0, 0}, {1, 1}, {3, 3}, {4, 3}, {8, 3}}) {
         Monster m;
         m.maxHp = 200;
-        for (int i = 0; i < n; ++i) m.pending.push_back({29, uint8_t(i == 0), 26, 4.7f - i * 9, 1, 100, -3 + i, 0x0102, 1});
+        for (int i = 0; i < n; ++i)
+            m.pending.push_back({29, uint8_t(i == 0), 26, 4.7f - i * 9, 1, 100, -3 + i, 0x0102, 1});
         Written w([&](gamelink::BitPacket& p) { return WriteHitList(p, m); });
         ASSERT_EQ(w.Bits(2), static_cast<uint32_t>(sent)) << n;
         for (int i = 0; i < sent; ++i) {
@@ -98,7 +99,8 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
     EXPECT_EQ(w.Bits(2), 0u);
     EXPECT_EQ(w.Bits(16), 3u) << "the contact of an attack";
 
-    for (auto [ids, count] : {std::pair{std::vector<int>{}, 0u}, {std::vector<int>{7, 8}, 1u},
+    for (auto [ids, count] : {std::pair{std::vector<int>{}, 0u},
+                              {std::vector<int>{7, 8}, 1u},
                               {std::vector<int>{1, 2, 3, 4, 5, 6}, 3u}}) {
         m.contactIds = ids;
         Written c([&](gamelink::BitPacket& p) { return WriteAttackContacts(p, m); });
@@ -106,6 +108,7 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
         if (ids.empty()) {
             EXPECT_EQ(c.Bits(16), 0xFFFFu) << "no target rather than four stray ids";
         }
-        for (uint32_t i = 0; i < count + (ids.empty() ? 0 : 1); ++i) EXPECT_EQ(c.Bits(16), static_cast<uint32_t>(ids[i]));
+        for (uint32_t i = 0; i < count + (ids.empty() ? 0 : 1); ++i)
+            EXPECT_EQ(c.Bits(16), static_cast<uint32_t>(ids[i]));
     }
 }

@@ -1,10 +1,11 @@
+#include "server/spawn_defs.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "server/global_var_list.h"
-#include "server/spawn_defs.h"
 
 using namespace gameserver;
 
@@ -15,7 +16,9 @@ std::vector<uint8_t> Fixture(const char* name) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 struct Parsed {
     RegionDef region{1};
@@ -32,8 +35,8 @@ TEST(SpawnDefs, EveryBlockKindReadsFromTheFixture) {
     const auto& defs = p.spawn.Definitions();
     std::vector<std::string> names;
     for (const auto& d : defs) names.push_back(d->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"DOOR1", "CHEST1", "BANDITS", "BLOCK1", "BLOCK2", "POTIONS", "SPOT1",
-                                               "COINS", "EMPTY"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DOOR1", "CHEST1", "BANDITS", "BLOCK1", "BLOCK2", "POTIONS",
+                                               "SPOT1", "COINS", "EMPTY"}));
 
     TriggerDef* door = p.spawn.FindByName("DOOR1");
     EXPECT_EQ(door->type, TriggerDef::kTrigger);
@@ -80,7 +83,8 @@ TEST(SpawnDefs, EveryBlockKindReadsFromTheFixture) {
     EXPECT_EQ(coins->enabled, 0);
     EXPECT_FLOAT_EQ(coins->time, 0) << "no TIME line";
 
-    EXPECT_FLOAT_EQ(p.spawn.FindByName("EMPTY")->position.x, 0) << "SCRIPT with nothing after it ends the block";
+    EXPECT_FLOAT_EQ(p.spawn.FindByName("EMPTY")->position.x, 0)
+        << "SCRIPT with nothing after it ends the block";
     EXPECT_EQ(p.spawn.FindByName("AFTER"), nullptr) << "nothing after ENDOFFILE";
 
     ASSERT_EQ(p.region.placements.size(), 1u);
@@ -95,7 +99,8 @@ TEST(SpawnDefs, EveryBlockKindReadsFromTheFixture) {
 
 TEST(SpawnDefs, KeywordsNeedTheirBlankAndCutFilesKeepWhatWasRead) {
     // A first word directly followed by the line end is not a keyword.
-    Parsed noBlank(Bytes("BEGINTRIGGER A TRIGGER \nSCRIPT ITEMGROUP G\nENDTRIGGER\nBEGINTRIGGER B TRIGGER \n"));
+    Parsed noBlank(
+        Bytes("BEGINTRIGGER A TRIGGER \nSCRIPT ITEMGROUP G\nENDTRIGGER\nBEGINTRIGGER B TRIGGER \n"));
     ASSERT_EQ(noBlank.spawn.Definitions().size(), 2u) << "the unended block swallows the next one";
     EXPECT_EQ(noBlank.spawn.Definitions()[0]->name, "G");
     EXPECT_EQ(noBlank.spawn.Definitions()[1]->name, "A");
@@ -104,8 +109,9 @@ TEST(SpawnDefs, KeywordsNeedTheirBlankAndCutFilesKeepWhatWasRead) {
     ASSERT_EQ(cut.spawn.Definitions().size(), 1u);
     EXPECT_EQ(cut.spawn.Definitions()[0]->type, TriggerDef::kItemGroup);
     // Attributes without the object they need are read past.
-    Parsed stray(Bytes("BEGINTRIGGER A PUSHPULL \nSCRIPT NPCFILE E001 \nHIDE \nTREASUREID 1 2\nITEMGROUP G\n"
-                       "ITEMGROUPDEF \nTIME 5\nENDDEF\nENDTRIGGER \n"));
+    Parsed stray(
+        Bytes("BEGINTRIGGER A PUSHPULL \nSCRIPT NPCFILE E001 \nHIDE \nTREASUREID 1 2\nITEMGROUP G\n"
+              "ITEMGROUPDEF \nTIME 5\nENDDEF\nENDTRIGGER \n"));
     EXPECT_TRUE(stray.region.placements.empty());
     EXPECT_NE(stray.spawn.FindByName("G"), nullptr);
     // Long names are cut to 31 characters.
@@ -116,8 +122,9 @@ TEST(SpawnDefs, KeywordsNeedTheirBlankAndCutFilesKeepWhatWasRead) {
 TEST(SpawnDefs, ADefinitionAlreadyInAGroupIsUnlinkedBeforeItIsReplaced) {
     // The block joins group G, then a PUSHPULL attribute replaces it, then an
     // ITEMGROUPDEF replaces that: G must list neither freed definition.
-    Parsed p(Bytes("BEGINTRIGGER A TRIGGER \nSCRIPT ITEMGROUP G\nPUSHPULL \nITEMGROUP G\nITEMGROUPDEF \n"
-                   "TRIGGERNUM 1\nENDDEF\nITEMGROUP G\nENDTRIGGER \n"));
+    Parsed p(
+        Bytes("BEGINTRIGGER A TRIGGER \nSCRIPT ITEMGROUP G\nPUSHPULL \nITEMGROUP G\nITEMGROUPDEF \n"
+              "TRIGGERNUM 1\nENDDEF\nITEMGROUP G\nENDTRIGGER \n"));
     auto* g = static_cast<ItemGroupBase*>(p.spawn.FindByName("G"));
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->members.size(), 2u);
@@ -170,8 +177,9 @@ TEST(RegionList, RegionsGlobalsAndTheDefaultRegion) {
     auto open = [&](const std::string& name, std::vector<uint8_t>& out) {
         opened.push_back(name);
         if (name != "GATE.DEF") return false;
-        std::string s = "BEGINTRIGGER GUARD NPC \nSCRIPT NPCFILE N005 \nENDTRIGGER \n"
-                        "BEGINTRIGGER GATEBANDITS MONSTER \nENDTRIGGER \n";
+        std::string s =
+            "BEGINTRIGGER GUARD NPC \nSCRIPT NPCFILE N005 \nENDTRIGGER \n"
+            "BEGINTRIGGER GATEBANDITS MONSTER \nENDTRIGGER \n";
         out.assign(s.begin(), s.end());
         return true;
     };

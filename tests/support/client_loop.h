@@ -33,7 +33,8 @@ inline double Pass(GameApp& app) {
         app.quit = 1;
         return -1.0;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return g_world != nullptr && g_world->steps >= 1.0f ? ms : -1.0;
 }
 
@@ -46,8 +47,8 @@ constexpr uint32_t kWallGuardFactor = 6;
 inline bool RunUntil(GameApp& app, const std::function<bool()>& done, uint32_t limitMs) {
     const uint32_t start = plat::Milliseconds();
     const int64_t limitFrames = static_cast<int64_t>(limitMs) * 30 / 1000;
-    for (int64_t frames = 0; !app.quit && frames < limitFrames &&
-                             plat::Milliseconds() - start < limitMs * kWallGuardFactor;) {
+    for (int64_t frames = 0;
+         !app.quit && frames < limitFrames && plat::Milliseconds() - start < limitMs * kWallGuardFactor;) {
         if (Pass(app) >= 0) ++frames;
         if (done()) return true;
         plat::SleepMs(1);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <platform/window.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#include <platform/window.h>
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
@@ -45,7 +44,8 @@ struct OffscreenRoot {
         ASSERT_NE(root, nullptr);
         device = LookupRenderDevice(root->Device());
         ASSERT_NE(device, nullptr);
-        ASSERT_STREQ(device->device->BackendName(), "gl") << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
+        ASSERT_STREQ(device->device->BackendName(), "gl")
+            << "no OpenGL context: is SDL_VIDEODRIVER=offscreen set?";
     }
 
     void Close() {

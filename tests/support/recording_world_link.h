@@ -59,7 +59,9 @@ class RecordingWorldLink : public WorldLink {
         return 1;
     }
     std::vector<uint8_t> onlineRecord;  // what the lobby would send
-    void SendSetAttr(int scope, int id, int op, int value) override { Put("setattr %d %d %d %d", scope, id, op, value); }
+    void SendSetAttr(int scope, int id, int op, int value) override {
+        Put("setattr %d %d %d %d", scope, id, op, value);
+    }
     void SendSetItem(int scope, int type, int id, int op, int count) override {
         Put("setitem %d %d %d %d %d", scope, type, id, op, count);
     }

@@ -59,7 +59,8 @@ inline ProcessRun RunProcess(const ProcessLaunch& launch) {
         const char* eq = std::strchr(*e, '=');
         const size_t nameLength = eq != nullptr ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
         bool replaced = false;
-        for (const std::string& v : launch.env) replaced = replaced || v.compare(0, nameLength, *e, nameLength) == 0;
+        for (const std::string& v : launch.env)
+            replaced = replaced || v.compare(0, nameLength, *e, nameLength) == 0;
         if (!replaced) envp.push_back(*e);
     }
     for (const std::string& v : launch.env) envp.push_back(const_cast<char*>(v.c_str()));

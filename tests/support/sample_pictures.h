@@ -62,11 +62,12 @@ inline bool PictureSize(const DataPack& img, const std::string& name, int* width
 inline bool ReadPackBmp24(const DataPack& img, const std::string& name, RgbaImage* out) {
     int index = -1;
     std::vector<uint8_t> b;
-    if (img.FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 || img.ReadEntry(index, &b) != 1 ||
-        b.size() < 54)
+    if (img.FindEntry(MakePackKey((name + ".bmp").c_str()).c_str(), &index) != 1 ||
+        img.ReadEntry(index, &b) != 1 || b.size() < 54)
         return false;
     const auto le32 = [&](size_t at) {
-        return static_cast<int>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+        return static_cast<int>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                static_cast<uint32_t>(b[at + 3]) << 24);
     };
     const int w = le32(18), h = le32(22), offset = le32(10);
     const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};

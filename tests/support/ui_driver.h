@@ -50,7 +50,10 @@ class UiDriver {
         steps_.push_back(Step{what, std::move(ready), std::move(act), timeoutMs});
     }
     // Runs `act` at once when its turn comes.
-    void Do(const char* what, Action act) { Then(what, [] { return true; }, std::move(act)); }
+    void Do(const char* what, Action act) {
+        Then(
+            what, [] { return true; }, std::move(act));
+    }
     // Waits this many of the world's frames.
     void WaitFrames(const char* what, int frames) {
         auto left = std::make_shared<int>(frames);
@@ -92,7 +95,8 @@ class UiDriver {
             ++next_;
             return;
         }
-        if (static_cast<int64_t>(frames_ - s.since) * 1000 > static_cast<int64_t>(s.timeoutMs) * kWorldFramesPerSecond) {
+        if (static_cast<int64_t>(frames_ - s.since) * 1000 >
+            static_cast<int64_t>(s.timeoutMs) * kWorldFramesPerSecond) {
             std::fprintf(stderr, "%s: FAILED waiting for: %s\n", who_, s.what.c_str());
             failed_ = true;
         }
@@ -146,7 +150,8 @@ class UiDriver {
     void Type(const std::string& text) {
         events_.push_back([this, text] {
             for (char c : text)
-                plat::PostMessage(window_, plat::kMsgChar, static_cast<plat::WParam>(static_cast<unsigned char>(c)), 0);
+                plat::PostMessage(window_, plat::kMsgChar,
+                                  static_cast<plat::WParam>(static_cast<unsigned char>(c)), 0);
         });
     }
 

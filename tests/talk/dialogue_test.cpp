@@ -369,7 +369,8 @@ std::string VillagerTranscript(TalkSession& session) {
         const TextBalloon& b = balloon();
         std::ostringstream line;
         line << what << " state " << host.state << " [" << Big5ToUtf8(b.title) << "] " << Big5ToUtf8(b.text)
-             << " rgb " << int(b.red) << "," << int(b.green) << "," << int(b.blue) << " lines " << b.lineIndex;
+             << " rgb " << int(b.red) << "," << int(b.green) << "," << int(b.blue) << " lines "
+             << b.lineIndex;
         if (host.state == kTalkChoosing) line << " highlight " << host.highlightedChoice;
         if (line.str() != last) out << line.str() << "\n";
         last = line.str();

@@ -10,7 +10,7 @@
 #include "talk/talk_document.h"
 
 class TalkRecorder : public TalkDocument {
-public:
+  public:
     TalkRecorder();
     ~TalkRecorder() override;
 

@@ -11,7 +11,7 @@
 
 // Include files held in memory, found by name in pack 4 only.
 class MemoryPackSource : public PackEntrySource {
-public:
+  public:
     std::map<std::string, std::string> entries;
     int opens = 0;
     int closes = 0;
@@ -38,7 +38,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     std::string current_;
     size_t position_ = 0;
 };

@@ -21,7 +21,6 @@
 
 namespace {
 
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: talk_transcript [--pack FILE.dfo] [--seed N] [--answer CMD=VALUE]... [--utf8]"

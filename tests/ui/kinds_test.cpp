@@ -1,9 +1,8 @@
 // Resources and name rows, the factory and skins, buttons, labels, slider,
 // list box, edit box and the UI sounds.
-#include "tests/ui/ui_fixture.h"
-
 #include <cstring>
 
+#include "tests/ui/ui_fixture.h"
 #include "ui/buttons.h"
 #include "ui/edit_box.h"
 #include "ui/label.h"
@@ -29,7 +28,8 @@ TEST_F(UiTest, NameRowsAndDisplayScale) {
 }
 
 TEST_F(UiTest, SkinsCursorNamesAndColourKey) {
-    for (const char* name : {"cursor", "CURSOR", "..\\ui\\Cursor.bmp"}) EXPECT_TRUE(UiIsCursorName(name)) << name;
+    for (const char* name : {"cursor", "CURSOR", "..\\ui\\Cursor.bmp"})
+        EXPECT_TRUE(UiIsCursorName(name)) << name;
     for (const char* name : {"cursors", "xcursor", ""}) EXPECT_FALSE(UiIsCursorName(name)) << name;
     const StyleRecord blue{1, 0xff0000}, other{2, 0xff0000};
     const UiHandle keyed = UiCreateWidget(UiTypeImage, "pic", 0, 0, 8, 8, 0, 0, 0, nullptr, &blue);
@@ -52,7 +52,8 @@ TEST_F(UiTest, SkinsCursorNamesAndColourKey) {
 
 TEST_F(UiTest, PushButtonRowsOnHoverPressAndDisable) {
     const UiHandle screen = Panel(0, 0, 200, 200, 0, 0, Recorder);
-    const UiHandle b = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, nullptr, nullptr);
+    const UiHandle b =
+        UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, nullptr, nullptr);
     auto* button = static_cast<PushButton*>(W(b));
     auto row = [&] {
         int s = 0, c = 0, r = 0;
@@ -94,7 +95,8 @@ TEST_F(UiTest, RadioGroupKeepsOneSelectedAndCheckButtonToggles) {
     const UiHandle screen = Panel(0, 0, 300, 100, 0, 0, Recorder);
     UiHandle radios[3];
     for (int i = 0; i < 3; ++i) {
-        radios[i] = UiCreateWidget(UiTypeRadioButton, "radio", 10 + 50 * i, 10, 40, 20, 0, 20 + i, screen, nullptr, nullptr);
+        radios[i] = UiCreateWidget(UiTypeRadioButton, "radio", 10 + 50 * i, 10, 40, 20, 0, 20 + i, screen,
+                                   nullptr, nullptr);
         UiSendMessage(screen, UiMsgAddToGroup, 1, static_cast<UiParam>(20 + i));
     }
     auto state = [&](int i) {
@@ -115,7 +117,8 @@ TEST_F(UiTest, RadioGroupKeepsOneSelectedAndCheckButtonToggles) {
     EXPECT_EQ(static_cast<RadioButton*>(W(radios[1]))->lastRow, 2);
     EXPECT_EQ(static_cast<RadioButton*>(W(radios[0]))->lastRow, 0);
 
-    const UiHandle check = UiCreateWidget(UiTypeCheckButton, "check", 10, 50, 20, 20, 0, 30, screen, nullptr, nullptr);
+    const UiHandle check =
+        UiCreateWidget(UiTypeCheckButton, "check", 10, 50, 20, 20, 0, 30, screen, nullptr, nullptr);
     auto* cb = static_cast<CheckButton*>(W(check));
     UiInjectLButtonDown(15, 55);
     EXPECT_EQ(cb->check, 1);
@@ -154,7 +157,7 @@ TEST_F(UiTest, LabelFramesAndTextItem) {
 // ---------------------------------------------------------------- slider
 
 class SliderTest : public UiTest {
-protected:
+  protected:
     UiHandle Make(int width, int flags, int arrow = 20, int thumb = 40) {
         shape_.flags = static_cast<uint32_t>(flags);
         shape_.arrowWidth = shape_.arrowHeight = arrow;
@@ -180,7 +183,6 @@ TEST_F(SliderTest, TrackClampAndDragArithmetic) {
     EXPECT_EQ(Pos(s), 100);
     UiSendMessage(s, UiMsgSetSliderPos, static_cast<UiParam>(-5), 0);
     EXPECT_EQ(Pos(s), 0);
-
 }
 
 TEST_F(SliderTest, ThumbDragUnderCaptureAndRelease) {
@@ -239,7 +241,7 @@ TEST_F(SliderTest, ZeroLengthTrackCannotBeDragged) {
 // ---------------------------------------------------------------- list box
 
 class ListTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         UiSetListKeyLayout(0);
@@ -274,7 +276,8 @@ protected:
     std::string CellText(int row, int col, uint32_t size = 32) {
         char buf[32] = "unchanged";
         UiTextBuffer b{buf, size};
-        UiSendMessage(list_, UiMsgListGetCell, static_cast<UiParam>(row << 16 | col), reinterpret_cast<UiParam>(&b));
+        UiSendMessage(list_, UiMsgListGetCell, static_cast<UiParam>(row << 16 | col),
+                      reinterpret_cast<UiParam>(&b));
         return buf;
     }
     int Get(uint32_t msg) {
@@ -311,7 +314,8 @@ TEST_F(ListTest, RowsCellsAndSizedReads) {
     EXPECT_EQ(CellText(0, 0), "z");
     EXPECT_EQ(CellText(3, 0), "unchanged");
     EXPECT_EQ(CellText(0, 2), "unchanged");
-    UiSendMessage(list_, UiMsgListSetCell, 1 << 16 | 0, reinterpret_cast<UiParam>("a long lobby name from afar"));
+    UiSendMessage(list_, UiMsgListSetCell, 1 << 16 | 0,
+                  reinterpret_cast<UiParam>("a long lobby name from afar"));
     EXPECT_EQ(CellText(1, 0, 8), "a long ") << "cut to the caller's buffer";
     UiSendMessage(list_, UiMsgListDeleteRow, 3, 0);
     EXPECT_EQ(Get(UiMsgListGetCount), 3);
@@ -396,13 +400,14 @@ TEST_F(ListTest, BothKeyLayoutsAndTheRepeatLimit) {
 // ---------------------------------------------------------------- edit box
 
 class EditTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         screen_ = Panel(0, 0, 600, 400, 0, 0, Recorder);
     }
     UiHandle Box(int width, int password = 0) {
-        return UiCreateWidget(UiTypeEditBox, nullptr, 10, 10, width, 20, password, 60, screen_, nullptr, nullptr);
+        return UiCreateWidget(UiTypeEditBox, nullptr, 10, 10, width, 20, password, 60, screen_, nullptr,
+                              nullptr);
     }
     std::string Text(UiHandle b) {
         char buf[64] = {};
@@ -464,7 +469,8 @@ TEST_F(EditTest, PasswordMaskingAndLengthLimit) {
     EXPECT_EQ(E(p)->text.displayed, "*");
     EXPECT_EQ(Text(p), "k");
 
-    const UiHandle b = UiCreateWidget(UiTypeEditBox, nullptr, 10, 100, 300, 20, 0, 61, screen_, nullptr, nullptr);
+    const UiHandle b =
+        UiCreateWidget(UiTypeEditBox, nullptr, 10, 100, 300, 20, 0, 61, screen_, nullptr, nullptr);
     UiSendMessage(b, UiMsgSetMaxLength, 4, 0);
     UiInjectLButtonDown(20, 105);
     Type("ab\xA4\xB3");
@@ -502,7 +508,7 @@ TEST_F(EditTest, TheViewScrollsByWholeCharacters) {
 // ---------------------------------------------------------------- sounds
 
 class CountingSounds : public UiSoundService {
-public:
+  public:
     uint32_t Load(const char*) override { return ++next; }
     void Release(uint32_t s) override { released.push_back(s); }
     void Play(uint32_t s, int) override { played.push_back(s); }

@@ -1,7 +1,6 @@
 // Handles, the widget tree, events and their notifications, input routing,
 // focus, capture, drag and drop, the drag layer and the caret.
 #include "tests/ui/ui_fixture.h"
-
 #include "ui/buttons.h"
 #include "ui/slider.h"
 
@@ -28,7 +27,8 @@ TEST_F(UiTest, StaleAndEmptyHandlesAreIgnoredByEveryCall) {
     UiDestroyWidget(stale);
     uint32_t value = 77;
     UiPoint point{5, 6};
-    for (UiHandle bad : {UiHandle{0}, stale, kUiHandleBase + 1024, UiHandle{0xFFFFFFFF}, UiHandle{0x0FFFFFFF}}) {
+    for (UiHandle bad :
+         {UiHandle{0}, stale, kUiHandleBase + 1024, UiHandle{0xFFFFFFFF}, UiHandle{0x0FFFFFFF}}) {
         SCOPED_TRACE(bad);
         UiDestroyWidget(bad);
         EXPECT_EQ(UiSendMessage(bad, UiMsgGetId, reinterpret_cast<UiParam>(&value), 0), 1);
@@ -65,10 +65,12 @@ TEST_F(UiTest, DrawOrderKeysAndDeepNestingClamped) {
     EXPECT_EQ(W(second)->GetDrawOrder(), (1u << 24) + (3u << 16));
     EXPECT_EQ(W(grand)->GetDrawOrder(), (1u << 24) + (3u << 16) + (2u << 8));
     EXPECT_EQ(W(g3)->GetDrawOrder(), (1u << 24) + (3u << 16) + (2u << 8) + 2u);
-    EXPECT_EQ(W(g4)->GetDrawOrder(), W(g3)->GetDrawOrder() + 1) << "a fifth level draws just above its parent";
+    EXPECT_EQ(W(g4)->GetDrawOrder(), W(g3)->GetDrawOrder() + 1)
+        << "a fifth level draws just above its parent";
     UiDestroyWidget(root);
     EXPECT_EQ(W(g4), nullptr);
-    EXPECT_EQ(UiManager::Instance().objectCount, 3) << "only the drag layer, its pointer and the caret remain";
+    EXPECT_EQ(UiManager::Instance().objectCount, 3)
+        << "only the drag layer, its pointer and the caret remain";
 }
 
 TEST_F(UiTest, AttachRefusesCyclesAndUnlinkClearsHoverAndFocus) {
@@ -144,21 +146,23 @@ TEST_F(UiTest, TimerCallbackRemovedOnZero) {
 TEST_F(UiTest, ScriptedInputGivesTheGoldenTrace) {
     const UiHandle back = Panel(500, 500, 100, 100, 0, 0, nullptr);  // another root, under the screen
     const UiHandle screen = Panel(0, 0, 300, 200, 0, 0, Recorder);
-    const UiHandle a = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 50, 20, 0, 11, screen, nullptr, nullptr);
-    const UiHandle b = UiCreateWidget(UiTypePushButton, "btn", 70, 10, 50, 20, 0, 12, screen, nullptr, nullptr);
+    const UiHandle a =
+        UiCreateWidget(UiTypePushButton, "btn", 10, 10, 50, 20, 0, 11, screen, nullptr, nullptr);
+    const UiHandle b =
+        UiCreateWidget(UiTypePushButton, "btn", 70, 10, 50, 20, 0, 12, screen, nullptr, nullptr);
     UiManager& m = UiManager::Instance();
     uintptr_t record = 0xABC;
 
-    UiInjectMouseMove(20, 15);     // enter a
-    UiInjectMouseMove(21, 15);     // nothing
-    UiInjectMouseMove(80, 15);     // leave a, enter b
-    UiInjectLButtonDown(80, 15);   // click b, b focused
+    UiInjectMouseMove(20, 15);    // enter a
+    UiInjectMouseMove(21, 15);    // nothing
+    UiInjectMouseMove(80, 15);    // leave a, enter b
+    UiInjectLButtonDown(80, 15);  // click b, b focused
     UiInjectLButtonUp(80, 15);
-    UiInjectKeyDown(0xC0);         // to b via the focus chain: -64
-    UiInjectLButtonDown(200, 100); // background: focus child cleared
+    UiInjectKeyDown(0xC0);          // to b via the focus chain: -64
+    UiInjectLButtonDown(200, 100);  // background: focus child cleared
     UiInjectChar('z');
     EXPECT_EQ(m.focusRoot, W(screen));
-    UiInjectLButtonDown(550, 550); // the other root takes the focus
+    UiInjectLButtonDown(550, 550);  // the other root takes the focus
     EXPECT_EQ(m.focusRoot, W(back));
     UiInjectMouseMove(20, 15);
     // Drag: source a, one record; entering b raises a drag enter; a drop on b.
@@ -166,30 +170,30 @@ TEST_F(UiTest, ScriptedInputGivesTheGoldenTrace) {
     UiQueueDrop(record);
     UiInjectMouseMove(80, 15);
     UiInjectLButtonDown(80, 15);
-    UiInjectRButtonDown(80, 15);   // cancel: leave to the screen root, cancel to a
+    UiInjectRButtonDown(80, 15);  // cancel: leave to the screen root, cancel to a
     UiSetDragSource(0);
     UiClearDropQueue();
 
     const std::vector<std::string> golden = {
-        "4 event 400b value 0",              // the screen is entered
+        "4 event 400b value 0",  // the screen is entered
         "4 notify 400b id 11 value 0",
-        "4 notify 400c id 11 value 0",       // a to b: leave first, then enter
+        "4 notify 400c id 11 value 0",  // a to b: leave first, then enter
         "4 notify 400b id 12 value 0",
         "4 notify 2003 id 12 value 327690",  // the click on press at (10, 5) inside b
         "4 notify 2004 id 12 value 327690",
-        "4 notify 200a id 12 value -64",     // 0xC0 down the focus chain
-        "4 notify 400c id 12 value 0",       // the background press: b left
-        "4 event 2003 value 6553800",        // the screen's own click at (200, 100)
-        "4 event 2009 value 122",            // no focus child: the char reaches the screen
-        "4 event 400c value 0",              // pressing the other root: the screen left
+        "4 notify 200a id 12 value -64",  // 0xC0 down the focus chain
+        "4 notify 400c id 12 value 0",    // the background press: b left
+        "4 event 2003 value 6553800",     // the screen's own click at (200, 100)
+        "4 event 2009 value 122",         // no focus child: the char reaches the screen
+        "4 event 400c value 0",           // pressing the other root: the screen left
         "4 event 400b value 0",
         "4 notify 400b id 11 value 0",
-        "4 notify 4006 id 11 queue 1:abc",   // during the drag: drag leave and enter
+        "4 notify 4006 id 11 queue 1:abc",  // during the drag: drag leave and enter
         "4 notify 4005 id 12 queue 1:abc",
-        "4 notify 4007 id 12 queue 1:abc",   // the drop, no click
-        "4 notify 4006 id 12 queue 1:abc",   // the right press: leave through the root under the pointer
+        "4 notify 4007 id 12 queue 1:abc",  // the drop, no click
+        "4 notify 4006 id 12 queue 1:abc",  // the right press: leave through the root under the pointer
         "4 event 4006 queue 1:abc",
-        "4 notify 4008 id 11 queue 1:abc",   // and the cancel at the source
+        "4 notify 4008 id 11 queue 1:abc",  // and the cancel at the source
     };
     EXPECT_EQ(g_trace, golden);
     (void)b;
@@ -197,7 +201,8 @@ TEST_F(UiTest, ScriptedInputGivesTheGoldenTrace) {
 
 TEST_F(UiTest, CaptureGoesToTheSliderAndIsDroppedWhenItIsDestroyed) {
     const UiHandle screen = Panel(0, 0, 400, 300, 0, 0, Recorder);
-    const UiHandle other = UiCreateWidget(UiTypePushButton, "btn", 0, 100, 50, 20, 0, 7, screen, nullptr, nullptr);
+    const UiHandle other =
+        UiCreateWidget(UiTypePushButton, "btn", 0, 100, 50, 20, 0, 7, screen, nullptr, nullptr);
     SliderShape shape;
     shape.flags = 2;
     shape.thumbWidth = 20;
@@ -281,7 +286,8 @@ TEST_F(UiTest, FocusChainsHoverChildAndCursorMoves) {
     UiManager& m = UiManager::Instance();
     const UiHandle root = Panel(0, 0, 300, 300, 0, 0, Recorder);
     const UiHandle mid = Panel(10, 10, 200, 200, root, 1);
-    const UiHandle leaf = UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 2, mid, nullptr, nullptr);
+    const UiHandle leaf =
+        UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 2, mid, nullptr, nullptr);
     UiSendMessage(leaf, UiMsgSetFocus, 1, 0);
     EXPECT_EQ(m.focusRoot, W(root));
     EXPECT_EQ(W(root)->focusChild, W(mid));

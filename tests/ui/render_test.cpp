@@ -2,15 +2,12 @@
 // (offscreen driver) at 800 x 600: a push button shows its hover and pressed
 // rows as the pointer moves over it and presses it.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
-
-#include "tests/support/offscreen_root.h"
 
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
@@ -21,6 +18,7 @@
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
+#include "tests/support/offscreen_root.h"
 #include "ui/text_balloon_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -28,7 +26,7 @@
 namespace {
 
 class UiRenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vh_ui_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
@@ -73,7 +71,9 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     // Centred on the screen's middle row, so the read-back row order does not matter.
     const int x = UiScale(400), y = 300 - e.height / 2;
     const UiHandle screen = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
-    ASSERT_NE(UiCreateWidget(UiTypePushButton, e.name, x, y, e.width, e.height, 0, 1, screen, nullptr, nullptr), 0u);
+    ASSERT_NE(
+        UiCreateWidget(UiTypePushButton, e.name, x, y, e.width, e.height, 0, 1, screen, nullptr, nullptr),
+        0u);
     const int cx = x + e.width / 2;
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u) << "normal";
     UiInjectMouseMove(cx, 300);
@@ -109,7 +109,8 @@ TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
     body.Load(nullptr, 1, 256, 96, 0);
     TextBalloonManager& m = TextBalloonManager::Instance();
     m.SetDefaults("", 16);
-    ASSERT_EQ(m.Init(scene.Get(), offscreen.root->GetMainView(), camera.Get(), title.Get(), body.Get(), -1), 1);
+    ASSERT_EQ(m.Init(scene.Get(), offscreen.root->GetMainView(), camera.Get(), title.Get(), body.Get(), -1),
+              1);
     const int b = m.CreateBalloon();
     ASSERT_GE(b, 0);
     m.SetTag(b, 1);

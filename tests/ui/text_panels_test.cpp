@@ -12,8 +12,8 @@
 
 #include "engine/app/engine_devices.h"
 #include "engine/core/engine_facade.h"
-#include "engine/input/input_devices_handle.h"
 #include "engine/input/ime_state.h"
+#include "engine/input/input_devices_handle.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
@@ -200,7 +200,8 @@ TEST_F(ConsoleTest, LookupTablePageFillsTheCandidateRows) {
     ASSERT_NE(text, nullptr);
     std::string expected;
     int n = 1;
-    for (const char* c : {"己", "庚", "辛", "壬", "癸"}) expected += std::to_string(n++) + "." + plat::Utf8ToBig5(c) + "\t";
+    for (const char* c : {"己", "庚", "辛", "壬", "癸"})
+        expected += std::to_string(n++) + "." + plat::Utf8ToBig5(c) + "\t";
     expected.pop_back();
     EXPECT_EQ(std::string(text), expected);
     // The bus hides its table: the list closes and the box with it.

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <platform/gfx.h>
+#include <platform/text.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <platform/gfx.h>
-#include <platform/text.h>
 
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
@@ -47,7 +46,8 @@ inline int Recorder(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam
     // Drag events carry a copy of the drop queue: show what is in it.
     if (event >= UiMsgDragEnter && event <= UiMsgDragCancel) {
         const auto* q = reinterpret_cast<const DropQueue*>(value);
-        std::snprintf(tail, sizeof tail, " queue %zu:%lx", q->size(), q->empty() ? 0ul : static_cast<unsigned long>(q->front()));
+        std::snprintf(tail, sizeof tail, " queue %zu:%lx", q->size(),
+                      q->empty() ? 0ul : static_cast<unsigned long>(q->front()));
     } else {
         std::snprintf(tail, sizeof tail, " value %ld", static_cast<long>(static_cast<int32_t>(value)));
     }
@@ -56,7 +56,7 @@ inline int Recorder(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam
 }
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetRenderGlobals();
         InstallImage2DHooks();
@@ -89,7 +89,8 @@ protected:
         if (auto* s = dynamic_cast<SkinnedWidget*>(w)) img = s->Skin();
         return LookupImage2D(img);
     }
-    UiHandle Panel(int x, int y, int w, int h, UiHandle parent = 0, int id = 0, ScreenHandler handler = nullptr) {
+    UiHandle Panel(int x, int y, int w, int h, UiHandle parent = 0, int id = 0,
+                   ScreenHandler handler = nullptr) {
         return UiCreateWidget(UiTypeImage, nullptr, x, y, w, h, 0, id, parent, handler, nullptr);
     }
 

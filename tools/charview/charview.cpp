@@ -2,23 +2,23 @@
 // runs and attacks over the sample ground, with a sword in its hand and a
 // fountain of particles beside the path. With a screenshot name it writes the
 // last frame as a BMP and ends. GAME_DIR holds Data/ (default "..").
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "scene/render/scene_renderer.h"
-#include "scene/character_model.h"
-#include "scene/particle_nodes.h"
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-#include "scene/scene_root.h"
-#include "tools/viewer_common/viewer_common.h"
-
 #include <platform/window.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "scene/character_model.h"
+#include "scene/particle_nodes.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+#include "tools/viewer_common/viewer_common.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ struct Step {
     int frames;
     float turn;
 };
-const Step kPlan[] = {{0, 30, 0}, {1, 120, 0.6f}, {2, 80, 1.2f}, {4, 15, 0}, {5, 15, 0}, {6, 20, 0},
-                      {1, 60, -0.8f}, {3, 20, 0}, {7, 10, 0}, {8, 20, 0}, {9, 20, 0}};
+const Step kPlan[] = {{0, 30, 0},     {1, 120, 0.6f}, {2, 80, 1.2f}, {4, 15, 0}, {5, 15, 0}, {6, 20, 0},
+                      {1, 60, -0.8f}, {3, 20, 0},     {7, 10, 0},    {8, 20, 0}, {9, 20, 0}};
 
 }  // namespace
 
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
     const uint32_t groundHandle = scene->CreateModel("walkground", 4);
     auto* ground = static_cast<ModelNode*>(LookupSceneNode(groundHandle));
-    if (ground == nullptr || ground->PartCount() == 0) std::fprintf(stderr, "charview: walkground did not load\n");
+    if (ground == nullptr || ground->PartCount() == 0)
+        std::fprintf(stderr, "charview: walkground did not load\n");
     CharacterModel* player = LookupCharacterModel(scene->LoadCharacter("player"));
     if (player == nullptr || player->Root() == nullptr) {
         std::fprintf(stderr, "charview: the player did not load\n");
@@ -89,13 +90,15 @@ int main(int argc, char** argv) {
     gravity->SetMode(1);
     gravity->SetStrength(0.08f);
     std::vector<SceneNode*> sparks;
-    const float cube[8][3] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
+    const float cube[8][3] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                              {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
     std::vector<float> v;
     for (const auto& c : cube) {
         const float vert[8] = {c[0] * 1.5f, c[1] * 1.5f, c[2] * 1.5f, 0, 0, 1, 0, 0};
         v.insert(v.end(), vert, vert + 8);
     }
-    static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static const int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     std::vector<MeshFace> faces;
     for (const auto& q : kQuads) {
         faces.push_back(MeshFace{-1, 0, {q[0], q[1], q[2]}});
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
             player->SetPose(kPlan[step].clip, 0, 0);
         }
         const float result = player->Animate(1.0f, 2, 0, 1, 1, 1, 1, 1, 0, 0, 0);
-        if (player->LastMoveResult() < 0 && result >= 0) player->Root()->Turn(90, 0);  // turn back at the edges
+        if (player->LastMoveResult() < 0 && result >= 0)
+            player->Root()->Turn(90, 0);  // turn back at the edges
         player->Root()->Turn(kPlan[step].turn, 0);
         emitter->Update(1.0f);
         for (SceneNode* s : sparks) s->SetVisible(0);

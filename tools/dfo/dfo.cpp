@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string verb = argv[1];
     if (verb == "list" && argc == 3) return List(argv[2]);
-    if (verb == "extract" && (argc == 4 || argc == 5)) return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (verb == "extract" && (argc == 4 || argc == 5))
+        return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (verb == "create" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--store") == 0)))
         return Create(argv[2], argv[3], argc == 5);
     return Usage();

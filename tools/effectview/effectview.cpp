@@ -3,21 +3,6 @@
 // place in a row; "all" (the default) plays every sample effect. With a
 // screenshot name it writes the last frame as a BMP and ends. Exits 1 when an
 // effect does not load. GAME_DIR holds Data/ (default "..").
-#include "effects/effect.h"
-#include "effects/effect_context.h"
-#include "effects/effect_samples.h"
-#include "engine/core/engine_facade.h"
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "engine/files/data_pack.h"
-#include "scene/render/scene_renderer.h"
-#include "gamedata/data_pack_entry_source.h"
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-#include "scene/scene_root.h"
-#include "tools/viewer_common/viewer_common.h"
-
 #include <platform/window.h>
 
 #include <cstdio>
@@ -25,6 +10,21 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "effects/effect.h"
+#include "effects/effect_context.h"
+#include "effects/effect_samples.h"
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/files/data_pack.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+#include "tools/viewer_common/viewer_common.h"
 
 namespace {
 
@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
         }
         p.effect->looping = 1;
         // In a row across the ground, 40 units apart.
-        p.effect->placement.Translate(40.0f * (static_cast<float>(i) - (names.size() - 1) / 2.0f), 0, 0, true);
-        std::printf("effectview: %s plays %.2f to %.2f s with %d objects\n", p.name.c_str(), p.effect->startTime,
-                    p.effect->endTime, p.effect->ObjectCount());
+        p.effect->placement.Translate(40.0f * (static_cast<float>(i) - (names.size() - 1) / 2.0f), 0, 0,
+                                      true);
+        std::printf("effectview: %s plays %.2f to %.2f s with %d objects\n", p.name.c_str(),
+                    p.effect->startTime, p.effect->endTime, p.effect->ObjectCount());
         playing.push_back(std::move(p));
     }
     const float step = 1.0f / 30.0f;

@@ -8,6 +8,10 @@
 //
 // Runs after WriteCharacterContent: it copies the player's skeleton, skin and
 // motion staged there.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "characters/actor_model_file.h"
 #include "characters/char_def_store.h"
 #include "engine/image2d/image_encode.h"
@@ -17,10 +21,6 @@
 #include "tools/samplegen/char_defs.h"
 #include "tools/samplegen/sample.h"
 #include "tools/samplegen/sample_models.h"
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace samplegen {
 
@@ -43,10 +43,12 @@ ModelFile Body(const char* name, const char* texture, const std::vector<Part>& p
     body.weighted = true;
     body.materials.push_back(TexturedMaterial(texture));
     for (const Part& p : parts) {
-        const ModelObject box = BoxBetween(name, p.lo[0], p.lo[1], p.lo[2], p.hi[0], p.hi[1], p.hi[2], texture);
+        const ModelObject box =
+            BoxBetween(name, p.lo[0], p.lo[1], p.lo[2], p.hi[0], p.hi[1], p.hi[2], texture);
         const int base = body.vertexCount;
         body.vertices.insert(body.vertices.end(), box.vertices.begin(), box.vertices.end());
-        for (int v = 0; v < box.vertexCount; ++v) body.weights.push_back(VertexWeight{p.bone, 1.0f, -1, 0.0f});
+        for (int v = 0; v < box.vertexCount; ++v)
+            body.weights.push_back(VertexWeight{p.bone, 1.0f, -1, 0.0f});
         for (MeshFace f : box.faces) {
             for (int32_t& i : f.v) i += base;
             body.faces.push_back(f);
@@ -61,8 +63,8 @@ ModelFile Body(const char* name, const char* texture, const std::vector<Part>& p
 std::vector<Part> Figure(float shoulders, float skirtBottom) {
     const float s = shoulders / 2;
     std::vector<Part> parts = {
-        {kHips, {-14, -8, 80}, {14, 8, 98}},         {kSpine, {-s, -9, 100}, {s, 9, 140}},
-        {kHead, {-9, -9, 145}, {9, 9, 169}},         {kLArm, {s + 3, -4, 88}, {s + 11, 4, 142}},
+        {kHips, {-14, -8, 80}, {14, 8, 98}},          {kSpine, {-s, -9, 100}, {s, 9, 140}},
+        {kHead, {-9, -9, 145}, {9, 9, 169}},          {kLArm, {s + 3, -4, 88}, {s + 11, 4, 142}},
         {kRArm, {-s - 11, -4, 88}, {-s - 3, 4, 142}}, {kLLeg, {5, -5, 0}, {15, 5, 85}},
         {kRLeg, {-15, -5, 0}, {-5, 5, 85}},
     };
@@ -120,18 +122,22 @@ CharacterFile MoneyBox() {
     return c;
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // The front end's preview character for job J (1..4) and body type T (1..2):
 // the skeleton "m0JT.lsk", its bare-handed motion "m0JTw01.lss", and the
 // meshes it dresses it in, bodies "m0JTbB.lb3" and faces "m0JTfF.lb3" for
 // the indices the creation screen offers (0..3 and 6). Each job wears its own
 // colour; the body types differ in build; faces and bodies differ in size.
-void WritePreviewCharacters(SampleContext& ctx, const SkinFile& skeleton, const std::vector<uint8_t>& motion) {
+void WritePreviewCharacters(SampleContext& ctx, const SkinFile& skeleton,
+                            const std::vector<uint8_t>& motion) {
     const uint8_t jobColours[4][3] = {{180, 60, 50}, {60, 120, 180}, {70, 150, 70}, {150, 90, 160}};
     for (const char* pack : {"teh001", "tel001"}) {
         for (int j = 0; j < 4; ++j) {
-            const std::vector<uint8_t> cloth = EncodeTga(Cloth(jobColours[j][0], jobColours[j][1], jobColours[j][2]), 24);
+            const std::vector<uint8_t> cloth =
+                EncodeTga(Cloth(jobColours[j][0], jobColours[j][1], jobColours[j][2]), 24);
             ctx.AddPackEntry(pack, "chr_job" + std::to_string(j + 1) + ".tga", cloth.data(), cloth.size());
         }
         const std::vector<uint8_t> face = EncodeTga(Cloth(230, 190, 150), 24);
@@ -153,12 +159,14 @@ void WritePreviewCharacters(SampleContext& ctx, const SkinFile& skeleton, const 
                 std::vector<Part> body = Figure(shoulders, index % 2 == 1 ? 60.0f : 99.0f);
                 body.erase(body.begin() + 2);  // the head is the face's
                 const std::string bodyName = base + "b" + std::to_string(index);
-                const std::vector<uint8_t> bodyBytes = WriteDb3Model(Body(bodyName.c_str(), cloth.c_str(), body));
+                const std::vector<uint8_t> bodyBytes =
+                    WriteDb3Model(Body(bodyName.c_str(), cloth.c_str(), body));
                 both(bodyName + ".lb3", bodyBytes.data(), bodyBytes.size());
                 const float h = 8.0f + static_cast<float>(index);
                 const std::vector<Part> head = {{kHead, {-h, -h, 145}, {h, h, 145 + 2 * h + 6}}};
                 const std::string faceName = base + "f" + std::to_string(index);
-                const std::vector<uint8_t> faceBytes = WriteDb3Model(Body(faceName.c_str(), "chr_face.tga", head));
+                const std::vector<uint8_t> faceBytes =
+                    WriteDb3Model(Body(faceName.c_str(), "chr_face.tga", head));
                 both(faceName + ".lb3", faceBytes.data(), faceBytes.size());
             }
         }
@@ -217,10 +225,10 @@ void WriteActorContent(SampleContext& ctx) {
     // The engine reads skeletons, skins, motions and meshes from its models
     // pack: the characters' assets go there as well, or every character of
     // the running game would be a bare carrier without clips.
-    std::vector<std::string> assets = {"actor.lsk",        "player.lsk",    "player.lss",      "player.lmt",
-                                       "player_body.lb3",  "bandit_body.lb3", "villager_body.lb3", "moneybox.lbc",
-                                       "sword.lsk",        "sword.lss",     "sword.lb3",       "staff.lsk",
-                                       "staff.lss",        "staff.lb3"};
+    std::vector<std::string> assets = {
+        "actor.lsk",       "player.lsk",        "player.lss",   "player.lmt", "player_body.lb3",
+        "bandit_body.lb3", "villager_body.lb3", "moneybox.lbc", "sword.lsk",  "sword.lss",
+        "sword.lb3",       "staff.lsk",         "staff.lss",    "staff.lb3"};
     for (const SampleCharacter& c : SampleCharacters()) {
         if (!c.player) continue;
         for (int w : SampleWeapons(c)) {

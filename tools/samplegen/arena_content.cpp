@@ -196,10 +196,10 @@ void WritePictures(SampleContext& ctx) {
         int w, h;
         const CellColour* colour;
     } pictures[] = {
-        {"ready", 250, 100, gold},       {"go", 162, 74, gold},
-        {"ch_berserk", 534, 356, slate}, {"ch_mode", 652, 480, slate},
-        {"ch_modebg", 652, 480, slate},  {"ch_mode_red", 456, 180, red},
-        {"ch_mode_redbg", 456, 180, red}, {"ch_mode_blue", 456, 180, blue},
+        {"ready", 250, 100, gold},          {"go", 162, 74, gold},
+        {"ch_berserk", 534, 356, slate},    {"ch_mode", 652, 480, slate},
+        {"ch_modebg", 652, 480, slate},     {"ch_mode_red", 456, 180, red},
+        {"ch_mode_redbg", 456, 180, red},   {"ch_mode_blue", 456, 180, blue},
         {"ch_mode_bluebg", 456, 180, blue},
     };
     for (const auto& p : pictures) AddImagePackBmp(ctx, p.name, LetteredCells(p.name, p.w, p.h, 1, p.colour));
@@ -219,12 +219,24 @@ void AddStrings(SampleContext& ctx) {
         return;
     }
     const std::pair<int, const char*> strings[] = {
-        {81, "Choose your side"},   {82, "RED  or  BLUE"},  {83, "Next round: choose your side"},
-        {95, "Name"},               {96, "Hits"},           {97, "Score"},
-        {98, "Total"},              {99, "RED"},            {100, "BLUE"},
-        {101, "Points"},            {102, "Team total"},    {135, "Defeats"},
-        {136, "All defeats"},       {137, "Gold"},          {138, "All gold"},
-        {139, "Finds"},             {140, "All finds"},     {152, "Waiting for more players"},
+        {81, "Choose your side"},
+        {82, "RED  or  BLUE"},
+        {83, "Next round: choose your side"},
+        {95, "Name"},
+        {96, "Hits"},
+        {97, "Score"},
+        {98, "Total"},
+        {99, "RED"},
+        {100, "BLUE"},
+        {101, "Points"},
+        {102, "Team total"},
+        {135, "Defeats"},
+        {136, "All defeats"},
+        {137, "Gold"},
+        {138, "All gold"},
+        {139, "Finds"},
+        {140, "All finds"},
+        {152, "Waiting for more players"},
         {153, "Enough players: the race can start"},
     };
     std::string lines;

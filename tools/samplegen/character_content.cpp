@@ -2,6 +2,10 @@
 // clip the actions use, and two weapons with their skins; all of them in text
 // and binary form in the character pack "cha001". Also the walkable ground
 // with its adjacency ("mdl001", "adj001").
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/image2d/image_encode.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/assets/model_file.h"
@@ -9,10 +13,6 @@
 #include "scene/assets/skin_file.h"
 #include "tools/samplegen/player_motion.h"
 #include "tools/samplegen/sample.h"
-
-#include <cmath>
-#include <string>
-#include <vector>
 
 namespace samplegen {
 
@@ -28,9 +28,11 @@ struct Bone {
 // the weapon dummies ("d_wpn_00_P" right, "d_wpn_01_P" left) characters mount
 // their weapons on.
 const Bone kBones[] = {
-    {"hips", "NULL", {0, 0, 90}},      {"spine", "hips", {0, 0, 10}},    {"head", "spine", {0, 0, 45}},
-    {"l_arm", "spine", {22, 0, 40}},   {"r_arm", "spine", {-22, 0, 40}}, {"l_leg", "hips", {10, 0, -5}},
-    {"r_leg", "hips", {-10, 0, -5}},   {"d_wpn_00_P", "r_arm", {0, 0, -55}}, {"d_wpn_01_P", "l_arm", {0, 0, -55}},
+    {"hips", "NULL", {0, 0, 90}},         {"spine", "hips", {0, 0, 10}},
+    {"head", "spine", {0, 0, 45}},        {"l_arm", "spine", {22, 0, 40}},
+    {"r_arm", "spine", {-22, 0, 40}},     {"l_leg", "hips", {10, 0, -5}},
+    {"r_leg", "hips", {-10, 0, -5}},      {"d_wpn_00_P", "r_arm", {0, 0, -55}},
+    {"d_wpn_01_P", "l_arm", {0, 0, -55}},
 };
 static_assert(sizeof kBones / sizeof kBones[0] == kBoneCount, "the motion and the skeleton share the bones");
 
@@ -57,9 +59,14 @@ void AddBox(ModelObject& o, const float* lo, const float* hi, int bone) {
     for (int s = 0; s < 6; ++s) {
         const int base = o.vertexCount;
         for (int c = 0; c < 4; ++c) {
-            const float v[8] = {kSides[s][c][0] ? hi[0] : lo[0], kSides[s][c][1] ? hi[1] : lo[1],
-                                kSides[s][c][2] ? hi[2] : lo[2], kNormals[s][0], kNormals[s][1], kNormals[s][2],
-                                kUv[c][0], kUv[c][1]};
+            const float v[8] = {kSides[s][c][0] ? hi[0] : lo[0],
+                                kSides[s][c][1] ? hi[1] : lo[1],
+                                kSides[s][c][2] ? hi[2] : lo[2],
+                                kNormals[s][0],
+                                kNormals[s][1],
+                                kNormals[s][2],
+                                kUv[c][0],
+                                kUv[c][1]};
             o.vertices.insert(o.vertices.end(), v, v + 8);
             o.weights.push_back(VertexWeight{bone, 1.0f, -1, 0.0f});
             ++o.vertexCount;
@@ -229,7 +236,8 @@ void WriteCharacterContent(SampleContext& ctx) {
     const SkinFile skin = PlayerSkin();
     ctx.AddPackText("cha001", "player.lsk", WriteSkinText(skin, true));
     ctx.AddPackText("cha001", "player.lmt", WriteMotionText(motion, widths));
-    const std::vector<uint8_t> binary = WriteSkinContainer({WriteSkinChunks(skin), WriteMotionChunk(motion, widths)});
+    const std::vector<uint8_t> binary =
+        WriteSkinContainer({WriteSkinChunks(skin), WriteMotionChunk(motion, widths)});
     ctx.AddPackEntry("cha001", "player.lss", binary.data(), binary.size());
     for (const char* weapon : {"sword", "staff"}) {
         const SkinFile w = WeaponSkin(weapon);

@@ -191,7 +191,13 @@ void WriteKongFu(SampleContext& ctx) {
     };
     const Skill skills[] = {
         {700, big5::kSlash, 20, 110, {{311, 1, 0, 85, -4, -7, 0, 0}, {300, 1, 4, 20, 4, 4, 150, 30}}, 12, 25},
-        {701, big5::kWhirlKick, 35, 90, {{311, 1, 0, 75, -6, -10, 0, 0}, {300, 1, 5, 10, 3, 3, 45, 0}}, 16, 34},
+        {701,
+         big5::kWhirlKick,
+         35,
+         90,
+         {{311, 1, 0, 75, -6, -10, 0, 0}, {300, 1, 5, 10, 3, 3, 45, 0}},
+         16,
+         34},
     };
     for (const Skill& k : skills) {
         Cells c = {{2, std::to_string(k.id)},

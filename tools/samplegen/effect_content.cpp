@@ -11,7 +11,8 @@ namespace samplegen {
 
 void WriteEffectContent(SampleContext& ctx) {
     for (const SampleEffectFile& f : MakeSampleEffects()) {
-        if (!ctx.AddPackEntry("eff001", f.name, f.bytes.data(), f.bytes.size())) ctx.Fail("eff001\\" + f.name);
+        if (!ctx.AddPackEntry("eff001", f.name, f.bytes.data(), f.bytes.size()))
+            ctx.Fail("eff001\\" + f.name);
     }
     // A soft white disc fading to its rim.
     RgbaImage glow(64, 64);
@@ -23,7 +24,8 @@ void WriteEffectContent(SampleContext& ctx) {
             glow.Set(x, y, c, c, c);
         }
     const std::vector<uint8_t> tga = EncodeTga(glow, 24);
-    for (const char* pack : {"teh001", "tel001"}) ctx.AddPackEntry(pack, kSampleEffectTexture, tga.data(), tga.size());
+    for (const char* pack : {"teh001", "tel001"})
+        ctx.AddPackEntry(pack, kSampleEffectTexture, tga.data(), tga.size());
     // A short rising chime.
     plat::PcmSound pcm;
     const int rate = 22050;

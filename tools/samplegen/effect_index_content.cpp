@@ -7,9 +7,11 @@ namespace samplegen {
 
 void WriteGameEffectContent(SampleContext& ctx) {
     const std::vector<uint8_t> index = MakeSampleEffectIndex();
-    if (!ctx.WriteFile("Data/Database/effect.idx", index.data(), index.size())) ctx.Fail("Data/Database/effect.idx");
+    if (!ctx.WriteFile("Data/Database/effect.idx", index.data(), index.size()))
+        ctx.Fail("Data/Database/effect.idx");
     for (const SampleEffectFile& f : MakeSampleGameEffects()) {
-        if (!ctx.AddPackEntry("eff001", f.name, f.bytes.data(), f.bytes.size())) ctx.Fail("eff001\\" + f.name);
+        if (!ctx.AddPackEntry("eff001", f.name, f.bytes.data(), f.bytes.size()))
+            ctx.Fail("eff001\\" + f.name);
     }
 }
 

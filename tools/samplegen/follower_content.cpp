@@ -17,7 +17,8 @@ void WriteFollowerContent(SampleContext& ctx) {
     for (const auto& p : pictures) {
         const std::vector<uint8_t> tga = EncodeTga(p.image, 32);
         for (const char* pack : {"teh001", "tel001"})
-            if (!ctx.AddPackEntry(pack, p.name, tga.data(), tga.size())) ctx.Fail(std::string(pack) + "\\" + p.name);
+            if (!ctx.AddPackEntry(pack, p.name, tga.data(), tga.size()))
+                ctx.Fail(std::string(pack) + "\\" + p.name);
     }
 }
 

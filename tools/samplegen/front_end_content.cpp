@@ -15,7 +15,6 @@
 #include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
-
 namespace samplegen {
 namespace {
 

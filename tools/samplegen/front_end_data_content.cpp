@@ -14,13 +14,13 @@
 #include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
-
 namespace samplegen {
 namespace {
 
 // A framed plate in one colour with the name lettered on it, wrapped onto
 // as many rows as the picture holds.
-void AddPicture(SampleContext& ctx, const std::string& name, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+void AddPicture(SampleContext& ctx, const std::string& name, int width, int height, uint8_t r, uint8_t g,
+                uint8_t b) {
     RgbaImage img(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -28,11 +28,12 @@ void AddPicture(SampleContext& ctx, const std::string& name, int width, int heig
             img.Set(x, y, rim ? 20 : r, rim ? 20 : g, rim ? 20 : b);
         }
     const size_t perRow = width > 4 ? static_cast<size_t>((width - 4) / 6) : 0;
-    for (size_t at = 0, row = 0; perRow > 0 && at < name.size() && 2 + static_cast<int>(row) * 9 + 7 <= height;
-         at += perRow, ++row)
+    for (size_t at = 0, row = 0;
+         perRow > 0 && at < name.size() && 2 + static_cast<int>(row) * 9 + 7 <= height; at += perRow, ++row)
         LetterText(img, 2, 2 + static_cast<int>(row) * 9, name.substr(at, perRow), 255, 255, 255);
     const std::vector<uint8_t> bytes = EncodeBmp24(img);
-    if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size())) ctx.Fail("img001\\" + name + ".bmp");
+    if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size()))
+        ctx.Fail("img001\\" + name + ".bmp");
 }
 
 MissionNote::Condition Word(int a, int b, int c, int expected) {
@@ -73,8 +74,8 @@ void WriteItemIcons(SampleContext& ctx) {
     const Size sizes[] = {{"", 38}, {"m", 30}, {"l", 24}};
     for (const Icon& icon : icons)
         for (const Size& s : sizes)
-            AddPicture(ctx, std::string(s.prefix) + icon.name, icon.width * s.cell, icon.height * s.cell, 120, 80,
-                       40);
+            AddPicture(ctx, std::string(s.prefix) + icon.name, icon.width * s.cell, icon.height * s.cell, 120,
+                       80, 40);
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ RgbaImage RegionMapFrame(const MapFrame& f) {
     Fill(img, 0, f.height - 3, f.width, 3, rim);
     Fill(img, 0, 0, 3, f.height, rim);
     Fill(img, f.width - 3, 0, 3, f.height, rim);
-    const int x0 = f.windowX - 1, y0 = f.windowY - 1, x1 = f.windowX + f.windowSize, y1 = f.windowY + f.windowSize;
+    const int x0 = f.windowX - 1, y0 = f.windowY - 1, x1 = f.windowX + f.windowSize,
+              y1 = f.windowY + f.windowSize;
     Fill(img, x0, y0, x1 - x0 + 1, 1, rim);
     Fill(img, x0, y1, x1 - x0 + 1, 1, rim);
     Fill(img, x0, y0, 1, y1 - y0 + 1, rim);

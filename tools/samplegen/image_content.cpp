@@ -8,6 +8,8 @@
 //    set), same names in both; one more loose in Data/Texture;
 //  - UI images: pack "img001" (the cursor, the loading pictures and bar, the
 //    time bar); an image list and two raw images loose in Data/Image.
+#include <platform/tiny_font.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +18,6 @@
 
 #include "engine/image2d/image_encode.h"
 #include "tools/samplegen/sample.h"
-
-#include <platform/tiny_font.h>
 
 namespace samplegen {
 namespace {
@@ -41,7 +41,7 @@ const char* GlyphRows(char c) {
 // Drawing.
 
 class Canvas {
-public:
+  public:
     Canvas(int w, int h) : image(w, h) {}
 
     int W() const { return image.width; }
@@ -118,14 +118,17 @@ IndexedImage Indexed(SampleContext& ctx, const Canvas& canvas, const char* name)
 }
 
 // Drops the extension: labels show the base name.
-std::string Stem(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string Stem(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
 
 // ---------------------------------------------------------------------------
 // Textures.
 
 void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
     auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        if (!ctx.AddPackEntry(pack, name, bytes.data(), bytes.size())) ctx.Fail(std::string(pack) + "\\" + name);
+        if (!ctx.AddPackEntry(pack, name, bytes.data(), bytes.size()))
+            ctx.Fail(std::string(pack) + "\\" + name);
     };
 
     {  // 8-bit checker: red and white cells of n/8, top-left cell red.
@@ -138,7 +141,9 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
         Canvas c(n, n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
-                c.Put(x, y, Color{0, static_cast<uint8_t>(x * 255 / (n - 1)), static_cast<uint8_t>(y * 255 / (n - 1))});
+                c.Put(x, y,
+                      Color{0, static_cast<uint8_t>(x * 255 / (n - 1)),
+                            static_cast<uint8_t>(y * 255 / (n - 1))});
         c.Label("GRAD24");
         add("smp_grad24.bmp", EncodeBmp24(c.image));
     }
@@ -148,7 +153,8 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 const float d = std::sqrt((x - half) * (x - half) + (y - half) * (y - half)) / half;
-                const uint8_t g = static_cast<uint8_t>(d >= 1.0f ? 0 : static_cast<int>((1.0f - d) * 15) * 17);
+                const uint8_t g =
+                    static_cast<uint8_t>(d >= 1.0f ? 0 : static_cast<int>((1.0f - d) * 15) * 17);
                 c.Put(x, y, Color{g, g, g});
             }
         add("smp_alpha.bmp", EncodeBmp8(Indexed(ctx, c, "smp_alpha")));
@@ -161,7 +167,8 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
             const int shift = (row % 2) * (n / 8);
             for (int col = -1; col < 4; ++col) {
                 const int x = col * (n / 4) + shift;
-                c.Rect(x + 1, row * bh + 1, n / 4 - 2, bh - 2, Color{170, static_cast<uint8_t>(70 + (row * 13 + col * 29) % 40), 50});
+                c.Rect(x + 1, row * bh + 1, n / 4 - 2, bh - 2,
+                       Color{170, static_cast<uint8_t>(70 + (row * 13 + col * 29) % 40), 50});
             }
         }
         c.Label("STONE24");
@@ -180,8 +187,8 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
     }
     {  // Colour-mapped TGA: eight stripes.
         Canvas c(n, n);
-        const Color stripes[] = {{255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {0, 200, 0},
-                                 {0, 200, 200}, {0, 64, 255}, {128, 0, 255}, {255, 0, 160}};
+        const Color stripes[] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 200, 0},
+                                 {0, 200, 200}, {0, 64, 255},  {128, 0, 255}, {255, 0, 160}};
         for (int i = 0; i < 8; ++i) c.Rect(i * n / 8, 0, n / 8, n, stripes[i]);
         c.Label("MAPPED");
         add("smp_mapped.tga", EncodeTgaMapped(Indexed(ctx, c, "smp_mapped")));
@@ -204,7 +211,8 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
             std::snprintf(name, sizeof name, "smp_anim%02d.bmp", i);
             Canvas c(n, n);
             c.Fill(colours[i]);
-            c.Text(n / 2 - 5 * (n / 32), n / 2 - 3 * (n / 16), n / 16 > 0 ? n / 16 : 1, std::string(1, '0' + i), kWhite);
+            c.Text(n / 2 - 5 * (n / 32), n / 2 - 3 * (n / 16), n / 16 > 0 ? n / 16 : 1,
+                   std::string(1, '0' + i), kWhite);
             c.Label(Stem(name));
             add(name, EncodeBmp24(c.image));
             list += std::string(name) + "\r\n";
@@ -217,7 +225,8 @@ void WriteTextureSet(SampleContext& ctx, const char* pack, int n) {
 // UI images.
 
 void AddImage(SampleContext& ctx, const char* name, const std::vector<uint8_t>& bytes) {
-    if (!ctx.AddPackEntry("img001", name, bytes.data(), bytes.size())) ctx.Fail(std::string("img001\\") + name);
+    if (!ctx.AddPackEntry("img001", name, bytes.data(), bytes.size()))
+        ctx.Fail(std::string("img001\\") + name);
 }
 
 void WriteCursor(SampleContext& ctx) {
@@ -238,7 +247,8 @@ void WriteCursor(SampleContext& ctx) {
     };
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
-            if (!isArrow(x, y) && (isArrow(x - 1, y) || isArrow(x + 1, y) || isArrow(x, y - 1) || isArrow(x, y + 1)))
+            if (!isArrow(x, y) &&
+                (isArrow(x - 1, y) || isArrow(x + 1, y) || isArrow(x, y - 1) || isArrow(x, y + 1)))
                 c.Put(x, y, kBlack);
     AddImage(ctx, "cursor.bmp", EncodeBmp24(c.image));
 }
@@ -246,7 +256,8 @@ void WriteCursor(SampleContext& ctx) {
 void WriteLoadingPictures(SampleContext& ctx) {
     // Eleven 1024 × 768 pictures, 8-bit: a sky gradient, hills, a frame and
     // the picture's own name large in the middle.
-    const Color skies[][2] = {{{20, 30, 80}, {200, 120, 60}}, {{10, 60, 40}, {180, 220, 140}}, {{60, 10, 60}, {240, 160, 200}}};
+    const Color skies[][2] = {
+        {{20, 30, 80}, {200, 120, 60}}, {{10, 60, 40}, {180, 220, 140}}, {{60, 10, 60}, {240, 160, 200}}};
     for (int i = 0; i <= 10; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "loading%02d.bmp", i);
@@ -317,17 +328,20 @@ void WriteLooseImages(SampleContext& ctx) {
         c.Rect(4, 4, 24, 24, colours[i]);
         c.Frame(4, 4, 24, 24, 2, kWhite);
         c.Text(14, 12, 1, std::string(1, '0' + i), kWhite);
-        entries.push_back(i == 0 ? EncodeRawImage8(Indexed(ctx, c, "smp_icons00")) : EncodeRawImage24(c.image));
+        entries.push_back(i == 0 ? EncodeRawImage8(Indexed(ctx, c, "smp_icons00"))
+                                 : EncodeRawImage24(c.image));
     }
     const std::vector<uint8_t> list = EncodeImageList(entries);
-    if (!ctx.WriteFile("Data/Image/smp_icons.lsi", list.data(), list.size())) ctx.Fail("Data/Image/smp_icons.lsi");
+    if (!ctx.WriteFile("Data/Image/smp_icons.lsi", list.data(), list.size()))
+        ctx.Fail("Data/Image/smp_icons.lsi");
 
     Canvas panel(130, 50);
     panel.Gradient(0, 0, 130, 50, Color{20, 20, 60}, Color{70, 70, 140}, false);
     panel.Frame(0, 0, 130, 50, 2, kWhite);
     panel.Text(6, 20, 2, "SMP_PANEL", kWhite);
     const std::vector<uint8_t> raw = EncodeRawImage24(panel.image);
-    if (!ctx.WriteFile("Data/Image/smp_panel.lbi", raw.data(), raw.size())) ctx.Fail("Data/Image/smp_panel.lbi");
+    if (!ctx.WriteFile("Data/Image/smp_panel.lbi", raw.data(), raw.size()))
+        ctx.Fail("Data/Image/smp_panel.lbi");
 
     // The texture readers take BMP and TGA only, so raw images live here, on
     // the image side.
@@ -341,7 +355,8 @@ void WriteLooseImages(SampleContext& ctx) {
     disk.Checker(16, Color{40, 40, 40}, Color{230, 230, 230});
     disk.Label("DISK24");
     const std::vector<uint8_t> bmp = EncodeBmp24(disk.image);
-    if (!ctx.WriteFile("Data/Texture/smp_disk24.bmp", bmp.data(), bmp.size())) ctx.Fail("Data/Texture/smp_disk24.bmp");
+    if (!ctx.WriteFile("Data/Texture/smp_disk24.bmp", bmp.data(), bmp.size()))
+        ctx.Fail("Data/Texture/smp_disk24.bmp");
 }
 
 }  // namespace

@@ -61,11 +61,13 @@ RgbaImage Draw(int picture, const char* name1024, const NameRowEntry& e, int cel
                     CaptionInBox(img, left + 1, top + 1, e.width - 2, e.height - 2, caption.text, 2);
                     break;
                 case CaptionPlace::kTop:
-                    CaptionInBox(img, left + 1, top + 4, e.width - 2, std::min(e.height - 2, 22), caption.text, 2);
+                    CaptionInBox(img, left + 1, top + 4, e.width - 2, std::min(e.height - 2, 22),
+                                 caption.text, 2);
                     break;
                 case CaptionPlace::kName:
                     if (e.height >= 9)
-                        LetterText(img, left + 2, top + (e.height - 7) / 2, e.name, 255, 255, 255, top, e.height);
+                        LetterText(img, left + 2, top + (e.height - 7) / 2, e.name, 255, 255, 255, top,
+                                   e.height);
                     break;
                 default:
                     break;
@@ -73,7 +75,6 @@ RgbaImage Draw(int picture, const char* name1024, const NameRowEntry& e, int cel
         }
     return img;
 }
-
 
 }  // namespace
 

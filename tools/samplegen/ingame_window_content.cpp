@@ -20,7 +20,6 @@ namespace {
 // Normal, hover, pressed, disabled.
 const CellColour kCells[4] = {{40, 70, 90}, {60, 120, 160}, {120, 190, 220}, {100, 100, 100}};
 
-
 }  // namespace
 
 void WriteInGameWindowContent(SampleContext& ctx) {

@@ -4,15 +4,14 @@
 // lacks stay blank.
 #pragma once
 
+#include <platform/tiny_font.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/image2d/image_encode.h"
-
-#include <platform/tiny_font.h>
-
 #include "tools/samplegen/captions.h"
 #include "tools/samplegen/sample.h"
 #include "ui/ui_resources.h"
@@ -22,8 +21,8 @@ namespace samplegen {
 // Letters `text` from (x0, y0) in the colour (r, g, b), 6 pixels a
 // character; only rows from `clipTop` for `clipHeight` rows (-1: to the
 // picture's bottom) are touched, so a cell of a strip keeps to itself.
-inline void LetterText(RgbaImage& img, int x0, int y0, const std::string& text, uint8_t r, uint8_t g, uint8_t b,
-                       int clipTop = 0, int clipHeight = -1) {
+inline void LetterText(RgbaImage& img, int x0, int y0, const std::string& text, uint8_t r, uint8_t g,
+                       uint8_t b, int clipTop = 0, int clipHeight = -1) {
     const int bottom = clipHeight < 0 ? img.height : clipTop + clipHeight;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* rows = plat::TinyFontRows(text[i]);
@@ -32,7 +31,8 @@ inline void LetterText(RgbaImage& img, int x0, int y0, const std::string& text, 
             for (int rx = 0; rx < 5; ++rx) {
                 const int x = x0 + static_cast<int>(i) * 6 + rx, y = y0 + ry;
                 if (rows[ry * 5 + rx] != '#') continue;
-                if (x < 0 || x >= img.width || y < clipTop || y >= bottom || y < 0 || y >= img.height) continue;
+                if (x < 0 || x >= img.width || y < clipTop || y >= bottom || y < 0 || y >= img.height)
+                    continue;
                 img.Set(x, y, r, g, b);
             }
     }
@@ -45,7 +45,8 @@ struct CellColour {
 // A strip of `cells` button cells of width x height, each filled with its
 // colour (normal, hover, pressed, disabled, then again), rimmed dark and
 // lettered with `name`.
-inline RgbaImage LetteredCells(const std::string& name, int width, int height, int cells, const CellColour* colours) {
+inline RgbaImage LetteredCells(const std::string& name, int width, int height, int cells,
+                               const CellColour* colours) {
     RgbaImage img(width, height * cells);
     for (int c = 0; c < cells; ++c) {
         const CellColour fill = colours[c % 4];
@@ -84,7 +85,8 @@ inline void ShadowedText(RgbaImage& img, int x0, int y0, int scale, const std::s
                         for (int px = 0; px < scale; ++px) {
                             const int x = x0 + (static_cast<int>(i) * 6 + rx) * scale + px + shift;
                             const int y = y0 + ry * scale + py + shift;
-                            if (x < 0 || x >= img.width || y < clipTop || y >= clipBottom || y >= img.height) continue;
+                            if (x < 0 || x >= img.width || y < clipTop || y >= clipBottom || y >= img.height)
+                                continue;
                             img.Set(x, y, v, v, v);
                         }
                 }
@@ -102,8 +104,9 @@ inline bool CaptionInBox(RgbaImage& img, int x, int y, int w, int h, const std::
             ShadowedText(img, x + (w - CaptionWidth(text, s)) / 2, y + (h - 7 * s) / 2, s, text, y, y + h);
             return true;
         }
-        const size_t space = text.find(' ', text.size() / 2) != std::string::npos ? text.find(' ', text.size() / 2)
-                                                                                  : text.rfind(' ');
+        const size_t space = text.find(' ', text.size() / 2) != std::string::npos
+                                 ? text.find(' ', text.size() / 2)
+                                 : text.rfind(' ');
         if (space == std::string::npos) continue;
         const std::string first = text.substr(0, space), second = text.substr(space + 1);
         const int gap = s;

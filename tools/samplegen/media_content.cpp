@@ -34,9 +34,9 @@ void WriteTones(SampleContext& ctx) {
         const char* name;
         double hz, seconds;
     } tones[] = {
-        {"menu.wav", 330, 1.0},  {"chapter1.wav", 392, 1.0}, {"arena.wav", 440, 1.0},
-        {"swing.wav", 880, 0.2}, {"hit.wav", 220, 0.15},     {"guard.wav", 660, 0.15},
-        {"click.wav", 1200, 0.05}, {"pickup.wav", 990, 0.25}, {"coin.wav", 1320, 0.3},
+        {"menu.wav", 330, 1.0},    {"chapter1.wav", 392, 1.0}, {"arena.wav", 440, 1.0},
+        {"swing.wav", 880, 0.2},   {"hit.wav", 220, 0.15},     {"guard.wav", 660, 0.15},
+        {"click.wav", 1200, 0.05}, {"pickup.wav", 990, 0.25},  {"coin.wav", 1320, 0.3},
     };
     for (const auto& t : tones) {
         const std::vector<uint8_t> bytes = WriteWave(Tone(t.hz, t.seconds, 0.5));
@@ -54,7 +54,8 @@ void WriteMovieAndMusic(SampleContext& ctx) {
     movie.height = 240;
     movie.seconds = 3.0;
     movie.notes = {262, 330, 392, 523};
-    if (!plat::WriteMediaFile((media / "opening.mpeg").string(), movie, &error)) ctx.Fail("opening.mpeg: " + error);
+    if (!plat::WriteMediaFile((media / "opening.mpeg").string(), movie, &error))
+        ctx.Fail("opening.mpeg: " + error);
     // The music rows of the Sound table as MUSICPLAY names them: the row's name with "mp3".
     const struct {
         const char* name;
@@ -69,7 +70,8 @@ void WriteMovieAndMusic(SampleContext& ctx) {
         music.video = false;
         music.seconds = 4.0;
         music.notes = t.notes;
-        if (!plat::WriteMediaFile((media / t.name).string(), music, &error)) ctx.Fail(std::string(t.name) + ": " + error);
+        if (!plat::WriteMediaFile((media / t.name).string(), music, &error))
+            ctx.Fail(std::string(t.name) + ": " + error);
     }
 }
 
@@ -84,7 +86,8 @@ void WriteSlideShow(SampleContext& ctx) {
                 const int shade = y * 100 / 768;
                 const uint8_t* c = colours[picture];
                 image.Set(x, y, static_cast<uint8_t>(std::min(255, c[0] + shade)),
-                          static_cast<uint8_t>(std::min(255, c[1] + shade)), static_cast<uint8_t>(std::min(255, c[2] + shade)));
+                          static_cast<uint8_t>(std::min(255, c[1] + shade)),
+                          static_cast<uint8_t>(std::min(255, c[2] + shade)));
             }
         }
         for (int square = 0; square <= picture; ++square)

@@ -2,13 +2,13 @@
 // dome with levels of detail, each written as a text model (".qv3"), a
 // binary model (".lb3") and a progressive model (".qvp") into the model pack
 // "mdl001", with their textures in the texture packs "teh001" and "tel001".
+#include <cmath>
+#include <string>
+
 #include "engine/image2d/image_encode.h"
 #include "scene/assets/model_file.h"
 #include "tools/samplegen/sample.h"
 #include "tools/samplegen/sample_models.h"
-
-#include <cmath>
-#include <string>
 
 namespace samplegen {
 
@@ -25,7 +25,9 @@ ModelObject Pane(float width, float height) {
     o.name = "pane";
     o.smoothing = 0;
     const float w = width / 2;
-    const float v[4][8] = {{-w, 0, 0, 0, -1, 0, 0, 1}, {w, 0, 0, 0, -1, 0, 1, 1}, {w, 0, height, 0, -1, 0, 1, 0},
+    const float v[4][8] = {{-w, 0, 0, 0, -1, 0, 0, 1},
+                           {w, 0, 0, 0, -1, 0, 1, 1},
+                           {w, 0, height, 0, -1, 0, 1, 0},
                            {-w, 0, height, 0, -1, 0, 0, 0}};
     for (const auto& p : v) o.vertices.insert(o.vertices.end(), p, p + 8);
     o.vertexCount = 4;
@@ -53,8 +55,9 @@ ModelObject Dome(int ring, float radius, float height) {
     o.collapse.push_back(0);
     for (int i = 0; i < ring; ++i) {
         const float a = 6.2831853f * i / ring;
-        const float v[8] = {radius * std::cos(a), radius * std::sin(a), 0, std::cos(a), std::sin(a), 0,
-                            0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)};
+        const float v[8] = {
+            radius * std::cos(a),      radius * std::sin(a),     0, std::cos(a), std::sin(a), 0,
+            0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)};
         o.vertices.insert(o.vertices.end(), v, v + 8);
         o.collapse.push_back(static_cast<uint32_t>(i));
     }
@@ -116,7 +119,8 @@ void WriteModelContent(SampleContext& ctx) {
         }
     // Alpha maps go with BMP pictures only.
     const std::vector<uint8_t> glassBytes = EncodeBmp24(glass);
-    for (const char* pack : {"teh001", "tel001"}) ctx.AddPackEntry(pack, "mdl_glass.bmp", glassBytes.data(), glassBytes.size());
+    for (const char* pack : {"teh001", "tel001"})
+        ctx.AddPackEntry(pack, "mdl_glass.bmp", glassBytes.data(), glassBytes.size());
     const std::vector<uint8_t> alpha = EncodeBmp24(glassAlpha);
     ctx.AddPackEntry("teh001", "mdl_glassa.bmp", alpha.data(), alpha.size());
     ctx.AddPackEntry("tel001", "mdl_glassa.bmp", alpha.data(), alpha.size());

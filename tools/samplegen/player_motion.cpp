@@ -16,13 +16,13 @@ namespace {
 // up. Every clip has frames, so an action lasts as long as its motion.
 struct ClipPlan {
     int frames, blend;
-    float speed;    // root movement per frame, forward
-    int look;       // which of the first clips' poses it shows
+    float speed;  // root movement per frame, forward
+    int look;     // which of the first clips' poses it shows
 };
 constexpr ClipPlan Plan(int clip) {
-    constexpr ClipPlan kFirst[] = {{30, 4, 0, 0},  {30, 4, 3, 1},  {20, 4, 7, 2},  {20, 3, 0, 3},
-                                   {15, 3, 0, 4},  {15, 2, 0, 5},  {20, 2, 0, 6},  {10, 2, 0, 7},
-                                   {20, 3, 0, 8},  {20, 3, 0, 9},  {30, 3, 0, 10}};
+    constexpr ClipPlan kFirst[] = {{30, 4, 0, 0}, {30, 4, 3, 1}, {20, 4, 7, 2}, {20, 3, 0, 3},
+                                   {15, 3, 0, 4}, {15, 2, 0, 5}, {20, 2, 0, 6}, {10, 2, 0, 7},
+                                   {20, 3, 0, 8}, {20, 3, 0, 9}, {30, 3, 0, 10}};
     if (clip < 11) return kFirst[clip];
     if (clip == 21) return {30, 4, 3, 1};
     if (clip >= 22 && clip <= 24) return kFirst[4 + clip - 22];
@@ -57,52 +57,52 @@ Pose PoseAt(int clip, float t) {  // t in 0..1 over the clip
     Pose p;
     const float s = std::sin(t * 2 * 3.14159265f);
     switch (clip) {
-    case 0:
-        p.angle[kLArm] = 4 * s;
-        p.angle[kRArm] = -4 * s;
-        p.lift = 1.5f * s;
-        break;
-    case 1:
-    case 2: {
-        const float swing = clip == 1 ? 30.0f : 50.0f;
-        p.angle[kLLeg] = swing * s;
-        p.angle[kRLeg] = -swing * s;
-        p.angle[kLArm] = -0.7f * swing * s;
-        p.angle[kRArm] = 0.7f * swing * s;
-        p.angle[kSpine] = clip == 2 ? -12.0f : -4.0f;
-        p.lift = 3 * std::fabs(s);
-        break;
-    }
-    case 3:
-        p.lift = 60 * std::sin(t * 3.14159265f);
-        p.angle[kLLeg] = p.angle[kRLeg] = 30 * std::sin(t * 3.14159265f);
-        p.angle[kLArm] = p.angle[kRArm] = -60 * std::sin(t * 3.14159265f);
-        break;
-    case 4:
-    case 5:
-    case 6: {
-        const float strike = std::sin(t * 3.14159265f);
-        p.angle[kRArm] = (clip == 5 ? 70.0f : -110.0f) * strike;
-        p.angle[kLArm] = clip == 6 ? -110.0f * strike : 10.0f * strike;
-        p.angle[kSpine] = -15 * strike;
-        break;
-    }
-    case 7:
-        p.angle[kSpine] = 25 * std::sin(t * 3.14159265f);
-        p.angle[kHead] = 15 * std::sin(t * 3.14159265f);
-        break;
-    case 8:
-        p.angle[kHips] = 85 * t;
-        p.lift = -75 * t;
-        break;
-    case 9:
-        p.angle[kHips] = 85 * (1 - t);
-        p.lift = -75 * (1 - t);
-        break;
-    default:
-        p.angle[kHips] = 85 * std::min(1.0f, 2 * t);
-        p.lift = -75 * std::min(1.0f, 2 * t);
-        break;
+        case 0:
+            p.angle[kLArm] = 4 * s;
+            p.angle[kRArm] = -4 * s;
+            p.lift = 1.5f * s;
+            break;
+        case 1:
+        case 2: {
+            const float swing = clip == 1 ? 30.0f : 50.0f;
+            p.angle[kLLeg] = swing * s;
+            p.angle[kRLeg] = -swing * s;
+            p.angle[kLArm] = -0.7f * swing * s;
+            p.angle[kRArm] = 0.7f * swing * s;
+            p.angle[kSpine] = clip == 2 ? -12.0f : -4.0f;
+            p.lift = 3 * std::fabs(s);
+            break;
+        }
+        case 3:
+            p.lift = 60 * std::sin(t * 3.14159265f);
+            p.angle[kLLeg] = p.angle[kRLeg] = 30 * std::sin(t * 3.14159265f);
+            p.angle[kLArm] = p.angle[kRArm] = -60 * std::sin(t * 3.14159265f);
+            break;
+        case 4:
+        case 5:
+        case 6: {
+            const float strike = std::sin(t * 3.14159265f);
+            p.angle[kRArm] = (clip == 5 ? 70.0f : -110.0f) * strike;
+            p.angle[kLArm] = clip == 6 ? -110.0f * strike : 10.0f * strike;
+            p.angle[kSpine] = -15 * strike;
+            break;
+        }
+        case 7:
+            p.angle[kSpine] = 25 * std::sin(t * 3.14159265f);
+            p.angle[kHead] = 15 * std::sin(t * 3.14159265f);
+            break;
+        case 8:
+            p.angle[kHips] = 85 * t;
+            p.lift = -75 * t;
+            break;
+        case 9:
+            p.angle[kHips] = 85 * (1 - t);
+            p.lift = -75 * (1 - t);
+            break;
+        default:
+            p.angle[kHips] = 85 * std::min(1.0f, 2 * t);
+            p.lift = -75 * std::min(1.0f, 2 * t);
+            break;
     }
     return p;
 }

@@ -15,7 +15,8 @@ constexpr const char* kBasicShader =
     "mov oD0, c4\n";
 
 void WriteRenderContent(SampleContext& ctx) {
-    for (const auto& [name, bytes] : renderdemo::Pictures()) ctx.AddPackEntry("teh001", name, bytes.data(), bytes.size());
+    for (const auto& [name, bytes] : renderdemo::Pictures())
+        ctx.AddPackEntry("teh001", name, bytes.data(), bytes.size());
     ctx.WriteText("Data/Shader/basic.vsh", kBasicShader);
 }
 

@@ -38,7 +38,8 @@ bool SampleContext::WriteText(std::string_view relativePath, std::string_view te
     return WriteFile(relativePath, text.data(), text.size());
 }
 
-bool SampleContext::AddPackEntry(std::string_view pack, std::string_view entryName, const void* data, size_t size) {
+bool SampleContext::AddPackEntry(std::string_view pack, std::string_view entryName, const void* data,
+                                 size_t size) {
     std::string name = PackEntryName(std::string(entryName));
     for (char& c : name) {
         if (c == '\\') c = '/';
@@ -56,7 +57,8 @@ bool SampleContext::AddPackText(std::string_view pack, std::string_view entryNam
     return AddPackEntry(pack, entryName, text.data(), text.size());
 }
 
-bool SampleContext::ReadPackEntry(std::string_view pack, std::string_view entryName, std::vector<uint8_t>* out) const {
+bool SampleContext::ReadPackEntry(std::string_view pack, std::string_view entryName,
+                                  std::vector<uint8_t>* out) const {
     std::string name = PackEntryName(std::string(entryName));
     for (char& c : name) {
         if (c == '\\') c = '/';

@@ -23,9 +23,14 @@ ModelObject BoxBetween(const char* name, float x0, float y0, float z0, float x1,
     static const float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int s = 0; s < 6; ++s) {
         for (int c = 0; c < 4; ++c) {
-            const float v[8] = {kSides[s][c][0] ? x1 : x0, kSides[s][c][1] ? y1 : y0, kSides[s][c][2] ? z1 : z0,
-                                kNormals[s][0],           kNormals[s][1],           kNormals[s][2],
-                                kUv[c][0] * repeat,       kUv[c][1] * repeat};
+            const float v[8] = {kSides[s][c][0] ? x1 : x0,
+                                kSides[s][c][1] ? y1 : y0,
+                                kSides[s][c][2] ? z1 : z0,
+                                kNormals[s][0],
+                                kNormals[s][1],
+                                kNormals[s][2],
+                                kUv[c][0] * repeat,
+                                kUv[c][1] * repeat};
             o.vertices.insert(o.vertices.end(), v, v + 8);
         }
         const int b = s * 4;

@@ -60,7 +60,10 @@ gameserver::NavMeshData Floor(float x0, float y0, float side, const std::vector<
         }
     }
     const float x1 = x0 + side, y1 = y0 + side;
-    m.walls = {{at(x0, y0), at(x0, y1)}, {at(x0, y1), at(x1, y1)}, {at(x1, y1), at(x1, y0)}, {at(x1, y0), at(x0, y0)}};
+    m.walls = {{at(x0, y0), at(x0, y1)},
+               {at(x0, y1), at(x1, y1)},
+               {at(x1, y1), at(x1, y0)},
+               {at(x1, y0), at(x0, y0)}};
     for (const Hole& h : holes) {
         const uint32_t a = at(h.x0, h.y0), b = at(h.x1, h.y0), c = at(h.x1, h.y1), d = at(h.x0, h.y1);
         m.walls.insert(m.walls.end(), {{d, a}, {a, b}, {b, c}, {c, d}});
@@ -90,16 +93,21 @@ void WriteServerContent(SampleContext& ctx) {
     std::string yard;
     yard += "BEGINTRIGGER COURTYARD MONSTER \r\n" + Matrices(600, 400, 40) + "ENDTRIGGER \r\n";
     yard += "BEGINTRIGGER POTIONS TRIGGER \r\n" + Matrices(200, 200, 1) +
-            "SCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 60\r\nITEM 20 2\r\nITEM 20 3\r\nENDDEF\r\nENDTRIGGER \r\n";
-    yard += "BEGINTRIGGER POTIONSPOT TRIGGER \r\n" + Matrices(260, 200, 1) + "SCRIPT ITEMGROUP POTIONS\r\nENDTRIGGER \r\n";
-    yard += "BEGINTRIGGER MONEYBOX TREASURE \r\n" + Matrices(100, 700, 1) + "SCRIPT TREASUREID 26 60\r\nENDTRIGGER \r\n";
+            "SCRIPT ITEMGROUPDEF\r\nTRIGGERNUM 2\r\nTIME 60\r\nITEM 20 2\r\nITEM 20 "
+            "3\r\nENDDEF\r\nENDTRIGGER \r\n";
+    yard += "BEGINTRIGGER POTIONSPOT TRIGGER \r\n" + Matrices(260, 200, 1) +
+            "SCRIPT ITEMGROUP POTIONS\r\nENDTRIGGER \r\n";
+    yard += "BEGINTRIGGER MONEYBOX TREASURE \r\n" + Matrices(100, 700, 1) +
+            "SCRIPT TREASUREID 26 60\r\nENDTRIGGER \r\n";
     yard += "ENDOFFILE \r\n";
     ctx.AddPackText("stg001", "c1_01.def", yard);
 
     std::string gate;
     gate += "BEGINTRIGGER GATE MONSTER \r\n" + Matrices(500, 1500, 30) + "ENDTRIGGER \r\n";
-    gate += "BEGINTRIGGER VILLAGER NPC \r\n" + Matrices(300, 1300, 1) + "SCRIPT NPCFILE N201 \r\nRANDOMMOVE 80\r\nENDTRIGGER \r\n";
-    gate += "BEGINTRIGGER GATEBLOCK TRIGGER \r\n" + Matrices(700, 1700, 1) + "SCRIPT PUSHPULL\r\nENDTRIGGER \r\n";
+    gate += "BEGINTRIGGER VILLAGER NPC \r\n" + Matrices(300, 1300, 1) +
+            "SCRIPT NPCFILE N201 \r\nRANDOMMOVE 80\r\nENDTRIGGER \r\n";
+    gate +=
+        "BEGINTRIGGER GATEBLOCK TRIGGER \r\n" + Matrices(700, 1700, 1) + "SCRIPT PUSHPULL\r\nENDTRIGGER \r\n";
     gate += "ENDOFFILE \r\n";
     ctx.AddPackText("stg001", "c1_02.def", gate);
 
@@ -109,8 +117,9 @@ void WriteServerContent(SampleContext& ctx) {
     auto solid = [](const float at[2]) {
         return Hole{at[0] - kSolidHalf, at[1] - kSolidHalf, at[0] + kSolidHalf, at[1] + kSolidHalf};
     };
-    auto gsn = gameserver::WriteNavFile({{gameserver::NavSectionName(1), Floor(0, 0, 1000, {solid(kCourtyardWell)})},
-                                         {gameserver::NavSectionName(2), Floor(0, 1000, 1000, {solid(kGatePost)})}});
+    auto gsn =
+        gameserver::WriteNavFile({{gameserver::NavSectionName(1), Floor(0, 0, 1000, {solid(kCourtyardWell)})},
+                                  {gameserver::NavSectionName(2), Floor(0, 1000, 1000, {solid(kGatePost)})}});
     ctx.WriteFile("Data/Database/gsn.dat", gsn.data(), gsn.size());
 }
 

@@ -35,8 +35,8 @@ ModelObject Ground(const char* name, float x0, float y0) {
     constexpr int kCells = 10;
     for (int y = 0; y <= kCells; ++y) {
         for (int x = 0; x <= kCells; ++x) {
-            const float v[8] = {x0 + x * 100.0f, y0 + y * 100.0f, 0, 0, 0, 1, static_cast<float>(x),
-                                static_cast<float>(y)};
+            const float v[8] = {x0 + x * 100.0f,       y0 + y * 100.0f,      0, 0, 0, 1,
+                                static_cast<float>(x), static_cast<float>(y)};
             o.vertices.insert(o.vertices.end(), v, v + 8);
         }
     }
@@ -249,7 +249,8 @@ void WriteChest(SampleContext& ctx) {
     opening.loopStart = opening.loopEnd = kFrames - 1;
     c.clips = {closed, opening};
     const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
-    for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, "cashbox.lbc", bytes.data(), bytes.size());
+    for (const char* pack : {"cha001", "mdl001"})
+        ctx.AddPackEntry(pack, "cashbox.lbc", bytes.data(), bytes.size());
 }
 
 // The menu camera "NOBCAM": a marker segment circling the menu yard once in
@@ -276,7 +277,8 @@ void WriteMenu(SampleContext& ctx) {
     loop.loopEnd = kFrames - 1;
     c.clips = {loop};
     const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
-    for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, "menu_nobcam.lbc", bytes.data(), bytes.size());
+    for (const char* pack : {"cha001", "mdl001"})
+        ctx.AddPackEntry(pack, "menu_nobcam.lbc", bytes.data(), bytes.size());
 
     AddModel(ctx, "menu_NOBfloor.lb3", BoxBetween("floor", -800, -800, -4, 800, 800, 0, "mdl_ground.tga"));
     AddModel(ctx, "menu_NOBpillar.lb3", BoxBetween("pillar", -30, -30, 0, 30, 30, 300, "mdl_stone.tga"));
@@ -292,17 +294,20 @@ void WriteMenu(SampleContext& ctx) {
     scene.objects.push_back(cam);
     const std::string text = WriteSceneFile(scene);
     // One scene for every display size.
-    for (const char* name : {"menu.rsd", "menuM.rsd", "menuL.rsd"}) ctx.WriteText(std::string("Data/Database/") + name, text);
+    for (const char* name : {"menu.rsd", "menuM.rsd", "menuL.rsd"})
+        ctx.WriteText(std::string("Data/Database/") + name, text);
 }
 
 }  // namespace
 
 void WriteStageContent(SampleContext& ctx) {
-    WriteRegion(ctx, "c1_01", "c101", "STWyard", 0.0f,
-                {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
-                "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150);
+    WriteRegion(
+        ctx, "c1_01", "c101", "STWyard", 0.0f,
+        {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
+        "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150);
     WriteRegion(ctx, "c1_02", "c102", "STWgate", 1000.0f,
-                {{"WALwest", -20, 1000, 0, 2000}, {"WALeast", 1000, 1000, 1020, 2000},
+                {{"WALwest", -20, 1000, 0, 2000},
+                 {"WALeast", 1000, 1000, 1020, 2000},
                  {"WALnorth", 0, 2000, 1000, 2020}},
                 "OBJgatepost", kGatePost[0], kGatePost[1], 500, 1100);
     AddModel(ctx, "trigger.lb3", BoxBetween("trigger", -40, -40, 0, 40, 40, 80, "mdl_stone.tga"));

@@ -15,7 +15,6 @@
 #include "tools/samplegen/sample.h"
 #include "ui/gallery_rows.h"
 
-
 namespace samplegen {
 namespace {
 
@@ -48,7 +47,8 @@ plat::PcmSound Tone(double hz, double seconds) {
     const int n = static_cast<int>(seconds * pcm.rate);
     for (int i = 0; i < n; ++i) {
         const double fade = 1.0 - static_cast<double>(i) / n;
-        pcm.samples.push_back(static_cast<int16_t>(8000.0 * fade * std::sin(2 * std::numbers::pi * hz * i / pcm.rate)));
+        pcm.samples.push_back(
+            static_cast<int16_t>(8000.0 * fade * std::sin(2 * std::numbers::pi * hz * i / pcm.rate)));
     }
     return pcm;
 }
@@ -61,7 +61,8 @@ void WriteUiContent(SampleContext& ctx) {
     for (int i = 0; i < count; ++i)
         for (int mode = 1; mode <= 3; ++mode) {
             const NameRowEntry& e = rows[i].row.entry[mode];
-            if (mode > 1 && std::string(e.name) == rows[i].row.entry[1].name) continue;  // one file serves all
+            if (mode > 1 && std::string(e.name) == rows[i].row.entry[1].name)
+                continue;  // one file serves all
             const std::vector<uint8_t> bytes = EncodeBmp24(Draw(e, rows[i].cells, i));
             const std::string name = std::string(e.name) + ".bmp";
             if (!ctx.AddPackEntry("img001", name, bytes.data(), bytes.size())) ctx.Fail("img001\\" + name);

@@ -2,6 +2,13 @@
 // the model pack lit and textured, turning slowly; with a screenshot name it
 // writes the last frame as a BMP and ends. GAME_DIR holds Data/ (default
 // "..", as for the programs in bin/).
+#include <platform/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "scene/render/scene_renderer.h"
@@ -10,13 +17,6 @@
 #include "scene/scene_kinds.h"
 #include "scene/scene_root.h"
 #include "tools/viewer_common/viewer_common.h"
-
-#include <platform/window.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -29,7 +29,6 @@ SceneNodeHandle Place(SceneGraphHandle& scene, const char* file, float x, float 
     n.Translate(x, y, z, 2);
     return n;
 }
-
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // writes the last frame as a BMP. With VH_GALLERY_SCRIPT=1 it also plays a
 // short scripted session (hover, click, type, list keys) before the frames.
 // GAME_DIR holds Data/ and bin/ (default "..", as for the programs in bin/).
+#include <platform/sys.h>
+#include <platform/window.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,13 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <platform/sys.h>
-#include <platform/window.h>
-
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image_pages.h"
+#include "tools/viewer_common/viewer_common.h"
 #include "ui/drag_layer.h"
 #include "ui/gallery_rows.h"
 #include "ui/label.h"
@@ -27,7 +27,6 @@
 #include "ui/slider.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
-#include "tools/viewer_common/viewer_common.h"
 
 namespace {
 
@@ -35,7 +34,19 @@ bool g_quit = false;
 UiHandle g_valueLabel = 0, g_slider = 0, g_edit = 0, g_password = 0;
 const StyleRecord kBlueKey{1, 0xff0000};
 
-enum Ids { kIdButton = 1, kIdDisabled, kIdCheck, kIdRadio1, kIdRadio2, kIdRadio3, kIdLabel, kIdSlider, kIdList, kIdEdit, kIdPassword };
+enum Ids {
+    kIdButton = 1,
+    kIdDisabled,
+    kIdCheck,
+    kIdRadio1,
+    kIdRadio2,
+    kIdRadio3,
+    kIdLabel,
+    kIdSlider,
+    kIdList,
+    kIdEdit,
+    kIdPassword
+};
 
 void ShowValue(const char* what, int value) {
     char text[64];
@@ -64,7 +75,8 @@ int Screen(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
     if (id == kIdList && event == UiMsgListGetSelection) ShowValue("row", static_cast<int>(lparam));
     if ((id == kIdEdit || id == kIdPassword) && event == UiMsgChar && static_cast<int>(lparam) == 13) {
         char text[64] = {};
-        UiSendMessage(id == kIdEdit ? g_edit : g_password, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
+        UiSendMessage(id == kIdEdit ? g_edit : g_password, UiMsgGetText, sizeof text,
+                      reinterpret_cast<UiParam>(text));
         std::printf("entered \"%s\"\n", text);
     }
     return 0;
@@ -73,30 +85,46 @@ int Screen(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
 plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
     const int x = static_cast<int16_t>(lp & 0xFFFF), y = static_cast<int16_t>((lp >> 16) & 0xFFFF);
     switch (m) {
-    case 0x10: g_quit = true; return 0;
-    case plat::kMsgMouseMove: UiInjectMouseMove(x, y); return 0;
-    case plat::kMsgLButtonDown: UiInjectLButtonDown(x, y); return 0;
-    case plat::kMsgLButtonUp: UiInjectLButtonUp(x, y); return 0;
-    case plat::kMsgRButtonDown: UiInjectRButtonDown(x, y); return 0;
-    case plat::kMsgKeyDown:
-        if (wp == 0x1B) g_quit = true;
-        UiInjectKeyDown(static_cast<int>(wp));
-        return 0;
-    case plat::kMsgKeyUp: UiInjectKeyUp(static_cast<int>(wp)); return 0;
-    case plat::kMsgChar: UiInjectChar(static_cast<int>(wp)); return 0;
-    default: return plat::DefWindowProc(w, m, wp, lp);
+        case 0x10:
+            g_quit = true;
+            return 0;
+        case plat::kMsgMouseMove:
+            UiInjectMouseMove(x, y);
+            return 0;
+        case plat::kMsgLButtonDown:
+            UiInjectLButtonDown(x, y);
+            return 0;
+        case plat::kMsgLButtonUp:
+            UiInjectLButtonUp(x, y);
+            return 0;
+        case plat::kMsgRButtonDown:
+            UiInjectRButtonDown(x, y);
+            return 0;
+        case plat::kMsgKeyDown:
+            if (wp == 0x1B) g_quit = true;
+            UiInjectKeyDown(static_cast<int>(wp));
+            return 0;
+        case plat::kMsgKeyUp:
+            UiInjectKeyUp(static_cast<int>(wp));
+            return 0;
+        case plat::kMsgChar:
+            UiInjectChar(static_cast<int>(wp));
+            return 0;
+        default:
+            return plat::DefWindowProc(w, m, wp, lp);
     }
 }
 
 UiHandle FromRow(int type, int image, int x, int y, int style, int id, UiHandle parent, const void* record) {
     const NameRowEntry& e = NameRowPick(UiGalleryRow(image));
-    return UiCreateWidget(type, e.name, UiScale(x), UiScale(y), e.width, e.height, style, id, parent, nullptr, record);
+    return UiCreateWidget(type, e.name, UiScale(x), UiScale(y), e.width, e.height, style, id, parent, nullptr,
+                          record);
 }
 
 void BuildGallery() {
     const NameRowEntry& panel = NameRowPick(UiGalleryRow(kGalPanel));
-    const UiHandle screen = UiCreateWidget(UiTypeImage, panel.name, UiScale(20), UiScale(20), panel.width, panel.height,
-                                           0, 0, 0, Screen, &kBlueKey);
+    const UiHandle screen = UiCreateWidget(UiTypeImage, panel.name, UiScale(20), UiScale(20), panel.width,
+                                           panel.height, 0, 0, 0, Screen, &kBlueKey);
     FromRow(UiTypePushButton, kGalButton, 20, 20, 0, kIdButton, screen, &kBlueKey);
     const UiHandle off = FromRow(UiTypePushButton, kGalButton, 160, 20, 0, kIdDisabled, screen, &kBlueKey);
     UiSendMessage(off, UiMsgEnable, 0, 0);
@@ -106,8 +134,8 @@ void BuildGallery() {
         UiSendMessage(screen, UiMsgAddToGroup, 1, static_cast<UiParam>(kIdRadio1 + i));
     }
     const uint32_t look[6] = {0, 0x303030, 0x505050, 0x707070, 0x202020, 0};
-    g_valueLabel = UiCreateWidget(UiTypeLabel, nullptr, UiScale(500), UiScale(20), UiScale(180), UiScale(28), 1, kIdLabel,
-                                  screen, nullptr, look);
+    g_valueLabel = UiCreateWidget(UiTypeLabel, nullptr, UiScale(500), UiScale(20), UiScale(180), UiScale(28),
+                                  1, kIdLabel, screen, nullptr, look);
     ShowValue("slider", 0);
 
     const NameRowEntry& arrow = NameRowPick(UiGalleryRow(kGalArrowLeft));
@@ -122,8 +150,8 @@ void BuildGallery() {
     s.secondArrow = NameRowPick(UiGalleryRow(kGalArrowRight)).name;
     s.thumb = thumb.name;
     s.style = &kBlueKey;
-    g_slider = UiCreateWidget(UiTypeSlider, nullptr, UiScale(20), UiScale(80), UiScale(300), arrow.height, 1, kIdSlider,
-                              screen, nullptr, &s);
+    g_slider = UiCreateWidget(UiTypeSlider, nullptr, UiScale(20), UiScale(80), UiScale(300), arrow.height, 1,
+                              kIdSlider, screen, nullptr, &s);
 
     const NameRowEntry& header = NameRowPick(UiGalleryRow(kGalHeader));
     const NameRowEntry& up = NameRowPick(UiGalleryRow(kGalArrowUp));
@@ -146,14 +174,16 @@ void BuildGallery() {
     l.scroll.secondArrow = NameRowPick(UiGalleryRow(kGalArrowDown)).name;
     l.scroll.thumb = thumb.name;
     l.style = &kBlueKey;
-    const UiHandle list = UiCreateWidget(UiTypeListBox, nullptr, UiScale(20), UiScale(140), 2 * header.width + up.width,
-                                         header.height + l.rowHeight * 8, 0, kIdList, screen, nullptr, &l);
+    const UiHandle list =
+        UiCreateWidget(UiTypeListBox, nullptr, UiScale(20), UiScale(140), 2 * header.width + up.width,
+                       header.height + l.rowHeight * 8, 0, kIdList, screen, nullptr, &l);
     ListColumnShape name{0, header.width, kColumnText | kColumnIndent, header.name, &kBlueKey};
     ListColumnShape score{0, header.width, kColumnRight, header.name, &kBlueKey};
     UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&name), 0);
     UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&score), 0);
     for (int i = 0; i < 20; ++i) {
-        std::vector<std::string> cells = {"player" + std::to_string((i * 7) % 20), std::to_string((i * 37) % 100)};
+        std::vector<std::string> cells = {"player" + std::to_string((i * 7) % 20),
+                                          std::to_string((i * 37) % 100)};
         UiSendMessage(list, UiMsgListInsertRow, static_cast<UiParam>(-1), reinterpret_cast<UiParam>(&cells));
     }
 
@@ -192,7 +222,6 @@ void Script(UiHandle screen) {
     UiInjectKeyDown(0x0D);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +233,8 @@ int main(int argc, char** argv) {
     UiSetDisplayMode(mode);
     const int w = sizes[UiDisplayMode()][0], h = sizes[UiDisplayMode()][1];
     // The UI sounds are named relative to bin/, like the client's.
-    if (chdir((game + "/bin").c_str()) != 0) std::fprintf(stderr, "uigallery: no %s/bin; sounds stay silent\n", game.c_str());
+    if (chdir((game + "/bin").c_str()) != 0)
+        std::fprintf(stderr, "uigallery: no %s/bin; sounds stay silent\n", game.c_str());
     const std::string data = "../Data";
 
     InstallImage2DHooks();
@@ -213,13 +243,15 @@ int main(int argc, char** argv) {
     EngineRoot* root = viewer.root;
     const uint32_t rootHandle = viewer.rootHandle;
     if (!root->OpenPack((data + "/img001.dfo").c_str(), 3))
-        std::fprintf(stderr, "uigallery: %s/img001.dfo is missing; widgets show blank images\n", data.c_str());
+        std::fprintf(stderr, "uigallery: %s/img001.dfo is missing; widgets show blank images\n",
+                     data.c_str());
     UiResources::Init(root->GetMainLayer(), rootHandle);
     UiSetFont("Arial", 16, 16);
     UiLoadSound("push_button", 15000);
     UiLoadSound("button_move", 15001);
     BuildGallery();
-    if (const char* s = std::getenv("VH_GALLERY_SCRIPT"); s && *s == '1') Script(UiManager::Instance().roots.back()->handle);
+    if (const char* s = std::getenv("VH_GALLERY_SCRIPT"); s && *s == '1')
+        Script(UiManager::Instance().roots.back()->handle);
     std::fflush(stdout);
 
     RenderView* view = LookupRenderView(root->GetMainView());

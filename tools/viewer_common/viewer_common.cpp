@@ -1,12 +1,12 @@
 #include "tools/viewer_common/viewer_common.h"
 
-#include "engine/image2d/image_encode.h"
-#include "engine/render/render_device.h"
-
 #include <platform/sys.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "engine/image2d/image_encode.h"
+#include "engine/render/render_device.h"
 
 namespace {
 bool g_closeRequested = false;
@@ -24,7 +24,8 @@ bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, 
     desc.height = height;
     desc.visible = true;
     out->window = plat::CreateAppWindow(desc);
-    out->rootHandle = out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3) : 0;
+    out->rootHandle =
+        out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3) : 0;
     out->root = LookupEngineRoot(out->rootHandle);
     if (out->root == nullptr) {
         std::fprintf(stderr, "%s: no window or render device\n", name);
@@ -50,7 +51,8 @@ bool ViewerCloseRequested() {
     return g_closeRequested;
 }
 
-bool OpenViewerPacks(const ViewerWindow& v, const std::string& game, std::initializer_list<ViewerPack> packs) {
+bool OpenViewerPacks(const ViewerWindow& v, const std::string& game,
+                     std::initializer_list<ViewerPack> packs) {
     for (const ViewerPack& p : packs) {
         const std::string path = game + "/Data/" + p.file;
         if (!v.root->OpenPack(path.c_str(), p.slot)) {

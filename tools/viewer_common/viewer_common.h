@@ -2,13 +2,13 @@
 // pump, the sample scene's camera and sun, and writing the last frame as a BMP.
 #pragma once
 
-#include "engine/core/engine_root.h"
-
 #include <platform/window.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "engine/core/engine_root.h"
 
 class SceneGraphHandle;
 class SceneNodeHandle;

@@ -27,9 +27,26 @@ constexpr int kEntries = 400;
 
 // Lines of keywords, names and numbers: repetitive in words, varied in digits.
 void TextLike(std::vector<uint8_t>* out, uint32_t seed) {
-    static const char* kWords[] = {"VERTEX", "NORMAL", "TEXCOORD", "FACE", "MATERIAL", "Endoffile", "SCRIPT",
-                                   "TALK",   "ITEM",   "NPC",      "SKILL", "LEVEL",   "#",         "wood",
-                                   "stone",  "m011.cha", "tex\\\\grass01.tga", "Region", "Trigger", "ENDOFFILE"};
+    static const char* kWords[] = {"VERTEX",
+                                   "NORMAL",
+                                   "TEXCOORD",
+                                   "FACE",
+                                   "MATERIAL",
+                                   "Endoffile",
+                                   "SCRIPT",
+                                   "TALK",
+                                   "ITEM",
+                                   "NPC",
+                                   "SKILL",
+                                   "LEVEL",
+                                   "#",
+                                   "wood",
+                                   "stone",
+                                   "m011.cha",
+                                   "tex\\\\grass01.tga",
+                                   "Region",
+                                   "Trigger",
+                                   "ENDOFFILE"};
     uint32_t x = seed * 2654435761u + 1;
     auto next = [&x] {
         x = x * 1664525u + 1013904223u;
@@ -65,7 +82,8 @@ struct Fixture {
     std::vector<Stored> stored;
 
     Fixture() {
-        path = (std::filesystem::temp_directory_path() / ("vh_pack_bench_" + std::to_string(::getpid()) + ".dfo"))
+        path = (std::filesystem::temp_directory_path() /
+                ("vh_pack_bench_" + std::to_string(::getpid()) + ".dfo"))
                    .string();
         std::vector<PackSource> sources;
         uint32_t x = 1;
@@ -93,7 +111,8 @@ struct Fixture {
             const PackFileRecord& r = pack.Entry(i);
             Stored s{std::vector<uint8_t>(r.storedSize), r.size, r.method};
             std::fseek(f, r.offset, SEEK_SET);
-            if (std::fread(s.bytes.data(), 1, r.storedSize, f) != r.storedSize) std::fprintf(stderr, "short read\n");
+            if (std::fread(s.bytes.data(), 1, r.storedSize, f) != r.storedSize)
+                std::fprintf(stderr, "short read\n");
             if (r.method == 1) {
                 textBytes += r.size;
                 textStored += r.storedSize;
@@ -154,8 +173,8 @@ int main(int argc, char** argv) {
             buffer.resize(s.size);
             if (s.method == 1) {
                 size_t n = 0;
-                if (libdeflate_zlib_decompress(d, s.bytes.data(), s.bytes.size(), buffer.data(), s.size, &n) ==
-                    LIBDEFLATE_SUCCESS) {
+                if (libdeflate_zlib_decompress(d, s.bytes.data(), s.bytes.size(), buffer.data(), s.size,
+                                               &n) == LIBDEFLATE_SUCCESS) {
                     sink += n;
                 }
             } else {
@@ -167,8 +186,9 @@ int main(int argc, char** argv) {
     libdeflate_free_decompressor(d);
 
     const double mb = static_cast<double>(f.totalBytes) / (1024.0 * 1024.0);
-    std::printf("%d entries of %zu KiB (half stored noise, half text-like packed %.1f:1), median of %d runs\n",
-                kEntries, kEntry / 1024, static_cast<double>(f.textBytes) / static_cast<double>(f.textStored), runs);
+    std::printf(
+        "%d entries of %zu KiB (half stored noise, half text-like packed %.1f:1), median of %d runs\n",
+        kEntries, kEntry / 1024, static_cast<double>(f.textBytes) / static_cast<double>(f.textStored), runs);
     std::printf("  DataPack reads         %8.1f MB/s\n", mb / packSeconds);
     std::printf("  zlib uncompress        %8.1f MB/s   pack reads / zlib       %.2fx\n", mb / zlibSeconds,
                 zlibSeconds / packSeconds);

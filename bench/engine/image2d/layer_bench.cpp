@@ -50,7 +50,6 @@ double Seconds() {
     return static_cast<double>(t) / static_cast<double>(f);
 }
 
-
 // The text of line `line` in frame `frame`, on both sides: "中文測試" and a counter.
 void LineText(char* text, size_t size, int frame, size_t line) {
     std::snprintf(text, size, "\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5 %d-%zu", frame, line);
@@ -85,10 +84,10 @@ void RedrawLine(PlainText& text, size_t line, int frame, uint32_t* texels, int p
 struct LayerRun {
     double framesPerSecond = 0;
     double firstFrameSeconds = 0;  // the untimed frame that builds every tile
-    double threadSeconds = 0;  // main-thread processor time per frame
+    double threadSeconds = 0;      // main-thread processor time per frame
     double drawsPerFrame = 0;
     double uploadsPerFrame = 0;
-    bench::PlainQuadsWork work;  // the same quads for the plain loop
+    bench::PlainQuadsWork work;       // the same quads for the plain loop
     std::shared_ptr<PlainText> text;  // what its text textures draw
 };
 
@@ -96,14 +95,15 @@ struct LayerRun {
 // draw order, with its texture and its texels there. The text lines' tiles
 // become regions their texture draws again every frame.
 bench::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size_t>& refreshed,
-                                       const std::shared_ptr<PlainText>& text) {
+                                   const std::shared_ptr<PlainText>& text) {
     bench::PlainQuadsWork work;
     work.width = kWidth;
     work.height = kHeight;
     std::map<uint32_t, int> textureIndex;
     for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
         auto* image = static_cast<Image2D*>(e->object);
-        const std::vector<ImageTile>* tiles = image->surfaceCount > 0 ? PageTiles(image->surfaces[0]) : nullptr;
+        const std::vector<ImageTile>* tiles =
+            image->surfaceCount > 0 ? PageTiles(image->surfaces[0]) : nullptr;
         if (!tiles) continue;
         for (const ImageTile& tile : *tiles) {
             if (!tile.texture) continue;
@@ -120,7 +120,8 @@ bench::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size
                 t.regions.push_back({std::max(0, tile.atlasX), std::max(0, tile.atlasY), tile.textureRect[2],
                                      tile.textureRect[3]});
                 const size_t index = static_cast<size_t>(it->second);
-                text->placesOfTexture[index].push_back({line->second, tile.textureRect[2], tile.textureRect[3]});
+                text->placesOfTexture[index].push_back(
+                    {line->second, tile.textureRect[2], tile.textureRect[3]});
                 t.redraw = [text, index](int frame, size_t region, uint32_t* texels, int pitch) {
                     const PlainText::Placed& p = text->placesOfTexture[index][region];
                     RedrawLine(*text, p.line, frame, texels, pitch, p.width, p.height);
@@ -243,11 +244,13 @@ bool Compare(const char* name, int frames, bool withText) {
     }
     const double layer = Median(layerFps), plain = Median(plainFps);
     const double lCpu = Median(layerCpu), pCpu = Median(plainCpu);
-    std::printf("%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures; first frame %.1f ms "
-                "(medians of %d rounds)\n",
-                name, first.drawsPerFrame, first.uploadsPerFrame, first.work.textures.size(),
-                Median(firstFrame) * 1e3, kRounds);
-    std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", layer, lCpu * 1e3);
+    std::printf(
+        "%s: %.0f draw calls and %.0f texture uploads a frame, %zu textures; first frame %.1f ms "
+        "(medians of %d rounds)\n",
+        name, first.drawsPerFrame, first.uploadsPerFrame, first.work.textures.size(),
+        Median(firstFrame) * 1e3, kRounds);
+    std::printf("  layer        %8.1f frames/s  %7.3f ms main-thread processor time a frame\n", layer,
+                lCpu * 1e3);
     std::printf("  plain OpenGL %8.1f frames/s  %7.3f ms\n", plain, pCpu * 1e3);
     std::printf("  ratio layer / plain: frames/s %.3f, processor time %.3f\n", layer / plain, pCpu / lCpu);
     return true;
@@ -260,6 +263,7 @@ int main(int argc, char** argv) {
     const char* only = argc > 2 ? argv[2] : "";
     bool ok = true;
     if (!*only || !std::strcmp(only, "sprites")) ok = Compare("2000 sprites", frames, false) && ok;
-    if (!*only || !std::strcmp(only, "text")) ok = Compare("2000 sprites + 200 text lines", frames, true) && ok;
+    if (!*only || !std::strcmp(only, "text"))
+        ok = Compare("2000 sprites + 200 text lines", frames, true) && ok;
     return ok ? 0 : 1;
 }

@@ -63,7 +63,8 @@ double MeasureDevice(int frames, bool callPerQuad) {
         pixels[static_cast<size_t>(i) * 3 + 1] = light ? 255 : 0x40;
         pixels[static_cast<size_t>(i) * 3 + 2] = light ? 255 : 0x20;
     }
-    const uint32_t texture = CreateDeviceTexture(index, nullptr, pixels.data(), nullptr, 64, 64, 0, 0x1000, 0, 0, 0, 0, 1);
+    const uint32_t texture =
+        CreateDeviceTexture(index, nullptr, pixels.data(), nullptr, 64, 64, 0, 0x1000, 0, 0, 0, 0, 1);
     gfx::Device* dev = d->device.get();
     const uint32_t layout = gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexTex1;
     gfx::BufferId buffer = 0;
@@ -124,8 +125,8 @@ constexpr int kRounds = 5;
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    std::printf("%d textured quads per frame, 640 x 480, %d frames each, medians of %d rounds\n", kQuads, frames,
-                kRounds);
+    std::printf("%d textured quads per frame, 640 x 480, %d frames each, medians of %d rounds\n", kQuads,
+                frames, kRounds);
     bool any = false;
     for (bool perQuad : {false, true}) {
         std::vector<double> devices, plains;

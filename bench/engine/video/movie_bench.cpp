@@ -20,9 +20,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/spread.h"
 #include "engine/core/engine_root.h"
 #include "engine/video/movie.h"
-#include "bench/spread.h"
 
 namespace {
 
@@ -146,13 +146,14 @@ int main(int argc, char** argv) {
         ratios.push_back(oursRate / theirsRate);
     }
     const Spread ours = SpreadOf(oursRates), theirs = SpreadOf(theirsRates), ratio = SpreadOf(ratios);
-    std::printf("%s, %d rounds of %d passes, alternating which side goes first\n", path.c_str(), rounds, perRound);
+    std::printf("%s, %d rounds of %d passes, alternating which side goes first\n", path.c_str(), rounds,
+                perRound);
     std::printf("movie player into textures: median %.1f frames/s (%.1f .. %.1f)\n", ours.median, ours.low,
                 ours.high);
-    std::printf("FFmpeg decode alone:        median %.1f frames/s (%.1f .. %.1f)\n", theirs.median, theirs.low,
-                theirs.high);
-    std::printf("ratio player / FFmpeg, round by round: median %.2f (%.2f .. %.2f)\n", ratio.median, ratio.low,
-                ratio.high);
+    std::printf("FFmpeg decode alone:        median %.1f frames/s (%.1f .. %.1f)\n", theirs.median,
+                theirs.low, theirs.high);
+    std::printf("ratio player / FFmpeg, round by round: median %.2f (%.2f .. %.2f)\n", ratio.median,
+                ratio.low, ratio.high);
     DestroyEngineRoot(rootHandle);
     plat::DestroyAppWindow(window);
     return 0;

@@ -261,16 +261,17 @@ int main(int argc, char** argv) {
         if (loop >= 0) loopShares.push_back(loop);
     }
     auto row = [](const char* what, const Spread& s) {
-        std::printf("  %-52s median %5.1f %%  (%5.1f .. %5.1f)\n", what, s.median * 100, s.low * 100, s.high * 100);
+        std::printf("  %-52s median %5.1f %%  (%5.1f .. %5.1f)\n", what, s.median * 100, s.low * 100,
+                    s.high * 100);
     };
-    std::printf("over %.1f s per side, %d rounds alternating which side goes first, share of one core:\n", seconds,
-                rounds);
+    std::printf("over %.1f s per side, %d rounds alternating which side goes first, share of one core:\n",
+                seconds, rounds);
     row("idle client at the menu, drawing 30 frames a second", SpreadOf(clientShares));
     row("plain SDL program drawing 30 frames a second", SpreadOf(plainShares));
     if (!loopShares.empty()) row("idle client on the null window (its loop alone)", SpreadOf(loopShares));
     const Spread ratio = SpreadOf(ratios);
-    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n", ratio.median,
-                ratio.low, ratio.high);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                ratio.median, ratio.low, ratio.high);
     auto mib = [](const char* what, const Spread& s) {
         std::printf("  %-52s median %5.1f MiB (%5.1f .. %5.1f)\n", what, s.median, s.low, s.high);
     };
@@ -286,8 +287,8 @@ int main(int argc, char** argv) {
     auto clientStart = [&] {
         Child child;
         double t = -1;
-        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(),
-                  {"VH_MEDIA=null"}, "menu state reached")) {
+        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), {"VH_MEDIA=null"},
+                  "menu state reached")) {
             t = WaitReady(&child);
             Finish(&child);
         }
@@ -319,7 +320,8 @@ int main(int argc, char** argv) {
         if (p > 0) startRatios.push_back(c / p);
     }
     auto ms = [](const char* what, const Spread& s) {
-        std::printf("  %-52s median %5.0f ms (%5.0f .. %5.0f)\n", what, s.median * 1000, s.low * 1000, s.high * 1000);
+        std::printf("  %-52s median %5.0f ms (%5.0f .. %5.0f)\n", what, s.median * 1000, s.low * 1000,
+                    s.high * 1000);
     };
     std::printf("start-up, %d rounds alternating which side goes first:\n", rounds);
     ms("client from start to its first menu frame (no movie)", SpreadOf(clientStarts));

@@ -1,9 +1,9 @@
 // The client's frame time with 30 server characters in view of the player,
 // and the bits per second of world snapshots it receives, beside the same
 // level with none, in rounds that measure both sides in turn. The whole
-// client runs in this process as the program runs it: chapter 1 of the sample content hosted on the in-process server
-// thread, the client joined on 127.0.0.1, the world's frames drawn at
-// 1024x768 (the offscreen driver unless SDL_VIDEODRIVER says otherwise).
+// client runs in this process as the program runs it: chapter 1 of the sample content hosted on the
+// in-process server thread, the client joined on 127.0.0.1, the world's frames drawn at 1024x768 (the
+// offscreen driver unless SDL_VIDEODRIVER says otherwise).
 //
 // Once the player stands in the courtyard, the server thread is paused
 // between two of its steps, the region's monster groups are stopped and
@@ -12,8 +12,8 @@
 // front of the player's camera through the scene's own adoption of monsters
 // (idle, so they stay in view and leave the player alive); the round's second
 // measurement follows once the client shows them (or 40 seconds have passed;
-// a note gives how few it showed). The next round sends them away again. The sample content is only read: the run works in a
-// folder of its own with the sample's data linked in.
+// a note gives how few it showed). The next round sends them away again. The sample content is only read: the
+// run works in a folder of its own with the sample's data linked in.
 //
 // Environment: VH_SAMPLE_GAME_DIR (default: the build's game folder),
 // VH_BENCH_FRAMES (measured frames of each side, default 300, split among
@@ -34,16 +34,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/spread.h"
 #include "engine/image2d/image_pages.h"
-#include "scene/render/scene_renderer.h"
 #include "game/app/game_app.h"
-#include "game/stage/stage.h"
-#include "gamedata/game_database.h"
-#include "game/world/game_world.h"
-#include "game/world/program_managers.h"
-#include "link/net_config.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
+#include "gamedata/game_database.h"
+#include "link/net_config.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "server/local_game_server.h"
 #include "server/server_npc.h"
@@ -52,7 +53,6 @@
 #include "tests/support/client_loop.h"
 #include "tests/support/game_copy.h"
 #include "tests/support/level_visit.h"
-#include "bench/spread.h"
 
 namespace fs = std::filesystem;
 using client_loop::Pass;
@@ -141,11 +141,11 @@ bool AddBandits(gameserver::LocalGameServer& server) {
         if (id < 0) return false;
         const float forward = 25.0f + 10.0f * static_cast<float>(i / 5);
         const float across = 15.0f * static_cast<float>(i % 5 - 2);
-        const Vec3 at{eye.x + ahead.x * forward + side.x * across, eye.y + ahead.y * forward + side.y * across,
-                      player->position.z};
+        const Vec3 at{eye.x + ahead.x * forward + side.x * across,
+                      eye.y + ahead.y * forward + side.y * across, player->position.z};
         auto m = std::make_unique<gameserver::ServerNpc>(db, gameserver::ServerNpc::kEnemy, kBanditNumber,
-                                                         id | 0x8000, nullptr, at, Vec3{-ahead.x, -ahead.y, 0},
-                                                         g_charDefStore.get());
+                                                         id | 0x8000, nullptr, at,
+                                                         Vec3{-ahead.x, -ahead.y, 0}, g_charDefStore.get());
         m->Configure(row, ai);
         // Idle until long after the run: they stand where they were made.
         m->aiActive = 0;
@@ -200,7 +200,9 @@ Figures Measure(GameApp& app, int frames) {
     return f;
 }
 
-double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
 
 using bench::Spread;
 using bench::SpreadOf;
@@ -208,9 +210,10 @@ using bench::SpreadOf;
 // Each round measured both sides in turn: the medians of the rounds' figures
 // with their range, and the ratio of each round's pair.
 void Report(const std::vector<Figures>& none, const std::vector<Figures>& many, int frames) {
-    std::printf("client frame at %dx%d, %zu rounds of %d frames a side, each round no characters then 30 "
-                "(ms; snapshot bits per second received; medians of the rounds, range in brackets)\n",
-                kWidth, kHeight, none.size(), frames);
+    std::printf(
+        "client frame at %dx%d, %zu rounds of %d frames a side, each round no characters then 30 "
+        "(ms; snapshot bits per second received; medians of the rounds, range in brackets)\n",
+        kWidth, kHeight, none.size(), frames);
     auto column = [](const std::vector<Figures>& runs, double Figures::*field) {
         std::vector<double> v;
         for (const Figures& f : runs) v.push_back(f.*field);
@@ -222,17 +225,21 @@ void Report(const std::vector<Figures>& none, const std::vector<Figures>& many, 
         return SpreadOf(v);
     };
     const std::pair<const char*, double Figures::*> fields[] = {
-        {"median", &Figures::median}, {"p95", &Figures::p95}, {"mean", &Figures::mean},
+        {"median", &Figures::median},
+        {"p95", &Figures::p95},
+        {"mean", &Figures::mean},
         {"snapshot_bps", &Figures::snapshotBitsPerSecond}};
     for (const auto& [name, field] : fields) {
         const Spread a = column(none, field), b = column(many, field), r = ratios(field);
-        std::printf("%-13s none %10.2f (%.2f .. %.2f)  30 characters %10.2f (%.2f .. %.2f)  ratio %.2f (%.2f .. %.2f)\n",
-                    name, a.median, a.low, a.high, b.median, b.low, b.high, r.median, r.low, r.high);
+        std::printf(
+            "%-13s none %10.2f (%.2f .. %.2f)  30 characters %10.2f (%.2f .. %.2f)  ratio %.2f (%.2f .. "
+            "%.2f)\n",
+            name, a.median, a.low, a.high, b.median, b.low, b.high, r.median, r.low, r.high);
     }
     int shown = kCharacters;
     for (const Figures& f : many) shown = std::min(shown, f.npcs);
-    if (shown < kCharacters) std::printf("note: the client showed as few as %d of the %d characters\n", shown,
-                                         kCharacters);
+    if (shown < kCharacters)
+        std::printf("note: the client showed as few as %d of the %d characters\n", shown, kCharacters);
 }
 
 int Fail(const char* why) {
@@ -284,7 +291,8 @@ int main() {
         } else {
             // From here the benchmark holds the keys: nothing is pressed.
             app.SetFrameObserver(nullptr);
-            RunUntil(app, [] { return false; }, 2000);
+            RunUntil(
+                app, [] { return false; }, 2000);
             if (!WithServerPaused(ClearMonsters)) {
                 result = Fail("the server has no scene for the player");
             } else {
@@ -294,13 +302,15 @@ int main() {
                         result = Fail("the bandits could not be sent away");
                         break;
                     }
-                    RunUntil(app, [] { return StageNpcs() == 0; }, kShowMs);
+                    RunUntil(
+                        app, [] { return StageNpcs() == 0; }, kShowMs);
                     none.push_back(Measure(app, frames / rounds));
                     if (!WithServerPaused(AddBandits)) {
                         result = Fail("the bandits could not be made");
                         break;
                     }
-                    RunUntil(app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
+                    RunUntil(
+                        app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
                     many.push_back(Measure(app, frames / rounds));
                 }
                 if (result == 0) Report(none, many, frames / rounds);

@@ -8,16 +8,6 @@
 // models, textures and world packs): VH_SAMPLE_GAME_DIR, else the build's.
 // Prints the median load times, their ratio chapter 1 / arena, and the
 // courtyard's frames per second and batches a frame.
-#include "bench/hidden_root.h"
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "engine/files/data_pack.h"
-#include "scene/render/scene_renderer.h"
-#include "game/stage/pack_region_loader.h"
-#include "game/stage/stage.h"
-#include "gamedata/data_pack_entry_source.h"
-#include "scene/scene_kinds.h"
-
 #include <benchmark/benchmark.h>
 #include <platform/sys.h>
 #include <platform/window.h>
@@ -29,6 +19,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/hidden_root.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/files/data_pack.h"
+#include "game/stage/pack_region_loader.h"
+#include "game/stage/stage.h"
+#include "gamedata/data_pack_entry_source.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_kinds.h"
 
 namespace {
 
@@ -55,12 +55,15 @@ struct Level {
         if (r == nullptr) return false;
         const std::string data = GameDir() + "/Data/";
         // The engine packs in the slots the world opens them in.
-        if (!r->OpenPack((data + "mdl001.dfo").c_str(), 1) || !r->OpenPack((data + "tel001.dfo").c_str(), 2) ||
-            !r->OpenPack((data + "img001.dfo").c_str(), 3))
+        if (!r->OpenPack((data + "mdl001.dfo").c_str(), 1) ||
+            !r->OpenPack((data + "tel001.dfo").c_str(), 2) || !r->OpenPack((data + "img001.dfo").c_str(), 3))
             return false;
         r->OpenPack((data + "cha001.dfo").c_str(), 5);
-        const std::pair<int, const char*> files[] = {
-            {kPackRsd, "rsd001"}, {kPackAdj, "adj001"}, {kPackDhe, "dhe001"}, {kPackTgr, "tgr001"}, {kPackLvl, "lvl001"}};
+        const std::pair<int, const char*> files[] = {{kPackRsd, "rsd001"},
+                                                     {kPackAdj, "adj001"},
+                                                     {kPackDhe, "dhe001"},
+                                                     {kPackTgr, "tgr001"},
+                                                     {kPackLvl, "lvl001"}};
         for (const auto& [index, name] : files) {
             if (packs[index].Open((data + name + ".dfo").c_str()) != 1) return false;
             source.SetPack(index, &packs[index]);
@@ -121,8 +124,9 @@ void LoadChapterBesideArena(benchmark::State& state) {
             c = LoadOnce(kChapterLevel, 2);
         }
         if (c < 0 || a < 0) {
-            state.SkipWithError(c < 0 ? "chapter 1 did not load (no sample content? run scripts/make-sample.sh)"
-                                      : "the arena did not load");
+            state.SkipWithError(c < 0
+                                    ? "chapter 1 did not load (no sample content? run scripts/make-sample.sh)"
+                                    : "the arena did not load");
             break;
         }
         chapter.push_back(c);
@@ -156,7 +160,8 @@ void CourtyardFrame(benchmark::State& state) {
         level.Close();
         return;
     }
-    const float start[3] = {scene->startPosition[0], scene->startPosition[1], scene->startPosition[2] + 50.0f};
+    const float start[3] = {scene->startPosition[0], scene->startPosition[1],
+                            scene->startPosition[2] + 50.0f};
     stage.SpawnActor("", "m01", 0, start);
     if (auto* camera = static_cast<CameraNode*>(LookupSceneNode(scene->cameraHandle)))
         camera->SetAspect(static_cast<float>(kWidth) / kHeight);
@@ -189,7 +194,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_chapterMs > 0 && g_arenaMs > 0)
-        std::printf("chapter 1 loads in %.1f ms, the arena in %.1f ms (medians of pairs in turns): ratio %.2f\n",
-                    g_chapterMs, g_arenaMs, g_chapterMs / g_arenaMs);
+        std::printf(
+            "chapter 1 loads in %.1f ms, the arena in %.1f ms (medians of pairs in turns): ratio %.2f\n",
+            g_chapterMs, g_arenaMs, g_chapterMs / g_arenaMs);
     return 0;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 class MapSource : public DatabaseFileSource {
-public:
+  public:
     std::map<std::string, std::string> files;
     bool ReadFile(const char* path, std::vector<uint8_t>* out) override {
         std::string p(path);

@@ -10,7 +10,7 @@
 namespace {
 
 class Sink : public ImageSurfaceWriter {
-public:
+  public:
     explicit Sink(ImageSurfaceFormat format) : format_(format) {}
     uint8_t* CreateAndLock(int width, int height, int* pitch, ImageSurfaceFormat* format) override {
         *pitch = width * 4;
@@ -20,7 +20,7 @@ public:
     }
     void Unlock() override {}
 
-private:
+  private:
     ImageSurfaceFormat format_;
     std::vector<uint8_t> pixels_;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/game_database.h"
 #include "fuzz/fuzz_quiet_debug.h"
+#include "gamedata/game_database.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     QuietDebugOutput();
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // to reach their block and group skips.
             int rows = format.layout == TableLayout::kSkillLevel    ? GameDatabase::kSkillLevelRows
                        : format.layout == TableLayout::kPlayerLevel ? 420
-                                                                  : 16;
+                                                                    : 16;
             table.Setup(rows, format.lastColumn + 2, {2, 4});
             std::vector<ColumnTitle> titles(static_cast<size_t>(format.lastColumn + 2));
             ReadTableText(data, size, format, table, &titles);

@@ -2,15 +2,15 @@
 // motions ("LMT " in "LSS "), skins ("LSS ") and rigid characters ("DBC ").
 // Every input must come back read or cleanly refused; what is read must be
 // consistent with its own counts.
-#include "scene/assets/character_file.h"
-#include "scene/assets/motion_file.h"
-#include "scene/assets/skin_file.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "scene/assets/character_file.h"
+#include "scene/assets/motion_file.h"
+#include "scene/assets/skin_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MotionFile m;
     if (!ReadMotionBinary(data, size, widths, &m, &error)) return 0;
     if (m.frames < 1 || m.frames > kMotionMaxFrames) std::abort();
-    if (m.hasMotion && m.keyFormat == 1 && m.segmentKeys.size() != static_cast<size_t>(m.frames) * 39) std::abort();
+    if (m.hasMotion && m.keyFormat == 1 && m.segmentKeys.size() != static_cast<size_t>(m.frames) * 39)
+        std::abort();
     if (m.rootKind != kRootNone && m.root.size() != static_cast<size_t>(m.frames) * 7) std::abort();
 #elif defined(VH_FUZZ_LSS)
     SkinFile s;

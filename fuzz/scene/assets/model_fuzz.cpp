@@ -1,12 +1,12 @@
 // One reader per target, chosen at build time; every input must come back
 // as a model or a clean refusal, and a model's faces must stay inside its
 // vertices.
-#include "scene/assets/model_file.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "scene/assets/model_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelFile model;

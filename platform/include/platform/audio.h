@@ -35,7 +35,7 @@ struct SourceParams {
 };
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     virtual const char* Name() const = 0;
 

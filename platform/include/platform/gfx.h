@@ -165,7 +165,7 @@ enum class StageState : int {
     MipMapLodBias,
     MaxMipLevel,
     TextureTransformFlags,  // 0 off, else the coordinates taken from the stage's texture matrix
-    Count  // at most 32
+    Count                   // at most 32
 };
 
 enum : uint32_t { kFillPoint = 1, kFillWireframe = 2, kFillSolid = 3 };
@@ -210,7 +210,9 @@ enum : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 
 enum class TransformKind { World, View, Projection, Texture0 };  // Texture0 + stage, stages 0..7
 constexpr int kTransformKinds = 3 + 8;
-inline TransformKind TextureTransform(int stage) { return static_cast<TransformKind>(3 + stage); }
+inline TransformKind TextureTransform(int stage) {
+    return static_cast<TransformKind>(3 + stage);
+}
 // TexCoordIndex: the set's number, or with this bit the view-space normal.
 enum : uint32_t { kTexCoordCameraSpaceNormal = 0x10000 };
 enum : uint32_t { kTextureTransformCount2 = 2 };
@@ -238,9 +240,9 @@ struct LightDesc {
 
 // Vertex layout bits; the parts follow each other in this order.
 enum : uint32_t {
-    kVertexXyz = 0x1,     // 3 floats
-    kVertexXyzRhw = 0x2,  // 4 floats, already in back-buffer pixels
-    kVertexNormal = 0x4,  // 3 floats
+    kVertexXyz = 0x1,      // 3 floats
+    kVertexXyzRhw = 0x2,   // 4 floats, already in back-buffer pixels
+    kVertexNormal = 0x4,   // 3 floats
     kVertexDiffuse = 0x8,  // 0xAARRGGBB
     kVertexSpecular = 0x10,
     kVertexTex1 = 0x20,  // one pair of floats
@@ -302,7 +304,7 @@ struct DeviceStats {
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     virtual const char* BackendName() const = 0;
@@ -400,7 +402,7 @@ public:
 
 // Adapter and mode enumeration plus device creation.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual const char* BackendName() const = 0;
     virtual int AdapterCount() const = 0;

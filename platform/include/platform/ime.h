@@ -4,11 +4,11 @@
 // window, so the keyboard and pointer devices need none of it.
 #pragma once
 
+#include <platform/window.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <platform/window.h>
 
 namespace plat {
 
@@ -50,7 +50,8 @@ bool ImeCandidatesFromOne(WindowHandle window);
 void ImeSetActive(WindowHandle window, bool active, const char* utf8Name = "");
 void ImeSetConversion(WindowHandle window, uint32_t conversion, uint32_t sentence);
 // The composition and its reading; the cursor is given in UTF-8 characters.
-void ImeSetComposition(WindowHandle window, const char* utf8Composition, const char* utf8Reading, int cursorChars);
+void ImeSetComposition(WindowHandle window, const char* utf8Composition, const char* utf8Reading,
+                       int cursorChars);
 void ImeSetResult(WindowHandle window, const char* utf8Result);
 void ImeSetCandidates(WindowHandle window, int selection, int pageStart, int pageSize,
                       const std::vector<std::string>& utf8Items);

@@ -31,20 +31,49 @@ enum KeyNumber : uint8_t {
     kKeyEquals = 13,
     kKeyBackspace = 14,
     kKeyTab = 15,
-    kKeyQ = 16, kKeyW = 17, kKeyE = 18, kKeyR = 19, kKeyT = 20, kKeyY = 21, kKeyU = 22, kKeyI = 23,
-    kKeyO = 24, kKeyP = 25,
+    kKeyQ = 16,
+    kKeyW = 17,
+    kKeyE = 18,
+    kKeyR = 19,
+    kKeyT = 20,
+    kKeyY = 21,
+    kKeyU = 22,
+    kKeyI = 23,
+    kKeyO = 24,
+    kKeyP = 25,
     kKeyEnter = 28,
     kKeyLeftCtrl = 29,
-    kKeyA = 30, kKeyS = 31, kKeyD = 32, kKeyF = 33, kKeyG = 34, kKeyH = 35, kKeyJ = 36, kKeyK = 37,
+    kKeyA = 30,
+    kKeyS = 31,
+    kKeyD = 32,
+    kKeyF = 33,
+    kKeyG = 34,
+    kKeyH = 35,
+    kKeyJ = 36,
+    kKeyK = 37,
     kKeyL = 38,
     kKeyLeftShift = 42,
-    kKeyZ = 44, kKeyX = 45, kKeyC = 46, kKeyV = 47, kKeyB = 48, kKeyN = 49, kKeyM = 50,
+    kKeyZ = 44,
+    kKeyX = 45,
+    kKeyC = 46,
+    kKeyV = 47,
+    kKeyB = 48,
+    kKeyN = 49,
+    kKeyM = 50,
     kKeyRightShift = 54,
     kKeyLeftAlt = 56,
     kKeySpace = 57,
     kKeyF1 = 59,  // F1..F10 are 59..68
-    kKeyPad7 = 71, kKeyPad8 = 72, kKeyPad9 = 73, kKeyPad4 = 75, kKeyPad5 = 76, kKeyPad6 = 77,
-    kKeyPad1 = 79, kKeyPad2 = 80, kKeyPad3 = 81, kKeyPad0 = 82,
+    kKeyPad7 = 71,
+    kKeyPad8 = 72,
+    kKeyPad9 = 73,
+    kKeyPad4 = 75,
+    kKeyPad5 = 76,
+    kKeyPad6 = 77,
+    kKeyPad1 = 79,
+    kKeyPad2 = 80,
+    kKeyPad3 = 81,
+    kKeyPad0 = 82,
     kKeyF11 = 87,
     kKeyF12 = 88,
     kKeyPadEnter = 156,
@@ -71,7 +100,7 @@ int ScancodeFromKeyNumber(int keyNumber);
 
 struct MouseState {
     int32_t x = 0, y = 0, wheel = 0;  // movement since the last read; wheel in 120ths of a notch
-    uint8_t buttons[8] = {};         // 0x80 while held
+    uint8_t buttons[8] = {};          // 0x80 while held
 };
 
 // Axes run over the range set with SetAxisRange; a hat gives its direction
@@ -105,7 +134,7 @@ enum class ReadResult {
 // The devices of one window. Devices read only while the window has the
 // foreground; a read then fails with kLost until Acquire succeeds again.
 class InputSystem {
-public:
+  public:
     virtual ~InputSystem() = default;
     virtual const char* Name() const = 0;
 
@@ -145,7 +174,7 @@ std::unique_ptr<InputSystem> CreateInputSystem(WindowHandle window);
 // process. Tests press keys, move the mouse, attach controllers and take the
 // foreground away.
 class NullInputFeed {
-public:
+  public:
     void Reset();
     void SetKey(int keyNumber, bool down);
     void MoveMouse(int dx, int dy, int wheel = 0);
@@ -153,7 +182,9 @@ public:
     void SetForeground(bool on) { foreground = on; }
     // Adds a controller; returns its enumeration index.
     int AttachController(const ControllerInfo& info);
-    void SetControllerRaw(int index, const ControllerState& raw) { controllers[static_cast<size_t>(index)].raw = raw; }
+    void SetControllerRaw(int index, const ControllerState& raw) {
+        controllers[static_cast<size_t>(index)].raw = raw;
+    }
     // A controller's acquisition keeps failing this many times after a loss.
     void SetAcquireFailures(int count) { acquireFailures = count; }
 

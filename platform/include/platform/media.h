@@ -7,12 +7,12 @@
 // movie ends at once). VH_MEDIA=null forces the null backend.
 #pragma once
 
+#include <platform/window.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <platform/window.h>
 
 namespace plat {
 
@@ -26,7 +26,7 @@ struct MediaOptions {
 };
 
 class MediaStream {
-public:
+  public:
     virtual ~MediaStream() = default;
 
     virtual bool HasVideo() const = 0;
@@ -55,8 +55,9 @@ public:
 };
 
 // Opens a movie or music file; null, with the reason, when it cannot be played.
-std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window, uint32_t eventMessage,
-                                             const MediaOptions& options, std::string* error);
+std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window,
+                                             uint32_t eventMessage, const MediaOptions& options,
+                                             std::string* error);
 
 // Writes a short movie for the sample content: an MPEG-1 video of moving
 // colour bars with an MPEG audio tone, or (videoless) an MP3 tune. False

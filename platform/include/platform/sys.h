@@ -18,7 +18,7 @@ namespace plat {
 
 // A source of monotonic ticks. Tests install their own to step time by hand.
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     // Current tick count; false when the counter cannot be read.
     virtual bool Counter(int64_t* ticks) = 0;
@@ -36,14 +36,14 @@ void SetClockSource(ClockSource* source);
 
 // A clock tests move by hand; frequency 1,000,000 ticks per second.
 class ManualClock : public ClockSource {
-public:
+  public:
     bool Counter(int64_t* ticks) override;
     bool Frequency(int64_t* ticksPerSecond) override;
     void AdvanceSeconds(double seconds);
     void AdvanceTicks(int64_t ticks) { now_ += ticks; }
     void SetFailing(bool failing) { failing_ = failing; }
 
-private:
+  private:
     int64_t now_ = 1'000'000;
     bool failing_ = false;
 };
@@ -57,7 +57,7 @@ void SleepMs(uint32_t milliseconds);
 
 // A joinable worker thread that can be waited for with a time limit.
 class Thread {
-public:
+  public:
     Thread();
     ~Thread();  // joins if still running
     Thread(const Thread&) = delete;
@@ -68,7 +68,7 @@ public:
     bool Join(uint32_t milliseconds);
     bool Running() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -101,7 +101,7 @@ void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // window (or the destructor) reports the count as one line. Uses
 // Milliseconds(), so a test clock moves it. Safe to call from any thread.
 class LogLimiter {
-public:
+  public:
     explicit LogLimiter(uint32_t burst = 5, uint32_t windowMs = 10000) : burst_(burst), windowMs_(windowMs) {}
     ~LogLimiter();
     LogLimiter(const LogLimiter&) = delete;
@@ -111,7 +111,7 @@ public:
     // Lines held back since the last report.
     uint32_t Held() const;
 
-private:
+  private:
     void ReportHeld();
     const uint32_t burst_, windowMs_;
     mutable std::mutex mutex_;
@@ -141,10 +141,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool IsBig5Pair(char lead, char trail);
 
 // Turns a Windows-style path ("..\Data\stg001.dfo") into a host path: '\'
-// becomes '/' (except as the trail byte of a Big5 pair), and each component that does not exist as written is matched
-// without regard to case against the folder's listing (listings are cached and
-// re-read only when the folder changes). The result names the file even when
-// it does not exist (the unmatched tail keeps its spelling).
+// becomes '/' (except as the trail byte of a Big5 pair), and each component that does not exist as written is
+// matched without regard to case against the folder's listing (listings are cached and re-read only when the
+// folder changes). The result names the file even when it does not exist (the unmatched tail keeps its
+// spelling).
 std::string ResolvePath(std::string_view windowsPath);
 
 // For names that come from outside input (a packet, a saved game, a chat
@@ -159,7 +159,7 @@ void FlushPathCache();
 
 // A file opened through the resolver. Reads and writes are plain byte counts.
 class File {
-public:
+  public:
     enum Mode { kRead, kWrite, kReadWrite, kAppend };
     File() = default;
     ~File();
@@ -185,7 +185,7 @@ public:
     int64_t Tell() const;
     int64_t Size() const;
 
-private:
+  private:
     int fd_ = -1;
 };
 

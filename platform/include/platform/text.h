@@ -57,11 +57,11 @@ struct GlyphMetrics {
     int originY = 0;         // top edge of the box above the baseline (up is positive)
     int cellIncX = 0;        // how far the pen moves after the glyph
     int cellIncY = 0;
-    int stride = 0;          // bytes per bitmap row: rows are padded to 4 bytes
+    int stride = 0;  // bytes per bitmap row: rows are padded to 4 bytes
 };
 
 class TextFont {
-public:
+  public:
     virtual ~TextFont() = default;
 
     // The face name as it was asked for (Big5 bytes) and the cell height.
@@ -88,7 +88,7 @@ public:
 
 // A font backend.
 class TextSystem {
-public:
+  public:
     virtual ~TextSystem() = default;
     virtual const char* Name() const = 0;
     // Opens the font of `face` (Big5 bytes, at most 127 of them) at cell

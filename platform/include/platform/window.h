@@ -57,18 +57,34 @@ enum : uint32_t {
 };
 
 // wParam of kMsgSize.
-enum : uint32_t { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2, kSizeMaxShow = 3, kSizeMaxHide = 4 };
+enum : uint32_t {
+    kSizeRestored = 0,
+    kSizeMinimized = 1,
+    kSizeMaximized = 2,
+    kSizeMaxShow = 3,
+    kSizeMaxHide = 4
+};
 
 // Mouse-button bits in the wParam of mouse messages.
-enum : uint32_t { kMouseLeft = 0x1, kMouseRight = 0x2, kMouseShift = 0x4, kMouseControl = 0x8, kMouseMiddle = 0x10 };
+enum : uint32_t {
+    kMouseLeft = 0x1,
+    kMouseRight = 0x2,
+    kMouseShift = 0x4,
+    kMouseControl = 0x8,
+    kMouseMiddle = 0x10
+};
 
 // lParam helpers: two 16-bit values packed low | high << 16.
 inline LParam MakeLParam(int low, int high) {
     return static_cast<LParam>(static_cast<uint32_t>(static_cast<uint16_t>(low)) |
                                static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
-inline int LowWord(LParam v) { return static_cast<int>(static_cast<uint32_t>(v) & 0xFFFF); }
-inline int HighWord(LParam v) { return static_cast<int>((static_cast<uint32_t>(v) >> 16) & 0xFFFF); }
+inline int LowWord(LParam v) {
+    return static_cast<int>(static_cast<uint32_t>(v) & 0xFFFF);
+}
+inline int HighWord(LParam v) {
+    return static_cast<int>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+}
 
 using WindowProc = LResult (*)(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 

@@ -1,16 +1,17 @@
 // The sound device on the null output with a hand-stepped clock, and the
 // emitters over it.
+#include "engine/audio/sound_device.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/audio/midi_file.h"
-#include "engine/audio/sound_device.h"
 #include "engine/audio/sound_emitter.h"
 #include "engine/audio/wave_file.h"
 
@@ -29,12 +30,12 @@ plat::PcmSound Tone(double seconds) {
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class SoundDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
         dir_ = fs::temp_directory_path() / ("vh_sound_" + std::to_string(getpid()) + "_" +
@@ -66,7 +67,8 @@ TEST_F(SoundDeviceTest, VolumeMapsOntoHundredthsOfADecibelAndIsClamped) {
     const struct {
         float level;
         int volume;
-    } cases[] = {{0.5f, -4800}, {1.0f, 0}, {0.0f, -9600}, {0.25f, -7200}, {1.5f, 0}, {-0.2f, -9600}, {NAN, -9600}};
+    } cases[] = {{0.5f, -4800}, {1.0f, 0},      {0.0f, -9600}, {0.25f, -7200},
+                 {1.5f, 0},     {-0.2f, -9600}, {NAN, -9600}};
     for (const auto& c : cases) {
         SoundDevice::SetVolume(device_, slot, c.level);
         EXPECT_EQ(Slot(slot)->volume, c.volume) << c.level;
@@ -181,7 +183,7 @@ TEST_F(SoundDeviceTest, MidiFilesAreKnownByTheirExtensionInAnyCase) {
 // ---------------------------------------------------------------- emitters
 
 class SoundEmitterTest : public SoundDeviceTest {
-protected:
+  protected:
     void SetUp() override {
         SoundDeviceTest::SetUp();
         std::snprintf(media_, sizeof media_, "%s", (dir_ / "media").string().c_str());

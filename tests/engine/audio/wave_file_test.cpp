@@ -1,11 +1,11 @@
 // Wave headers are walked chunk by chunk; broken ones are refused by offset.
+#include "engine/audio/wave_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "engine/audio/wave_file.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void Chunk(std::vector<uint8_t>& v, const char* tag, const std::vector<uint8_t>&
     v.insert(v.end(), body.begin(), body.end());
     if (body.size() & 1) v.push_back(0);
 }
-std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t avg, uint16_t bits, size_t size) {
+std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t avg, uint16_t bits,
+                         size_t size) {
     std::vector<uint8_t> f;
     Put16(f, tag);
     Put16(f, channels);
@@ -53,8 +54,10 @@ TEST(WaveFile, ExtraChunksAndLongFormatChunksAreWalkedPast) {
     } const cases[] = {
         {"plain", Wave({{"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)}, {"data", data}})},
         {"18-byte format", Wave({{"fmt ", Fmt(1, 1, 22050, 44100, 16, 18)}, {"data", data}})},
-        {"LIST and fact first", Wave({{"LIST", std::vector<uint8_t>(27, 'x')}, {"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)},
-                                      {"fact", {1, 0, 0, 0}}, {"data", data}})},
+        {"LIST and fact first", Wave({{"LIST", std::vector<uint8_t>(27, 'x')},
+                                      {"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)},
+                                      {"fact", {1, 0, 0, 0}},
+                                      {"data", data}})},
         {"byte rate missing", Wave({{"fmt ", Fmt(1, 1, 22050, 0, 16, 16)}, {"data", data}})},
     };
     for (const Case& c : cases) {
@@ -80,7 +83,8 @@ TEST(WaveFile, BrokenHeadersAreRefusedWithTheirOffset) {
     const std::vector<uint8_t> data(100, 0);
     std::vector<uint8_t> notWave = Wave({{"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)}, {"data", data}});
     std::memcpy(notWave.data() + 8, "AVI ", 4);
-    std::vector<uint8_t> oversized = Wave({{"LIST", std::vector<uint8_t>(8, 0)}, {"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)}});
+    std::vector<uint8_t> oversized =
+        Wave({{"LIST", std::vector<uint8_t>(8, 0)}, {"fmt ", Fmt(1, 1, 22050, 44100, 16, 16)}});
     oversized[16] = 0xFF;  // the LIST chunk claims far more than the file holds
     struct Case {
         const char* what;

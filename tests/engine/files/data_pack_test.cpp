@@ -108,12 +108,13 @@ std::string ReadAll(DataPack& pack, size_t chunk = 7) {
 }
 
 class TempPath {
-public:
-    explicit TempPath(const char* name) : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + name)) {}
+  public:
+    explicit TempPath(const char* name)
+        : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + name)) {}
     ~TempPath() { std::filesystem::remove(path_); }
     std::string str() const { return path_.string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -198,7 +199,8 @@ TEST(DataPack, BrokenPacksFailToOpenCleanly) {
         {"lying file count", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 16, 0x10000000); }},
         {"lying level count", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 8, 0xffffffff); }},
         {"no directories", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 12, 0); }},
-        {"top directory span too large", [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 20 + 8 + 68, 9); }},
+        {"top directory span too large",
+         [](auto& b, const RawPack& p) { Patch32(b, p.dirOffset + 20 + 8 + 68, 9); }},
         {"truncated in the records", [](auto& b, auto&) { b.resize(b.size() - 10); }},
         {"truncated in the header", [](auto& b, auto&) { b.resize(20); }},
         {"empty", [](auto& b, auto&) { b.clear(); }},
@@ -223,12 +225,16 @@ TEST(DataPack, DamagedRecordsAreRefusedAndTheRestOfThePackReads) {
         std::function<void(std::vector<uint8_t>&, const RawPack&)> damage;
     };
     const std::vector<Case> cases = {
-        {"entry offset past the end", 0, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 68, 0xfffffff0); }},
+        {"entry offset past the end", 0,
+         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 68, 0xfffffff0); }},
         {"last entry truncated", 3,
-         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 3 * 84 + 76, static_cast<uint32_t>(b.size())); }},
+         [](auto& b, const RawPack& p) {
+             Patch32(b, p.fileRecords + 3 * 84 + 76, static_cast<uint32_t>(b.size()));
+         }},
         {"stored entry claims more than it stores", 2,
          [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 2 * 84 + 72, 13); }},
-        {"stored entry claims less than it stores", 0, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 72, 2); }},
+        {"stored entry claims less than it stores", 0,
+         [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 72, 2); }},
         {"inflated size beyond any ratio", 1,
          [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 84 + 72, 0xfffffff0); }},
         {"unknown method", 2, [](auto& b, const RawPack& p) { Patch32(b, p.fileRecords + 2 * 84 + 80, 7); }},
@@ -289,7 +295,9 @@ TEST(DataPack, WriterRoundTripsByteIdenticalThroughAFile) {
         incompressible.push_back(static_cast<char>(x >> 24));
     }
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"Models/Box.LB3", std::string(10000, 'm')}, {"readme.txt", "hello"}, {"noise.bin", incompressible},
+        {"Models/Box.LB3", std::string(10000, 'm')},
+        {"readme.txt", "hello"},
+        {"noise.bin", incompressible},
         {"empty.txt", ""}};
     for (const auto& [n, d] : files) sources.push_back({n, std::vector<uint8_t>(d.begin(), d.end())});
     std::string error;
@@ -325,7 +333,8 @@ TEST(DataPack, WriterRoundTripsByteIdenticalThroughAFile) {
 TEST(DataPack, EachThreadHasItsOwnCurrentEntry) {
     std::vector<RawEntry> entries;
     for (int i = 0; i < 8; ++i) {
-        entries.push_back({"e" + std::to_string(i), std::string(4000 + i, static_cast<char>('a' + i)), i % 2 == 0});
+        entries.push_back(
+            {"e" + std::to_string(i), std::string(4000 + i, static_cast<char>('a' + i)), i % 2 == 0});
     }
     RawPack raw = BuildRaw(entries);
     DataPack pack;

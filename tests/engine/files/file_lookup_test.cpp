@@ -30,7 +30,8 @@ TEST(FileLookup, ParseFileNameSplitsAndClassifies) {
         // Paths written on this system: '/' separates too, so a dot in a
         // folder's name is not the file's extension.
         {"dir/file.bmp", "dir", "file", "bmp", kFileBmp},
-        {"/home/ann/.local/share/game/Model/hero.lb3", "/home/ann/.local/share/game/Model", "hero", "lb3", kFileLb3},
+        {"/home/ann/.local/share/game/Model/hero.lb3", "/home/ann/.local/share/game/Model", "hero", "lb3",
+         kFileLb3},
         {"../Data/Model/box.qv3", "../Data/Model", "box", "qv3", kFileQv3},
         {"/opt/game-1.0/Data/stone.TGA", "/opt/game-1.0/Data", "stone", "TGA", kFileTga},
         {"..\\Data\\Model/box.lsk", "..\\Data\\Model", "box", "lsk", kFileLsk},
@@ -51,7 +52,8 @@ TEST(FileLookup, ParseFileNameSplitsAndClassifies) {
     EXPECT_EQ(ParseFileName("a.bmp", nullptr, 0, nullptr, 0, nullptr, 0), -1);
     // Outputs are cut to their capacity.
     char small[4];
-    EXPECT_EQ(ParseFileName("folder\\averylongname.bmp", nullptr, 0, small, sizeof small, nullptr, 0), kFileBmp);
+    EXPECT_EQ(ParseFileName("folder\\averylongname.bmp", nullptr, 0, small, sizeof small, nullptr, 0),
+              kFileBmp);
     EXPECT_STREQ(small, "ave");
 }
 
@@ -71,7 +73,8 @@ TEST(FileLookup, OpenFileInPacksLowerCasesTheWholeKeyAndTriesDefaultsInOrder) {
     char name[] = "Stone";
     char noExt[] = "";
     // The folder keeps its capitals in the caller's text; the key is lower-case.
-    DataPack* found = OpenFileInPacks(key, sizeof key, "Tex", name, noExt, &pack1, &pack2, "tga", "bmp", "lbt");
+    DataPack* found =
+        OpenFileInPacks(key, sizeof key, "Tex", name, noExt, &pack1, &pack2, "tga", "bmp", "lbt");
     EXPECT_EQ(found, &pack2);
     EXPECT_STREQ(key, "tex\\stone.bmp");  // tga missing in both, bmp before lbt in pack 2
     EXPECT_STREQ(name, "stone");
@@ -81,10 +84,12 @@ TEST(FileLookup, OpenFileInPacksLowerCasesTheWholeKeyAndTriesDefaultsInOrder) {
 
     char other[] = "OTHER";
     char tga[] = "TGA";
-    EXPECT_EQ(OpenFileInPacks(key, sizeof key, "TEX", other, tga, &pack1, &pack2, nullptr, nullptr, nullptr), &pack1);
+    EXPECT_EQ(OpenFileInPacks(key, sizeof key, "TEX", other, tga, &pack1, &pack2, nullptr, nullptr, nullptr),
+              &pack1);
     EXPECT_STREQ(tga, "tga");
     char missing[] = "missing";
-    EXPECT_EQ(OpenFileInPacks(key, sizeof key, "tex", missing, noExt, &pack1, nullptr, "tga", "bmp", "lbt"), nullptr);
+    EXPECT_EQ(OpenFileInPacks(key, sizeof key, "tex", missing, noExt, &pack1, nullptr, "tga", "bmp", "lbt"),
+              nullptr);
     EXPECT_STREQ(key, "tex\\missing.lbt");  // the last key tried
     fs::remove(p1);
     fs::remove(p2);
@@ -98,11 +103,17 @@ TEST(FileLookup, FindFileSearchesFoldersAndDefaultExtensions) {
     std::ofstream(root / "media" / "rock.lbt") << "x";
     const std::string media = (root / "media").string(), tex = (root / "tex").string();
     char out[512];
-    EXPECT_EQ(FindFile(out, sizeof out, nullptr, "rock", nullptr, media.c_str(), tex.c_str(), "tga", "bmp", "lbt"), 1);
+    EXPECT_EQ(
+        FindFile(out, sizeof out, nullptr, "rock", nullptr, media.c_str(), tex.c_str(), "tga", "bmp", "lbt"),
+        1);
     EXPECT_EQ(std::string(out), media + "\\rock.lbt");  // folder 1 with all three before folder 2
-    EXPECT_EQ(FindFile(out, sizeof out, nullptr, "rock", "bmp", media.c_str(), tex.c_str(), nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(FindFile(out, sizeof out, nullptr, "rock", "bmp", media.c_str(), tex.c_str(), nullptr, nullptr,
+                       nullptr),
+              1);
     EXPECT_EQ(std::string(out), tex + "\\rock.bmp");  // case-insensitive match of Rock.bmp
-    EXPECT_EQ(FindFile(out, sizeof out, tex.c_str(), "rock", nullptr, media.c_str(), nullptr, "tga", "lbt", nullptr), 0);
+    EXPECT_EQ(FindFile(out, sizeof out, tex.c_str(), "rock", nullptr, media.c_str(), nullptr, "tga", "lbt",
+                       nullptr),
+              0);
     fs::remove_all(root);
 }
 
@@ -113,7 +124,7 @@ TEST(TextLines, ContinuationTabsCarriageReturnsAndEnd) {
     } cases[] = {
         {"first \\\nb\n", {"first b"}},
         {"tex\\stone.tga 1\n", {"tex\\stone.tga 1"}},  // an inner backslash stays
-        {"a \\ \r\nb\r\nc", {"a   b ", "c"}},           // carriage returns become blanks here
+        {"a \\ \r\nb\r\nc", {"a   b ", "c"}},          // carriage returns become blanks here
         {"\t\tx\n\nlast", {"  x", "", "last"}},
         {"", {}},
     };
@@ -190,7 +201,8 @@ TEST(FileLookup, StrEqualAndFormatPath) {
 
 TEST(FileHandle, OpenReadSeekSize) {
     const fs::path path = fs::temp_directory_path() / ("fh_" + std::to_string(::getpid()));
-    EXPECT_EQ(FileHandle::Open(path.c_str(), FileHandle::kAccessRead, 0, FileHandle::kOpenExisting, 0), nullptr);
+    EXPECT_EQ(FileHandle::Open(path.c_str(), FileHandle::kAccessRead, 0, FileHandle::kOpenExisting, 0),
+              nullptr);
     std::ofstream(path) << "0123456789";
     FileHandle* h = FileHandle::Open(path.c_str(), FileHandle::kAccessRead, 0, FileHandle::kOpenExisting, 0);
     ASSERT_NE(h, nullptr);

@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 // An in-memory surface: records what the decoders wrote.
 class FakeSurface : public ImageSurfaceWriter {
-public:
+  public:
     explicit FakeSurface(ImageSurfaceFormat format = ImageSurfaceFormat::kA8R8G8B8) : format_(format) {}
 
     uint8_t* CreateAndLock(int width, int height, int* pitch, ImageSurfaceFormat* format) override {
@@ -37,9 +37,12 @@ public:
 
     int BytesPer() const {
         switch (format_) {
-            case ImageSurfaceFormat::kA8R8G8B8: return 4;
-            case ImageSurfaceFormat::kR8G8B8: return 3;
-            default: return 2;
+            case ImageSurfaceFormat::kA8R8G8B8:
+                return 4;
+            case ImageSurfaceFormat::kR8G8B8:
+                return 3;
+            default:
+                return 2;
         }
     }
     // The pixel at (x, y) as a little-endian value.
@@ -57,12 +60,14 @@ public:
     int unlocks = 0;
     std::vector<uint8_t> bytes;
 
-private:
+  private:
     ImageSurfaceFormat format_;
     int width_ = 0, height_ = 0, pitch_ = 0;
 };
 
-uint32_t Argb(const uint8_t* rgba) { return 0xFF000000u | rgba[0] << 16 | rgba[1] << 8 | rgba[2]; }
+uint32_t Argb(const uint8_t* rgba) {
+    return 0xFF000000u | rgba[0] << 16 | rgba[1] << 8 | rgba[2];
+}
 
 uint32_t Header(const Bytes& f, ImageInfo* info = nullptr) {
     ImageInfo local;
@@ -134,7 +139,8 @@ TEST(ImageHeader, RefusesBrokenAndUnsupportedFiles) {
         {"tga zero height", edit(tga, [](Bytes& f) { Put16(f, 14, 0); })},
         {"tga pixels cut", Bytes(tga.begin(), tga.begin() + 18 + 26)},
         {"tga mapped 16-bit map", edit(EncodeTgaMapped(Indexed(4, 2, 3)), [](Bytes& f) { f[7] = 16; })},
-        {"tga map longer than the file", edit(EncodeTgaMapped(Indexed(4, 2, 3)), [](Bytes& f) { Put16(f, 5, 60000); })},
+        {"tga map longer than the file",
+         edit(EncodeTgaMapped(Indexed(4, 2, 3)), [](Bytes& f) { Put16(f, 5, 60000); })},
         {"tga id past the end", edit(Bytes(tga.begin(), tga.begin() + 18), [](Bytes& f) { f[0] = 200; })},
     };
     for (const Case& c : cases) {
@@ -566,7 +572,8 @@ TEST(PageDecoders, ImageListEntries) {
         bool ok;
         int width;
     };
-    const Case cases[] = {{0, true, 3}, {1, false, 0}, {2, true, 5}, {3, false, 0}, {7, false, 0}, {-1, false, 0}};
+    const Case cases[] = {{0, true, 3},  {1, false, 0}, {2, true, 5},
+                          {3, false, 0}, {7, false, 0}, {-1, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         FakeSurface s;
@@ -585,7 +592,7 @@ TEST(PageDecoders, ImageListEntries) {
 }
 
 class PageFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char dir[] = "/tmp/vh_pages_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -616,11 +623,11 @@ TEST_F(PageFiles, ChoosesTheDecoderByExtension) {
         int width, height;
     };
     const Case cases[] = {
-        {"ui00.lsi", true, 3, 2},  {"ui02.lsi", true, 5, 3},  {"ui02.LST", true, 5, 3},
+        {"ui00.lsi", true, 3, 2},  {"ui02.lsi", true, 5, 3}, {"ui02.LST", true, 5, 3},
         {"ui01.lsi", false, 0, 0},  // empty entry
         {"ui07.lsi", false, 0, 0},  // a list of 3 has no entry 7
-        {"uixx.lsi", false, 0, 0},  {"u.lsi", false, 0, 0},    {"missing00.lsi", false, 0, 0},
-        {"pic.tga", true, 4, 2},   {"pic.lbi", true, 3, 1},   {"pic.dat", true, 2, 5},
+        {"uixx.lsi", false, 0, 0}, {"u.lsi", false, 0, 0},   {"missing00.lsi", false, 0, 0},
+        {"pic.tga", true, 4, 2},   {"pic.lbi", true, 3, 1},  {"pic.dat", true, 2, 5},
         {"pic.bmp", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -659,7 +666,8 @@ TEST(PageDecoders, TruncatedAndCorruptedFixturesNeverOverRead) {
             Bytes bad = file;
             bad[at] ^= 0xA5;
             FakeSurface s;
-            DecodeImageBytes(bad.data(), bad.size(), name.substr(name.size() - 3).c_str(), s, nullptr, nullptr);
+            DecodeImageBytes(bad.data(), bad.size(), name.substr(name.size() - 3).c_str(), s, nullptr,
+                             nullptr);
             DecodeImageListEntry(bad.data(), bad.size(), 0, s, nullptr, nullptr);
         }
     }

@@ -35,7 +35,8 @@ inline IndexedImage Indexed(int w, int h, int count) {
     IndexedImage img;
     img.width = w;
     img.height = h;
-    for (int i = 0; i < count; ++i) img.palette.insert(img.palette.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)});
+    for (int i = 0; i < count; ++i)
+        img.palette.insert(img.palette.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)});
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.indices.push_back(static_cast<uint8_t>((x + 2 * y) % count));
     return img;
@@ -53,8 +54,8 @@ inline std::vector<uint8_t> Bmp8ColorsUsedZero() {
 inline std::vector<uint8_t> Bmp8V5() {
     std::vector<uint8_t> plain = EncodeBmp8(Indexed(5, 2, 4));
     std::vector<uint8_t> f(plain.begin(), plain.begin() + 54);
-    f.resize(14 + 124, 0);                                       // longer info header
-    f.insert(f.end(), plain.begin() + 54, plain.begin() + 54 + 16);  // palette
+    f.resize(14 + 124, 0);                                                // longer info header
+    f.insert(f.end(), plain.begin() + 54, plain.begin() + 54 + 16);       // palette
     f.insert(f.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});  // gap
     const size_t rows = f.size();
     f.insert(f.end(), plain.begin() + 54 + 16, plain.end());

@@ -13,7 +13,9 @@ namespace {
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
-constexpr uint32_t Argb(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
+constexpr uint32_t Argb(Rgb c) {
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 TEST_F(GlLayerTest, WideImageTilesInto256And44PixelPagesDrawnSideBySide) {
     // Red up to column 255, blue from 256: the seam is the tile seam.
@@ -206,7 +208,8 @@ TEST_F(GlLayerTest, OneMissingFrameGivesBlackFramesOfTheRequestedSize) {
 
 TEST_F(GlLayerTest, RawImageInAPackLoadsFromMemory) {
     RgbaImage raw = Solid(8, 8, kGreen);
-    std::vector<PackSource> entries{{"panel.lbi", EncodeRawImage24(raw)}, {"pic.bmp", EncodeBmp24(Solid(8, 8, kBlue))}};
+    std::vector<PackSource> entries{{"panel.lbi", EncodeRawImage24(raw)},
+                                    {"pic.bmp", EncodeBmp24(Solid(8, 8, kBlue))}};
     std::string error;
     const std::string pack = (dir_ / "img.dfo").string();
     ASSERT_TRUE(WritePack(pack, entries, false, &error)) << error;
@@ -265,7 +268,9 @@ std::vector<bool> InkColumns(RenderDevice* d, int x, int y, int w, int h) {
 
 TEST_F(GlLayerTest, Big5TextDrawsEachGlyphInItsCellAtTheMeasuredAdvance) {
     // "中文" then "AB": two Big5 characters and two ASCII ones.
-    const char text[] = "\xA4\xA4\xA4\xE5" "AB";
+    const char text[] =
+        "\xA4\xA4\xA4\xE5"
+        "AB";
     const int cell = 20;
     Image2DHandle img = FilledImage(200, 40, kBlack, 0, 0);
     img.DrawText(0, 0, 30, text, 255, 255, 255, nullptr, cell, cell);
@@ -295,7 +300,8 @@ TEST_F(GlLayerTest, Big5TextDrawsEachGlyphInItsCellAtTheMeasuredAdvance) {
         for (int c = starts[i]; c < end; ++c) any = any || ink[static_cast<size_t>(c)];
         EXPECT_TRUE(any) << "character " << i << " shows no ink";
     }
-    for (int c = total; c < 200; ++c) EXPECT_FALSE(ink[static_cast<size_t>(c)]) << "ink past the text at " << c;
+    for (int c = total; c < 200; ++c)
+        EXPECT_FALSE(ink[static_cast<size_t>(c)]) << "ink past the text at " << c;
 }
 
 TEST_F(GlLayerTest, TextIsCutAtTheFrameEvenWhenThePageIsWider) {

@@ -3,17 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
+#include <platform/window.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
-#include <platform/window.h>
-
-#include "tests/support/offscreen_root.h"
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
@@ -23,9 +20,9 @@
 #include "engine/image2d/image_encode.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
+#include "tests/support/offscreen_root.h"
 
 namespace image2d_test {
-
 
 struct Rgb {
     uint8_t r, g, b;
@@ -39,7 +36,7 @@ inline RgbaImage Solid(int w, int h, Rgb c) {
 }
 
 class GlLayerTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 640, kHeight = 480;
 
     void SetUp() override {

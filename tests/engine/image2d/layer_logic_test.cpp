@@ -19,7 +19,7 @@
 namespace {
 
 class LayerLogicTest : public ::testing::Test {
-protected:
+  protected:
     LayerLogicTest() : layer_(std::make_unique<Layer2D>(nullptr)) {}
     Image2D* New(uint32_t parent = 0, uint32_t* handle = nullptr) {
         const uint32_t h = layer_->CreateImage(parent);
@@ -35,7 +35,8 @@ protected:
     }
     std::vector<Image2D*> VisibleOrder() const {
         std::vector<Image2D*> out;
-        for (ObjectListEntry* e = layer_->visible.first; e; e = e->next) out.push_back(static_cast<Image2D*>(e->object));
+        for (ObjectListEntry* e = layer_->visible.first; e; e = e->next)
+            out.push_back(static_cast<Image2D*>(e->object));
         return out;
     }
     std::unique_ptr<Layer2D> layer_;
@@ -191,12 +192,12 @@ TEST(GlyphLayout, BaselineOffsetsTruncateLikeTheEngineAlwaysDid) {
 
 // Every glyph advances 16 pixels whatever the cell; code 0x7F has no glyph.
 class WideFont : public plat::TextFont {
-public:
+  public:
     const char* FaceName() const override { return "wide"; }
     int Height() const override { return 32; }
     int CharacterSet() const override { return 0; }
-    int RenderGlyph(uint32_t code, const plat::GlyphTransform&, plat::GlyphFormat, plat::GlyphMetrics* m, uint8_t*,
-                    size_t) override {
+    int RenderGlyph(uint32_t code, const plat::GlyphTransform&, plat::GlyphFormat, plat::GlyphMetrics* m,
+                    uint8_t*, size_t) override {
         if (code == 0x7F) return -1;
         *m = plat::GlyphMetrics{};
         m->blackBoxWidth = m->blackBoxHeight = 1;
@@ -207,7 +208,7 @@ public:
     void MeasureText(const char*, size_t, const plat::GlyphTransform&, int*, int*) override {}
 };
 class WideFonts : public plat::TextSystem {
-public:
+  public:
     const char* Name() const override { return "wide"; }
     std::unique_ptr<plat::TextFont> OpenFont(const char* face, int) override {
         if (!face || std::string(face) == "missing") return nullptr;
@@ -225,14 +226,17 @@ TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
         int cell;
         int width;
     } cases[] = {
-        {"abc", 14, 48},            // advance 16 capped at the cell: 3 x (14 + 2)
-        {"abc", 20, 54},            // under the cell the glyph's own advance: 3 x (16 + 2)
-        {"\xA4\xA4" "A", 14, 32},  // one double-byte character and one single
-        {"a\xA4", 14, 16},          // a lead byte last in the text ends it there
-        {"a\x7F", 10, 24},          // no glyph: the cell itself
+        {"abc", 14, 48},  // advance 16 capped at the cell: 3 x (14 + 2)
+        {"abc", 20, 54},  // under the cell the glyph's own advance: 3 x (16 + 2)
+        {"\xA4\xA4"
+         "A",
+         14, 32},           // one double-byte character and one single
+        {"a\xA4", 14, 16},  // a lead byte last in the text ends it there
+        {"a\x7F", 10, 24},  // no glyph: the cell itself
         {"", 14, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(MeasureText(&font, c.text, nullptr, c.cell, c.cell), c.width) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(MeasureText(&font, c.text, nullptr, c.cell, c.cell), c.width) << c.text;
     // A face that cannot be opened counts every character as cell + 2; a
     // layer font without a font measures 0.
     EXPECT_EQ(MeasureText(nullptr, "ab", "missing", 10, 10), 24);
@@ -249,9 +253,9 @@ TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
 
 // Counts the glyphs it renders (buffer filled) and the metric queries.
 class CountingFont : public WideFont {
-public:
-    int RenderGlyph(uint32_t code, const plat::GlyphTransform& m, plat::GlyphFormat f, plat::GlyphMetrics* metrics,
-                    uint8_t* buffer, size_t size) override {
+  public:
+    int RenderGlyph(uint32_t code, const plat::GlyphTransform& m, plat::GlyphFormat f,
+                    plat::GlyphMetrics* metrics, uint8_t* buffer, size_t size) override {
         ++calls;
         if (buffer && size >= 4) std::memset(buffer, 0xFF, 4);
         return WideFont::RenderGlyph(code, m, f, metrics, buffer, size);
@@ -309,7 +313,7 @@ TEST(GlyphLayout, ALayerFontForgetsItsGlyphsWhenTheFaceChanges) {
 
 // Pages and text on a 16-bit display whose adapter takes A1R5G5B5.
 class SixteenBitPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetRenderGlobals();
         InstallImage2DHooks();

@@ -1,18 +1,20 @@
 // The input-method state reads its texts from the window's context.
-#include <platform/ime.h>
+#include "engine/input/ime_state.h"
+
 #include <gtest/gtest.h>
+#include <platform/ime.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/input/ime_state.h"
-
 namespace {
 
-plat::WindowHandle Window() { return reinterpret_cast<plat::WindowHandle>(uintptr_t{0x5150}); }
+plat::WindowHandle Window() {
+    return reinterpret_cast<plat::WindowHandle>(uintptr_t{0x5150});
+}
 
 class ImeStateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::ImeForget(Window());
         plat::ImeSetActive(Window(), true, "倉頡");

@@ -1,15 +1,15 @@
 // The device set over the null input feed: groups, controller limits,
 // polling, loss of the foreground and bounded re-acquiring.
+#include "engine/input/input_devices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/input/input_devices.h"
-
 namespace {
 
 class InputDevicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::NullInput().Reset();
         ASSERT_EQ(input_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
@@ -81,7 +81,8 @@ TEST_F(InputDevicesTest, ControllerAxesRunFromMinus1000To1000AndHatsAndButtonsCo
     axes[0] = 12345;
     EXPECT_EQ(set_->GetControllerState(1, axes, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(axes[0], 12345);
-    EXPECT_EQ(set_->GetControllerState(0, nullptr, nullptr, nullptr, nullptr, nullptr), 1) << "outputs may be null";
+    EXPECT_EQ(set_->GetControllerState(0, nullptr, nullptr, nullptr, nullptr, nullptr), 1)
+        << "outputs may be null";
 }
 
 TEST_F(InputDevicesTest, ForceFeedbackNeedsAnEffectOnEveryController) {
@@ -109,7 +110,8 @@ TEST_F(InputDevicesTest, LosingTheForegroundClearsTheKeysAndReacquiringIsBounded
     uint8_t keys[256];
     set_->GetKeyboardState(keys);
     for (uint8_t k : keys) ASSERT_EQ(k, 0);
-    EXPECT_EQ(plat::NullInput().acquireCalls, DirectInputSet::kAcquireRetries) << "a lost device is not retried forever";
+    EXPECT_EQ(plat::NullInput().acquireCalls, DirectInputSet::kAcquireRetries)
+        << "a lost device is not retried forever";
     int32_t x = 0;
     EXPECT_EQ(set_->Poll(kInputMouse), 0);
     set_->GetMouseState(&x, nullptr, nullptr, nullptr);

@@ -1,16 +1,17 @@
 // The render device over the null graphics system: mode choice, format
 // table, caches, gamma, device textures, eviction and restore.
+#include "engine/render/render_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "engine/render/device_resources.h"
-#include "engine/render/render_device.h"
 
 namespace {
 
 class RenderDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (index_) DestroyRenderDevice(index_);
         gfx::SetSystemOverride(nullptr);
@@ -34,7 +35,8 @@ gfx::NullSystemConfig SixteenBitConfig() {
 
 TEST_F(RenderDeviceTest, FullScreenFallsBackTo640x480In16BitsWhenTheModeIsMissing) {
     gfx::NullSystemConfig c;
-    c.modes = {{640, 480, 60, gfx::Format::R5G6B5}, {800, 600, 60, gfx::Format::R5G6B5},
+    c.modes = {{640, 480, 60, gfx::Format::R5G6B5},
+               {800, 600, 60, gfx::Format::R5G6B5},
                {1024, 768, 60, gfx::Format::X8R8G8B8}};
     RenderDevice* d = Make(c, 800, 600, 32, 1);
     ASSERT_NE(d, nullptr);
@@ -66,14 +68,24 @@ TEST_F(RenderDeviceTest, OpaqueAndAlphaFormatsFollowTheBackBuffer) {
         gfx::Format opaque, alpha;
     };
     const Case cases[] = {
-        {gfx::Format::R5G6B5, {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8, gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
-         gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
-        {gfx::Format::X8R8G8B8, {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8, gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
-         gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8},
+        {gfx::Format::R5G6B5,
+         {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8, gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
+         gfx::Format::R5G6B5,
+         gfx::Format::A4R4G4B4},
+        {gfx::Format::X8R8G8B8,
+         {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8, gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
+         gfx::Format::X8R8G8B8,
+         gfx::Format::A8R8G8B8},
         // Back buffer missing from the table: entry 0 and its alpha partner.
-        {gfx::Format::R5G6B5, {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8}, gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8},
+        {gfx::Format::R5G6B5,
+         {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8},
+         gfx::Format::X8R8G8B8,
+         gfx::Format::A8R8G8B8},
         // Opaque format last in the table: the alpha format is still one with alpha, never past the end.
-        {gfx::Format::R5G6B5, {gfx::Format::A4R4G4B4, gfx::Format::R5G6B5}, gfx::Format::R5G6B5, gfx::Format::A4R4G4B4},
+        {gfx::Format::R5G6B5,
+         {gfx::Format::A4R4G4B4, gfx::Format::R5G6B5},
+         gfx::Format::R5G6B5,
+         gfx::Format::A4R4G4B4},
         // No alpha format at all: the opaque one.
         {gfx::Format::R5G6B5, {gfx::Format::R5G6B5}, gfx::Format::R5G6B5, gfx::Format::R5G6B5},
     };
@@ -197,7 +209,8 @@ uint32_t Texel(RenderDevice* d, uint32_t texture, int x, int y) {
     d->device->GetLevelDesc(t->image.systemCopy, 0, &desc);
     const int bytes = gfx::FormatBytes(desc.format);
     uint32_t v = 0;
-    std::memcpy(&v, static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * bytes, static_cast<size_t>(bytes));
+    std::memcpy(&v, static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * bytes,
+                static_cast<size_t>(bytes));
     d->device->UnlockRect(t->image.systemCopy, 0);
     return v;
 }
@@ -207,7 +220,8 @@ TEST_F(RenderDeviceTest, ColourKeyClearsAlphaOfKeyTexelsOnlyInTheAlphaFormat) {
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->colourDepth, 16);
     const uint8_t pixels[] = {255, 0, 255, /**/ 0, 255, 0};  // blue, green, red: magenta, green
-    const uint32_t t = CreateDeviceTexture(index_, nullptr, pixels, nullptr, 2, 1, 0, 0x1000, 1, 255, 0, 255, 1);
+    const uint32_t t =
+        CreateDeviceTexture(index_, nullptr, pixels, nullptr, 2, 1, 0, 0x1000, 1, 255, 0, 255, 1);
     ASSERT_NE(t, 0u);
     gfx::SurfaceDesc desc;
     d->device->GetLevelDesc(LookupDeviceTexture(t)->image.systemCopy, 0, &desc);
@@ -216,7 +230,8 @@ TEST_F(RenderDeviceTest, ColourKeyClearsAlphaOfKeyTexelsOnlyInTheAlphaFormat) {
     EXPECT_EQ(Texel(d, t, 1, 0), 0xF0F0u);
     EXPECT_EQ(LookupDeviceTexture(t)->image.keyed, 1);
     // Unkeyed 24-bit pixels use the opaque format.
-    const uint32_t plain = CreateDeviceTexture(index_, nullptr, pixels, nullptr, 2, 1, 0, 0x1000, 0, 0, 0, 0, 1);
+    const uint32_t plain =
+        CreateDeviceTexture(index_, nullptr, pixels, nullptr, 2, 1, 0, 0x1000, 0, 0, 0, 0, 1);
     d->device->GetLevelDesc(LookupDeviceTexture(plain)->image.systemCopy, 0, &desc);
     EXPECT_EQ(desc.format, gfx::Format::R5G6B5);
     EXPECT_EQ(Texel(d, plain, 0, 0), 0xF81Fu);
@@ -232,9 +247,10 @@ TEST_F(RenderDeviceTest, WritesTexelsAtTheSizeOfTheFormatChosen) {
     ASSERT_EQ(d->alphaFormat->format, gfx::Format::A8R8G8B8);
     std::vector<uint8_t> pixels(4 * 3, 0);
     pixels[9] = 0xFF;  // last pixel blue
-    const uint32_t t = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 4, 1, 0, 0x1000, 1, 0, 0, 0, 1);
+    const uint32_t t =
+        CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 4, 1, 0, 0x1000, 1, 0, 0, 0, 1);
     ASSERT_NE(t, 0u);
-    EXPECT_EQ(Texel(d, t, 0, 0) >> 12, 0u);  // black key: alpha cleared
+    EXPECT_EQ(Texel(d, t, 0, 0) >> 12, 0u);     // black key: alpha cleared
     EXPECT_EQ(Texel(d, t, 3, 0), 0xFF0000FFu);  // opaque, full width
 }
 
@@ -259,7 +275,8 @@ TEST_F(RenderDeviceTest, ThirtyTwoBitSourcesAreBlendedAndMipLevelsClamp) {
     RenderDevice* d = Make(gfx::NullSystemConfig{}, 640, 480, 32, 0);
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);
-    uint32_t t = CreateDeviceTexture(index_, nullptr, rgba.data(), nullptr, 16, 16, 0, 0x4108, 0, 0, 0, 0, -3);
+    uint32_t t =
+        CreateDeviceTexture(index_, nullptr, rgba.data(), nullptr, 16, 16, 0, 0x4108, 0, 0, 0, 0, -3);
     ASSERT_NE(t, 0u);
     DeviceTexture* tex = LookupDeviceTexture(t);
     EXPECT_EQ(tex->image.blended, 1);
@@ -278,8 +295,10 @@ TEST_F(RenderDeviceTest, EvictionSkipsBoundTexturesAndCountsBytesAsAMipChain) {
     RenderDevice* d = Make(SixteenBitConfig(), 640, 480, 16, 0);
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> pixels(256 * 256 * 3, 0x20);
-    const uint32_t a = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 256, 256, 0, 0x1000, 0, 0, 0, 0, 1);
-    const uint32_t b = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 256, 256, 0, 0x1000, 0, 0, 0, 0, 1);
+    const uint32_t a =
+        CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 256, 256, 0, 0x1000, 0, 0, 0, 0, 1);
+    const uint32_t b =
+        CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 256, 256, 0, 0x1000, 0, 0, 0, 0, 1);
     ASSERT_TRUE(BindDeviceTexture(d, 0, a));
     ASSERT_TRUE(BindDeviceTexture(d, 0, b));
     LookupDeviceTexture(a)->image.idleCount = 3;  // not bound this frame
@@ -300,7 +319,8 @@ TEST_F(RenderDeviceTest, UploadEvictsIdleTexturesWhenVideoMemoryRunsOut) {
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> pixels(64 * 64 * 3, 0x20);
     uint32_t t[3];
-    for (uint32_t& i : t) i = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 64, 64, 0, 0x1000, 0, 0, 0, 0, 1);
+    for (uint32_t& i : t)
+        i = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 64, 64, 0, 0x1000, 0, 0, 0, 0, 1);
     ASSERT_TRUE(BindDeviceTexture(d, 0, t[0]));
     ASSERT_TRUE(BindDeviceTexture(d, 0, t[1]));
     AgeDeviceTextures(d);  // a new frame: neither is bound now
@@ -312,7 +332,8 @@ TEST_F(RenderDeviceTest, FullScreenLossRestoresEveryTextureOnTheResettablePresen
     RenderDevice* d = Make(gfx::NullSystemConfig{}, 640, 480, 32, 1);
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> pixels(32 * 32 * 3, 0x20);
-    const uint32_t image = CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 32, 32, 0, 0x1000, 0, 0, 0, 0, 1);
+    const uint32_t image =
+        CreateDeviceTexture(index_, nullptr, pixels.data(), nullptr, 32, 32, 0, 0x1000, 0, 0, 0, 0, 1);
     const uint32_t target = CreateRenderTargetTexture(index_, 64, 64);
     ASSERT_TRUE(BindDeviceTexture(d, 0, image));
     d->device->SetRenderState(gfx::RenderState::AlphaRef, 0x10);

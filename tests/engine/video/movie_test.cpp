@@ -1,16 +1,16 @@
 // Movies over generated MPEG files: rectangles, volumes, the end of a stream
 // posted as the media event, looping, and files that cannot play.
+#include "engine/video/movie.h"
+
 #include <gtest/gtest.h>
 #include <platform/media.h>
 #include <platform/sys.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-
-#include "engine/video/movie.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ plat::LResult CountingProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, pl
 }
 
 class MovieTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("VH_AUDIO", "null", 1);
         setenv("VH_WINDOW", "null", 1);

@@ -21,22 +21,22 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/save_game.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
 #include "engine/image2d/image_pages.h"
-#include "scene/render/scene_renderer.h"
 #include "game/app/game_app.h"
-#include "tests/support/player_steering.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "characters/save_game.h"
 #include "link/net_config.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
 #include "tests/support/client_loop.h"
 #include "tests/support/game_copy.h"
+#include "tests/support/player_steering.h"
 
 namespace fs = std::filesystem;
 using client_loop::RunUntil;
@@ -52,7 +52,9 @@ GameCopySettings MovesGame() {
     return s;
 }
 
-Actor* Player() { return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr; }
+Actor* Player() {
+    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+}
 
 // Whether `want` appears in `seen` in its order (other actions may come between).
 bool InOrder(const std::vector<int>& seen, const std::vector<int>& want) {
@@ -91,8 +93,10 @@ class ChapterOneMoves : public ::testing::Test {
         app_->width = 640;
         app_->height = 480;
         ASSERT_GE(app_->Create(plat::ModuleInstance()), 0) << "the client did not start";
-        ASSERT_TRUE(RunUntil(*app_, [] { return g_world != nullptr && g_world->state == kStateMenu && g_world->menuFrames > 0; },
-                             kJoinMs));
+        ASSERT_TRUE(RunUntil(
+            *app_,
+            [] { return g_world != nullptr && g_world->state == kStateMenu && g_world->menuFrames > 0; },
+            kJoinMs));
 
         // A new character as the menu makes it, the staff in its second set.
         SaveSlotList& slots = GameSaveSlots();
@@ -115,7 +119,8 @@ class ChapterOneMoves : public ::testing::Test {
             *app_,
             [&] {
                 if (g_world->state == kStateSlideShow) Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->state == kStatePlay && g_world->stage && g_world->stage->active && Player() != nullptr;
+                return g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+                       Player() != nullptr;
             },
             kJoinMs))
             << "chapter 1 did not start on the in-process server";
@@ -151,7 +156,8 @@ class ChapterOneMoves : public ::testing::Test {
             if (client_loop::Pass(*app_) >= 0) {
                 ++done;
                 steps_ += g_world->steps;
-                gameMs_ += static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+                gameMs_ += static_cast<double>(g_world->steps) *
+                           static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->action) seen.push_back(p->action);
                     highest_ = std::max(highest_, p->jumpHeight);
@@ -184,7 +190,7 @@ class ChapterOneMoves : public ::testing::Test {
     fs::path workingDir_;
     std::unique_ptr<GameApp> app_;
     float highest_ = 0.0f;
-    float steps_ = 0.0f;  // game steps the world frames ran (a busy machine runs more a frame)
+    float steps_ = 0.0f;   // game steps the world frames ran (a busy machine runs more a frame)
     double gameMs_ = 0.0;  // the world's own time over the whole test, for the walks' clocks
     uint32_t GameMs() const { return static_cast<uint32_t>(gameMs_); }
 };
@@ -269,7 +275,8 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
     ASSERT_TRUE(magic->projectileEffect) << "with its flying part";
 
-    const std::vector<int> seen = Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
+    const std::vector<int> seen =
+        Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
     ASSERT_EQ(magic->projectiles.size(), 1u) << "actions " << Text(seen);
     EXPECT_EQ(magic->projectiles[0].caster->EffectCharacter(), &me);
     EXPECT_TRUE(me.magicAttack.Active());
@@ -301,7 +308,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     // and a kick has knocked the player down and it got up (in either order).
     std::vector<int> seen, after;
     auto hit = [&] {
-        return std::any_of(seen.begin(), seen.end(), [](int a) { return a >= kActHit1 && a <= kActHeavyHit3; });
+        return std::any_of(seen.begin(), seen.end(),
+                           [](int a) { return a >= kActHit1 && a <= kActHeavyHit3; });
     };
     BlowWait wait;
     PlayerWalk walk;
@@ -316,7 +324,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
             HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
         } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived, keys);
+            HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived,
+                         keys);
         }
         for (int a : Frames(1))
             if (seen.empty() || seen.back() != a) seen.push_back(a);
@@ -332,7 +341,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // while it was down took over from the knock-down, as any hit does,
         // and the next kick is waited for.
         if (Standing() && me.mayMove) {
-            upAgain = InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
+            upAgain =
+                InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
             down = upAgain;
         }
     }

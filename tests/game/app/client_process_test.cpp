@@ -55,16 +55,16 @@ RunResult RunClientToTheMenu(const fs::path& binDir, const std::vector<std::stri
 // The driven client playing the level visit that `args` describe; it closes
 // itself when the visit is over.
 RunResult RunLevelVisit(const fs::path& binDir, std::vector<std::string> args, int limitMs = 240000) {
-    return RunProgram(VH_LEVEL_CLIENT, std::move(args), binDir,
-                      {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                      nullptr, limitMs);
+    return RunProgram(
+        VH_LEVEL_CLIENT, std::move(args), binDir,
+        {"SDL_VIDEODRIVER=offscreen", "VH_INPUT=null", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+        nullptr, limitMs);
 }
 
 bool SampleContentPresent() {
     return fs::exists(fs::path(VH_GAME_DIR) / "bin" / "varnholt") &&
            fs::exists(fs::path(VH_GAME_DIR) / "Data" / "dat001.dfo");
 }
-
 
 // The shutdown lines in the order the managers must go.
 void ExpectOrderedShutdown(const std::string& log) {
@@ -87,8 +87,9 @@ TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnSigtermOnTheOffscreenD
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     // The GL driver is unloaded at exit together with what it allocated, so
     // its leaks cannot be told apart here; the null-driver run below checks ours.
-    const RunResult r = RunClientToTheMenu(fs::path(VH_GAME_DIR) / "bin",
-                                           {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const RunResult r =
+        RunClientToTheMenu(fs::path(VH_GAME_DIR) / "bin",
+                           {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     EXPECT_NE(r.log.find("gfx: using the gl backend"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("window: signal 15: closing"), std::string::npos) << r.log;
@@ -97,8 +98,8 @@ TEST(ClientProcess, StartsReachesTheMenuAndClosesInOrderOnSigtermOnTheOffscreenD
 
 TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
-    const RunResult r = RunClientToTheMenu(fs::path(VH_GAME_DIR) / "bin",
-                                           {"VH_WINDOW=null", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
+    const RunResult r = RunClientToTheMenu(
+        fs::path(VH_GAME_DIR) / "bin", {"VH_WINDOW=null", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
 }
@@ -109,15 +110,18 @@ TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
 TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
-    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region", "c1_02"});
+    const RunResult r =
+        RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region", "c1_02"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
     ASSERT_NE(r.log.find("LevelVisit: entered: level 1, state 5, stage active 1"), std::string::npos)
         << "the chapter opens with its slide show\n"
         << r.log;
-    ASSERT_NE(r.log.find("LevelVisit: playing: level 1, state 1, stage active 1"), std::string::npos) << r.log;
+    ASSERT_NE(r.log.find("LevelVisit: playing: level 1, state 1, stage active 1"), std::string::npos)
+        << r.log;
     EXPECT_NE(r.log.find("LevelVisit: notice shown"), std::string::npos) << "the level's title\n" << r.log;
-    if (r.log.find("LevelVisit: playing: level 1, state 1, stage active 1, region (none)") != std::string::npos)
+    if (r.log.find("LevelVisit: playing: level 1, state 1, stage active 1, region (none)") !=
+        std::string::npos)
         GTEST_SKIP() << "the pack region loader reads no level file yet: no region to walk in";
 
     EXPECT_NE(r.log.find("LevelVisit: playing: level 1, state 1, stage active 1, region C1_01, player at"),
@@ -125,10 +129,12 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
         << r.log;
     const size_t walked = r.log.find("LevelVisit: walked 20 frames, moved ");
     ASSERT_NE(walked, std::string::npos) << r.log;
-    const double moved = std::atof(r.log.c_str() + walked + std::strlen("LevelVisit: walked 20 frames, moved "));
+    const double moved =
+        std::atof(r.log.c_str() + walked + std::strlen("LevelVisit: walked 20 frames, moved "));
     EXPECT_GT(moved, 20.0) << r.log;
-    EXPECT_NE(r.log.find("LevelVisit: changed region: level 1, state 1, stage active 1, region C1_02, player at"),
-              std::string::npos)
+    EXPECT_NE(
+        r.log.find("LevelVisit: changed region: level 1, state 1, stage active 1, region C1_02, player at"),
+        std::string::npos)
         << r.log;
 }
 
@@ -177,15 +183,17 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
         cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";
     }
-    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"},
-                                      900000);
+    const RunResult r = RunLevelVisit(
+        game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"}, 900000);
     EXPECT_EQ(r.exitCode, 0) << r.log;
-    ASSERT_NE(r.log.find("LevelVisit: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n" << r.log;
+    ASSERT_NE(r.log.find("LevelVisit: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n"
+                                                                               << r.log;
     const size_t defeated = r.log.find("LevelVisit: bandit defeated");
     ASSERT_NE(defeated, std::string::npos) << r.log;
     const size_t stagesEnd = r.log.find('\n', defeated);
     EXPECT_NE(r.log.substr(defeated, stagesEnd - defeated).find("stages 1 2"), std::string::npos)
-        << "the chain moves on to its second stage\n" << r.log;
+        << "the chain moves on to its second stage\n"
+        << r.log;
     EXPECT_EQ(r.log.find("fight ran out of time"), std::string::npos) << r.log;
 
     // The player's own actions on the way: walk (1), run (2), take-off (4),
@@ -215,10 +223,11 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         EXPECT_EQ(itemsAfter - itemsBefore, 1) << "the item once\n" << r.log;
         EXPECT_EQ(moneyAfter, moneyBefore);
     }
-    EXPECT_NE(r.log.find("LevelVisit: belongings after settling: money " + std::to_string(moneyAfter) + ", items " +
-                         std::to_string(itemsAfter) + " (unchanged)"),
+    EXPECT_NE(r.log.find("LevelVisit: belongings after settling: money " + std::to_string(moneyAfter) +
+                         ", items " + std::to_string(itemsAfter) + " (unchanged)"),
               std::string::npos)
-        << "nothing arrives twice\n" << r.log;
+        << "nothing arrives twice\n"
+        << r.log;
 }
 
 TEST(ClientProcess, MissingContentEndsTheProgramWithAMessage) {
@@ -268,8 +277,9 @@ TEST(ClientProcess, RunProcessStartsInItsFolderWithItsVariablesAndKillsAnOverrun
         // Asked to end once the log shows the line, not before.
         test_support::ProcessLaunch launch;
         launch.program = "/bin/sh";
-        launch.args = {"-c", "trap 'echo ended; exit 5' TERM; echo starting; sleep 0.3; echo ready; "
-                             "while :; do sleep 0.05; done"};
+        launch.args = {"-c",
+                       "trap 'echo ended; exit 5' TERM; echo starting; sleep 0.3; echo ready; "
+                       "while :; do sleep 0.05; done"};
         launch.folder = folder;
         launch.log = folder / "run.log";
         launch.terminateOnLog = "ready";

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "characters/actor.h"
+#include "game/net/net_game_world.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
-#include "game/net/net_game_world.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
+#include "tests/support/recording_world_link.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "engine/audio/sound_device.h"
-#include "engine/video/movie_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
+#include "engine/video/movie_handle.h"
 #include "game/app/game_app.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
@@ -45,7 +45,8 @@ class MediaFlow : public ::testing::Test {
         app_->windowed = 0;
         app_->width = 800;
         app_->height = 600;
-        ASSERT_EQ(app_->Create(plat::ModuleInstance()), kAppOk) << (app_->StartupError() ? app_->StartupError() : "");
+        ASSERT_EQ(app_->Create(plat::ModuleInstance()), kAppOk)
+            << (app_->StartupError() ? app_->StartupError() : "");
         ASSERT_NE(g_world, nullptr);
     }
     void TearDown() override {
@@ -76,7 +77,8 @@ class MediaFlow : public ::testing::Test {
 TEST_F(MediaFlow, TheOpeningMoviePlaysToItsEndAndTheMenuMusicStarts) {
     EXPECT_EQ(g_world->state, kStateMovie);
     ASSERT_NE(g_world->Media()->movie, 0u);
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 20.0)) << "the movie's end leads to the menu";
+    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 20.0))
+        << "the movie's end leads to the menu";
     EXPECT_EQ(g_world->Media()->movie, 0u) << "the ended movie was stopped and destroyed";
     ASSERT_TRUE(TurnUntil([] { return g_world->Media()->HasMusic(); }, 2.0));
     MovieHandle music;
@@ -100,7 +102,8 @@ TEST_F(MediaFlow, EachMenuStepPresentsOnce) {
     const uint64_t presents = device->device->Stats().presents;
     const int frames = g_world->menuFrames;
     ASSERT_TRUE(TurnUntil([&] { return g_world->menuFrames >= frames + 10; }, 10.0));
-    EXPECT_EQ(device->device->Stats().presents - presents, static_cast<uint64_t>(g_world->menuFrames - frames));
+    EXPECT_EQ(device->device->Stats().presents - presents,
+              static_cast<uint64_t>(g_world->menuFrames - frames));
 }
 
 TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {

@@ -1,5 +1,7 @@
 // The test drivers' own logic: the way they walk the player round what
 // blocks it, and the driven client's reading of its arguments.
+#include "tests/support/player_steering.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/level_visit.h"
-#include "tests/support/player_steering.h"
 
 namespace {
 
@@ -27,7 +28,11 @@ TEST(WayPast, HeadsForTheGoalOrTheCornerThatMakesTheShorterWayRound) {
         {"past the far corner: the goal in plain view", {block}, {160, -60}, {200, 0}, {200, 0}},
         {"the goal inside a block: straight to its side", {block}, {0, 0}, {100, 0}, {100, 0}},
         {"two blocks in the way: the first one first", {farther, block}, {0, 0}, {400, 0}, {40, -60}},
-        {"from just inside the margin: the nearest corner, not one across", {block}, {75, 25}, {200, 0}, {40, 70}},
+        {"from just inside the margin: the nearest corner, not one across",
+         {block},
+         {75, 25},
+         {200, 0},
+         {40, 70}},
     };
     for (const auto& c : cases) {
         float out[2] = {};
@@ -38,8 +43,9 @@ TEST(WayPast, HeadsForTheGoalOrTheCornerThatMakesTheShorterWayRound) {
 }
 
 TEST(LevelVisitArguments, ReadsEveryOptionAndRefusesWhatItDoesNotKnow) {
-    const char* full[] = {"level_client", "--level",      "11",      "--walk-frames", "300", "--change-region",
-                          "c1_02",        "--host-chapter", "--fight", "--fight-frames", "4500"};
+    const char* full[] = {"level_client", "--level",         "11",    "--walk-frames",
+                          "300",          "--change-region", "c1_02", "--host-chapter",
+                          "--fight",      "--fight-frames",  "4500"};
     LevelVisitOptions o;
     std::string error;
     ASSERT_TRUE(ParseLevelVisitArguments(static_cast<int>(std::size(full)), full, &o, &error)) << error;

@@ -5,7 +5,6 @@
 // dropped. What the client went through is written as milestones, in the
 // order the script reaches them, and compared with the golden file.
 #include <gtest/gtest.h>
-
 #include <platform/sys.h>
 
 #include <cmath>
@@ -16,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "link/game_create_options.h"
 #include "game/net/net_game_client.h"
+#include "link/game_create_options.h"
 #include "server/local_game_server.h"
 #include "tests/game/net/recording_net_world.h"
 #include "tests/server/sample_world.h"
@@ -170,8 +169,8 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
     {
         NetGameClient client(&world);
         ASSERT_NO_FATAL_FAILURE(Connect(client, game.Address()));
-        ASSERT_TRUE(PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == kGate; },
-                              20000))
+        ASSERT_TRUE(PumpUntil(
+            client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == kGate; }, 20000))
             << "the client never joined";
         transcript.push_back(client.GameStarted() ? "game started" : "no game start");
         transcript.push_back("joined as player " + std::to_string(world.ownId) + " in scene " +
@@ -193,7 +192,8 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
             const uint32_t now = plat::Milliseconds();
             if (!sawNpc && !world.npcs.empty()) {
                 sawNpc = true;
-                transcript.push_back("bandit appeared, character " + std::to_string(world.npcs.begin()->second.character));
+                transcript.push_back("bandit appeared, character " +
+                                     std::to_string(world.npcs.begin()->second.character));
             }
             if (!sawHit && world.hitsOnNpcs > 0) {
                 sawHit = true;
@@ -216,7 +216,8 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
                 uint32_t targetId = 0;
                 for (auto& [id, n] : world.npcs) {
                     const float d = std::hypot(n.x - h.pos.x, n.y - h.pos.y);
-                    if (n.health > 0 && (!target || d < std::hypot(target->x - h.pos.x, target->y - h.pos.y))) {
+                    if (n.health > 0 &&
+                        (!target || d < std::hypot(target->x - h.pos.x, target->y - h.pos.y))) {
                         target = &n;
                         targetId = id;
                     }
@@ -291,12 +292,14 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
     {
         NetGameClient client(&world);
         ASSERT_NO_FATAL_FAILURE(Connect(client, game.Address()));
-        ASSERT_TRUE(
-            PumpUntil(client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil(
+            client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == 1; }, 20000));
         const size_t before = world.dropped.size();
         // "0_item_26_60_MONEYBOX" as the box's request sends it.
         client.SendTimeItem(0, 26, 60, "MONEYBOX", 60);
-        ASSERT_TRUE(PumpUntil(client, [&] { return world.dropped.size() > before; }, 20000)) << "nothing was put down";
+        ASSERT_TRUE(PumpUntil(
+            client, [&] { return world.dropped.size() > before; }, 20000))
+            << "nothing was put down";
         const FightWorld::Dropped d = world.dropped.back();
         EXPECT_EQ(d.type, 26);
         EXPECT_EQ(world.amounts.back(), 60);
@@ -305,8 +308,10 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
 
         client.SendPickUpItem(d.ground);
         client.SendPickUpItem(d.ground);
-        ASSERT_TRUE(PumpUntil(client, [&] { return !world.pickedUp.empty(); }, 20000));
-        PumpUntil(client, [] { return false; }, 500);
+        ASSERT_TRUE(PumpUntil(
+            client, [&] { return !world.pickedUp.empty(); }, 20000));
+        PumpUntil(
+            client, [] { return false; }, 500);
         EXPECT_EQ(world.pickedUp, std::vector<int>{d.ground}) << "the money is picked up once";
     }
     game.server.Stop();
@@ -320,9 +325,10 @@ TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
     RecordingNetWorld world;
     {
         NetGameClient client(&world);
-        ASSERT_NO_FATAL_FAILURE(
-            Connect(client, NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), "", nullptr, 10105));
-        EXPECT_TRUE(PumpUntil(client, [&] { return client.GetState() == kSessionConnected; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(Connect(
+            client, NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port), "", nullptr, 10105));
+        EXPECT_TRUE(PumpUntil(
+            client, [&] { return client.GetState() == kSessionConnected; }, 10000));
         EXPECT_EQ(client.LinkState(), 0);
     }
     server.Stop();
@@ -356,7 +362,8 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
     {
         NetGameClient host(&hostWorld), good(&goodWorld), bad(&badWorld);
         ASSERT_NO_FATAL_FAILURE(Connect(host, at, "open sesame", &options));
-        ASSERT_TRUE(PumpUntil(host, [&] { return hostWorld.joined == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil(
+            host, [&] { return hostWorld.joined == 1; }, 20000));
         ASSERT_NO_FATAL_FAILURE(Connect(good, at, "open sesame"));
         ASSERT_NO_FATAL_FAILURE(Connect(bad, at, "sesame"));
         const uint32_t start = plat::Milliseconds();

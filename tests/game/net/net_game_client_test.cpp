@@ -1,6 +1,8 @@
 // The protocol client against a recording world: every server message
 // reaches its handler, malformed ones are dropped without a change, and the
 // replica keeps what the snapshots showed.
+#include "game/net/net_game_client.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "link/game_messages.h"
-#include "game/net/net_game_client.h"
-#include "link/player_profile.h"
 #include "game/net/world_replica.h"
+#include "link/game_messages.h"
+#include "link/player_profile.h"
 #include "tests/game/net/recording_net_world.h"
 
 using namespace gamelink;
@@ -97,41 +98,57 @@ std::vector<uint8_t> Snapshot(uint32_t serial = 9) {
     return Build(kMsgWorldSnapshot, [serial](BitPacket& p) {
         p.WriteBits(17, 9);
         p.WriteBits(1, 8);
-        p.WriteBits(0, 6);      // action
-        p.WriteBits(3, 8);      // serial
-        p.WriteBits(150, 20);   // health
+        p.WriteBits(0, 6);     // action
+        p.WriteBits(3, 8);     // serial
+        p.WriteBits(150, 20);  // health
         p.WriteBits(40, 20);
         p.WriteBits(60, 20);
         p.WriteBits(0b00010, 5);
         p.WriteBits(1, 2);  // one hit
-        p.WriteBits(1, 1); p.WriteBits(29, 6); p.WriteBits(0, 1); p.WriteBits(5, 7); p.WriteBits(200, 8);
-        p.WriteBits(12, 12); p.WriteBits(0x8003, 16);
+        p.WriteBits(1, 1);
+        p.WriteBits(29, 6);
+        p.WriteBits(0, 1);
+        p.WriteBits(5, 7);
+        p.WriteBits(200, 8);
+        p.WriteBits(12, 12);
+        p.WriteBits(0x8003, 16);
         p.WriteBits(0, 1);  // no events
         p.WriteBits(0, 1);  // no request ack
         p.WriteBits(3, 5);  // three entities
         // Player 2.
         p.WriteBits(2, 16);
-        p.WriteBits(127, 7); p.WriteBits(64, 7); p.WriteBits(0, 7); p.WriteBits(0, 5);
+        p.WriteBits(127, 7);
+        p.WriteBits(64, 7);
+        p.WriteBits(0, 7);
+        p.WriteBits(0, 5);
         p.WriteBits(1, 1);
         WritePos(p, 110, 210);
         p.WriteBits(0, 8);
-        p.WriteBits(26, 6); p.WriteBits(2, 8); p.WriteBits(serial, 8);
+        p.WriteBits(26, 6);
+        p.WriteBits(2, 8);
+        p.WriteBits(serial, 8);
         p.WriteBits(1, 2);  // stance
         p.WriteBits(0, 2);  // no hits
         p.WriteBits(0, 2);  // one target
         p.WriteBits(0x8003, 16);
         // Monster 0x8003.
         p.WriteBits(0x8003, 16);
-        p.WriteBits(12, 10); p.WriteBits(255, 8); p.WriteBits(0, 5);
+        p.WriteBits(12, 10);
+        p.WriteBits(255, 8);
+        p.WriteBits(0, 5);
         WritePos(p, 305, 405);
         p.WriteBits(0, 8);
-        p.WriteBits(2, 6); p.WriteBits(0, 8); p.WriteBits(4, 8);
+        p.WriteBits(2, 6);
+        p.WriteBits(0, 8);
+        p.WriteBits(4, 8);
         p.WriteBits(0, 2);
         // Scene object slot 5.
         p.WriteBits(0x4005, 16);
         WritePos(p, 50, 60);
         p.WriteBits(0, 8);
-        p.WriteBits(0, 6); p.WriteBits(0, 8); p.WriteBits(1, 8);
+        p.WriteBits(0, 6);
+        p.WriteBits(0, 8);
+        p.WriteBits(1, 8);
         // Tag 4: game time.
         p.WriteBits(4, 4);
         p.WriteFloatBits(99.0f, 32);
@@ -262,7 +279,12 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
         {Fixed(kMsgAutoChanged, {U(3)}), "auto 3"},
         {Fixed(kMsgBlockChanged, {T("gate"), U(1)}), "block gate 1"},
         {Fixed(kMsgNpcPositionChanged, {T("guard"), U(0)}), "npcposition GUARD 0"},
-        {Fixed(kMsgRaceStarted, {[] { FieldValue f; f.f = -3; return f; }()}), "startrace -3"},
+        {Fixed(kMsgRaceStarted, {[] {
+                   FieldValue f;
+                   f.f = -3;
+                   return f;
+               }()}),
+         "startrace -3"},
         {Fixed(kMsgRaceEnded, {U(2)}), "endrace 2"},
         {Fixed(kMsgTimerSet, {U(4), U(30), T("go"), U(1)}), "starttimer 4 30 go 1"},
         {Fixed(kMsgTimerStopped, {U(4)}), "stoptimer 4"},
@@ -296,8 +318,11 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
     Receive(Build(kMsgSceneState, [](BitPacket& p) {
         p.WriteBits(0, 2);
         p.WriteBits(2, 7);
-        p.WriteBits(1, 1); p.WriteBits(1, 1); WritePos(p, 1, 2);
-        p.WriteBits(0, 1); p.WriteBits(0, 1);
+        p.WriteBits(1, 1);
+        p.WriteBits(1, 1);
+        WritePos(p, 1, 2);
+        p.WriteBits(0, 1);
+        p.WriteBits(0, 1);
         p.WriteBits(2, 2);
         WriteSceneStateRecord(p, SceneStateRecord{4, "spikes", 1});
         WriteSceneStateRecord(p, SceneStateRecord{5, "wall", 0});
@@ -336,12 +361,17 @@ TEST_F(ClientTest, MalformedMessagesAreDroppedWithoutAChange) {
     Join();
     const int moneyBefore = world.local.GetMoney();
     const std::vector<std::vector<uint8_t>> good = {
-        GameStart(3), EntityList(), Snapshot(), Fixed(kMsgMoneyChanged, {U(2), U(2), U(1), U(50)}),
-        Fixed(kMsgChatRelay, {U(2), T("hello there")}), Fixed(kMsgTradeItemAdded, {U(2), Money(500)}),
-        Build(kMsgSceneState, [](BitPacket& p) {
-            p.WriteBits(2, 2);
-            WriteSceneStateRecord(p, SceneStateRecord{4, "spikes", 1});
-        }),
+        GameStart(3),
+        EntityList(),
+        Snapshot(),
+        Fixed(kMsgMoneyChanged, {U(2), U(2), U(1), U(50)}),
+        Fixed(kMsgChatRelay, {U(2), T("hello there")}),
+        Fixed(kMsgTradeItemAdded, {U(2), Money(500)}),
+        Build(kMsgSceneState,
+              [](BitPacket& p) {
+                  p.WriteBits(2, 2);
+                  WriteSceneStateRecord(p, SceneStateRecord{4, "spikes", 1});
+              }),
     };
     int expectedDrops = 0;
     for (const auto& bytes : good) {
@@ -351,7 +381,8 @@ TEST_F(ClientTest, MalformedMessagesAreDroppedWithoutAChange) {
             world.calls.clear();
             const int drops = client.DroppedMessages();
             Receive(shorter);
-            if (client.DroppedMessages() == drops) continue;  // a cut that still reads whole is a shorter message
+            if (client.DroppedMessages() == drops)
+                continue;  // a cut that still reads whole is a shorter message
             ++expectedDrops;
             EXPECT_TRUE(world.calls.empty()) << "cut " << cut << ":\n" << Calls();
         }

@@ -1,6 +1,8 @@
 // The networked world on the sample content: chapter 1 entered with test
 // scenes, then players and server characters made, found, driven and removed
 // from snapshot records as the protocol client hands them over.
+#include "game/net/net_game_world.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
@@ -16,18 +18,17 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
-#include "game/stage/dropped_items.h"
 #include "engine/app/interval_timer.h"
+#include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
 #include "gamedata/pack_key.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
-#include "game/net/net_game_world.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,8 @@ class TestSceneLoader : public RegionLoader {
     bool ReadLevelFile(const char*, std::string* text) override {
         if (!world->OpenPackEntry("chapter1.lvl", kPackLvl)) return false;
         char buffer[256];
-        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;) text->append(buffer, n);
+        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;)
+            text->append(buffer, n);
         world->ClosePackEntry(kPackLvl);
         return true;
     }
@@ -429,9 +431,9 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
         bool placed;
     };
     const Drop drops[] = {
-        {26, 2, 5, 40, true},     // money
-        {1, 1, 6, 1, true},       // an item
-        {99, 1, 7, 1, false},     // a type no item has: refused
+        {26, 2, 5, 40, true},  // money
+        {1, 1, 6, 1, true},    // an item
+        {99, 1, 7, 1, false},  // a type no item has: refused
         {0, 1, 8, 1, false},
     };
     auto placed = [&](int groundId) {
@@ -463,8 +465,8 @@ struct PanelRecorder : QuietWorldPanels {
     void UpdatePartyMember(int panel, const char* name, int, float health, float, float) override {
         calls.push_back("update " + std::to_string(panel) + " " + name + " " + std::to_string(health));
     }
-    void ShowPartyMember(int panel, const char* portrait, int w, int h, const char* name, int level, float health,
-                         float mana, float) override {
+    void ShowPartyMember(int panel, const char* portrait, int w, int h, const char* name, int level,
+                         float health, float mana, float) override {
         calls.push_back("show " + std::to_string(panel) + " " + portrait + " " + std::to_string(w) + "x" +
                         std::to_string(h) + " " + name + " " + std::to_string(level) + " " +
                         std::to_string(health) + " " + std::to_string(mana));
@@ -481,7 +483,9 @@ struct PanelRecorder : QuietWorldPanels {
             return;
         }
     }
-    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool Has(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
     bool AnyOnPanel0(const std::string& name) const {
         for (const std::string& c : calls) {
             if (c.rfind("update 0 " + name, 0) == 0 || c.rfind("show 0 ", 0) == 0) return true;

@@ -1,6 +1,8 @@
 // The network glue on loopback: hosting on the in-process server, a second
 // glue finding the game by discovery on 127.0.0.1 and joining it, the texts of
 // the refusals, and the players of a hosted game reported on the main thread.
+#include "game/net/net_glue.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
@@ -10,10 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/net/net_game_client.h"
 #include "link/game_messages.h"
 #include "link/net_config.h"
-#include "game/net/net_game_client.h"
-#include "game/net/net_glue.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
 
@@ -113,7 +114,8 @@ TEST_F(NetGlueLan, ASecondGlueFindsTheHostedGameByDiscoveryAndJoinsIt) {
     // Leaving drops the guest's link; the host's game runs on.
     guest->ShutdownLocalServer();
     EXPECT_EQ(guest->Client(), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return host_.Server()->GetClientCount() == 1; }, [&] { host_.UpdateNetwork(); }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return host_.Server()->GetClientCount() == 1; }, [&] { host_.UpdateNetwork(); }));
 }
 
 TEST_F(NetGlueLan, ChapterHostsOneServerAndANegativeLevelNothing) {
@@ -161,8 +163,9 @@ TEST_F(NetGlueLan, RefusalsMapToTheirOwnTexts) {
         ASSERT_EQ(guest->RequestGameList(), 1);
         EXPECT_EQ(guest->FoundGameHasPassword(0), c.hostPassword != nullptr);
         ASSERT_TRUE(guest->Client()->JoinFoundGame(0, c.guestPassword));
-        ASSERT_TRUE(PumpUntil([&] { return guest->Client()->GameStarted() || guest->Client()->LinkState() != 0; },
-                              [&] { guest->UpdateNetwork(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return guest->Client()->GameStarted() || guest->Client()->LinkState() != 0; },
+                      [&] { guest->UpdateNetwork(); }));
         EXPECT_EQ(guest->ConnectionStateEntry(), c.entry);
         host_.ShutdownLocalServer();
         host_.SetNetMode(netglue::kModeLocal);
@@ -176,7 +179,8 @@ TEST_F(NetGlueLan, AnotherGameVersionIsRefusedWithItsText) {
     auto guest = Joiner();
     ASSERT_EQ(guest->RequestGameList(), 1);
     ASSERT_TRUE(guest->Client()->JoinFoundGame(0, ""));
-    EXPECT_TRUE(PumpUntil([&] { return guest->Client()->LinkState() != 0; }, [&] { guest->UpdateNetwork(); }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return guest->Client()->LinkState() != 0; }, [&] { guest->UpdateNetwork(); }));
     EXPECT_EQ(guest->ConnectionStateEntry(), 57);
     other.Stop();
 }
@@ -197,7 +201,8 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
 
     botrig::BotClient bot(kLoopback + 5);
     ASSERT_TRUE(bot.ConnectTo(static_cast<uint16_t>(gamelink::GetGameServerPort()), gamelink::kGameNumber));
-    ASSERT_TRUE(PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] { bot.Update(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] { bot.Update(); }));
     ASSERT_TRUE(bot.SendJoin(gamelink::JoinSettings{}));
     gamelink::PlayerEnterRecord e;
     e.scene = 1;
@@ -219,10 +224,11 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
         },
         [&] { bot.Update(); }));
     EXPECT_TRUE(reports.empty());
-    ASSERT_TRUE(PumpUntil([&] { return !reports.empty() && !reports.back().empty(); }, [&] {
-        bot.Update();
-        host_.UpdateNetwork();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return !reports.empty() && !reports.back().empty(); },
+                          [&] {
+                              bot.Update();
+                              host_.UpdateNetwork();
+                          }));
     EXPECT_EQ(reports.back(), std::vector<int32_t>{77});
     for (const auto& t : threads) EXPECT_EQ(t, std::this_thread::get_id());
 

@@ -47,7 +47,8 @@ class RecordingNetWorld : public NetGameWorld {
     }
 
     Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* p, float, bool in) override {
-        Put("createplayer %u seat %d char %d at %.0f %.0f in %d", id, seat, character, p[0], p[1], in ? 1 : 0);
+        Put("createplayer %u seat %d char %d at %.0f %.0f in %d", id, seat, character, p[0], p[1],
+            in ? 1 : 0);
         for (ActorStats& s : party) {
             if (s.Word(stats_id::kOwnerId) == -1) {
                 s.Set(stats_id::kOwnerId, static_cast<int32_t>(id));
@@ -92,7 +93,9 @@ class RecordingNetWorld : public NetGameWorld {
     void ResetNpcsAndEquipmentSet() override { calls.emplace_back("resetnpcs"); }
     void SetStatusFlag(int i, int on) override { Put("statusflag %d %d", i, on); }
     void ShowHudStatusIcon(int panel, int icon) override { Put("hudicon %d %d", panel, icon); }
-    void ApplyStartTimer(int n, float s, const char* l, int v) override { Put("starttimer %d %g %s %d", n, s, l, v); }
+    void ApplyStartTimer(int n, float s, const char* l, int v) override {
+        Put("starttimer %d %g %s %d", n, s, l, v);
+    }
     void ApplyStopTimer(int n) override { Put("stoptimer %d", n); }
     void ApplyStartRace(float t) override { Put("startrace %g", t); }
     void ApplyEndRace(int r) override { Put("endrace %d", r); }
@@ -102,13 +105,18 @@ class RecordingNetWorld : public NetGameWorld {
     void RefreshMissionNotes() override { calls.emplace_back("missionnotes"); }
     void RunAutoCheck() override { calls.emplace_back("autocheck"); }
     bool FindMonsterGroupLabel(const char* g, std::string* label) override {
-        if (std::string(g) == "bandits") *label = "0start";
-        else if (std::string(g) == "wolves") *label = "WOLFTALK";
-        else return false;
+        if (std::string(g) == "bandits")
+            *label = "0start";
+        else if (std::string(g) == "wolves")
+            *label = "WOLFTALK";
+        else
+            return false;
         return true;
     }
     void PickUpDroppedItem(int picker, int ground) override { Put("pickup %d %d", picker, ground); }
-    void AddDroppedItem(int t, int i, const float*, int g, int a) override { Put("dropped %d %d ground %d x%d", t, i, g, a); }
+    void AddDroppedItem(int t, int i, const float*, int g, int a) override {
+        Put("dropped %d %d ground %d x%d", t, i, g, a);
+    }
     void RemoveDroppedItem(int g) override { Put("undropped %d", g); }
     void SetNpcVisible(const char* n, int s) override { Put("npcvisible %s %d", n, s); }
     void SetNpcWeaponVisible(const char* n, int s) override { Put("npcweapon %s %d", n, s); }
@@ -127,7 +135,7 @@ class RecordingNetWorld : public NetGameWorld {
         calls.emplace_back(line);
     }
     void Rec(const char* what, const gamelink::SnapshotRecord& r) {
-        Put("%s %u action %d serial %u hits %d targets %d at %.0f %.0f", what, r.id, r.action, r.serial, r.hitCount,
-            r.targetCount, r.position[0], r.position[1]);
+        Put("%s %u action %d serial %u hits %d targets %d at %.0f %.0f", what, r.id, r.action, r.serial,
+            r.hitCount, r.targetCount, r.position[0], r.position[1]);
     }
 };

@@ -188,8 +188,12 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SYS X ATTR_311", "", nullptr},
         {"/CAM 10", "", [&] { return SceneNodeHandle(camera).GetNearPlane() != 10.0f; }},
         {"/CAM 10 50000", "",
-         [&] { return SceneNodeHandle(camera).GetNearPlane() == 10.0f && SceneNodeHandle(camera).GetFarPlane() == 50000.0f; }},
-        {"/CAM 10 50000 60", "", [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
+         [&] {
+             return SceneNodeHandle(camera).GetNearPlane() == 10.0f &&
+                    SceneNodeHandle(camera).GetFarPlane() == 50000.0f;
+         }},
+        {"/CAM 10 50000 60", "",
+         [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
         {"/SNOW 1", "", [&] { return world->stage->snowOn == 1; }},
         {"/RAIN 1", "", [&] { return world->stage->rainOn == 1; }},
         {"/SHADOW 0", "", [&] { return world->stage->shadowsOn == 0; }},
@@ -204,7 +208,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/EXP 25", "setattr 0 310 1 25", [&] { return stats.GetAttr(310) == 25; }},
         {"/GETITEM 3 15", "", [&] { return stats.CountItem(3, 15) == 1; }},
         {"/GETITEM 99 15", "", [&] { return stats.CountItem(99, 15) == 0; }},
-        {"/GOTO 300 400 0", "", [&] {
+        {"/GOTO 300 400 0", "",
+         [&] {
              const Vec3 p = Pos(Player()->node);
              return std::fabs(p.x - 300) < 1 && std::fabs(p.y - 400) < 1;
          }},
@@ -212,7 +217,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/DROPITEM 3", "", nullptr},
         {"/WALKTO 0 0 0", "", [&] { return Player()->action == kActWalkTo; }},
         {"/POSE 6", "", [&] { return Player()->emoteClip == 6 && Player()->action == kActEmote; }},
-        {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0", [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
+        {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0",
+         [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
         {"/STOPTIMER 5", "stoptimer 5", nullptr},
         {"/SCRIPT 50", "", [&] { return world->state == kStatePlay; }},
         {"/MOUSECAM", "", [&] { return world->mouseLook == 1; }},
@@ -324,7 +330,8 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
     // The stage's commands do nothing without a stage.
     world->stage->Exit();
     world->stage.reset();
-    for (const char* line : {"/SUNPOS 1 2 3", "/SHADOWH 5", "/PARALLELSHADOW 1", "/SHADOWRADIUS 9", "/VIEWDISTANCE 50"}) {
+    for (const char* line :
+         {"/SUNPOS 1 2 3", "/SHADOWH 5", "/PARALLELSHADOW 1", "/SHADOWRADIUS 9", "/VIEWDISTANCE 50"}) {
         Say(line);
         EXPECT_EQ(hooks.Take(), "") << line;
     }
@@ -352,8 +359,10 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
         std::function<bool()> effect;
     };
     const std::vector<Row> rows = {
-        {"/SUNPOS 10 20 300", [&] {
-             return shadows.cameraOffset[0] == 10 && shadows.cameraOffset[1] == 20 && shadows.cameraOffset[2] == 300;
+        {"/SUNPOS 10 20 300",
+         [&] {
+             return shadows.cameraOffset[0] == 10 && shadows.cameraOffset[1] == 20 &&
+                    shadows.cameraOffset[2] == 300;
          }},
         {"/SHADOWH 450", [&] { return shadows.cameraOffset[0] == 10 && shadows.cameraOffset[2] == 450; }},
         {"/SHADOWH -5", [&] { return shadows.cameraOffset[2] == 450; }},
@@ -361,11 +370,13 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
         {"/SHADOWADJUST 2.5", [&] { return shadows.projector->adjust == 2.5f; }},
         {"/SHADOWRADIUS 120", [&] { return shadows.projector->radius == 120.0f; }},
         {"/SHADOWRADIUS 0", [&] { return shadows.projector->radius == 120.0f; }},
-        {"/SHADOWFOV 40", [&] {
+        {"/SHADOWFOV 40",
+         [&] {
              return shadows.projector->fieldOfView == 40.0f &&
                     std::fabs(SceneNodeHandle(sun).GetFieldOfView() - 40.0f) < 1e-3f;
          }},
-        {"/SHADOWSUN 5 6 700", [&] {
+        {"/SHADOWSUN 5 6 700",
+         [&] {
              const Vec3 p = Pos(sun);
              return p.x == 5 && p.y == 6 && p.z == 700;
          }},

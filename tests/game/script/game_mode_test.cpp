@@ -2,12 +2,13 @@
 // link: the options, each mode's scoring and end, the phases of a round
 // from the race start to the result board and the menu, the texts of the
 // result, the score display, the boards and the team window.
+#include "game/script/game_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "game/script/game_mode.h"
 #include "game/script/game_mode_world.h"
 #include "screens/ingame/ingame_screen_context.h"
 #include "tests/game/world/script_world_fixture.h"
@@ -21,7 +22,8 @@ class GameModeTest : public ScriptWorldFixture {
         world->gameMode.reset();
         GameMode::lastChoice = -1;
         Stage& s = *world->stage;
-        const char* names[] = {"start01", "start02", "reborn01", "reborn02", "reborn03", "reborn04", "countdown"};
+        const char* names[] = {"start01",  "start02",  "reborn01", "reborn02",
+                               "reborn03", "reborn04", "countdown"};
         int slot = 1;
         for (const char* n : names) {
             markers_[n] = Marker(s.triggerObjects[slot], n, 200.0f * static_cast<float>(slot), 400, 0);
@@ -213,12 +215,8 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
         int s0, s1, s2;
         const char* text;
     } cases[] = {
-        {11, 0, 0, 0, "EVEN"},
-        {11, 5, 5, 10, "Fan WIN !"},
-        {11, 10, 10, 5, "EVEN"},
-        {12, 0, 0, 0, "TIMEOUT"},
-        {12, 2, 1, 3, "EVEN"},
-        {12, 2, 2, 1, "RED WIN !"},
+        {11, 0, 0, 0, "EVEN"},       {11, 5, 5, 10, "Fan WIN !"}, {11, 10, 10, 5, "EVEN"},
+        {12, 0, 0, 0, "TIMEOUT"},    {12, 2, 1, 3, "EVEN"},       {12, 2, 2, 1, "RED WIN !"},
         {12, 0, 0, 1, "BLUE WIN !"},
     };
     for (const Case& c : cases) {
@@ -291,12 +289,21 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
         const char* teamRow;
         int colours[6];
     } cases[] = {
-        {640, 480, "      Hero              0               7   ", "      Hero             0               7   ",
+        {640,
+         480,
+         "      Hero              0               7   ",
+         "      Hero             0               7   ",
          {1, 2, 3, 4, 5, 6}},
-        {800, 600, "      Hero            0                   7   ", "      Hero                0               7   ",
+        {800,
+         600,
+         "      Hero            0                   7   ",
+         "      Hero                0               7   ",
          {1, 2, 4, 5, 6, 7}},
-        {1024, 768, "      Hero             0                 7   ",
-         "      Hero                       0               7   ", {1, 3, 5, 6, 8, 9}},
+        {1024,
+         768,
+         "      Hero             0                 7   ",
+         "      Hero                       0               7   ",
+         {1, 3, 5, 6, 8, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -471,7 +478,9 @@ class FakeModeWorld final : public GameModeWorld {
     int ScreenHeight() const override { return 768; }
     uint32_t MainLayer() const override { return 0; }
     const GameDatabase* Database() const override { return nullptr; }
-    int DrawShadowedText(uint32_t, const char*, int, int, int, int, int, int, int, int, int) override { return 0; }
+    int DrawShadowedText(uint32_t, const char*, int, int, int, int, int, int, int, int, int) override {
+        return 0;
+    }
     void ShowPointer() override {}
     bool HasNotice() const override { return false; }
     void ShowNoticeString(int) override {}

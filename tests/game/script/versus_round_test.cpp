@@ -13,15 +13,15 @@
 #include <string>
 
 #include "characters/actor_stats.h"
+#include "game/net/net_game_client.h"
+#include "game/net/net_game_world.h"
+#include "game/net/net_glue.h"
 #include "game/script/game_mode.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "link/game_info.h"
 #include "link/game_messages.h"
 #include "link/net_config.h"
-#include "game/net/net_game_client.h"
-#include "game/net/net_game_world.h"
-#include "game/net/net_glue.h"
 #include "screens/front_end.h"
 #include "server/local_game_server.h"
 #include "talk/talk_session.h"
@@ -168,10 +168,11 @@ class VersusRound : public StageFixture {
     // A bot that has joined the hosted game and stands in the arena.
     bool JoinBot(botrig::BotClient& bot) {
         if (!bot.ConnectTo(port_, gamelink::kGameNumber)) return false;
-        if (!PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] {
-                bot.Update();
-                Pump();
-            }))
+        if (!PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; },
+                       [&] {
+                           bot.Update();
+                           Pump();
+                       }))
             return false;
         return bot.SendJoin(gamelink::JoinSettings{}) && bot.SendEnter(samplegen::kArenaSceneNumber, "Bot");
     }
@@ -213,20 +214,22 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
 
     botrig::BotClient bot(kLoopback + 5);
     ASSERT_TRUE(bot.ConnectTo(port_, gamelink::kGameNumber));
-    ASSERT_TRUE(PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] {
-        bot.Update();
-        Pump();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }));
     ASSERT_TRUE(bot.SendJoin(gamelink::JoinSettings{}));
     ASSERT_TRUE(bot.SendEnter(samplegen::kArenaSceneNumber, "Bot"));
 
     // The host starts the race: the bot hears of it, the host counts in.
     world_->StartRace();
     EXPECT_EQ(mode.phase, GameMode::kReady);
-    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; }, [&] {
-        bot.Update();
-        Pump();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }));
     for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
     ASSERT_EQ(mode.phase, GameMode::kPlaying);
 
@@ -235,10 +238,11 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     end.code = gamelink::kMsgEndRace;
     end.values.resize(1);
     ASSERT_TRUE(bot.SendFixed(end));
-    ASSERT_TRUE(PumpUntil([&] { return mode.phase == GameMode::kGameSet; }, [&] {
-        bot.Update();
-        Pump();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return mode.phase == GameMode::kGameSet; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }));
     EXPECT_EQ(world_->raceRunning, 0);
     EXPECT_FALSE(mode.message.empty());
 
@@ -323,10 +327,12 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 3);
     EXPECT_EQ(mode.phase, GameMode::kPlaying);
-    PumpUntil([] { return false; }, [&] {
-        bot.Update();
-        Pump();
-    }, 300);
+    PumpUntil([] { return false; },
+              [&] {
+                  bot.Update();
+                  Pump();
+              },
+              300);
     EXPECT_EQ(bot.Count(gamelink::kMsgRaceStarted), 1);
     bot.Disconnect();
 }
@@ -335,23 +341,27 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
 // server for the flags (or the ball) by place name, and the server puts them
 // down at the places the arena's spawn definitions give; every player in the
 // arena sees them appear there.
-void VersusRound::ExpectPlacedAtRaceStart(int level, const std::vector<std::pair<uint32_t, const float*>>& items) {
+void VersusRound::ExpectPlacedAtRaceStart(int level,
+                                          const std::vector<std::pair<uint32_t, const float*>>& items) {
     ASSERT_TRUE(HostGame(Options(), level));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     ASSERT_EQ(world_->gameMode->number, level);
     botrig::BotClient bot(kLoopback + 6);
     ASSERT_TRUE(JoinBot(bot));
-    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgSceneState) > 0; }, [&] {
-        bot.Update();
-        Pump();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgSceneState) > 0; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }));
     EXPECT_TRUE(bot.itemsSeen.empty()) << "nothing lies in the arena before the race";
 
     world_->StartRace();
-    ASSERT_TRUE(PumpUntil([&] { return bot.itemsSeen.size() >= items.size(); }, [&] {
-        bot.Update();
-        Pump();
-    })) << "the flags reach the other players";
+    ASSERT_TRUE(PumpUntil([&] { return bot.itemsSeen.size() >= items.size(); },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }))
+        << "the flags reach the other players";
     for (const auto& [type, at] : items) {
         const gamelink::GroundItemRecord* g = Seen(bot, type, 2);
         ASSERT_NE(g, nullptr) << "item " << type << "_2";
@@ -397,10 +407,12 @@ TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
     EXPECT_EQ(mode.phase, GameMode::kGameSet);
     EXPECT_EQ(world_->raceRunning, 0);
     EXPECT_FALSE(mode.message.empty());
-    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceEnded) > 0; }, [&] {
-        bot.Update();
-        Pump();
-    })) << "the others hear of it";
+    ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceEnded) > 0; },
+                          [&] {
+                              bot.Update();
+                              Pump();
+                          }))
+        << "the others hear of it";
     EXPECT_EQ(mode.phase, GameMode::kGameSet) << "entered once";
     bot.Disconnect();
 }

@@ -10,12 +10,12 @@
 
 #include "effects/marker_effects.h"
 #include "effects/target_finder.h"
-#include "game/stage/stage_effects.h"
 #include "engine/app/interval_timer.h"
 #include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region_map_panel.h"
 #include "game/stage/shadows.h"
+#include "game/stage/stage_effects.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "ui/hud/region_map.h"
@@ -317,7 +317,9 @@ TEST(RegionMapPanelClock, RefreshesAtMostTenTimesASecondAndNotWhileHidden) {
 
 TEST(StageMarkers, ModesShowOneMarkerAndLetTheOtherFinish) {
     const float at[3] = {1, 2, 3};
-    auto showing = [](const MarkerEffect* e) { return e != nullptr && e->state == MarkerEffect::kPlaying ? 1 : 0; };
+    auto showing = [](const MarkerEffect* e) {
+        return e != nullptr && e->state == MarkerEffect::kPlaying ? 1 : 0;
+    };
     const struct {
         int mode;
         int npc, action;

@@ -2,6 +2,8 @@
 // a headless engine root: the courtyard is entered with its objects, walls,
 // triggers and adjacency, the player stands at the start dummy on the ground,
 // and the stage switches to the gate and back.
+#include "game/stage/pack_region_loader.h"
+
 #include <gtest/gtest.h>
 #include <platform/gfx.h>
 #include <unistd.h>
@@ -20,11 +22,9 @@
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
 #include "game/stage/dropped_items.h"
-#include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "gamedata/data_pack_entry_source.h"
-#include "ui/hud/region_map.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_graph.h"
@@ -32,6 +32,7 @@
 #include "scene/scene_root.h"
 #include "tests/support/null_root.h"
 #include "tools/samplegen/sample.h"
+#include "ui/hud/region_map.h"
 
 namespace {
 
@@ -108,8 +109,11 @@ class PackLoader : public ::testing::Test {
         EngineRoot* root = LookupEngineRoot(root_);
         ASSERT_EQ(root->OpenPack((dir_ + "/Data/mdl001.dfo").c_str(), 1), 1);
         ASSERT_EQ(root->OpenPack((dir_ + "/Data/cha001.dfo").c_str(), 5), 1);
-        const std::pair<int, const char*> packs[] = {
-            {kPackRsd, "rsd001"}, {kPackAdj, "adj001"}, {kPackDhe, "dhe001"}, {kPackTgr, "tgr001"}, {kPackLvl, "lvl001"}};
+        const std::pair<int, const char*> packs[] = {{kPackRsd, "rsd001"},
+                                                     {kPackAdj, "adj001"},
+                                                     {kPackDhe, "dhe001"},
+                                                     {kPackTgr, "tgr001"},
+                                                     {kPackLvl, "lvl001"}};
         for (const auto& [index, name] : packs) {
             ASSERT_EQ(packs_[index].Open((dir_ + "/Data/" + name + ".dfo").c_str()), 1) << name;
             source_.SetPack(index, &packs_[index]);
@@ -347,12 +351,12 @@ TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
         int inside;
     };
     const Spot spots[] = {
-        {x, y - 300.0f, 0},   // short of its near end
-        {x, y + 220.0f, 1},   // at its far end
-        {x, y + 100.0f, 1},   // still inside: no new entry
-        {x - 100.0f, y, 0},   // beside its centre
-        {x, y - 220.0f, 1},   // the near end: entered again
-        {x, y + 290.0f, 0},   // past its far end
+        {x, y - 300.0f, 0},  // short of its near end
+        {x, y + 220.0f, 1},  // at its far end
+        {x, y + 100.0f, 1},  // still inside: no new entry
+        {x - 100.0f, y, 0},  // beside its centre
+        {x, y - 220.0f, 1},  // the near end: entered again
+        {x, y + 290.0f, 0},  // past its far end
     };
     int fires = 0;
     for (const Spot& s : spots) {
@@ -579,7 +583,8 @@ TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
     SceneNode* shown = LookupSceneNode(potion.node);
     ASSERT_NE(shown, nullptr);
     EXPECT_NE(potion.node, prototype);
-    EXPECT_EQ(shown->PartCount(), LookupSceneNode(prototype)->PartCount()) << "the drop shows the type's model";
+    EXPECT_EQ(shown->PartCount(), LookupSceneNode(prototype)->PartCount())
+        << "the drop shows the type's model";
     EXPECT_TRUE(shown->visible);
     EXPECT_NEAR(Pos(potion.node).z, 20.0f, 1e-2f) << "resting above the ground";
 

@@ -40,8 +40,7 @@ class TestLoader : public RegionLoader {
         auto it = centres.find(path);
         if (it == centres.end()) return false;
         ++objectReads;
-        if (scene->grounds.empty())
-            AddGround(scene, makeGround(it->second.x, it->second.y, it->second.z));
+        if (scene->grounds.empty()) AddGround(scene, makeGround(it->second.x, it->second.y, it->second.z));
         scene->startPosition[0] = it->second.x + 10.0f;
         scene->startPosition[1] = it->second.y + 20.0f;
         scene->startPosition[2] = it->second.z;
@@ -64,7 +63,8 @@ class Regions : public StageFixture {
         loader_.centres["lv/GB0A.rsd"] = {5000, 0, 100};
         loader_.level =
             "; chapter one\n"
-            "region 1 scenes\\ga00.rsd ga00.TRG 3 5000 8000 12000 100 200 300 4000 6000 9000 0.5 255 128 0 2 gate\n"
+            "region 1 scenes\\ga00.rsd ga00.TRG 3 5000 8000 12000 100 200 300 4000 6000 9000 0.5 255 128 0 2 "
+            "gate\n"
             "REGION 0 gb0a.rsd gb0a.trg 4 3000 3100 3200 10 20 30 2000 2100 2200 0.25 0 0 255 1\n"
             "END\n"
             "REGION 0 never.rsd never.trg 5 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n";
@@ -177,7 +177,8 @@ TEST_F(Regions, LevelFileEdgeCases) {
     // no start region leaves the stage without a scene; 21st region ignored.
     std::string level = "REGION 0 " + std::string(200, 'x') + ".rsd t.trg 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n";
     level += "REGION 1 short.rsd\n";
-    for (int i = 0; i < 22; ++i) level += "region 0 r" + std::to_string(i) + ".rsd r.trg 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    for (int i = 0; i < 22; ++i)
+        level += "region 0 r" + std::to_string(i) + ".rsd r.trg 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
     level += "END\n";
     loader_.level = level;
     ASSERT_EQ(stage_.Init(0, "level1.lvl"), 1);

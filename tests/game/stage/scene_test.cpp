@@ -1,6 +1,8 @@
 // Scenes built from scene files into a test scene graph: each object kind's
 // handling, blend classes, lights and the start dummy, the per-frame object
 // animation, octree culling and ground adjacency.
+#include "game/stage/scene.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/files/data_pack.h"
-#include "game/stage/scene.h"
 #include "gamedata/data_pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/assets/character_file.h"
@@ -84,8 +85,8 @@ void AddModel(samplegen::SampleContext& ctx, const std::string& file, const Mode
 std::string Obj(const std::string& file, int a, int b, int c, int d, float alpha, int e, int f, float u = 0,
                 float v = 0) {
     char line[256];
-    std::snprintf(line, sizeof line, "OBJ %s %d %d %d %d %g %d %d %g %g 7\r\n", file.c_str(), a, b, c, d, alpha, e, f,
-                  u, v);
+    std::snprintf(line, sizeof line, "OBJ %s %d %d %d %d %g %d %d %g %g 7\r\n", file.c_str(), a, b, c, d,
+                  alpha, e, f, u, v);
     return line;
 }
 
@@ -114,8 +115,9 @@ class SceneBuild : public SceneFixture {
         ASSERT_TRUE(plat::MakeDirectories(dir_ + "/Data"));
         samplegen::SampleContext ctx(dir_);
         const ModelObject box = BoxBetween("box", -20, -20, 0, 20, 20, 40, "mdl_stone.tga");
-        for (const char* f : {"tree01_nob02.lb3", "x_walnorth.lb3", "x_skydome.lb3", "x_objglow.lb3", "x_objdark.lb3",
-                              "x_nobhalf.lb3", "x_ovjfan.lb3", "x_abcfoo.lb3", "x_scrnob.lb3", "x_nobanim.lb3"})
+        for (const char* f :
+             {"tree01_nob02.lb3", "x_walnorth.lb3", "x_skydome.lb3", "x_objglow.lb3", "x_objdark.lb3",
+              "x_nobhalf.lb3", "x_ovjfan.lb3", "x_abcfoo.lb3", "x_scrnob.lb3", "x_nobanim.lb3"})
             AddModel(ctx, f, box);
         AddModel(ctx, "x_otghouse.lb3", BoxBetween("house", -50, 4950, 0, 50, 5050, 100, "mdl_stone.tga"));
         AddModel(ctx, "x_bdfsign.lb3", Quad(300, 400));
@@ -147,7 +149,8 @@ class SceneBuild : public SceneFixture {
         text += Obj("x_STB_a_b.lb3", 0, 0, 0, 0, 1.0f, 0, 0);
         text += "EndOfFile\r\n";
         ctx.AddPackText("rsd001", "kinds.rsd", text);
-        ctx.AddPackText("rsd001", "broken.rsd", std::string(kStatic) + Obj("x_NOB.lb3", 0, 0, 0, 0, 1.0f, 0, 0));
+        ctx.AddPackText("rsd001", "broken.rsd",
+                        std::string(kStatic) + Obj("x_NOB.lb3", 0, 0, 0, 0, 1.0f, 0, 0));
         // The floor box has 12 faces: one row each, face k next to k + 1.
         std::vector<std::vector<int32_t>> rows(12);
         for (int k = 0; k < 12; ++k) rows[static_cast<size_t>(k)] = {(k + 1) % 12};
@@ -162,8 +165,10 @@ class SceneBuild : public SceneFixture {
 
     void SetUp() override {
         SceneFixture::SetUp();
-        for (auto& [name, pack] : {std::pair<const char*, DataPack*>{"mdl001", &models_}, {"cha001", &characters_},
-                                   {"rsd001", &scenes_}, {"adj001", &adjacency_}})
+        for (auto& [name, pack] : {std::pair<const char*, DataPack*>{"mdl001", &models_},
+                                   {"cha001", &characters_},
+                                   {"rsd001", &scenes_},
+                                   {"adj001", &adjacency_}})
             ASSERT_EQ(pack->Open((dir_ + "/Data/" + name + ".dfo").c_str()), 1) << name;
         env_.modelPack = &models_;
         env_.characterPack = &characters_;

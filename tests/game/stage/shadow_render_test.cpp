@@ -13,9 +13,9 @@
 #include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
 #include "engine/render/render_device.h"
-#include "scene/render/scene_renderer.h"
 #include "game/stage/scene.h"
 #include "game/stage/shadows.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
@@ -50,7 +50,9 @@ class ShadowRender : public ::testing::Test {
         // A white pre-lit ground of two faces, each the other's neighbour.
         ground_.Set(graph_.CreateModel(nullptr, -1));
         const float h = 300.0f;
-        const float v[4][8] = {{-h, -h, 0, 1, 1, 1, 0, 0}, {h, -h, 0, 1, 1, 1, 1, 0}, {h, h, 0, 1, 1, 1, 1, 1},
+        const float v[4][8] = {{-h, -h, 0, 1, 1, 1, 0, 0},
+                               {h, -h, 0, 1, 1, 1, 1, 0},
+                               {h, h, 0, 1, 1, 1, 1, 1},
                                {-h, h, 0, 1, 1, 1, 0, 1}};
         const MeshFace faces[2] = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
         ASSERT_EQ(ground_.AddMeshPart(&v[0][0], 4, 1, faces, 2, 1, kVertexPreLit), 1);

@@ -77,14 +77,17 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     Frames(1, 0);
     EXPECT_EQ(stage_.moving, 0);
     EXPECT_EQ(stage_.player->action, 0) << "standing";
-    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->walkSpeed, 0.5f);
+    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->walkSpeed,
+                0.5f);
 }
 
 // What the world's definitions would give: every attack clip lands one hit
 // that plays clip 29 on the character hit.
 class OneHitDefinitions : public ActorServices {
   public:
-    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override { return Def(); }
+    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {
+        return Def();
+    }
     CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
                                          const KongFuRecord*) override {
         return Def();
@@ -221,9 +224,10 @@ TEST_F(StageFrame, TheActionTargetOrder) {
         int openBox;
         int expected;
     } cases[] = {
-        {20.0f, 10.0f, 15.0f, 0, 2},   {20.0f, 25.0f, 15.0f, 0, 3}, {12.0f, 25.0f, 15.0f, 0, 1},
-        {20.0f, 20.01f, 25.0f, 0, 1},  {0, 20.0f, 20.01f, 0, 2},    {0, 29.0f, 10.0f, 1, 2},
-        {0, 0, 10.0f, 0, 3},           {0, 0, 0, 0, 0},
+        {20.0f, 10.0f, 15.0f, 0, 2}, {20.0f, 25.0f, 15.0f, 0, 3},
+        {12.0f, 25.0f, 15.0f, 0, 1}, {20.0f, 20.01f, 25.0f, 0, 1},
+        {0, 20.0f, 20.01f, 0, 2},    {0, 29.0f, 10.0f, 1, 2},
+        {0, 0, 10.0f, 0, 3},         {0, 0, 0, 0, 0},
     };
     const Vec3 origin = PlayerPos();
     for (const Case& c : cases) {
@@ -510,7 +514,7 @@ TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
         int quality;
         float d2;
         int visible;
-    } cases[] = {{1, 499000.0f, 1}, {1, 501000.0f, 0}, {0, 1900000.0f, 1}, {2, 710000.0f, 0},
+    } cases[] = {{1, 499000.0f, 1}, {1, 501000.0f, 0},   {0, 1900000.0f, 1}, {2, 710000.0f, 0},
                  {9, 990000.0f, 1}, {-4, 1900000.0f, 1}, {3, 995000.0f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.quality << " " << c.d2);

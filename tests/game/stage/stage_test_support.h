@@ -19,7 +19,9 @@ class RecordingServices : public StageServices {
     int music = -1;
     int CharacterQuality() override { return quality; }
     int FarPlane() override { return farPlane; }
-    void ChangeAttribute(int id, int /*mode*/, int value) override { attributeChanges.push_back({id, value}); }
+    void ChangeAttribute(int id, int /*mode*/, int value) override {
+        attributeChanges.push_back({id, value});
+    }
     void SetFog(int /*on*/, float start, float end, float density, const float* rgb) override {
         fog[0] = start;
         fog[1] = end;

@@ -158,7 +158,8 @@ TEST(SceneFile, StaticPartSkipsObjects) {
 TEST(SceneFile, LoopingCharacterAndLongNames) {
     SceneFileData d;
     std::string name(80, 'n');
-    std::string text = "OBJ a_NOBflagl.lbc 1 0 0 0 1 0 0 0 0\nOBJ a_" + name + ".lb3 0 0 0 0 1 0 0 0 0\nendoffile\n";
+    std::string text =
+        "OBJ a_NOBflagl.lbc 1 0 0 0 1 0 0 0 0\nOBJ a_" + name + ".lb3 0 0 0 0 1 0 0 0 0\nendoffile\n";
     ASSERT_TRUE(Read(text, ScenePart::kAll, &d));
     EXPECT_EQ(d.objects[0].looping, 1);
     EXPECT_EQ(d.objects[0].playing, 1);
@@ -177,19 +178,19 @@ TEST(SceneFile, MoreThan500WallsAreBounded) {
 
 TEST(SceneFile, BrokenFilesFail) {
     const char* cases[] = {
-        "",                                                     // empty
-        "NumFrame 1\n",                                         // no end line
-        "OBJ a_NOB.lb3 0 0 0\nEndOfFile\n",                     // short OBJ line
-        "BeginOctTree\n2001\nEndOctTree\nEndOfFile\n",           // above 2000 cells
+        "",                                             // empty
+        "NumFrame 1\n",                                 // no end line
+        "OBJ a_NOB.lb3 0 0 0\nEndOfFile\n",             // short OBJ line
+        "BeginOctTree\n2001\nEndOctTree\nEndOfFile\n",  // above 2000 cells
         "BeginOctTree\n-1\nEndOctTree\nEndOfFile\n",
         "BeginOctTree\nmany\nEndOctTree\nEndOfFile\n",
-        "BeginOctTree\n2\nc 2 -1 0 0 0 1\nEndOctTree\nEndOfFile\n",  // index outside
-        "BeginOctTree\n2\nc 0 5 0 0 0 1\nEndOctTree\nEndOfFile\n",   // parent outside
-        "BeginOctTree\n2\nc 1 0 0 0 0 1\nc 0 -1 0 0 0 1\nEndOctTree\nEndOfFile\n",  // child first
+        "BeginOctTree\n2\nc 2 -1 0 0 0 1\nEndOctTree\nEndOfFile\n",                  // index outside
+        "BeginOctTree\n2\nc 0 5 0 0 0 1\nEndOctTree\nEndOfFile\n",                   // parent outside
+        "BeginOctTree\n2\nc 1 0 0 0 0 1\nc 0 -1 0 0 0 1\nEndOctTree\nEndOfFile\n",   // child first
         "BeginOctTree\n2\nc 0 -1 0 0 0 1\nc 0 -1 0 0 0 1\nEndOctTree\nEndOfFile\n",  // twice
-        "BeginOctTree\n2\nc 0 -1 0 0 0 1\nEndOfFile\n",          // no EndOctTree
-        "BeginLightObject l SUN\nc 1 1 1\ni 1\nEndOfFile\n",     // light cut short
-        "BeginDummyObject d PEOPLE\n",                           // dummy cut short
+        "BeginOctTree\n2\nc 0 -1 0 0 0 1\nEndOfFile\n",                              // no EndOctTree
+        "BeginLightObject l SUN\nc 1 1 1\ni 1\nEndOfFile\n",                         // light cut short
+        "BeginDummyObject d PEOPLE\n",                                               // dummy cut short
         "NumFrame 100000000\nBeginCameraObject\nEndCameraObject\nEndOfFile\n",
         "BeginCameraObject\nfov 0 1\n",
     };

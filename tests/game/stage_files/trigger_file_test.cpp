@@ -84,8 +84,9 @@ TEST(TriggerFile, WriterRoundTrip) {
 }
 
 TEST(TriggerFile, ValuesDoNotCarryOverBetweenBlocks) {
-    std::string text = Block("a", "SOUND", "SOUNDID 9\nSOUNDRANGE 100\nNPCFILE x.qvc\nMODEL m.lb3\nTREASUREID 1 2") +
-                       Block("b", "SOUND", "BLOCK", false) + "ENDOFFILE\n";
+    std::string text =
+        Block("a", "SOUND", "SOUNDID 9\nSOUNDRANGE 100\nNPCFILE x.qvc\nMODEL m.lb3\nTREASUREID 1 2") +
+        Block("b", "SOUND", "BLOCK", false) + "ENDOFFILE\n";
     TriggerFileData d;
     ASSERT_TRUE(Read(text, &d));
     ASSERT_EQ(d.blocks.size(), 2u);
@@ -300,11 +301,10 @@ TEST(TriggerObjects, SoundAreaFollowsDistance) {
         int playing;
         float volume;
     } steps[] = {
-        {400.0f, 0, 0.0f},   // out of range: silent
-        {300.0f, 0, 0.0f},   // exactly at the range: still out
-        {150.0f, 1, 1.0f},   // half the range: full volume
-        {225.0f, 1, 0.5f},
-        {-1.0f, 0, 0.0f},    // no player: stopped
+        {400.0f, 0, 0.0f},                    // out of range: silent
+        {300.0f, 0, 0.0f},                    // exactly at the range: still out
+        {150.0f, 1, 1.0f},                    // half the range: full volume
+        {225.0f, 1, 0.5f}, {-1.0f, 0, 0.0f},  // no player: stopped
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.distance);

@@ -19,28 +19,28 @@
 #include "characters/actor_stats.h"
 #include "characters/actor_template_cache.h"
 #include "characters/player_record.h"
+#include "engine/app/interval_timer.h"
 #include "engine/files/data_pack.h"
+#include "engine/input/input_devices.h"
+#include "game/stage/pack_region_loader.h"
+#include "game/stage/stage_trigger_host.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
+#include "game/world/world_actor_services.h"
+#include "game/world/world_stage_services.h"
+#include "gamedata/game_database.h"
+#include "gamedata/pack_key.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
-#include "engine/app/interval_timer.h"
-#include "gamedata/game_database.h"
-#include "game/world/game_world.h"
-#include "gamedata/pack_key.h"
-#include "game/world/program_managers.h"
-#include "game/world/world_stage_services.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
-#include "ui/ime_text_input.h"
-#include "engine/input/input_devices.h"
-#include "game/stage/pack_region_loader.h"
-#include "game/stage/stage_trigger_host.h"
-#include "game/world/world_actor_services.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
+#include "ui/ime_text_input.h"
 
 namespace fs = std::filesystem;
 
@@ -368,14 +368,16 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     auto wears = [](const Actor& a, const char* face, const char* body) {
         const CharacterModelHandle model(a.model);
         std::vector<uint32_t> attached;
-        for (uint32_t n; (n = model.GetAttachedNode(static_cast<int>(attached.size()))) != 0;) attached.push_back(n);
+        for (uint32_t n; (n = model.GetAttachedNode(static_cast<int>(attached.size()))) != 0;)
+            attached.push_back(n);
         for (const auto& [node, name] : {std::pair{a.headNode, face}, std::pair{a.bodyNode, body}}) {
             SCOPED_TRACE(name);
             const SceneNodeHandle n(node);
             EXPECT_STREQ(n.GetName(), name);
             const auto* vertices = static_cast<const int*>(n.GetMeshPartInfo(1));
             EXPECT_TRUE(vertices != nullptr && *vertices > 0) << "the part's mesh loaded";
-            EXPECT_NE(std::find(attached.begin(), attached.end(), node), attached.end()) << "skinned to the character";
+            EXPECT_NE(std::find(attached.begin(), attached.end(), node), attached.end())
+                << "skinned to the character";
         }
     };
     ASSERT_NE(stage->player->model, 0u);
@@ -445,7 +447,8 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
         for (int i = 0; i < mine->SegmentCount(); ++i)
             EXPECT_EQ(std::memcmp(&mine->InverseBind(i), &theirs->InverseBind(i), sizeof(Matrix44)), 0)
                 << "segment " << i << " skins from the prototype's bind pose";
-        EXPECT_EQ(CharacterModelHandle(c->model).GetMotionData(), CharacterModelHandle(proto->model).GetMotionData());
+        EXPECT_EQ(CharacterModelHandle(c->model).GetMotionData(),
+                  CharacterModelHandle(proto->model).GetMotionData());
     }
     const Vec3 pb = Pos(b->node);
     EXPECT_NEAR(pb.x, 560.0f, 1e-3f) << "placed where it was spawned";

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +26,9 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
-#include "tests/support/recording_world_link.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/recording_world_link.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
 
@@ -69,7 +69,9 @@ class InputFixture : public SceneFixture {
         plat::NullInput().Reset();
         SceneFixture::TearDown();
     }
-    void WriteSettings(const std::string& text) { std::ofstream(dir_->Root() / "bin" / "vhconfig.ini") << text; }
+    void WriteSettings(const std::string& text) {
+        std::ofstream(dir_->Root() / "bin" / "vhconfig.ini") << text;
+    }
     // Opens the world and gives its input object devices over the null feed.
     void OpenWorld() {
         world_ = std::make_unique<GameWorld>();
@@ -169,18 +171,19 @@ TEST_F(InputFixture, ScriptedFramesBecomeCommands) {
     world_->PollInput();
     ASSERT_EQ(world_->controllerCount, 1);
     struct Frame {
-        std::vector<int> keys;      // held this frame
-        int mouse;                  // held buttons, bit per button
-        int32_t x, y;               // controller stick, raw
+        std::vector<int> keys;  // held this frame
+        int mouse;              // held buttons, bit per button
+        int32_t x, y;           // controller stick, raw
         uint32_t hat;
-        int button;                 // a held controller button (0-based) or -1
+        int button;  // a held controller button (0-based) or -1
         std::vector<int> held, pressed, released;
     };
     const uint32_t centred = 0xFFFFFFFFu;
     const std::vector<Frame> frames = {
         {{plat::kKeyW}, 0, 0, 0, centred, -1, {W::kCmdUp}, {W::kCmdUp}, {}},
         {{plat::kKeyW, plat::kKeyL}, 0, 0, 0, centred, -1, {W::kCmdUp, W::kCmdAction}, {W::kCmdAction}, {}},
-        // The left button takes over the action as the key goes up: pressed by the one, released by the other.
+        // The left button takes over the action as the key goes up: pressed by the one, released by the
+        // other.
         {{}, 1, 0, 0, centred, -1, {W::kCmdAction}, {W::kCmdAction}, {W::kCmdUp, W::kCmdAction}},
         {{}, 0, 0, -32768, centred, -1, {W::kCmdUp}, {}, {W::kCmdAction}},
         {{}, 0, 32767, 0, 4500, -1, {W::kCmdRight, W::kCmdPadUp}, {W::kCmdPadUp}, {}},
@@ -287,7 +290,8 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
         plat::NullInput().SetKey(plat::kKeyEnter, down);
         world_->PollInput();
         world_->MenuInput(1.0f);
-        if (down && world_->menuTyping) std::snprintf(world_->typedLine, sizeof world_->typedLine, "moonlanterns now");
+        if (down && world_->menuTyping)
+            std::snprintf(world_->typedLine, sizeof world_->typedLine, "moonlanterns now");
     }
     EXPECT_EQ(world_->menuTyping, 0);
     EXPECT_EQ(world_->appearance[1][5], 1);
@@ -431,9 +435,9 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     put(0, 20, 1, 3, 2);  // heal potions: the one in the smallest row, then column, is used
     put(1, 20, 2, 1, 2);
     put(2, 20, 3, 4, 1);
-    put(3, 20, 4, 4, 1);  // same place: the later slot wins
-    put(4, 30, 9, 0, 7);  // F1's place
-    put(5, 21, 5, 5, 6);  // F11's place
+    put(3, 20, 4, 4, 1);                          // same place: the later slot wins
+    put(4, 30, 9, 0, 7);                          // F1's place
+    put(5, 21, 5, 5, 6);                          // F11's place
     plat::NullInput().SetKey(plat::kKeyC, true);  // heal
     plat::NullInput().SetKey(plat::kKeyF1, true);
     plat::NullInput().SetKey(plat::kKeyF11, true);
@@ -478,8 +482,8 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     Actor& actor = *stage.player;
     const uint32_t ground = scene_->CreateModel(nullptr, -1);
     {
-        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000, -2000, 0, 0, 0, 1, 1, 0,
-                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000, 0, 0, 0, 1, 0, 1};
+        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000,  -2000, 0, 0, 0, 1, 1, 0,
+                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000,  0, 0, 0, 1, 0, 1};
         const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
         Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
     }

@@ -98,16 +98,17 @@ TEST(GameGeometry, ViewConeOnATable) {
         bool in;
     };
     const Case cases[] = {
-        {{50, 0, 0, 1}, true},     // straight ahead
-        {{50, 40, 0, 1}, true},    // inside the 45-degree edge
-        {{50, 60, 0, 1}, false},   // outside it
-        {{50, 51, 0, 2}, true},    // touching the edge with its radius
-        {{-50, 0, 0, 1}, false},   // behind
-        {{150, 0, 0, 1}, false},   // out of range
-        {{50, 0, 30, 1}, false},   // above the band
-        {{0, 0, 0, 1}, false},     // at the apex
+        {{50, 0, 0, 1}, true},    // straight ahead
+        {{50, 40, 0, 1}, true},   // inside the 45-degree edge
+        {{50, 60, 0, 1}, false},  // outside it
+        {{50, 51, 0, 2}, true},   // touching the edge with its radius
+        {{-50, 0, 0, 1}, false},  // behind
+        {{150, 0, 0, 1}, false},  // out of range
+        {{50, 0, 30, 1}, false},  // above the band
+        {{0, 0, 0, 1}, false},    // at the apex
     };
-    for (const Case& c : cases) EXPECT_EQ(cone.ContainsSphere(c.c), c.in) << c.c[0] << "," << c.c[1] << "," << c.c[2];
+    for (const Case& c : cases)
+        EXPECT_EQ(cone.ContainsSphere(c.c), c.in) << c.c[0] << "," << c.c[1] << "," << c.c[2];
 
     ViewCone all;
     all.Set(100.0f, 360.0f, 10.0f, 10.0f);

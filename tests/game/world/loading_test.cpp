@@ -2,16 +2,13 @@
 // bar's widths and places at the three display sizes, its percent limits,
 // and the shared screen image of the loading and black screens.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
+#include <platform/window.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <platform/sys.h>
-#include <platform/window.h>
-
-#include "tests/support/offscreen_root.h"
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
@@ -22,16 +19,16 @@
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
 #include "game/world/loading_screen.h"
+#include "tests/support/offscreen_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr uint32_t kBack = 0x404040, kFill = 0xF0A000;
 
 class LoadingTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Stop(); }
 
     void Start(int width, int height) {
@@ -102,8 +99,8 @@ TEST_F(LoadingTest, BarAt33PercentShows106DesignPixelsScaledAtEachDisplaySize) {
     // The bar sits where the world puts it for each size; 106 of its 322
     // design pixels show, scaled with the display.
     const DisplayCase cases[] = {
-        {640, 480, 430, 450, 66},   // 106 × 0.625
-        {800, 600, 540, 562, 82},   // 106 × 0.78125
+        {640, 480, 430, 450, 66},  // 106 × 0.625
+        {800, 600, 540, 562, 82},  // 106 × 0.78125
         {1024, 768, 690, 720, 106},
     };
     for (const DisplayCase& c : cases) {

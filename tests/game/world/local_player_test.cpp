@@ -13,20 +13,20 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "characters/save_game.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
+#include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
-#include "characters/save_game.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/item_icons.h"
-#include "ui/hud/hud_hooks.h"
-#include "ui/ime_text_input.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
+#include "ui/hud/hud_hooks.h"
+#include "ui/ime_text_input.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,8 @@ class FlatLevelLoader : public RegionLoader {
     bool ReadLevelFile(const char*, std::string* text) override {
         if (!world->OpenPackEntry("chapter1.lvl", kPackLvl)) return false;
         char buffer[256];
-        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;) text->append(buffer, n);
+        for (size_t n; (n = world->ReadPackEntry(kPackLvl, buffer, sizeof buffer)) > 0;)
+            text->append(buffer, n);
         world->ClosePackEntry(kPackLvl);
         return true;
     }
@@ -226,7 +227,8 @@ TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) 
         SCOPED_TRACE(broken);
         link_.onlineRecord.resize(kSaveFileSize);
         EncodeSaveRecord(saved, link_.onlineRecord.data());
-        if (broken == 0) link_.onlineRecord.pop_back();
+        if (broken == 0)
+            link_.onlineRecord.pop_back();
         else {
             ActorStats bad;
             FillSaved(&bad);
@@ -354,8 +356,10 @@ TEST_F(LocalPlayer, LeavingWithMoneyOnTheCursorPutsItBackIntoTheRecordFirst) {
         held_.money = 100;
         int moneyWhenDropped = -1;
         held_.onDrop = [&] { moneyWhenDropped = world_->localStats ? world_->localStats->GetMoney() : -2; };
-        if (toMenu) world_->ReturnToMenu();
-        else world_->LeaveLevel();
+        if (toMenu)
+            world_->ReturnToMenu();
+        else
+            world_->LeaveLevel();
         EXPECT_EQ(moneyWhenDropped, 500);
         EXPECT_EQ(Sent().front(), "setattr 0 327 1 100") << "the server hears it too";
         EXPECT_EQ(held_.icon, 0);

@@ -3,15 +3,12 @@
 // box shows in the middle of the frame, in front of the menu screens, and
 // goes once the world's frames have aged it past 75 steps.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <platform/sys.h>
-
-#include "tests/support/offscreen_root.h"
 
 #include "engine/app/interval_timer.h"
 #include "engine/core/render_view.h"
@@ -19,10 +16,11 @@
 #include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
-#include "scene/render/scene_renderer.h"
 #include "game/world/game_world.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "screens/front_end.h"
+#include "tests/support/offscreen_root.h"
 #include "ui/hud/notice_box.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +98,8 @@ class NoticeFrameTest : public ::testing::Test {
         if (view == nullptr) return {};
         DrawLayerIntoView(view, LookupLayer2D(world_->mainLayer), 0);
         std::vector<uint32_t> pixels;
-        EXPECT_EQ(offscreen_.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels), plat::gfx::Result::Ok);
+        EXPECT_EQ(offscreen_.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels),
+                  plat::gfx::Result::Ok);
         return pixels;
     }
     // Pixels of the box's rectangle that differ clearly between two pictures.
@@ -110,7 +109,8 @@ class NoticeFrameTest : public ::testing::Test {
         int changed = 0;
         for (int y = top; y < top + height; ++y)
             for (int x = left; x < left + width; ++x) {
-                const uint32_t p = a[static_cast<size_t>(y) * kWidth + x], q = b[static_cast<size_t>(y) * kWidth + x];
+                const uint32_t p = a[static_cast<size_t>(y) * kWidth + x],
+                               q = b[static_cast<size_t>(y) * kWidth + x];
                 for (int shift = 0; shift < 24; shift += 8) {
                     const int d = static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255);
                     if (d > 24 || d < -24) {
@@ -153,7 +153,8 @@ TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     ShowBoxPictures(*box, 0);
     const std::vector<uint32_t> without = DrawMenuPicture();
     ShowBoxPictures(*box, 1);
-    EXPECT_GT(ChangedInBox(without, shown, left, top, 274, 48), 274 * 48 / 4) << "the box is drawn over the menu";
+    EXPECT_GT(ChangedInBox(without, shown, left, top, 274, 48), 274 * 48 / 4)
+        << "the box is drawn over the menu";
     EXPECT_EQ(ChangedInBox(without, shown, 0, 0, kWidth, top - 1), 0) << "nothing above it";
     EXPECT_EQ(ChangedInBox(without, shown, 0, top + 49, kWidth, kHeight - top - 49), 0) << "nothing below it";
 

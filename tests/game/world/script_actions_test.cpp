@@ -29,8 +29,8 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         int mode;
         const char* command;
         int32_t value;
-        int32_t result;     // a condition's answer
-        const char* sent;   // the link's lines, "; " between
+        int32_t result;    // a condition's answer
+        const char* sent;  // the link's lines, "; " between
         std::function<bool()> local;
     };
     const std::vector<Row> rows = {
@@ -76,9 +76,11 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "RACEVAR_16", 3, 0, "", nullptr},
         {A, "RACEVAR_-1", 3, 0, "", nullptr},
         // markers: the block is sent first with the current region's number
-        {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10", [&] { return world->stage->triggerObjects[0]->blocks == 1; }},
+        {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10",
+         [&] { return world->stage->triggerObjects[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
-        {A, "ENABLE_FAR", 0, 0, "", [&] { return world->stage->regions[1]->triggerObjects[0]->enabled == 0; }},
+        {A, "ENABLE_FAR", 0, 0, "",
+         [&] { return world->stage->regions[1]->triggerObjects[0]->enabled == 0; }},
         {C, "ENABLE_FAR", 0, 0, "", nullptr},
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
@@ -89,7 +91,8 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "SETNPCPOSITION_GUARD_GATE", 0, 0, "setnpcposition GUARD_GATE",
          [&] { return Near(Pos(GuardProp()->node), 100, 200); }},
         {X, "NPCRUNTO_GUARD_FAR", 0, 0, "", [&] { return GuardProp()->action == kActRunTo; }},
-        {X, "NPCACT_GUARD", 4, 0, "", [&] { return GuardProp()->action == kActEmote && GuardProp()->emoteClip == 4; }},
+        {X, "NPCACT_GUARD", 4, 0, "",
+         [&] { return GuardProp()->action == kActEmote && GuardProp()->emoteClip == 4; }},
         // player actions
         {X, "PLAYERWALKTO_FAR", 0, 0, "",
          [&] { return Player()->action == kActWalkTo && Player()->walkToPoint[1] == 900.0f; }},
@@ -107,7 +110,8 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
         {X, "SHOWOBJECT_XX0B_DOOR", 0, 0, "showobject XX0B_DOOR 1 11", [&] { return door->fade == 2; }},
         {X, "TRAP_SPIKES", 0, 0, "trap SPIKES 10", [&] { return trap->playing == 1 && trap->looping == 0; }},
-        {X, "OBJECTPOSE_RG0A_SPIKES_2_0", 1, 0, "objectpose RG0A_SPIKES_2_0 1 10", [&] { return trap->looping == 1; }},
+        {X, "OBJECTPOSE_RG0A_SPIKES_2_0", 1, 0, "objectpose RG0A_SPIKES_2_0 1 10",
+         [&] { return trap->looping == 1; }},
         {X, "OBJECTPOSE_RG0A_DOOR_2_0", 1, 0, "objectpose RG0A_DOOR_2_0 1 10",
          [&] { return door->playing == 0; }},  // not a character: not posed
         // timers, timed items, the level's step

@@ -18,10 +18,10 @@
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "tests/support/recording_world_link.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 
 class ScriptWorldFixture : public StageFixture {
   protected:
@@ -120,7 +120,9 @@ class ScriptWorldFixture : public StageFixture {
         return slot->node;
     }
 
-    int32_t Run(int mode, const char* command, int32_t value = 0) { return RunScriptCommand(mode, command, value); }
+    int32_t Run(int mode, const char* command, int32_t value = 0) {
+        return RunScriptCommand(mode, command, value);
+    }
     std::string Sent() const {
         std::string out;
         for (const std::string& s : link.sent) out += (out.empty() ? "" : "; ") + s;

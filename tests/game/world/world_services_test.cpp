@@ -19,8 +19,8 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
-#include "tests/support/recording_world_link.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 
 namespace fs = std::filesystem;
 
@@ -162,7 +162,8 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
     world_->EndRace(5);
     world_->EndRace(5);
     EXPECT_EQ(world_->raceRunning, 0);
-    EXPECT_EQ(link_.sent, (std::vector<std::string>{"startrace -3", "setglobal 0 1", "endrace 5", "setglobal 0 0"}));
+    EXPECT_EQ(link_.sent,
+              (std::vector<std::string>{"startrace -3", "setglobal 0 1", "endrace 5", "setglobal 0 0"}));
 
     // From the link: applied, nothing sent back.
     link_.sent.clear();
@@ -202,7 +203,8 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     // The marker effects are the stage table's per-instance ones.
     EffectManager* effects = EffectManager::Instance();
     effects->StopAll();
-    for (int id : {31, 32, 33}) effects->RegisterEffect(id, id == 31 ? "bome" : id == 32 ? "mgc0634" : "ro_hitsmoke1", false, true);
+    for (int id : {31, 32, 33})
+        effects->RegisterEffect(id, id == 31 ? "bome" : id == 32 ? "mgc0634" : "ro_hitsmoke1", false, true);
     for (int code = -1; code <= 6; ++code) world_->SpawnMarkerEffect("gate", code);
     world_->SpawnMarkerEffect("nowhere", 0);
     EXPECT_EQ(effects->WorldListCount(), 6u);
@@ -216,8 +218,13 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
         const char* line;
         int unlocks;
     };
-    const Case cases[] = {{"moonlanterns", 1}, {"MoonLanterns please", 1}, {"  MOONLANTERNS", 1},
-                          {"say moonlanterns", 0}, {"moonlantern", 0}, {"moonlanternss", 0}, {"", 0}};
+    const Case cases[] = {{"moonlanterns", 1},
+                          {"MoonLanterns please", 1},
+                          {"  MOONLANTERNS", 1},
+                          {"say moonlanterns", 0},
+                          {"moonlantern", 0},
+                          {"moonlanternss", 0},
+                          {"", 0}};
     for (const Case& c : cases) {
         world_->appearance[1][5] = world_->appearance[2][5] = 0;
         std::snprintf(world_->typedLine, sizeof world_->typedLine, "%s", c.line);

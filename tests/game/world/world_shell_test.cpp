@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "characters/save_game.h"
 #include "engine/files/pack_writer.h"
-#include "gamedata/settings_file.h"
 #include "game/stage/stage.h"
-#include "gamedata/game_database.h"
 #include "game/world/game_timer.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
-#include "characters/save_game.h"
-#include "tests/support/recording_world_link.h"
+#include "gamedata/game_database.h"
+#include "gamedata/settings_file.h"
 #include "screens/front_end.h"
 #include "talk/talk_session.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 
 namespace fs = std::filesystem;
 
@@ -481,9 +481,9 @@ TEST(SaveGame, EveryTypedNameSavesAndLoadsBackInsideTheSaveFolder) {
     for (int i = 0; i < 15; ++i) longest += "\xA5\x5C";  // 15 × 功
     longest += "x";
     const std::string names[] = {
-        "Hero",       kung,          "\xB3\x5C",  "Mr.X",      "Old  Wang", " lead",   "trail ",
-        ".",          "..",          ".hidden",  "..\\x",     "/x",        "../../x", "a\\..\\..\\x",
-        "C:\\x",       "%",           "a%2Fb",    "\xA4\x2F", "\xA4",      longest,   "\xB3\x5C\\x",
+        "Hero",  kung, "\xB3\x5C", "Mr.X",     "Old  Wang", " lead",   "trail ",
+        ".",     "..", ".hidden",  "..\\x",    "/x",        "../../x", "a\\..\\..\\x",
+        "C:\\x", "%",  "a%2Fb",    "\xA4\x2F", "\xA4",      longest,   "\xB3\x5C\\x",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(testing::PrintToString(name));
@@ -493,7 +493,8 @@ TEST(SaveGame, EveryTypedNameSavesAndLoadsBackInsideTheSaveFolder) {
         ASSERT_EQ(WriteSaveFile(r, name.c_str()), 1);
         // One file, in the save folder, and nothing anywhere else.
         std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(dir.Path("Save"))) files.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.Path("Save")))
+            files.push_back(e.path().filename().string());
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(fs::is_regular_file(dir.Path("Save") / files[0]));
         size_t outside = 0;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "characters/player_record.h"
-#include "game/stage/stage.h"
-#include "game/stage/stage_services.h"
 #include "characters/save_game.h"
-#include "game/world/world_exchange.h"
 #include "game/net/net_client_world_link.h"
 #include "game/net/net_game_client.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_services.h"
+#include "game/world/world_exchange.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -135,16 +135,22 @@ class TradeWorld : public RecordingNetWorld {
         return NetGameWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
     }
     void RemoveRemotePlayer(uint32_t id) override {
-        if (stage) NetGameWorld::RemoveRemotePlayer(id);
-        else RecordingNetWorld::RemoveRemotePlayer(id);
+        if (stage)
+            NetGameWorld::RemoveRemotePlayer(id);
+        else
+            RecordingNetWorld::RemoveRemotePlayer(id);
     }
     void ShowRemotePlayer(uint32_t id, const float* p, float heading, const uint8_t* flags) override {
-        if (stage) NetGameWorld::ShowRemotePlayer(id, p, heading, flags);
-        else RecordingNetWorld::ShowRemotePlayer(id, p, heading, flags);
+        if (stage)
+            NetGameWorld::ShowRemotePlayer(id, p, heading, flags);
+        else
+            RecordingNetWorld::ShowRemotePlayer(id, p, heading, flags);
     }
     void HideRemotePlayer(uint32_t id) override {
-        if (stage) NetGameWorld::HideRemotePlayer(id);
-        else RecordingNetWorld::HideRemotePlayer(id);
+        if (stage)
+            NetGameWorld::HideRemotePlayer(id);
+        else
+            RecordingNetWorld::HideRemotePlayer(id);
     }
     ActorStats* FindPlayerStats(uint32_t id) override {
         return stage ? NetGameWorld::FindPlayerStats(id) : RecordingNetWorld::FindPlayerStats(id);
@@ -161,7 +167,8 @@ struct PanelRecorder : QuietWorldPanels {
     void UpdatePartyMember(int panel, const char* name, int, float, float, float) override {
         calls.push_back("update " + std::to_string(panel) + " " + name);
     }
-    void ShowPartyMember(int panel, const char*, int, int, const char* name, int, float, float, float) override {
+    void ShowPartyMember(int panel, const char*, int, int, const char* name, int, float, float,
+                         float) override {
         calls.push_back("show " + std::to_string(panel) + " " + name);
     }
     void AddPlayerEntry(const char* text, int value) override { entries.emplace_back(text, value); }
@@ -172,7 +179,9 @@ struct PanelRecorder : QuietWorldPanels {
             return;
         }
     }
-    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool Has(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
 };
 
 // A stage on a scene graph of its own: a flat ground for the other players
@@ -184,8 +193,8 @@ struct StageScene {
         auto ground = std::make_unique<SceneObject>();
         ground->kind = kSceneKindGround;
         ground->node = graph->CreateModel(nullptr, -1);
-        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000, -2000, 0, 0, 0, 1, 1, 0,
-                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000, 0, 0, 0, 1, 0, 1};
+        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000,  -2000, 0, 0, 0, 1, 1, 0,
+                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000,  0, 0, 0, 1, 0, 1};
         const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
         LookupSceneNode(ground->node)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
         scene.grounds.push_back(std::move(ground));
@@ -269,7 +278,8 @@ class WorldTradeTest : public ::testing::Test {
         for (Trader* t : {a_.get(), b_.get()}) {
             ASSERT_NE(t->client->ConnectTo(NetAddress(NetAddress::kLoopback, port), ""), 0);
         }
-        ASSERT_TRUE(PumpBoth([&] { return a_->world.joined == 1 && b_->world.joined == 1 && a_->Id() > 0 && b_->Id() > 0; }));
+        ASSERT_TRUE(PumpBoth(
+            [&] { return a_->world.joined == 1 && b_->world.joined == 1 && a_->Id() > 0 && b_->Id() > 0; }));
         // A client joins once the server has its player and sent it the roster.
         a_->Services().partnerId = b_->Id();
         b_->Services().partnerId = a_->Id();
@@ -391,7 +401,8 @@ TEST_F(WorldTradeTest, AnAcceptedTradeChangesBothRecordsOnce) {
         ASSERT_EQ(ReadSaveFile(&saved, std::string(t->world.local.Name()).c_str(), saveFolder_.c_str()), 1);
         EXPECT_EQ(saved.GetMoney(), t->world.local.GetMoney());
         for (auto item : {std::make_pair(1, 5), std::make_pair(7, 3)})
-            EXPECT_EQ(saved.CountItem(item.first, item.second), t->world.local.CountItem(item.first, item.second));
+            EXPECT_EQ(saved.CountItem(item.first, item.second),
+                      t->world.local.CountItem(item.first, item.second));
     }
 
     // The server saw each change once: let the reports arrive, then stop it.
@@ -441,10 +452,10 @@ TEST_F(WorldTradeTest, ARefusedOfferChangesNothingOnEitherSide) {
 // with the other's name, never on its own panel 0, and each HUD's player
 // list holds the other under that panel.
 TEST_F(LanPartyTest, EachClientShowsTheOtherOnPartyPanelOneNotOnItsOwnPanel) {
-    ASSERT_TRUE(PumpBoth([&] {
-        return a_->panels.Has("show 1 Mira") && b_->panels.Has("show 1 Hero");
-    })) << "A: " << a_->panels.calls.size() << " calls, B: " << b_->panels.calls.size() << " calls";
-    for (auto [self, other, name] : {std::tuple{a_.get(), b_.get(), "Mira"}, std::tuple{b_.get(), a_.get(), "Hero"}}) {
+    ASSERT_TRUE(PumpBoth([&] { return a_->panels.Has("show 1 Mira") && b_->panels.Has("show 1 Hero"); }))
+        << "A: " << a_->panels.calls.size() << " calls, B: " << b_->panels.calls.size() << " calls";
+    for (auto [self, other, name] :
+         {std::tuple{a_.get(), b_.get(), "Mira"}, std::tuple{b_.get(), a_.get(), "Hero"}}) {
         ActorStats* rec = OtherRecord(*self, *other);
         ASSERT_NE(rec, nullptr) << name;
         EXPECT_EQ(rec->Name(), name);

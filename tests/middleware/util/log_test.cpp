@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <filesystem>
 #include <functional>
-#include <platform/sys.h>
 #include <string>
 #include <thread>
 #include <vector>

@@ -48,13 +48,15 @@ TEST(NullDevice, RefusesUseAfterReleaseAndCountsDraws) {
 
     const float tri[3][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}};
     dev->SetVertexLayout(gfx::kVertexXyzRhw);
-    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, tri, 16), gfx::Result::InvalidCall);  // no scene
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, tri, 16),
+              gfx::Result::InvalidCall);  // no scene
     dev->BeginScene();
     EXPECT_EQ(dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, tri, 16), gfx::Result::Ok);
     gfx::BufferId vb = 0, ib = 0;
     ASSERT_EQ(dev->CreateVertexBuffer(3 * 16, gfx::kVertexXyzRhw, &vb), gfx::Result::Ok);
     dev->SetStreamSource(vb, 16);
-    EXPECT_EQ(dev->DrawPrimitive(gfx::Primitive::TriangleList, 1, 1), gfx::Result::InvalidCall);  // past the end
+    EXPECT_EQ(dev->DrawPrimitive(gfx::Primitive::TriangleList, 1, 1),
+              gfx::Result::InvalidCall);  // past the end
     ASSERT_EQ(dev->CreateIndexBuffer(6, &ib), gfx::Result::Ok);
     void* data = nullptr;
     dev->LockBuffer(ib, 0, 0, &data, 0);
@@ -89,9 +91,10 @@ TEST(NullDevice, LossRefusesResetUntilDrawableCopiesAreGone) {
 TEST(ShaderAssembler, AcceptsVs11AndNamesTheBadLine) {
     std::vector<gfx::ShaderInstruction> code;
     std::string error;
-    ASSERT_TRUE(gfx::AssembleVertexShader("vs.1.1 ; header\nm4x4 oPos, v0, c0\nmov oT0.xy, v7\nmul r0, -v3, c4.x\n"
-                                          "rsq r1.w, r0.w\nmov oD0, c[a0.x + 5]\n",
-                                          &code, &error))
+    ASSERT_TRUE(
+        gfx::AssembleVertexShader("vs.1.1 ; header\nm4x4 oPos, v0, c0\nmov oT0.xy, v7\nmul r0, -v3, c4.x\n"
+                                  "rsq r1.w, r0.w\nmov oD0, c[a0.x + 5]\n",
+                                  &code, &error))
         << error;
     EXPECT_EQ(code.size(), 5u);
     EXPECT_EQ(code[0].op, "m4x4");
@@ -120,7 +123,7 @@ plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
 }
 
 class GlDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::ResetWindowBackend();
         plat::WindowDesc desc;
@@ -177,14 +180,15 @@ TEST_F(GlDeviceTest, ThreeDimensionalDrawsFollowTheMatricesAndCulling) {
     dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, cw, sizeof(V));
     dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, ccw, sizeof(V));
     dev_->EndScene();
-    EXPECT_EQ(At(4, 4), 0xFF0000u);     // top left: the clockwise triangle
-    EXPECT_EQ(At(60, 60), 0x000000u);   // bottom right: culled
+    EXPECT_EQ(At(4, 4), 0xFF0000u);    // top left: the clockwise triangle
+    EXPECT_EQ(At(60, 60), 0x000000u);  // bottom right: culled
 }
 
 TEST_F(GlDeviceTest, VertexShadersRunAndRenderTargetsReadBack) {
     gfx::ShaderId shader = 0;
     std::string errors;
-    ASSERT_EQ(dev_->CreateVertexShader("vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\nmov oT0, v7\n", 0, &shader, &errors),
+    ASSERT_EQ(dev_->CreateVertexShader("vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\nmov oT0, v7\n", 0, &shader,
+                                       &errors),
               gfx::Result::Ok)
         << errors;
     gfx::TextureId target = 0;
@@ -198,11 +202,14 @@ TEST_F(GlDeviceTest, VertexShadersRunAndRenderTargetsReadBack) {
     dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
     dev_->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
     // The left half of clip space.
-    const LitVertex quad[4] = {{-1, -1, 0.5f, 0, 0, 1, 0, 0}, {0, -1, 0.5f, 0, 0, 1, 1, 0},
-                               {-1, 1, 0.5f, 0, 0, 1, 0, 1}, {0, 1, 0.5f, 0, 0, 1, 1, 1}};
+    const LitVertex quad[4] = {{-1, -1, 0.5f, 0, 0, 1, 0, 0},
+                               {0, -1, 0.5f, 0, 0, 1, 1, 0},
+                               {-1, 1, 0.5f, 0, 0, 1, 0, 1},
+                               {0, 1, 0.5f, 0, 0, 1, 1, 1}};
     dev_->BeginScene();
     dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
-    ASSERT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(LitVertex)), gfx::Result::Ok);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(LitVertex)),
+              gfx::Result::Ok);
     dev_->EndScene();
     EXPECT_EQ(At(4, 16), 0x0000FFu);
     EXPECT_EQ(At(28, 16), 0x000000u);
@@ -227,7 +234,8 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
         gfx::LockedRect lock;
         dev_->LockRect(src, 0, &lock, 0);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * 2, &c.texel, 2);
+            for (int x = 0; x < 4; ++x)
+                std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * 2, &c.texel, 2);
         dev_->UnlockRect(src, 0);
         ASSERT_EQ(dev_->UpdateTexture(src, dst), gfx::Result::Ok);
         dev_->SetTexture(0, dst);
@@ -237,7 +245,8 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
         struct V {
             float x, y, z, w, u, v;
         };
-        const V quad[4] = {{0, 0, 0, 1, 0, 0}, {64, 0, 0, 1, 1, 0}, {0, 64, 0, 1, 0, 1}, {64, 64, 0, 1, 1, 1}};
+        const V quad[4] = {
+            {0, 0, 0, 1, 0, 0}, {64, 0, 0, 1, 1, 0}, {0, 64, 0, 1, 0, 1}, {64, 64, 0, 1, 1, 1}};
         dev_->BeginScene();
         dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
         dev_->EndScene();
@@ -271,7 +280,8 @@ TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
             ASSERT_EQ(dev_->LockRect(src, 0, &lock, 0), gfx::Result::Ok);
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 5; ++x)
-                    std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * texel, &v, static_cast<size_t>(texel));
+                    std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch + x * texel, &v,
+                                static_cast<size_t>(texel));
             dev_->UnlockRect(src, 0);
         };
         fill(c.before);
@@ -280,7 +290,8 @@ TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
         const uint64_t uploads = dev_->Stats().textureUploads;
         ASSERT_EQ(dev_->UpdateTextureRect(src, dst, c.rect), gfx::Result::Ok);
         EXPECT_EQ(dev_->Stats().textureUploads, uploads + 1);
-        EXPECT_EQ(dev_->UpdateTextureRect(src, dst, gfx::Rect{7, 0, 9, 4}), gfx::Result::Ok) << "outside: nothing";
+        EXPECT_EQ(dev_->UpdateTextureRect(src, dst, gfx::Rect{7, 0, 9, 4}), gfx::Result::Ok)
+            << "outside: nothing";
         EXPECT_EQ(dev_->Stats().textureUploads, uploads + 1);
         dev_->SetTexture(0, dst);
         dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
@@ -290,13 +301,15 @@ TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
             float x, y, z, w, u, v;
         };
         // One texel is 10 x 10 pixels.
-        const V quad[4] = {{0, 0, 0, 1, 0, 0}, {50, 0, 0, 1, 1, 0}, {0, 40, 0, 1, 0, 1}, {50, 40, 0, 1, 1, 1}};
+        const V quad[4] = {
+            {0, 0, 0, 1, 0, 0}, {50, 0, 0, 1, 1, 0}, {0, 40, 0, 1, 0, 1}, {50, 40, 0, 1, 1, 1}};
         dev_->BeginScene();
         dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
         dev_->EndScene();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
-                const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                const bool inside =
+                    x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
                 EXPECT_EQ(At(x * 10 + 5, y * 10 + 5), inside ? c.afterRgb : c.beforeRgb)
                     << gfx::FormatName(c.format) << " texel " << x << "," << y;
             }
@@ -393,8 +406,10 @@ TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
         uint32_t c;
     };
     // Four corners of a fan of colours around the centre, two of them shared.
-    std::vector<V> corners = {{-0.9f, -0.8f, 0.5f, 0xFFFF0000u}, {0.7f, -0.9f, 0.5f, 0xFF00FF00u},
-                              {0.8f, 0.9f, 0.5f, 0xFF0000FFu}, {-0.6f, 0.6f, 0.5f, 0xFFFFFF00u}};
+    std::vector<V> corners = {{-0.9f, -0.8f, 0.5f, 0xFFFF0000u},
+                              {0.7f, -0.9f, 0.5f, 0xFF00FF00u},
+                              {0.8f, 0.9f, 0.5f, 0xFF0000FFu},
+                              {-0.6f, 0.6f, 0.5f, 0xFFFFFF00u}};
     const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
     auto frame = [&](const std::function<void()>& draw) {
         dev_->BeginScene();
@@ -408,15 +423,18 @@ TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
     auto fromMemory = [&] {
         V expanded[6];
         for (int i = 0; i < 6; ++i) expanded[i] = corners[idx[i]];
-        EXPECT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 2, expanded, sizeof(V)), gfx::Result::Ok);
+        EXPECT_EQ(dev_->DrawPrimitiveUP(gfx::Primitive::TriangleList, 2, expanded, sizeof(V)),
+                  gfx::Result::Ok);
     };
     gfx::BufferId vb = 0, ib = 0;
     // One spare vertex before the mesh: the base vertex skips it.
-    ASSERT_EQ(dev_->CreateVertexBuffer(5 * sizeof(V), gfx::kVertexXyz | gfx::kVertexDiffuse, &vb), gfx::Result::Ok);
+    ASSERT_EQ(dev_->CreateVertexBuffer(5 * sizeof(V), gfx::kVertexXyz | gfx::kVertexDiffuse, &vb),
+              gfx::Result::Ok);
     ASSERT_EQ(dev_->CreateIndexBuffer(sizeof idx, &ib), gfx::Result::Ok);
     auto fill = [&](int first, int count) {
         void* data = nullptr;
-        ASSERT_EQ(dev_->LockBuffer(vb, (first + 1) * int(sizeof(V)), count * int(sizeof(V)), &data, 0), gfx::Result::Ok);
+        ASSERT_EQ(dev_->LockBuffer(vb, (first + 1) * int(sizeof(V)), count * int(sizeof(V)), &data, 0),
+                  gfx::Result::Ok);
         std::memcpy(data, &corners[static_cast<size_t>(first)], static_cast<size_t>(count) * sizeof(V));
         dev_->UnlockBuffer(vb);
     };
@@ -436,7 +454,11 @@ TEST_F(GlDeviceTest, BufferDrawsMatchMemoryDrawsAndSurviveALoss) {
     EXPECT_NE(expected[32 * 64 + 32] & 0xFFFFFF, 0u);  // the fan covers the centre
     EXPECT_EQ(frame(fromBuffers), expected);
     // Interleaved with memory draws, and again after one corner moved.
-    EXPECT_EQ(frame([&] { fromMemory(); fromBuffers(); }), expected);
+    EXPECT_EQ(frame([&] {
+                  fromMemory();
+                  fromBuffers();
+              }),
+              expected);
     corners[2].x = 0.1f;
     corners[2].c = 0xFF00FFFFu;
     fill(2, 1);
@@ -482,4 +504,6 @@ TEST_F(GlDeviceTest, DebugTextDrawsItsGlyphsAndLeavesStatesAlone) {
 }  // namespace
 
 // Under X11 the desktop's session bus library keeps one buffer to the end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

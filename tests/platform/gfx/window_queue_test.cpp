@@ -22,7 +22,7 @@ plat::LResult Recorder(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::
 }
 
 class WindowQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("VH_WINDOW", "null", 1);
         plat::ResetWindowBackend();

@@ -83,7 +83,8 @@ TEST(LodMeshTest, CopyStartsAtFullLevelWithoutWeightsUnlessTheSourceHasThem) {
     EXPECT_TRUE(copy->weights.empty());
     std::vector<VertexWeight> w(8);
     LodMesh weighted;
-    ASSERT_TRUE(weighted.SetWeighted(s.vertices.data(), w.data(), 8, s.faces.data(), 6, s.collapse.data(), 3, 1, 0));
+    ASSERT_TRUE(
+        weighted.SetWeighted(s.vertices.data(), w.data(), 8, s.faces.data(), 6, s.collapse.data(), 3, 1, 0));
     EXPECT_EQ(weighted.Copy()->weights.size(), 8u);
 }
 

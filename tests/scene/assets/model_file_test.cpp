@@ -1,10 +1,11 @@
 #include "scene/assets/model_file.h"
-#include "tests/scene/assets/model_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "tests/scene/assets/model_fixtures.h"
 
 namespace {
 
@@ -43,17 +44,18 @@ void ExpectSameMeshes(const ModelFile& a, const ModelFile& b) {
 
 TEST(TextModelTest, PolygonsWeightsNamesAndMaterials) {
     ModelFile m;
-    ASSERT_TRUE(ReadText("# a quad\n"
-                         "Material 0 stone.tga AMBIENT 0.5 0.5 0.5 TextureKeyRGB 0 0 255\n"
-                         "Material 1 MultipleTexture fire 3\n"
-                         "BeginObject 1 body\n"
-                         "v 0 0 0 vt 0 0 Weight -1 5 0.5\n"
-                         "V 1 0 0 vt 1 0 Weight 2 0.25 3 0.75\n"
-                         "v 1 1 0 vt 1 1\n"
-                         "v 0 1 0 \\\n vt 0 1\n"
-                         "f 4 0 0 1 2 3\n"
-                         "EndObject\n",
-                         &m));
+    ASSERT_TRUE(
+        ReadText("# a quad\n"
+                 "Material 0 stone.tga AMBIENT 0.5 0.5 0.5 TextureKeyRGB 0 0 255\n"
+                 "Material 1 MultipleTexture fire 3\n"
+                 "BeginObject 1 body\n"
+                 "v 0 0 0 vt 0 0 Weight -1 5 0.5\n"
+                 "V 1 0 0 vt 1 0 Weight 2 0.25 3 0.75\n"
+                 "v 1 1 0 vt 1 1\n"
+                 "v 0 1 0 \\\n vt 0 1\n"
+                 "f 4 0 0 1 2 3\n"
+                 "EndObject\n",
+                 &m));
     EXPECT_EQ(m.nodeName, "body");
     ASSERT_EQ(m.objects.size(), 1u);
     const ModelObject& o = m.objects[0];
@@ -80,12 +82,13 @@ TEST(TextModelTest, PolygonsWeightsNamesAndMaterials) {
 
 TEST(TextModelTest, UnfinishedLastObjectKeepsItsExtraSetsAndTheDefaultName) {
     ModelFile m;
-    ASSERT_TRUE(ReadText("TextureCoordinates 2\n"
-                         "v 0 0 0 vt 0 0 0.5 0.5\n"
-                         "v 1 0 0 vt 1 0 0.25 0.25\n"
-                         "v 0 1 0 vt 0 1 0.75 0.75\n"
-                         "f 3 -1 0 1 2 BOTH\n",
-                         &m));
+    ASSERT_TRUE(
+        ReadText("TextureCoordinates 2\n"
+                 "v 0 0 0 vt 0 0 0.5 0.5\n"
+                 "v 1 0 0 vt 1 0 0.25 0.25\n"
+                 "v 0 1 0 vt 0 1 0.75 0.75\n"
+                 "f 3 -1 0 1 2 BOTH\n",
+                 &m));
     EXPECT_EQ(m.nodeName, "Qv3_Model");
     ASSERT_EQ(m.objects.size(), 1u);
     EXPECT_EQ(m.objects[0].extraSetCount, 1);
@@ -96,14 +99,15 @@ TEST(TextModelTest, UnfinishedLastObjectKeepsItsExtraSetsAndTheDefaultName) {
 
 TEST(TextModelTest, TransformedVerticesAndSmoothingSwitches) {
     ModelFile m;
-    ASSERT_TRUE(ReadText("Transformed_Vertex\n"
-                         "v 0 0 0 1 vc 1 0 0 vt 0 0\n"
-                         "v 1 0 0 1 vt 1 0\n"
-                         "v 0 1 0 1 vt 0 1\n"
-                         "f 3 0 0 1 2\n"
-                         "EndObject\n"
-                         "v 0 0 0 1\nv 1 0 0 1\nv 0 1 0 1\nNormal_Smooth TRUE\nf 3 -1 0 1 2\nEndObject\n",
-                         &m));
+    ASSERT_TRUE(
+        ReadText("Transformed_Vertex\n"
+                 "v 0 0 0 1 vc 1 0 0 vt 0 0\n"
+                 "v 1 0 0 1 vt 1 0\n"
+                 "v 0 1 0 1 vt 0 1\n"
+                 "f 3 0 0 1 2\n"
+                 "EndObject\n"
+                 "v 0 0 0 1\nv 1 0 0 1\nv 0 1 0 1\nNormal_Smooth TRUE\nf 3 -1 0 1 2\nEndObject\n",
+                 &m));
     ASSERT_EQ(m.objects.size(), 2u);
     EXPECT_EQ(m.objects[0].vertexKind, kVertexTransformed);
     EXPECT_EQ(m.objects[0].vertices.size(), 27u);
@@ -115,12 +119,13 @@ TEST(TextModelTest, TransformedVerticesAndSmoothingSwitches) {
 
 TEST(TextModelTest, LayeredMaterialsResolveTheirTextureRecords) {
     ModelFile m;
-    ASSERT_TRUE(ReadText("Texture 4 leaf.tga Alphamap leafa.bmp\n"
-                         "Texture 5 AnimatedTexture water 4 TextureKeyRGB 1 2 3\n"
-                         "Material2 0 DIFFUSE 0.5 0.5 0.5 Texture 4 TEXTUREMAP Texture 9 LIGHTMAP Texture 5 lightmap "
-                         "VertexShader a.vsh 1\n"
-                         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 3 0 0 1 2\n",
-                         &m));
+    ASSERT_TRUE(
+        ReadText("Texture 4 leaf.tga Alphamap leafa.bmp\n"
+                 "Texture 5 AnimatedTexture water 4 TextureKeyRGB 1 2 3\n"
+                 "Material2 0 DIFFUSE 0.5 0.5 0.5 Texture 4 TEXTUREMAP Texture 9 LIGHTMAP Texture 5 lightmap "
+                 "VertexShader a.vsh 1\n"
+                 "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 3 0 0 1 2\n",
+                 &m));
     const ModelMaterial& mat = m.objects[0].materials[0];
     ASSERT_EQ(mat.layers.size(), 2u);  // id 9 names no record
     EXPECT_EQ(mat.layers[0].alphaMap, "leafa.bmp");

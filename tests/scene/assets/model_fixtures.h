@@ -17,8 +17,14 @@ inline ModelObject FixtureBox(float sx, float sy, float sz, const char* texture)
     static const float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int s = 0; s < 6; ++s) {
         for (int c = 0; c < 4; ++c) {
-            const float v[8] = {(kSides[s][c][0] - 0.5f) * sx, (kSides[s][c][1] - 0.5f) * sy, kSides[s][c][2] * sz,
-                                kNormals[s][0], kNormals[s][1], kNormals[s][2], kUv[c][0], kUv[c][1]};
+            const float v[8] = {(kSides[s][c][0] - 0.5f) * sx,
+                                (kSides[s][c][1] - 0.5f) * sy,
+                                kSides[s][c][2] * sz,
+                                kNormals[s][0],
+                                kNormals[s][1],
+                                kNormals[s][2],
+                                kUv[c][0],
+                                kUv[c][1]};
             o.vertices.insert(o.vertices.end(), v, v + 8);
         }
         const int b = s * 4;

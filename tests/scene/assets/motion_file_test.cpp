@@ -1,9 +1,10 @@
 #include "scene/assets/motion_file.h"
-#include "tests/scene/assets/motion_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/scene/assets/motion_fixtures.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void ExpectSame(const MotionFile& a, const MotionFile& b) {
     EXPECT_EQ(a.root, b.root);
     EXPECT_EQ(a.naturalPose, b.naturalPose);
     ASSERT_EQ(a.segmentKeys.size(), b.segmentKeys.size());
-    for (size_t i = 0; i < a.segmentKeys.size(); ++i) EXPECT_FLOAT_EQ(a.segmentKeys[i], b.segmentKeys[i]) << i;
+    for (size_t i = 0; i < a.segmentKeys.size(); ++i)
+        EXPECT_FLOAT_EQ(a.segmentKeys[i], b.segmentKeys[i]) << i;
     ASSERT_EQ(a.clips.size(), b.clips.size());
     for (size_t i = 0; i < a.clips.size(); ++i) {
         EXPECT_EQ(a.clips[i].index, b.clips[i].index);

@@ -2,9 +2,9 @@
 // shared by the motion reader tests and the fuzz seeds.
 #pragma once
 
-#include "scene/assets/motion_file.h"
-
 #include <vector>
+
+#include "scene/assets/motion_file.h"
 
 inline std::vector<int> TwoSegmentWidths() {
     return {7, 4};

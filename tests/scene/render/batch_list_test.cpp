@@ -1,12 +1,13 @@
 #include "scene/render/batch_list.h"
-#include "tests/scene/scene_fixture.h"
 
 #include <cstring>
+
+#include "tests/scene/scene_fixture.h"
 
 namespace {
 
 class BatchListTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         InstallBatchLists();
@@ -51,7 +52,8 @@ TEST_F(BatchListTest, OneBatchPerMaterialSharingVerticesBySource) {
 }
 
 TEST_F(BatchListTest, TwoSidedFacesWireframesAndModeSwitches) {
-    const float v[4 * 8] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+    const float v[4 * 8] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,
+                            0, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
     const MeshFace f[2] = {{-1, 1, {0, 1, 2}}, {-1, 0, {2, 1, 3}}};
     SceneNode* n = Node(graph.CreateGroupNode(0));
     n->AddMeshPart(v, 4, 1, f, 2, 1, 0);
@@ -116,7 +118,8 @@ TEST_F(BatchListTest, ClosedPointListAndSprites) {
     n->UpdateRenderGeometry();
     RenderBatch* lines = nullptr;
     RenderBatch* sprite = nullptr;
-    for (RenderBatch* b : Batches(n->GetRenderGeometry())) (b->vertexType == kBatchLines ? lines : sprite) = b;
+    for (RenderBatch* b : Batches(n->GetRenderGeometry()))
+        (b->vertexType == kBatchLines ? lines : sprite) = b;
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->vertexCount, 5);
     EXPECT_EQ(lines->indices, (std::vector<uint16_t>{0, 1, 2, 3, 0}));

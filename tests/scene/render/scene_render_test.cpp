@@ -1,26 +1,8 @@
 // Scenes drawn on the OpenGL backend (the offscreen driver when no display
 // is set), checked by reading the frame back.
-#include "engine/core/engine_facade.h"
-#include "engine/core/engine_root.h"
-#include "engine/core/render_view.h"
-#include "engine/files/pack_writer.h"
-#include "engine/image2d/image_encode.h"
-#include "scene/render/batch_list.h"
-#include "engine/render/device_resources.h"
-#include "engine/render/render_device.h"
-#include "scene/render/scene_renderer.h"
-#include "scene/scene_facade.h"
-#include "scene/scene_graph.h"
-#include "scene/scene_kinds.h"
-#include "scene/scene_root.h"
-#include "tests/scene/assets/model_fixtures.h"
-
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 #include <platform/window.h>
-
-#include "tests/support/offscreen_root.h"
-
 #include <unistd.h>
 
 #include <cmath>
@@ -29,11 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/core/render_view.h"
+#include "engine/files/pack_writer.h"
+#include "engine/image2d/image_encode.h"
+#include "engine/render/device_resources.h"
+#include "engine/render/render_device.h"
+#include "scene/render/batch_list.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_kinds.h"
+#include "scene/scene_root.h"
+#include "tests/scene/assets/model_fixtures.h"
+#include "tests/support/offscreen_root.h"
+
 namespace {
 
-
 class SceneRenderTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kWidth = 320, kHeight = 240;
 
     void SetUp() override {
@@ -55,9 +52,7 @@ protected:
         camera_.SetAspect(float(kWidth) / kHeight);
         scene_.SelectGroup(1);
     }
-    void TearDown() override {
-        offscreen_.Close();
-    }
+    void TearDown() override { offscreen_.Close(); }
     // Camera at (0, -distance, 0) looking along +Y, Z up.
     void LookAlongY(float distance) {
         camera_.Rotate(0, 90, 0);
@@ -65,15 +60,15 @@ protected:
     }
     int Material(float r, float g, float b) {
         const float ambient[3] = {r, g, b}, diffuse[3] = {r, g, b}, zero[3] = {0, 0, 0};
-        return root_->CreateMaterial(nullptr, 0, ambient, diffuse, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
-                                     nullptr, 0, 0);
+        return root_->CreateMaterial(nullptr, 0, ambient, diffuse, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                     nullptr, 0, nullptr, 0, 0);
     }
     SceneNodeHandle Add(const ModelObject& o, int material, int vertexKind = 0) {
         SceneNodeHandle n(scene_.CreateModel(nullptr, -1));
         std::vector<MeshFace> faces = o.faces;
         for (MeshFace& f : faces) f.material = material;
-        EXPECT_EQ(n.AddMeshPart(o.vertices.data(), o.vertexCount, 1, faces.data(), static_cast<int>(faces.size()), 1,
-                                vertexKind),
+        EXPECT_EQ(n.AddMeshPart(o.vertices.data(), o.vertexCount, 1, faces.data(),
+                                static_cast<int>(faces.size()), 1, vertexKind),
                   1);
         return n;
     }
@@ -88,7 +83,9 @@ protected:
         h.Set(root_->GetMainView());
         return h;
     }
-    static int Brightness(uint32_t argb) { return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF); }
+    static int Brightness(uint32_t argb) {
+        return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF);
+    }
 
     plat::WindowHandle window_ = nullptr;
     test_support::OffscreenRoot offscreen_;
@@ -248,7 +245,8 @@ TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
     SceneNodeHandle opaque(scene_.CreateGroupNode(0));
     const std::vector<uint32_t> px = Frame();
     std::vector<float> order;
-    for (ObjectListEntry* e = LookupSceneGraph(scene_.Get())->GetDrawnList(1)->first; e != nullptr; e = e->next) {
+    for (ObjectListEntry* e = LookupSceneGraph(scene_.Get())->GetDrawnList(1)->first; e != nullptr;
+         e = e->next) {
         auto* n = static_cast<SceneNode*>(e->object);
         if (n->opacityByte < 255) order.push_back(n->viewDepth);
     }
@@ -287,7 +285,8 @@ TEST_F(SceneRenderTest, LevelOfDetailFollowsTheViewDistance) {
     ModelObject disc = FixtureProgressive(101, 3);
     SceneNodeHandle n(scene_.CreateModel(nullptr, -1));
     SceneNode* node = LookupSceneNode(n.Get());
-    ASSERT_NE(node->AddLodMeshPart(disc.vertices.data(), 101, 1, disc.faces.data(), 99, disc.collapse.data(), 3, 0, 1, 0),
+    ASSERT_NE(node->AddLodMeshPart(disc.vertices.data(), 101, 1, disc.faces.data(), 99, disc.collapse.data(),
+                                   3, 0, 1, 0),
               nullptr);
     n.SetAutoDetail(1, 0);
     n.Rotate(0, 90, 0);  // face the camera
@@ -314,7 +313,8 @@ TEST_F(SceneRenderTest, ModelsFromTheRootsPacksGetRealMaterials) {
     RgbaImage crate(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) crate.Set(x, y, 250, 20, 20);
-    const std::string dir = std::filesystem::temp_directory_path() / ("vh_scene_render_" + std::to_string(getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_scene_render_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string error;
     ASSERT_TRUE(WritePack(dir + "/mdl.dfo", {{"crate.lb3", WriteDb3Model(box)}}, false, &error)) << error;
@@ -346,7 +346,9 @@ TEST_F(SceneRenderTest, ChosenNodesRenderIntoARenderTexture) {
     ASSERT_EQ(GetMaterialTextureCount(target), 1);
     ModelObject quad;
     quad.vertexCount = 4;
-    const float v[4][8] = {{-5, -5, 0, 1, 1, 1, 0, 0}, {5, -5, 0, 1, 1, 1, 1, 0}, {5, 5, 0, 1, 1, 1, 1, 1},
+    const float v[4][8] = {{-5, -5, 0, 1, 1, 1, 0, 0},
+                           {5, -5, 0, 1, 1, 1, 1, 0},
+                           {5, 5, 0, 1, 1, 1, 1, 1},
                            {-5, 5, 0, 1, 1, 1, 0, 1}};
     for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
     quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
@@ -356,10 +358,12 @@ TEST_F(SceneRenderTest, ChosenNodesRenderIntoARenderTexture) {
     other.Translate(20, 0, -30, 0);
     const uint32_t nodes[2] = {caster.Get(), 0xDEAD};
     const int depthTest = device_->states.depthTest;
-    ASSERT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), target, nodes, 2, 1),
+    ASSERT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), target,
+                                   nodes, 2, 1),
               1);
     EXPECT_EQ(device_->states.depthTest, depthTest);
-    EXPECT_EQ(device_->device->GetRenderState(plat::gfx::RenderState::ZEnable), static_cast<uint32_t>(depthTest));
+    EXPECT_EQ(device_->device->GetRenderState(plat::gfx::RenderState::ZEnable),
+              static_cast<uint32_t>(depthTest));
     DeviceTexture* t = LookupDeviceTexture(GetMaterialTexture(target, 0));
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(device_->device->SetRenderTarget(t->image.videoCopy), plat::gfx::Result::Ok);
@@ -369,7 +373,9 @@ TEST_F(SceneRenderTest, ChosenNodesRenderIntoARenderTexture) {
     EXPECT_EQ(px[32 * 64 + 32] & 0xFFFFFF, 0xFFFFFFu);  // the caster, white
     EXPECT_EQ(px[32 * 64 + 2] & 0xFFFFFF, 0u);          // the other node was not asked for
     EXPECT_EQ(RenderNodesToTexture(view_, nullptr, target, nodes, 2, 1), 0);
-    EXPECT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), -1, nodes, 2, 1), 0);
+    EXPECT_EQ(RenderNodesToTexture(view_, static_cast<CameraNode*>(LookupSceneNode(camera_.Get())), -1, nodes,
+                                   2, 1),
+              0);
 }
 
 TEST_F(SceneRenderTest, AMaterialVertexShaderDrawsWithItsConstants) {
@@ -379,8 +385,8 @@ TEST_F(SceneRenderTest, AMaterialVertexShaderDrawsWithItsConstants) {
     const std::string text = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c16\n";
     ASSERT_TRUE(plat::WriteFileAtomic(file, text.data(), text.size()));
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
-    const int m = root_->CreateMaterial(nullptr, 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, file.c_str(), 0,
-                                        nullptr, 0, 0);
+    const int m = root_->CreateMaterial(nullptr, 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                        file.c_str(), 0, nullptr, 0, 0);
     ASSERT_GE(m, 0);
     ASSERT_NE(LookupMaterial(m)->vertexShader, nullptr);
     LookAlongY(200);
@@ -402,28 +408,34 @@ TEST_F(SceneRenderTest, ALightMapSamplesItsOwnCoordinateSet) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             base.Set(x, y, 128, 128, 128);
-            if (x < 8) light.Set(x, y, 255, 0, 0);
-            else light.Set(x, y, 0, 0, 255);
+            if (x < 8)
+                light.Set(x, y, 255, 0, 0);
+            else
+                light.Set(x, y, 0, 0, 255);
         }
-    const std::string dir = std::filesystem::temp_directory_path() / ("vh_lightmap_" + std::to_string(getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_lightmap_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string error;
-    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"base.tga", EncodeTga(base, 24)}, {"light.tga", EncodeTga(light, 24)}},
-                          false, &error))
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo",
+                          {{"base.tga", EncodeTga(base, 24)}, {"light.tga", EncodeTga(light, 24)}}, false,
+                          &error))
         << error;
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
     ASSERT_GE(TextureStageCount(), 2);
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
-    const int m = root_->CreateMaterial("base.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
-                                        nullptr, 0, 0);
+    const int m = root_->CreateMaterial("base.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                        nullptr, 0, nullptr, 0, 0);
     ASSERT_EQ(root_->AddMaterialTextures(m, "light.tga", 0, 2, 0, 0, 0, 0, nullptr, 0, 0), 1);
     ASSERT_EQ(GetMaterialTextureCount(m), 2);
     // The base coordinates stay on the light map's red half; the second set
     // sits on its blue half.
     ModelObject quad;
     quad.vertexCount = 4;
-    const float v[4][8] = {{-20, 0, -20, 0, -1, 0, 0.1f, 0.1f}, {20, 0, -20, 0, -1, 0, 0.3f, 0.1f},
-                           {20, 0, 20, 0, -1, 0, 0.3f, 0.3f}, {-20, 0, 20, 0, -1, 0, 0.1f, 0.3f}};
+    const float v[4][8] = {{-20, 0, -20, 0, -1, 0, 0.1f, 0.1f},
+                           {20, 0, -20, 0, -1, 0, 0.3f, 0.1f},
+                           {20, 0, 20, 0, -1, 0, 0.3f, 0.3f},
+                           {-20, 0, 20, 0, -1, 0, 0.1f, 0.3f}};
     for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
     quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
     LookAlongY(100);
@@ -456,8 +468,8 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
     const std::string dir = std::filesystem::temp_directory_path() / ("vh_blend_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string error;
-    ASSERT_TRUE(
-        WritePack(dir + "/tex.dfo", {{"one.tga", EncodeTga(one, 24)}, {"two.tga", EncodeTga(two, 24)}}, false, &error))
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo",
+                          {{"one.tga", EncodeTga(one, 24)}, {"two.tga", EncodeTga(two, 24)}}, false, &error))
         << error;
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
     ASSERT_GE(TextureStageCount(), 2);
@@ -471,8 +483,8 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
     // 1 modulates with the diffuse colour (white), 2 and 3 with the stage
     // before, 4 keeps the stage as the row before left it, 5 and 6 add.
     const Row rows[] = {
-        {1, 1, 128, 255, 64}, {1, 2, 100, 100, 13}, {1, 3, 128, 255, 64},  {1, 4, 128, 255, 64},
-        {1, 5, 128, 255, 64}, {1, 6, 255, 255, 255}, {2, 1, 128, 255, 64}, {2, 2, 100, 100, 13},
+        {1, 1, 128, 255, 64}, {1, 2, 100, 100, 13},  {1, 3, 128, 255, 64},  {1, 4, 128, 255, 64},
+        {1, 5, 128, 255, 64}, {1, 6, 255, 255, 255}, {2, 1, 128, 255, 64},  {2, 2, 100, 100, 13},
         {2, 3, 100, 100, 13}, {2, 4, 100, 100, 13},  {2, 5, 255, 255, 114}, {2, 6, 255, 255, 114},
     };
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
@@ -480,8 +492,8 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "stages " << row.stages << " mode " << row.mode);
         TextureStageCount() = row.stages;
-        const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr,
-                                            0, nullptr, 0, 0);
+        const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                            nullptr, 0, nullptr, 0, 0);
         ASSERT_EQ(root_->AddMaterialTextures(m, "two.tga", 0, row.mode, 0, 0, 0, 0, nullptr, 0, 0), 1);
         SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
         n.Translate(0, 0, -20, 0);
@@ -508,20 +520,24 @@ TEST_F(SceneRenderTest, AnEnvironmentLayerLooksUpTheViewSpaceNormal) {
             base.Set(x, y, 0, 0, 0);
             env.Set(x, y, quarters[x / 4][0], quarters[x / 4][1], quarters[x / 4][2]);
         }
-    const std::string dir = std::filesystem::temp_directory_path() / ("vh_envmap_" + std::to_string(getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_envmap_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string error;
-    ASSERT_TRUE(
-        WritePack(dir + "/tex.dfo", {{"black.tga", EncodeTga(base, 24)}, {"env.tga", EncodeTga(env, 24)}}, false, &error))
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo",
+                          {{"black.tga", EncodeTga(base, 24)}, {"env.tga", EncodeTga(env, 24)}}, false,
+                          &error))
         << error;
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
-    const int m = root_->CreateMaterial("black.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
-                                        nullptr, 0, 0);
+    const int m = root_->CreateMaterial("black.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                        nullptr, 0, nullptr, 0, 0);
     ASSERT_EQ(root_->AddMaterialTextures(m, "env.tga", 0, 6, 0, 0, 0, 0, nullptr, 0, 0), 1);
     ModelObject quad;
     quad.vertexCount = 4;
-    const float v[4][8] = {{-10, 0, -10, 0, -1, 0, 0, 0}, {10, 0, -10, 0, -1, 0, 1, 0}, {10, 0, 10, 0, -1, 0, 1, 1},
+    const float v[4][8] = {{-10, 0, -10, 0, -1, 0, 0, 0},
+                           {10, 0, -10, 0, -1, 0, 1, 0},
+                           {10, 0, 10, 0, -1, 0, 1, 1},
                            {-10, 0, 10, 0, -1, 0, 0, 1}};
     for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
     quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};

@@ -64,17 +64,39 @@ void FakeSaveSlots::SetPreviewVisible(int on) {
 void FakeFrontEnd::Slide(UiHandle widget, FrontEndSlide kind) {
     TimerCallback cb = nullptr;
     switch (kind) {
-    case FrontEndSlide::kLeft: cb = SlideNow<-100, 0>; break;
-    case FrontEndSlide::kRight: cb = SlideNow<100, 0>; break;
-    case FrontEndSlide::kUp: cb = SlideNow<0, -100>; break;
-    case FrontEndSlide::kDown: cb = SlideNow<0, 100>; break;
-    case FrontEndSlide::kDelayedLeft: cb = SlideLater<-100, 0>; break;
-    case FrontEndSlide::kDelayedRight: cb = SlideLater<100, 0>; break;
-    case FrontEndSlide::kDelayedUp: cb = SlideLater<0, -100>; break;
-    case FrontEndSlide::kDelayedDown: cb = SlideLater<0, 100>; break;
-    case FrontEndSlide::kShowAfterSlide: cb = ShowAfterSlide; break;
-    case FrontEndSlide::kHideAfterSlide: cb = HideAfterSlide; break;
-    case FrontEndSlide::kHideAfterDelay: cb = HideAfterDelay; break;
+        case FrontEndSlide::kLeft:
+            cb = SlideNow<-100, 0>;
+            break;
+        case FrontEndSlide::kRight:
+            cb = SlideNow<100, 0>;
+            break;
+        case FrontEndSlide::kUp:
+            cb = SlideNow<0, -100>;
+            break;
+        case FrontEndSlide::kDown:
+            cb = SlideNow<0, 100>;
+            break;
+        case FrontEndSlide::kDelayedLeft:
+            cb = SlideLater<-100, 0>;
+            break;
+        case FrontEndSlide::kDelayedRight:
+            cb = SlideLater<100, 0>;
+            break;
+        case FrontEndSlide::kDelayedUp:
+            cb = SlideLater<0, -100>;
+            break;
+        case FrontEndSlide::kDelayedDown:
+            cb = SlideLater<0, 100>;
+            break;
+        case FrontEndSlide::kShowAfterSlide:
+            cb = ShowAfterSlide;
+            break;
+        case FrontEndSlide::kHideAfterSlide:
+            cb = HideAfterSlide;
+            break;
+        case FrontEndSlide::kHideAfterDelay:
+            cb = HideAfterDelay;
+            break;
     }
     UiSendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
 }
@@ -174,7 +196,8 @@ void FakeFrontEnd::FocusLoadGame() {
 }
 
 void FakeFrontEnd::FocusCharacterCreation() {
-    SetRows({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}}, 0, 0);
+    SetRows({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
+            0, 0);
     UiSendMessage(Words().creationRoot, UiMsgSetFocus, 1, 0);
     CentrePointer();
 }
@@ -207,7 +230,8 @@ void FakeFrontEnd::OpenMenu(int mode) {
 
 void FakeFrontEnd::CloseMenu() {
     FrontEndWords& w = Words();
-    for (UiHandle root : {w.mainMenuRoot, w.loadRoot, w.quizRoot, w.creationRoot, w.chapterRoot}) UiDestroyWidget(root);
+    for (UiHandle root : {w.mainMenuRoot, w.loadRoot, w.quizRoot, w.creationRoot, w.chapterRoot})
+        UiDestroyWidget(root);
     for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiUnloadSound(id);
 }
 

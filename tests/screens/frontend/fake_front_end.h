@@ -20,13 +20,14 @@ struct FakeFile {
 };
 
 class FakeSaveSlots : public FrontEndSaveSlots {
-public:
+  public:
     void Clear() override {
         for (auto& s : slots) s = FrontEndSaveSlotView{};
         for (auto& f : fileNames) f.clear();
     }
     void ScanFolder() override {
-        for (const auto& [file, c] : files) Add(c.job, c.bodyType, c.face, c.body, c.name.c_str(), file.c_str());
+        for (const auto& [file, c] : files)
+            Add(c.job, c.bodyType, c.face, c.body, c.name.c_str(), file.c_str());
     }
     int Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) override {
         if (refuseAdd) return -1;
@@ -98,7 +99,7 @@ public:
 };
 
 class FakeFrontEnd : public FrontEndScreenContext {
-public:
+  public:
     FakeFrontEnd() { SetFrontEndScreenContext(this); }
     ~FakeFrontEnd() override { SetFrontEndScreenContext(nullptr); }
 
@@ -175,7 +176,7 @@ public:
     std::vector<std::string> noticeTexts;
     int popup = 0, quit = 0;
 
-private:
+  private:
     int At() const;
     void SetRows(std::vector<std::vector<int>> r, int startRow, int startColumn);
 };

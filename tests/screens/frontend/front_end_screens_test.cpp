@@ -1,14 +1,13 @@
 // The main menu, load game, character creation, chapter and quiz screens
 // driven by injected pointer and keys: a new player's whole path, the quit
 // and delete questions, the refusals of create, and the layout per display size.
-#include "tests/screens/frontend/fake_front_end.h"
-#include "tests/ui/ui_fixture.h"
-
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_quiz.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/main_menu.h"
+#include "tests/screens/frontend/fake_front_end.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/list_box.h"
 
 using namespace ui_test;
@@ -17,7 +16,7 @@ using namespace screens_test;
 namespace {
 
 class FrontEndScreensTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         UiSetListKeyLayout(0);
@@ -142,7 +141,8 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     EXPECT_EQ(w.selectedSave, 0);
     EXPECT_EQ(w.previewShown, 1);
     int32_t checked = 0;
-    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
+                  0);
     EXPECT_EQ(checked, 1);
 
     Click(In(w.loadRoot, LoadGameScreen::kStart));
@@ -211,7 +211,8 @@ TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
     EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
     EXPECT_TRUE(Shown(w.loadRoot));
     int32_t checked = 1;
-    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
+                  0);
     EXPECT_EQ(checked, 0) << "no clears the slot selection";
 
     Click(In(w.loadRoot, LoadGameScreen::kSlot));
@@ -366,7 +367,10 @@ TEST(FrontEndNames, ForbiddenBytesOnlyOutsideTwoByteCharacters) {
         const char* name;
         int at;
     } cases[] = {
-        {"Hero", -1}, {"a;b", 1}, {"\"", 0}, {"it's", 2},
+        {"Hero", -1},
+        {"a;b", 1},
+        {"\"", 0},
+        {"it's", 2},
         {"\xA4\x27\xA5\x40", -1},  // the apostrophe is a trail byte
         {"\xA4\x40'", 2},
     };
@@ -400,7 +404,8 @@ TEST_F(FrontEndScreensTest, LayoutPerDisplayModeAndEscapeWaitsForTheSlide) {
 }
 
 TEST_F(FrontEndScreensTest, SlotPagesFollowTheScrollBar) {
-    for (int n = 0; n < 8; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
+    for (int n = 0; n < 8; ++n)
+        fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
     Open();
     FrontEndWords& w = Words();
     UiSetFont("Arial", 20, 20);
@@ -423,7 +428,8 @@ TEST_F(FrontEndScreensTest, SlotPagesFollowTheScrollBar) {
 namespace {
 
 TEST_F(FrontEndScreensTest, DownFromTheLastRowScrollsThenReachesTheBackButton) {
-    for (int n = 0; n < 10; ++n) fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
+    for (int n = 0; n < 10; ++n)
+        fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
     Open();
     FrontEndWords& w = Words();
     Click(MainButton(MainMenuScreen::kSinglePlayer));

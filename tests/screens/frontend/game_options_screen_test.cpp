@@ -1,11 +1,10 @@
 // The game options screen driven by injected pointer and keys on a null
 // engine: the option rules per level, the remembered choices, the record and
 // race variables of a hosted game, and a failed host.
-#include "tests/screens/frontend/options_screens_fixture.h"
-
 #include <cstring>
 
 #include "screens/frontend/game_option_rules.h"
+#include "tests/screens/frontend/options_screens_fixture.h"
 
 using namespace screens_test;
 
@@ -74,17 +73,33 @@ TEST(GameOptionRaceValues, EachButtonCountsFromOneInItsGroupAndOtherIdsKeepTheVa
         int32_t choice;
         int value;
     } cases[] = {
-        {kOptionPassword, 61005, 1}, {kOptionPassword, 61006, 2}, {kOptionPassword, 61007, 0},
-        {kOptionSwitch, 61009, 1},   {kOptionSwitch, 61010, 2},   {kOptionPlayers, 61011, 1},
-        {kOptionPlayers, 61012, 2},  {kOptionPlayers, 61013, 3},  {kOption4, 61014, 1},
-        {kOption4, 61018, 5},        {kOption4, 61019, 0},        {kOption5, 61019, 1},
-        {kOption5, 61023, 5},        {kOption6, 61024, 1},        {kOption6, 61025, 2},
-        {kOption7, 61026, 1},        {kOption7, 61030, 5},        {kOption8, 61031, 1},
-        {kOption8, 61032, 2},        {kOption8, 1, 0},            {kOption8, 0, 0},
-        {8, 61031, 0},               {-1, 61005, 0},
+        {kOptionPassword, 61005, 1},
+        {kOptionPassword, 61006, 2},
+        {kOptionPassword, 61007, 0},
+        {kOptionSwitch, 61009, 1},
+        {kOptionSwitch, 61010, 2},
+        {kOptionPlayers, 61011, 1},
+        {kOptionPlayers, 61012, 2},
+        {kOptionPlayers, 61013, 3},
+        {kOption4, 61014, 1},
+        {kOption4, 61018, 5},
+        {kOption4, 61019, 0},
+        {kOption5, 61019, 1},
+        {kOption5, 61023, 5},
+        {kOption6, 61024, 1},
+        {kOption6, 61025, 2},
+        {kOption7, 61026, 1},
+        {kOption7, 61030, 5},
+        {kOption8, 61031, 1},
+        {kOption8, 61032, 2},
+        {kOption8, 1, 0},
+        {kOption8, 0, 0},
+        {8, 61031, 0},
+        {-1, 61005, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GameOptionRaceValue(c.group, c.choice), c.value) << "group " << c.group << " choice " << c.choice;
+        EXPECT_EQ(GameOptionRaceValue(c.group, c.choice), c.value)
+            << "group " << c.group << " choice " << c.choice;
 }
 
 TEST_F(OptionsScreensTest, ADisabledGroupGetsItsChoiceBackWhenALevelOffersIt) {
@@ -130,7 +145,9 @@ TEST_F(OptionsScreensTest, HostingSendsTheRecordAndSetsTheRaceVariables) {
          {61005, 61011, 61015, 61023, 61030, 61032},
          {61005, 61010, 61011, 61015, 61023, 61024, 61030, 61032},
          {1, 2, 1, 2, 5, 1, 5, 2}},
-        {13, {61012, 61017, 61020, 61027}, {61006, 61010, 61012, 61017, 61020, 61024, 61027, 61031},
+        {13,
+         {61012, 61017, 61020, 61027},
+         {61006, 61010, 61012, 61017, 61020, 61024, 61027, 61031},
          {2, 2, 2, 4, 2, 1, 2, 1}},
     };
     for (const auto& c : cases) {

@@ -8,7 +8,7 @@ using namespace screens_test;
 namespace {
 
 class MenuSettingsTest : public OptionsScreensTest {
-protected:
+  protected:
     int Slider(int k) {
         int32_t pos = -1;
         UiSendMessage(Words().settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
@@ -20,7 +20,8 @@ protected:
         Settle();
     }
     UiHandle Button(int id) {
-        return UiFindChild(id == MenuSettingsScreen::kBack ? Words().settingsRoot : Words().settingsPanel, id);
+        return UiFindChild(id == MenuSettingsScreen::kBack ? Words().settingsRoot : Words().settingsPanel,
+                           id);
     }
 };
 

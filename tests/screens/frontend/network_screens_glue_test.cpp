@@ -9,18 +9,17 @@
 #include <functional>
 #include <map>
 
-#include "tests/screens/frontend/fake_front_end.h"
-#include "tests/ui/ui_fixture.h"
-
-#include "link/net_config.h"
-#include "game/net/net_game_client.h"
 #include "characters/actor_stats.h"
+#include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
+#include "link/net_config.h"
 #include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "screens/frontend/lobby_screen.h"
 #include "server/local_game_server.h"
 #include "tests/middleware/lobby/test_lobby.h"
+#include "tests/screens/frontend/fake_front_end.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/list_box.h"
 
 using namespace ui_test;
@@ -37,9 +36,9 @@ class ScreenListView : public gamelink::GameListView {
     std::string LevelName(uint32_t level) override { return "Level " + std::to_string(level); }
     std::string GameString(int id) override { return id == 51 ? "yes" : id == 52 ? "no" : "Error..."; }
     void AddGameRow(const gamelink::FoundGameRow& r) override {
-        LobbyScreen::SetGameRow(r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount, r.maxPlayers,
-                                r.versionText.c_str(), r.optionText.c_str(), static_cast<int>(r.roundTrip),
-                                r.passwordText.c_str());
+        LobbyScreen::SetGameRow(r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount,
+                                r.maxPlayers, r.versionText.c_str(), r.optionText.c_str(),
+                                static_cast<int>(r.roundTrip), r.passwordText.c_str());
     }
     void ClearRows() override { LobbyScreen::ClearGameList(); }
 };
@@ -53,7 +52,8 @@ class GlueNet : public FrontEndNetServices {
         const gamelink::NetGameClient* c = glue_.Client();
         uint32_t level = 0;
         gamelink::GameChoices choices;
-        if (c == nullptr || !c->GetFoundGameInfo(key, nullptr, nullptr, nullptr, &level, &choices, nullptr)) return false;
+        if (c == nullptr || !c->GetFoundGameInfo(key, nullptr, nullptr, nullptr, &level, &choices, nullptr))
+            return false;
         out->name = choices.gameName;
         out->level = static_cast<int32_t>(level);
         out->password = choices.codes[0] == gamelink::kChoicePassword;
@@ -224,16 +224,18 @@ class OnlineLobbyOnLoopback : public LobbyOnLoopback {
         server_ = std::make_unique<gameserver::LocalGameServer>(gamelink::kGameNumber);
         if (!server_->Open(false)) {
             server_.reset();
-            GTEST_SKIP() << "the online game port " << gameserver::LocalGameServer::kOnlinePort << " is in use";
+            GTEST_SKIP() << "the online game port " << gameserver::LocalGameServer::kOnlinePort
+                         << " is in use";
         }
-        ASSERT_TRUE(owner_.Lobby()->CreateGame(static_cast<int32_t>(gamelink::kGameNumber), level, options, *server_));
+        ASSERT_TRUE(owner_.Lobby()->CreateGame(static_cast<int32_t>(gamelink::kGameNumber), level, options,
+                                               *server_));
         ASSERT_TRUE(server_->Start());
         hostClient_ = std::make_unique<gamelink::NetGameClient>(nullptr, 0);
         hostClient_->SetGameOptions(gamelink::kGameNumber, &options, level);
         hostClient_->ConnectLocal(options.password, 0);
-        ASSERT_TRUE(PumpUntil([&] { return hostClient_->GameStarted(); },
-                              [&] { hostClient_->Update(); }))
-            << "clients in the server: " << server_->GetClientCount() << ", link state " << hostClient_->LinkState();
+        ASSERT_TRUE(PumpUntil([&] { return hostClient_->GameStarted(); }, [&] { hostClient_->Update(); }))
+            << "clients in the server: " << server_->GetClientCount() << ", link state "
+            << hostClient_->LinkState();
     }
 
     std::unique_ptr<TestLobby> lobby_;

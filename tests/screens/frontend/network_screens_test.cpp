@@ -4,13 +4,12 @@
 // rules, whole 16-character names and passwords, and hostile host texts.
 #include <map>
 
-#include "tests/screens/frontend/fake_front_end.h"
-#include "tests/ui/ui_fixture.h"
-
 #include "screens/frontend/account_check_dialog.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/lobby_screen.h"
 #include "screens/frontend/main_menu.h"
+#include "tests/screens/frontend/fake_front_end.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/list_box.h"
 
 using namespace ui_test;
@@ -34,8 +33,8 @@ class ScriptedNet : public FrontEndNetServices {
         // The link empties the list, then every answer writes its row.
         LobbyScreen::ClearGameList();
         for (const auto& [key, g] : games)
-            LobbyScreen::SetGameRow(key, g.name.c_str(), "Arena", static_cast<int>(g.players.size()), 4, "1.02",
-                                    "no", 12, g.password ? "yes" : "no");
+            LobbyScreen::SetGameRow(key, g.name.c_str(), "Arena", static_cast<int>(g.players.size()), 4,
+                                    "1.02", "no", 12, g.password ? "yes" : "no");
     }
     bool FoundGame(int key, FoundGameView* out) override {
         const auto it = games.find(key);
@@ -257,7 +256,8 @@ TEST_F(NetworkScreensTest, TheHostsRulesMapChoiceCodesToRaceVariables) {
     for (const auto& c : cases) {
         int32_t out[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         RaceVarsFromChoices(c.codes, out);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], c.vars[i]) << "variable " << i << " of code " << c.codes[i];
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], c.vars[i]) << "variable " << i << " of code " << c.codes[i];
     }
 }
 
@@ -334,7 +334,9 @@ TEST_F(NetworkScreensTest, AHostileHostsNamesAndJobsAreCleanedBeforeTheyShow) {
         {"tab\there", 31, "tab?here"},
         {"\xA4\x40\xA4\x40", 3, "\xA4\x40"},  // a pair that does not fit is left out whole
         {"\xA4", 31, "?"},                    // a lead byte without its trail
-        {"\xA4\x0A" "x", 31, "??x"},          // a broken pair
+        {"\xA4\x0A"
+         "x",
+         31, "??x"},  // a broken pair
     };
     for (const auto& c : cases) EXPECT_EQ(CleanHostText(c.in, c.max), c.out) << c.in;
 }

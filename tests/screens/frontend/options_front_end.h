@@ -16,7 +16,7 @@
 namespace screens_test {
 
 class OptionsFrontEnd : public FakeFrontEnd {
-public:
+  public:
     struct Hosted {
         GameCreateOptions options;
         int level;
@@ -31,7 +31,9 @@ public:
     void SetRaceVariable(int n, int value) override {
         if (n >= 0 && n < static_cast<int>(race.size())) race[static_cast<size_t>(n)] = value;
     }
-    void SetGammaAndVolumes(int gamma, int music, int sound) override { applied.push_back({gamma, music, sound}); }
+    void SetGammaAndVolumes(int gamma, int music, int sound) override {
+        applied.push_back({gamma, music, sound});
+    }
     float SoundVolume() override { return 0.25f; }
     void ShowLobby() override { ++lobbyShown; }
     void SetFocusPosition(int r, int c) override {
@@ -39,13 +41,21 @@ public:
         column = c;
     }
     void FocusGameOptions(int n) override {
-        rows = {{61003, 61033}, {61005, 61006}, {61009, 61010}, {61011, 61012, 61013},
-                {61014, 61015, 61016, 61017, 61018}, {61019, 61020, 61021, 61022, 61023},
-                {61024, 61025}, {61026, 61027, 61028, 61029, 61030}, {61031, 61032}, {61036, 61037}};
+        rows = {{61003, 61033},
+                {61005, 61006},
+                {61009, 61010},
+                {61011, 61012, 61013},
+                {61014, 61015, 61016, 61017, 61018},
+                {61019, 61020, 61021, 61022, 61023},
+                {61024, 61025},
+                {61026, 61027, 61028, 61029, 61030},
+                {61031, 61032},
+                {61036, 61037}};
         if (n == 1) row = -1, column = 0;
         if (n == 2) row = 0, column = 1;
         if (n == 3) row = 1, column = 1;
-        if (n >= 1 && n <= 3) UiSendMessage(Words().gameOptions[GameOptionsScreen::kRoot], UiMsgSetFocus, 1, 0);
+        if (n >= 1 && n <= 3)
+            UiSendMessage(Words().gameOptions[GameOptionsScreen::kRoot], UiMsgSetFocus, 1, 0);
     }
     void FocusGameOptionsList() override {
         rows = {{61034}};

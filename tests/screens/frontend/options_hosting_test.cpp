@@ -2,16 +2,15 @@
 // the in-process server starts on a loopback port with the screen's options,
 // a second glue finds it by discovery on 127.0.0.1; a host whose port is
 // taken reports why and leaves nothing running.
-#include "tests/screens/frontend/options_screens_fixture.h"
-
 #include <platform/sys.h>
 
 #include <functional>
 
-#include "link/net_config.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
+#include "link/net_config.h"
 #include "server/local_game_server.h"
+#include "tests/screens/frontend/options_screens_fixture.h"
 
 using namespace screens_test;
 using netglue::NetGlue;
@@ -31,7 +30,7 @@ bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& p
 }
 
 class OptionsHostingTest : public OptionsScreensTest {
-protected:
+  protected:
     void SetUp() override {
         OptionsScreensTest::SetUp();
         // A port no one holds right now becomes the game port.

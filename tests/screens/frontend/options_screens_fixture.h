@@ -14,7 +14,7 @@
 namespace screens_test {
 
 class OptionsScreensTest : public ui_test::UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         UiSetListKeyLayout(0);

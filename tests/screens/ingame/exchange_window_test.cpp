@@ -20,7 +20,6 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_exchange.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/item_grid.h"
@@ -28,6 +27,7 @@
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 #include "tests/support/ui_clicks.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
@@ -48,8 +48,8 @@ class TradeLink : public RecordingWorldLink {
     bool accept = true;
     std::vector<std::string> trades;
     int SendTradeAddItem(int partner, int type, int id, int count) override {
-        trades.push_back("add " + std::to_string(partner) + " " + std::to_string(type) + " " + std::to_string(id) +
-                         " " + std::to_string(count));
+        trades.push_back("add " + std::to_string(partner) + " " + std::to_string(type) + " " +
+                         std::to_string(id) + " " + std::to_string(count));
         return accept ? 1 : 0;
     }
     int SendTradeRemoveItem(int partner, int type, int id, int count) override {
@@ -123,7 +123,8 @@ class ExchangeWindowTest : public ::testing::Test {
     }
     // Row `row` of the exchange list picked.
     void PickRow(int row) {
-        ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgListGetSelection, ShopScreen::kList),
+        ShopScreen::Handler(H().exchangePanel, UiMsgNotify,
+                            UiNotifyWord(UiMsgListGetSelection, ShopScreen::kList),
                             static_cast<UiParam>(row));
     }
     // The pointer's item put back into the purse or bag by hand (the bag's part).
@@ -139,7 +140,8 @@ class ExchangeWindowTest : public ::testing::Test {
     std::string RowText(int row) {
         char text[64] = {};
         UiTextBuffer buffer{text, sizeof text};
-        UiSendMessage(H().exchangeList, UiMsgListGetCell, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&buffer));
+        UiSendMessage(H().exchangeList, UiMsgListGetCell, static_cast<UiParam>(row),
+                      reinterpret_cast<UiParam>(&buffer));
         return text;
     }
     void Key(int key) {
@@ -151,7 +153,9 @@ class ExchangeWindowTest : public ::testing::Test {
         ASSERT_EQ(Record().AcceptTrade(), 1);
         ASSERT_EQ(Record().exchangeState, PlayerRecord::kTrade);
     }
-    std::string Unit() const { return world_->Database()->GetString(28) ? world_->Database()->GetString(28) : ""; }
+    std::string Unit() const {
+        return world_->Database()->GetString(28) ? world_->Database()->GetString(28) : "";
+    }
 
     ScratchGameDir dir_{"vh_exchange"};
     plat::ManualClock clock_;
@@ -303,11 +307,12 @@ TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
         if (icon >= kFirstItemIcon) cell = i;
     }
     ASSERT_GE(cell, 0);
-    ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)),
-                        0);
+    ShopScreen::Handler(H().exchangePanel, UiMsgNotify,
+                        UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)), 0);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_NE(g_exchangeGrid.OccupantAt(cell), 0);
-    EXPECT_EQ(g_exchangeGrid.OccupantAt(47), kPartnerMoneyIcon) << "the partner's money lies in the last cell";
+    EXPECT_EQ(g_exchangeGrid.OccupantAt(47), kPartnerMoneyIcon)
+        << "the partner's money lies in the last cell";
 }
 
 // ---------------------------------------------------------------- trade dialogs
@@ -354,7 +359,8 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     EXPECT_EQ(g_tradeDialog.moneyDialogOpen, 1);
     const UiHandle dialog = H().amountDialog;
     auto step = [dialog](int down) {
-        TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner), down);
+        TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner),
+                                   down);
     };
     step(0);
     step(0);

@@ -168,8 +168,7 @@ void FakeInGameContext::CreateWindows(int mode) {
 
 void FakeInGameContext::DestroyWindows() {
     GameScreenHandles& w = InGameW();
-    for (UiHandle root :
-         {w.stateRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
+    for (UiHandle root : {w.stateRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
         UiDestroyWidget(root);
     w = GameScreenHandles{};
 }

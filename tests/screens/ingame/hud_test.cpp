@@ -2,6 +2,8 @@
 // crops at each display size, the layout at 800 x 600, party panels coming
 // and going, the outlined level text, status icons, seat marks, the party
 // panel slides and the focus steps.
+#include "screens/ingame/hud.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
-#include "screens/ingame/hud.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -296,9 +297,9 @@ TEST(FocusGridSteps, StepsWrapAndClampAsTheTableSays) {
     };
     // Rows: [1, 2, 3], [4], [5, 6].
     const Case cases[] = {
-        {"next column", 0, 2, 1, 0, 0},  {"prev column", 0, 0, 3, 0, 2}, {"next column", 1, 0, 4, 1, 0},
-        {"next row", 2, 1, 2, 0, 1},     {"next row", 0, 2, 4, 1, 0},    {"prev row", 0, 2, 6, 2, 1},
-        {"prev row", 1, 0, 1, 0, 0},     {"next row", -1, 0, 1, 0, 0},   {"prev row", -1, 1, 6, 2, 1},
+        {"next column", 0, 2, 1, 0, 0},   {"prev column", 0, 0, 3, 0, 2}, {"next column", 1, 0, 4, 1, 0},
+        {"next row", 2, 1, 2, 0, 1},      {"next row", 0, 2, 4, 1, 0},    {"prev row", 0, 2, 6, 2, 1},
+        {"prev row", 1, 0, 1, 0, 0},      {"next row", -1, 0, 1, 0, 0},   {"prev row", -1, 1, 6, 2, 1},
         {"next column", -1, 1, 0, -1, 1},
     };
     for (const Case& c : cases) {
@@ -306,7 +307,7 @@ TEST(FocusGridSteps, StepsWrapAndClampAsTheTableSays) {
         FocusGrid g;
         g.Install({{1, 2, 3}, {4}, {5, 6}}, c.row, c.column);
         const std::string s = c.step;
-        const int id = s == "next column" ? g.NextColumn()
+        const int id = s == "next column"   ? g.NextColumn()
                        : s == "prev column" ? g.PrevColumn()
                        : s == "next row"    ? g.NextRow()
                                             : g.PrevRow();

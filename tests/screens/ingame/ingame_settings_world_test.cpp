@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "gamedata/settings_file.h"
 #include "game/world/game_world.h"
+#include "gamedata/settings_file.h"
 #include "screens/ingame/game_settings_screen.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/screens/ingame/fake_ingame_context.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "characters/actor_stats.h"
-#include "game/world/game_world.h"
 #include "characters/save_game.h"
+#include "game/world/game_world.h"
 #include "screens/front_end.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_screen_set.h"

@@ -19,15 +19,14 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
+#include "characters/save_game.h"
 #include "engine/core/engine_handle.h"
 #include "engine/input/input_devices.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "characters/save_game.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_exchange.h"
 #include "game/world/world_stage_services.h"
-#include "tests/support/recording_world_link.h"
 #include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
@@ -37,10 +36,11 @@
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "talk/talk_session.h"
-#include "ui/ime_text_input.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/recording_world_link.h"
 #include "tests/support/ui_clicks.h"
 #include "ui/drag_layer.h"
+#include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 
@@ -48,9 +48,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::Shown;
 using test_support::Centre;
 using test_support::Click;
+using test_support::Shown;
 
 // The sample's goods: the sword (1, 2) costs 120; the potion (20, 2) 30.
 constexpr int kSwordType = 1, kSwordId = 2, kSwordPrice = 120;
@@ -171,8 +171,8 @@ class ShopChapterTest : public ::testing::Test {
         villager.name = "Villager";
         WorldActorServices(*world_).StartTalk(villager);
         DialogueHost& host = *world_->talkSession->host;
-        for (int i = 0; i < 3000 && Record().exchangeState == PlayerRecord::kNone && host.state != kTalkFinished;
-             ++i) {
+        for (int i = 0;
+             i < 3000 && Record().exchangeState == PlayerRecord::kNone && host.state != kTalkFinished; ++i) {
             world_->talkSession->Update(1.0f);
             if (host.state == kTalkChoosing) {
                 const int last = host.currentNode != nullptr ? host.currentNode->enabledCount - 1 : 0;
@@ -181,7 +181,8 @@ class ShopChapterTest : public ::testing::Test {
                 } else {
                     host.OnKey(kDialogueKeyEnter);
                 }
-            } else if (host.state == kTalkShowing || host.state == kTalkTextPaused || host.state == kTalkPageFull) {
+            } else if (host.state == kTalkShowing || host.state == kTalkTextPaused ||
+                       host.state == kTalkPageFull) {
                 host.OnKey(kDialogueKeyEnter);
             }
         }

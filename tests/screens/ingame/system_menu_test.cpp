@@ -4,6 +4,8 @@
 // with Escape and the right button; the HUD's buttons open and close the
 // character state, notes and system menu windows (one at a time) and the
 // bag, by mouse and by pad.
+#include "screens/ingame/system_menu.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 #include <sys/stat.h>
@@ -24,14 +26,13 @@
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/main_menu.h"
-#include "screens/save_slots.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/ingame_window_layout.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/mission_notes_writer.h"
-#include "screens/ingame/system_menu.h"
+#include "screens/save_slots.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/ui_clicks.h"
 #include "ui/drag_layer.h"
@@ -268,7 +269,8 @@ constexpr HudWindowCase kHudWindows[] = {
 
 TEST_F(SystemMenuTest, EachHudButtonOpensItsWindowAloneAndClosesItAgain) {
     GameScreenHandles& h = g_gameScreenHandles;
-    for (const HudWindowCase& c : kHudWindows) ASSERT_NE(h.*c.root, 0u) << c.name << " is created with the level";
+    for (const HudWindowCase& c : kHudWindows)
+        ASSERT_NE(h.*c.root, 0u) << c.name << " is created with the level";
     for (const HudWindowCase& c : kHudWindows) {
         SCOPED_TRACE(c.name);
         // Another window open first: this one takes its place.

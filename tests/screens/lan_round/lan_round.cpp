@@ -10,14 +10,13 @@
 // board. Exit status 0 when both did. Each process plays in a game folder of
 // its own (the build's sample data linked in, its own settings and saves).
 // Runs on the offscreen video driver with the null input backend.
+#include <platform/input.h>
+#include <platform/sys.h>
+#include <platform/window.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <platform/input.h>
-#include <platform/sys.h>
-#include <platform/window.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,15 +27,14 @@
 #include <string>
 
 #include "engine/image2d/image_pages.h"
-#include "scene/render/scene_renderer.h"
 #include "game/app/game_app.h"
-#include "tests/support/player_steering.h"
+#include "game/net/net_glue.h"
 #include "game/script/game_mode.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "link/net_config.h"
-#include "game/net/net_glue.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "screens/frontend/front_end_screen_context.h"
 #include "screens/frontend/game_options_screen.h"
@@ -46,6 +44,7 @@
 #include "screens/save_slots.h"
 #include "server/local_game_server.h"
 #include "tests/support/game_copy.h"
+#include "tests/support/player_steering.h"
 #include "tests/support/ui_driver.h"
 #include "ui/list_box.h"
 
@@ -65,8 +64,8 @@ constexpr float kPadReach = 10.0f;
 
 // A game folder of this process's own, with its game-server port.
 fs::path RoleGameCopy(const char* role, uint16_t port) {
-    const fs::path root = fs::temp_directory_path() / ("vh_lan_round_" + std::string(role) + "_" +
-                                                      std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("vh_lan_round_" + std::string(role) + "_" + std::to_string(::getpid()));
     // The smallest display the settings offer ("Resolution 0": 640 x 480):
     // both processes draw every frame of a three-minute round on a software
     // renderer, and nothing here depends on the size.
@@ -125,26 +124,29 @@ bool InPhase(int phase) {
 // Main menu to the lobby: LAN, a new character of this folder chosen in the
 // load screen, start.
 void ToTheLobby(UiDriver& d, const char* name) {
-    d.Then("the main menu is ready",
-           [] { return MenuReady() && g_world->menuFrames > 0 && UiDriver::Shown(W().mainMenuRoot); }, [name] {
-        // The character this player brings; the load screen lists it.
-        SaveSlotList& slots = GameSaveSlots();
-        slots.CreateNewLocalCharacter(1, 1, 0, 0, name);
-        LoadGameScreen::ShowPage(0, -1);
-    });
+    d.Then(
+        "the main menu is ready",
+        [] { return MenuReady() && g_world->menuFrames > 0 && UiDriver::Shown(W().mainMenuRoot); },
+        [name] {
+            // The character this player brings; the load screen lists it.
+            SaveSlotList& slots = GameSaveSlots();
+            slots.CreateNewLocalCharacter(1, 1, 0, 0, name);
+            LoadGameScreen::ShowPage(0, -1);
+        });
     d.Do("click LAN", [&d] { d.Click([] { return In(W().mainMenuRoot, MainMenuScreen::kLan); }); });
-    d.Then("the load screen is ready", [] { return MenuReady() && UiDriver::Shown(W().loadRoot); },
-           [&d] {
-               d.Click([] { return In(W().loadRoot, LoadGameScreen::kSlot); });
-           });
-    d.Then("the character is chosen", [] { return W().previewShown != 0; },
-           [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kStart); }); });
+    d.Then(
+        "the load screen is ready", [] { return MenuReady() && UiDriver::Shown(W().loadRoot); },
+        [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kSlot); }); });
+    d.Then(
+        "the character is chosen", [] { return W().previewShown != 0; },
+        [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kStart); }); });
     d.Then("the lobby is ready", [] { return MenuReady() && UiDriver::Shown(W().lobbyRoot); });
 }
 
 void SetMoveKeys(bool up, bool down, bool left, bool right) {
     const bool held[] = {up, down, left, right};
-    const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight};
+    const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft,
+                            GameWorld::kCmdRight};
     for (int i = 0; i < 4; ++i) {
         const int key = g_world->commandKeys[commands[i]];
         if (key > 0) plat::NullInput().SetKey(key, held[i]);
@@ -171,26 +173,36 @@ bool SteerOnto(const char* marker, float reach) {
 // pad, whose talk starts the race; both run about while it lasts, and its time
 // limit, the shortest the options offer, ends it on both sides.
 void PlayTheRound(UiDriver& d, bool host) {
-    d.Then("in the arena, its free-for-all waiting",
-           [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->number == kArenaLevel; }, {}, 60000);
+    d.Then(
+        "in the arena, its free-for-all waiting",
+        [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->number == kArenaLevel; }, {},
+        60000);
     if (host) {
-        d.Then("the guest is in and the start is free", [] {
-            return Mode() != nullptr && Mode()->FilledSlots() >= 2 && g_world->FindMarker("nostartblock") &&
-                   g_world->GetMarkerBlock("nostartblock") == 0;
-        }, {}, 60000);
+        d.Then(
+            "the guest is in and the start is free",
+            [] {
+                return Mode() != nullptr && Mode()->FilledSlots() >= 2 &&
+                       g_world->FindMarker("nostartblock") && g_world->GetMarkerBlock("nostartblock") == 0;
+            },
+            {}, 60000);
         // The pad's talk holds the game state while it runs: then no mode shows.
-        d.Then("the host walks onto the start pad and the race starts", [] {
-            if (Mode() != nullptr && Mode()->phase != GameMode::kWaiting) {
-                SetMoveKeys(false, false, false, false);
-                return true;
-            }
-            SteerOnto(kStartPad, kPadReach);
-            return false;
-        }, {}, 60000);
+        d.Then(
+            "the host walks onto the start pad and the race starts",
+            [] {
+                if (Mode() != nullptr && Mode()->phase != GameMode::kWaiting) {
+                    SetMoveKeys(false, false, false, false);
+                    return true;
+                }
+                SteerOnto(kStartPad, kPadReach);
+                return false;
+            },
+            {}, 60000);
     }
-    d.Then("the race is on", [] { return InPhase(GameMode::kPlaying); },
-           [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
-    d.Then("the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
+    d.Then(
+        "the race is on", [] { return InPhase(GameMode::kPlaying); },
+        [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
+    d.Then(
+        "the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
 }
 
 bool RunClient(const char* role, UiDriver& driver) {
@@ -226,27 +238,29 @@ int Join(uint16_t port) {
     // The search ran when LAN was chosen; refresh until the host answers,
     // every two seconds of the world's frames.
     auto lastRefresh = std::make_shared<int>(0);
-    d.Then("the host's game is listed",
-           [&d, lastRefresh] {
-               int32_t rows = 0;
-               UiSendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
-               if (rows > 0) return true;
-               if (d.WorldFrames() - *lastRefresh > 60) {
-                   *lastRefresh = d.WorldFrames();
-                   d.Click([] { return In(W().lobbyRoot, LobbyScreen::kRefresh); });
-               }
-               return false;
-           },
-           [&d] {
-               d.Click([] {
-                   std::vector<UiHandle> labels;
-                   UiSendMessage(W().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
-                   return labels.empty() ? UiHandle{0} : labels[0];
-               });
-           },
-           60000);
-    d.Then("the game is chosen", [] { return W().joinEnabled != 0; },
-           [&d] { d.Click([] { return In(W().lobbyRoot, LobbyScreen::kJoin); }); });
+    d.Then(
+        "the host's game is listed",
+        [&d, lastRefresh] {
+            int32_t rows = 0;
+            UiSendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            if (rows > 0) return true;
+            if (d.WorldFrames() - *lastRefresh > 60) {
+                *lastRefresh = d.WorldFrames();
+                d.Click([] { return In(W().lobbyRoot, LobbyScreen::kRefresh); });
+            }
+            return false;
+        },
+        [&d] {
+            d.Click([] {
+                std::vector<UiHandle> labels;
+                UiSendMessage(W().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                return labels.empty() ? UiHandle{0} : labels[0];
+            });
+        },
+        60000);
+    d.Then(
+        "the game is chosen", [] { return W().joinEnabled != 0; },
+        [&d] { d.Click([] { return In(W().lobbyRoot, LobbyScreen::kJoin); }); });
     PlayTheRound(d, false);
     const bool ok = RunClient("lan_round guest", d);
     fs::current_path(fs::temp_directory_path());
@@ -262,8 +276,8 @@ int Host(const char* self) {
     }
     const fs::path game = RoleGameCopy("host", port);
     const std::string portText = std::to_string(port);
-    char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"), const_cast<char*>(portText.c_str()),
-                          nullptr};
+    char* const args[] = {const_cast<char*>(self), const_cast<char*>("join"),
+                          const_cast<char*>(portText.c_str()), nullptr};
     pid_t child = 0;
     if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0) {
         std::fprintf(stderr, "lan_round host: cannot start the guest\n");
@@ -275,30 +289,34 @@ int Host(const char* self) {
     ToTheLobby(d, "Host");
     d.Do("click host", [&d] { d.Click([] { return In(W().lobbyRoot, LobbyScreen::kHost); }); });
     auto options = [] { return W().gameOptions[GameOptionsScreen::kPanel]; };
-    d.Then("the game options are ready",
-           [] { return MenuReady() && UiDriver::Shown(W().gameOptions[GameOptionsScreen::kRoot]); },
-           [&d, options] { d.Click([options] { return In(options(), GameOptionsScreen::kLevelButton); }); });
-    d.Then("the level list is open", [] { return UiDriver::Shown(W().gameOptions[GameOptionsScreen::kList]); },
-           [&d] {
-               d.Click([] {
-                   const UiHandle list = W().gameOptions[GameOptionsScreen::kList];
-                   int32_t row = -1;
-                   UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(kArenaLevel),
-                                 reinterpret_cast<UiParam>(&row));
-                   std::vector<UiHandle> labels;
-                   UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
-                   return row >= 0 && row < static_cast<int32_t>(labels.size()) ? labels[static_cast<size_t>(row)]
-                                                                                 : UiHandle{0};
-               });
-           });
-    d.Then("the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
-           [&d, options] {
-               // A single round: the rounds row's last choice. Two players
-               // are enough to start: the players row's first choice.
-               d.Click([options] { return In(options(), 61030); });
-               d.Click([options] { return In(options(), GameOptionsScreen::kPlayers2); });
-               d.Click([options] { return In(options(), GameOptionsScreen::kOk); });
-           });
+    d.Then(
+        "the game options are ready",
+        [] { return MenuReady() && UiDriver::Shown(W().gameOptions[GameOptionsScreen::kRoot]); },
+        [&d, options] { d.Click([options] { return In(options(), GameOptionsScreen::kLevelButton); }); });
+    d.Then(
+        "the level list is open", [] { return UiDriver::Shown(W().gameOptions[GameOptionsScreen::kList]); },
+        [&d] {
+            d.Click([] {
+                const UiHandle list = W().gameOptions[GameOptionsScreen::kList];
+                int32_t row = -1;
+                UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(kArenaLevel),
+                              reinterpret_cast<UiParam>(&row));
+                std::vector<UiHandle> labels;
+                UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                return row >= 0 && row < static_cast<int32_t>(labels.size())
+                           ? labels[static_cast<size_t>(row)]
+                           : UiHandle{0};
+            });
+        });
+    d.Then(
+        "the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
+        [&d, options] {
+            // A single round: the rounds row's last choice. Two players
+            // are enough to start: the players row's first choice.
+            d.Click([options] { return In(options(), 61030); });
+            d.Click([options] { return In(options(), GameOptionsScreen::kPlayers2); });
+            d.Click([options] { return In(options(), GameOptionsScreen::kOk); });
+        });
     PlayTheRound(d, true);
 
     const bool hosted = RunClient("lan_round host", d);

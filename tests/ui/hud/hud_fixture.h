@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/input/input_devices_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/image2d/layer_font.h"
+#include "engine/input/input_devices_handle.h"
 #include "engine/render/render_device.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/hud/notice_box.h"

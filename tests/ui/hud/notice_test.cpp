@@ -261,7 +261,9 @@ TEST_F(HudTest, PopupIsCentredAndItsTextPlacedByTheEstimate) {
 TEST_F(HudTest, ScreenLabelIsPlacedByTheDisplaySizeAndShowsOnlyWithAText) {
     const struct {
         int width, height, x, y, w, h, font;
-    } rows[] = {{1024, 768, 312, 76, 400, 24, 16}, {800, 600, 244, 60, 312, 18, 14}, {640, 480, 195, 48, 250, 15, 12}};
+    } rows[] = {{1024, 768, 312, 76, 400, 24, 16},
+                {800, 600, 244, 60, 312, 18, 14},
+                {640, 480, 195, 48, 250, 15, 12}};
     for (const auto& r : rows) {
         const ScreenLabelPlace p = ScreenLabelPlaceFor(r.width, r.height);
         EXPECT_EQ(p.x, r.x) << r.width;

@@ -1,19 +1,20 @@
 // The application base class over the in-memory window backend and the null
 // graphics system: start-up failures, the loop, minimise and activation.
+#include "engine/app/engine_app.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
-#include "engine/app/engine_app.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"
 
 namespace {
 
 class TestApp : public EngineApp {
-public:
+  public:
     int OnInit() override {
         ++inits;
         return initResult;
@@ -24,7 +25,8 @@ public:
         return frames >= closeAfter ? -1 : 0;
     }
     double IdleSeconds() override { return idleSeconds; }
-    plat::LResult WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam, plat::LParam lParam) override {
+    plat::LResult WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam,
+                          plat::LParam lParam) override {
         if (message == plat::kMsgUser) {
             framesWhileMinimised = frames;
             plat::PostMessage(w, plat::kMsgSize, plat::kSizeRestored, 0);
@@ -42,7 +44,7 @@ public:
 };
 
 class EngineAppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("VH_WINDOW", "null", 1);
         plat::ResetWindowBackend();

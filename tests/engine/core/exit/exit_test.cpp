@@ -5,11 +5,6 @@
 // handles in its destructor must then do nothing, not reach freed tables.
 // Run in a child process; under the address sanitizer a fault ends it with a
 // non-zero status.
-#include "engine/core/engine_facade.h"
-#include "engine/core/engine_root.h"
-#include "engine/image2d/image2d_facade.h"
-#include "engine/image2d/image_pages.h"
-
 #include <gtest/gtest.h>
 #include <platform/window.h>
 #include <sys/wait.h>
@@ -17,6 +12,11 @@
 
 #include <cstdlib>
 #include <memory>
+
+#include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
+#include "engine/image2d/image2d_facade.h"
+#include "engine/image2d/image_pages.h"
 
 namespace {
 

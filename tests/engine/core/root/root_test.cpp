@@ -2,10 +2,10 @@
 // materials and textures, views and the handle facade; and the engine's
 // devices beside it (movies, the input holder).
 #include <gtest/gtest.h>
-
-#include <climits>
+#include <platform/media.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,7 +23,6 @@
 #include "engine/render/device_resources.h"
 #include "engine/video/movie.h"
 #include "engine/video/movie_handle.h"
-#include <platform/media.h>
 
 namespace fs = std::filesystem;
 
@@ -54,8 +53,8 @@ void DropLayer(Layer2D* l) {
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> SolidBmp(uint8_t r, uint8_t g, uint8_t b, int size = 8) {
@@ -66,7 +65,7 @@ std::vector<uint8_t> SolidBmp(uint8_t r, uint8_t g, uint8_t b, int size = 8) {
 }
 
 class RootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("vh_root_" + std::to_string(getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -96,12 +95,14 @@ protected:
     }
     std::string Path(const std::string& relative) const { return (dir_ / relative).string(); }
     int MakeMat(const char* name, int frames = 0, int key = 0, const char* alpha = nullptr,
-                 const char* shader = nullptr) {
+                const char* shader = nullptr) {
         const float white[3] = {1, 1, 1};
-        return root_->CreateMaterial(name, frames, white, white, white, 10, white, key, 0, 0, 255, alpha, shader, 0,
-                                     nullptr, 0, 1);
+        return root_->CreateMaterial(name, frames, white, white, white, 10, white, key, 0, 0, 255, alpha,
+                                     shader, 0, nullptr, 0, 1);
     }
-    class Material* Mat(int index) { return LookupMaterial(index); }
+    class Material* Mat(int index) {
+        return LookupMaterial(index);
+    }
 
     fs::path dir_;
     std::unique_ptr<gfx::System> system_;
@@ -166,10 +167,13 @@ TEST_F(RootTest, DeviceMoviesAreFoundByExtensionOrderAndNeverHandedOutUnopened) 
     shape.height = 48;
     shape.seconds = 0.2;
     std::string error;
-    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), shape, &error)) << error;
-    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), shape, &error)) << error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".avi")).string(), shape, &error))
+        << error;
+    ASSERT_TRUE(plat::WriteMediaFile((fs::current_path() / (base + ".mpg")).string(), shape, &error))
+        << error;
     WriteBytes(fs::current_path() / (base + "_broken.mpg"), {1, 2, 3});
-    EXPECT_EQ(devices_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u) << "a broken file yields no movie";
+    EXPECT_EQ(devices_->CreateMovie((base + "_broken.mpg").c_str(), 0, 0, 320, 240), 0u)
+        << "a broken file yields no movie";
     const uint32_t movie = devices_->CreateMovie(base.c_str(), 0, 0, 320, 240);
     ASSERT_NE(movie, 0u);
     EXPECT_NE(LookupMovie(movie)->Path().find(".mpg"), std::string::npos);
@@ -260,7 +264,8 @@ TEST_F(RootTest, NumberedFramesSkipMissingFilesAndImageListsLoadEachLine) {
 }
 
 TEST_F(RootTest, StepFramePlaysOnceOrLoops) {
-    for (int i = 0; i < 3; ++i) WriteBytes(dir_ / ("walk0" + std::to_string(i) + ".bmp"), SolidBmp(10, 20, static_cast<uint8_t>(i)));
+    for (int i = 0; i < 3; ++i)
+        WriteBytes(dir_ / ("walk0" + std::to_string(i) + ".bmp"), SolidBmp(10, 20, static_cast<uint8_t>(i)));
     const int m = MakeMat("walk", 3);
     ASSERT_EQ(Mat(m)->frameCount, 3);
     MaterialHandle h;
@@ -269,7 +274,7 @@ TEST_F(RootTest, StepFramePlaysOnceOrLoops) {
         int from, step, mode, result, to;
     };
     const Step steps[] = {
-        {2, 1, 2, 1, 0}, {2, 2, 2, 1, 1}, {2, 1, 1, 0, 2}, {0, 2, 1, 1, 2}, {1, 5, 1, 0, 2},
+        {2, 1, 2, 1, 0},  {2, 2, 2, 1, 1},  {2, 1, 1, 0, 2}, {0, 2, 1, 1, 2}, {1, 5, 1, 0, 2},
         {1, -1, 1, 1, 1}, {1, -1, 2, 1, 1}, {2, 0, 7, 1, 0}, {1, 1, 3, 0, 1},
     };
     for (const Step& s : steps) {
@@ -391,17 +396,22 @@ TEST_F(RootTest, StaleAndWronglyKindedHandlesReturnTheirFixedValues) {
         {"DestroyView", [&](EngineRootHandle& h) { return int64_t{h.DestroyView(view)}; }, 0},
         {"CreateScene", [](EngineRootHandle& h) { return int64_t{h.CreateScene(2)}; }, 0},
         {"GetMainScene", [](EngineRootHandle& h) { return int64_t{h.GetMainScene()}; }, 0},
-        {"DestroyScene", [&](EngineRootHandle& h) { return int64_t{h.DestroyScene(root_->GetMainScene())}; }, 0},
+        {"DestroyScene", [&](EngineRootHandle& h) { return int64_t{h.DestroyScene(root_->GetMainScene())}; },
+         0},
         {"CreateLayer", [](EngineRootHandle& h) { return int64_t{h.CreateLayer()}; }, 0},
         {"GetMainLayer", [](EngineRootHandle& h) { return int64_t{h.GetMainLayer()}; }, 0},
         {"CreateSoundEmitter", [](EngineRootHandle& h) { return int64_t{h.CreateSoundEmitter()}; }, 0},
         {"CreateMaterial",
          [&](EngineRootHandle& h) {
-             return int64_t{h.CreateMaterial("NULL", 0, c, c, c, 1, c, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0)};
+             return int64_t{
+                 h.CreateMaterial("NULL", 0, c, c, c, 1, c, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0)};
          },
          -1},
         {"CreateRenderTargetMaterial",
-         [&](EngineRootHandle& h) { return int64_t{h.CreateRenderTargetMaterial("rt", 64, 64, c, c, c, 1, c)}; }, -1},
+         [&](EngineRootHandle& h) {
+             return int64_t{h.CreateRenderTargetMaterial("rt", 64, 64, c, c, c, 1, c)};
+         },
+         -1},
         {"voids",
          [&](EngineRootHandle& h) {
              h.SetSoundFolder("s");

@@ -1,5 +1,12 @@
 // A render view draws chosen nodes into a render-texture Material through the
 // facade; the texture is read back from the device.
+#include <gtest/gtest.h>
+#include <platform/window.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/device_resources.h"
@@ -7,23 +14,14 @@
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
-
-#include <gtest/gtest.h>
-#include <platform/window.h>
-
 #include "tests/support/offscreen_root.h"
 
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
 namespace {
-
 
 constexpr int kSize = 64;
 
 class ViewTextureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
@@ -42,13 +40,13 @@ protected:
         target_ = root_.CreateRenderTargetMaterial("shadow", kSize, kSize, grey, grey, zero, 1, zero);
         ASSERT_GE(target_, 0);
     }
-    void TearDown() override {
-        offscreen_.Close();
-    }
+    void TearDown() override { offscreen_.Close(); }
     // A white pre-lit 4 x 4 quad facing the camera at depth 40, offset by x and y.
     SceneNodeHandle Quad(float x, float y = 0) {
         SceneNodeHandle n(scene_.CreateModel(nullptr, -1));
-        const float v[4][8] = {{-2, -2, 0, 1, 1, 1, 0, 0}, {2, -2, 0, 1, 1, 1, 1, 0}, {2, 2, 0, 1, 1, 1, 1, 1},
+        const float v[4][8] = {{-2, -2, 0, 1, 1, 1, 0, 0},
+                               {2, -2, 0, 1, 1, 1, 1, 0},
+                               {2, 2, 0, 1, 1, 1, 1, 1},
                                {-2, 2, 0, 1, 1, 1, 0, 1}};
         const MeshFace faces[2] = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
         EXPECT_EQ(n.AddMeshPart(&v[0][0], 4, 1, faces, 2, 1, kVertexPreLit), 1);
@@ -58,7 +56,8 @@ protected:
     std::vector<uint32_t> Texture() {
         DeviceTexture* t = LookupDeviceTexture(GetMaterialTexture(target_, 0));
         std::vector<uint32_t> px;
-        if (t == nullptr || device_->device->SetRenderTarget(t->image.videoCopy) != plat::gfx::Result::Ok) return px;
+        if (t == nullptr || device_->device->SetRenderTarget(t->image.videoCopy) != plat::gfx::Result::Ok)
+            return px;
         EXPECT_EQ(device_->device->ReadPixels(0, 0, kSize, kSize, &px), plat::gfx::Result::Ok);
         device_->device->SetRenderTarget(0);
         return px;

@@ -46,8 +46,9 @@ int RenderDemoApp::OnInit() {
     const char* names[4] = {"demo\\quad.bmp", "demo\\quad.tga", "demo\\keyed.bmp", "demo\\glass.tga"};
     for (int i = 0; i < 4; ++i) {
         const int key = i == 2 ? 1 : 0;
-        materials[i] = r->CreateMaterial(names[i], 0, white, white, white, 1, white, key, renderdemo::kKey.r,
-                                         renderdemo::kKey.g, renderdemo::kKey.b, nullptr, nullptr, 0, nullptr, 0, 1);
+        materials[i] =
+            r->CreateMaterial(names[i], 0, white, white, white, 1, white, key, renderdemo::kKey.r,
+                              renderdemo::kKey.g, renderdemo::kKey.b, nullptr, nullptr, 0, nullptr, 0, 1);
         if (GetMaterialTextureCount(materials[i]) != 1) {
             std::fprintf(stderr, "render_demo: texture %s did not load\n", names[i]);
             return -1;
@@ -82,8 +83,8 @@ void RenderDemoApp::DrawFrame() {
     const int* rects[3] = {kQuadBmp, kQuadTga, kKeyed};
     for (int i = 0; i < 3; ++i) {
         BindDeviceTexture(d, 0, GetMaterialTexture(materials[i], 0));
-        Quad(d, static_cast<float>(rects[i][0]), static_cast<float>(rects[i][1]), static_cast<float>(rects[i][2]),
-             static_cast<float>(rects[i][3]), 0xFFFFFFFFu);
+        Quad(d, static_cast<float>(rects[i][0]), static_cast<float>(rects[i][1]),
+             static_cast<float>(rects[i][2]), static_cast<float>(rects[i][3]), 0xFFFFFFFFu);
     }
     // Red underneath, then the half-transparent glass blended over it.
     BindDeviceTexture(d, 0, 0);
@@ -139,8 +140,8 @@ int RenderDemoApp::CheckFrame(std::vector<std::string>* failures) const {
             ++failed;
             if (failures) {
                 char line[200];
-                std::snprintf(line, sizeof line, "%s at (%d, %d): got %d,%d,%d, expected %d,%d,%d", e.what, e.x, e.y,
-                              r, g, b, e.r, e.g, e.b);
+                std::snprintf(line, sizeof line, "%s at (%d, %d): got %d,%d,%d, expected %d,%d,%d", e.what,
+                              e.x, e.y, r, g, b, e.r, e.g, e.b);
                 failures->push_back(line);
             }
         }
@@ -155,4 +156,6 @@ std::vector<uint32_t> RenderDemoApp::DeviceTextures() const {
 }
 
 // Under X11 the desktop's session bus library keeps one buffer to the end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

@@ -11,7 +11,7 @@
 #include "engine/app/engine_app.h"
 
 class RenderDemoApp : public EngineApp {
-public:
+  public:
     int OnInit() override;
     int OnFrame() override;
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class RenderFrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("vh_frame_" + std::to_string(getpid()));
         fs::create_directories(dir_);

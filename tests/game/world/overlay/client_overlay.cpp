@@ -21,14 +21,24 @@ plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
 
 void LoadingBarPlace(int width, int* x, int* y) {
     switch (width) {
-        case 640: *x = 430, *y = 450; break;
-        case 800: *x = 540, *y = 562; break;
-        case 1024: *x = 690, *y = 720; break;
-        default: *x = *y = 0; break;
+        case 640:
+            *x = 430, *y = 450;
+            break;
+        case 800:
+            *x = 540, *y = 562;
+            break;
+        case 1024:
+            *x = 690, *y = 720;
+            break;
+        default:
+            *x = *y = 0;
+            break;
     }
 }
 
-ClientOverlay::~ClientOverlay() { Stop(); }
+ClientOverlay::~ClientOverlay() {
+    Stop();
+}
 
 bool ClientOverlay::Start(const std::string& imagePack, int width, int height, std::string* error) {
     InstallImage2DHooks();

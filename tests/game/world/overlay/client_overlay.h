@@ -4,17 +4,17 @@
 // world sets them up. Used by the overlay test and the screenshot program.
 #pragma once
 
+#include <platform/window.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <platform/window.h>
 
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
 
 class ClientOverlay {
-public:
+  public:
     ClientOverlay() = default;
     ~ClientOverlay();
     ClientOverlay(const ClientOverlay&) = delete;
@@ -34,7 +34,7 @@ public:
     LoadingBar bar;
     uint32_t cursor = 0;
 
-private:
+  private:
     plat::WindowHandle window_ = nullptr;
     uint32_t root_ = 0;
 };

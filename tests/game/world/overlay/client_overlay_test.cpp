@@ -1,26 +1,22 @@
 // The client's loading overlay from the sample content's own image pack, on
 // the OpenGL backend (offscreen driver): the cursor shows its arrow and lets
 // the picture through its blue key, the bar shows half its fill over its back.
+#include "tests/game/world/overlay/client_overlay.h"
+
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <platform/sys.h>
-
-#include <unistd.h>
-
-#include <string>
-
-#include "tests/game/world/overlay/client_overlay.h"
 #include "tools/samplegen/sample.h"
 
 namespace {
 
 class ClientOverlayTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         // One folder per process: CTest runs the cases of this suite side by side.
@@ -36,9 +32,15 @@ protected:
 };
 std::string ClientOverlayTest::dir_;
 
-int Red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
-int Green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
-int Blue(uint32_t p) { return static_cast<int>(p & 255); }
+int Red(uint32_t p) {
+    return static_cast<int>(p >> 16 & 255);
+}
+int Green(uint32_t p) {
+    return static_cast<int>(p >> 8 & 255);
+}
+int Blue(uint32_t p) {
+    return static_cast<int>(p & 255);
+}
 
 TEST_F(ClientOverlayTest, CursorAndLoadingBarOfTheSampleContentShowOverTheLoadingPicture) {
     plat::ResetWindowBackend();
@@ -48,7 +50,9 @@ TEST_F(ClientOverlayTest, CursorAndLoadingBarOfTheSampleContentShowOverTheLoadin
     overlay.ShowLoading(400, 300, 50);
     const std::vector<uint32_t> frame = overlay.ReadFrame();
     ASSERT_EQ(frame.size(), 800u * 600u);
-    auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF; };
+    auto at = [&](int x, int y) {
+        return frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF;
+    };
 
     // The arrow is white; beside it the key lets the loading picture through.
     EXPECT_EQ(at(402, 305), 0xFFFFFFu);

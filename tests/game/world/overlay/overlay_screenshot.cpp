@@ -1,10 +1,10 @@
 // overlay_screenshot IMAGE_PACK OUT.bmp [WIDTH HEIGHT]: draws the loading
 // screen, the loading bar at half way and the mouse cursor from the sample
 // content's image pack in a real window and writes the frame as a BMP.
+#include <platform/sys.h>
+
 #include <cstdio>
 #include <cstdlib>
-
-#include <platform/sys.h>
 
 #include "engine/image2d/image_encode.h"
 #include "tests/game/world/overlay/client_overlay.h"
@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
     RgbaImage shot(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint32_t p = frame[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            shot.Set(x, y, static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p));
+            const uint32_t p =
+                frame[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            shot.Set(x, y, static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                     static_cast<uint8_t>(p));
         }
     const std::vector<uint8_t> bytes = EncodeBmp24(shot);
     if (!plat::WriteFileAtomic(argv[2], bytes.data(), bytes.size())) {
