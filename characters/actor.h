@@ -26,67 +26,13 @@
 #include "characters/stats_owner.h"
 #include "characters/weapon_trails.h"
 #include "effects/effect_character.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "scene/scene_facade.h"
 
 class ActorStats;
 class CharacterModel;
 class Region;
-
-// The numbered actions; the same ids travel in messages and scripts.
-enum ActorAction : int32_t {
-    kActIdle = 0,
-    kActWalk = 1,
-    kActRun = 2,
-    kActJump = 3,
-    kActTakeOff = 4,
-    kActLand = 5,
-    kActFall = 6,
-    kActClimbUp = 7,
-    kActClimbDown = 8,
-    kActOnLadder = 9,
-    kActClimbOff = 10,
-    kActHoldMoveA = 11,
-    kActHoldMoveB = 12,
-    kActHoldObject = 13,
-    kActFaceTo = 14,
-    kActWalkTo = 15,
-    kActRunTo = 16,
-    kActTalking = 17,
-    kActStartTalk = 18,
-    kActEmote = 19,
-    kActLaunchEffects = 20,
-    kActArmedIdle = 21,
-    kActArmedWalk = 22,
-    kActAttack1 = 23,
-    kActAttack2 = 24,
-    kActAttack3 = 25,
-    kActTargetAttack1 = 26,
-    kActTargetAttack2 = 27,
-    kActTargetAttack3 = 28,
-    kActHit1 = 29,
-    kActHeavyHit3 = 34,
-    kActGuard = 35,
-    kActKnockDown = 36,
-    kActVanish = 37,
-    kActFadeOut = 38,
-    kActOneShot4 = 39,
-    kActOneShot5 = 40,
-    kActEnterDrop = 41,
-    kActEnterAppear = 42,
-    kActEnterRise = 43,
-    kActBlownAway = 44,
-    kActGetUpA = 45,
-    kActGetUpB = 46,
-    kActRevive = 47,
-    kActStanceChange = 48,
-    kActCoast = 49,
-    kActArmedApproach = 50,
-    kActRest = 51,
-    kActKeepClip = 52,
-    kActDefeated = 53,
-    kActItemWarp = 54,
-};
 
 class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner, public TrailSource {
   public:
