@@ -34,6 +34,8 @@ bool Fail(std::string* error, size_t offset, const char* why) {
 }
 
 constexpr uint16_t kFormatPcm = 1;
+// RIFF, WAVE, a 16-byte fmt chunk and the data chunk's header.
+constexpr size_t kWaveHeaderSize = 44;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 }  // namespace
@@ -114,6 +116,7 @@ std::vector<uint8_t> WriteWave(const plat::PcmSound& pcm) {
     std::vector<uint8_t> out;
     const uint32_t dataSize = static_cast<uint32_t>(pcm.samples.size() * 2);
     const uint32_t channels = static_cast<uint32_t>(pcm.channels);
+    out.reserve(kWaveHeaderSize + dataSize);
     PutTag(out, "RIFF");
     Put32(out, 36 + dataSize);
     PutTag(out, "WAVE");

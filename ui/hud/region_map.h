@@ -143,6 +143,9 @@ class RegionMap {
     const RegionMapTransform& Transform() const { return transform_; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
     int Size() const { return size_; }
+    // The detail and range the map was made with (the panel passes 8 and 250).
+    int Detail() const { return detail_; }
+    float Range() const { return range_; }
 
   private:
     void ClearOutlines();
