@@ -120,7 +120,7 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
     verticalSpeed = 0.0f;
     jumpSpeed = 7.0f;
     moveSpeed = rampSpeed = 0.0f;
-    action = 0;
+    action = kActIdle;
     sceneValue = scene = sceneHandle;
     if (actorName != nullptr) name = actorName;
     if (file != nullptr) fileName = file;
@@ -774,7 +774,7 @@ void Actor::SetJumpHeight(float h) {
 
 void Actor::SetRunSpeed(float s) {
     runSpeed = s;
-    if (action == 2) moveSpeed = s;
+    if (action == kActRun) moveSpeed = s;
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
@@ -853,7 +853,7 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
             }
         }
         PoseClip(1, 0);
-        SetAction(0, 0);
+        SetAction(kActIdle, 0);
     }
     ApplyCharacterData();
     SetLocomotionClips();
@@ -900,7 +900,7 @@ void Actor::BackToBareHands() {
     }
     PoseClip(1, 0);
     weaponTypes[0] = weaponTypes[1] = 0;
-    SetAction(0, 0);
+    SetAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
@@ -1121,9 +1121,9 @@ void Actor::ForgetActor(const Actor* gone) {
     const bool emptied = targetCount > 0 && n == 0;
     for (int i = n; i < kMaxTargets; ++i) targets[i] = Target{};
     targetCount = n;
-    if (emptied && action >= 26 && action <= 28) action -= 3;
+    if (emptied && IsTargetAttack(action)) action = AttackAction(action - kActTargetAttack1);
     if (hitSource == gone) {
-        action = 0;
+        action = kActIdle;
         hitSource = nullptr;
     }
     hits.DropSource(gone);
@@ -1157,8 +1157,8 @@ int Actor::ApplyDueHits(float dt) {
     switch (h.kind) {
         case 0:
             hitSource = h.source;
-            if (h.action == 44) {
-                if (h.play) SetAction(44, 0);
+            if (h.action == kActBlownAway) {
+                if (h.play) SetAction(kActBlownAway, 0);
                 health = h.health;
                 showDamage(h.damage);
             } else {
@@ -1167,7 +1167,7 @@ int Actor::ApplyDueHits(float dt) {
             break;
         case 1:
             hitSource = h.source;
-            if (h.play) SetAction(35, startFrame);
+            if (h.play) SetAction(kActGuard, startFrame);
             break;
         case 2:
         case 4:
@@ -1182,7 +1182,7 @@ int Actor::ApplyDueHits(float dt) {
             return 0;
         case 7:
         case 8:
-            action = h.kind == 7 ? 29 : 32;
+            action = h.kind == 7 ? kActHit1 : kActHeavyHit1;
             actionClock = 0.0f;
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
@@ -1205,8 +1205,8 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
     transitionReached = transitionPassed = 0;
     actionClock = 0.0f;
     if (hitSource != nullptr && play) {
-        const bool heavy = reaction >= 32;
-        const int stageIndex = std::clamp(heavy ? reaction - 32 : reaction - 29, 0, 2);
+        const bool heavy = reaction >= kActHeavyHit1;
+        const int stageIndex = std::clamp(heavy ? reaction - kActHeavyHit1 : reaction - kActHit1, 0, 2);
         const int magic = hitSource->magicRecords[stageIndex];
         ActorHitRow rows[2];
         const int count = s.HitRows(hitSource->charDef, 22 + stageIndex, rows);
@@ -1219,7 +1219,7 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
             if (!heavy && kind == 0) FaceToward(hitSource);
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
-                action = 22;
+                action = kActArmedWalk;
                 PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.MagicHitDelay(magic), damage,
                                                     static_cast<uint8_t>(newHealth));
                 later.source = hitSource;
@@ -1250,7 +1250,7 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
         }
     } else if (newHealth == 0) {
         health = 0;
-        SetAction(36, 0);
+        SetAction(kActKnockDown, 0);
     }
     health = newHealth;
     if (kind == 3 && damage != 0) {
@@ -1263,7 +1263,7 @@ void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth,
 void Actor::StartBlownAway(float startFrame) {
     ActorServices& s = Services();
     mayMove = 0;
-    action = 44;
+    action = kActBlownAway;
     float remaining = startFrame;
     ActorHitRow rows[2];
     const int count = hitSource != nullptr ? s.BlownAwayRows(hitSource->charDef, rows) : 0;

@@ -3,7 +3,7 @@
 // non-player characters and monsters (3). It owns the engine objects of one
 // animated character (a character model posed by numbered clips, a carrier
 // node that moves it, its collision parts and weapon meshes), its current
-// action (0..54, see actor_actions.cpp) and its member parts: the queue of
+// ActorAction (see actor_actions.cpp) and its member parts: the queue of
 // received hits, its reach, the action controllers, the smoothing of
 // networked motion, its name plate and weapon trails.
 //
@@ -110,6 +110,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void ApplyRecordMovement(const ActorStats& record);
 
     // ---- actions
+    // Actions are ActorAction ids; an id that arrived over the link passes
+    // as it came, and those past the table do nothing.
     void SetAction(int action, float startFrame);
     void StartAttack(int attack, int value = 0);
     void SetTargetedAction(Actor* target, int action, float startFrame);
@@ -187,11 +189,11 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t visible = 1;
     const void* ladderTop = nullptr;  // trigger objects of the ladder being climbed
     const void* ladderBottom = nullptr;
-    uint32_t ladderTopNode = 0, ladderBottomNode = 0;  // their nodes bound actions 7 and 8
+    uint32_t ladderTopNode = 0, ladderBottomNode = 0;  // their nodes bound climbing up and down
     int32_t pendingEquip = 0, pendingEquipType = 0, pendingEquipId = 0, pendingEquipMode = 0;
     std::string name;
     int32_t kind = 0;
-    int32_t action = 0;
+    int32_t action = kActIdle;  // an ActorAction id, as the link carries it
     uint32_t characterHandle = 0;
     uint32_t bodyNode = 0, headNode = 0, topBone = 0;
     uint32_t weaponNodes[2] = {}, weaponBones[2] = {}, collisionNodes[2] = {};

@@ -16,10 +16,6 @@ namespace {
 
 constexpr float kGravity = 0.49f;
 
-bool In(int v, int lo, int hi) {
-    return v >= lo && v <= hi;
-}
-
 Vec3 PositionOf(uint32_t n) {
     Vec3 p{0, 0, 0};
     if (SceneNode* s = LookupSceneNode(n)) s->GetWorldPose(&p, nullptr, nullptr);
@@ -64,19 +60,19 @@ constexpr Emote kEmotes[] = {
 
 void Actor::SetAction(int a, float startFrame) {
     // Ids past the table, and those that only other steps start, do nothing.
-    if (a < 0 || a > 54 || a == 20 || In(a, 29, 34)) return;
+    if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
-    if (a == 0 && kind != 0 && action == 0) return;
-    if (a == 4 && action == 3) return;
-    if (In(a, 41, 43) && appeared) return;
-    if (a == 49 && action == 0) return;
+    if (a == kActIdle && kind != 0 && action == kActIdle) return;
+    if (a == kActTakeOff && action == kActJump) return;
+    if (IsEntryAction(a) && appeared) return;
+    if (a == kActCoast && action == kActIdle) return;
 
     const int reached = transitionReached;
     transitionReached = transitionPassed = 0;
     if (kind == 0) ++actionSeq;
     if (rootDetached) AttachRoot();
-    if (!In(a, 3, 6) && airborne) ResetLanding();
-    if (!appeared && !In(a, 41, 43)) {
+    if (!IsActionIn(a, kActJump, kActFall) && airborne) ResetLanding();
+    if (!appeared && !IsEntryAction(a)) {
         appeared = 1;
         SetVisible(1);
     }
@@ -87,11 +83,11 @@ void Actor::SetAction(int a, float startFrame) {
             stanceEffectOn[i] = 1;
         }
     } else {
-        if (a != 48 && stanceEffectOn[0]) {
+        if (a != kActStanceChange && stanceEffectOn[0]) {
             StopEffect(23);
             stanceEffectOn[0] = 0;
         }
-        if (!In(a, 23, 28)) {
+        if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
             if (stanceEffectOn[1]) StopEffect(24);
             stanceEffectOn[1] = 0;
             armed = 0;
@@ -105,7 +101,7 @@ void Actor::SetAction(int a, float startFrame) {
         if (trails) trails->FadeAll();
     };
     switch (a) {
-        case 0: {
+        case kActIdle: {
             const int idleClip = armed ? 20 : 1;
             if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
             moveSpeed = rampSpeed = 0.0f;
@@ -116,171 +112,171 @@ void Actor::SetAction(int a, float startFrame) {
             mayMove = controllable = targetable = 1;
             fadeTrails();
             StopActionEffect();
-            action = 0;
+            action = kActIdle;
             break;
         }
-        case 1:
+        case kActWalk:
             moving = 1;
             mayMove = 1;
             if (!armed) {
                 walkSpeed = 2.3f;
-                action = 1;
+                action = kActWalk;
                 clip(2);
             } else {
                 walkSpeed = moveSpeed = 2.0f;
-                action = 22;
+                action = kActArmedWalk;
                 clip(21);
             }
             break;
-        case 2:
+        case kActRun:
             moving = 1;
-            action = 2;
+            action = kActRun;
             clip(3);
             mayMove = 1;
             break;
-        case 3:
-        case 6:
+        case kActJump:
+        case kActFall:
             action = a;
             airborne = 1;
-            verticalSpeed = a == 3 ? jumpSpeed : 0.0f;
+            verticalSpeed = a == kActJump ? jumpSpeed : 0.0f;
             clip(7);
             moveSpeed = std::max(moveSpeed, walkSpeed);
-            if (a == 6) stanceMode = 0;
+            if (a == kActFall) stanceMode = 0;
             break;
-        case 4:
-            action = 4;
+        case kActTakeOff:
+            action = kActTakeOff;
             airborne = 1;
             jumpHeight = 0.0f;
             clip(6);
             stanceMode = 0;
             break;
-        case 5:
-            action = 5;
+        case kActLand:
+            action = kActLand;
             airborne = 1;
             clip(8);
             PlayActionEffect(8, 0, 1);
             stanceMode = 0;
             break;
-        case 7:
-        case 8:
-        case 9:
+        case kActClimbUp:
+        case kActClimbDown:
+        case kActOnLadder:
             action = a;
-            clip(a == 7 ? 17 : (a == 8 ? 18 : 16));
+            clip(a == kActClimbUp ? 17 : (a == kActClimbDown ? 18 : 16));
             stanceMode = 0;
             break;
-        case 10:
-            action = 10;
+        case kActClimbOff:
+            action = kActClimbOff;
             clip(19);
             if (kind == 0) DetachRoot();
             stanceMode = 0;
             break;
-        case 11:
-        case 12:
-        case 13: {
+        case kActHoldMoveA:
+        case kActHoldMoveB:
+        case kActHoldObject: {
             static constexpr int kClip[3] = {12, 13, 11};
             action = a;
-            clip(kClip[a - 11]);
-            PlayActionEffect(kClip[a - 11], 0, 1);
+            clip(kClip[a - kActHoldMoveA]);
+            PlayActionEffect(kClip[a - kActHoldMoveA], 0, 1);
             break;
         }
-        case 14:
-            action = 14;
+        case kActFaceTo:
+            action = kActFaceTo;
             break;
-        case 15:
-        case 16:
+        case kActWalkTo:
+        case kActRunTo:
             action = a;
-            clip(a == 15 ? 2 : 3);
+            clip(a == kActWalkTo ? 2 : 3);
             break;
-        case 17:
-            action = 17;
+        case kActTalking:
+            action = kActTalking;
             clip(1);
             smoother.Reset();
             break;
-        case 18:
-            action = 18;
+        case kActStartTalk:
+            action = kActStartTalk;
             Services().StartTalk(*this);
             talkFlag = 1;
             clip(1);
             smoother.Reset();
             break;
-        case 19:
-            action = 19;
+        case kActEmote:
+            action = kActEmote;
             PoseClip(emoteClip, 0);
             stanceMode = 0;
             break;
-        case 21:
+        case kActArmedIdle:
             moving = 0;
-            action = 21;
+            action = kActArmedIdle;
             mayMove = controllable = targetable = 1;
             target = nullptr;
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
-        case 22:
+        case kActArmedWalk:
             clip(21);
             moving = 1;
             walkSpeed = 0.8f;
-            action = 22;
+            action = kActArmedWalk;
             mayMove = controllable = targetable = 1;
             target = nullptr;
             break;
-        case 23:
-        case 24:
-        case 25:
+        case kActAttack1:
+        case kActAttack2:
+        case kActAttack3:
             action = a;
-            StartAttackClip(a - 23, startFrame);
+            StartAttackClip(a - kActAttack1, startFrame);
             break;
-        case 26:
-        case 27:
-        case 28:
-            StartAttackClip(a - 26, startFrame);
+        case kActTargetAttack1:
+        case kActTargetAttack2:
+        case kActTargetAttack3:
+            StartAttackClip(a - kActTargetAttack1, startFrame);
             break;
-        case 35:
+        case kActGuard:
             controllable = 0;
-            action = 35;
+            action = kActGuard;
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
             fadeTrails();
             stanceMode = 0;
             break;
-        case 36:
+        case kActKnockDown:
             hits.Clear();
             plate.Show(false, true);
             mayMove = controllable = targetable = 0;
-            action = 36;
+            action = kActKnockDown;
             DetachRoot();
             PoseClip(31, 0);
             PlayActionEffect(31, startFrame, 1);
             break;
-        case 37:
+        case kActVanish:
             hits.Clear();
             plate.Show(false, true);
             mayMove = controllable = targetable = 0;
             actionClock = 60.0f;
-            action = kind == 3 ? 38 : 53;
+            action = kind == 3 ? kActFadeOut : kActDefeated;
             break;
-        case 38:
+        case kActFadeOut:
             hits.Clear();
             mayMove = targetable = 0;
             actionClock = 60.0f;
-            action = 38;
+            action = kActFadeOut;
             break;
-        case 39:
-        case 40:
+        case kActOneShot4:
+        case kActOneShot5:
             action = a;
-            PoseClip(a - 35, startFrame);
+            PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
             mayMove = targetable = 1;
             break;
-        case 41:
-        case 42:
-        case 43:
+        case kActEnterDrop:
+        case kActEnterAppear:
+        case kActEnterRise:
             mayMove = 1;
             controllable = targetable = 0;
             action = a;
             SetVisible(1);
-            if (a == 41) {
+            if (a == kActEnterDrop) {
                 enterDrop.Start(this);
                 StartEffect(20, 0);
-            } else if (a == 42) {
+            } else if (a == kActEnterAppear) {
                 actionClock = 0.0f;
                 PoseClip(8, 0);
                 StartEffect(21, 0);
@@ -289,65 +285,65 @@ void Actor::SetAction(int a, float startFrame) {
                 StartEffect(22, 0);
             }
             break;
-        case 44:
+        case kActBlownAway:
             controllable = 0;
             StartBlownAway(startFrame);
             targetable = 0;
             fadeTrails();
             stanceMode = 0;
             break;
-        case 45:
-        case 46:
+        case kActGetUpA:
+        case kActGetUpB:
             targetable = 1;
             mayMove = 0;
             action = a;
-            PoseClip(a == 45 ? 38 : 41, startFrame);
+            PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
-        case 47:
+        case kActRevive:
             health = 100;
-            action = 47;
+            action = kActRevive;
             StartEffect(21, 0);
             PoseClip(33, 0);
             break;
-        case 48:
-            action = 48;
+        case kActStanceChange:
+            action = kActStanceChange;
             // Never ends by itself: a walk is the way out of it, so one that
             // cut a get-up short must not keep the get-up's hold.
             mayMove = 1;
             stance.Start(stanceMode);
             break;
-        case 49:
+        case kActCoast:
             targetable = 1;
             if (!moving && kind != 1) {
-                SetAction(0, 0);
-            } else if (action != 49) {
-                action = 49;
+                SetAction(kActIdle, 0);
+            } else if (action != kActCoast) {
+                action = kActCoast;
                 coast.Start(this, startFrame);
             }
             break;
-        case 50:
+        case kActArmedApproach:
             FaceToward(target);
             walkSpeed = 0.8f;
-            action = 50;
+            action = kActArmedApproach;
             clip(21);
             break;
-        case 51:
+        case kActRest:
             PoseClip(20, 0);
-            action = 51;
+            action = kActRest;
             StartEffect(27, 0);
             break;
-        case 52:
-            action = 52;
+        case kActKeepClip:
+            action = kActKeepClip;
             break;
-        case 53:
+        case kActDefeated:
             hits.Clear();
-            action = 53;
+            action = kActDefeated;
             defeatReported = 0;
             break;
-        case 54:
+        case kActItemWarp:
             hits.Clear();
             mayMove = controllable = 0;
-            action = 54;
+            action = kActItemWarp;
             StartEffect(30, 0);
             actionClock = 0.0f;
             break;
@@ -380,8 +376,9 @@ void Actor::StartAttackClip(int i, float startFrame) {
 }
 
 void Actor::StartAttack(int attack, int /*value*/) {
-    if (attack < 23 || attack > 25) return;
-    if (!canMelee && !(attackFlags[attack - 23] & 0x100)) return;
+    if (!IsActionIn(attack, kActAttack1, kActAttack3)) return;
+    const int stage = attack - kActAttack1;
+    if (!canMelee && !(attackFlags[stage] & 0x100)) return;
     ActorServices& s = Services();
     s.FillTargets(*this);
     if (targetCount > 0) s.ClearWalkTo();
@@ -410,8 +407,8 @@ void Actor::StartAttack(int attack, int /*value*/) {
         }
         lockFacing = 0;
     }
-    action = attack + 3;
-    SetAction(attack + 3, 0);
+    action = TargetAttackAction(stage);
+    SetAction(TargetAttackAction(stage), 0);
 }
 
 void Actor::SetTargetedAction(Actor* t, int a, float startFrame) {
@@ -434,7 +431,7 @@ void Actor::ChangeStance(int mode) {
         stanceEffectOn[0] = stanceEffectOn[1] = 1;
     }
     if (mode >= 0) stanceEffectOn[0] = 1;
-    SetAction(48, 0);
+    SetAction(kActStanceChange, 0);
 }
 
 int Actor::PlayEmote(const char* line) {
@@ -447,7 +444,7 @@ int Actor::PlayEmote(const char* line) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
             emoteClip = e.clip;
-            SetAction(19, 0);
+            SetAction(kActEmote, 0);
             return 1;
         }
     }
@@ -502,7 +499,7 @@ bool Actor::StepAttack(float dt) {
     if (magicAttack.Active()) {
         if (magicAttack.Update(dt)) {
             stanceMode = 0;
-            SetAction(0, 0);
+            SetAction(kActIdle, 0);
         }
         return true;
     }
@@ -510,7 +507,7 @@ bool Actor::StepAttack(float dt) {
     if (r == -3.0f || transitionPassed) {
         AttachRoot();
         stanceMode = 0;
-        SetAction(0, 0);
+        SetAction(kActIdle, 0);
     }
     return true;
 }
@@ -520,7 +517,7 @@ void Actor::StepHitReaction(float dt) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
         if (health <= 0) {
-            SetAction(36, 0);
+            SetAction(kActKnockDown, 0);
             return;
         }
         actionClock = std::max(dt, 1e-3f);
@@ -528,52 +525,52 @@ void Actor::StepHitReaction(float dt) {
     }
     actionClock += dt;
     if (kind != 3)
-        SetAction(0, 0);
+        SetAction(kActIdle, 0);
     else if (actionClock > 5.0f)
-        SetAction(21, 0);
+        SetAction(kActArmedIdle, 0);
 }
 
 bool Actor::StepAction(float dt) {
     ActorServices& s = Services();
     switch (action) {
-        case 1:
+        case kActWalk:
             if (kind == 0) {
                 moveSpeed = walkSpeed;
                 rampSpeed += s.AccelerationStep();
                 if (rampSpeed > walkSpeed) {
-                    SetAction(2, 0);
+                    SetAction(kActRun, 0);
                     break;
                 }
             }
             AnimateLoop(dt);
             break;
-        case 2:
+        case kActRun:
             moveSpeed = runSpeed;
             if (rampSpeed < runSpeed) rampSpeed += s.AccelerationStep();
             AnimateLoop(dt);
             break;
-        case 3:
-        case 6:
+        case kActJump:
+        case kActFall:
             StepBallistic(dt);
             AnimateOnce(dt);
             break;
-        case 4:
-            if (AnimateOnce(dt) == -3.0f) SetAction(3, 0);
+        case kActTakeOff:
+            if (AnimateOnce(dt) == -3.0f) SetAction(kActJump, 0);
             break;
-        case 5:
+        case kActLand:
             if (AnimateOnce(dt) == -3.0f) {
                 jumpHeight = 0.0f;
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 7:
+        case kActClimbUp:
             AnimateLoop(dt);
             if (kind != 0) break;
             SceneNodeHandle(node).MoveUp(dt * walkSpeed, 0);
             if (ladderTopNode != 0 && PositionOf(node).z >= PositionOf(ladderTopNode).z - 30.0f)
-                SetAction(10, 0);
+                SetAction(kActClimbOff, 0);
             break;
-        case 8:
+        case kActClimbDown:
             AnimateLoop(dt);
             if (kind != 0) break;
             SceneNodeHandle(node).MoveUp(-dt * walkSpeed, 0);
@@ -583,39 +580,40 @@ bool Actor::StepAction(float dt) {
                 SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
                 SceneNodeHandle(node).MoveForward(-10.0f, 0, 0.0f, 0, 0);
                 s.PlaceOnGround(node);
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 10:
+        case kActClimbOff:
             if (AnimateOnce(dt) != -3.0f) break;
             if (kind == 0) {
                 AttachRoot();
                 SceneNodeHandle(node).MoveForward(30.0f, 0, 0.0f, 0, 0);
                 SceneNodeHandle(node).MoveUp(40.0f, 0);
                 s.PlaceOnGround(node);
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             } else if (rootDetached) {
                 AttachRoot();
             }
             break;
-        case 14: {
+        case kActFaceTo: {
             const Vec3 p = PositionOf(node), f = FrontOf(node);
             const float dx = faceToPoint[0] - p.x, dy = faceToPoint[1] - p.y;
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
             if (std::fabs(angle) < 100.0f) {
                 SceneNodeHandle(node).Turn(angle, 0);
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
                 break;
             }
             AnimateLoop(dt);
-            if (SceneNodeHandle(node).Turn(0.1f * angle * dt, 1) != 0) SetAction(0, 0);
+            if (SceneNodeHandle(node).Turn(0.1f * angle * dt, 1) != 0) SetAction(kActIdle, 0);
             break;
         }
-        case 15:
-        case 16: {
-            const float* goal = action == 15 ? walkToPoint : runToPoint;
-            const float stepLength = dt * (action == 15 ? walkSpeed : runSpeed);
+        case kActWalkTo:
+        case kActRunTo: {
+            const bool walk = action == kActWalkTo;
+            const float* goal = walk ? walkToPoint : runToPoint;
+            const float stepLength = dt * (walk ? walkSpeed : runSpeed);
             const Vec3 p = PositionOf(node);
             const float dx = goal[0] - p.x, dy = goal[1] - p.y;
             const float distance = std::sqrt(dx * dx + dy * dy);
@@ -623,8 +621,7 @@ bool Actor::StepAction(float dt) {
             if (distance <= 1.2f * stepLength) {
                 const float at[3] = {goal[0], goal[1], p.z};
                 SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
-                const bool walk = action == 15;
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
                 if (walk) s.ClearWalkTo();
             } else {
                 Face(node, dx, dy);
@@ -632,113 +629,113 @@ bool Actor::StepAction(float dt) {
             }
             break;
         }
-        case 17:
+        case kActTalking:
             if (kind == 0 || kind == 1) UpdateBalloon(1.0f);
             AnimateLoop(dt);
             if (!talkFlag && s.TalkEnded()) {
                 s.EndTalk();
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 18: {
+        case kActStartTalk: {
             const Vec3 p = PositionOf(node);
             Face(node, faceToPoint[0] - p.x, faceToPoint[1] - p.y);
             smoother.Reset();
-            SetAction(17, 0);
+            SetAction(kActTalking, 0);
             break;
         }
-        case 19:
+        case kActEmote:
             if (AnimateOnce(dt) != -3.0f) break;
             if (kind == 2) {
                 BlendInto(1, 0);
-                action = 17;
+                action = kActTalking;
             } else {
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 20:
-            if (effectLaunch.Update(dt)) SetAction(0, 0);
+        case kActLaunchEffects:
+            if (effectLaunch.Update(dt)) SetAction(kActIdle, 0);
             break;
-        case 23:
-        case 24:
-        case 25:
+        case kActAttack1:
+        case kActAttack2:
+        case kActAttack3:
             StepAttack(dt);
             break;
-        case 26:
-        case 27:
-        case 28:
+        case kActTargetAttack1:
+        case kActTargetAttack2:
+        case kActTargetAttack3:
             actionClock += dt;
             StepTargetedFacing(dt);
             StepAttack(dt);
             break;
-        case 29:
-        case 30:
-        case 31:
-        case 32:
-        case 33:
-        case 34:
+        case kActHit1:
+        case kActHit2:
+        case kActHit3:
+        case kActHeavyHit1:
+        case kActHeavyHit2:
+        case kActHeavyHit3:
             StepHitReaction(dt);
             break;
-        case 35:
-        case 39:
-        case 40:
-        case 45:
-        case 46:
-        case 47:
-            if (AnimateOnce(dt) == -3.0f) SetAction(0, 0);
+        case kActGuard:
+        case kActOneShot4:
+        case kActOneShot5:
+        case kActGetUpA:
+        case kActGetUpB:
+        case kActRevive:
+            if (AnimateOnce(dt) == -3.0f) SetAction(kActIdle, 0);
             break;
-        case 36:
+        case kActKnockDown:
             if (PlayRootMotion(dt) == -3.0f) {
                 AttachRoot();
-                SetAction(kind == 3 ? 38 : 53, 0);
+                SetAction(kind == 3 ? kActFadeOut : kActDefeated, 0);
             }
             break;
-        case 38:
+        case kActFadeOut:
             actionClock -= dt;
             if (actionClock > 0.0f) {
                 SetAlpha(actionClock / 60.0f);
             } else {
                 SetVisible(0);
-                SetAction(53, 0);
+                SetAction(kActDefeated, 0);
             }
             break;
-        case 41:
-        case 43:
-            if (action == 41 ? enterDrop.Update(dt) : enterRise.Update(dt)) {
+        case kActEnterDrop:
+        case kActEnterRise:
+            if (action == kActEnterDrop ? enterDrop.Update(dt) : enterRise.Update(dt)) {
                 appeared = 1;
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 42:
+        case kActEnterAppear:
             actionClock += 1.2f * dt;
             if (actionClock <= 60.0f) {
                 AnimateOnce(dt);
             } else {
                 appeared = 1;
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             }
             break;
-        case 44: {
+        case kActBlownAway: {
             const int r = blownAway.Update(dt);
             if (r == 1)
-                SetAction(health > 0 ? 45 : 37, 0);
+                SetAction(health > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
-                SetAction(health > 0 ? 46 : 37, 0);
+                SetAction(health > 0 ? kActGetUpB : kActVanish, 0);
             break;
         }
-        case 48:
+        case kActStanceChange:
             stance.Update(dt);
             break;
-        case 49:
+        case kActCoast:
             if (coast.Update(dt))
-                SetAction(0, 0);
+                SetAction(kActIdle, 0);
             else
                 AnimateLoop(dt);
             break;
-        case 51:
+        case kActRest:
             AnimateOnce(dt);
             break;
-        case 53:
+        case kActDefeated:
             if (kind == 0) {
                 s.OnLocalPlayerDefeated();
             } else {
@@ -749,12 +746,12 @@ bool Actor::StepAction(float dt) {
                 defeatReported = 1;
             }
             return false;
-        case 54:
+        case kActItemWarp:
             actionClock += dt;
             if (actionClock <= 40.0f) break;
             mayMove = controllable = 1;
             if (kind == 0) {
-                action = 0;
+                action = kActIdle;
                 ++actionSeq;
                 s.FinishItemWarp();
                 return false;
@@ -782,36 +779,37 @@ void Actor::SetNetAction(int a, float vertical, float height, float startFrame) 
 
 void Actor::PushNetPosition(int a, const float* position3, const float* front3, float stamp) {
     const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother.heading;
-    if (a == 0 || a == 5 || a == 13 || a == 21)
+    if (a == kActIdle || a == kActLand || a == kActHoldObject || a == kActArmedIdle)
         smoother.PushStop(position3, h);
     else
-        smoother.PushSample(position3, h, static_cast<uint32_t>(stamp), a != 11 && a != 12);
+        smoother.PushSample(position3, h, static_cast<uint32_t>(stamp),
+                            a != kActHoldMoveA && a != kActHoldMoveB);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {
     const Vec3 before = PositionOf(node);
     const int stopped = smoother.Update(dt);
-    if (In(action, 11, 13) && heldNode != 0) {
+    if (IsHoldAction(action) && heldNode != 0) {
         const Vec3 after = PositionOf(node);
         SceneNodeHandle(heldNode).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
     }
     if (stopped) {
-        if (!(kind == 3 && action == 21)) SetAction(kind == 3 ? 21 : 0, 0);
+        if (!(kind == 3 && action == kActArmedIdle)) SetAction(kind == 3 ? kActArmedIdle : kActIdle, 0);
         mayMove = 1;
         return;
     }
-    auto walkFrom = [this](int from, int walkClip, int walkAction) {
+    auto walkFrom = [this](ActorAction from, int walkClip, ActorAction walkAction) {
         if (action != from || CurrentClip() == walkClip) return;
         PoseClip(walkClip, 0);
         action = walkAction;
         mayMove = 1;
     };
     if (!smoother.stopMode || !airborne) {
-        walkFrom(0, 2, 1);
-        walkFrom(21, 21, 22);
-    } else if (action == 5) {
+        walkFrom(kActIdle, 2, kActWalk);
+        walkFrom(kActArmedIdle, 21, kActArmedWalk);
+    } else if (action == kActLand) {
         PoseClip(3, 0);
-        action = 2;
+        action = kActRun;
         ResetLanding();
         mayMove = 1;
     }

@@ -80,7 +80,7 @@ class ActorServices {
     virtual void SpawnProjectile(Actor& /*owner*/, const char* /*model*/, const char* /*effect*/,
                                  const float* /*start3*/, const float* /*aim3*/, Actor* /*target*/,
                                  float /*delay*/) {}
-    // Part effects of action 20 on the caster and its targets.
+    // Part effects of kActLaunchEffects on the caster and its targets.
     virtual void LaunchPartEffects(Actor& /*caster*/, int /*partKind*/) {}
     // Fills the character's target list from the stage's target finder.
     virtual void FillTargets(Actor& /*a*/) {}

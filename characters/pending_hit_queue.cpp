@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gamedata/actor_action.h"
+
 PendingHit PendingHit::FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq,
                                     int damage, uint8_t health, uint8_t effectParam) {
     PendingHit h;
@@ -13,12 +15,12 @@ PendingHit PendingHit::FromReaction(int action, uint8_t play, Actor* source, flo
     h.effectParam = effectParam;
     h.action = action;
     h.damage = damage;
-    if ((action >= 29 && action <= 34) || action == 44) {
+    if (IsHitReaction(action) || action == kActBlownAway) {
         h.kind = 0;
-    } else if (action == 35) {
+    } else if (action == kActGuard) {
         h.kind = 1;
         h.damage = 0;
-    } else if (action == 36 || action == 37 || action == 53) {
+    } else if (action == kActKnockDown || action == kActVanish || action == kActDefeated) {
         h.kind = 4;
     } else {
         h.kind = 5;

@@ -36,6 +36,10 @@ enum ActorAction : int32_t {
     kActTargetAttack2 = 27,
     kActTargetAttack3 = 28,
     kActHit1 = 29,
+    kActHit2 = 30,
+    kActHit3 = 31,
+    kActHeavyHit1 = 32,
+    kActHeavyHit2 = 33,
     kActHeavyHit3 = 34,
     kActGuard = 35,
     kActKnockDown = 36,
@@ -58,3 +62,54 @@ enum ActorAction : int32_t {
     kActDefeated = 53,
     kActItemWarp = 54,
 };
+
+// The last id; ids above it are ignored. Every id fits the six bits the link
+// carries it in.
+constexpr ActorAction kActLast = kActItemWarp;
+static_assert(kActLast < 64, "action ids travel in six bits");
+
+constexpr bool IsActionIn(int32_t a, ActorAction first, ActorAction last) {
+    return a >= first && a <= last;
+}
+
+// The three attack stages (0..2): the swing without a locked target, the
+// swing at locked targets, and the normal and heavy hit reactions to it.
+constexpr ActorAction AttackAction(int32_t stage) {
+    return static_cast<ActorAction>(kActAttack1 + stage);
+}
+constexpr ActorAction TargetAttackAction(int32_t stage) {
+    return static_cast<ActorAction>(kActTargetAttack1 + stage);
+}
+constexpr ActorAction HitAction(int32_t stage) {
+    return static_cast<ActorAction>(kActHit1 + stage);
+}
+constexpr ActorAction HeavyHitAction(int32_t stage) {
+    return static_cast<ActorAction>(kActHeavyHit1 + stage);
+}
+
+// An attack at locked targets (26..28).
+constexpr bool IsTargetAttack(int32_t a) {
+    return IsActionIn(a, kActTargetAttack1, kActTargetAttack3);
+}
+// A hit reaction, normal or heavy (29..34).
+constexpr bool IsHitReaction(int32_t a) {
+    return IsActionIn(a, kActHit1, kActHeavyHit3);
+}
+// A heavy hit reaction (32..34): a hit from behind, which leaves the
+// character facing away from the attacker.
+constexpr bool IsHeavyHitReaction(int32_t a) {
+    return IsActionIn(a, kActHeavyHit1, kActHeavyHit3);
+}
+// The reactions whose record names the attacker: the hits, the guard and
+// being blown away (29..35, 44).
+constexpr bool IsReactionToAttacker(int32_t a) {
+    return IsActionIn(a, kActHit1, kActGuard) || a == kActBlownAway;
+}
+// Holding or moving a push-pull object (11..13).
+constexpr bool IsHoldAction(int32_t a) {
+    return IsActionIn(a, kActHoldMoveA, kActHoldObject);
+}
+// The entrance of a character that has not appeared yet (41..43).
+constexpr bool IsEntryAction(int32_t a) {
+    return IsActionIn(a, kActEnterDrop, kActEnterRise);
+}

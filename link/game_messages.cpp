@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "characters/actor_stats.h"
+#include "gamedata/actor_action.h"
 #include "link/player_profile.h"
 
 namespace gamelink {
@@ -473,17 +474,6 @@ bool ReadPlayerEnter(BitPacket& p, PlayerEnterRecord* out) {
     return true;
 }
 
-namespace {
-
-bool IsAttackOnTargets(uint32_t a) {
-    return a == 26 || a == 27 || a == 28;
-}
-bool IsReaction(uint32_t a) {
-    return (a >= 29 && a <= 35) || a == 44;
-}
-
-}  // namespace
-
 bool WritePlayerUpdateHead(BitPacket& p, const PlayerUpdateHead& h) {
     if (!BeginMessage(p, MsgDirection::kClientToServer, kMsgPlayerUpdate)) return false;
     p.WriteBits(Low(h.scene, 8), 8);
@@ -494,28 +484,28 @@ bool WritePlayerUpdateHead(BitPacket& p, const PlayerUpdateHead& h) {
     p.WriteBits(Low(h.serial, 8), 8);
     p.WriteBits(Low(h.weapon, 4), 4);
     p.WriteBits(Low(h.stance, 2), 2);
-    const uint32_t a = Low(h.action, 6);
-    if (a == 3 || a == 6) {
+    const int32_t a = static_cast<int32_t>(Low(h.action, 6));
+    if (a == kActJump || a == kActFall) {
         p.WriteFloatBits(h.verticalSpeed, 32);
         p.WriteFloatBits(h.jumpHeight, 32);
-    } else if (a >= 11 && a <= 13) {
+    } else if (IsHoldAction(a)) {
         p.WriteBits(Low(h.heldIndex, 8), 8);
         if (Low(h.heldIndex, 8) != 255) {
             p.WriteBits(Low(h.holdFlag, 1), 1);
             if (Low(h.holdFlag, 1)) WritePos(p, h.heldPos);
         }
-    } else if (a == 19) {
+    } else if (a == kActEmote) {
         p.WriteBits(Low(h.clip, 7), 7);
-    } else if (a == 20) {
+    } else if (a == kActLaunchEffects) {
         p.WriteBits(Low(h.effect, 8), 8);
-    } else if (a == 23 || a == 48) {
+    } else if (a == kActAttack1 || a == kActStanceChange) {
         p.WriteBits(Low(h.stance2, 2), 2);
-    } else if (IsAttackOnTargets(a)) {
+    } else if (IsTargetAttack(a)) {
         if (h.targets.empty() || h.targets.size() > 4) return false;
         p.WriteBits(Low(h.stance2, 2), 2);
         p.WriteBits(static_cast<uint32_t>(h.targets.size() - 1), 2);
         for (uint16_t t : h.targets) p.WriteBits(t, 16);
-    } else if (IsReaction(a)) {
+    } else if (IsReactionToAttacker(a)) {
         p.WriteBits(Low(h.attacker, 16), 16);
     }
     return !p.IsBad();
@@ -528,19 +518,19 @@ bool ReadPlayerUpdateFixed(BitPacket& p, PlayerUpdateHead* h) {
 }
 
 bool ReadPlayerUpdateAction(BitPacket& p, PlayerUpdateHead* h) {
-    const uint32_t a = h->action;
-    if (a == 3 || a == 6)
+    const int32_t a = static_cast<int32_t>(h->action);
+    if (a == kActJump || a == kActFall)
         return p.ReadFloatBits(&h->verticalSpeed, 32) && p.ReadFloatBits(&h->jumpHeight, 32);
-    if (a >= 11 && a <= 13) {
+    if (IsHoldAction(a)) {
         if (!p.ReadBits(&h->heldIndex, 8)) return false;
         if (h->heldIndex == 255) return true;
         if (!p.ReadBits(&h->holdFlag, 1)) return false;
         return h->holdFlag ? ReadPos(p, &h->heldPos) : true;
     }
-    if (a == 19) return p.ReadBits(&h->clip, 7);
-    if (a == 20) return p.ReadBits(&h->effect, 8);
-    if (a == 23 || a == 48) return p.ReadBits(&h->stance2, 2);
-    if (IsAttackOnTargets(a)) {
+    if (a == kActEmote) return p.ReadBits(&h->clip, 7);
+    if (a == kActLaunchEffects) return p.ReadBits(&h->effect, 8);
+    if (a == kActAttack1 || a == kActStanceChange) return p.ReadBits(&h->stance2, 2);
+    if (IsTargetAttack(a)) {
         uint32_t n = 0;
         if (!p.ReadBits(&h->stance2, 2) || !p.ReadBits(&n, 2)) return false;
         h->targets.clear();
@@ -551,7 +541,7 @@ bool ReadPlayerUpdateAction(BitPacket& p, PlayerUpdateHead* h) {
         }
         return true;
     }
-    if (IsReaction(a)) return p.ReadBits(&h->attacker, 16);
+    if (IsReactionToAttacker(a)) return p.ReadBits(&h->attacker, 16);
     return true;
 }
 

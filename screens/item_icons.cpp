@@ -8,6 +8,7 @@
 
 #include "characters/actor_stats.h"
 #include "characters/shop_money.h"
+#include "gamedata/actor_action.h"
 
 namespace {
 
@@ -559,7 +560,7 @@ bool ItemIconTable::CanEquipIcon(int icon, int hand, const ActorStats& stats, in
 }
 
 bool ItemIconTable::IsItemUsableByPlayer(int icon, const ActorStats& stats, int currentAction) const {
-    if (currentAction == 36) return false;
+    if (currentAction == kActKnockDown) return false;
     const ItemIconRecord* r = Find(icon);
     if (r == nullptr) return false;
     switch (r->type) {

@@ -76,7 +76,7 @@ class ItemIconScreens {
     virtual void ShowNotice(const char* /*text*/) {}
     virtual void EquipItem(int /*type*/, int /*id*/, int /*direction*/, int /*position*/) {}
     // The local character uses an item: its effect, the second effect when
-    // asked, and the item-use action (54) when asked.
+    // asked, and the item-use action (kActItemWarp) when asked.
     virtual void UseItemOnPlayer(int /*type*/, int /*id*/, bool /*secondEffect*/, bool /*itemUseAction*/) {}
     // The head-up display's icon on the pointer (0 none) and its release;
     // whether the shop window is open.

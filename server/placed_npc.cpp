@@ -35,7 +35,7 @@ void PlacedNpc::SetShapes(const std::vector<ServerBody*>* g0, const std::vector<
 void PlacedNpc::StartWalking() {
     steerMode = kWander;
     walkState = kWalking;
-    action = 1;
+    action = kActWalk;
     ++actionSerial;
 }
 
@@ -44,7 +44,7 @@ void PlacedNpc::StopWalking() {
     steerMode = kNone;
     speed = 0;
     walkState = kStanding;
-    action = 0;
+    action = kActIdle;
     ++actionSerial;
 }
 
@@ -66,7 +66,7 @@ void PlacedNpc::MoveTo(Vec3 pos) {
         walkState = kWaiting;
         leash = placement->walkRadius;
         wait = 150.0f;
-        action = 0;
+        action = kActIdle;
         ++actionSerial;
     }
 }

@@ -64,7 +64,7 @@ ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, Monst
     }
     // The blocks carry no start pose of their own: monsters rise in one of
     // the three entrance poses.
-    action = 41 + plat::Rand() * 3 / 32768;
+    action = kActEnterDrop + plat::Rand() * 3 / 32768;
     if (number < 600) {
         isStatic = 0;
         steerMode = kWander;
@@ -73,7 +73,7 @@ ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, Monst
         steerMode = kNone;
         speed = 0;
         predicted = position;
-        action = 0;
+        action = kActIdle;
         radius = baseRadius = 40.0f;
     }
 }
@@ -195,7 +195,7 @@ void ServerNpc::SendAway() {
     state = kLeaving;
     timer = 60;
     countsForSpawner = 0;
-    action = 38;
+    action = kActFadeOut;
     ++actionSerial;
 }
 
@@ -255,7 +255,7 @@ void ServerNpc::Update(float dt) {
     } else if (hp < 1) {
         aiActive = 0;
         state = kDying;
-        action = 36;
+        action = kActKnockDown;
         ++actionSerial;
         timer = 60;
     } else if (!isStatic) {
@@ -336,21 +336,21 @@ void ServerNpc::IdleDecision() {
         maxForce = 2.6f;
         timer = Uniform() * 150 + 60;
         maxSpeed = 2 * runSpeed;
-        SetAction(22);
+        SetAction(kActArmedWalk);
         steerMode = kWander;
         state = kWandering;
         return;
     }
     if (wandering) {
-        action = 49;
+        action = kActCoast;
         timer = 0;
         state = kStopping;
     } else if (u <= 0.1f) {
         BeginTimedMove(4, true);
-        action = 39;
+        action = kActOneShot4;
         state = kTurning;
     } else {
-        action = 0;
+        action = kActIdle;
         state = kStanding;
         timer = Uniform() * 150 + 60;
     }
@@ -370,12 +370,12 @@ void ServerNpc::IdleUpdate(float dt) {
         case kStopping:
             if (timer <= 0) {
                 if (Uniform() > 0.3f) {
-                    action = 0;
+                    action = kActIdle;
                     state = kStanding;
                     timer = Uniform() * 150 + 60;
                 } else {
                     BeginTimedMove(4, true);
-                    action = 39;
+                    action = kActOneShot4;
                     state = kTurning;
                 }
                 ++actionSerial;
@@ -396,11 +396,11 @@ void ServerNpc::ChooseMoveSpeed() {
     ServerObject* t = decision.target;
     const float d2 = t ? Length2(t->position - position) : 0;
     if (d2 >= 40000.0f && !status[2]) {
-        action = 2;
+        action = kActRun;
         maxSpeed = 2 * runSpeed;
         maxForce = 6.0f;
     } else {
-        action = 22;
+        action = kActArmedWalk;
         maxSpeed = 2 * walkSpeed;
         maxForce = 4.0f;
     }
@@ -433,7 +433,7 @@ void ServerNpc::StartApproach() {
         nearDistance = 1.8f * range;
         farDistance = 2 * range;
     }
-    SetAction(22);
+    SetAction(kActArmedWalk);
     hittable = 1;
     timer = (Uniform() * 5 + 2) * 30;
     attackDelay = Uniform() * 30 + 10;
@@ -497,7 +497,7 @@ void ServerNpc::ChaseUpdate(float dt, bool approach) {
                 state = kClosingIn;
                 timer = 100;
                 if (approach) {
-                    action = 21;
+                    action = kActArmedIdle;
                     ++actionSerial;
                 } else {
                     maxSpeed = 2 * walkSpeed;
@@ -527,11 +527,11 @@ bool ServerNpc::TryAttack() {
     }
     const int skill = std::clamp(skills.current, 0, 2);
     state = kAttacking;
-    action = skill + 26;
+    action = TargetAttackAction(skill);
     BeginTimedMove(skill + 22, true);
     int damage = 0;
     if (!t->ResolveHit(*this, damage)) {
-        action = skill + 23;
+        action = AttackAction(skill);
         radius = baseRadius * 2;
         t->radius = t->baseRadius * 2;
     }
@@ -563,7 +563,7 @@ void ServerNpc::AttackUpdate(float dt) {
 
 void ServerNpc::StartFlee() {
     state = kFleeing;
-    SetAction(2);
+    SetAction(kActRun);
     timer = 150;
     hittable = 1;
     maxForce = 2.6f;
@@ -575,7 +575,7 @@ void ServerNpc::StartFlee() {
 void ServerNpc::StartHeal() {
     const int h = std::max(0, decision.skill);
     state = kHealing;
-    action = 51;
+    action = kActRest;
     timer = 60;
     hittable = 1;
     ++actionSerial;
@@ -621,7 +621,7 @@ void ServerNpc::Recovery(float dt) {
                     killer = opponent && opponent->typeCode == kPlayer ? static_cast<ServerPlayer*>(opponent)
                                                                        : nullptr;
                     timer = 60;
-                    action = knockOutcome == 0 ? 36 : 37;
+                    action = knockOutcome == 0 ? kActKnockDown : kActVanish;
                     ++actionSerial;
                     state = kDying;
                 }
@@ -633,16 +633,16 @@ void ServerNpc::Recovery(float dt) {
             if (timer > 10) {
                 if (knockOutcome == 0) {
                     Stop(true, 2);
-                    action = 0;
+                    action = kActIdle;
                     hittable = 1;
                     ++actionSerial;
                     state = kStanding;
                 } else if (knockOutcome == 1) {
-                    action = 45;
+                    action = kActGetUpA;
                     state = kGettingUp;
                     BeginTimedMove(38, true);
                 } else {
-                    action = 46;
+                    action = kActGetUpB;
                     state = kGettingUp;
                     BeginTimedMove(41, true);
                 }

@@ -65,7 +65,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
     damage = 0;
     a.contactIds.push_back(id);
     if (GetHp() < 1 || hittable == 0) return false;
-    int n = a.action - 26;
+    int n = a.action - kActTargetAttack1;
     // Only the three targeted attacks resolve; anything else would index
     // past the attack kinds and clips.
     if (n < 0 || n > 2) return false;
@@ -85,13 +85,13 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
     result.count = std::clamp(result.count, 0, 2);
     int reaction;
     if (hit && (behind || characterNumber >= 600)) {
-        reaction = 32 + n;
+        reaction = HeavyHitAction(n);
     } else if (hit && (marks.marks[0].value == 34 || (n == 2 && a.attackKind[2] != 2))) {
-        reaction = 44;
+        reaction = kActBlownAway;
     } else if (hit) {
-        reaction = 29 + n;
+        reaction = HitAction(n);
     } else {
-        reaction = 35;
+        reaction = kActGuard;
     }
 
     if (hit) {
@@ -112,7 +112,8 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
 
     float base = a.HitDelay(n, *this) - a.moveElapsed;
     if (!hit) {
-        pending.push_back({35, 1, 25, base + static_cast<float>(marks.marks[0].frame), 0, 0, 0, a.id, 0});
+        pending.push_back(
+            {kActGuard, 1, 25, base + static_cast<float>(marks.marks[0].frame), 0, 0, 0, a.id, 0});
         return true;
     }
 
@@ -124,7 +125,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
         PendingAction p;
         p.action = reaction;
         p.first = i == 0 ? 1 : 0;
-        p.clip = behind ? 30 : (reaction == 44 && last) ? 0 : marks.marks[i].value;
+        p.clip = behind ? 30 : (reaction == kActBlownAway && last) ? 0 : marks.marks[i].value;
         p.time = base + static_cast<float>(marks.marks[i].frame);
         p.setsHp = 1;
         p.hpValue = std::max(0, last ? hpAfterHit : before - sum);
@@ -170,7 +171,7 @@ bool ServerObject::ProcessPendingActions(float dt) {
         action = p.action;
         if (p.setsHp) hp = p.hpValue;
         if (opponent) FaceOpponent();
-        if (p.action == 44 && p.clip == 0) {
+        if (p.action == kActBlownAway && p.clip == 0) {
             moveState = 2;
             knockback.Start(this, -p.time);
         } else {
@@ -219,7 +220,7 @@ bool ServerObject::AdvanceMove(float dt, bool respectOpponent) {
 
 bool ServerObject::UpdateMove(float dt) {
     if (moveState == 1) return AdvanceMove(dt, true);
-    if (moveState == 2 && action == 44) {
+    if (moveState == 2 && action == kActBlownAway) {
         int r = knockback.Step(dt);
         if (r == 1 || r == 2) {
             knockOutcome = r;
@@ -256,7 +257,7 @@ void ServerObject::StepMovement(float dt) {
 }
 
 void ServerObject::QueueKnockAway(int sourceId) {
-    pending.push_back({44, 1, 0, 0, 0, 0, 0, sourceId, 0});
+    pending.push_back({kActBlownAway, 1, 0, 0, 0, 0, 0, sourceId, 0});
 }
 
 void KnockbackSequence::Start(ServerObject* owner, float delay) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "characters/char_def_store.h"
+#include "gamedata/actor_action.h"
 #include "server/nav_mesh.h"
 #include "server/server_body.h"
 
@@ -21,7 +22,7 @@ class ServerObject;
 
 // A reaction that becomes visible at a given time.
 struct PendingAction {
-    int action = 0;
+    int action = kActIdle;  // an ActorAction
     uint8_t first = 0;
     int clip = 0;
     float time = 0;
@@ -112,7 +113,7 @@ class ServerObject : public ServerBody {
     uint8_t present = 1;
     CharDefStore* defStore = nullptr;
     CharDefinition* definition = nullptr;
-    int action = 0;
+    int action = kActIdle;  // the ActorAction clients show
     int actionSerial = 0;
     float moveElapsed = 0, moveDuration = 0;
     uint8_t hittable = 1;

@@ -358,7 +358,7 @@ void ServerPlayer::Revive() {
     present = 1;
     playerState = kAlive;
     hittable = 1;
-    action = 47;
+    action = kActRevive;
     attackerCount = 0;
 }
 

@@ -145,7 +145,7 @@ void ServerScene::CreatePlacedNpcs(RegionDef* region) {
 void ServerScene::AddPlayer(ServerPlayer* p) {
     p->sceneNumber = sceneNumber_;
     p->ResetForScene();
-    p->action = 0;
+    p->action = kActIdle;
     p->actionSerial = 0;
     p->navMesh = mesh_.get();
     p->SetShapes(&players_, &monsters_, &placed_);
@@ -388,7 +388,8 @@ void ServerScene::PushMonstersAside() {
     for (ServerBody* b : players_) {
         auto* p = static_cast<ServerPlayer*>(b);
         const int a = p->action;
-        if (a == 0 || (a >= 26 && a <= 34) || a == 44) continue;
+        // Idle, attacking and reacting players hold their ground.
+        if (a == kActIdle || IsTargetAttack(a) || IsHitReaction(a) || a == kActBlownAway) continue;
         for (size_t i = 0; i < monsters_.size(); ++i) {
             ServerNpc* m = MonsterAt(i);
             if (m->isStatic || m->moveDistance == 0) continue;
@@ -615,7 +616,7 @@ bool ServerScene::WriteOwnPlayer(gamelink::BitPacket& p, ServerPlayer& pl) {
         ok;
     ok = WriteStatusBits(p, pl) && ok;
     ok = WriteHitList(p, pl) && ok;
-    if (pl.action >= 11 && pl.action <= 13) ok = p.WriteBits(pl.heldObject >= 0 ? 1 : 0, 1) && ok;
+    if (IsHoldAction(pl.action)) ok = p.WriteBits(pl.heldObject >= 0 ? 1 : 0, 1) && ok;
     ok = pl.events.WriteEventBatch(p) && ok;
     ok = pl.requests.WriteAck(p) && ok;
     return ok;
@@ -637,24 +638,24 @@ bool ServerScene::WritePlayer(gamelink::BitPacket& p, const ServerPlayer& q) {
     ok = p.WriteBits(q.stance & 3u, 2) && ok;
     ok = WriteHitList(p, q) && ok;
     const int a = q.action;
-    if (a == 3 || a == 6) {
+    if (a == kActJump || a == kActFall) {
         ok = p.WriteFloatBits(q.jump[0], 32) && p.WriteFloatBits(q.jump[1], 32) && ok;
-    } else if (a >= 11 && a <= 13) {
+    } else if (IsHoldAction(a)) {
         if (q.heldObject >= 0 && static_cast<size_t>(q.heldObject) < pushPulls_.size()) {
             ok = p.WriteBits(static_cast<uint32_t>(q.heldObject), 8) && ok;
             ok = WritePosition(p, pushPulls_[static_cast<size_t>(q.heldObject)]->position) && ok;
         } else {
             ok = p.WriteBits(255, 8) && ok;
         }
-    } else if (a == 19) {
+    } else if (a == kActEmote) {
         ok = p.WriteBits(static_cast<uint32_t>(std::max(q.emote, 0)) & 127u, 7) && ok;
-    } else if (a >= 26 && a <= 28) {
+    } else if (IsTargetAttack(a)) {
         ok = WriteAttackContacts(p, q) && ok;
-    } else if ((a >= 29 && a <= 35) || a == 44) {
+    } else if (IsReactionToAttacker(a)) {
         ok = p.WriteBits(q.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(q.contactIds[0]) & 0xFFFFu,
                          16) &&
              ok;
-    } else if (a == 48) {
+    } else if (a == kActStanceChange) {
         ok = p.WriteBits(q.stance & 3u, 2) && ok;
     }
     return ok;
@@ -681,7 +682,7 @@ bool ServerScene::WriteObject(gamelink::BitPacket& p, const PlacedNpc& o) {
     ok = p.WriteBits(static_cast<uint32_t>(o.action) & 63u, 6) && ok;
     ok = p.WriteBits(MoveTime(o), 8) && ok;
     ok = p.WriteBits(static_cast<uint32_t>(o.actionSerial) & 0xFFu, 8) && ok;
-    if (o.action == 19) ok = p.WriteBits(static_cast<uint32_t>(o.emote) & 127u, 7) && ok;
+    if (o.action == kActEmote) ok = p.WriteBits(static_cast<uint32_t>(o.emote) & 127u, 7) && ok;
     return ok;
 }
 

@@ -58,13 +58,14 @@ bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 fron
     ok = WriteStatus(p, o) && ok;
     float xyz[3] = {front.x, front.y, front.z};
     ok = p.WriteFloats(xyz, 3) && ok;
-    Vec3 f = o.action == 50 ? o.velocityDir : o.facing;
+    Vec3 f = o.action == kActArmedApproach ? o.velocityDir : o.facing;
     ok = p.WriteDirection(f.x, f.y, 8) && ok;
     ok = p.WriteBits(static_cast<uint32_t>(o.action) & 0x3F, 6) && ok;
     ok = p.WriteBits(static_cast<uint32_t>(std::clamp(static_cast<int>(o.moveElapsed), 0, 255)), 8) && ok;
     ok = p.WriteBits(static_cast<uint32_t>(o.actionSerial) & 0xFF, 8) && ok;
     ok = WriteHitList(p, o) && ok;
-    bool contact = (o.action >= 26 && o.action <= 35) || o.action == 44 || o.action == 50;
+    bool contact = IsActionIn(o.action, kActTargetAttack1, kActGuard) || o.action == kActBlownAway ||
+                   o.action == kActArmedApproach;
     if (contact)
         ok = p.WriteBits(o.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(o.contactIds[0]) & 0xFFFF,
                          16) &&

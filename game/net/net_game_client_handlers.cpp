@@ -9,6 +9,7 @@
 #include "characters/player_record.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
+#include "gamedata/actor_action.h"
 
 namespace gamelink {
 
@@ -20,6 +21,8 @@ int I(uint32_t v) {
 
 // Attributes of the level-gated attribute event by its 4-bit index.
 constexpr int kSetAttrIds[11] = {362, 363, 364, 317, 318, 319, 342, 344, 346, 348, 350};
+// Items of this kind bring a defeated character back.
+constexpr int kReviveItemKind = 9;
 
 }  // namespace
 
@@ -452,7 +455,7 @@ void NetGameClient::OnItemEffectEvent(uint32_t, int type, int id, const std::vec
         Actor* a = ResolveActor(entity);
         if (!a || !a->visible) continue;
         a->PlayItemEffect(type, id, 1);
-        if (world_->ItemKind(type, id) == 9) a->SetAction(47, 0);
+        if (world_->ItemKind(type, id) == kReviveItemKind) a->SetAction(kActRevive, 0);
     }
 }
 

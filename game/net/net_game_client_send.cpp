@@ -7,6 +7,7 @@
 #include "characters/actor_stats.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
+#include "gamedata/actor_action.h"
 #include "link/player_profile.h"
 
 namespace gamelink {
@@ -124,7 +125,7 @@ void NetGameClient::SendPlayerUpdate() {
         heldObject_ = -1;
     }
     head.scene = static_cast<uint32_t>(std::max(scene, 0));
-    if (head.action >= 11 && head.action <= 13) head.holdFlag = localHoldFlag_;
+    if (IsHoldAction(static_cast<int32_t>(head.action))) head.holdFlag = localHoldFlag_;
     sendPacket_.Reset();
     if (!WritePlayerUpdateHead(sendPacket_, head) || !requests_.Write(sendPacket_) ||
         !events_.WriteAck(sendPacket_) || !WriteCamera(sendPacket_, camera)) {
@@ -141,14 +142,14 @@ void NetGameClient::SendPlayerUpdate() {
     replica_.removedIds.WriteAck(p);
     if (heldObject_ >= 0) {
         float pos[3] = {}, heading = 0;
-        int action = 0, clip = 0;
+        int action = kActIdle, clip = 0;
         if (world_->SceneObjectPose(heldObject_, pos, &heading, &action, &clip)) {
             p.WriteBits(kUpdateTagHeldObject, 4);
             p.WriteBits(Bits(heldObject_) & 63, 6);
             p.WriteFloats(pos, 3);
             p.WriteBits(static_cast<uint32_t>(heading / kHeadingStep + 0.5f) & 255, 8);
             p.WriteBits(Bits(action) & 63, 6);
-            if (action == 19) p.WriteBits(Bits(clip) & 127, 7);
+            if (action == kActEmote) p.WriteBits(Bits(clip) & 127, 7);
         }
     }
     p.SetReliable(false);

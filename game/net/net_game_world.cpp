@@ -17,6 +17,7 @@
 #include "game/stage/region.h"
 #include "game/stage/stage.h"
 #include "game/world/program_managers.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "link/game_messages.h"
 #include "link/net_socket.h"
@@ -29,35 +30,17 @@ using gamelink::SnapshotRecord;
 
 namespace {
 
-// Action numbers of the action table this file acts on.
-enum : int {
-    kNetJump = 3,
-    kNetFall = 6,
-    kNetLadderA = 11,
-    kNetLadderC = 13,
-    kNetEmote = 19,
-    kNetAttackA = 26,
-    kNetAttackC = 28,
-    kNetHitFirst = 29,
-    kNetHitLast = 34,
-    kNetBlownFirst = 32,
-    kNetGuard = 35,
-    kNetKnockDown = 36,
-    kNetSpawnFirst = 41,
-    kNetAppear = 42,
-    kNetSpawnLast = 43,
-    kNetGuardB = 44,
-    kNetStance = 48,
-    kNetAim = 50,
-    kNetDefeated = 53,
-    kNetItemWarp = 54,
-};
 constexpr int kStatusEffects = 5;
-// Trigger objects a ladder action may hold.
+// Trigger objects a hold action may hold.
 constexpr int kHeldTriggerKind = 3;
+// The clip a knock-down plays: a character already in it is not knocked
+// down again.
+constexpr int kKnockDownClip = 31;
 
-bool IsBlownReaction(int a) {
-    return a >= kNetBlownFirst && a <= kNetHitLast;
+// A character carried by its attacker turns to face it, except after a hit
+// from behind.
+int FacesAttacker(int action) {
+    return IsHeavyHitReaction(action) ? 0 : 1;
 }
 
 void FrontOf(float heading, float front[3]) {
@@ -206,7 +189,7 @@ void NetGameWorld::ShowChat(uint32_t id, const char* text) {
 
 void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, int action) {
     if (to == nullptr) return;
-    actor->smoother.AttachToNode(to->node, point, IsBlownReaction(action) ? 0 : 1);
+    actor->smoother.AttachToNode(to->node, point, FacesAttacker(action));
 }
 
 void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, bool npcAttacker) {
@@ -226,7 +209,8 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, bool n
         a->targetCount = i + 1;
     }
     if (count == 0) {
-        a->SetAction(r.action - 3, 0.0f);
+        // Every target gone: the same swing without a target.
+        a->SetAction(AttackAction(r.action - kActTargetAttack1), 0.0f);
     } else if (count == 1) {
         a->SetTargetedAction(found[0], r.action, r.frame);
     } else {
@@ -241,17 +225,17 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (!a->mayMove) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
-        if (a->action == kNetDefeated && HealthOf(a) > 0 && r.action != kNetDefeated &&
-            r.action != kNetKnockDown) {
+        if (a->action == kActDefeated && HealthOf(a) > 0 && r.action != kActDefeated &&
+            r.action != kActKnockDown) {
             SceneNodeHandle(a->node).SetWorldPose(r.position, nullptr, nullptr);
-            a->SetAction(kNetAppear, 0.0f);
+            a->SetAction(kActEnterAppear, 0.0f);
             a->smoother.Reset();
             return;
         }
-        if (r.action == kNetDefeated && HealthOf(a) == 0 && a->CurrentClip() != 31)
-            a->SetAction(kNetKnockDown, r.frame);
+        if (r.action == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
+            a->SetAction(kActKnockDown, r.frame);
         if (a->hitSource != nullptr) {
-            a->smoother.AttachToNode(a->hitSource->node, r.position, IsBlownReaction(a->action) ? 0 : 1);
+            a->smoother.AttachToNode(a->hitSource->node, r.position, FacesAttacker(a->action));
         }
         a->smoother.Reset();
         return;
@@ -265,27 +249,27 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     a->actionSeq = r.serial;
     const int act = r.action;
     switch (act) {
-        case 0:
-        case 5:
-        case 47:
+        case kActIdle:
+        case kActLand:
+        case kActRevive:
             return;
-        case kNetJump:
-        case kNetFall:
+        case kActJump:
+        case kActFall:
             a->SetNetAction(act, r.jump[0], r.jump[1], r.frame);
             return;
-        case kNetStance:
+        case kActStanceChange:
             a->ChangeStance(r.stance);
             return;
-        case kNetEmote:
+        case kActEmote:
             a->emoteClip = r.clip;
-            a->SetAction(kNetEmote, 0.0f);
+            a->SetAction(kActEmote, 0.0f);
             return;
         default:
             break;
     }
-    if (act >= kNetLadderA && act <= kNetLadderC) {
-        const bool climbing = a->action >= kNetLadderA && a->action <= kNetLadderC;
-        if (!climbing && r.heldIndex >= 0 && stage) {
+    if (IsHoldAction(act)) {
+        const bool holding = IsHoldAction(a->action);
+        if (!holding && r.heldIndex >= 0 && stage) {
             int seen = 0;
             for (const auto& t : stage->triggerObjects) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
@@ -298,15 +282,15 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         a->SetAction(act, r.frame);
         return;
     }
-    if (act >= kNetAttackA && act <= kNetAttackC) {
+    if (IsTargetAttack(act)) {
         StartTargetedAction(a, r, false);
         return;
     }
-    if ((act >= kNetHitFirst && act <= kNetHitLast) || act == kNetGuard || act == kNetGuardB) {
+    if (IsReactionToAttacker(act)) {
         Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
         if (attacker == nullptr) return;
         a->hitSource = attacker;
-        if (act <= kNetHitLast) {
+        if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
             a->SetAction(act, r.frame);
@@ -329,7 +313,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
         const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
-        if (byLocal && h.reaction == kNetGuard && g_comboTimer) {
+        if (byLocal && h.reaction == kActGuard && g_comboTimer) {
             if (local) {
                 g_comboTimer->Reset();
             } else if (npcTarget) {
@@ -338,7 +322,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->smoother.AttachToNode(attacker->node, r.position, IsBlownReaction(h.reaction) ? 0 : 1);
+            target->smoother.AttachToNode(attacker->node, r.position, FacesAttacker(h.reaction));
             attached = true;
         }
         const PendingHit hit = PendingHit::FromReaction(h.reaction, h.first, attacker, h.value, r.serial,
@@ -350,13 +334,13 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
     if (!stage || !stage->player) return;
     Actor* me = stage->player.get();
-    if (me->action == kNetItemWarp) return;
+    if (me->action == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
 
 void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
     Actor* a = FindPartyMember(r.id);
-    if (a == nullptr || a->action == kNetItemWarp) return;
+    if (a == nullptr || a->action == kActItemWarp) return;
     QueueHits(a, r, false, true, false);
 }
 
@@ -395,7 +379,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     a->smoother.Reset();
     // The blown-away motion of the big characters stays off their attach point.
     if (characterNumber > 600) a->smoother.attachEnabled = 0;
-    a->SetAction(action >= kNetSpawnFirst && action <= kNetSpawnLast ? action : 0, 0.0f);
+    a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
 }
 
@@ -422,12 +406,12 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
     if (a == nullptr || a->health <= 0) return;
-    if (r.action >= kNetSpawnFirst && r.action <= kNetSpawnLast) return;
+    if (IsEntryAction(r.action)) return;
     float front[3];
     FrontOf(r.heading, front);
     if (!a->mayMove) {
         if (a->hitSource != nullptr) {
-            a->smoother.AttachToNode(a->hitSource->node, r.position, IsBlownReaction(a->action) ? 0 : 1);
+            a->smoother.AttachToNode(a->hitSource->node, r.position, FacesAttacker(a->action));
         }
         a->smoother.PushStop(r.position, r.heading);
         return;
@@ -437,33 +421,33 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
         a->actionSeq = r.serial;
         const int act = r.action;
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
-        if (act >= kNetAttackA && act <= kNetAttackC) {
+        if (IsTargetAttack(act)) {
             StartTargetedAction(a, r, true);
-        } else if (act >= kNetHitFirst && act <= kNetHitLast) {
+        } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
                 a->hitSource = attacker;
                 a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
                 Attach(a, attacker, r.position, act);
             }
-        } else if (act == kNetGuard || act == kNetGuardB) {
+        } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
                 a->hitSource = attacker;
                 a->SetAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
-        } else if (act == kNetAim) {
+        } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
                 a->target = t;
-                a->SetAction(kNetAim, r.frame);
+                a->SetAction(kActArmedApproach, r.frame);
             }
-        } else if (act != 0 && act != 21 && act != 49) {
+        } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
             a->SetAction(act, r.frame);
         }
     }
     a->SetHealthBar(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
-    if (r.health == 0 && a->hits.AllConsumed() && a->action != kNetKnockDown) {
-        a->SetAction(kNetKnockDown, 0.0f);
+    if (r.health == 0 && a->hits.AllConsumed() && a->action != kActKnockDown) {
+        a->SetAction(kActKnockDown, 0.0f);
     }
 }
 
@@ -482,8 +466,8 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     Actor* o = stage->props[slot].get();
     if (o == nullptr) return;
     int act = r.action;
-    if (act == kNetEmote) o->emoteClip = r.clip;
-    if (act == 17 || act == 18) act = 0;
+    if (act == kActEmote) o->emoteClip = r.clip;
+    if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->action) {
         o->SetAction(act, 0.0f);
         o->actionSeq = r.serial;
@@ -544,7 +528,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->frame = LocalClipFrame(*p);
     int action = p->action & 0x3F;
     head->targets.clear();
-    if (action >= 26 && action <= 28) {
+    if (IsTargetAttack(action)) {
         // The locked target, or every target the attack found (up to four).
         auto add = [head](const Actor* t) {
             if (t != nullptr && t->netId >= 0 && head->targets.size() < 4)
@@ -557,7 +541,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
         }
         // Targets gone before the update left: the swing is reported as
         // the untargeted attack, so the update itself still goes out.
-        if (head->targets.empty()) action -= 3;
+        if (head->targets.empty()) action = AttackAction(action - kActTargetAttack1);
     }
     head->action = static_cast<uint32_t>(action);
     head->verticalSpeed = p->verticalSpeed;

@@ -18,6 +18,7 @@
 #include "game/stage/stage_party_panels.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
+#include "gamedata/actor_action.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/scene_node.h"
@@ -67,10 +68,11 @@ bool InSet(int v, std::initializer_list<int> set) {
 // the ground: the model stands on its node again and the landing plays. The
 // in-air flag stays: the landing's own end clears it.
 void LandWhenDown(Actor& a) {
-    if (!InSet(a.action, {3, 5, 6}) || a.verticalSpeed >= 0.0f || a.jumpHeight > 0.0f) return;
+    if (!InSet(a.action, {kActJump, kActLand, kActFall}) || a.verticalSpeed >= 0.0f || a.jumpHeight > 0.0f)
+        return;
     a.jumpHeight = 0.0f;
     if (!a.rootDetached) SceneNodeHandle(CharacterModelHandle(a.model).GetRootNode()).Translate(0, 0, 0, 0);
-    if (a.action != 5) a.SetAction(5, 0);
+    if (a.action != kActLand) a.SetAction(kActLand, 0);
 }
 
 // One mesh node of a character replaced by a freshly loaded one.
@@ -463,7 +465,7 @@ void Stage::EnterRegion(Region* region) {
             player->EquipModel(slot, old->player->weaponTypes[slot], old->player->weaponIds[slot]);
             equipped = true;
         }
-        if (equipped) player->SetAction(0, 0);
+        if (equipped) player->SetAction(kActIdle, 0);
     }
     currentRegion = region;
     ApplyRegionLook();
@@ -482,7 +484,7 @@ void Stage::EnterRegion(Region* region) {
         player->ApplyCharacterData();
     }
     if (player) {
-        player->SetAction(0, 0);
+        player->SetAction(kActIdle, 0);
         SetupPlayerCamera();
         if (camera) camera->SnapBehind();
         RegisterBlockers();
@@ -952,13 +954,16 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
     const int action = a.action;
-    if (InSet(action, {3, 5, 6})) {
+    if (InSet(action, {kActJump, kActLand, kActFall})) {
         LandWhenDown(a);
         a.UpdateRemoteMotion(dt);
-    } else if ((action >= 29 && action <= 35) || action == 44) {
+    } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
         a.smoother.UpdateAttached();
-    } else if (InSet(action, {17, 18, 19, 23, 24, 25, 26, 27, 28, 36, 37, 38, 41, 42, 43, 45, 46, 53})) {
+    } else if (InSet(action, {kActTalking, kActStartTalk, kActEmote, kActAttack1, kActAttack2, kActAttack3,
+                              kActTargetAttack1, kActTargetAttack2, kActTargetAttack3, kActKnockDown,
+                              kActVanish, kActFadeOut, kActEnterDrop, kActEnterAppear, kActEnterRise,
+                              kActGetUpA, kActGetUpB, kActDefeated})) {
         // Talking, emotes, attacks, knock-downs, appearing and getting up
         // play where the character stands (or move it by their own clips).
     } else {
@@ -973,31 +978,31 @@ void Stage::MoveLocalPlayer(float dt) {
     if (node.GetWorldMatrix() == nullptr) return;
     moving = 0;
     const int action = p->action;
-    if (InSet(action, {19, 14, 15, 16, 10})) return;
+    if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
-    if (action == 9) {
+    if (action == kActOnLadder) {
         if (fwd)
-            p->SetAction(7, 0);
+            p->SetAction(kActClimbUp, 0);
         else if (back)
-            p->SetAction(8, 0);
+            p->SetAction(kActClimbDown, 0);
         return;
     }
-    if (action == 7) {
+    if (action == kActClimbUp) {
         if (back)
-            p->SetAction(8, 0);
+            p->SetAction(kActClimbDown, 0);
         else if (!fwd)
-            p->SetAction(9, 0);
+            p->SetAction(kActOnLadder, 0);
         return;
     }
-    if (action == 8) {
+    if (action == kActClimbDown) {
         if (fwd)
-            p->SetAction(7, 0);
+            p->SetAction(kActClimbUp, 0);
         else if (!back)
-            p->SetAction(9, 0);
+            p->SetAction(kActOnLadder, 0);
         return;
     }
     LandWhenDown(*p);
-    if (!p->airborne && action != 5 && (inputBits & kJump)) p->SetAction(4, 0);
+    if (!p->airborne && action != kActLand && (inputBits & kJump)) p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene->cameraHandle), cu = UpOf(scene->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1016,7 +1021,7 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection[2] = 0.0f;
     }
     const float distance = p->moveSpeed * dt;
-    if (moving && p->action != 4 && p->action != 5) {
+    if (moving && p->action != kActTakeOff && p->action != kActLand) {
         const Vec3 oldPos = PositionOf(p->node);
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -1026,7 +1031,7 @@ void Stage::MoveLocalPlayer(float dt) {
         }
         // The stance taken when a chain ends gives way to a walk as idling
         // does; it never ends by itself, and in it the player cannot move.
-        if (p->action == 0 || p->action == 21 || p->action == 48) p->SetAction(1, 0);
+        if (InSet(p->action, {kActIdle, kActArmedIdle, kActStanceChange})) p->SetAction(kActWalk, 0);
         bool blocked = false;
         if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -1046,8 +1051,8 @@ void Stage::MoveLocalPlayer(float dt) {
             } else if (p->IsBlocked()) {
                 blocked = true;
                 stepState = 1;
-            } else if (oldPos.z - newPos.z > 15.0f && p->action != 3) {
-                p->SetAction(6, 0);
+            } else if (oldPos.z - newPos.z > 15.0f && p->action != kActJump) {
+                p->SetAction(kActFall, 0);
                 p->fallDistance += oldPos.z - newPos.z;
             }
         }
@@ -1064,7 +1069,7 @@ void Stage::MoveLocalPlayer(float dt) {
             stepState = 3;
         }
     }
-    if (!moving || p->action == 4 || p->action == 5) {
+    if (!moving || p->action == kActTakeOff || p->action == kActLand) {
         const float d2 =
             desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
         if (d2 > 1e-10f) {
@@ -1078,13 +1083,14 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving && !p->airborne && InSet(p->action, {1, 2, 22})) p->SetAction(49, 0);
+    if (!moving && !p->airborne && InSet(p->action, {kActWalk, kActRun, kActArmedWalk}))
+        p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
     ++hazardChecks;
     Actor* p = player.get();
-    if (p == nullptr || scene == nullptr || p->action == 19) return 0;
+    if (p == nullptr || scene == nullptr || p->action == kActEmote) return 0;
     if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
     SceneNode* node = LookupSceneNode(p->node);
     if (node == nullptr) return 0;
@@ -1106,7 +1112,7 @@ int Stage::CheckHazards() {
         for (uint32_t other : parts) SceneNodeHandle(p->node).RemoveCollisionPair(other);
         if (!touching) continue;
         p->emoteClip = 29;
-        p->SetAction(19, 0);
+        p->SetAction(kActEmote, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
         World().OnAttributeChanged(stats_id::kHealth, 15);
         // Pairs of the blockers go with the hazard's removal: register them again.
@@ -1286,10 +1292,10 @@ void Stage::CullByDistance() {
 int Stage::PressAction() {
     Actor* p = player.get();
     if (p == nullptr) return actionTaken;
-    if (InSet(p->action, {3, 4, 5})) return 0;
-    if (p->action == 13) {
+    if (InSet(p->action, {kActJump, kActTakeOff, kActLand})) return 0;
+    if (p->action == kActHoldObject) {
         p->heldNode = 0;
-        p->SetAction(0, 0);
+        p->SetAction(kActIdle, 0);
     }
     if (actionTaken) return 1;
     if (World().HeldIcon() == 0) {
@@ -1309,8 +1315,8 @@ int Stage::PressAction() {
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
         prop->moveMode = 2;
-        prop->SetAction(18, 0);
-        if (p->action != 0) p->SetAction(0, 0);
+        prop->SetAction(kActStartTalk, 0);
+        if (p->action != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->node), q = PositionOf(prop->node);
         desiredDirection[0] = q.x - pp.x;
@@ -1336,7 +1342,7 @@ int Stage::PressAction() {
             return 1;
         case 3:
             p->heldNode = t->node;
-            p->SetAction(13, 0);
+            p->SetAction(kActHoldObject, 0);
             return 1;
         case 4:
         case 5: {
@@ -1361,7 +1367,7 @@ int Stage::PressAction() {
             if (t->kind == 4) q.z -= 20.0f;
             const float pos[3] = {q.x, q.y, q.z};
             SceneNodeHandle(p->node).SetWorldPose(pos, nullptr, nullptr);
-            p->SetAction(9, 0);
+            p->SetAction(kActOnLadder, 0);
             if (camera) camera->ResetBehind();
             return 1;
         }

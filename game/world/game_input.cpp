@@ -16,6 +16,7 @@
 #include "game/world/program_managers.h"
 #include "game/world/slide_show.h"
 #include "game/world/world_engine.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "screens/ingame/inventory_screen.h"
@@ -369,8 +370,8 @@ void GameWorld::HandleGameInput(float s) {
     // Holding camera-reset while standing picks up; letting go throws or drops.
     if (held[kCmdCameraReset]) {
         carryHold += static_cast<int32_t>(s);
-        if (carryHold > 10 && actor != nullptr && (actor->action == 0 || actor->action == 21) && stage &&
-            stage->SetCarrying(1)) {
+        if (carryHold > 10 && actor != nullptr &&
+            (actor->action == kActIdle || actor->action == kActArmedIdle) && stage && stage->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (g_comboTimer) g_comboTimer->Cancel(0);
             actor->canMelee = 0;
@@ -444,15 +445,15 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
     switch (stageNumber) {
         case 0:
             Trace('0');
-            actor->StartAttack(23, g_comboTimer->Variant());
+            actor->StartAttack(kActAttack1, g_comboTimer->Variant());
             break;
         case 1:
             Trace('1');
-            actor->StartAttack(24, 0);
+            actor->StartAttack(kActAttack2, 0);
             break;
         case 2:
             Trace('2');
-            actor->StartAttack(25, 0);
+            actor->StartAttack(kActAttack3, 0);
             break;
         case 3:
             Trace('3');
@@ -463,7 +464,7 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
         case 4:
             Trace('4');
             if (g_comboTimer->Missed()) actor->pendingHit = 0;
-            actor->SetAction(0, 0);
+            actor->SetAction(kActIdle, 0);
             break;
         default:
             break;
@@ -494,7 +495,8 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     const ItemSlot item = localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
         const Actor* actor = stage ? stage->player.get() : nullptr;
-        if (checkUsable && !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : 0))
+        if (checkUsable &&
+            !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : kActIdle))
             return;
         InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
         return;

@@ -14,6 +14,7 @@
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "game/world/world_panels.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
@@ -288,12 +289,12 @@ void GameWorld::OnLocalPlayerDefeated() {
     if (actor != nullptr) {
         ++actor->revivalCount;
         actor->revivalValue = 100;
-        actor->action = 0;
+        actor->action = kActIdle;
         // Back in the game: the entry plays again, so it must not count as made.
         actor->appeared = 0;
     }
     gameMode->Respawn();
-    if (actor != nullptr) actor->SetAction(42, 0);
+    if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);
 }
 
 void GameWorld::Revive() {
@@ -301,7 +302,7 @@ void GameWorld::Revive() {
     Actor* actor = stage ? stage->player.get() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
-        actor->action = 0;
+        actor->action = kActIdle;
         ++actor->revivalCount;
         actor->revivalValue = 100;
     }
@@ -344,7 +345,7 @@ void GameWorld::Revive() {
 
 void GameWorld::StandUp() {
     UpdateNotice(100.0f);
-    if (Actor* actor = stage ? stage->player.get() : nullptr) actor->SetAction(47, 0);
+    if (Actor* actor = stage ? stage->player.get() : nullptr) actor->SetAction(kActRevive, 0);
 }
 
 void GameWorld::SetPlayerSeat(int seat) {

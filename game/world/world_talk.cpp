@@ -4,6 +4,7 @@
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "gamedata/actor_action.h"
 #include "scene/scene_facade.h"
 
 namespace {
@@ -46,7 +47,7 @@ void WorldTalk::MarkPartnerTalking() {
 }
 
 void WorldTalk::SetLocalPlayerStanding() {
-    if (Actor* player = TalkingPlayer(world_)) player->SetAction(0, 0);
+    if (Actor* player = TalkingPlayer(world_)) player->SetAction(kActIdle, 0);
 }
 
 // The world's pointer is never hidden during a talk: nothing to show again.

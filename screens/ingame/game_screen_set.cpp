@@ -9,6 +9,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "screens/ingame/character_state_screen.h"
 #include "screens/ingame/focus_sets.h"
@@ -321,7 +322,7 @@ void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool 
     }
     actor->StartItemEffect(type, id);
     if (secondEffect) actor->PlayItemAltEffect(type, id);
-    if (itemUseAction) actor->SetAction(54, 0.0f);
+    if (itemUseAction) actor->SetAction(kActItemWarp, 0.0f);
 }
 int GameIconScreens::HeldIcon() {
     return Hud::GetHeldIcon();

@@ -8,6 +8,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
+#include "gamedata/actor_action.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
@@ -75,7 +76,7 @@ bool UsableByPlayer(int icon) {
     const ActorStats* stats = Stats();
     const Actor* actor = PlayerActor();
     return icons != nullptr && stats != nullptr &&
-           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->action : 0);
+           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->action : kActIdle);
 }
 
 void AddToInventoryRecord(int icon, int row, int column) {

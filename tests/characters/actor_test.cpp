@@ -171,50 +171,61 @@ Step Moving(int m) {
 
 TEST_F(ActorTest, TransitionTable) {
     const std::vector<ActionCase> cases = {
-        {"walk", 0, {Set(1)}, 1, 2, 1},
-        {"walk turns into a run on the second frame", 0, {Set(1), Go(1)}, 1, 2},
-        {"... and runs", 0, {Set(1), Go(2)}, 2, 3, 1},
-        {"a remote walk does not ramp", 1, {Set(1), Go(5)}, 1, 2},
-        {"take-off ends in a jump", 0, {Set(4), Go(10)}, 3, 7},
-        {"no take-off during a jump", 0, {Set(4), Go(10), Set(4)}, 3, 7},
-        {"landing ends standing", 0, {Set(5), Go(10)}, 0},
-        {"guard", 0, {Set(35, 2)}, 35, 25, -1, 0},
-        {"guard ends", 0, {Set(35), Go(10)}, 0, -1, 1, 1, 1},
-        {"one-shot 4", 0, {Set(39)}, 39, 4, 1, -1, 1},
-        {"one-shot 5 ends", 0, {Set(40), Go(10)}, 0},
-        {"get-up A", 0, {Set(45)}, 45, 38, 0, -1, 1},
-        {"get-up B ends", 0, {Set(46), Go(10)}, 0},
-        {"revive", 0, {Health(0), Set(47)}, 47, 33},
-        {"knock-down", 0, {Set(36)}, 36, 31, 0, 0, 0},
-        {"a player's knock-down ends defeated", 0, {Set(36), Go(10)}, 53},
-        {"an NPC's knock-down fades out", 3, {Set(36), Go(10)}, 38},
-        {"and the fade ends defeated", 3, {Set(36), Go(10), Go(61)}, 53},
-        {"vanish: players at once", 1, {Set(37)}, 53, -1, 0, 0, 0},
-        {"vanish: NPCs fade", 3, {Set(37)}, 38},
-        {"an idle NPC refuses idle", 3, {Set(0)}, 0},
-        {"entries refused once appeared", 0, {Set(42)}, 0},
-        {"an NPC appears by 42", 3, {Set(42)}, 42, 8, 1, 0, 0},
-        {"... and stands after 60 units", 3, {Set(42), Go(51)}, 0, -1, 1, 1, 1},
-        {"coast refused while idle", 0, {Set(49)}, 0},
-        {"coast of a walking player ends on its first step", 0, {Set(1), Set(49), Go(1)}, 0},
-        {"coast of a standing player is idle at once", 0, {Set(1), Moving(0), Set(49)}, 0},
-        {"an NPC coasts on", 3, {Set(22), Set(49), Go(20)}, 49},
-        {"rest holds clip 20", 0, {Set(51), Go(20)}, 51, 20},
-        {"keep clip", 0, {Set(52), Go(3)}, 52},
-        {"ids past 54 are ignored", 0, {Set(1), Set(55)}, 1},
-        {"20 is never stored", 0, {Set(20)}, 0},
-        {"reactions are not started directly", 0, {Set(30)}, 0},
-        {"attack", 0, {Set(23)}, 23, 22, 0},
-        {"an attack ends after its transition frame", 0, {Set(24), Go(9)}, 0, -1, 1},
-        {"armed walk", 0, {Set(22)}, 22, 21, 1, 1, 1},
-        {"approach", 0, {Set(50)}, 50, 21},
-        {"item warp", 0, {Set(54), Go(40)}, 54, -1, 0, 0},
-        {"item warp ends", 0, {Set(54), Go(41)}, 0, -1, 1, 1},
-        {"climbing up", 1, {Set(7), Go(3)}, 7, 17},
-        {"climbing off ends for the local player", 0, {Set(10), Go(10)}, 0},
-        {"holding", 0, {Set(13)}, 13, 11},
-        {"stance change", 0, {Set(48)}, 48},
-        {"a stance taken in a get-up leaves the player free to walk off", 0, {Set(45), Set(48)}, 48, -1, 1},
+        {"walk", 0, {Set(kActWalk)}, kActWalk, 2, 1},
+        {"walk turns into a run on the second frame", 0, {Set(kActWalk), Go(1)}, kActWalk, 2},
+        {"... and runs", 0, {Set(kActWalk), Go(2)}, kActRun, 3, 1},
+        {"a remote walk does not ramp", 1, {Set(kActWalk), Go(5)}, kActWalk, 2},
+        {"take-off ends in a jump", 0, {Set(kActTakeOff), Go(10)}, kActJump, 7},
+        {"no take-off during a jump", 0, {Set(kActTakeOff), Go(10), Set(kActTakeOff)}, kActJump, 7},
+        {"landing ends standing", 0, {Set(kActLand), Go(10)}, kActIdle},
+        {"guard", 0, {Set(kActGuard, 2)}, kActGuard, 25, -1, 0},
+        {"guard ends", 0, {Set(kActGuard), Go(10)}, kActIdle, -1, 1, 1, 1},
+        {"one-shot 4", 0, {Set(kActOneShot4)}, kActOneShot4, 4, 1, -1, 1},
+        {"one-shot 5 ends", 0, {Set(kActOneShot5), Go(10)}, kActIdle},
+        {"get-up A", 0, {Set(kActGetUpA)}, kActGetUpA, 38, 0, -1, 1},
+        {"get-up B ends", 0, {Set(kActGetUpB), Go(10)}, kActIdle},
+        {"revive", 0, {Health(0), Set(kActRevive)}, kActRevive, 33},
+        {"knock-down", 0, {Set(kActKnockDown)}, kActKnockDown, 31, 0, 0, 0},
+        {"a player's knock-down ends defeated", 0, {Set(kActKnockDown), Go(10)}, kActDefeated},
+        {"an NPC's knock-down fades out", 3, {Set(kActKnockDown), Go(10)}, kActFadeOut},
+        {"and the fade ends defeated", 3, {Set(kActKnockDown), Go(10), Go(61)}, kActDefeated},
+        {"vanish: players at once", 1, {Set(kActVanish)}, kActDefeated, -1, 0, 0, 0},
+        {"vanish: NPCs fade", 3, {Set(kActVanish)}, kActFadeOut},
+        {"an idle NPC refuses idle", 3, {Set(kActIdle)}, kActIdle},
+        {"entries refused once appeared", 0, {Set(kActEnterAppear)}, kActIdle},
+        {"an NPC appears by its entry", 3, {Set(kActEnterAppear)}, kActEnterAppear, 8, 1, 0, 0},
+        {"... and stands after 60 units", 3, {Set(kActEnterAppear), Go(51)}, kActIdle, -1, 1, 1, 1},
+        {"coast refused while idle", 0, {Set(kActCoast)}, kActIdle},
+        {"coast of a walking player ends on its first step",
+         0,
+         {Set(kActWalk), Set(kActCoast), Go(1)},
+         kActIdle},
+        {"coast of a standing player is idle at once",
+         0,
+         {Set(kActWalk), Moving(0), Set(kActCoast)},
+         kActIdle},
+        {"an NPC coasts on", 3, {Set(kActArmedWalk), Set(kActCoast), Go(20)}, kActCoast},
+        {"rest holds clip 20", 0, {Set(kActRest), Go(20)}, kActRest, 20},
+        {"keep clip", 0, {Set(kActKeepClip), Go(3)}, kActKeepClip},
+        {"ids past the table are ignored", 0, {Set(kActWalk), Set(kActLast + 1)}, kActWalk},
+        {"launching effects is never stored", 0, {Set(kActLaunchEffects)}, kActIdle},
+        {"reactions are not started directly", 0, {Set(kActHit2)}, kActIdle},
+        {"attack", 0, {Set(kActAttack1)}, kActAttack1, 22, 0},
+        {"an attack ends after its transition frame", 0, {Set(kActAttack2), Go(9)}, kActIdle, -1, 1},
+        {"armed walk", 0, {Set(kActArmedWalk)}, kActArmedWalk, 21, 1, 1, 1},
+        {"approach", 0, {Set(kActArmedApproach)}, kActArmedApproach, 21},
+        {"item warp", 0, {Set(kActItemWarp), Go(40)}, kActItemWarp, -1, 0, 0},
+        {"item warp ends", 0, {Set(kActItemWarp), Go(41)}, kActIdle, -1, 1, 1},
+        {"climbing up", 1, {Set(kActClimbUp), Go(3)}, kActClimbUp, 17},
+        {"climbing off ends for the local player", 0, {Set(kActClimbOff), Go(10)}, kActIdle},
+        {"holding", 0, {Set(kActHoldObject)}, kActHoldObject, 11},
+        {"stance change", 0, {Set(kActStanceChange)}, kActStanceChange},
+        {"a stance taken in a get-up leaves the player free to walk off",
+         0,
+         {Set(kActGetUpA), Set(kActStanceChange)},
+         kActStanceChange,
+         -1,
+         1},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,67 +272,67 @@ TEST_F(ActorTest, TransitionTable) {
 TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& a = Make(0);
     const uint8_t seq = a.actionSeq;
-    a.SetAction(1, 0);
-    a.SetAction(0, 0);
+    a.SetAction(kActWalk, 0);
+    a.SetAction(kActIdle, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "each local action counts";
-    a.SetAction(55, 0);
+    a.SetAction(kActLast + 1, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
-    a.action = 0;
-    a.SetAction(26, 0);
-    EXPECT_EQ(a.action, 0);
+    a.action = kActIdle;
+    a.SetAction(kActTargetAttack1, 0);
+    EXPECT_EQ(a.action, kActIdle);
     EXPECT_EQ(a.CurrentClip(), 22);
 
     // An NPC starts hidden and unseen; any action but an entry makes it appear.
     Actor& npc = Make(3);
     EXPECT_EQ(npc.appeared, 0);
     EXPECT_EQ(npc.visible, 0);
-    npc.SetAction(21, 0);
+    npc.SetAction(kActArmedIdle, 0);
     EXPECT_EQ(npc.appeared, 1);
     EXPECT_EQ(npc.visible, 1);
 
     // The drop-in entry: shown, runs its controller, then stands appeared.
     Actor& drop = Make(3);
-    drop.SetAction(41, 0);
-    EXPECT_EQ(drop.action, 41);
+    drop.SetAction(kActEnterDrop, 0);
+    EXPECT_EQ(drop.action, kActEnterDrop);
     EXPECT_EQ(drop.visible, 1);
     EXPECT_EQ(drop.appeared, 0);
     int frames = 0;
-    while (drop.action == 41 && frames < 200) {
+    while (drop.action == kActEnterDrop && frames < 200) {
         drop.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(drop.action, 0);
+    EXPECT_EQ(drop.action, kActIdle);
     EXPECT_EQ(drop.appeared, 1);
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
     drop.appeared = 0;
     drop.enterDrop.owner = nullptr;
-    drop.SetAction(41, 0);
+    drop.SetAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.enterDrop.owner, nullptr);
 }
 
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     Actor& a = Make(0);
     EXPECT_EQ(a.PlayEmote("/wave"), 1);
-    EXPECT_EQ(a.action, 19);
+    EXPECT_EQ(a.action, kActEmote);
     EXPECT_EQ(a.CurrentClip(), 51);
     Frames(a, 10);
-    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.action, kActIdle);
     const struct {
         const char* line;
         int clip;
     } table[] = {{"/:)", 51}, {"/881", 53}, {"/^^", 58}, {"/:'(", 59}, {"/t", 65}, {"/So", 57}};
     for (const auto& t : table) {
-        a.SetAction(0, 0);
+        a.SetAction(kActIdle, 0);
         EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
         EXPECT_EQ(a.emoteClip, t.clip) << t.line;
     }
-    a.SetAction(0, 0);
+    a.SetAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
     EXPECT_EQ(a.PlayEmote("/dance"), 0);
-    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.action, kActIdle);
 
     // A prop's emote ends back in the talk.
     auto prop = std::make_unique<TriggerProp>();
@@ -330,30 +341,30 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     services_.talkEnded = 0;
     prop->PlayEmote("/bow");
     Frames(*prop, 10);
-    EXPECT_EQ(prop->action, 17);
+    EXPECT_EQ(prop->action, kActTalking);
 }
 
 TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     Actor& a = Make(0);
     a.walkToPoint[0] = 0;
     a.walkToPoint[1] = 20;
-    a.SetAction(15, 0);
+    a.SetAction(kActWalkTo, 0);
     a.walkSpeed = 2.0f;
     int frames = 0;
-    while (a.action == 15 && frames < 50) {
+    while (a.action == kActWalkTo && frames < 50) {
         a.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.action, kActIdle);
     EXPECT_NEAR(Pos(a).y, 20.0f, 1e-3f);
     EXPECT_NEAR(frames, 10, 1);
 
     // A small turn happens at once.
     a.faceToPoint[0] = 10;
     a.faceToPoint[1] = 20;
-    a.SetAction(14, 0);
+    a.SetAction(kActFaceTo, 0);
     a.Update(1.0f);
-    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.action, kActIdle);
     Vec3 f{};
     Node(a.node)->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
@@ -365,15 +376,15 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
     npc.appeared = 1;
-    npc.SetAction(21, 0);
+    npc.SetAction(kActArmedIdle, 0);
 
-    PendingHit hit = PendingHit::FromReaction(29, 1, &attacker, 3.0f, 7, 25, 60, 0);
+    PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
     npc.QueueHit(hit, nullptr, nullptr);
     npc.QueueHit(hit, nullptr, nullptr);
     EXPECT_EQ(npc.hits.Size(), 1u) << "a repeated report is ignored";
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 0) << "not due yet";
     EXPECT_EQ(npc.ApplyDueHits(2.5f), 1);
-    EXPECT_EQ(npc.action, 29);
+    EXPECT_EQ(npc.action, kActHit1);
     EXPECT_EQ(npc.hitSource, &attacker);
     EXPECT_EQ(npc.health, 60);
     EXPECT_EQ(npc.mayMove, 0);
@@ -381,30 +392,30 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
     EXPECT_EQ(services_.hitEffects.front(), 29);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, 29) << "an NPC waits after the clip";
+    EXPECT_EQ(npc.action, kActHit1) << "an NPC waits after the clip";
     Frames(npc, 5);
-    EXPECT_EQ(npc.action, 21);
+    EXPECT_EQ(npc.action, kActArmedIdle);
 
     // A reaction whose clip ends at zero health knocks down, fades and hides.
-    npc.QueueHit(PendingHit::FromReaction(30, 1, &attacker, 0.0f, 8, 60, 0, 0), nullptr, nullptr);
+    npc.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 8, 60, 0, 0), nullptr, nullptr);
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(npc.action, 30);
+    EXPECT_EQ(npc.action, kActHit2);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, 36);
+    EXPECT_EQ(npc.action, kActKnockDown);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, 38);
+    EXPECT_EQ(npc.action, kActFadeOut);
     Frames(npc, 61);
-    EXPECT_EQ(npc.action, 53);
+    EXPECT_EQ(npc.action, kActDefeated);
     EXPECT_EQ(npc.visible, 0);
     EXPECT_EQ(npc.targetable, 0);
 
     // The local player: a reaction ends standing, the combo reset by the hit.
     Actor& player = Make(0);
-    player.QueueHit(PendingHit::FromReaction(31, 1, &attacker, 0.0f, 9, 10, 80, 0), nullptr, nullptr);
+    player.QueueHit(PendingHit::FromReaction(kActHit3, 1, &attacker, 0.0f, 9, 10, 80, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.action, 31);
+    EXPECT_EQ(player.action, kActHit3);
     Frames(player, 11);
-    EXPECT_EQ(player.action, 0);
+    EXPECT_EQ(player.action, kActIdle);
     EXPECT_EQ(player.controllable, 1);
 }
 
@@ -412,22 +423,22 @@ TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     Actor& attacker = Make(1, "m012");
     attacker.magicRecords[1] = (5 << 8) | 2;
     Actor& player = Make(0);
-    player.QueueHit(PendingHit::FromReaction(30, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
+    player.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.action, 22) << "waits for the magic";
+    EXPECT_EQ(player.action, kActArmedWalk) << "waits for the magic";
     ASSERT_EQ(player.hits.Size(), 2u);
     EXPECT_EQ(player.hits.At(1).kind, 7u);
     EXPECT_EQ(player.ApplyDueHits(11.0f), 0);
     EXPECT_EQ(player.ApplyDueHits(1.5f), 1);
-    EXPECT_EQ(player.action, 29);
+    EXPECT_EQ(player.action, kActHit1);
     EXPECT_EQ(player.health, 70);
 
     // An attacker without hit rows for the stage: the hit is ignored.
     services_.hitRows.clear();
     Actor& other = Make(0, "m013");
-    other.QueueHit(PendingHit::FromReaction(29, 1, &attacker, 0.0f, 2, 10, 50, 0), nullptr, nullptr);
+    other.QueueHit(PendingHit::FromReaction(kActHit1, 1, &attacker, 0.0f, 2, 10, 50, 0), nullptr, nullptr);
     other.ApplyDueHits(1.0f);
-    EXPECT_EQ(other.action, 0);
+    EXPECT_EQ(other.action, kActIdle);
 }
 
 TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
@@ -435,19 +446,19 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& npc = Make(3, "b007");
     npc.appeared = 1;
     npc.hitSource = &attacker;
-    npc.SetAction(44, 0);
-    EXPECT_EQ(npc.action, 44);
+    npc.SetAction(kActBlownAway, 0);
+    EXPECT_EQ(npc.action, kActBlownAway);
     EXPECT_EQ(npc.blownAway.state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
     EXPECT_EQ(npc.targetable, 0);
     const Vec3 start = Pos(npc);
     int frames = 0;
-    while (npc.action == 44 && frames < 200) {
+    while (npc.action == kActBlownAway && frames < 200) {
         npc.Update(1.0f);
         EXPECT_EQ(npc.mayMove, 0);
         ++frames;
     }
-    EXPECT_EQ(npc.action, 45);
+    EXPECT_EQ(npc.action, kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
@@ -460,14 +471,14 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
     walled.BlockAgainst(wall, 0, 0);
     walled.health = 0;
-    walled.SetAction(44, 0);
+    walled.SetAction(kActBlownAway, 0);
     frames = 0;
-    while (walled.action == 44 && frames < 200) {
+    while (walled.action == kActBlownAway && frames < 200) {
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
-    EXPECT_EQ(walled.action, 38) << "no health left: vanish";
+    EXPECT_EQ(walled.action, kActFadeOut) << "no health left: vanish";
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
@@ -484,18 +495,19 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     Actor& watcher = Make(1, "m021");
 
     services_.finderTargets = {enemy.get()};
-    player.StartAttack(23);
-    EXPECT_EQ(player.action, 26);
+    player.StartAttack(kActAttack1);
+    EXPECT_EQ(player.action, kActTargetAttack1);
     EXPECT_EQ(player.target, enemy.get());
     watcher.targets[0] = Actor::Target{enemy.get(), 0};
     watcher.targetCount = 1;
     watcher.hitSource = enemy.get();
-    watcher.QueueHit(PendingHit::FromReaction(29, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr, nullptr);
+    watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
+                     nullptr);
 
     enemy.reset();  // the remote player leaves
     EXPECT_EQ(player.target, nullptr);
     EXPECT_EQ(player.targetCount, 0);
-    EXPECT_EQ(player.action, 23) << "a targeted attack without targets is a plain one";
+    EXPECT_EQ(player.action, kActAttack1) << "a targeted attack without targets is a plain one";
     EXPECT_EQ(watcher.targetCount, 0);
     EXPECT_EQ(watcher.hitSource, nullptr);
     EXPECT_EQ(watcher.hits.Size(), 0u);
@@ -523,7 +535,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     Actor& remote = Make(1);
     remote.AttachSmoother();
     const float far[3] = {500, 0, 0}, east[3] = {1, 0, 0};
-    remote.PushNetPosition(0, far, east, 3.0f);
+    remote.PushNetPosition(kActIdle, far, east, 3.0f);
     remote.UpdateRemoteMotion(1.0f);
     EXPECT_NEAR(Pos(remote).x, 500.0f, 1e-3f);
     EXPECT_EQ(remote.smoother.stopMode, 1);
@@ -538,8 +550,8 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Node(target.node)->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);  // its reach follows it
     services_.finderTargets = {&target};
-    player.StartAttack(23);
-    EXPECT_EQ(player.action, 26);
+    player.StartAttack(kActAttack1);
+    EXPECT_EQ(player.action, kActTargetAttack1);
     EXPECT_EQ(player.lockFacing, 1);
     EXPECT_NE(target.plate.State(), BarPlate::kHidden);
     Frames(player, 5);
@@ -551,17 +563,17 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     // Two targets: nobody is locked.
     Actor& second = Make(3, "b008");
     services_.finderTargets = {&target, &second};
-    player.SetAction(0, 0);
-    player.StartAttack(24);
-    EXPECT_EQ(player.action, 27);
+    player.SetAction(kActIdle, 0);
+    player.StartAttack(kActAttack2);
+    EXPECT_EQ(player.action, kActTargetAttack2);
     EXPECT_EQ(player.target, nullptr);
     EXPECT_EQ(player.lockFacing, 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
-    player.SetAction(0, 0);
+    player.SetAction(kActIdle, 0);
     player.canMelee = 0;
-    player.StartAttack(23);
-    EXPECT_EQ(player.action, 0);
+    player.StartAttack(kActAttack1);
+    EXPECT_EQ(player.action, kActIdle);
 }
 
 // The chain as a player plays it: one press for the first swing, then one
@@ -584,7 +596,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     auto play = [&](std::vector<Actor*> inReach) {
         services_.finderTargets = std::move(inReach);
         combo.Reset();
-        player.SetAction(0, 0);
+        player.SetAction(kActIdle, 0);
         std::vector<int> started;
         int pressFrames = 0;
         bool wasDown = false;
@@ -628,7 +640,7 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     EXPECT_EQ(a.weaponCount, 1);
     EXPECT_EQ(a.weaponNumber, 3);
     EXPECT_EQ(a.lastSkin, "m011w03.lss");
-    EXPECT_EQ(a.action, 0);
+    EXPECT_EQ(a.action, kActIdle);
     a.EquipModel(1, 7, 3);  // a spear in the second hand
     EXPECT_EQ(a.weaponCount, 2);
     EXPECT_EQ(a.weaponNumber, 7);
@@ -715,17 +727,17 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
 TEST_F(ActorTest, StanceAndMagicControllers) {
     Actor& a = Make(0);
     a.ChangeStance(2);
-    EXPECT_EQ(a.action, 48);
+    EXPECT_EQ(a.action, kActStanceChange);
     EXPECT_EQ(a.stance.state, 4);
     EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
     a.ChangeStance(7);
     EXPECT_EQ(a.stance.state, 1);
 
     // Each stage plays its own magic record and clip.
-    a.SetAction(0, 0);
+    a.SetAction(kActIdle, 0);
     a.magicRecords[0] = (3 << 8) | 1;
     a.magicRecords[1] = (4 << 8) | 2;
-    a.SetAction(24, 0);
+    a.SetAction(kActAttack2, 0);
     EXPECT_TRUE(a.magicAttack.Active());
     EXPECT_EQ(a.magicAttack.record, 1);
     EXPECT_EQ(a.CurrentClip(), 23);
@@ -733,8 +745,8 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[1] * 10 + 1);
     Frames(a, 10);
     EXPECT_FALSE(a.magicAttack.Active());
-    EXPECT_EQ(a.action, 0);
-    a.SetAction(23, 0);
+    EXPECT_EQ(a.action, kActIdle);
+    a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
     EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[0] * 10 + 0);
 }

@@ -5,6 +5,7 @@
 
 #include "characters/combo_timer.h"
 #include "characters/pending_hit_queue.h"
+#include "gamedata/actor_action.h"
 
 namespace {
 
@@ -33,12 +34,12 @@ TEST(PendingHit, KindFollowsTheReaction) {
 
 TEST(PendingHitQueue, RepeatsAreRecognisedPerAttacker) {
     PendingHitQueue q;
-    PendingHit a = PendingHit::FromReaction(30, 1, Attacker(1), 0, 7, 5, 90, 0);
+    PendingHit a = PendingHit::FromReaction(kActHit2, 1, Attacker(1), 0, 7, 5, 90, 0);
     EXPECT_TRUE(q.AddUnique(a, true));
     EXPECT_FALSE(q.AddUnique(a, true));  // the same report again
     // Another attacker whose sequence byte happens to be equal is a new hit.
-    EXPECT_TRUE(q.AddUnique(PendingHit::FromReaction(30, 1, Attacker(2), 0, 7, 5, 90, 0), true));
-    EXPECT_TRUE(q.AddUnique(PendingHit::FromReaction(30, 0, Attacker(1), 0, 7, 5, 90, 0), true));
+    EXPECT_TRUE(q.AddUnique(PendingHit::FromReaction(kActHit2, 1, Attacker(2), 0, 7, 5, 90, 0), true));
+    EXPECT_TRUE(q.AddUnique(PendingHit::FromReaction(kActHit2, 0, Attacker(1), 0, 7, 5, 90, 0), true));
     EXPECT_TRUE(q.AddUnique(PendingHit::Make(6, 0, 1, 0), false));
     EXPECT_TRUE(q.AddUnique(PendingHit::Make(6, 0, 1, 0), false));  // follow-ups skip the check
     EXPECT_EQ(q.Size(), 5u);
@@ -60,7 +61,8 @@ TEST(PendingHitQueue, OneDueRecordPerCallInQueueOrder) {
     PendingHitQueue q;
     EXPECT_TRUE(q.AllConsumed());
     for (uint32_t seq = 0; seq < 20; ++seq) {  // beyond the 16 reserved
-        q.AddUnique(PendingHit::FromReaction(30, 1, Attacker(1), seq < 3 ? 2.0f : 10.0f, seq, 1, 0, 0), true);
+        q.AddUnique(PendingHit::FromReaction(kActHit2, 1, Attacker(1), seq < 3 ? 2.0f : 10.0f, seq, 1, 0, 0),
+                    true);
     }
     PendingHit out;
     EXPECT_FALSE(q.TakeDue(out));

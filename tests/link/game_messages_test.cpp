@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "gamedata/actor_action.h"
 
 using namespace gamelink;
 
@@ -319,7 +320,7 @@ TEST(GameMessages, PlayerEnterUpdateAndEntityRecords) {
     e.scene = 3;
     e.pos = {1, 2, 3};
     e.facing = 200;
-    e.action = 19;
+    e.action = kActEmote;
     e.frame = 42;
     e.weapon = 7;
     e.cameraPos = {4, 5, 6};

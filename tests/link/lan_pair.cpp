@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gamedata/actor_action.h"
 #include "link/game_info.h"
 #include "link/session_client.h"
 #include "server/local_game_server.h"
@@ -58,7 +59,7 @@ bool WalkUntilTheOtherMoves(BotClient& b, Vec3f at, Vec3f look, const std::funct
             PlayerUpdateHead h;
             h.scene = 1;
             h.pos = at;
-            h.action = 1;
+            h.action = kActWalk;
             h.weapon = botrig::kBotWeapon;
             b.SendUpdate(h, look);
         }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gamedata/actor_action.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
 
@@ -682,7 +683,7 @@ TEST_F(ServerRig, CharactersAimAtWhereAPlayersClientLastPutIt) {
     ASSERT_TRUE(Enter(a, "Ann"));
     PlayerUpdateHead h;
     h.scene = 1;
-    h.action = 1;
+    h.action = kActWalk;
     h.weapon = kBotWeapon;
     h.pos = {300, 400, 5};
     ASSERT_TRUE(a.SendUpdate(h));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/actor_action.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/sample_world.h"
@@ -47,7 +48,7 @@ void Think(Bot& bot, uint32_t now) {
     BotClient& c = *bot.client;
     PlayerUpdateHead h;
     h.scene = kGate;
-    h.action = 0;
+    h.action = kActIdle;
     h.weapon = kBotWeapon;
     const SnapRecord* target = nullptr;
     if (!c.snapshots.empty()) {
@@ -75,7 +76,7 @@ void Think(Bot& bot, uint32_t now) {
         if (d > 50) {
             const float step = std::min(d - 40, 40.0f);
             bot.pos = {bot.pos.x + bot.facing.x * step, bot.pos.y + bot.facing.y * step, bot.pos.z};
-            h.action = 2;
+            h.action = kActRun;
         } else if (now - bot.lastAttackMs > 700 && c.snapshots.back().hits.empty()) {
             bot.lastAttackMs = now;
             h.action = 26 + static_cast<uint32_t>(bot.stage);
@@ -84,7 +85,7 @@ void Think(Bot& bot, uint32_t now) {
             h.targets = {static_cast<uint16_t>(target->id)};
             ++bot.attacks;
         } else {
-            h.action = 0;
+            h.action = kActIdle;
         }
     } else {
         bot.facing = {1, 0, 0};

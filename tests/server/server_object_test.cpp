@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gamedata/actor_action.h"
 #include "tests/server/test_defs.h"
 
 using namespace gameserver;
@@ -131,7 +132,7 @@ TEST(ResolveHit, MissesUnhittableTargetsAndStrayActions) {
     ASSERT_TRUE(miss.t.ResolveHit(miss.a, damage));
     EXPECT_EQ(damage, 0);
     ASSERT_EQ(miss.t.pending.size(), 1u);
-    EXPECT_EQ(miss.t.pending[0].action, 35);
+    EXPECT_EQ(miss.t.pending[0].action, kActGuard);
     EXPECT_EQ(miss.t.pending[0].clip, 25);
     EXPECT_EQ(miss.t.pending[0].setsHp, 0);
 
@@ -179,7 +180,7 @@ TEST(PendingActions, DueRecordsApplyInOrderAndStartTheirMoves) {
     EXPECT_TRUE(d.t.ProcessPendingActions(2));
     EXPECT_EQ(d.t.contactIds, std::vector<int>{1});
     EXPECT_EQ(d.t.hp, 90);
-    EXPECT_EQ(d.t.action, 29);
+    EXPECT_EQ(d.t.action, kActHit1);
     EXPECT_EQ(d.t.actionSerial, 1);
     EXPECT_EQ(d.t.moveState, 1);
     EXPECT_FLOAT_EQ(d.t.moveDuration, 12);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "gamedata/actor_action.h"
 #include "server/nav_mesh.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
@@ -89,13 +90,13 @@ TEST(ServerScene, SnapshotLayoutBitForBit) {
     scene.AddPlayer(&me);
     scene.AddPlayer(&near);
     away.sceneNumber = 2;
-    me.action = 5;
+    me.action = kActLand;
     me.actionSerial = 0x1AB;
     me.status[2] = 1;
     me.pending = {{31, 1, 0, 4.7f, 1, 25, 25, 0x8001, 1}};
     near.position = {10, 20, 30};
     near.facing = {0, 1, 0};
-    near.action = 27;
+    near.action = kActTargetAttack2;
     near.moveElapsed = 3.9f;
     near.actionSerial = 9;
     near.stance = 2;
@@ -108,7 +109,7 @@ TEST(ServerScene, SnapshotLayoutBitForBit) {
     m->stats.SetWord(npc_word::kMaxHealth, 10000);
     m->hp = 1;
     m->maxHp = 10000;
-    m->action = 0;
+    m->action = kActIdle;
     me.nearby = {{m, 100.0f}};
 
     auto packet = Snapshot(scene, me);
@@ -406,7 +407,7 @@ TEST(ServerNpc, BodyStatesFollowTheBrainsDecisions) {
         }
         if (c.expectedState == ServerNpc::kHealing) {
             EXPECT_EQ(m->GetHp(), 50) << "healed by 30 % of its maximum";
-            EXPECT_EQ(m->action, 51);
+            EXPECT_EQ(m->action, kActRest);
         }
         if (c.skills == 0) {
             EXPECT_EQ(m->brain.TargetState(), 2) << "it has a target but nothing to reach it with";
@@ -445,7 +446,7 @@ TEST(ServerNpc, AChaserStrikesWhenItsTargetIsInItsCone) {
         struck = m->state == ServerNpc::kAttacking;
     }
     ASSERT_TRUE(struck);
-    EXPECT_TRUE(m->action == 26 || m->action == 23) << m->action;
+    EXPECT_TRUE(m->action == kActTargetAttack1 || m->action == kActAttack1) << m->action;
     EXPECT_FALSE(p.pending.empty()) << "the strike queued its reaction on the player";
     EXPECT_EQ(p.pending.front().sourceId, 0x8001);
     EXPECT_TRUE(std::isfinite(m->position.x) && std::isfinite(m->position.y));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gamedata/actor_action.h"
+
 using namespace gameserver;
 
 namespace {
@@ -79,7 +81,7 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
     m.maxHp = 150;
     m.status[1] = 1;
     m.status[4] = 7;
-    m.action = 27;
+    m.action = kActTargetAttack2;
     m.moveElapsed = 300;
     m.actionSerial = 0x1FF;
     m.facing = {0, 1, 0};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/net/net_game_client.h"
+#include "gamedata/actor_action.h"
 #include "link/game_create_options.h"
 #include "server/local_game_server.h"
 #include "tests/game/net/recording_net_world.h"
@@ -210,7 +211,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
             if (now - lastThink >= 66) {
                 lastThink = now;
                 PlayerUpdateHead& h = world.head;
-                h.action = 0;
+                h.action = kActIdle;
                 h.targets.clear();
                 const FightWorld::Npc* target = nullptr;
                 uint32_t targetId = 0;
@@ -236,7 +237,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
                     if (d > 50) {
                         const float step = std::min(d - 40, 40.0f);
                         h.pos = {h.pos.x + fx * step, h.pos.y + fy * step, 0};
-                        h.action = 2;
+                        h.action = kActRun;
                     } else if (now - lastAttack > 700 && world.localHits == 0) {
                         lastAttack = now;
                         h.action = 26 + static_cast<uint32_t>(stage);

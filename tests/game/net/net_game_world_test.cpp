@@ -181,7 +181,7 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
         if (s.id & NetGameWorld::kNpcBit) {
             EXPECT_EQ(world_->FindNpc(s.id), a);
             EXPECT_EQ(world_->FindPartyMember(s.id), nullptr);
-            EXPECT_EQ(a->action, 42) << "appearing";
+            EXPECT_EQ(a->action, kActEnterAppear) << "appearing";
         } else {
             EXPECT_EQ(world_->FindPartyMember(s.id), a);
             ASSERT_NE(world_->FindPlayerStats(s.id), nullptr);
@@ -224,7 +224,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const Step steps[] = {{5, 2, 0}, {250, 2, 0}, {3, 2, 2}, {3, 1, 2}, {4, 26, 26}};
     for (const Step& s : steps) {
         SnapshotRecord r = Record(0x8001, s.action, s.serial);
-        if (s.action == 26) {
+        if (s.action == kActTargetAttack1) {
             r.targetCount = 1;
             r.targets[0] = 1;  // the local player
         }
@@ -234,14 +234,14 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     EXPECT_EQ(a->target, stage_->player.get());
 
     // Targets nobody knows: the untargeted form of the attack.
-    a->action = 0;
+    a->action = kActIdle;
     a->mayMove = 1;
     SnapshotRecord r = Record(0x8001, 27, 5);
     r.targetCount = 2;
     r.targets[0] = 0x8055;
     r.targets[1] = 9;
     world_->ApplyNpcState(r);
-    EXPECT_EQ(a->action, 24);
+    EXPECT_EQ(a->action, kActAttack2);
 }
 
 TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
@@ -249,11 +249,11 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->action, 25) << "a targeted attack without known targets";
-    p->action = 0;
+    EXPECT_EQ(p->action, kActAttack3) << "a targeted attack without known targets";
+    p->action = kActIdle;
     p->mayMove = 1;
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->action, 0) << "the same serial repeats nothing";
+    EXPECT_EQ(p->action, kActIdle) << "the same serial repeats nothing";
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
@@ -275,10 +275,10 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     mine.hits[0].attacker = 0x8001;
     mine.hits[1].reaction = 29;
     mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
-    me->action = 54;
+    me->action = kActItemWarp;
     world_->QueueLocalHits(mine);
     EXPECT_EQ(me->hits.Size(), 0u) << "dropped during an item warp";
-    me->action = 0;
+    me->action = kActIdle;
     world_->QueueLocalHits(mine);
     ASSERT_EQ(me->hits.Size(), 1u);
     EXPECT_EQ(me->hits.At(0).source, bandit);
@@ -293,7 +293,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     world_->QueueNpcHits(down);
     ASSERT_EQ(bandit->hits.Size(), 1u);
     world_->ApplyNpcState(down);
-    EXPECT_NE(bandit->action, 36) << "not down while its last hit waits: the hit's play fells it";
+    EXPECT_NE(bandit->action, kActKnockDown) << "not down while its last hit waits: the hit's play fells it";
     EXPECT_EQ(bandit->health, 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
@@ -302,7 +302,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     SnapshotRecord empty = Record(0x8002, 0, 1);
     empty.health = 0;
     world_->ApplyNpcState(empty);
-    EXPECT_EQ(other->action, 36);
+    EXPECT_EQ(other->action, kActKnockDown);
 }
 
 TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
@@ -347,7 +347,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
         return gamelink::WritePlayerUpdateHead(packet, head);
     };
 
-    player.SetTargetedAction(bandit, 26, 0.0f);
+    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
     ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
     EXPECT_EQ(head.action, 26u);
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
@@ -356,7 +356,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.serial, first) << "the same swing reported again";
 
-    player.SetTargetedAction(bandit, 27, 0.0f);
+    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.action, 27u);
     EXPECT_NE(head.serial, first) << "the next stage is a new attack";
@@ -382,7 +382,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, 0);
     ASSERT_NE(third, nullptr);
     player.hitSource = third;
-    player.action = 29;
+    player.action = kActHit1;
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
 }

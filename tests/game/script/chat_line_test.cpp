@@ -15,6 +15,7 @@
 #include "game/app/world_chat_commands.h"
 #include "game/script/chat_commands.h"
 #include "game/stage/shadows.h"
+#include "gamedata/actor_action.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
@@ -75,7 +76,7 @@ class ChatLine : public ScriptWorldFixture {
         Say("/kelp");
         ASSERT_EQ(world->developerMode, 1);
         link.sent.clear();
-        Player()->SetAction(0, 0);
+        Player()->SetAction(kActIdle, 0);
     }
 
     ChatLineSettings saved_;
@@ -111,7 +112,7 @@ TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     EXPECT_EQ(Player()->emoteClip, 51);
     EXPECT_EQ(Sent(), "chat hi there");
     link.sent.clear();
-    Player()->SetAction(0, 0);
+    Player()->SetAction(kActIdle, 0);
     world->state = kStateDown;
     Say("/wave still here");
     EXPECT_EQ(Player()->action, kActIdle) << "a defeated player does not emote";

@@ -24,6 +24,7 @@
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/data_pack_entry_source.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
@@ -417,7 +418,7 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     EXPECT_EQ(services_.queried, std::vector<int>{0});
     EXPECT_EQ(services_.partner, villager);
     EXPECT_EQ(villager->moveMode, 2);
-    EXPECT_EQ(villager->action, 18);
+    EXPECT_EQ(villager->action, kActStartTalk);
 
     // Its per-frame step keeps the talk's mode.
     stage_.Update(1.0f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gamedata/actor_action.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 
@@ -59,14 +60,14 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, 1);
+    EXPECT_EQ(stage_.player->action, kActWalk);
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, 2);
+    EXPECT_EQ(stage_.player->action, kActRun);
     EXPECT_NEAR(PlayerPos().y, -stage_.player->walkSpeed, 0.5f);
     Frames(8, Stage::kForward);
     EXPECT_NEAR(PlayerPos().y, -(2 * stage_.player->walkSpeed + 7 * stage_.player->runSpeed), 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
-    EXPECT_EQ(stage_.player->action, 2);
+    EXPECT_EQ(stage_.player->action, kActRun);
     EXPECT_EQ(stage_.moving, 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
@@ -76,7 +77,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     const Vec3 running = PlayerPos();
     Frames(1, 0);
     EXPECT_EQ(stage_.moving, 0);
-    EXPECT_EQ(stage_.player->action, 0) << "standing";
+    EXPECT_EQ(stage_.player->action, kActIdle) << "standing";
     EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->walkSpeed,
                 0.5f);
 }
@@ -110,7 +111,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     // Runs frames without input until the player stands again; the actions seen in order.
     auto untilStanding = [&](int limit) {
         std::vector<int> seen{p.action};
-        for (int i = 0; i < limit && p.action != 0; ++i) {
+        for (int i = 0; i < limit && p.action != kActIdle; ++i) {
             Frames(1, 0);
             if (seen.back() != p.action) seen.push_back(p.action);
         }
@@ -119,10 +120,10 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
 
     // A jump takes off, flies about 50 high, lands and stands.
     Frames(1, Stage::kJump);
-    EXPECT_EQ(p.action, 4);
+    EXPECT_EQ(p.action, kActTakeOff);
     float peak = 0.0f;
     std::vector<int> jump{p.action};
-    for (int i = 0; i < 100 && p.action != 0; ++i) {
+    for (int i = 0; i < 100 && p.action != kActIdle; ++i) {
         Frames(1, 0);
         peak = std::max(peak, p.jumpHeight);
         if (jump.back() != p.action) jump.push_back(p.action);
@@ -148,17 +149,17 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     Actor* bandit = stage_.SpawnActor("", "b007", 3, at);
     ASSERT_NE(bandit, nullptr);
     bandit->ApplyCharacterData();
-    p.QueueHit(PendingHit::FromReaction(29, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
+    p.QueueHit(PendingHit::FromReaction(kActHit1, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.action, 29);
+    EXPECT_EQ(p.action, kActHit1);
     EXPECT_EQ(p.health, 80);
     EXPECT_EQ(untilStanding(30).back(), 0);
 
     // Blown away: the flight and slide, then the get-up, then standing.
     const Vec3 before = PlayerPos();
-    p.QueueHit(PendingHit::FromReaction(44, 1, bandit, 0.0f, 2, 20, 60, 0), nullptr, nullptr);
+    p.QueueHit(PendingHit::FromReaction(kActBlownAway, 1, bandit, 0.0f, 2, 20, 60, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.action, 44);
+    EXPECT_EQ(p.action, kActBlownAway);
     EXPECT_EQ(untilStanding(200), (std::vector<int>{44, 45, 0}));
     EXPECT_NEAR(std::hypot(PlayerPos().x - before.x, PlayerPos().y - before.y), 48.0f, 0.5f);
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "slid along the ground";
@@ -209,7 +210,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
-    EXPECT_EQ(stage_.player->action, 19);
+    EXPECT_EQ(stage_.player->action, kActEmote);
     // Not again while the reaction plays.
     HazardClock() = 4.99f;
     Frames(1, 0);
@@ -288,7 +289,7 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.partner, prop);
     EXPECT_EQ(prop->moveMode, 2);
-    EXPECT_EQ(prop->action, 18);
+    EXPECT_EQ(prop->action, kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
     EXPECT_FLOAT_EQ(stage_.desiredDirection[2], 0.0f);
     EXPECT_GT(stage_.desiredDirection[0] * stage_.desiredDirection[0] +
@@ -336,17 +337,17 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     stage_.FindMarkers();
     ASSERT_EQ(stage_.nearestTriggerObject, &top);
     EXPECT_EQ(stage_.PressAction(), 0);
-    EXPECT_NE(stage_.player->action, 9);
+    EXPECT_NE(stage_.player->action, kActOnLadder);
 
     stage_.triggerObjects[1] = std::make_unique<StageTrigger>();
     stage_.triggerObjects[1]->kind = 5;
     stage_.triggerObjects[1]->name = "ladder1b";
     EXPECT_EQ(stage_.PressAction(), 1);
-    EXPECT_EQ(stage_.player->action, 9);
+    EXPECT_EQ(stage_.player->action, kActOnLadder);
     EXPECT_EQ(stage_.player->ladderBottom, stage_.triggerObjects[1].get());
     // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, 10);
+    EXPECT_EQ(stage_.player->action, kActClimbOff);
 }
 
 TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
@@ -392,15 +393,15 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
         a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         a->AttachSmoother();
     }
-    bandit->SetAction(21, 0);
+    bandit->SetAction(kActArmedIdle, 0);
     const float east[3] = {1, 0, 0};
     constexpr float kSpeed = 3.0f;  // units a frame, below the snap speed
     std::vector<float> xs[2];
     for (int frame = 0; frame <= 60; ++frame) {
         if (frame % 6 == 0) {
             const float at[3] = {kSpeed * frame, -300, 0};
-            bandit->PushNetPosition(22, at, east, static_cast<float>(frame));
-            friendly->PushNetPosition(2, at, east, static_cast<float>(frame));
+            bandit->PushNetPosition(kActArmedWalk, at, east, static_cast<float>(frame));
+            friendly->PushNetPosition(kActRun, at, east, static_cast<float>(frame));
         }
         stage_.Update(1.0f);
         xs[0].push_back(Pos(bandit->node).x);
@@ -420,19 +421,19 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
         EXPECT_LT(xs[who].back(), kSpeed * 60);
         EXPECT_GT(xs[who].back(), kSpeed * (60 - 11));
     }
-    EXPECT_EQ(bandit->action, 22) << "the bandit walks";
-    EXPECT_EQ(friendly->action, 1) << "and so does the remote player";
+    EXPECT_EQ(bandit->action, kActArmedWalk) << "the bandit walks";
+    EXPECT_EQ(friendly->action, kActWalk) << "and so does the remote player";
     EXPECT_EQ(bandit->visible, 1);
 
     // The samples stop: the bandit comes to rest, is hidden once they are
     // stale, and shows again with the next one.
     const float last[3] = {kSpeed * 60, -300, 0};
-    bandit->PushNetPosition(21, last, east, 66.0f);
+    bandit->PushNetPosition(kActArmedIdle, last, east, 66.0f);
     for (int frame = 0; frame < 40; ++frame) stage_.Update(1.0f);
-    EXPECT_EQ(bandit->action, 21);
+    EXPECT_EQ(bandit->action, kActArmedIdle);
     EXPECT_NEAR(Pos(bandit->node).x, kSpeed * 60, 1e-3f);
     EXPECT_EQ(bandit->visible, 0);
-    bandit->PushNetPosition(21, last, east, 72.0f);
+    bandit->PushNetPosition(kActArmedIdle, last, east, 72.0f);
     EXPECT_EQ(bandit->visible, 1);
 }
 
@@ -489,7 +490,7 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     } air[] = {{6, -2.0f, -0.5f, 1}, {3, -2.0f, 0.0f, 1}, {3, 2.0f, -0.5f, 0}, {3, -2.0f, 4.0f, 0}};
     for (const Air& c : air) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
-        a->SetAction(0, 0);
+        a->SetAction(kActIdle, 0);
         a->SetAction(c.action, 0);
         a->verticalSpeed = c.vertical;
         a->jumpHeight = c.height;

@@ -26,6 +26,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "game/world/program_managers.h"
+#include "gamedata/actor_action.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/recording_world_link.h"
@@ -353,7 +354,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     EXPECT_EQ(stage.player->canMelee, 1);
 
     // Walking: no pick-up however long the key is held.
-    stage.player->action = 1;
+    stage.player->action = kActWalk;
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 0);
@@ -526,14 +527,14 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     // Walk: the first step starts the walk, the second turns it into a run.
     plat::NullInput().SetKey(plat::kKeyW, true);
     frames(1);
-    EXPECT_EQ(actor.action, 1);
+    EXPECT_EQ(actor.action, kActWalk);
     frames(1);
-    EXPECT_EQ(actor.action, 2);
+    EXPECT_EQ(actor.action, kActRun);
     const Vec3 walked = pos(actor.node);
     EXPECT_NEAR(Distance(start, walked), actor.walkSpeed, 0.5f);
     // Then run.
     frames(20);
-    EXPECT_EQ(actor.action, 2);
+    EXPECT_EQ(actor.action, kActRun);
     const Vec3 ran = pos(actor.node);
     EXPECT_GT(Distance(walked, ran), 19 * actor.runSpeed);
     plat::NullInput().SetKey(plat::kKeyW, false);

@@ -19,6 +19,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
+#include "gamedata/actor_action.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/recording_world_link.h"
 
@@ -249,7 +250,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     world_->CreateGameMode(12);
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->state, kStatePlay);
-    EXPECT_EQ(actor.action, 42);
+    EXPECT_EQ(actor.action, kActEnterAppear);
     EXPECT_EQ(actor.revivalCount, 1);
     EXPECT_EQ(actor.revivalValue, 100);
 
