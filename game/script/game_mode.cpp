@@ -685,11 +685,11 @@ void GameMode::Respawn() {
             player->StopEffect(35);
         }
         if (red) {
-            RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
             placedRed = 1;
         }
         if (blue) {
-            RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
             placedBlue = 1;
         }
     }
@@ -697,11 +697,12 @@ void GameMode::Respawn() {
 
 void GameMode::PlaceFlags() {
     if (number == 13) {
-        if (!placedRed) RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
-        if (!placedBlue) RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+        if (!placedRed) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
+        if (!placedBlue) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
         placedRed = placedBlue = 1;
     } else if (number == 14) {
-        if (!placedNeutral) RunScriptCommand(kScriptAction, "TIME_0_item_23_2_originalplace", 0);
+        if (!placedNeutral)
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_23_2_originalplace", 0);
         placedNeutral = 1;
     }
 }

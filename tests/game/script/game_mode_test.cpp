@@ -11,6 +11,7 @@
 
 #include "game/script/game_mode_world.h"
 #include "screens/ingame/ingame_screen_context.h"
+#include "tests/game/script/recording_script_world.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
@@ -473,6 +474,7 @@ class FakeModeWorld final : public GameModeWorld {
     int raceVars[16] = {};
     int globals[4] = {};
     int menuReturns = 0;
+    RecordingScriptWorld script;
 
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
@@ -501,6 +503,7 @@ class FakeModeWorld final : public GameModeWorld {
     void ReturnToMenu() override { ++menuReturns; }
     void ChangeAttribute(int, int, int, int) override {}
     void ChangeItem(const char*, int, int, int) override {}
+    ScriptHandlers& Script() override { return script; }
     void SendModeChoice(int) override {}
     bool FindMarker(const char*, uint32_t*) override { return false; }
     int GetMarkerBlock(const char*) const override { return 0; }
