@@ -39,6 +39,7 @@ const TalkSentence* AsSentence(const TalkNode* node) {
 int DialogueHost::fontSize = 16;
 
 DialogueHost::DialogueHost(uint32_t root, TalkWorld& world) : engineRoot(root), world_(world) {
+    UseSys(world.ScriptSys());
     EngineRootHandle handle;
     handle.Set(root);
     mainLayer = handle.GetMainLayer();

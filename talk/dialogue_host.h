@@ -26,7 +26,7 @@ constexpr int kTalkHostPaused = 10;
 
 class DialogueHost : public TalkDocument {
   public:
-    // `world` outlives the host.
+    // `world` outlives the host; the host's system calls go to its ScriptSys.
     DialogueHost(uint32_t engineRoot, TalkWorld& world);
     ~DialogueHost() override;
 

@@ -2,30 +2,15 @@
 
 #include <platform/sys.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace {
-
-std::atomic<TalkSysHandler> g_sysHandler{&DefaultTalkSysHandler};
 
 int32_t Wrap(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
 }  // namespace
-
-void SetTalkSysHandler(TalkSysHandler handler) {
-    if (handler != nullptr) g_sysHandler.store(handler);
-}
-
-TalkSysHandler GetTalkSysHandler() {
-    return g_sysHandler.load();
-}
-
-void DefaultTalkSysHandler(TalkSysResult* result, int32_t, const char*, int32_t) {
-    if (result != nullptr) *result = TalkSysResult{};
-}
 
 int32_t WrapToInt32(double number) {
     if (!std::isfinite(number)) return 0;
@@ -125,11 +110,9 @@ int32_t ExprOperator::Eval() {
 
 int32_t ExprSysCall::Eval() {
     value = 1;
-    TalkSysHandler handler = g_sysHandler.load();
-    if (handler == nullptr) return value;
     const int32_t arg = argument != nullptr ? argument->Eval() : 0;
-    TalkSysResult result;
-    handler(&result, mode, command.c_str(), arg);
+    TalkSys* sys = sys_ != nullptr ? *sys_ : nullptr;
+    const TalkSysResult result = sys != nullptr ? sys->Run(mode, command.c_str(), arg) : TalkSysResult{};
     value = result.kind == 0 ? result.value : result.extra;
     return value;
 }

@@ -109,13 +109,18 @@ class ExprOperator : public ExprBinary {
 
 class ExprSysCall : public ExprNode {
   public:
-    ExprSysCall(int32_t m, std::string c, ExprNode* arg)
-        : ExprNode(kExprSysCall), mode(m), command(std::move(c)), argument(arg) {}
+    // `sys` is the document's sink slot: the call goes where it points when
+    // it runs, and answers 0 while it points nowhere.
+    ExprSysCall(TalkSys* const* sys, int32_t m, std::string c, ExprNode* arg)
+        : ExprNode(kExprSysCall), mode(m), command(std::move(c)), argument(arg), sys_(sys) {}
     int32_t Eval() override;
 
     int32_t mode;
     std::string command;
     ExprNode* argument;
+
+  private:
+    TalkSys* const* sys_;
 };
 
 // Owner of the nodes of one talk node's condition and script trees.

@@ -98,17 +98,18 @@ detexpr: '(' detexpr ')' { $$ = $2; }
        | detexpr KEY_or detexpr { $$.node = Op(p, kExprOr, $1.node, $3.node); }
        | KEY_not detexpr { $$.node = Op(p, kExprNot, $2.node, nullptr); }
        | KEY_sys '(' DATA_inumber DATA_string leaf ')' {
-             $$.node = Make<ExprSysCall>(p, $3.number, *$4.text, $5.node);
+             $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), $3.number, *$4.text, $5.node);
          }
        | KEY_sys '(' DATA_string DATA_string leaf ')' {
              int32_t mode = 0;
              if (!ModeLetter(*$3.text, &mode)) YYERROR;
-             $$.node = Make<ExprSysCall>(p, mode, *$4.text, $5.node);
+             $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), mode, *$4.text, $5.node);
          }
        | KEY_sys '(' DATA_string DATA_string ')' {
              int32_t mode = 0;
              if (!ModeLetter(*$3.text, &mode)) YYERROR;
-             $$.node = Make<ExprSysCall>(p, mode, *$4.text, static_cast<ExprNode*>(nullptr));
+             $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), mode, *$4.text,
+                                            static_cast<ExprNode*>(nullptr));
          }
        | leaf { $$ = $1; }
        ;

@@ -309,8 +309,7 @@ bool TalkDocument::Skip(TalkNode* node) {
 bool TalkDocument::Leave(TalkNode* node) {
     PopNode();
     if (!node->event.empty()) {
-        TalkSysResult result;
-        GetTalkSysHandler()(&result, kScriptAction, node->event.c_str(), 0);
+        if (sys_ != nullptr) sys_->Run(kScriptAction, node->event.c_str(), 0);
     }
     if (node->script != nullptr) node->script->Eval();
     if (!node->func.empty()) {

@@ -90,6 +90,13 @@ class TalkDocument : public TalkNode {
     PackEntrySource* GetPackSource() const { return packSource_; }
     // The font of the defaults (the game's UI font).
     void SetDefaultFont(const std::string& fontName) { defaultFont_ = fontName; }
+    // Where the "sys" calls and node events of this document go, loaded or
+    // not; null answers every command with 0. `sys` outlives the document's
+    // use of it.
+    void UseSys(TalkSys* sys) { sys_ = sys; }
+    TalkSys* Sys() const { return sys_; }
+    // What a parsed call holds on to, so a later UseSys reaches it.
+    TalkSys* const* SysSlot() const { return &sys_; }
     // Whether load messages are also written to standard output.
     void SetErrorEcho(bool echo) { errorEcho_ = echo; }
     bool ErrorEcho() const { return errorEcho_; }
@@ -121,6 +128,7 @@ class TalkDocument : public TalkNode {
 
     std::vector<std::unique_ptr<TalkNode>> abandoned_;
     PackEntrySource* packSource_ = nullptr;
+    TalkSys* sys_ = nullptr;
     std::string defaultFont_ = "AR PL UMing TW";
     bool errorEcho_ = true;
 };

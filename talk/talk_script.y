@@ -108,17 +108,18 @@ var: DATA_string { $$.node = Variable(p, *$1.text); }
    ;
 
 sys: KEY_sys '(' DATA_inumber DATA_string expr ')' {
-         $$.node = Make<ExprSysCall>(p, $3.number, *$4.text, $5.node);
+         $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), $3.number, *$4.text, $5.node);
      }
    | KEY_sys '(' DATA_string DATA_string expr ')' {
          int32_t mode = 0;
          if (!ModeLetter(*$3.text, &mode)) YYERROR;
-         $$.node = Make<ExprSysCall>(p, mode, *$4.text, $5.node);
+         $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), mode, *$4.text, $5.node);
      }
    | KEY_sys '(' DATA_string DATA_string ')' {
          int32_t mode = 0;
          if (!ModeLetter(*$3.text, &mode)) YYERROR;
-         $$.node = Make<ExprSysCall>(p, mode, *$4.text, static_cast<ExprNode*>(nullptr));
+         $$.node = Make<ExprSysCall>(p, p->state->doc->SysSlot(), mode, *$4.text,
+                                            static_cast<ExprNode*>(nullptr));
      }
    ;
 

@@ -13,7 +13,6 @@ TalkSession::~TalkSession() {
 int TalkSession::Start(uint32_t engineRoot, const char* talkFile, int screenWidth, int screenHeight) {
     host = std::make_unique<DialogueHost>(engineRoot, world_);
     host->displayEnabled = 1;
-    if (TalkSysHandler handler = world_.ScriptHandler()) SetTalkSysHandler(handler);
     host->SetPackSource(world_.Packs());
     host->SetErrorEcho(false);
     // What parsed is used even when the load reported errors.

@@ -23,9 +23,9 @@ class TalkSession {
     TalkSession(const TalkSession&) = delete;
     TalkSession& operator=(const TalkSession&) = delete;
 
-    // Creates the host, installs the game's script handler, loads the talk
-    // file (what parsed is used even when the load reported errors; a
-    // failure is logged) and gives the host the screen size.
+    // Creates the host (whose system calls go where the world says), loads
+    // the talk file (what parsed is used even when the load reported errors;
+    // a failure is logged) and gives the host the screen size.
     int Start(uint32_t engineRoot, const char* talkFile, int screenWidth, int screenHeight);
     void Stop();
     void Update(float elapsed);

@@ -1,7 +1,7 @@
 // The talk languages' way out: a command they cannot answer themselves goes
-// to the process-wide system handler, which the game points at its script
-// command runner. The talk side owns the record and the handler's shape; the
-// game's runner answers in them.
+// to the document's system sink, which the game fills with its script command
+// runner. The talk side owns the record and the sink's shape; the game's
+// runner answers in them.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,11 @@ struct TalkSysResult {
     int32_t extra = 0;
 };
 
-using TalkSysHandler = void (*)(TalkSysResult* result, int32_t mode, const char* command, int32_t argument);
-
-// Replaces the process-wide system handler; null is refused (the default
-// handler is kept).
-void SetTalkSysHandler(TalkSysHandler handler);
-TalkSysHandler GetTalkSysHandler();
-// Answers every command with kind 0, value 0, extra 0.
-void DefaultTalkSysHandler(TalkSysResult* result, int32_t mode, const char* command, int32_t argument);
+// Where a document's "sys" calls and node events go. The world hands one to
+// each dialogue host through TalkWorld; the tests hand a recorder. A document
+// without one answers every command with kind 0, value 0, extra 0.
+class TalkSys {
+  public:
+    virtual ~TalkSys() = default;
+    virtual TalkSysResult Run(int32_t mode, const char* command, int32_t argument) = 0;
+};

@@ -28,9 +28,9 @@ class TalkWorld {
     virtual void ShowPointerIfHidden() = 0;
     // The UI text size for the screen width (18, 16 or 14).
     virtual void SetTalkTextSize(int size) = 0;
-    // The game's script executor as the talk system handler; null keeps the
-    // handler installed now.
-    virtual TalkSysHandler ScriptHandler() = 0;
+    // Where the talk's "sys" calls and node events go (the game's script
+    // commands); null answers every command with 0.
+    virtual TalkSys* ScriptSys() = 0;
     // Where the talk file's include files come from.
     virtual PackEntrySource* Packs() = 0;
 };

@@ -160,14 +160,16 @@ void CmdSys(const Line& l) {
     const std::string letter = Upper(l.w[1]);
     const std::string command = Upper(l.w[2]);
     if (letter == "Q" && l.w.Count() >= 3) {
-        SetDebugText(l.world, 'Q', command, RunScriptCommand(kScriptCondition, command.c_str(), 0));
+        SetDebugText(l.world, 'Q', command,
+                     RunScriptCommand(l.world.Script(), kScriptCondition, command.c_str(), 0));
     } else if (letter == "S" && l.w.Count() >= 4) {
         int value = 0;
         if (!Int(l.w[3], &value)) return;
-        RunScriptCommand(kScriptAssignment, command.c_str(), value);
-        SetDebugText(l.world, 'S', command, RunScriptCommand(kScriptCondition, command.c_str(), 0));
+        RunScriptCommand(l.world.Script(), kScriptAssignment, command.c_str(), value);
+        SetDebugText(l.world, 'S', command,
+                     RunScriptCommand(l.world.Script(), kScriptCondition, command.c_str(), 0));
     } else if (letter == "E" && l.w.Count() >= 3) {
-        RunScriptCommand(kScriptAction, command.c_str(), 0);
+        RunScriptCommand(l.world.Script(), kScriptAction, command.c_str(), 0);
     }
 }
 
@@ -486,7 +488,7 @@ void CmdPlayMpg(const Line& l) {
 void CmdStartTimer(const Line& l) {
     if (l.w.Count() < 2) return;
     const std::string command = std::string("SETTIMER_") + l.w[1];
-    RunScriptCommand(kScriptAction, command.c_str(), 0);
+    RunScriptCommand(l.world.Script(), kScriptAction, command.c_str(), 0);
 }
 void CmdStopTimer(const Line& l) {
     int n;

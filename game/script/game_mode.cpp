@@ -13,7 +13,6 @@
 #include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
 #include "scene/scene_facade.h"
-#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/team_result_board.h"
 
 int32_t GameMode::lastChoice = -1;
@@ -54,43 +53,6 @@ void SetImageOpacity(uint32_t image, float opacity) {
     h.SetOpacity(opacity);
 }
 
-// The team window's buttons reach the match through the in-game screen
-// context; while no screen set has installed one of its own, this one
-// carries the four choices to the running game mode that installed it.
-class TeamChoiceContext final : public InGameScreenContext {
-  public:
-    GameMode* mode = nullptr;
-
-    void ChooseFirstOption() override {
-        if (GameMode* m = Mode()) m->ChooseFirstOption();
-    }
-    void ChooseSecondOption() override {
-        if (GameMode* m = Mode()) m->ChooseSecondOption();
-    }
-    void RepeatLastOption() override {
-        if (GameMode* m = Mode()) m->RepeatLastOption();
-    }
-    void LeaveToMenu() override {
-        if (GameMode* m = Mode()) m->LeaveToMenu();
-    }
-
-  private:
-    GameMode* Mode() const { return mode; }
-};
-
-TeamChoiceContext g_teamChoiceContext;
-
-// A mode that ends takes its choices out; a later mode puts its own in.
-void InstallTeamChoices(GameMode* mode, bool on) {
-    if (on)
-        g_teamChoiceContext.mode = mode;
-    else if (g_teamChoiceContext.mode == mode)
-        g_teamChoiceContext.mode = nullptr;
-    InGameScreenContext* installed = ingame_screen_detail::g_context;
-    if (on && installed == nullptr) SetInGameScreenContext(&g_teamChoiceContext);
-    if (!on && installed == &g_teamChoiceContext) SetInGameScreenContext(nullptr);
-}
-
 }  // namespace
 
 GameMode::GameMode(GameModeWorld* w) : world(w) {}
@@ -98,7 +60,6 @@ GameMode::GameMode(GameModeWorld* w) : world(w) {}
 GameMode::~GameMode() {
     DestroyResultBoard();
     DestroyImages();
-    InstallTeamChoices(this, false);
 }
 
 // ---------------------------------------------------------------- slots
@@ -151,7 +112,6 @@ void GameMode::Start(int mode) {
     static constexpr int kLineWidths[3] = {54, 52, 40};
     lineWidth = kLineWidths[SizeClass()];
 
-    InstallTeamChoices(this, true);
     CollectPlayers();
     ApplyModeOptions();
     PlayEffectAtMarker(2, mode == 13 || mode == 16 || mode == 19 ? 8 : 9, "countdown");
@@ -259,7 +219,6 @@ void GameMode::End() {
     if (choiceWindowOpen) ShowTeamChoice(0);
     DestroyResultBoard();
     DestroyImages();
-    InstallTeamChoices(this, false);
     running = 0;
 }
 
@@ -685,11 +644,11 @@ void GameMode::Respawn() {
             player->StopEffect(35);
         }
         if (red) {
-            RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
             placedRed = 1;
         }
         if (blue) {
-            RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
             placedBlue = 1;
         }
     }
@@ -697,11 +656,12 @@ void GameMode::Respawn() {
 
 void GameMode::PlaceFlags() {
     if (number == 13) {
-        if (!placedRed) RunScriptCommand(kScriptAction, "TIME_0_item_24_2_red", 0);
-        if (!placedBlue) RunScriptCommand(kScriptAction, "TIME_0_item_25_2_blue", 0);
+        if (!placedRed) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
+        if (!placedBlue) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
         placedRed = placedBlue = 1;
     } else if (number == 14) {
-        if (!placedNeutral) RunScriptCommand(kScriptAction, "TIME_0_item_23_2_originalplace", 0);
+        if (!placedNeutral)
+            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_23_2_originalplace", 0);
         placedNeutral = 1;
     }
 }

@@ -10,6 +10,7 @@
 class Actor;
 class ActorStats;
 class GameDatabase;
+class ScriptHandlers;
 
 class GameModeWorld {
   public:
@@ -57,6 +58,8 @@ class GameModeWorld {
     virtual void ChangeAttribute(int id, int op, int value, int scope) = 0;
     // `text` is "type_id".
     virtual void ChangeItem(const char* text, int op, int value, int scope) = 0;
+    // What the script commands a mode runs (the flags' timed items) act on.
+    virtual ScriptHandlers& Script() = 0;
     // The local player's team (0, 1, or 2 for no choice yet) to the other
     // players; nothing when the world plays without a link.
     virtual void SendModeChoice(int choice) = 0;

@@ -485,7 +485,8 @@ static_assert(RowsInIdOrder(), "the dispatch table is indexed by keyword id");
 
 }  // namespace
 
-void ScriptExecutor(ScriptResult* result, int32_t mode, const char* command, int32_t argument) {
+void ScriptExecutor(ScriptHandlers& handlers, ScriptResult* result, int32_t mode, const char* command,
+                    int32_t argument) {
     ScriptResult out;
     if (mode < kScriptCondition || mode > kScriptAction) {
         plat::DebugPrintf("script: mode %d refused\n", mode);
@@ -495,7 +496,7 @@ void ScriptExecutor(ScriptResult* result, int32_t mode, const char* command, int
         if (status == ScriptParseStatus::kOk) {
             const Row& row = kRows[static_cast<size_t>(cmd.id)];
             const Entry entry = row.entry[mode];
-            if (entry != nullptr) out.value = entry(Call{cmd, row.scope, argument, GetScriptHandlers()});
+            if (entry != nullptr) out.value = entry(Call{cmd, row.scope, argument, handlers});
         } else if (status != ScriptParseStatus::kEmpty) {
             LogRefusal(cmd.given, ScriptParseStatusText(status));
         }

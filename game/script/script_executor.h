@@ -1,11 +1,14 @@
 // The script command runner: one command text in one of three modes,
-// answered with an integer. Talk sessions install ScriptExecutor as the talk
-// system handler; the chat line's "/SYS" and the game modes call it directly.
+// answered with an integer, acted out by the ScriptHandlers it is handed.
+// The talk's system calls reach it through ScriptTalkSys; the chat line's
+// "/SYS" and the game modes call it directly with the world's handlers.
 #pragma once
 
 #include <cstdint>
 
 #include "talk/talk_sys.h"
+
+class ScriptHandlers;
 
 // Operator of a record change, from the command's leading sign.
 enum ScriptOp : int32_t {
@@ -25,11 +28,28 @@ using ScriptResult = TalkSysResult;
 // handled the command. A command that cannot run (overlong, unknown keyword,
 // missing or bad arguments) does nothing, yields 0 and leaves a line in the
 // debug output. Main thread only.
-void ScriptExecutor(ScriptResult* result, int32_t mode, const char* command, int32_t argument);
+void ScriptExecutor(ScriptHandlers& handlers, ScriptResult* result, int32_t mode, const char* command,
+                    int32_t argument);
 
 // The same, returning the result value.
-inline int32_t RunScriptCommand(int32_t mode, const char* command, int32_t argument) {
+inline int32_t RunScriptCommand(ScriptHandlers& handlers, int32_t mode, const char* command,
+                                int32_t argument) {
     ScriptResult result;
-    ScriptExecutor(&result, mode, command, argument);
+    ScriptExecutor(handlers, &result, mode, command, argument);
     return result.value;
 }
+
+// The talk's system sink over the script runner: a talk's "sys" calls and
+// node events run as commands on `handlers`, which outlive it.
+class ScriptTalkSys final : public TalkSys {
+  public:
+    explicit ScriptTalkSys(ScriptHandlers& handlers) : handlers_(handlers) {}
+    TalkSysResult Run(int32_t mode, const char* command, int32_t argument) override {
+        ScriptResult result;
+        ScriptExecutor(handlers_, &result, mode, command, argument);
+        return result;
+    }
+
+  private:
+    ScriptHandlers& handlers_;
+};

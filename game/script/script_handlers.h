@@ -5,11 +5,11 @@
 // or applies as they stand (trap, object, NPC position, timed item) arrive
 // whole, checked to hold their parts.
 //
-// The world installs its own implementation; until it does, every command
-// does nothing and every condition yields 0. Main thread only.
+// The world owns its implementation and hands it to whoever runs a command
+// (the chat line, the game modes, the talk's system calls); the tests hand a
+// recording fake. Main thread only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -31,98 +31,81 @@ class ScriptHandlers {
     virtual ~ScriptHandlers() = default;
 
     // ---- conditions (mode 0); `value` is the caller's operand
-    virtual int32_t Attribute(int32_t /*scope*/, int32_t /*id*/, int32_t /*value*/) { return 0; }
+    virtual int32_t Attribute(int32_t scope, int32_t id, int32_t value) = 0;
     // ITEM: the count the local player holds; the other scopes 1 or 0.
-    virtual int32_t ItemCount(int32_t /*scope*/, int32_t /*type*/, int32_t /*id*/) { return 0; }
-    virtual int32_t Flag(int32_t /*scope*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*value*/) {
-        return 0;
-    }
-    virtual int32_t Equipped(int32_t /*scope*/, int32_t /*type*/, int32_t /*id*/) { return 0; }
-    virtual int32_t Money(int32_t /*scope*/) { return 0; }
-    virtual int32_t QueryMonster(std::string_view /*group*/) { return 0; }
-    virtual int32_t NpcState(std::string_view /*npc*/) { return 0; }
+    virtual int32_t ItemCount(int32_t scope, int32_t type, int32_t id) = 0;
+    virtual int32_t Flag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) = 0;
+    virtual int32_t Equipped(int32_t scope, int32_t type, int32_t id) = 0;
+    virtual int32_t Money(int32_t scope) = 0;
+    virtual int32_t QueryMonster(std::string_view group) = 0;
+    virtual int32_t NpcState(std::string_view npc) = 0;
     // Whole seconds timer n (0..39) has run.
-    virtual int32_t TimerSeconds(int32_t /*n*/) { return 0; }
-    virtual int32_t RaceVar(int32_t /*n*/) { return 0; }
-    virtual int32_t BlockWord(std::string_view /*marker*/) { return 0; }
-    virtual int32_t ScriptGlobal(int32_t /*n*/) { return 0; }
+    virtual int32_t TimerSeconds(int32_t n) = 0;
+    virtual int32_t RaceVar(int32_t n) = 0;
+    virtual int32_t BlockWord(std::string_view marker) = 0;
+    virtual int32_t ScriptGlobal(int32_t n) = 0;
     // INTGR: 1 when the local player touches the marker's node.
-    virtual int32_t TouchesMarker(std::string_view /*marker*/) { return 0; }
-    virtual int32_t QueryItemGroup(std::string_view /*group*/) { return 0; }
-    virtual int32_t SceneId() { return 0; }
-    virtual int32_t EnableWord(std::string_view /*marker*/) { return 0; }
+    virtual int32_t TouchesMarker(std::string_view marker) = 0;
+    virtual int32_t QueryItemGroup(std::string_view group) = 0;
+    virtual int32_t SceneId() = 0;
+    virtual int32_t EnableWord(std::string_view marker) = 0;
 
     // ---- assignments (mode 1); `op` is the ScriptOp of the command's sign
-    virtual void ChangeAttribute(int32_t /*scope*/, int32_t /*id*/, int32_t /*op*/, int32_t /*value*/) {}
-    virtual void ChangeItem(int32_t /*scope*/, int32_t /*type*/, int32_t /*id*/, int32_t /*op*/,
-                            int32_t /*value*/) {}
+    virtual void ChangeAttribute(int32_t scope, int32_t id, int32_t op, int32_t value) = 0;
+    virtual void ChangeItem(int32_t scope, int32_t type, int32_t id, int32_t op, int32_t value) = 0;
     // Always sets: the sign of a FLAG command is ignored.
-    virtual void SetFlag(int32_t /*scope*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*value*/) {}
-    virtual void ChangeMoney(int32_t /*scope*/, int32_t /*op*/, int32_t /*value*/) {}
-    virtual void SetMonster(std::string_view /*group*/, int32_t /*value*/) {}
-    virtual void SetNpcState(std::string_view /*npc*/, int32_t /*value*/) {}
-    virtual void ChangeNpcHp(std::string_view /*npc*/, int32_t /*op*/, int32_t /*value*/) {}
-    virtual void ChangeRaceVar(int32_t /*op*/, int32_t /*n*/, int32_t /*value*/) {}
-    virtual void SetBlock(std::string_view /*marker*/, int32_t /*value*/) {}
-    virtual void SetScriptGlobal(int32_t /*n*/, int32_t /*value*/) {}
-    virtual void SetItemGroup(std::string_view /*group*/, int32_t /*value*/) {}
-    virtual void SetEnable(std::string_view /*marker*/, int32_t /*value*/) {}
+    virtual void SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) = 0;
+    virtual void ChangeMoney(int32_t scope, int32_t op, int32_t value) = 0;
+    virtual void SetMonster(std::string_view group, int32_t value) = 0;
+    virtual void SetNpcState(std::string_view npc, int32_t value) = 0;
+    virtual void ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) = 0;
+    virtual void ChangeRaceVar(int32_t op, int32_t n, int32_t value) = 0;
+    virtual void SetBlock(std::string_view marker, int32_t value) = 0;
+    virtual void SetScriptGlobal(int32_t n, int32_t value) = 0;
+    virtual void SetItemGroup(std::string_view group, int32_t value) = 0;
+    virtual void SetEnable(std::string_view marker, int32_t value) = 0;
 
     // ---- actions (mode 2)
-    virtual void ChangeRegion(std::string_view /*region*/) {}
-    virtual void SetPlayerPosition(std::string_view /*marker*/) {}
-    virtual void TeleportAllPlayers(std::string_view /*marker*/) {}
-    virtual void TeleportTeamPlayers(std::string_view /*marker*/) {}
-    virtual void PlayerGoTo(ScriptMove /*how*/, std::string_view /*marker*/) {}
-    virtual void PlayerAct(int32_t /*act*/) {}
-    virtual void ShowNpcWeapon(std::string_view /*npc*/, int32_t /*show*/) {}
-    virtual void ShowNpc(std::string_view /*npc*/, int32_t /*show*/) {}
+    virtual void ChangeRegion(std::string_view region) = 0;
+    virtual void SetPlayerPosition(std::string_view marker) = 0;
+    virtual void TeleportAllPlayers(std::string_view marker) = 0;
+    virtual void TeleportTeamPlayers(std::string_view marker) = 0;
+    virtual void PlayerGoTo(ScriptMove how, std::string_view marker) = 0;
+    virtual void PlayerAct(int32_t act) = 0;
+    virtual void ShowNpcWeapon(std::string_view npc, int32_t show) = 0;
+    virtual void ShowNpc(std::string_view npc, int32_t show) = 0;
     // "npc_marker" as the game link sends it.
-    virtual void SetNpcPosition(std::string_view /*text*/) {}
-    virtual void NpcGoTo(ScriptMove /*how*/, std::string_view /*npc*/, std::string_view /*marker*/) {}
-    virtual void NpcAct(std::string_view /*npc*/, int32_t /*act*/) {}
+    virtual void SetNpcPosition(std::string_view text) = 0;
+    virtual void NpcGoTo(ScriptMove how, std::string_view npc, std::string_view marker) = 0;
+    virtual void NpcAct(std::string_view npc, int32_t act) = 0;
     // `loop` 0 plays once (play mode 2), anything else loops (play mode 1).
-    virtual void PlayMusic(int32_t /*sound*/, int32_t /*loop*/) {}
-    virtual void StopMusic() {}
-    virtual void PlaySound(int32_t /*sound*/, int32_t /*loop*/) {}
-    virtual void StopSound(int32_t /*sound*/) {}
-    virtual void PauseSound(int32_t /*sound*/) {}
+    virtual void PlayMusic(int32_t sound, int32_t loop) = 0;
+    virtual void StopMusic() = 0;
+    virtual void PlaySound(int32_t sound, int32_t loop) = 0;
+    virtual void StopSound(int32_t sound) = 0;
+    virtual void PauseSound(int32_t sound) = 0;
     // n in 0..39; the label keeps the caller's case and may be empty.
-    virtual void StartTimer(int32_t /*n*/, int32_t /*seconds*/, std::string_view /*label*/, int32_t /*value*/,
-                            int32_t /*localOnly*/) {}
-    virtual void StopTimer(int32_t /*n*/) {}
+    virtual void StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
+                            int32_t localOnly) = 0;
+    virtual void StopTimer(int32_t n) = 0;
     // "name" or "name_sound" as the game link sends it.
-    virtual void SpringTrap(std::string_view /*text*/) {}
+    virtual void SpringTrap(std::string_view text) = 0;
     // "region_object" as the game link sends it; show 1 or 0.
-    virtual void SetObjectState(std::string_view /*text*/, int32_t /*show*/) {}
+    virtual void SetObjectState(std::string_view text, int32_t show) = 0;
     // "region_object_pose_sound" as the game link sends it.
-    virtual void PoseObject(std::string_view /*text*/, int32_t /*looping*/) {}
-    virtual void RunAuto(int32_t /*n*/) {}
+    virtual void PoseObject(std::string_view text, int32_t looping) = 0;
+    virtual void RunAuto(int32_t n) = 0;
     // "delay_word_type_id_place" as the timed-item request reads it.
-    virtual void RequestTimedItem(std::string_view /*text*/) {}
-    virtual void SnapCameraBehind() {}
-    virtual void StartRace() {}
-    virtual void EndRace() {}
+    virtual void RequestTimedItem(std::string_view text) = 0;
+    virtual void SnapCameraBehind() = 0;
+    virtual void StartRace() = 0;
+    virtual void EndRace() = 0;
     // `code` in 0..5.
-    virtual void SpawnMarkerEffect(std::string_view /*marker*/, int32_t /*code*/) {}
+    virtual void SpawnMarkerEffect(std::string_view marker, int32_t code) = 0;
     // The shop's number as written (1 is the first shop).
-    virtual void OpenShop(int32_t /*n*/) {}
+    virtual void OpenShop(int32_t n) = 0;
     // A floating number of kind 1 above the local player.
-    virtual void ShowFloatingNumber(int32_t /*value*/) {}
-    virtual void StartTalkDelay(int32_t /*seconds*/) {}
-    virtual void ShowNotice(int32_t /*stringIndex*/) {}
+    virtual void ShowFloatingNumber(int32_t value) = 0;
+    virtual void StartTalkDelay(int32_t seconds) = 0;
+    virtual void ShowNotice(int32_t stringIndex) = 0;
 };
-
-namespace script_detail {
-inline ScriptHandlers g_defaultScriptHandlers;
-inline std::atomic<ScriptHandlers*> g_scriptHandlers{nullptr};
-}  // namespace script_detail
-
-// Installed on the main thread; null restores the do-nothing default.
-inline void SetScriptHandlers(ScriptHandlers* handlers) {
-    script_detail::g_scriptHandlers.store(handlers);
-}
-inline ScriptHandlers& GetScriptHandlers() {
-    ScriptHandlers* h = script_detail::g_scriptHandlers.load();
-    return h ? *h : script_detail::g_defaultScriptHandlers;
-}

@@ -15,6 +15,7 @@
 #include "engine/app/engine_devices.h"
 #include "engine/files/data_pack.h"
 #include "game/script/game_mode.h"
+#include "game/script/script_executor.h"
 #include "game/stage/pack_region_loader.h"
 #include "game/stage/stage.h"
 #include "game/world/loading_bar.h"
@@ -92,6 +93,8 @@ int WorldPackSlotForIndex(int packIndex) {
 GameWorld::GameWorld()
     : gameModeView_(std::make_unique<WorldGameModeView>(*this)),
       uiInput_(&UiToolkitInput()),
+      scriptHandlers_(std::make_unique<WorldScriptHandlers>(*this)),
+      scriptSink_(std::make_unique<ScriptTalkSys>(*scriptHandlers_)),
       statsEvents_(std::make_unique<WorldStatsEvents>(*this)),
       frontEndPanels_(std::make_unique<WorldFrontEndPanels>(*this)),
       panels_(frontEndPanels_.get()),
@@ -118,6 +121,12 @@ void GameWorld::UsePanels(WorldPanels* panels) {
 }
 TalkWorld& GameWorld::Talk() {
     return *talk_;
+}
+ScriptHandlers& GameWorld::Script() {
+    return *scriptHandlers_;
+}
+ScriptTalkSys& GameWorld::ScriptSink() {
+    return *scriptSink_;
 }
 
 void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
@@ -183,9 +192,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     actorServices_ = std::make_unique<WorldActorServices>(*this);
     SetActorServices(actorServices_.get());
     SyncSharedHandles(*this);
-    // Script keywords act on this world from here on.
-    scriptHandlers_ = std::make_unique<WorldScriptHandlers>(*this);
-    SetScriptHandlers(scriptHandlers_.get());
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
 
@@ -342,8 +348,6 @@ void GameWorld::Close() {
     SetActorServices(nullptr);
     actorServices_.reset();
     CloseWorldEffects();
-    SetScriptHandlers(nullptr);
-    scriptHandlers_.reset();
     SyncSharedHandles(*this);
     localStats = nullptr;
     ownedStats_.reset();

@@ -49,6 +49,8 @@ class WorldPanels;
 class WorldTalk;
 class TalkWorld;
 class WorldScriptHandlers;
+class ScriptHandlers;
+class ScriptTalkSys;
 class WorldScreenViews;
 class WorldGameModeView;
 class UiInputHooks;
@@ -370,6 +372,12 @@ class GameWorld : public PackEntrySource {
     ActorStatsEvents& StatsEvents();
     // What the world's talk sessions ask of it.
     TalkWorld& Talk();
+    // What the script keywords do to this world: handed to whoever runs a
+    // command (the chat line, the game modes through their view, the talk
+    // through TalkWorld). It lives as long as the world.
+    ScriptHandlers& Script();
+    // The same as the talk's system sink.
+    ScriptTalkSys& ScriptSink();
     // What the world and its records show on the front end: the world's own
     // panels over its front end, or the ones handed in by UsePanels. The
     // world hands them to each stage it makes.
@@ -528,6 +536,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<StageServices> stageServices_;
     std::unique_ptr<WorldActorServices> actorServices_;
     std::unique_ptr<WorldScriptHandlers> scriptHandlers_;
+    std::unique_ptr<ScriptTalkSys> scriptSink_;
     std::unique_ptr<WorldStatsEvents> statsEvents_;
     std::unique_ptr<WorldFrontEndPanels> frontEndPanels_;
     WorldPanels* panels_ = nullptr;  // never null once constructed

@@ -92,6 +92,9 @@ void WorldGameModeView::ChangeAttribute(int id, int op, int value, int scope) {
 void WorldGameModeView::ChangeItem(const char* text, int op, int value, int scope) {
     world_.ChangeItem(text, op, value, scope);
 }
+ScriptHandlers& WorldGameModeView::Script() {
+    return world_.Script();
+}
 void WorldGameModeView::SendModeChoice(int choice) {
     if (WorldLink* link = world_.Link()) link->SendModeChoice(choice);
 }

@@ -35,6 +35,7 @@ class WorldGameModeView final : public GameModeWorld {
     void ReturnToMenu() override;
     void ChangeAttribute(int id, int op, int value, int scope) override;
     void ChangeItem(const char* text, int op, int value, int scope) override;
+    ScriptHandlers& Script() override;
     void SendModeChoice(int choice) override;
 
     bool FindMarker(const char* name, uint32_t* node) override;

@@ -2,7 +2,8 @@
 // of the world (three ask the server), assignments and actions send their
 // change to the game server first and then apply it here at once, so the
 // player who ran the script sees it without waiting for the server. The world
-// installs one while it is open. Main thread only.
+// owns one for its lifetime and hands it to whoever runs a command. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -58,8 +58,8 @@ void WorldTalk::SetTalkTextSize(int size) {
     world_.textCellH = size;
 }
 
-TalkSysHandler WorldTalk::ScriptHandler() {
-    return &ScriptExecutor;
+TalkSys* WorldTalk::ScriptSys() {
+    return &world_.ScriptSink();
 }
 
 PackEntrySource* WorldTalk::Packs() {

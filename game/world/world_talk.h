@@ -1,7 +1,7 @@
 // The world's side of the talk system: the game state, the UI text size, the
 // local player the dialogue balloon is placed over, the talk partner, the
-// script executor as the talk's "sys" handler and the packs its include files
-// come from. The world owns one and hands it to each talk session it makes.
+// world's script commands as the talk's "sys" sink and the packs its include
+// files come from. The world owns one and hands it to each talk session it makes.
 #pragma once
 
 #include "talk/talk_world.h"
@@ -22,7 +22,7 @@ class WorldTalk : public TalkWorld {
     void SetLocalPlayerStanding() override;
     void ShowPointerIfHidden() override;
     void SetTalkTextSize(int size) override;
-    TalkSysHandler ScriptHandler() override;
+    TalkSys* ScriptSys() override;
     PackEntrySource* Packs() override;
 
   private:

@@ -31,7 +31,8 @@ void ShowWeaponPage(bool weapon) {
 }
 
 void PointAtFocus(int id) {
-    if (id) InGameCtx().PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(id), id));
+    if (InGameScreenContext* c = InGameContext(); c != nullptr && id)
+        c->PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(id), id));
 }
 
 }  // namespace
@@ -86,18 +87,20 @@ void CharacterStateScreen::Open() {
     // Showing the root shows its pages: the weapon page is hidden after it.
     Show(w.stateRoot, true);
     ShowWeaponPage(false);
-    InGameCtx().FocusCharacterState();
+    if (InGameScreenContext* c = InGameContext()) c->FocusCharacterState();
 }
 
 void CharacterStateScreen::Close() {
     GameScreenHandles& w = InGameW();
     w.stateOpen = 0;
     Show(w.stateRoot, false);
-    InGameCtx().FocusHudMenu(kHudButton);
+    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
 }
 
 int CharacterStateScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return 0;
+    InGameScreenContext& c = *context;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

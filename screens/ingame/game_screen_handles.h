@@ -13,6 +13,8 @@
 // pure blue is transparent.
 extern StyleRecord GameScreenStyle;
 
+class InGameScreenContext;
+
 // In-game UI sounds.
 namespace ingame {
 constexpr int kSoundPush = 5000;  // "push_button": any click on a button
@@ -23,6 +25,9 @@ constexpr int kDescriptionText = 10002;
 
 struct GameScreenHandles {
     int32_t displayMode = 1;
+    // The screen set that made the windows below (it hands itself to them
+    // when it creates them); null while none are made.
+    InGameScreenContext* context = nullptr;
 
     // Head-up display: root, player panel, the four menu buttons, party panels 1..3.
     UiHandle hudRoot = 0, playerPanel = 0, menuButtons[4] = {}, partyPanels[3] = {};

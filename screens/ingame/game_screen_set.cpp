@@ -55,17 +55,18 @@ MissionNotes* NotesBook() {
 GameScreenSet::GameScreenSet() {
     GameScreenStyle.kind = 1;
     GameScreenStyle.value = 0xFF0000;
-    SetInGameScreenContext(this);
 }
 
 GameScreenSet::~GameScreenSet() {
     // A set made for the next level has already taken the windows over.
-    if (&InGameCtx() == this) SetInGameScreenContext(nullptr);
+    if (H().context == this) H().context = nullptr;
 }
 
 void GameScreenSet::CreateAll(int displayMode) {
     H().displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
-    SetInGameScreenContext(this);
+    // The windows reach their focus sets, the world, the notes and the game
+    // mode through the set that made them.
+    H().context = this;
     Hud::Create(displayMode);
     ShopScreen::Create(displayMode);
     CharacterStateScreen::Create(displayMode);

@@ -5,7 +5,7 @@
 // together when it is left; in between they are only shown and hidden. The
 // front end owns the set and forwards the world's and the records' HUD calls
 // through it. The set is the windows' context (focus sets, pointer, world,
-// notes book, game mode) and installs itself as such while it lives. The
+// notes book, game mode) and hands itself to the windows it creates. The
 // windows' handles live in g_gameScreenHandles. Main thread only.
 #pragma once
 

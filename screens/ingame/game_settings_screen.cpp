@@ -17,8 +17,9 @@ UiHandle Find(int id) {
 }
 
 void PointAt(int id) {
-    if (!id) return;
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (!id || context == nullptr) return;
+    InGameScreenContext& c = *context;
     if (IsSlider(id))
         c.PointAtSliderThumb(Find(id));
     else
@@ -85,18 +86,19 @@ void GameSettingsScreen::ResetSliders() {
 
 void GameSettingsScreen::Apply() {
     GameScreenHandles& w = InGameW();
-    InGameCtx().SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
-                                   SliderPosition(w.settingsSliders[2]));
+    if (InGameScreenContext* c = InGameContext())
+        c->SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
+                              SliderPosition(w.settingsSliders[2]));
 }
 
 void GameSettingsScreen::SetValues(int gamma, int music, int sound) {
     GameScreenHandles& w = InGameW();
-    InGameScreenContext& c = InGameCtx();
     SetSliderPosition(w.settingsSliders[0], gamma);
     SetSliderPosition(w.settingsSliders[1], music);
     SetSliderPosition(w.settingsSliders[2], sound);
-    c.SetGammaAndVolumes(gamma, music, sound);
-    const float volume = c.SoundVolume();
+    InGameScreenContext* const c = InGameContext();
+    if (c != nullptr) c->SetGammaAndVolumes(gamma, music, sound);
+    const float volume = c != nullptr ? c->SoundVolume() : 1.0f;
     for (int id = kFirstInGameSound; id <= kLastInGameSound; ++id) UiSetSoundVolume(id, volume);
 }
 
@@ -109,7 +111,7 @@ void GameSettingsScreen::Open() {
     w.settingsOpen = 1;
     Show(w.systemMenuRoot, false);
     Show(w.settingsRoot, true);
-    InGameCtx().FocusGameSettings();
+    if (InGameScreenContext* c = InGameContext()) c->FocusGameSettings();
 }
 
 void GameSettingsScreen::Close() {
@@ -117,11 +119,13 @@ void GameSettingsScreen::Close() {
     w.settingsOpen = 0;
     Show(w.settingsRoot, false);
     Show(w.systemMenuRoot, true);
-    InGameCtx().FocusSystemMenu();
+    if (InGameScreenContext* c = InGameContext()) c->FocusSystemMenu();
 }
 
 int GameSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return 0;
+    InGameScreenContext& c = *context;
     if (message == UiMsgNotify) {
         RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
         return 0;

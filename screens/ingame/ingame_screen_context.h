@@ -2,9 +2,9 @@
 // windows need from the in-game screen set around them: the one focus grid
 // with its pointer moves, the hand-back of the pad focus to the HUD and the
 // system menu, and the world, mission notes and game mode they drive. The
-// screen set implements it and installs itself; until one is installed every
-// call does nothing. Their handles and open flags are the screen set's one
-// record, g_gameScreenHandles. Main thread only.
+// screen set implements it and hands itself to the windows it creates, in
+// their one record with their handles and open flags (g_gameScreenHandles);
+// the tests hand a fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,65 +17,59 @@ class InGameScreenContext {
     virtual ~InGameScreenContext() = default;
 
     // ---- the focus grid (one set installed at a time)
-    virtual void FocusHudMenu(int /*button*/) {}
-    virtual void FocusCharacterState() {}
-    virtual void FocusNotes() {}
-    virtual void FocusSystemMenu() {}
-    virtual void FocusGameQuiz() {}
-    virtual void FocusGameSettings() {}
-    virtual void FocusTeamBoard() {}
+    virtual void FocusHudMenu(int button) = 0;
+    virtual void FocusCharacterState() = 0;
+    virtual void FocusNotes() = 0;
+    virtual void FocusSystemMenu() = 0;
+    virtual void FocusGameQuiz() = 0;
+    virtual void FocusGameSettings() = 0;
+    virtual void FocusTeamBoard() = 0;
     // The four steps: the control id reached, or 0 without a current row.
-    virtual int FocusPrevColumn() { return 0; }
-    virtual int FocusNextColumn() { return 0; }
-    virtual int FocusPrevRow() { return 0; }
-    virtual int FocusNextRow() { return 0; }
+    virtual int FocusPrevColumn() = 0;
+    virtual int FocusNextColumn() = 0;
+    virtual int FocusPrevRow() = 0;
+    virtual int FocusNextRow() = 0;
     // The current row (-1: none) and column, the current row's length and
     // the control there (0: none).
-    virtual int FocusRow() { return -1; }
-    virtual int FocusColumn() { return 0; }
-    virtual int FocusRowLength() { return 0; }
-    virtual int FocusControl() { return 0; }
-    virtual void SetFocusPosition(int /*row*/, int /*column*/) {}
+    virtual int FocusRow() = 0;
+    virtual int FocusColumn() = 0;
+    virtual int FocusRowLength() = 0;
+    virtual int FocusControl() = 0;
+    virtual void SetFocusPosition(int row, int column) = 0;
 
     // ---- the pointer
     // Puts the pointer on the centre of a widget (nothing for handle 0).
-    virtual void PointAtControl(UiHandle /*widget*/) {}
-    virtual void PointAtSliderThumb(UiHandle /*slider*/) {}
+    virtual void PointAtControl(UiHandle widget) = 0;
+    virtual void PointAtSliderThumb(UiHandle slider) = 0;
     // A left-button press where the pointer is.
-    virtual void PressAtPointer() {}
+    virtual void PressAtPointer() = 0;
 
     // ---- the world
     // Applies gamma, music and sound (0..100 each) and keeps them in the settings file.
-    virtual void SetGammaAndVolumes(int /*gamma*/, int /*music*/, int /*sound*/) {}
+    virtual void SetGammaAndVolumes(int gamma, int music, int sound) = 0;
     // The world's sound volume, 0..1.
-    virtual float SoundVolume() { return 1.0f; }
+    virtual float SoundVolume() = 0;
     // Saves the local player's progress (with the notice that says so).
-    virtual void SaveProgress() {}
+    virtual void SaveProgress() = 0;
     // Cancels a trade or shop in progress and returns to the front-end menu.
-    virtual void QuitToMenu() {}
+    virtual void QuitToMenu() = 0;
 
     // ---- the mission notes book
-    virtual void ShowNote(int /*position*/) {}
-    virtual void ScrollNote(float /*fraction*/) {}
+    virtual void ShowNote(int position) = 0;
+    virtual void ScrollNote(float fraction) = 0;
 
     // ---- the game mode behind the result board
-    virtual void ChooseFirstOption() {}
-    virtual void ChooseSecondOption() {}
-    virtual void RepeatLastOption() {}
-    virtual void LeaveToMenu() {}
+    virtual void ChooseFirstOption() = 0;
+    virtual void ChooseSecondOption() = 0;
+    virtual void RepeatLastOption() = 0;
+    virtual void LeaveToMenu() = 0;
 };
 
-namespace ingame_screen_detail {
-inline InGameScreenContext g_defaultContext;
-inline InGameScreenContext* g_context = nullptr;
-}  // namespace ingame_screen_detail
-
-inline void SetInGameScreenContext(InGameScreenContext* context) {
-    ingame_screen_detail::g_context = context;
-}
-inline InGameScreenContext& InGameCtx() {
-    InGameScreenContext* c = ingame_screen_detail::g_context;
-    return c ? *c : ingame_screen_detail::g_defaultContext;
+// The set that made the windows, which it hands them in their record when it
+// creates them; null while no set has made any, and then a window's call
+// does nothing.
+inline InGameScreenContext* InGameContext() {
+    return g_gameScreenHandles.context;
 }
 // The windows' handles and open flags: the screen set's one record.
 inline GameScreenHandles& InGameW() {

@@ -127,7 +127,7 @@ void NotesScreen::ClearSelection() {
 void NotesScreen::Open() {
     GameScreenHandles& w = InGameW();
     w.notesOpen = 1;
-    InGameCtx().FocusNotes();
+    if (InGameScreenContext* c = InGameContext()) c->FocusNotes();
     Show(w.notesRoot, true);
     Show(w.notesList, true);
     ClearSelection();
@@ -137,7 +137,7 @@ void NotesScreen::Close() {
     GameScreenHandles& w = InGameW();
     w.notesOpen = 0;
     Show(w.notesRoot, false);
-    InGameCtx().FocusHudMenu(kHudButton);
+    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
 }
 
 const std::vector<NotesScreen::Line>& NotesScreen::Lines() {
@@ -146,7 +146,9 @@ const std::vector<NotesScreen::Line>& NotesScreen::Lines() {
 
 int NotesScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
     GameScreenHandles& w = InGameW();
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return 0;
+    InGameScreenContext& c = *context;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

@@ -16,14 +16,16 @@ void GoBack(bool endSaveMode) {
     GameScreenHandles& w = InGameW();
     Show(w.quizRoot, false);
     Show(w.systemMenuRoot, true);
-    InGameCtx().FocusSystemMenu();
+    if (InGameScreenContext* c = InGameContext()) c->FocusSystemMenu();
     w.quizOpen = 0;
     if (endSaveMode) w.quizSaveMode = 0;
 }
 
 void Pressed(int id) {
     GameScreenHandles& w = InGameW();
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return;
+    InGameScreenContext& c = *context;
     if (id == QuizDialog::kNo) {
         GoBack(false);
     } else if (id == QuizDialog::kYes && w.quizSaveMode) {
@@ -71,11 +73,13 @@ void QuizDialog::Ask(int saveMode) {
     Show(w.quizRoot, true);
     Show(Find(kSaveQuestion), saveMode != 0);
     Show(Find(kQuitQuestion), saveMode == 0);
-    InGameCtx().FocusGameQuiz();
+    if (InGameScreenContext* c = InGameContext()) c->FocusGameQuiz();
 }
 
 int QuizDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return 0;
+    InGameScreenContext& c = *context;
     if (message == UiMsgNotify) {
         RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
         return 0;

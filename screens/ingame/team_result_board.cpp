@@ -17,11 +17,13 @@ UiHandle Find(int id) {
 }
 
 void PointAt(int id) {
-    if (id) InGameCtx().PointAtControl(Find(id));
+    if (InGameScreenContext* c = InGameContext(); c != nullptr && id) c->PointAtControl(Find(id));
 }
 
 void Pressed(int id) {
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return;
+    InGameScreenContext& c = *context;
     switch (id) {
         case TeamScreen::kFirstOption:
             c.ChooseFirstOption();
@@ -76,12 +78,12 @@ void TeamScreen::Create(int mode) {
 void TeamScreen::Show() {
     ingame::Show(InGameW().teamRoot, true);
     for (int k = 0; k < 4; ++k) ingame::Show(Find(kFirstHighlight + k), false);
-    InGameCtx().FocusTeamBoard();
+    if (InGameScreenContext* c = InGameContext()) c->FocusTeamBoard();
 }
 
 void TeamScreen::Hide() {
     ingame::Show(InGameW().teamRoot, false);
-    InGameCtx().FocusHudMenu(kHudButton);
+    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
 }
 
 void TeamScreen::AddLine(int line, const char* text) {
@@ -109,7 +111,9 @@ const std::vector<TeamScreen::Line>& TeamScreen::Lines() {
 }
 
 int TeamScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext& c = InGameCtx();
+    InGameScreenContext* const context = InGameContext();
+    if (context == nullptr) return 0;
+    InGameScreenContext& c = *context;
     if (message == UiMsgNotify) {
         RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
         return 0;

@@ -28,6 +28,17 @@
 
 namespace {
 
+// The talk's system calls: "MONEY" answers the player's money, the rest 0.
+class MoneySys : public TalkSys {
+  public:
+    int money = 150;
+    TalkSysResult Run(int32_t /*mode*/, const char* command, int32_t /*argument*/) override {
+        TalkSysResult result;
+        result.value = std::string(command) == "MONEY" ? money : 0;
+        return result;
+    }
+};
+
 // The world as the talk sees it: a player at a fixed place and a state word.
 class TestWorld : public TalkWorld {
   public:
@@ -46,20 +57,14 @@ class TestWorld : public TalkWorld {
     PackEntrySource* Packs() override { return packs; }
     bool HoldsAnchorObject() override { return false; }
     void ShowPointerIfHidden() override {}
-    // The fixture installs its own system handler.
-    TalkSysHandler ScriptHandler() override { return nullptr; }
+    TalkSys* ScriptSys() override { return &sys; }
 
     int state = 1;
     bool partner = false;
     int partnerTalking = 0, stood = 0, textSize = 0, placements = 0;
     PackEntrySource* packs = nullptr;
+    MoneySys sys;
 };
-
-int g_money = 150;
-void MoneyHandler(TalkSysResult* result, int32_t /*mode*/, const char* command, int32_t /*argument*/) {
-    *result = TalkSysResult{};
-    result->value = std::string(command) == "MONEY" ? g_money : 0;
-}
 
 class DialogueTest : public ::testing::Test {
   protected:
@@ -85,10 +90,8 @@ class DialogueTest : public ::testing::Test {
         TextBalloonManager::Instance().SetDefaults("AR PL UMing TW", 18);
         TextBalloonManager::Instance().Init(0, root.GetMainView(), 0, title, body, -1);
         plat::SRand(1);
-        SetTalkSysHandler(&MoneyHandler);
     }
     void TearDown() override {
-        SetTalkSysHandler(&DefaultTalkSysHandler);
         TextBalloonManager::Shutdown();
         DestroyEngineRoot(root_);
         SetTextFontsOverride(nullptr);

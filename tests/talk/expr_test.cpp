@@ -161,7 +161,7 @@ TEST(TalkExpr, SystemCallsRunAsWritten) {
     };
     for (const SysCase& c : cases) {
         TalkRecorder doc;
-        RecordSystemCalls(&doc);
+        doc.RecordSystemCalls(true);
         doc.answers["X"] = 7;
         TalkNode* node = LoadNode(&doc, c.attribute);
         ASSERT_EQ(doc.errorCount, 0) << c.attribute;
@@ -170,18 +170,17 @@ TEST(TalkExpr, SystemCallsRunAsWritten) {
         if (node->script != nullptr) node->script->Eval();
         EXPECT_EQ(doc.transcript, c.calls) << c.attribute;
     }
-    RecordSystemCalls(nullptr);
 }
 
 TEST(TalkExpr, AssignedCallValueAndDefaultHandler) {
     TalkRecorder doc;
-    RecordSystemCalls(&doc);
+    doc.RecordSystemCalls(true);
     doc.answers["GOLD"] = 42;
     TalkNode* node = LoadNode(&doc, "script=\"x = sys(q GOLD)\"");
     node->script->Eval();
     EXPECT_EQ(Var(&doc, "x"), 42);
 
-    RecordSystemCalls(nullptr);  // the default handler answers 0
+    doc.RecordSystemCalls(false);  // nowhere to go: every call answers 0
     node->script->Eval();
     EXPECT_EQ(Var(&doc, "x"), 0);
     node = LoadNode(&doc, "if=\"sys(s X 3)\"");
@@ -266,12 +265,29 @@ TEST(TalkExpr, ErrorLinesCountLinesInsideValues) {
     EXPECT_EQ(doc.FindNamedNode("L")->condition->Eval(), 1);
 }
 
+// Each document's calls go to its own sink, even one handed after the load:
+// two talks loaded side by side never answer for each other.
+TEST(TalkExpr, EachDocumentCallsItsOwnSink) {
+    TalkRecorder first, second;
+    TalkNode* a = LoadNode(&first, "script=\"x = sys(q GOLD)\"");
+    TalkNode* b = LoadNode(&second, "script=\"x = sys(q GOLD)\"");
+    first.answers["GOLD"] = 1;
+    second.answers["GOLD"] = 2;
+    first.RecordSystemCalls(true);
+    second.RecordSystemCalls(true);
+    a->script->Eval();
+    b->script->Eval();
+    EXPECT_EQ(Var(&first, "x"), 1);
+    EXPECT_EQ(Var(&second, "x"), 2);
+    EXPECT_EQ(first.transcript, "sys q GOLD 0 -> 1\n");
+    EXPECT_EQ(second.transcript, "sys q GOLD 0 -> 2\n");
+}
+
 TEST(TalkExpr, SilentNodesRunTheirEventAndScript) {
     TalkRecorder doc;
-    RecordSystemCalls(&doc);
+    doc.RecordSystemCalls(true);
     LoadString(&doc, "<TALK aname=T><LI event=OPEN script=\"sys(e STEP)\"></LI><LI speaker=A>x</LI></TALK>");
     EXPECT_EQ(RunScripted(&doc, "T", {}), "run T\nsys e OPEN 0 -> 0\nsys e STEP 0 -> 0\nsay A: x\nend\n");
-    RecordSystemCalls(nullptr);
 }
 
 }  // namespace

@@ -44,13 +44,12 @@ TEST(TalkInterpreter, GoldenTranscripts) {
     for (const GoldenCase& c : cases) {
         TalkRecorder doc;
         ASSERT_EQ(doc.Load(fixture.c_str()), 1) << (doc.errors.empty() ? "" : doc.errors[0]);
-        RecordSystemCalls(&doc);
+        doc.RecordSystemCalls(true);
         plat::SRand(7);
         const std::string transcript = RunScripted(&doc, c.label, c.choices);
         const std::string path = std::string(VH_SOURCE_DIR) + "/tests/talk/golden/" + c.golden + ".txt";
         EXPECT_EQ(transcript, ReadFile(path)) << c.golden;
     }
-    RecordSystemCalls(nullptr);
 }
 
 TEST(TalkInterpreter, ShownSentencesWaitForContinue) {
@@ -83,7 +82,7 @@ TEST(TalkInterpreter, ShownSentencesWaitForContinue) {
 
 TEST(TalkInterpreter, ConditionFailingOnContinueSkipsTheRest) {
     TalkRecorder doc;
-    RecordSystemCalls(&doc);
+    doc.RecordSystemCalls(true);
     LoadString(&doc, "<TALK aname=T><LI speaker=A if=\"sys(q FLAG)\" event=AFTER>shown</LI></TALK>");
     doc.answers["FLAG"] = 1;
     doc.RunTalk("T");
@@ -92,7 +91,6 @@ TEST(TalkInterpreter, ConditionFailingOnContinueSkipsTheRest) {
     doc.Continue();
     EXPECT_EQ(doc.Update(), kTalkFinished);
     EXPECT_EQ(doc.transcript.find("AFTER"), std::string::npos);
-    RecordSystemCalls(nullptr);
 }
 
 TEST(TalkInterpreter, SortPutsEnabledChildrenFirst) {

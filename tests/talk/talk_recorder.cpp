@@ -5,20 +5,6 @@
 
 namespace {
 
-TalkRecorder* g_recorder = nullptr;
-
-void RecordingHandler(TalkSysResult* result, int32_t mode, const char* command, int32_t argument) {
-    *result = TalkSysResult{};
-    if (g_recorder == nullptr) return;
-    auto it = g_recorder->answers.find(command);
-    result->value = it != g_recorder->answers.end() ? it->second : 0;
-    static const char kModes[] = {'q', 's', 'e'};
-    char line[256];
-    std::snprintf(line, sizeof line, "sys %c %s %d -> %d", mode >= 0 && mode <= 2 ? kModes[mode] : '?',
-                  command, argument, result->value);
-    g_recorder->Line(line);
-}
-
 std::string OptionText(TalkNode* node) {
     if (node->kind == kTalkSentenceKind) return static_cast<TalkSentence*>(node)->text;
     return "(list)";
@@ -30,8 +16,18 @@ TalkRecorder::TalkRecorder() {
     SetErrorEcho(false);
 }
 
-TalkRecorder::~TalkRecorder() {
-    if (g_recorder == this) RecordSystemCalls(nullptr);
+TalkRecorder::~TalkRecorder() = default;
+
+TalkSysResult TalkRecorder::Run(int32_t mode, const char* command, int32_t argument) {
+    TalkSysResult result;
+    auto it = answers.find(command);
+    result.value = it != answers.end() ? it->second : 0;
+    static const char kModes[] = {'q', 's', 'e'};
+    char line[256];
+    std::snprintf(line, sizeof line, "sys %c %s %d -> %d", mode >= 0 && mode <= 2 ? kModes[mode] : '?',
+                  command, argument, result.value);
+    Line(line);
+    return result;
 }
 
 void TalkRecorder::Line(const std::string& text) {
@@ -57,11 +53,6 @@ void TalkRecorder::End() {
     ++endCount;
     Line("end");
     TalkDocument::End();
-}
-
-void RecordSystemCalls(TalkRecorder* recorder) {
-    g_recorder = recorder;
-    SetTalkSysHandler(recorder != nullptr ? &RecordingHandler : &DefaultTalkSysHandler);
 }
 
 std::string RunScripted(TalkRecorder* recorder, const std::string& label, const std::vector<int>& choices,

@@ -9,10 +9,17 @@
 
 #include "talk/talk_document.h"
 
-class TalkRecorder : public TalkDocument {
+// It is also a system sink: handed to itself (RecordSystemCalls), it writes
+// each call and answers from `answers`.
+class TalkRecorder : public TalkDocument, public TalkSys {
   public:
     TalkRecorder();
     ~TalkRecorder() override;
+
+    TalkSysResult Run(int32_t mode, const char* command, int32_t argument) override;
+    // Sends this document's system calls to its own recorder, or (false) nowhere: every
+    // call answers 0.
+    void RecordSystemCalls(bool on) { UseSys(on ? this : nullptr); }
 
     void ShowSentence() override;
     void ShowChoices(int highlighted) override;
@@ -25,9 +32,6 @@ class TalkRecorder : public TalkDocument {
 
     void Line(const std::string& text);
 };
-
-// Installs a system handler that records into `recorder` (null: default).
-void RecordSystemCalls(TalkRecorder* recorder);
 
 // Runs `label` (or, when it starts with '#', talk number N): continues every
 // shown sentence and takes `choices` in order (indices into the options

@@ -74,10 +74,9 @@ int main(int argc, char** argv) {
     const int loaded = doc.Load(file);
     std::string report;
     for (const std::string& e : doc.errors) report += "load error: " + e + "\n";
-    RecordSystemCalls(&doc);
+    doc.RecordSystemCalls(true);
     plat::SRand(seed);
     report += RunScripted(&doc, label, choices);
-    RecordSystemCalls(nullptr);
     if (utf8) report = Big5ToUtf8(report);
     std::fputs(report.c_str(), stdout);
     return loaded ? 0 : 1;

@@ -74,6 +74,33 @@ class TouchingHandlers : public ScriptHandlers {
         if (code < 0 || code > 5) __builtin_trap();
         Read(s);
     }
+    // The number-only keywords: nothing to read.
+    int32_t Attribute(int32_t, int32_t, int32_t) override { return 1; }
+    int32_t ItemCount(int32_t, int32_t, int32_t) override { return 1; }
+    int32_t Equipped(int32_t, int32_t, int32_t) override { return 1; }
+    int32_t Money(int32_t) override { return 1; }
+    int32_t RaceVar(int32_t) override { return 1; }
+    int32_t ScriptGlobal(int32_t) override { return 1; }
+    int32_t SceneId() override { return 1; }
+    void ChangeAttribute(int32_t, int32_t, int32_t, int32_t) override {}
+    void ChangeItem(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void ChangeMoney(int32_t, int32_t, int32_t) override {}
+    void ChangeRaceVar(int32_t, int32_t, int32_t) override {}
+    void SetScriptGlobal(int32_t, int32_t) override {}
+    void PlayerAct(int32_t) override {}
+    void PlayMusic(int32_t, int32_t) override {}
+    void StopMusic() override {}
+    void PlaySound(int32_t, int32_t) override {}
+    void StopSound(int32_t) override {}
+    void PauseSound(int32_t) override {}
+    void RunAuto(int32_t) override {}
+    void SnapCameraBehind() override {}
+    void StartRace() override {}
+    void EndRace() override {}
+    void OpenShop(int32_t) override {}
+    void ShowFloatingNumber(int32_t) override {}
+    void StartTalkDelay(int32_t) override {}
+    void ShowNotice(int32_t) override {}
 
   private:
     static int32_t Read(std::string_view s) {
@@ -92,7 +119,6 @@ TouchingHandlers g_handlers;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     QuietDebugOutput();
-    SetScriptHandlers(&g_handlers);
     return 0;
 }
 
@@ -115,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < cmd.tokenCount; ++i) Touch(cmd.tokens[i]);
     }
     ScriptResult result;
-    ScriptExecutor(&result, mode, text.c_str(), value);
+    ScriptExecutor(g_handlers, &result, mode, text.c_str(), value);
     if (result.kind != 0 || result.extra != 0) __builtin_trap();
     return 0;
 }

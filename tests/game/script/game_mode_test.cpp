@@ -10,7 +10,8 @@
 #include <string>
 
 #include "game/script/game_mode_world.h"
-#include "screens/ingame/ingame_screen_context.h"
+#include "screens/ingame/game_screen_set.h"
+#include "tests/game/script/recording_script_world.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
@@ -387,9 +388,11 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     EXPECT_EQ(world->raceVars[10], 2);
     next.End();
 
-    // The buttons reach the match through the screen context.
+    // The board's buttons reach the world's match through the screen set
+    // that made the board.
     GameMode& third = Start(12);
-    InGameCtx().ChooseFirstOption();
+    GameScreenSet screens;
+    screens.ChooseFirstOption();
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 0);
     EXPECT_EQ(world->raceVars[9], 1);
     third.End();
@@ -473,6 +476,7 @@ class FakeModeWorld final : public GameModeWorld {
     int raceVars[16] = {};
     int globals[4] = {};
     int menuReturns = 0;
+    RecordingScriptWorld script;
 
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
@@ -501,6 +505,7 @@ class FakeModeWorld final : public GameModeWorld {
     void ReturnToMenu() override { ++menuReturns; }
     void ChangeAttribute(int, int, int, int) override {}
     void ChangeItem(const char*, int, int, int) override {}
+    ScriptHandlers& Script() override { return script; }
     void SendModeChoice(int) override {}
     bool FindMarker(const char*, uint32_t*) override { return false; }
     int GetMarkerBlock(const char*) const override { return 0; }
@@ -515,10 +520,9 @@ class FakeModeWorld final : public GameModeWorld {
 
 }  // namespace
 
-// The mode needs nothing of the world but its view: the team window's
-// buttons reach the mode that started (no screen set is up), and let go of
-// it when the mode ends.
-TEST(GameModeOverAView, TheTeamWindowReachesTheModeThatStartedUntilItEnds) {
+// The mode needs nothing of the world but its view: a team choice and the
+// way back to the menu go through it.
+TEST(GameModeOverAView, AChoiceAndTheWayToTheMenuGoThroughTheView) {
     GameMode::lastChoice = -1;
     FakeModeWorld world;
     GameMode mode(&world);
@@ -527,16 +531,13 @@ TEST(GameModeOverAView, TheTeamWindowReachesTheModeThatStartedUntilItEnds) {
     ASSERT_EQ(mode.choiceWindowOpen, 1);
     EXPECT_EQ(world.local.Word(GameMode::kTeamWord), GameMode::kNoTeam);
 
-    InGameCtx().ChooseSecondOption();
+    mode.ChooseSecondOption();
     EXPECT_EQ(world.local.Word(GameMode::kTeamWord), 1);
     EXPECT_EQ(world.raceVars[10], 1);
     EXPECT_EQ(mode.choiceWindowOpen, 0);
-    InGameCtx().LeaveToMenu();
+    mode.LeaveToMenu();
     EXPECT_EQ(world.menuReturns, 1);
     // Without a stage the world's frame must not touch the level again.
     EXPECT_EQ(mode.Step(1.0f), 1);
-
     mode.End();
-    InGameCtx().LeaveToMenu();
-    EXPECT_EQ(world.menuReturns, 1) << "an ended mode takes no more choices";
 }

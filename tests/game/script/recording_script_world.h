@@ -1,6 +1,6 @@
 // A script world for tests: every handler the executor calls leaves one line
 // ("ShowNpc(GUARD,1)") in `calls`, and every condition answers `answer`.
-// Constructing one installs it; destroying it restores the default.
+// Tests hand it to the executor as the handlers.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,7 @@
 
 class RecordingScriptWorld : public ScriptHandlers {
   public:
-    RecordingScriptWorld() { SetScriptHandlers(this); }
-    ~RecordingScriptWorld() override { SetScriptHandlers(nullptr); }
+    RecordingScriptWorld() = default;
     RecordingScriptWorld(const RecordingScriptWorld&) = delete;
     RecordingScriptWorld& operator=(const RecordingScriptWorld&) = delete;
 

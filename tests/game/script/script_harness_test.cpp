@@ -93,43 +93,43 @@ class HarnessWorld : public RecordingScriptWorld {
 
 // One typed line: a letter (Q condition, S assignment, E action), the command
 // and an optional value. Returns the command's result.
-int32_t Type(const std::string& line) {
+int32_t Type(ScriptHandlers& world, const std::string& line) {
     std::istringstream in(line);
     char letter = 0;
     std::string command;
     int32_t value = 0;
     in >> letter >> command >> value;
     const int32_t mode = letter == 'Q' ? kScriptCondition : letter == 'S' ? kScriptAssignment : kScriptAction;
-    return RunScriptCommand(mode, command.c_str(), value);
+    return RunScriptCommand(world, mode, command.c_str(), value);
 }
 
 TEST(ScriptHarness, TypedCommandsChangeThePlayer) {
     HarnessWorld world;
-    Type("S MONEY 100");
-    Type("S -money 30");
-    EXPECT_EQ(Type("Q MONEY"), 70);
-    EXPECT_EQ(Type("Q +MONEY"), 70);  // a sign changes nothing in a condition
+    Type(world, "S MONEY 100");
+    Type(world, "S -money 30");
+    EXPECT_EQ(Type(world, "Q MONEY"), 70);
+    EXPECT_EQ(Type(world, "Q +MONEY"), 70);  // a sign changes nothing in a condition
 
-    Type("S ATTR_311 40");
-    Type("S +ATTR_311 25");
-    EXPECT_EQ(Type("Q attr_311"), 65);
+    Type(world, "S ATTR_311 40");
+    Type(world, "S +ATTR_311 25");
+    EXPECT_EQ(Type(world, "Q attr_311"), 65);
     EXPECT_EQ(world.attributes[311], 65);
 
     // FLAG sets even with a sign.
-    Type("S +FLAG_1_2_3 5");
-    Type("S +FLAG_1_2_3 5");
-    EXPECT_EQ(Type("Q FLAG_1_2_3"), 5);
+    Type(world, "S +FLAG_1_2_3 5");
+    Type(world, "S +FLAG_1_2_3 5");
+    EXPECT_EQ(Type(world, "Q FLAG_1_2_3"), 5);
 
-    Type("S +ITEM_3_15 2");
-    Type("S -ITEM_3_15 1");
-    EXPECT_EQ(Type("Q ITEM_3_15"), 1);
+    Type(world, "S +ITEM_3_15 2");
+    Type(world, "S -ITEM_3_15 1");
+    EXPECT_EQ(Type(world, "Q ITEM_3_15"), 1);
 
     // MONEY reads no arguments, so an empty argument text is fine.
-    Type("S +MONEY_ 5");
+    Type(world, "S +MONEY_ 5");
     // Refused lines leave the player as it was.
-    Type("S +ATTR_ 5");
-    Type("S FLAG_3_0_0 9");
-    Type("S NOSUCH_1 9");
+    Type(world, "S +ATTR_ 5");
+    Type(world, "S FLAG_3_0_0 9");
+    Type(world, "S NOSUCH_1 9");
     EXPECT_EQ(world.money, 75);
     EXPECT_EQ(world.attributes.count(0), 0u);
     EXPECT_EQ(world.flags[0][0][0], 0);
@@ -137,37 +137,38 @@ TEST(ScriptHarness, TypedCommandsChangeThePlayer) {
 
 TEST(ScriptHarness, TypedCommandsRunTimersAndNotices) {
     HarnessWorld world;
-    Type("E SETTIMER_3_60_GoalReached");
+    Type(world, "E SETTIMER_3_60_GoalReached");
     EXPECT_EQ(world.timers[3].running, 1);
     EXPECT_EQ(world.timers[3].seconds, 60);
     EXPECT_EQ(world.timers[3].label, "GoalReached");
     EXPECT_EQ(world.timers[3].localOnly, 0);
 
-    Type("E SETTIMER_39_5_Local 1");
+    Type(world, "E SETTIMER_39_5_Local 1");
     EXPECT_EQ(world.timers[39].localOnly, 1);
 
     world.timers[3].elapsed = 12;
-    EXPECT_EQ(Type("Q GETTIMER_3"), 12);
-    EXPECT_EQ(Type("Q GETTIMER_40"), 0);
+    EXPECT_EQ(Type(world, "Q GETTIMER_3"), 12);
+    EXPECT_EQ(Type(world, "Q GETTIMER_40"), 0);
 
-    Type("E STOPTIMER_3");
+    Type(world, "E STOPTIMER_3");
     EXPECT_EQ(world.timers[3].running, 0);
 
-    Type("E MSG_12");
+    Type(world, "E MSG_12");
     EXPECT_EQ(world.notice, 12);
     // A command that is not an action in that mode does nothing.
-    Type("Q MSG_13");
+    Type(world, "Q MSG_13");
     EXPECT_EQ(world.notice, 12);
 }
 
 // The talk interpreter's system calls run through the executor once it is
-// the talk's system handler, as a talk session installs it.
+// the document's system sink, as the world hands it to each dialogue host.
 TEST(ScriptHarness, TalkSystemCallsActOnTheWorld) {
     HarnessWorld world;
     world.money = 150;
-    SetTalkSysHandler(&ScriptExecutor);
+    ScriptTalkSys sink(world);
 
     TalkDocument doc;
+    doc.UseSys(&sink);
     doc.SetErrorEcho(false);
     const std::string text =
         "<define> int coins </define>\n"
@@ -186,8 +187,6 @@ TEST(ScriptHarness, TalkSystemCallsActOnTheWorld) {
     EXPECT_EQ(world.attributes[311], 10);
     EXPECT_EQ(world.notice, 7);
     EXPECT_EQ(node->condition->Eval(), 0);
-
-    SetTalkSysHandler(&DefaultTalkSysHandler);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(ScriptLanguage, CommandTable) {
 
         RecordingScriptWorld world;
         ScriptResult result{9, 9, 9};
-        ScriptExecutor(&result, c.mode, c.text, c.value);
+        ScriptExecutor(world, &result, c.mode, c.text, c.value);
         EXPECT_EQ(world.Calls(), c.call);
         EXPECT_EQ(result.kind, 0);
         EXPECT_EQ(result.extra, 0);
@@ -236,7 +236,7 @@ TEST(ScriptLanguage, EveryKeywordReachesItsHandlersOnly) {
         EXPECT_EQ(cmd.id, g_scriptKeywords.Entry(i).id);
         for (int32_t mode = 0; mode < 3; ++mode) {
             RecordingScriptWorld world;
-            ScriptExecutor(nullptr, mode, m.text, 1);
+            ScriptExecutor(world, nullptr, mode, m.text, 1);
             EXPECT_EQ(world.calls.size(), m.modes[mode] == '-' ? 0u : 1u) << "mode " << mode;
         }
     }
@@ -288,8 +288,8 @@ TEST(ScriptLanguage, ParseTokenSignsAndRest) {
 // of its character, neither a separator nor upper-cased.
 TEST(ScriptLanguage, Big5NamesStayWhole) {
     RecordingScriptWorld world;
-    RunScriptCommand(kScriptAction, "HIDENPC_\xA4\x5F\xA4\x61", 0);
-    RunScriptCommand(kScriptAction, "npcwalkto_\xA4\x5F_gate", 0);
+    RunScriptCommand(world, kScriptAction, "HIDENPC_\xA4\x5F\xA4\x61", 0);
+    RunScriptCommand(world, kScriptAction, "npcwalkto_\xA4\x5F_gate", 0);
     ASSERT_EQ(world.calls.size(), 2u);
     EXPECT_EQ(world.calls[0], "ShowNpc(\xA4\x5F\xA4\x61,0)");
     EXPECT_EQ(world.calls[1], "NpcGoTo(1,\xA4\x5F,GATE)");
@@ -361,7 +361,7 @@ TEST(ScriptLanguage, BadCommandsAreRefusedWithALogLine) {
         RecordingScriptWorld world;
         LogCapture log;
         ScriptResult result{9, 9, 9};
-        ScriptExecutor(&result, c.mode, c.text.c_str(), c.value);
+        ScriptExecutor(world, &result, c.mode, c.text.c_str(), c.value);
         EXPECT_EQ(world.Calls(), "");
         EXPECT_EQ(result.kind, 0);
         EXPECT_EQ(result.value, 0);
@@ -376,9 +376,9 @@ TEST(ScriptLanguage, BadCommandsAreRefusedWithALogLine) {
 TEST(ScriptLanguage, EmptyCommandsDoNothingQuietly) {
     RecordingScriptWorld world;
     LogCapture log;
-    EXPECT_EQ(RunScriptCommand(kScriptCondition, nullptr, 0), 0);
-    EXPECT_EQ(RunScriptCommand(kScriptCondition, "", 0), 0);
-    ScriptExecutor(nullptr, kScriptAction, "RESTECAM", 0);  // a null result is allowed
+    EXPECT_EQ(RunScriptCommand(world, kScriptCondition, nullptr, 0), 0);
+    EXPECT_EQ(RunScriptCommand(world, kScriptCondition, "", 0), 0);
+    ScriptExecutor(world, nullptr, kScriptAction, "RESTECAM", 0);  // a null result is allowed
     EXPECT_EQ(world.Calls(), "SnapCameraBehind()");
     EXPECT_EQ(g_log, "");
 }
@@ -391,23 +391,16 @@ TEST(ScriptLanguage, CommandsAtTheLimitsStillRun) {
     while (longest.size() + 40 <= 8 + 199) longest += name39 + "_";
     longest += std::string(8 + 199 - longest.size(), 'A');
     ASSERT_EQ(longest.size(), 207u);
-    EXPECT_EQ(RunScriptCommand(kScriptCondition, longest.c_str(), 0), world.answer);
-    EXPECT_EQ(RunScriptCommand(kScriptAction, ("CHANGESCENE_" + name39).c_str(), 0), 0);
+    EXPECT_EQ(RunScriptCommand(world, kScriptCondition, longest.c_str(), 0), world.answer);
+    EXPECT_EQ(RunScriptCommand(world, kScriptAction, ("CHANGESCENE_" + name39).c_str(), 0), 0);
     ASSERT_EQ(world.calls.size(), 2u);
     EXPECT_EQ(world.calls[1], "ChangeRegion(" + name39 + ")");
 
     // 255 characters with short parts and a short argument text.
     std::string blanks = "RESTECAM" + std::string(247, ' ');
     ASSERT_EQ(blanks.size(), 255u);
-    RunScriptCommand(kScriptAction, blanks.c_str(), 0);
+    RunScriptCommand(world, kScriptAction, blanks.c_str(), 0);
     EXPECT_EQ(world.calls.back(), "SnapCameraBehind()");
-}
-
-TEST(ScriptLanguage, WithoutAWorldEveryCommandDoesNothing) {
-    SetScriptHandlers(nullptr);
-    EXPECT_EQ(RunScriptCommand(kScriptCondition, "ATTR_311", 0), 0);
-    EXPECT_EQ(RunScriptCommand(kScriptAction, "MSG_1", 0), 0);
-    EXPECT_EQ(RunScriptCommand(kScriptAssignment, "+MONEY", 5), 0);
 }
 
 }  // namespace

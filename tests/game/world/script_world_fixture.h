@@ -2,7 +2,7 @@
 // local player at the origin with its own record, two party records (one of
 // the player's team), a guard prop, markers in both regions, a door and a
 // trap in the first region's scene, a game mode and a recording game link.
-// The world's script handlers are installed, so commands act on it.
+// Commands run on the world's own script handlers.
 #pragma once
 
 #include <platform/sys.h>
@@ -121,7 +121,7 @@ class ScriptWorldFixture : public StageFixture {
     }
 
     int32_t Run(int mode, const char* command, int32_t value = 0) {
-        return RunScriptCommand(mode, command, value);
+        return RunScriptCommand(world->Script(), mode, command, value);
     }
     std::string Sent() const {
         std::string out;

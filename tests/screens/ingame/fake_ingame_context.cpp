@@ -151,6 +151,7 @@ void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
 void FakeInGameContext::CreateWindows(int mode) {
     UiSetDisplayMode(mode);
     InGameW().displayMode = mode;
+    InGameW().context = this;
     CharacterStateScreen::Create(mode);
     GameSettingsScreen::Create(mode);
     QuizDialog::Create(mode);

@@ -14,8 +14,10 @@ namespace ingame_test {
 
 class FakeInGameContext : public InGameScreenContext {
   public:
-    FakeInGameContext() { SetInGameScreenContext(this); }
-    ~FakeInGameContext() override { SetInGameScreenContext(nullptr); }
+    FakeInGameContext() = default;
+    ~FakeInGameContext() override {
+        if (InGameW().context == this) InGameW().context = nullptr;
+    }
 
     void FocusHudMenu(int button) override;
     void FocusCharacterState() override;
@@ -54,7 +56,8 @@ class FakeInGameContext : public InGameScreenContext {
     void RepeatLastOption() override { calls.push_back("repeat"); }
     void LeaveToMenu() override { calls.push_back("leave"); }
 
-    // Builds the five windows and a system menu stand-in for the display mode.
+    // Builds the five windows and a system menu stand-in for the display
+    // mode, and hands itself to them as the screen set does.
     void CreateWindows(int mode);
     void DestroyWindows();
 
