@@ -21,9 +21,6 @@
 
 namespace {
 
-ActorServices g_defaultServices;
-ActorServices* g_services = nullptr;
-
 // Every actor alive, so that one leaving is forgotten by all the others.
 std::vector<Actor*>& LiveActors() {
     static std::vector<Actor*> live;
@@ -64,20 +61,13 @@ Vec3 NodeFront(uint32_t n) {
 
 }  // namespace
 
-ActorServices& Services() {
-    return g_services != nullptr ? *g_services : g_defaultServices;
-}
-void SetActorServices(ActorServices* s) {
-    g_services = s;
-}
-
 bool IsValidModelName(const char* name) {
     return name != nullptr && IsValidModelName(std::string_view(name));
 }
 
 // ---------------------------------------------------------------- life cycle
 
-Actor::Actor() {
+Actor::Actor(ActorServices& services) : services_(services) {
     LiveActors().push_back(this);
     useTransitionPose = 0;
 }
@@ -134,9 +124,9 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
     return loaded;
 }
 
-std::unique_ptr<Actor> Actor::Create(uint32_t graph, const char* folder, const char* file, int actorKind,
-                                     int) {
-    auto a = std::make_unique<Actor>();
+std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, const char* folder,
+                                     const char* file, int actorKind, int) {
+    auto a = std::make_unique<Actor>(services);
     if (folder != nullptr) a->dir = folder;
     a->Create(graph, file, nullptr, actorKind);
     if (a->node == 0) return nullptr;

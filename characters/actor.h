@@ -41,7 +41,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
                               kMoveJump = 0x10000;
     static constexpr int kMaxTargets = 4;
 
-    Actor();
+    // `services` outlives the character.
+    explicit Actor(ActorServices& services);
     ~Actor() override;
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
@@ -88,8 +89,10 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
     // The stage's form: a new actor in `graph` from `dir` + `file`; null when
     // the scene cannot hold its node.
-    static std::unique_ptr<Actor> Create(uint32_t graph, const char* dir, const char* file, int kind,
-                                         int flags);
+    static std::unique_ptr<Actor> Create(ActorServices& services, uint32_t graph, const char* dir,
+                                         const char* file, int kind, int flags);
+    // What this character asks of the subsystems around it.
+    ActorServices& Services() const { return services_; }
     void CloneModel(Actor* prototype);
     // Takes `character` (a character model of this actor's scene) as the
     // actor's model: linked under the carrier node, clip 1 posed.
@@ -302,6 +305,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int DefinitionClipFrames(int clip) const;
     float BodyRadius() const;
     bool HasTargets() const { return targetCount > 0; }
+
+    ActorServices& services_;
 };
 
 // True when `name` is a character model name as peers send it: a letter

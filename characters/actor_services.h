@@ -1,8 +1,10 @@
 // What a character asks of the subsystems around it: the program-wide
 // definitions store, the combo timer, the effect system, the target finder,
-// the head-up display and the game world. Each call has a do-nothing default,
-// so a character runs (and tests run) with none of them present; the game
-// installs its own implementation when its subsystems are up.
+// the head-up display and the game world. Each character is given the
+// services it uses when it is made (the world's `WorldActorServices` in the
+// game) and keeps them for its life: the services outlive their characters.
+// Each call's default does nothing, so an implementation overrides only what
+// its subsystems offer; `NoActorServices` offers nothing.
 #pragma once
 
 #include <cstdint>
@@ -112,7 +114,6 @@ class ActorServices {
     virtual std::string WeaponSkin(const char* /*model*/, int /*type0*/, int /*type1*/) { return {}; }
 };
 
-// The installed services (the defaults until something is installed).
-ActorServices& Services();
-// Installs `s` (null: the defaults again); the caller keeps it alive.
-void SetActorServices(ActorServices* s);
+// A character with no subsystem around it: no definitions, no packs (only
+// models the caller sets up), no effects, no world. For headless use and tests.
+class NoActorServices final : public ActorServices {};

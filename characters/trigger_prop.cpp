@@ -10,9 +10,9 @@ int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* a
     return r;
 }
 
-std::unique_ptr<TriggerProp> TriggerProp::Create(uint32_t graph, const char* folder, const char* file,
-                                                 int actorKind, int) {
-    auto p = std::make_unique<TriggerProp>();
+std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32_t graph, const char* folder,
+                                                 const char* file, int actorKind, int) {
+    auto p = std::make_unique<TriggerProp>(services);
     if (folder != nullptr) p->dir = folder;
     p->Create(graph, file, nullptr, actorKind);
     if (p->node == 0) return nullptr;

@@ -30,13 +30,13 @@ class PropCommandQueue {
 
 class TriggerProp : public Actor {
   public:
-    TriggerProp() = default;
+    explicit TriggerProp(ActorServices& services) : Actor(services) {}
     ~TriggerProp() override = default;
 
     // Actor::Create, then the command queue runs.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
-    static std::unique_ptr<TriggerProp> Create(uint32_t graph, const char* dir, const char* file, int kind,
-                                               int flags);
+    static std::unique_ptr<TriggerProp> Create(ActorServices& services, uint32_t graph, const char* dir,
+                                               const char* file, int kind, int flags);
     void Release() override { Actor::Release(); }
     void Update(float dt) override;
     void SetMoveMode(int mode) { moveMode = mode; }

@@ -33,8 +33,11 @@ std::string BaseName(const char* path) {
 
 class PackRegionLoader : public RegionLoader {
   public:
-    PackRegionLoader(PackEntrySource* packs, uint32_t root, const char* levelFolder)
-        : packs_(packs), root_(root), levelFolder_(levelFolder != nullptr ? levelFolder : "") {}
+    PackRegionLoader(PackEntrySource* packs, ActorServices& actors, uint32_t root, const char* levelFolder)
+        : packs_(packs),
+          actors_(actors),
+          root_(root),
+          levelFolder_(levelFolder != nullptr ? levelFolder : "") {}
 
     bool ReadLevelFile(const char* name, std::string* text) override {
         if (name == nullptr) return false;
@@ -314,7 +317,8 @@ class PackRegionLoader : public RegionLoader {
         const std::string base = BaseName(b.npcFile);
         // A trigger prop, so it starts in move mode 1: the action key talks
         // only to props in mode 1 or 2.
-        std::unique_ptr<Actor> a = TriggerProp::Create(region->scene.graphHandle, "", base.c_str(), 2, 0);
+        std::unique_ptr<Actor> a =
+            TriggerProp::Create(actors_, region->scene.graphHandle, "", base.c_str(), 2, 0);
         if (!a) return;
         a->name = b.name;
         const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 50.0f};
@@ -329,13 +333,14 @@ class PackRegionLoader : public RegionLoader {
     }
 
     PackEntrySource* packs_;
+    ActorServices& actors_;
     uint32_t root_;
     std::string levelFolder_;
 };
 
 }  // namespace
 
-std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root,
-                                                   const char* levelFolder) {
-    return std::make_unique<PackRegionLoader>(packs, root, levelFolder);
+std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, ActorServices& actors,
+                                                   uint32_t root, const char* levelFolder) {
+    return std::make_unique<PackRegionLoader>(packs, actors, root, levelFolder);
 }

@@ -8,9 +8,11 @@
 
 #include "game/stage/stage_content.h"
 
+class ActorServices;
 class PackEntrySource;
 
-// `packs` and the engine root outlive the loader; `levelFolder` is the folder
-// the level list's file names are relative to.
-std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, uint32_t root,
-                                                   const char* levelFolder);
+// `packs`, `actors` (what the trigger files' characters ask of the world) and
+// the engine root outlive the loader; `levelFolder` is the folder the level
+// list's file names are relative to.
+std::unique_ptr<RegionLoader> MakePackRegionLoader(PackEntrySource* packs, ActorServices& actors,
+                                                   uint32_t root, const char* levelFolder);

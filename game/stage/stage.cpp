@@ -25,7 +25,6 @@
 
 namespace {
 
-StageServices g_defaultServices;
 RegionLoader g_defaultLoader;
 
 Vec3 PositionOf(uint32_t node) {
@@ -126,28 +125,21 @@ float& HazardClock() {
     return clock;
 }
 
-Stage::Stage() {
+Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {
     for (int32_t& n : objectNumbers) n = -1;
 }
 
 Stage::~Stage() {
-    if (!active) return;
-    // The world's services may be gone before the stage: the defaults do.
-    services = nullptr;
-    Exit();
-}
-
-StageServices& Stage::World() {
-    return services != nullptr ? *services : g_defaultServices;
+    if (active) Exit();
 }
 
 int Stage::CharacterQuality() const {
-    const int q = services != nullptr ? services->CharacterQuality() : 0;
+    const int q = world_.CharacterQuality();
     return q < 0 ? 0 : (q > 3 ? 3 : q);
 }
 
 int Stage::FarPlaneIndex() const {
-    const int f = services != nullptr ? services->FarPlane() : 0;
+    const int f = world_.FarPlane();
     return f < 0 ? 0 : (f > 2 ? 2 : f);
 }
 
@@ -358,7 +350,8 @@ void Stage::EnterRegion(Region* region) {
         std::string base = player->fileName;
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        region->player = Actor::Create(region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
+        region->player =
+            Actor::Create(actors_, region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
         if (region->player) {
             region->player->name = player->name;
             const SceneNodeHandle node(region->player->node);
@@ -505,7 +498,7 @@ void Stage::EnterRegion(Region* region) {
         ActorStats* stats = r->stats;
         const int32_t balloon = r->balloon, row = r->balloonRow;
         r->Release();
-        r = Actor::Create(scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
+        r = Actor::Create(actors_, scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
             r->netId = id;
             r->BindStats(stats);
@@ -612,13 +605,13 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
     if (!ref) {
         // The first character of a file loads it once, as a hidden prototype
         // that later ones copy.
-        std::unique_ptr<Actor> proto = Actor::Create(scene->graphHandle, dir, file, 3, 0);
+        std::unique_ptr<Actor> proto = Actor::Create(actors_, scene->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
         proto->name = name;
         proto->SetVisible(0);
         ref = cache.Add(std::move(proto));
     }
-    auto a = std::make_unique<Actor>();
+    auto a = std::make_unique<Actor>(actors_);
     if (dir != nullptr) a->dir = dir;
     a->fileName = name;
     a->CloneModel(ref.actor);
@@ -639,8 +632,9 @@ void Stage::ReleaseTemplateOf(Actor& actor) {
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
     if (scene == nullptr) return nullptr;
     ActorTemplateCache* templates = kind == 3 ? World().ActorTemplates() : nullptr;
-    std::unique_ptr<Actor> a = templates != nullptr ? CloneFromTemplate(*templates, dir, file)
-                                                    : Actor::Create(scene->graphHandle, dir, file, kind, 0);
+    std::unique_ptr<Actor> a = templates != nullptr
+                                   ? CloneFromTemplate(*templates, dir, file)
+                                   : Actor::Create(actors_, scene->graphHandle, dir, file, kind, 0);
     if (!a) return nullptr;
     const SceneNodeHandle node(a->node);
     if (position != nullptr) node.SetWorldPose(position, nullptr, nullptr);

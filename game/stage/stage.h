@@ -3,8 +3,9 @@
 // current region. Each frame it moves the local player from the input bits,
 // runs the characters and trigger objects, picks what the action key would
 // use and thins out characters by their distance from the camera. The stage
-// reaches the game world through `services` and reads its files through
-// `loader`; both default to do-nothing stand-ins.
+// is given the game world's services and the services of the characters it
+// makes when it is made (both outlive it), and reads its files through
+// `loader`, a do-nothing stand-in until set.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,11 @@ class Stage {
                          kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
-    Stage();
+    // `world` and `actors` outlive the stage: its exit reaches them.
+    Stage(StageServices& world, ActorServices& actors);
     ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
 
     // Binds the engine root, loads every region of `levelFile` and enters the
     // start region, creates the party records; the stage is active after it.
@@ -138,7 +142,8 @@ class Stage {
 
     StageMarker* FindMarker(const char* name);
 
-    StageServices* services = nullptr;  // not owned; null: the defaults
+    // What the characters this stage makes ask of the subsystems around them.
+    ActorServices& Actors() const { return actors_; }
     // Not owned; null: the other players are seated and shown nowhere.
     StagePartyPanels* partyPanels = nullptr;
     RegionLoader* loader = nullptr;  // not owned; null: reads nothing
@@ -201,7 +206,10 @@ class Stage {
     int32_t objectNumbers[kObjectSlots];
 
   private:
-    StageServices& World();
+    StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
+
+    StageServices& world_;
+    ActorServices& actors_;
 };

@@ -2,7 +2,9 @@
 // two settings it uses, the level folder, the health change of a hazard, the
 // look of the main view, the region's music, the timed-item request of a
 // treasure box, the looping sounds of sound areas and the level's talk. The
-// defaults stand for a world in play with nothing to report to and no talk.
+// world implements it (`WorldStageServices`) and hands it to each stage it
+// makes. The defaults stand for a world in play with nothing to report to and
+// no talk: an implementation overrides what its world offers.
 #pragma once
 
 #include <cstdint>

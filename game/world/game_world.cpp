@@ -99,6 +99,8 @@ GameWorld::GameWorld()
       frontEndPanels_(std::make_unique<WorldFrontEndPanels>(*this)),
       panels_(frontEndPanels_.get()),
       talk_(std::make_unique<WorldTalk>(*this)) {
+    stageServices_ = std::make_unique<WorldStageServices>(*this);
+    actorServices_ = std::make_unique<WorldActorServices>(*this);
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
@@ -106,6 +108,9 @@ GameWorld::GameWorld()
 
 GameWorld::~GameWorld() {
     Close();
+    // A stage set up by hand on a world that never opened: its characters
+    // reach the services below, which must outlive them.
+    stage.reset();
     // The mode draws through its view, which goes with the members below it.
     gameMode.reset();
     if (trace_ != nullptr) std::fclose(trace_);
@@ -189,8 +194,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     LoadDatabase();
     // The characters reach the world (database, definitions, packs) from here on.
     if (g_charDefStore) g_charDefStore->SetSource(1, WorldActorServices::kDefinitionArchive);
-    actorServices_ = std::make_unique<WorldActorServices>(*this);
-    SetActorServices(actorServices_.get());
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
@@ -345,8 +348,7 @@ void GameWorld::Close() {
     regionLoader.reset();
     // Numbers live in scene graphs that are gone now.
     FloatingNumbers::Clear();
-    SetActorServices(nullptr);
-    actorServices_.reset();
+    actorServices_->ReleaseViews();
     CloseWorldEffects();
     SyncSharedHandles(*this);
     localStats = nullptr;
@@ -945,7 +947,7 @@ void GameWorld::EnterLevel(int n) {
     if (stage) {
         stage->Exit();
     } else {
-        stage = std::make_unique<Stage>();
+        stage = MakeStage();
     }
     if (talkSession) {
         talkSession->Stop();
@@ -1007,10 +1009,17 @@ void GameWorld::EnterLevel(int n) {
     RunAuto(n + 100);
 }
 
+ActorServices& GameWorld::Actors() {
+    return *actorServices_;
+}
+
+std::unique_ptr<Stage> GameWorld::MakeStage() {
+    return std::make_unique<Stage>(*stageServices_, *actorServices_);
+}
+
 void GameWorld::InstallStageParts() {
-    if (!stageServices_) stageServices_ = std::make_unique<WorldStageServices>(*this);
-    if (!regionLoader) regionLoader = MakePackRegionLoader(this, rootHandle, folders[kLevelFolderIndex]);
-    stage->services = stageServices_.get();
+    if (!regionLoader)
+        regionLoader = MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex]);
     stage->partyPanels = panels_;
     stage->loader = regionLoader.get();
 }

@@ -19,6 +19,7 @@
 #include "gamedata/settings_file.h"
 
 class Actor;
+class ActorServices;
 class ActorStats;
 class ActorStatsEvents;
 class DataPack;
@@ -389,6 +390,12 @@ class GameWorld : public PackEntrySource {
     void StartSlideShow(int n, int opening);
     ImeTextInput* Input() const { return input_.get(); }
 
+    // What the world's characters ask of it; lives as long as the world.
+    ActorServices& Actors();
+    // A stage over this world's services and its characters' (the world
+    // makes its own in EnterLevel; tests make theirs to set up by hand).
+    std::unique_ptr<Stage> MakeStage();
+
     // Owned parts that the game link, the stage and the tests set up.
     std::unique_ptr<Stage> stage;
     // The files of the stages the world creates; made over the world's packs
@@ -510,7 +517,7 @@ class GameWorld : public PackEntrySource {
     // The two fades of a due frame, and the level's title once they end in play.
     void RunFades();
     void ShowLevelTitle();
-    // The stage's services and files, installed when the stage is created.
+    // The stage's panels and files, installed when the stage is created.
     void InstallStageParts();
     void ShowLocalPlayerPanel();
 

@@ -10,9 +10,14 @@
 WorldActorServices::WorldActorServices(GameWorld& world) : world_(world) {}
 
 WorldActorServices::~WorldActorServices() {
+    ReleaseViews();
+}
+
+void WorldActorServices::ReleaseViews() {
     // No effect may keep reading a view that goes with these services.
     if (EffectManager* m = EffectManager::Peek())
         for (auto& v : views_) m->RemoveCharacter(*v);
+    views_.clear();
 }
 
 ActorEffectView* WorldActorServices::View(Actor& a, bool make) {

@@ -162,6 +162,10 @@ void WorldActorServices::EquipItem(int type, int id, int count, int slot) {
     world_.EquipItem(type, id, count, slot);
 }
 
+void WorldActorServices::QueueItemUse(int type, int id) {
+    world_.QueueItemUse(type, id);
+}
+
 void WorldActorServices::MoveWeaponToFirstSlot() {
     FrontEnd* front = world_.Front();
     if (front == nullptr || !front->icons || world_.localStats == nullptr) return;

@@ -1,8 +1,9 @@
 // What the characters ask of the running game world: its database, the
 // local combo timer, the shared character definitions, its data packs (the
-// character files) and the floating numbers. The world installs one when it
-// opens and removes it when it closes. Main thread only; the definition
-// store it reaches is shared with the server thread and locks itself.
+// character files) and the floating numbers. The world owns one for its life
+// and hands it to each stage (and so each character) it makes. Main thread
+// only; the definition store it reaches is shared with the server thread and
+// locks itself.
 #pragma once
 
 #include <memory>
@@ -65,6 +66,11 @@ class WorldActorServices : public ActorServices {
     // first weapon slot.
     void EquipItem(int type, int id, int count, int slot) override;
     void MoveWeaponToFirstSlot() override;
+    // An item's effect started on a character: the use goes to the game link.
+    void QueueItemUse(int type, int id) override;
+
+    // Lets go of every character's effect view (the world closes).
+    void ReleaseViews();
 
   private:
     // The character's effect view; made on first use when `make`.

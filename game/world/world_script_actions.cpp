@@ -882,7 +882,7 @@ void WorldScriptHandlers::OpenShop(int32_t n) {
 }
 
 void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
-    if (Actor* player = LocalPlayer(world_)) Services().ShowFloatingNumber(*player, 1, value);
+    if (Actor* player = LocalPlayer(world_)) player->Services().ShowFloatingNumber(*player, 1, value);
 }
 
 void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {

@@ -229,9 +229,8 @@ TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
     DataPackEntrySource packs;
     packs.SetPack(kPackCha, &pack_);
     PackServices services(&packs);
-    SetActorServices(&services);
     {
-        Actor bandit;
+        Actor bandit(services);
         EXPECT_EQ(bandit.Create(graph, "E101.cha", "E101", 3), 1);
         CharacterModel* ch = bandit.Model();
         ASSERT_NE(ch, nullptr);
@@ -246,12 +245,11 @@ TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
         EXPECT_EQ(bandit.sector.Owner(), &bandit.collisionParts);
         EXPECT_GT(bandit.sector.BodyHeight(), 0.0f) << "measured from the file's collision part";
 
-        Actor missing;
+        Actor missing(services);
         EXPECT_EQ(missing.Create(graph, "x999.cha", "x999", 3), 0);
         EXPECT_NE(missing.node, 0u) << "still placed, without a model";
         EXPECT_EQ(missing.Model(), nullptr);
     }
-    SetActorServices(nullptr);
     UnregisterSceneGraph(scene.get());
 }
 

@@ -28,7 +28,7 @@ class TemplateCache : public ::testing::Test {
     TemplateRef Spawn(const char* file) {
         TemplateRef ref = cache.Acquire(file);
         if (ref) return ref;
-        std::unique_ptr<Actor> a = Actor::Create(graph_, nullptr, file, 3, 0);
+        std::unique_ptr<Actor> a = Actor::Create(none_, graph_, nullptr, file, 3, 0);
         a->name = file;
         a->SetVisible(0);
         return cache.Add(std::move(a));
@@ -38,6 +38,7 @@ class TemplateCache : public ::testing::Test {
     FakeEnvironment env_;
     std::unique_ptr<SceneGraph> scene_;
     uint32_t graph_ = 0;
+    NoActorServices none_;
     ActorTemplateCache cache;
 };
 

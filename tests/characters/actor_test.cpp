@@ -101,18 +101,14 @@ class FakeServices : public ActorServices {
 
 class ActorTest : public SceneFixture {
   protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        SetActorServices(&services_);
-    }
+    void SetUp() override { SceneFixture::SetUp(); }
     void TearDown() override {
         actors_.clear();
-        SetActorServices(nullptr);
         SceneFixture::TearDown();
     }
     // A character of `kind` named m011 with the test model, standing at the origin.
     Actor& Make(int kind, const char* name = "m011") {
-        actors_.push_back(std::make_unique<Actor>());
+        actors_.push_back(std::make_unique<Actor>(services_));
         Actor& a = *actors_.back();
         a.Create(graph.Get(), name, name, kind);
         a.UseCharacter(fixture::MakeTestCharacter(scene_.get()));
@@ -335,7 +331,7 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     EXPECT_EQ(a.action, kActIdle);
 
     // A prop's emote ends back in the talk.
-    auto prop = std::make_unique<TriggerProp>();
+    auto prop = std::make_unique<TriggerProp>(services_);
     prop->Create(graph.Get(), "p001", "chest", 2);
     prop->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
     services_.talkEnded = 0;
@@ -490,7 +486,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
 
 TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     Actor& player = Make(0);
-    auto enemy = std::make_unique<Actor>();
+    auto enemy = std::make_unique<Actor>(services_);
     enemy->Create(graph.Get(), "m020", "m020", 1);
     Actor& watcher = Make(1, "m021");
 
@@ -760,7 +756,7 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
 // ---------------------------------------------------------------- trigger props
 
 TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
-    auto prop = std::make_unique<TriggerProp>();
+    auto prop = std::make_unique<TriggerProp>(services_);
     prop->Create(graph.Get(), "p001", "cart", 2);
     FaceAlongY(prop->node);
     EXPECT_EQ(prop->moveMode, 1);

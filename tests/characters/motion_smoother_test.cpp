@@ -25,7 +25,7 @@ class Smoothing : public ::testing::Test {
         scene_ = std::make_unique<SceneGraph>(nullptr, &env_, 3);
         graph_ = RegisterSceneGraph(scene_.get());
         ASSERT_NE(graph_, 0u);
-        actor_ = Actor::Create(graph_, nullptr, "m001", 1, 0);
+        actor_ = Actor::Create(none_, graph_, nullptr, "m001", 1, 0);
         ASSERT_NE(actor_, nullptr);
         s.Bind(actor_.get());
     }
@@ -47,6 +47,7 @@ class Smoothing : public ::testing::Test {
     FakeEnvironment env_;
     std::unique_ptr<SceneGraph> scene_;
     uint32_t graph_ = 0;
+    NoActorServices none_;
     std::unique_ptr<Actor> actor_;
     MotionSmoother s;
 };

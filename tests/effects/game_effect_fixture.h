@@ -35,7 +35,8 @@ struct BodyOwner : SectorOwner {
 
 struct Character {
     BodyOwner owner;
-    Actor actor;
+    NoActorServices services;
+    Actor actor{services};
     Character(float x, float y, float r = 5.0f, float range = 100.0f, float angle = 90.0f) {
         MoveTo(x, y);
         owner.radius = r;

@@ -48,6 +48,7 @@ struct Level {
     DataPackEntrySource source;
     std::unique_ptr<RegionLoader> loader;
     StageServices services;
+    NoActorServices actors;
 
     bool Open() {
         root = bench::OpenHiddenRoot("stage bench", &window, kWidth, kHeight);
@@ -68,7 +69,7 @@ struct Level {
             if (packs[index].Open((data + name + ".dfo").c_str()) != 1) return false;
             source.SetPack(index, &packs[index]);
         }
-        loader = MakePackRegionLoader(&source, root, "");
+        loader = MakePackRegionLoader(&source, actors, root, "");
         return true;
     }
     void Close() {
@@ -96,9 +97,8 @@ double LoadOnce(const char* file, int wantRegions) {
     const auto t0 = std::chrono::steady_clock::now();
     bool ok;
     {
-        Stage stage;
+        Stage stage(level.services, level.actors);
         stage.loader = level.loader.get();
-        stage.services = &level.services;
         stage.Init(level.root, file);
         ok = stage.regionCount == wantRegions && stage.scene != nullptr;
         stage.Exit();
@@ -149,9 +149,8 @@ void CourtyardFrame(benchmark::State& state) {
         level.Close();
         return;
     }
-    Stage stage;
+    Stage stage(level.services, level.actors);
     stage.loader = level.loader.get();
-    stage.services = &level.services;
     stage.Init(level.root, kChapterLevel);
     Scene* scene = stage.scene;
     if (scene == nullptr) {

@@ -103,8 +103,8 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     RecordingWorldLink link;
     WorldLink* const appLink = world_->Link();
     world_->SetLink(&link);
-    world_->stage = std::make_unique<Stage>();
-    world_->stage->player = std::make_unique<Actor>();
+    world_->stage = world_->MakeStage();
+    world_->stage->player = std::make_unique<Actor>(world_->Actors());
     world_->state = kStatePlay;
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(world_->chatTyping, 1);

@@ -105,7 +105,7 @@ class VersusRound : public StageFixture {
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Host");
         auto loader = std::make_unique<ArenaLoader>();
         loader->world = world_.get();
-        loader->packs = MakePackRegionLoader(world_.get(), 0, "");
+        loader->packs = MakePackRegionLoader(world_.get(), world_->Actors(), 0, "");
         loader->graph = graph.Get();
         loader->makeGround = [this] { return Ground(500, 500, 0, 500); };
         loader->makeCamera = [this] { return Camera(500, 150, 0); };

@@ -39,7 +39,6 @@ class StageDrops : public StageFixture {
         scene.graphHandle = graph.Get();
         scene.cameraHandle = Camera(0, 0, 0);
         AddGround(&scene, Ground(0, 0, 0, 2000));
-        stage_.services = &services_;
         stage_.scene = &scene;
         stage_.active = 1;
         const float start[3] = {0, 0, 50};
@@ -60,7 +59,7 @@ class StageDrops : public StageFixture {
     PickUpServices services_;
     MarkerEffects markers_;
     Scene scene;
-    Stage stage_;
+    Stage stage_{services_, noActors_};
 };
 
 TEST_F(StageDrops, PlaceTakesTypesOneToThirtyAndRestsTheItemAboveTheGround) {
@@ -200,7 +199,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     stage_.player->attackFlags[0] = 1 | 0x100;
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
-    stage_.npcs[0] = std::make_unique<Actor>();
+    stage_.npcs[0] = std::make_unique<Actor>(noActors_);
     Actor* npc = stage_.npcs[0].get();
     npc->sector.Setup(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);

@@ -81,14 +81,6 @@ class RecordingServices : public StageServices {
     std::vector<float> volumes;
 };
 
-// Puts the fixture's services back before a test's own go (the stage's exit
-// reaches them).
-struct RestoreServices {
-    Stage& stage;
-    StageServices* services;
-    ~RestoreServices() { stage.services = services; }
-};
-
 class PackLoader : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -119,12 +111,12 @@ class PackLoader : public ::testing::Test {
             ASSERT_EQ(packs_[index].Open((dir_ + "/Data/" + name + ".dfo").c_str()), 1) << name;
             source_.SetPack(index, &packs_[index]);
         }
-        loader_ = MakePackRegionLoader(&source_, root_, "");
-        stage_.loader = loader_.get();
-        stage_.services = &services_;
+        loader_ = MakePackRegionLoader(&source_, actors_, root_, "");
+        UseServices(services_);
     }
     void TearDown() override {
-        stage_.Exit();
+        stage_->Exit();
+        stage_.reset();
         loader_.reset();
         nullRoot_.Close();
     }
@@ -142,27 +134,42 @@ class PackLoader : public ::testing::Test {
     DataPackEntrySource source_;
     std::unique_ptr<RegionLoader> loader_;
     RecordingServices services_;
-    Stage stage_;
+    NoActorServices actors_;
+    std::unique_ptr<Stage> stage_;
+
+    // A fresh stage over `world`, which outlives it (or the next call).
+    void UseServices(StageServices& world) {
+        if (stage_) stage_->Exit();
+        stage_ = std::make_unique<Stage>(world, actors_);
+        stage_->loader = loader_.get();
+    }
+    // A test's own world, for the rest of the test: the fixture's stage comes
+    // back before it goes.
+    struct OwnServices {
+        OwnServices(PackLoader& f, StageServices& world) : fixture(f) { fixture.UseServices(world); }
+        ~OwnServices() { fixture.UseServices(fixture.services_); }
+        PackLoader& fixture;
+    };
 
     // The player on the courtyard's ground at (x, y), facing along +y.
     Actor* StandPlayer(float x, float y) {
-        if (!stage_.player) {
+        if (!stage_->player) {
             const float start[3] = {x, y, 50.0f};
-            if (stage_.SpawnActor("", "m01", 0, start) == nullptr) return nullptr;
+            if (stage_->SpawnActor("", "m01", 0, start) == nullptr) return nullptr;
         }
         float pos[3] = {x, y, 0.0f}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-        SceneNodeHandle(stage_.player->node).SetWorldPose(pos, front, up);
-        return stage_.player.get();
+        SceneNodeHandle(stage_->player->node).SetWorldPose(pos, front, up);
+        return stage_->player.get();
     }
 };
 
 TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    ASSERT_EQ(stage_.regionCount, 2);
-    Region* yard = stage_.regions[0].get();
-    Region* gate = stage_.regions[1].get();
-    ASSERT_EQ(stage_.currentRegion, yard);
-    ASSERT_EQ(stage_.scene, &yard->scene);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    ASSERT_EQ(stage_->regionCount, 2);
+    Region* yard = stage_->regions[0].get();
+    Region* gate = stage_->regions[1].get();
+    ASSERT_EQ(stage_->currentRegion, yard);
+    ASSERT_EQ(stage_->scene, &yard->scene);
     EXPECT_STREQ(yard->scene.name, "C1_01");
     EXPECT_NE(yard->scene.graphHandle, gate->scene.graphHandle) << "each region has its own scene graph";
     EXPECT_EQ(gate->scene.objects.size(), 0u) << "the gate's objects wait for its entry";
@@ -181,63 +188,63 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     ASSERT_NE(yard->scene.FindObject("OBJwell"), nullptr);
     EXPECT_GT(LookupSceneNode(yard->scene.FindObjectNode("OBJwell"))->PartCount(), 0) << "the model loaded";
     // Portal, talk volume, treasure, crate and both ladder ends; the fountain and the guard.
-    EXPECT_EQ(stage_.triggerObjectCount, 6);
-    EXPECT_EQ(stage_.propCount, 1);
+    EXPECT_EQ(stage_->triggerObjectCount, 6);
+    EXPECT_EQ(stage_->propCount, 1);
 
     // The player at the start dummy, dropped onto the ground.
-    const float* s = stage_.scene->startPosition;
+    const float* s = stage_->scene->startPosition;
     const float start[3] = {s[0], s[1], s[2] + 50.0f};
-    Actor* player = stage_.SpawnActor("", "m01", 0, start);
+    Actor* player = stage_->SpawnActor("", "m01", 0, start);
     ASSERT_NE(player, nullptr);
     Vec3 p = Pos(player->node);
     EXPECT_NEAR(p.x, 500.0f, 1e-3f);
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
-    stage_.RegisterBlockers();
+    stage_->RegisterBlockers();
 
     // To the gate: the player is made again at the gate's start; the
     // courtyard's objects are released until it is entered again. The
     // loading bar shows the change's steps and closes.
     services_.bar.clear();
-    stage_.EnterRegion(gate);
+    stage_->EnterRegion(gate);
     EXPECT_EQ(services_.bar, (std::vector<int>{-1, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
-    ASSERT_EQ(stage_.currentRegion, gate);
-    ASSERT_EQ(stage_.scene, &gate->scene);
-    ASSERT_TRUE(stage_.player);
-    p = Pos(stage_.player->node);
+    ASSERT_EQ(stage_->currentRegion, gate);
+    ASSERT_EQ(stage_->scene, &gate->scene);
+    ASSERT_TRUE(stage_->player);
+    p = Pos(stage_->player->node);
     EXPECT_NEAR(p.y, 1100.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
-    EXPECT_EQ(stage_.rainOn, 1) << "the level's weather survives the load";
+    EXPECT_EQ(stage_->rainOn, 1) << "the level's weather survives the load";
     EXPECT_EQ(yard->scene.objects.size(), 0u);
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
-    EXPECT_EQ(stage_.triggerObjectCount, 3) << "the portal back, the gate's block and its long volume";
+    EXPECT_EQ(stage_->triggerObjectCount, 3) << "the portal back, the gate's block and its long volume";
     EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle},
                                             {0, 0},
                                             {gate->scene.graphHandle, gate->scene.cameraHandle}}))
         << "the courtyard's balloons go, the gate's are set up";
 
-    stage_.EnterRegion(yard);
-    ASSERT_EQ(stage_.currentRegion, yard);
+    stage_->EnterRegion(yard);
+    ASSERT_EQ(stage_->currentRegion, yard);
     EXPECT_EQ(yard->scene.objects.size(), 4u);
-    EXPECT_EQ(stage_.triggerObjectCount, 6);
-    ASSERT_TRUE(stage_.player);
-    p = Pos(stage_.player->node);
+    EXPECT_EQ(stage_->triggerObjectCount, 6);
+    ASSERT_TRUE(stage_->player);
+    p = Pos(stage_->player->node);
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_EQ(gate->scene.objects.size(), 0u);
 }
 
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     StageTrigger* box = nullptr;
-    for (auto& t : stage_.triggerObjects) {
+    for (auto& t : stage_->triggerObjects) {
         if (t && t->kind == 1) box = t.get();
     }
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->box) << "the box owns its chest";
     CharacterModel* chest = LookupCharacterModel(box->box->chest);
     ASSERT_NE(chest, nullptr);
-    EXPECT_NE(box->box->chest, stage_.currentRegion->chestPrototype) << "a copy, not the prototype";
+    EXPECT_NE(box->box->chest, stage_->currentRegion->chestPrototype) << "a copy, not the prototype";
     EXPECT_EQ(chest->CurrentClip(), 1) << "closed";
     EXPECT_EQ(LookupSceneNode(chest->GetRootHandle())->visible, 1);
     const Vec3 at = Pos(box->node);
@@ -247,24 +254,24 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
 
     // Beside the box, facing it: it is what the action key uses.
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
-    stage_.FindMarkers();
-    ASSERT_EQ(stage_.nearestTriggerObject, box);
-    EXPECT_EQ(stage_.markedThing, 3);
-    EXPECT_EQ(stage_.PressAction(), 1);
+    stage_->FindMarkers();
+    ASSERT_EQ(stage_->nearestTriggerObject, box);
+    EXPECT_EQ(stage_->markedThing, 3);
+    EXPECT_EQ(stage_->PressAction(), 1);
     ASSERT_EQ(services_.requests.size(), 1u);
     EXPECT_EQ(services_.requests[0], "0_item_26_60_MONEYBOX");
     EXPECT_EQ(box->box->opening, 1);
     EXPECT_EQ(chest->CurrentClip(), 2) << "the opening clip";
     // A second press does not ask again.
-    stage_.FindMarkers();
-    stage_.PressAction();
+    stage_->FindMarkers();
+    stage_->PressAction();
     EXPECT_EQ(services_.requests.size(), 1u);
-    EXPECT_NE(stage_.markedThing, 3) << "an opened box is not marked";
+    EXPECT_NE(stage_->markedThing, 3) << "an opened box is not marked";
 
     // The clip plays out, then the chest fades and is hidden.
     int frames = 0;
     while (!box->box->gone && frames < 400) {
-        stage_.Update(1.0f);
+        stage_->Update(1.0f);
         ++frames;
     }
     ASSERT_EQ(box->box->gone, 1);
@@ -274,11 +281,11 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
 
     // Leaving the region releases the chest; coming back closes the box anew.
     const uint32_t chestHandle = box->box->chest;
-    stage_.EnterRegion(stage_.regions[1].get());
+    stage_->EnterRegion(stage_->regions[1].get());
     EXPECT_EQ(LookupCharacterModel(chestHandle), nullptr);
-    stage_.EnterRegion(stage_.regions[0].get());
+    stage_->EnterRegion(stage_->regions[0].get());
     int boxes = 0;
-    for (auto& t : stage_.triggerObjects) {
+    for (auto& t : stage_->triggerObjects) {
         if (t && t->kind == 1) {
             ++boxes;
             ASSERT_TRUE(t->box);
@@ -302,46 +309,45 @@ class MarkingServices : public RecordingServices {
 // step runs before the finders) reads nothing freed.
 TEST_F(PackLoader, ARegionSwitchForgetsTheMarksOfWhatItFrees) {
     MarkingServices marking;
-    const RestoreServices restore{stage_, &services_};
-    stage_.services = &marking;
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    const OwnServices own(*this, marking);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
-    stage_.FindMarkers();
-    ASSERT_NE(stage_.nearestTriggerObject, nullptr) << "the box before the player";
-    ASSERT_EQ(stage_.propCount, 1);
-    stage_.nearestProp = stage_.props[0].get();
+    stage_->FindMarkers();
+    ASSERT_NE(stage_->nearestTriggerObject, nullptr) << "the box before the player";
+    ASSERT_EQ(stage_->propCount, 1);
+    stage_->nearestProp = stage_->props[0].get();
     const float at[3] = {100.0f, 690.0f, 0.0f};
     auto drop = std::make_unique<DroppedItem>();
-    ASSERT_EQ(drop->Place(&stage_, 20, 2, at, 1), 1);
-    stage_.nearestDroppedItem = drop.get();
-    stage_.droppedItems[0] = std::move(drop);
-    stage_.markedThing = 3;
+    ASSERT_EQ(drop->Place(stage_.get(), 20, 2, at, 1), 1);
+    stage_->nearestDroppedItem = drop.get();
+    stage_->droppedItems[0] = std::move(drop);
+    stage_->markedThing = 3;
 
-    stage_.EnterRegion(stage_.regions[1].get());
-    EXPECT_EQ(stage_.nearestProp, nullptr);
-    EXPECT_EQ(stage_.nearestTriggerObject, nullptr);
-    EXPECT_EQ(stage_.nearestDroppedItem, nullptr);
-    EXPECT_EQ(stage_.markedThing, 0);
-    for (int i = 0; i < 3; ++i) stage_.Update(1.0f);  // under ASan: no freed mark is read
+    stage_->EnterRegion(stage_->regions[1].get());
+    EXPECT_EQ(stage_->nearestProp, nullptr);
+    EXPECT_EQ(stage_->nearestTriggerObject, nullptr);
+    EXPECT_EQ(stage_->nearestDroppedItem, nullptr);
+    EXPECT_EQ(stage_->markedThing, 0);
+    for (int i = 0; i < 3; ++i) stage_->Update(1.0f);  // under ASan: no freed mark is read
 
     // And back, with a mark set in the gate.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
-    stage_.FindMarkers();
-    ASSERT_NE(stage_.nearestProp, nullptr);
-    stage_.EnterRegion(stage_.regions[0].get());
-    EXPECT_EQ(stage_.nearestProp, nullptr);
-    stage_.Update(1.0f);
+    stage_->FindMarkers();
+    ASSERT_NE(stage_->nearestProp, nullptr);
+    stage_->EnterRegion(stage_->regions[0].get());
+    EXPECT_EQ(stage_->nearestProp, nullptr);
+    stage_->Update(1.0f);
 }
 
 // A volume is entered by its shape: the gate's long one (80 x 480 along y)
 // fires at its far end, 220 from its centre, and not beside it or past its
 // end, though both lie nearer its centre than its end does.
 TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
-    stage_.EnterRegion(stage_.regions[1].get());
+    stage_->EnterRegion(stage_->regions[1].get());
     StageTrigger* lane = nullptr;
-    for (auto& t : stage_.triggerObjects) {
+    for (auto& t : stage_->triggerObjects) {
         if (t && t->name == "EASTLANE") lane = t.get();
     }
     ASSERT_NE(lane, nullptr);
@@ -362,8 +368,8 @@ TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
     int fires = 0;
     for (const Spot& s : spots) {
         ASSERT_NE(StandPlayer(s.x, s.y), nullptr);
-        EXPECT_EQ(stage_.IsPlayerInside(*lane), s.inside) << s.x << ", " << s.y;
-        stage_.UpdateTriggerVolumes();
+        EXPECT_EQ(stage_->IsPlayerInside(*lane), s.inside) << s.x << ", " << s.y;
+        stage_->UpdateTriggerVolumes();
         EXPECT_EQ(lane->inside, s.inside) << s.x << ", " << s.y;
     }
     fires = lane->fires;
@@ -381,47 +387,46 @@ class MapServices : public RecordingServices {
 
 TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
     MapServices map;
-    const RestoreServices restore{stage_, &services_};
     EngineRootHandle root;
     root.Set(root_);
     map.layer = root.CreateLayer();
     ASSERT_NE(map.layer, 0u);
-    stage_.services = &map;
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    ASSERT_TRUE(stage_.regionMap);
-    ASSERT_NE(stage_.regionMap->Map(), nullptr);
-    EXPECT_TRUE(stage_.regionMap->Map()->Outlines().empty()) << "nothing drawn before the player stands";
+    const OwnServices own(*this, map);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    ASSERT_TRUE(stage_->regionMap);
+    ASSERT_NE(stage_->regionMap->Map(), nullptr);
+    EXPECT_TRUE(stage_->regionMap->Map()->Outlines().empty()) << "nothing drawn before the player stands";
     ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
-    stage_.Update(1.0f);
-    const SceneObject* ground = stage_.scene->FindGround("STWyard");
+    stage_->Update(1.0f);
+    const SceneObject* ground = stage_->scene->FindGround("STWyard");
     ASSERT_NE(ground, nullptr);
-    EXPECT_EQ(stage_.groundId, static_cast<int32_t>(ground->node));
-    EXPECT_FALSE(stage_.regionMap->Map()->Outlines().empty()) << "the courtyard's outline";
+    EXPECT_EQ(stage_->groundId, static_cast<int32_t>(ground->node));
+    EXPECT_FALSE(stage_->regionMap->Map()->Outlines().empty()) << "the courtyard's outline";
 }
 
 // The gate's villager comes from the trigger file as a prop the action key
 // can talk to: standing before it, the key makes it the talk partner.
 TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    stage_.EnterRegion(stage_.regions[1].get());
-    ASSERT_EQ(stage_.propCount, 1);
-    Actor* villager = stage_.props[0].get();
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    stage_->EnterRegion(stage_->regions[1].get());
+    ASSERT_EQ(stage_->propCount, 1);
+    Actor* villager = stage_->props[0].get();
     ASSERT_NE(villager, nullptr);
     EXPECT_EQ(villager->name, "Villager");
     EXPECT_EQ(villager->moveMode, 1) << "a trigger file's character may be talked to";
 
     // The villager stands at (300, 1300); the player a step south, facing it.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
-    stage_.FindMarkers();
-    ASSERT_EQ(stage_.nearestProp, villager);
-    EXPECT_EQ(stage_.PressAction(), 1);
+    stage_->FindMarkers();
+    ASSERT_EQ(stage_->nearestProp, villager);
+    EXPECT_EQ(stage_->PressAction(), 1);
     EXPECT_EQ(services_.queried, std::vector<int>{0});
     EXPECT_EQ(services_.partner, villager);
     EXPECT_EQ(villager->moveMode, 2);
     EXPECT_EQ(villager->action, kActStartTalk);
 
     // Its per-frame step keeps the talk's mode.
-    stage_.Update(1.0f);
+    stage_->Update(1.0f);
     EXPECT_EQ(villager->moveMode, 2);
 }
 
@@ -450,50 +455,49 @@ class TalkingServices : public RecordingServices {
 // a box's talk can outlast the box's fade. Then the villager can be talked to.
 TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
     TalkingServices talk;
-    const RestoreServices restore{stage_, &services_};
-    stage_.services = &talk;
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    Region* gate = stage_.regions[1].get();
+    const OwnServices own(*this, talk);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    Region* gate = stage_->regions[1].get();
 
     // Into the courtyard's portal: its talk starts and changes the region.
     ASSERT_NE(StandPlayer(500.0f, 960.0f), nullptr);
-    stage_.UpdateTriggerVolumes();
+    stage_->UpdateTriggerVolumes();
     ASSERT_EQ(talk.trigger, "portal");
-    stage_.EnterRegion(gate);
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->EnterRegion(gate);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(talk.TalkBusy(), 1) << "the talk still runs";
     talk.talking = false;
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(talk.TalkBusy(), 0) << "the talk ended in the gate";
 
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
-    stage_.FindMarkers();
-    ASSERT_EQ(stage_.nearestProp, stage_.props[0].get());
-    EXPECT_EQ(stage_.PressAction(), 1);
-    EXPECT_EQ(talk.partner, stage_.props[0].get());
+    stage_->FindMarkers();
+    ASSERT_EQ(stage_->nearestProp, stage_->props[0].get());
+    EXPECT_EQ(stage_->PressAction(), 1);
+    EXPECT_EQ(talk.partner, stage_->props[0].get());
 
     // Back in the courtyard, a box whose talk runs on after it faded away.
     talk.partner = nullptr;
-    stage_.EnterRegion(stage_.regions[0].get());
+    stage_->EnterRegion(stage_->regions[0].get());
     StageTrigger* box = nullptr;
-    for (auto& t : stage_.triggerObjects)
+    for (auto& t : stage_->triggerObjects)
         if (t && t->kind == 1) box = t.get();
     ASSERT_NE(box, nullptr);
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
-    stage_.FindMarkers();
-    EXPECT_EQ(stage_.PressAction(), 1);
+    stage_->FindMarkers();
+    EXPECT_EQ(stage_->PressAction(), 1);
     ASSERT_EQ(talk.trigger, "MONEYBOX");
-    for (int frames = 0; !box->box->gone && frames < 400; ++frames) stage_.UpdateTriggerObjects(1.0f);
+    for (int frames = 0; !box->box->gone && frames < 400; ++frames) stage_->UpdateTriggerObjects(1.0f);
     ASSERT_EQ(box->box->gone, 1);
     EXPECT_EQ(talk.TalkBusy(), 1);
     talk.talking = false;
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(talk.TalkBusy(), 0) << "the talk ended after the box went";
 }
 
 TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    Region* yard = stage_.currentRegion;
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    Region* yard = stage_->currentRegion;
     ASSERT_EQ(yard->soundObjectCount, 1);
     SoundArea* fountain = yard->soundObjects[0].get();
     ASSERT_NE(fountain, nullptr);
@@ -502,37 +506,37 @@ TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
 
     // The fountain stands at (500, 500) and is heard within 300.
     ASSERT_NE(StandPlayer(500.0f, 900.0f), nullptr);
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_TRUE(services_.started.empty()) << "out of range";
 
     StandPlayer(500.0f, 650.0f);  // half the range: full volume
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     ASSERT_EQ(services_.started, std::vector<int>{2});
     ASSERT_EQ(services_.volumes.size(), 1u);
     EXPECT_NEAR(services_.volumes.back(), 1.0f, 1e-3f);
 
     StandPlayer(500.0f, 725.0f);  // three quarters out: half volume, same channel
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(services_.started.size(), 1u);
     EXPECT_NEAR(services_.volumes.back(), 0.5f, 1e-3f);
 
     StandPlayer(500.0f, 800.0f);  // exactly at the range: out
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(services_.stopped, std::vector<int>{7});
     EXPECT_EQ(fountain->playing, 0);
 
     // Playing when the region is left: the sound stops with it.
     StandPlayer(500.0f, 600.0f);
-    stage_.UpdateTriggerObjects(1.0f);
+    stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(fountain->playing, 1);
-    stage_.EnterRegion(stage_.regions[1].get());
+    stage_->EnterRegion(stage_->regions[1].get());
     EXPECT_EQ(services_.stopped.size(), 2u);
     EXPECT_EQ(yard->soundObjects[0], nullptr);
 }
 
 TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
-    EXPECT_EQ(stage_.Init(root_, "nothing.lvl"), 1);
-    EXPECT_EQ(stage_.regionCount, 0);
+    EXPECT_EQ(stage_->Init(root_, "nothing.lvl"), 1);
+    EXPECT_EQ(stage_->regionCount, 0);
     Scene scene;
     EXPECT_FALSE(loader_->ReadRegionScene("lv/none.rsd", &scene));
     EXPECT_FALSE(loader_->ReadRegionObjects("lv/none.rsd", &scene));
@@ -546,37 +550,37 @@ TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
 // The gate's rain starts when the gate is entered, falls while the player is
 // there and is dropped with the gate's scene when the player goes back.
 TEST_F(PackLoader, RainFallsInTheGateOnly) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(500, 150), nullptr);
-    Region* yard = stage_.regions[0].get();
-    Region* gate = stage_.regions[1].get();
-    stage_.Update(1.0f);
-    ASSERT_TRUE(stage_.effects);
-    EXPECT_FALSE(stage_.effects->rain) << "the courtyard is dry";
-    stage_.EnterRegion(gate);
-    for (int i = 0; i < 5; ++i) stage_.Update(2.0f);
-    ASSERT_TRUE(stage_.effects->rain);
-    const Weather& rain = *stage_.effects->rain;
+    Region* yard = stage_->regions[0].get();
+    Region* gate = stage_->regions[1].get();
+    stage_->Update(1.0f);
+    ASSERT_TRUE(stage_->effects);
+    EXPECT_FALSE(stage_->effects->rain) << "the courtyard is dry";
+    stage_->EnterRegion(gate);
+    for (int i = 0; i < 5; ++i) stage_->Update(2.0f);
+    ASSERT_TRUE(stage_->effects->rain);
+    const Weather& rain = *stage_->effects->rain;
     EXPECT_EQ(rain.scene, gate->scene.graphHandle);
     EXPECT_EQ(rain.activated, 1);
     EXPECT_GT(rain.drawn + rain.culled, 0) << "drops fall";
     EXPECT_LE(rain.drawn, rain.shapeLength);
-    stage_.EnterRegion(yard);
-    stage_.Update(1.0f);
-    EXPECT_FALSE(stage_.effects->rain);
+    stage_->EnterRegion(yard);
+    stage_->Update(1.0f);
+    EXPECT_FALSE(stage_->effects->rain);
 }
 
 namespace {
 
 TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
-    ASSERT_EQ(stage_.Init(root_, "c1.lvl"), 1);
-    Region* yard = stage_.currentRegion;
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    Region* yard = stage_->currentRegion;
     ASSERT_NE(yard, nullptr);
     const float at[3] = {300.0f, 300.0f, 0.0f};
 
     // A potion: the region loads its model once, hidden, and the drop shows a copy.
     DroppedItem potion;
-    ASSERT_EQ(potion.Place(&stage_, 20, 2, at, 1), 1);
+    ASSERT_EQ(potion.Place(stage_.get(), 20, 2, at, 1), 1);
     const uint32_t prototype = yard->itemModels[19];
     ASSERT_NE(prototype, 0u);
     EXPECT_GT(LookupSceneNode(prototype)->PartCount(), 0) << "\"im200001.lb3\" loaded";
@@ -591,9 +595,9 @@ TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
 
     // Another potion copies the same prototype; money has its own model.
     DroppedItem second, money;
-    ASSERT_EQ(second.Place(&stage_, 20, 3, at, 1), 1);
+    ASSERT_EQ(second.Place(stage_.get(), 20, 3, at, 1), 1);
     EXPECT_EQ(yard->itemModels[19], prototype);
-    ASSERT_EQ(money.Place(&stage_, 26, 2, at, 250), 1);
+    ASSERT_EQ(money.Place(stage_.get(), 26, 2, at, 250), 1);
     EXPECT_GT(LookupSceneNode(money.node)->PartCount(), 0);
     EXPECT_NE(yard->itemModels[25], prototype);
 
@@ -610,7 +614,7 @@ TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
 
     // A type the sample has no model for still gets a place to be picked up from.
     DroppedItem boots;
-    ASSERT_EQ(boots.Place(&stage_, 17, 1, at, 1), 1);
+    ASSERT_EQ(boots.Place(stage_.get(), 17, 1, at, 1), 1);
     EXPECT_EQ(LookupSceneNode(boots.node)->PartCount(), 0);
     boots.Release(yard->scene.graphHandle);
 }

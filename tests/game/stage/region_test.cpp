@@ -69,7 +69,6 @@ class Regions : public StageFixture {
             "END\n"
             "REGION 0 never.rsd never.trg 5 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n";
         services_.farPlane = 1;
-        stage_.services = &services_;
         stage_.loader = &loader_;
     }
     void TearDown() override {
@@ -81,7 +80,7 @@ class Regions : public StageFixture {
         const char* LevelFolder() override { return "lv/"; }
     } services_;
     TestLoader loader_;
-    Stage stage_;
+    Stage stage_{services_, noActors_};
 };
 
 TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
@@ -190,7 +189,7 @@ TEST_F(Regions, LevelFileEdgeCases) {
     stage_.Update(1.0f);  // nothing to run, nothing breaks
     EXPECT_EQ(stage_.SpawnActor("", "m01.lbc", 0, nullptr), nullptr);
 
-    Stage missing;
+    Stage missing(services_, noActors_);
     missing.loader = &loader_;
     EXPECT_EQ(missing.LoadRegion("nope.lvl"), 0);
     EXPECT_EQ(missing.regionCount, 0);

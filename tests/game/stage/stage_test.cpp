@@ -13,6 +13,29 @@
 
 namespace {
 
+// What the world's definitions would give once `on`: every attack clip
+// lands one hit that plays clip 29 on the character hit.
+class OneHitDefinitions : public ActorServices {
+  public:
+    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {
+        return on ? Def() : nullptr;
+    }
+    CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
+                                         const KongFuRecord*) override {
+        return on ? Def() : nullptr;
+    }
+    int HitRows(const CharDefinition* d, int, ActorHitRow* out) override {
+        if (d == nullptr) return 0;
+        out[0] = ActorHitRow{29, 5};
+        return 1;
+    }
+    bool on = false;
+
+  private:
+    CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&slot_); }
+    int slot_ = 0;
+};
+
 class StageFrame : public StageFixture {
   protected:
     void SetUp() override {
@@ -20,7 +43,6 @@ class StageFrame : public StageFixture {
         region_.graphHandle = graph.Get();
         region_.cameraHandle = Camera(0, 0, 0);
         AddGround(&region_, Ground(0, 0, 0, 2000));
-        stage_.services = &services_;
         stage_.scene = &region_;
         stage_.active = 1;
         const float start[3] = {0, 0, 50};
@@ -52,8 +74,9 @@ class StageFrame : public StageFixture {
     }
 
     RecordingServices services_;
+    OneHitDefinitions definitions_;
     Scene region_;
-    Stage stage_;
+    Stage stage_{services_, definitions_};
 };
 
 TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
@@ -82,31 +105,8 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
                 0.5f);
 }
 
-// What the world's definitions would give: every attack clip lands one hit
-// that plays clip 29 on the character hit.
-class OneHitDefinitions : public ActorServices {
-  public:
-    CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {
-        return Def();
-    }
-    CharDefinition* AcquireNpcDefinition(int, const char*, const KongFuRecord*, const KongFuRecord*,
-                                         const KongFuRecord*) override {
-        return Def();
-    }
-    int HitRows(const CharDefinition* d, int, ActorHitRow* out) override {
-        if (d == nullptr) return 0;
-        out[0] = ActorHitRow{29, 5};
-        return 1;
-    }
-
-  private:
-    CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&slot_); }
-    int slot_ = 0;
-};
-
 TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
-    OneHitDefinitions definitions;
-    SetActorServices(&definitions);
+    definitions_.on = true;
     Actor& p = *stage_.player;
     // Runs frames without input until the player stands again; the actions seen in order.
     auto untilStanding = [&](int limit) {
@@ -169,7 +169,6 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         if (n.get() == bandit) n.reset();
     }
     EXPECT_EQ(p.hitSource, nullptr);
-    SetActorServices(nullptr);
 }
 
 TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
@@ -238,7 +237,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
         stage_.droppedItems[0].reset();
         stage_.triggerObjects[0].reset();
         if (c.prop > 0) {
-            stage_.props[0] = Actor::Create(graph.Get(), "", "npc.lbc", 2, 0);
+            stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
             Place(stage_.props[0]->node, Ahead(c.prop));
             stage_.propCount = 1;
         }
@@ -267,7 +266,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
 }
 
 TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
-    stage_.props[0] = Actor::Create(graph.Get(), "", "npc.lbc", 2, 0);
+    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
     Actor* prop = stage_.props[0].get();
     ASSERT_NE(prop, nullptr);
     stage_.propCount = 1;

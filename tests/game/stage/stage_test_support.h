@@ -96,4 +96,8 @@ class StageFixture : public SceneFixture {
         Node(node)->GetWorldPose(&p, nullptr, nullptr);
         return p;
     }
+
+    // The characters' services of a stage with no world around it; they
+    // outlive the derived fixtures' stages.
+    NoActorServices noActors_;
 };

@@ -603,7 +603,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     EXPECT_EQ(services.TalkBusy(), 0);
 
     // A character's own talk is the one named after it.
-    Actor villager;
+    Actor villager(world_->Actors());
     villager.name = "Villager";
     services.BeginTalkWith(villager);
     EXPECT_EQ(world_->talkPartner, &villager);
@@ -660,7 +660,7 @@ class NullKeyboard {
 }  // namespace
 
 TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
-    loader_->triggers = MakePackRegionLoader(world_.get(), 0, "");
+    loader_->triggers = MakePackRegionLoader(world_.get(), world_->Actors(), 0, "");
     world_->EnterLevel(1);
     world_->state = kStatePlay;
     NullKeyboard keyboard(*world_);

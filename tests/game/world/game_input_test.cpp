@@ -84,8 +84,8 @@ class InputFixture : public SceneFixture {
         world_->Input()->SetInputDevices(devicesHandle_);
         world_->OpenInputDevices();
         world_->state = kStatePlay;
-        world_->stage = std::make_unique<Stage>();
-        world_->stage->player = std::make_unique<Actor>();
+        world_->stage = world_->MakeStage();
+        world_->stage->player = std::make_unique<Actor>(world_->Actors());
     }
     // One sampling pass with the previous states stored afterwards.
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
@@ -447,6 +447,18 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     world_->SetLink(nullptr);
     world_->localStats = nullptr;
     EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {30, 9}, {21, 5}}));
+}
+
+// An item used from the bag starts its effect on the local character, and
+// the use goes to the server with the link's next update.
+TEST_F(InputFixture, AnItemEffectOnTheLocalCharacterQueuesItsUse) {
+    OpenWorld();
+    RecordingItemUse link;
+    world_->SetLink(&link);
+    world_->stage->player->StartItemEffect(20, 4);
+    world_->stage->player->StartItemEffect(21, 5);
+    world_->SetLink(nullptr);
+    EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {21, 5}}));
 }
 
 TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {

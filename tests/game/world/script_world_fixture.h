@@ -38,9 +38,8 @@ class ScriptWorldFixture : public StageFixture {
         world->Open(0);
         world->state = kStatePlay;
 
-        world->stage = std::make_unique<Stage>();
+        world->stage = std::make_unique<Stage>(services_, world->Actors());
         Stage& s = *world->stage;
-        s.services = &services_;
         s.regions[0] = std::make_unique<Region>();
         s.regions[0]->Load("rg0A");
         s.regions[1] = std::make_unique<Region>();
@@ -82,7 +81,7 @@ class ScriptWorldFixture : public StageFixture {
             r->netId = 7 + i;
         }
 
-        auto guard = Actor::Create(graph.Get(), "chars/", "m01.lbc", 2, 0);
+        auto guard = Actor::Create(world->Actors(), graph.Get(), "chars/", "m01.lbc", 2, 0);
         ASSERT_TRUE(guard);
         guard->name = "Guard";
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));

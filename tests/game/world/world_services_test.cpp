@@ -53,8 +53,8 @@ class ServicesTest : public ::testing::Test {
         world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
-        world_->stage = std::make_unique<Stage>();
-        world_->stage->player = std::make_unique<Actor>();
+        world_->stage = world_->MakeStage();
+        world_->stage->player = std::make_unique<Actor>(world_->Actors());
         world_->playerRecord = std::make_unique<PlayerRecord>();
         world_->state = kStatePlay;
     }
@@ -72,10 +72,11 @@ class ServicesTest : public ::testing::Test {
 };
 
 // The characters reach the open world: its database, its packs (their
-// character files) and the definitions; a closed world leaves the defaults.
+// character files) and the definitions; a closed world shares no handles.
 TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     OpenWorld(true);
-    ActorServices& s = Services();
+    ActorServices& s = world_->Actors();
+    EXPECT_EQ(&world_->stage->player->Services(), &s) << "the world's characters are handed its services";
     EXPECT_EQ(s.Database(), world_->Database());
     EXPECT_EQ(s.Packs(), world_.get());
     EXPECT_EQ(s.Combo(), g_comboTimer.get());
@@ -96,7 +97,6 @@ TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     EXPECT_FLOAT_EQ(s.BodyRadius(nullptr), 0.0f);
 
     world_->Close();
-    EXPECT_EQ(Services().Packs(), nullptr);
     EXPECT_EQ(Shared().engineRoot, 0u);
 }
 

@@ -233,9 +233,8 @@ struct Trader {
     // remote players with party panels shown through `panels`.
     void AttachStage() {
         stageScene = std::make_unique<StageScene>();
-        world.stage = std::make_unique<Stage>();
         stageServices.events = &world.StatsEvents();
-        world.stage->services = &stageServices;
+        world.stage = std::make_unique<Stage>(stageServices, world.Actors());
         world.stage->Init(0, nullptr);
         world.stage->scene = &stageScene->scene;
         world.UsePanels(&panels);

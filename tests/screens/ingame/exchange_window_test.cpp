@@ -71,7 +71,7 @@ class ExchangeWindowTest : public ::testing::Test {
         g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
-        world_->stage = std::make_unique<Stage>();
+        world_->stage = world_->MakeStage();
         stats_.SetName("Hero");
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
         world_->localStats = &stats_;

@@ -98,7 +98,7 @@ class ShopChapterTest : public ::testing::Test {
         world_->levelNumber = 1;
         world_->limits[0] = 1;
         world_->state = kStatePlay;
-        world_->stage = std::make_unique<Stage>();
+        world_->stage = world_->MakeStage();
         stats_.SetName("Hero");
         stats_.Set(stats_id::kKind, 1);
         stats_.Set(stats_id::kLevel, 20);
@@ -167,7 +167,7 @@ class ShopChapterTest : public ::testing::Test {
         world_->talkSession = std::make_unique<TalkSession>(world_->Talk());
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
         ASSERT_TRUE(world_->talkSession->host);
-        Actor villager;
+        Actor villager(world_->Actors());
         villager.name = "Villager";
         WorldActorServices(*world_).StartTalk(villager);
         DialogueHost& host = *world_->talkSession->host;
