@@ -34,7 +34,8 @@ constexpr uint32_t kScene = 1;
 class KeepingWorld : public NetGameWorld {
   public:
     KeepingWorld() {
-        for (int i = 0; i < kPlayers; ++i) players[i].Set(stats_id::kOwnerId, static_cast<int32_t>(kFirstPlayerId + i));
+        for (int i = 0; i < kPlayers; ++i)
+            players[i].Set(stats_id::kOwnerId, static_cast<int32_t>(kFirstPlayerId + i));
         for (ActorStats& s : players) {
             s.Set(stats_id::kMaxHealth, 900);
             s.Set(stats_id::kMaxMana, 300);
