@@ -46,7 +46,8 @@ bool DecodeHit(BitPacket& p, SnapshotHit* h) {
 }
 
 bool EncodeHit(const SnapshotHit& h, BitPacket& p) {
-    return p.WriteBits(SnapLow(h.first, 1), 1) && p.WriteBits(SnapLow(static_cast<uint32_t>(h.reaction), 6), 6) &&
+    return p.WriteBits(SnapLow(h.first, 1), 1) &&
+           p.WriteBits(SnapLow(static_cast<uint32_t>(h.reaction), 6), 6) &&
            p.WriteBits(SnapLow(h.second, 1), 1) &&
            p.WriteBits(SnapLow(static_cast<uint32_t>(static_cast<int32_t>(h.value)), 7), 7) &&
            p.WriteBits(h.health, 8) && p.WriteBits(SnapLow(static_cast<uint32_t>(h.damage), 12), 12) &&
@@ -108,7 +109,8 @@ bool EncodeLocal(const SnapshotLocal& l, BitPacket& p) {
     ok = ok && p.WriteBits(SnapLow(l.flags, 5), 5) && EncodeHits(p, l.hitCount, l.hits);
     if (IsHold(SnapLow(l.action, 6))) ok = ok && p.WriteBits(SnapLow(l.holdFlag, 1), 1);
     ok = ok && p.WriteBits(l.events ? 1 : 0, 1) && (!l.events || EncodeEventBatch(*l.events, p));
-    ok = ok && p.WriteBits(l.requestAck ? 1 : 0, 1) && (!l.requestAck || p.WriteBits(SnapLow(*l.requestAck, 2), 2));
+    ok = ok && p.WriteBits(l.requestAck ? 1 : 0, 1) &&
+         (!l.requestAck || p.WriteBits(SnapLow(*l.requestAck, 2), 2));
     return ok;
 }
 
@@ -119,7 +121,8 @@ bool DecodeEntityHead(BitPacket& p, SnapshotEntity* e) {
     if (r.id & 0x8000) {
         r.kind = 3;
         uint32_t character = 0, health = 0;
-        if (!p.ReadBits(&character, 10) || !p.ReadBits(&health, 8) || !DecodeFlags(p, &e->flags)) return false;
+        if (!p.ReadBits(&character, 10) || !p.ReadBits(&health, 8) || !DecodeFlags(p, &e->flags))
+            return false;
         r.character = static_cast<int32_t>(character);
         r.health = static_cast<uint8_t>(health);
         return true;
@@ -130,8 +133,8 @@ bool DecodeEntityHead(BitPacket& p, SnapshotEntity* e) {
     }
     r.kind = 1;
     uint32_t inView = 0;
-    if (!p.ReadBits(&e->fractions[0], 7) || !p.ReadBits(&e->fractions[1], 7) || !p.ReadBits(&e->fractions[2], 7) ||
-        !DecodeFlags(p, &e->flags) || !p.ReadBits(&inView, 1)) {
+    if (!p.ReadBits(&e->fractions[0], 7) || !p.ReadBits(&e->fractions[1], 7) ||
+        !p.ReadBits(&e->fractions[2], 7) || !DecodeFlags(p, &e->flags) || !p.ReadBits(&inView, 1)) {
         return false;
     }
     e->inView = inView != 0;
@@ -184,7 +187,8 @@ bool EncodeActionPart(const SnapshotRecord& r, BitPacket& p) {
         const int32_t n = r.kind == 1 ? r.targetCount : 1;
         if (n < 1 || n > SnapshotRecord::kMaxTargets) return false;
         bool ok = r.kind != 1 || p.WriteBits(static_cast<uint32_t>(n - 1), 2);
-        for (int32_t k = 0; k < n; ++k) ok = ok && p.WriteBits(SnapLow(r.targets[static_cast<size_t>(k)], 16), 16);
+        for (int32_t k = 0; k < n; ++k)
+            ok = ok && p.WriteBits(SnapLow(r.targets[static_cast<size_t>(k)], 16), 16);
         return ok;
     }
     if (HasAttacker(a)) return p.WriteBits(SnapLow(r.targets[0], 16), 16);
@@ -224,16 +228,17 @@ bool EncodeEntity(const SnapshotEntity& e, BitPacket& p) {
     bool ok = p.WriteBits(SnapLow(r.id, 16), 16);
     const uint32_t id = SnapLow(r.id, 16);
     if (id & 0x8000) {
-        ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.character), 10), 10) && p.WriteBits(r.health, 8) &&
-             p.WriteBits(SnapLow(e.flags, 5), 5);
+        ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.character), 10), 10) &&
+             p.WriteBits(r.health, 8) && p.WriteBits(SnapLow(e.flags, 5), 5);
     } else if (!(id & 0x4000)) {
         for (uint32_t f : e.fractions) ok = ok && p.WriteBits(SnapLow(f, 7), 7);
         ok = ok && p.WriteBits(SnapLow(e.flags, 5), 5) && p.WriteBits(e.inView ? 1 : 0, 1);
         if (!e.inView) return ok;
     }
     const uint32_t action = SnapLow(static_cast<uint32_t>(r.action), 6);
-    ok = ok && p.WriteFloats(r.position, 3) && p.WriteBits(SnapLow(e.heading8, 8), 8) && p.WriteBits(action, 6) &&
-         p.WriteBits(SnapLow(static_cast<uint32_t>(r.frame), 8), 8) && p.WriteBits(r.serial, 8);
+    ok = ok && p.WriteFloats(r.position, 3) && p.WriteBits(SnapLow(e.heading8, 8), 8) &&
+         p.WriteBits(action, 6) && p.WriteBits(SnapLow(static_cast<uint32_t>(r.frame), 8), 8) &&
+         p.WriteBits(r.serial, 8);
     if ((id & 0xC000) == 0x4000) {
         return ok && (action != kActEmote || p.WriteBits(SnapLow(static_cast<uint32_t>(r.clip), 7), 7));
     }

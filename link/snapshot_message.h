@@ -31,15 +31,15 @@ enum SnapshotTag : uint8_t {
 };
 
 struct SnapshotLocal {
-    uint32_t action = 0;                  // u6
-    uint32_t serial = 0;                  // u8
-    std::array<uint32_t, 3> vitals{};     // u20 health, mana, energy
-    uint8_t flags = 0;                    // five status bits
-    int32_t hitCount = 0;                 // u2
+    uint32_t action = 0;               // u6
+    uint32_t serial = 0;               // u8
+    std::array<uint32_t, 3> vitals{};  // u20 health, mana, energy
+    uint8_t flags = 0;                 // five status bits
+    int32_t hitCount = 0;              // u2
     std::array<SnapshotHit, 3> hits{};
-    uint8_t holdFlag = 0;                 // actions 11..13 only
-    std::optional<EventBatch> events;     // u1 then the batch
-    std::optional<uint32_t> requestAck;   // u1 then u2
+    uint8_t holdFlag = 0;                // actions 11..13 only
+    std::optional<EventBatch> events;    // u1 then the batch
+    std::optional<uint32_t> requestAck;  // u1 then u2
     bool operator==(const SnapshotLocal&) const = default;
 };
 
@@ -53,7 +53,7 @@ struct SnapshotEntity {
 };
 
 struct SnapshotScore {
-    uint32_t id = 0;  // u16
+    uint32_t id = 0;               // u16
     uint32_t a = 0, b = 0, c = 0;  // u10 each
     bool operator==(const SnapshotScore&) const = default;
 };
