@@ -47,7 +47,8 @@ bool EncodeTagged(const UpdateTagged& t, BitPacket& p) {
         case kUpdateTagHeldObject: {
             const HeldObjectReport& h = t.held;
             return p.WriteBits(h.slot & 63u, 6) && WritePos(p, h.pos) && p.WriteBits(h.facing & 0xFFu, 8) &&
-                   p.WriteBits(h.action & 63u, 6) && ((h.action & 63u) != kActEmote || p.WriteBits(h.clip & 127u, 7));
+                   p.WriteBits(h.action & 63u, 6) &&
+                   ((h.action & 63u) != kActEmote || p.WriteBits(h.clip & 127u, 7));
         }
         case kUpdateTagDamageAck:
         case kUpdateTagRewardAck:
