@@ -142,32 +142,75 @@ bool RequestQueue::Write(BitPacket& p) {
 bool RequestQueue::ReadAck(BitPacket& p) {
     uint32_t seq = 0;
     if (!p.ReadBits(&seq, 2)) return false;
+    ApplyAck(seq);
+    return true;
+}
+
+void RequestQueue::ApplyAck(uint32_t seq) {
     if (inFlight_ && static_cast<int>(seq) == sequence_) {
         batch_.clear();
         inFlight_ = false;
     }
-    return true;
+}
+
+// ---- Batches as records ----
+
+std::optional<RequestBatch> DecodeRequestBatch(BitPacket& p) {
+    RequestBatch b;
+    uint32_t count = 0;
+    if (!p.ReadBits(&b.sequence, 2) || !p.ReadBits(&count, 2)) return std::nullopt;
+    b.requests.resize(count + 1);
+    for (NetRequest& r : b.requests) {
+        if (!ReadRequestRecord(p, &r)) return std::nullopt;
+    }
+    return b;
+}
+
+bool EncodeRequestBatch(const RequestBatch& b, BitPacket& p) {
+    if (b.requests.empty() || b.requests.size() > 4) return false;
+    bool ok =
+        p.WriteBits(Low(b.sequence, 2), 2) && p.WriteBits(static_cast<uint32_t>(b.requests.size() - 1), 2);
+    for (const NetRequest& r : b.requests) ok = ok && WriteRequestRecord(p, r);
+    return ok;
+}
+
+std::optional<EventBatch> DecodeEventBatch(BitPacket& p) {
+    EventBatch b;
+    uint32_t count = 0;
+    if (!p.ReadBits(&b.sequence, 2) || !p.ReadBits(&count, 2)) return std::nullopt;
+    for (uint32_t i = 0; i <= count; ++i) {
+        uint32_t id = 0;
+        GameEvent e;
+        if (!p.ReadBits(&id, 16) || !ReadGameEvent(p, &e)) return std::nullopt;
+        b.events.emplace_back(static_cast<uint16_t>(id), std::move(e));
+    }
+    return b;
+}
+
+bool EncodeEventBatch(const EventBatch& b, BitPacket& p) {
+    if (b.events.empty() || b.events.size() > 4) return false;
+    bool ok =
+        p.WriteBits(Low(b.sequence, 2), 2) && p.WriteBits(static_cast<uint32_t>(b.events.size() - 1), 2);
+    for (const auto& [id, e] : b.events) ok = ok && p.WriteBits(id, 16) && WriteGameEvent(p, e);
+    return ok;
 }
 
 // ---- GameEventReceiver ----
 
 bool GameEventReceiver::Read(BitPacket& p) {
-    uint32_t seq = 0, count = 0;
-    if (!p.ReadBits(&seq, 2) || !p.ReadBits(&count, 2)) return false;
-    std::vector<std::pair<uint16_t, GameEvent>> events;
-    for (uint32_t i = 0; i <= count; ++i) {
-        uint32_t id = 0;
-        GameEvent e;
-        if (!p.ReadBits(&id, 16) || !ReadGameEvent(p, &e)) return false;
-        events.emplace_back(static_cast<uint16_t>(id), std::move(e));
-    }
-    received_ = true;
-    isNew_ = static_cast<int>(seq) != lastSequence_;
-    lastSequence_ = static_cast<int>(seq);
-    if (isNew_ && owner_) {
-        for (const auto& [id, e] : events) owner_->OnGameEvent(id, e);
-    }
+    const std::optional<EventBatch> batch = DecodeEventBatch(p);
+    if (!batch) return false;
+    Apply(*batch);
     return true;
+}
+
+void GameEventReceiver::Apply(const EventBatch& batch) {
+    received_ = true;
+    isNew_ = static_cast<int>(batch.sequence) != lastSequence_;
+    lastSequence_ = static_cast<int>(batch.sequence);
+    if (isNew_ && owner_) {
+        for (const auto& [id, e] : batch.events) owner_->OnGameEvent(id, e);
+    }
 }
 
 bool GameEventReceiver::WriteAck(BitPacket& p) const {
@@ -178,19 +221,19 @@ bool GameEventReceiver::WriteAck(BitPacket& p) const {
 // ---- RequestReceiver ----
 
 bool RequestReceiver::Read(BitPacket& p) {
-    uint32_t seq = 0, count = 0;
-    if (!p.ReadBits(&seq, 2) || !p.ReadBits(&count, 2)) return false;
-    std::vector<NetRequest> requests(count + 1);
-    for (NetRequest& r : requests) {
-        if (!ReadRequestRecord(p, &r)) return false;
-    }
-    received_ = true;
-    const bool isNew = static_cast<int>(seq) != lastSequence_;
-    lastSequence_ = static_cast<int>(seq);
-    if (isNew && handler_) {
-        for (const NetRequest& r : requests) handler_->OnRequest(playerId_, r);
-    }
+    const std::optional<RequestBatch> batch = DecodeRequestBatch(p);
+    if (!batch) return false;
+    Apply(*batch);
     return true;
+}
+
+void RequestReceiver::Apply(const RequestBatch& batch) {
+    received_ = true;
+    const bool isNew = static_cast<int>(batch.sequence) != lastSequence_;
+    lastSequence_ = static_cast<int>(batch.sequence);
+    if (isNew && handler_) {
+        for (const NetRequest& r : batch.requests) handler_->OnRequest(playerId_, r);
+    }
 }
 
 bool RequestReceiver::WriteAck(BitPacket& p) const {
@@ -242,11 +285,15 @@ bool ActionQueue::WriteEventBatch(BitPacket& p) {
 bool ActionQueue::ReadEventAck(BitPacket& p) {
     uint32_t seq = 0;
     if (!p.ReadBits(&seq, 2)) return false;
+    ApplyEventAck(seq);
+    return true;
+}
+
+void ActionQueue::ApplyEventAck(uint32_t seq) {
     if (inFlight_ && static_cast<int>(seq) == sequence_) {
         batch_.clear();
         inFlight_ = false;
     }
-    return true;
 }
 
 void GameEvent::Advance(float dt) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,24 @@ struct GameEvent {
 bool WriteGameEvent(BitPacket& packet, const GameEvent& event);
 bool ReadGameEvent(BitPacket& packet, GameEvent* event);
 
+// A batch as it travels (after its presence bit): u2 sequence, u2 count - 1,
+// the records. Decoding touches nothing but the result.
+struct RequestBatch {
+    uint32_t sequence = 0;
+    std::vector<NetRequest> requests;  // one to four
+    bool operator==(const RequestBatch&) const = default;
+};
+std::optional<RequestBatch> DecodeRequestBatch(BitPacket& packet);
+bool EncodeRequestBatch(const RequestBatch& batch, BitPacket& packet);
+
+struct EventBatch {
+    uint32_t sequence = 0;
+    std::vector<std::pair<uint16_t, GameEvent>> events;  // one to four
+    bool operator==(const EventBatch&) const = default;
+};
+std::optional<EventBatch> DecodeEventBatch(BitPacket& packet);
+bool EncodeEventBatch(const EventBatch& batch, BitPacket& packet);
+
 // ---- Client ends ----
 
 class RequestQueue {
@@ -77,6 +96,7 @@ class RequestQueue {
     bool Write(BitPacket& packet);
     // Reads a request acknowledgement's sequence (presence bit already read).
     bool ReadAck(BitPacket& packet);
+    void ApplyAck(uint32_t sequence);
 
     bool InFlight() const { return inFlight_; }
     size_t PendingCount() const { return pending_.size(); }
@@ -103,6 +123,8 @@ class GameEventReceiver {
     // to the owner when the batch is new. A batch that does not read whole is
     // not applied, and its sequence is not taken.
     bool Read(BitPacket& packet);
+    // Hands the events of a decoded batch to the owner when it is new.
+    void Apply(const EventBatch& batch);
     bool WriteAck(BitPacket& packet) const;
     void ClearReceived() { received_ = false; }
     bool IsNew() const { return isNew_; }
@@ -128,6 +150,8 @@ class RequestReceiver {
     // Reads a request batch (presence bit already read); runs each request
     // when the batch is new and was read whole.
     bool Read(BitPacket& packet);
+    // Runs each request of a decoded batch when it is new.
+    void Apply(const RequestBatch& batch);
     bool WriteAck(BitPacket& packet) const;
     void ClearReceived() { received_ = false; }
     bool Received() const { return received_; }
@@ -157,6 +181,7 @@ class ActionQueue {
     bool WriteEventBatch(BitPacket& packet);
     // Reads an acknowledgement's sequence (presence bit already read).
     bool ReadEventAck(BitPacket& packet);
+    void ApplyEventAck(uint32_t sequence);
     // The per-update notice: GameEvent::Advance on every event of the own
     // queue, then of each other player's queue, then of the batch in flight.
     void NotifyAll(float dt);

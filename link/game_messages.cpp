@@ -592,6 +592,106 @@ bool ReadSceneStateRecord(BitPacket& p, SceneStateRecord* r) {
     return true;
 }
 
+std::optional<std::vector<SceneStateRecord>> DecodeSceneStates(BitPacket& p) {
+    std::vector<SceneStateRecord> records;
+    while (RemainingBits(p) >= 9) {
+        SceneStateRecord r;
+        if (!ReadSceneStateRecord(p, &r)) return std::nullopt;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::optional<SceneStateMessage> DecodeSceneStateMessage(BitPacket& p) {
+    SceneStateMessage m;
+    while (RemainingBits(p) >= 2 && !m.hasStates) {
+        uint32_t kind = 0, n = 0;
+        if (!p.ReadBits(&kind, 2)) return std::nullopt;
+        if (kind == kSceneBlockObjects) {
+            if (!p.ReadBits(&n, 7)) return std::nullopt;
+            for (uint32_t i = 0; i < n; ++i) {
+                SceneObjectState o;
+                o.slot = i;
+                if (!p.ReadBits(&o.shown, 1) || !p.ReadBits(&o.keep, 1)) return std::nullopt;
+                if (o.shown && !ReadPos(p, &o.pos)) return std::nullopt;
+                m.objects.push_back(o);
+            }
+        } else if (kind == kSceneBlockStates) {
+            auto states = DecodeSceneStates(p);
+            if (!states) return std::nullopt;
+            m.hasStates = true;
+            m.states = std::move(*states);
+        } else if (kind == kSceneBlockMovables) {
+            if (!p.ReadBits(&n, 8)) return std::nullopt;
+            for (uint32_t i = 0; i < n; ++i) {
+                Vec3f pos;
+                if (!ReadPos(p, &pos)) return std::nullopt;
+                m.movables.push_back(pos);
+            }
+        }
+    }
+    return m;
+}
+
+std::optional<EntityRecord> DecodeEntityEnter(BitPacket& p) {
+    EntityRecord e;
+    uint32_t id = 0;
+    if (!p.ReadBits(&id, 16) || !p.ReadBits(&e.seat, 2) || !p.ReadBits(&e.character, 10) ||
+        !p.ReadBits(&e.scene, 8) || !ReadPos(p, &e.pos) || !p.ReadBits(&e.facing, 8)) {
+        return std::nullopt;
+    }
+    e.id = static_cast<uint16_t>(id);
+    e.profile = std::make_shared<ActorStats>();
+    if (!ReadPlayerProfile(p, e.profile.get())) return std::nullopt;
+    return e;
+}
+
+bool EncodeEntityEnter(const EntityRecord& e, BitPacket& p) {
+    if (!e.profile || !BeginMessage(p, MsgDirection::kServerToClient, kMsgEntityEnter)) return false;
+    p.WriteBits(e.id, 16);
+    p.WriteBits(Low(e.seat, 2), 2);
+    p.WriteBits(Low(e.character, 10), 10);
+    p.WriteBits(Low(e.scene, 8), 8);
+    WritePos(p, e.pos);
+    p.WriteBits(Low(e.facing, 8), 8);
+    return WritePlayerProfile(p, *e.profile) && !p.IsBad();
+}
+
+std::optional<std::vector<EntityListItem>> DecodeEntityList(BitPacket& p, uint16_t receiverId) {
+    std::vector<EntityListItem> items;
+    while (RemainingBits(p) >= 16) {
+        EntityListItem item;
+        uint32_t id = 0;
+        if (!p.ReadBits(&id, 16)) return std::nullopt;
+        if (id == kEntitySceneStates) {
+            auto states = DecodeSceneStates(p);
+            if (!states) return std::nullopt;
+            item.sceneStates = true;
+            item.states = std::move(*states);
+        } else {
+            item.entity.id = static_cast<uint16_t>(id);
+            if (!ReadEntityRecord(p, &item.entity, receiverId)) return std::nullopt;
+        }
+        items.push_back(std::move(item));
+    }
+    if (p.IsBad()) return std::nullopt;
+    return items;
+}
+
+bool EncodeEntityList(const std::vector<EntityListItem>& items, BitPacket& p, uint16_t receiverId) {
+    if (!BeginMessage(p, MsgDirection::kServerToClient, kMsgEntityList)) return false;
+    for (const EntityListItem& item : items) {
+        if (item.sceneStates) {
+            bool ok = p.WriteBits(kEntitySceneStates, 16);
+            for (const SceneStateRecord& r : item.states) ok = ok && WriteSceneStateRecord(p, r);
+            if (!ok) return false;
+        } else if (!WriteEntityRecord(p, item.entity, receiverId)) {
+            return false;
+        }
+    }
+    return !p.IsBad();
+}
+
 bool WritePlayerTableReply(BitPacket& p, const std::vector<PlayerTableEntry>& entries) {
     if (entries.size() > 31 || !BeginMessage(p, MsgDirection::kServerToClient, kMsgPlayerTableReply))
         return false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,24 @@ struct SceneStateRecord {
 };
 bool WriteSceneStateRecord(BitPacket& packet, const SceneStateRecord& record);
 bool ReadSceneStateRecord(BitPacket& packet, SceneStateRecord* record);
+// Scene-state records until the end of the message.
+std::optional<std::vector<SceneStateRecord>> DecodeSceneStates(BitPacket& packet);
+
+// MsgEntityEnter (server code 4): one player in the player form, whatever
+// its id. Decoded after the code; the profile goes into a record of its own.
+std::optional<EntityRecord> DecodeEntityEnter(BitPacket& packet);
+bool EncodeEntityEnter(const EntityRecord& entity, BitPacket& packet);
+
+// MsgEntityList (server code 5): records until the end of the message; the
+// form of each follows its id and the receiver's own id. Scene states
+// (0xFFFF) run to the end.
+struct EntityListItem {
+    bool sceneStates = false;
+    std::vector<SceneStateRecord> states;
+    EntityRecord entity;
+};
+std::optional<std::vector<EntityListItem>> DecodeEntityList(BitPacket& packet, uint16_t receiverId);
+bool EncodeEntityList(const std::vector<EntityListItem>& items, BitPacket& packet, uint16_t receiverId);
 
 // Block kinds of MsgSceneState / MsgSceneStateMore.
 enum SceneBlock : uint8_t {
@@ -364,6 +383,23 @@ enum SceneBlock : uint8_t {
     kSceneBlockStates = 2,
     kSceneBlockMovables = 3,
 };
+
+// MsgSceneState / MsgSceneStateMore (server codes 31, 30) after the code:
+// blocks until the end of the message. A states block runs to the end.
+struct SceneObjectState {
+    uint32_t slot = 0;   // its place in its block
+    uint32_t shown = 0;  // u1
+    uint32_t keep = 0;   // u1 keep-shown
+    Vec3f pos;           // only when shown
+    bool operator==(const SceneObjectState&) const = default;
+};
+struct SceneStateMessage {
+    std::vector<SceneObjectState> objects;  // every objects block in order
+    std::vector<Vec3f> movables;            // every movables block in order
+    bool hasStates = false;
+    std::vector<SceneStateRecord> states;
+};
+std::optional<SceneStateMessage> DecodeSceneStateMessage(BitPacket& packet);
 
 // MsgPlayerTableReply (server code 56).
 struct PlayerTableEntry {

@@ -1,6 +1,9 @@
 #include "link/player_profile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "characters/actor_stats.h"
 
@@ -66,27 +69,43 @@ bool WritePlayerProfile(BitPacket& p, const ActorStats& s) {
     return !p.IsBad() && p.BitLength() >= 0;
 }
 
-bool ReadPlayerProfile(BitPacket& p, ActorStats* stats) {
-    if (!stats) return false;
-    Profile r;
-    p.ReadBits(&r.points, 20);
-    p.ReadBits(&r.levelRow, 11);
-    p.ReadBits(&r.equipSet, 2);
-    p.ReadBits(&r.mode, 4);
-    p.ReadString(r.name, sizeof r.name, 5);
-    p.ReadString(r.filename, sizeof r.filename, 5);
-    p.ReadString(r.nickname, sizeof r.nickname, 5);
-    p.ReadBits(&r.head, 5);
-    p.ReadBits(&r.body, 5);
-    for (uint32_t& v : r.small) p.ReadBits(&v, 2);
-    for (uint32_t& v : r.large) p.ReadBits(&v, 20);
-    for (int i = 0; i < kSlots; ++i) {
-        p.ReadBits(&r.slotType[i], kSlotTypeBits);
-        p.ReadBits(&r.slotId[i], kSlotIdBits);
-    }
-    p.ReadBits(&r.word1072, 20);
-    if (p.IsBad()) return false;
+namespace {
 
+uint32_t Bits(int32_t v, int n) {
+    return static_cast<uint32_t>(v) & ((1u << n) - 1u);
+}
+
+void CopyText(char (&to)[32], std::string_view from, size_t maxLen) {
+    const size_t n = std::min({from.size(), maxLen, sizeof to - 1});
+    std::memcpy(to, from.data(), n);
+    to[n] = '\0';
+}
+
+// What reading the written profile of `s` gives.
+Profile ProfileOf(const ActorStats& s) {
+    using namespace stats_id;
+    Profile r;
+    r.points = Bits(s.Word(kPoints), 20);
+    r.levelRow = Bits(s.Word(kLevelRow), 11);
+    r.equipSet = Bits(s.Word(kEquipSet), 2);
+    r.mode = Bits(s.Word(kModeChoice), 4);
+    CopyText(r.name, std::string(s.Name()).c_str(), 31);
+    CopyText(r.filename, std::string(s.Filename()).c_str(), 31);
+    CopyText(r.nickname, std::string(s.Nickname()).c_str(), 31);
+    r.head = Bits(s.Word(kHeadId), 5);
+    r.body = Bits(s.Word(kBodyId), 5);
+    for (int i = 0; i < 150; ++i) r.small[i] = Bits(s.Word(150 + i), 2);
+    for (int i = 0; i < 100; ++i) r.large[i] = Bits(s.Word(300 + i), 20);
+    for (int i = 0; i < kSlots; ++i) {
+        const ItemSlot slot = SlotOf(s, i);
+        r.slotType[i] = Bits(slot.type, kSlotTypeBits);
+        r.slotId[i] = Bits(slot.id, kSlotIdBits);
+    }
+    r.word1072 = Bits(s.Word(kWord1072), 20);
+    return r;
+}
+
+void ApplyProfile(const Profile& r, ActorStats* stats) {
     using namespace stats_id;
     ActorStats& s = *stats;
     s.Set(kPoints, static_cast<int32_t>(r.points));
@@ -107,7 +126,36 @@ bool ReadPlayerProfile(BitPacket& p, ActorStats* stats) {
         SetSlotOf(s, i, slot);
     }
     s.Set(kWord1072, static_cast<int32_t>(r.word1072));
+}
+
+}  // namespace
+
+bool ReadPlayerProfile(BitPacket& p, ActorStats* stats) {
+    if (!stats) return false;
+    Profile r;
+    p.ReadBits(&r.points, 20);
+    p.ReadBits(&r.levelRow, 11);
+    p.ReadBits(&r.equipSet, 2);
+    p.ReadBits(&r.mode, 4);
+    p.ReadString(r.name, sizeof r.name, 5);
+    p.ReadString(r.filename, sizeof r.filename, 5);
+    p.ReadString(r.nickname, sizeof r.nickname, 5);
+    p.ReadBits(&r.head, 5);
+    p.ReadBits(&r.body, 5);
+    for (uint32_t& v : r.small) p.ReadBits(&v, 2);
+    for (uint32_t& v : r.large) p.ReadBits(&v, 20);
+    for (int i = 0; i < kSlots; ++i) {
+        p.ReadBits(&r.slotType[i], kSlotTypeBits);
+        p.ReadBits(&r.slotId[i], kSlotIdBits);
+    }
+    p.ReadBits(&r.word1072, 20);
+    if (p.IsBad()) return false;
+    ApplyProfile(r, stats);
     return true;
+}
+
+void CopyPlayerProfile(const ActorStats& from, ActorStats* to) {
+    if (to) ApplyProfile(ProfileOf(from), to);
 }
 
 }  // namespace gamelink

@@ -17,5 +17,8 @@ bool WritePlayerProfile(BitPacket& packet, const ActorStats& stats);
 // read; a short or truncated profile leaves `stats` as it was. Item slot
 // types of 31 become -1 (empty).
 bool ReadPlayerProfile(BitPacket& packet, ActorStats* stats);
+// Gives `to` what reading the profile written from `from` would give it: a
+// profile decoded into a scratch record is applied to its owner this way.
+void CopyPlayerProfile(const ActorStats& from, ActorStats* to);
 
 }  // namespace gamelink

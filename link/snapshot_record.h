@@ -15,6 +15,7 @@ struct SnapshotHit {
     uint8_t health = 0;     // u8
     int32_t damage = 0;     // s12
     uint32_t attacker = 0;  // u16 entity id
+    bool operator==(const SnapshotHit&) const = default;
 };
 
 struct SnapshotRecord {
@@ -40,6 +41,7 @@ struct SnapshotRecord {
     float jump[2] = {};
     int32_t hitCount = 0;
     std::array<SnapshotHit, kMaxHits> hits{};
+    bool operator==(const SnapshotRecord&) const = default;
 };
 
 // Radians per step of an 8-bit heading.

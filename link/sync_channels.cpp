@@ -35,11 +35,15 @@ bool IdListSender::Write(BitPacket& p) {
 bool IdListSender::ReadAck(BitPacket& p) {
     uint32_t seq = 0;
     if (!p.ReadBits(&seq, 8)) return false;
+    ApplyAck(seq);
+    return true;
+}
+
+void IdListSender::ApplyAck(uint32_t seq) {
     if (inFlight_ > 0 && static_cast<int>(seq) == sequence_) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(inFlight_));
         inFlight_ = 0;
     }
-    return true;
 }
 
 void IdListSender::Reset() {
@@ -48,21 +52,38 @@ void IdListSender::Reset() {
     inFlight_ = 0;
 }
 
-bool IdListReceiver::Read(BitPacket& p) {
-    uint32_t seq = 0, count = 0;
-    if (!p.ReadBits(&seq, 8) || !p.ReadBits(&count, 4)) return false;
-    std::vector<uint16_t> ids;
+std::optional<IdListRecord> DecodeIdList(BitPacket& p) {
+    IdListRecord r;
+    uint32_t count = 0;
+    if (!p.ReadBits(&r.sequence, 8) || !p.ReadBits(&count, 4)) return std::nullopt;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
-        if (!p.ReadBits(&id, 16)) return false;
-        ids.push_back(static_cast<uint16_t>(id));
+        if (!p.ReadBits(&id, 16)) return std::nullopt;
+        r.ids.push_back(static_cast<uint16_t>(id));
     }
-    received_ = true;
-    if (static_cast<int>(seq) != lastSequence_) {
-        lastSequence_ = static_cast<int>(seq);
-        newIds_.insert(newIds_.end(), ids.begin(), ids.end());
-    }
+    return r;
+}
+
+bool EncodeIdList(const IdListRecord& r, BitPacket& p) {
+    if (r.ids.size() > 15) return false;
+    bool ok = p.WriteBits(r.sequence & 0xFFu, 8) && p.WriteBits(static_cast<uint32_t>(r.ids.size()), 4);
+    for (uint16_t id : r.ids) ok = ok && p.WriteBits(id, 16);
+    return ok;
+}
+
+bool IdListReceiver::Read(BitPacket& p) {
+    const std::optional<IdListRecord> r = DecodeIdList(p);
+    if (!r) return false;
+    Apply(*r);
     return true;
+}
+
+void IdListReceiver::Apply(const IdListRecord& r) {
+    received_ = true;
+    if (static_cast<int>(r.sequence) != lastSequence_) {
+        lastSequence_ = static_cast<int>(r.sequence);
+        newIds_.insert(newIds_.end(), r.ids.begin(), r.ids.end());
+    }
 }
 
 bool IdListReceiver::WriteAck(BitPacket& p) const {
@@ -109,40 +130,84 @@ bool GroundItemSync::Write(BitPacket& p) const {
     return ok;
 }
 
-bool GroundItemSync::ReadAck(BitPacket& p) {
-    std::vector<uint32_t> lists[2];
-    for (auto& list : lists) {
+std::optional<GroundItemAck> DecodeGroundItemAck(BitPacket& p) {
+    GroundItemAck ack;
+    for (auto* list : {&ack.appearances, &ack.removals}) {
         uint32_t n = 0;
-        if (!p.ReadBits(&n, 4)) return false;
+        if (!p.ReadBits(&n, 4)) return std::nullopt;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t id = 0;
-            if (!p.ReadBits(&id, 12)) return false;
-            list.push_back(id);
+            if (!p.ReadBits(&id, 12)) return std::nullopt;
+            list->push_back(id);
         }
     }
-    auto named = [](const std::vector<uint32_t>& list, uint32_t id) {
-        return std::find(list.begin(), list.end(), id & kIdMask) != list.end();
-    };
-    std::erase_if(appearances_, [&](const GroundItemRecord& r) { return named(lists[0], r.id); });
-    std::erase_if(removals_, [&](uint32_t id) { return named(lists[1], id); });
+    return ack;
+}
+
+bool EncodeGroundItemAck(const GroundItemAck& ack, BitPacket& p) {
+    bool ok = true;
+    for (const auto* list : {&ack.appearances, &ack.removals}) {
+        if (list->size() > 15) return false;
+        ok = ok && p.WriteBits(static_cast<uint32_t>(list->size()), 4);
+        for (uint32_t id : *list) ok = ok && p.WriteBits(id & kIdMask, 12);
+    }
+    return ok;
+}
+
+bool GroundItemSync::ReadAck(BitPacket& p) {
+    const std::optional<GroundItemAck> ack = DecodeGroundItemAck(p);
+    if (!ack) return false;
+    ApplyAck(*ack);
     return true;
 }
 
-bool GroundItemReceiver::Read(BitPacket& p) {
+void GroundItemSync::ApplyAck(const GroundItemAck& ack) {
+    auto named = [](const std::vector<uint32_t>& list, uint32_t id) {
+        return std::find(list.begin(), list.end(), id & kIdMask) != list.end();
+    };
+    std::erase_if(appearances_, [&](const GroundItemRecord& r) { return named(ack.appearances, r.id); });
+    std::erase_if(removals_, [&](uint32_t id) { return named(ack.removals, id); });
+}
+
+std::optional<GroundItemBlock> DecodeGroundItems(BitPacket& p) {
+    GroundItemBlock b;
     uint32_t n = 0;
-    if (!p.ReadBits(&n, 4)) return false;
-    std::vector<GroundItemRecord> appearances(n);
-    for (GroundItemRecord& g : appearances) {
+    if (!p.ReadBits(&n, 4)) return std::nullopt;
+    b.appearances.resize(n);
+    for (GroundItemRecord& g : b.appearances) {
         if (!p.ReadBits(&g.id, 12) || !p.ReadBits(&g.type, 5) ||
             !p.ReadBits(&g.value, g.type == kMoneyItemType ? 20 : 13) || !ReadPos(p, &g.pos)) {
-            return false;
+            return std::nullopt;
         }
     }
-    if (!p.ReadBits(&n, 4)) return false;
-    std::vector<uint32_t> removals(n);
-    for (uint32_t& id : removals) {
-        if (!p.ReadBits(&id, 12)) return false;
+    if (!p.ReadBits(&n, 4)) return std::nullopt;
+    b.removals.resize(n);
+    for (uint32_t& id : b.removals) {
+        if (!p.ReadBits(&id, 12)) return std::nullopt;
     }
+    return b;
+}
+
+bool EncodeGroundItems(const GroundItemBlock& b, BitPacket& p) {
+    if (b.appearances.size() > 15 || b.removals.size() > 15) return false;
+    bool ok = p.WriteBits(static_cast<uint32_t>(b.appearances.size()), 4);
+    for (const GroundItemRecord& g : b.appearances) {
+        ok = ok && p.WriteBits(g.id & kIdMask, 12) && p.WriteBits(g.type & 31u, 5) &&
+             WriteValue(p, g.type & 31u, g.value) && WritePos(p, g.pos);
+    }
+    ok = ok && p.WriteBits(static_cast<uint32_t>(b.removals.size()), 4);
+    for (uint32_t id : b.removals) ok = ok && p.WriteBits(id & kIdMask, 12);
+    return ok;
+}
+
+bool GroundItemReceiver::Read(BitPacket& p) {
+    const std::optional<GroundItemBlock> b = DecodeGroundItems(p);
+    if (!b) return false;
+    Apply(*b);
+    return true;
+}
+
+void GroundItemReceiver::Apply(const GroundItemBlock& b) {
     auto note = [](std::vector<Known>& known, uint32_t id) {
         for (Known& k : known) {
             if (k.id == id) {
@@ -153,13 +218,12 @@ bool GroundItemReceiver::Read(BitPacket& p) {
         if (known.size() < kMaxKnown) known.push_back(Known{id, true});
         return true;
     };
-    for (const GroundItemRecord& g : appearances) {
+    for (const GroundItemRecord& g : b.appearances) {
         if (note(appearances_, g.id)) newAppearances_.push_back(g);
     }
-    for (uint32_t id : removals) {
+    for (uint32_t id : b.removals) {
         if (note(removals_, id)) newRemovals_.push_back(id);
     }
-    return true;
 }
 
 bool GroundItemReceiver::WriteAck(BitPacket& p) {
@@ -212,24 +276,42 @@ bool ItemRefSender::Write(BitPacket& p) {
 bool ItemRefSender::ReadAck(BitPacket& p) {
     uint32_t seq = 0;
     if (!p.ReadBits(&seq, 2)) return false;
+    ApplyAck(seq);
+    return true;
+}
+
+void ItemRefSender::ApplyAck(uint32_t seq) {
     if (inFlight_ && static_cast<int>(seq) == sequence_ && !pending_.empty()) {
         pending_.erase(pending_.begin());
         inFlight_ = false;
     }
-    return true;
+}
+
+std::optional<ItemRefRecord> DecodeItemRef(BitPacket& p) {
+    ItemRefRecord r;
+    if (!p.ReadBits(&r.sequence, 2) || !p.ReadBits(&r.type, 5) || !p.ReadBits(&r.id, 13)) return std::nullopt;
+    return r;
+}
+
+bool EncodeItemRef(const ItemRefRecord& r, BitPacket& p) {
+    return p.WriteBits(r.sequence & 3u, 2) && p.WriteBits(r.type & 31u, 5) && p.WriteBits(r.id & 0x1FFFu, 13);
 }
 
 bool ItemRefReceiver::Read(BitPacket& p) {
-    uint32_t seq = 0, type = 0, id = 0;
-    if (!p.ReadBits(&seq, 2) || !p.ReadBits(&type, 5) || !p.ReadBits(&id, 13)) return false;
+    const std::optional<ItemRefRecord> r = DecodeItemRef(p);
+    if (!r) return false;
+    Apply(*r);
+    return true;
+}
+
+void ItemRefReceiver::Apply(const ItemRefRecord& r) {
     received_ = true;
-    type_ = type;
-    id_ = id;
-    if (static_cast<int>(seq) != lastSequence_) {
-        lastSequence_ = static_cast<int>(seq);
+    type_ = r.type;
+    id_ = r.id;
+    if (static_cast<int>(r.sequence) != lastSequence_) {
+        lastSequence_ = static_cast<int>(r.sequence);
         isNew_ = true;
     }
-    return true;
 }
 
 bool ItemRefReceiver::WriteAck(BitPacket& p) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,39 @@
 namespace gamelink {
 
 enum SyncTag : uint8_t { kSyncIdList = 0, kSyncGroundItems = 1, kSyncItemUse = 9, kSyncItemRef = 10 };
+
+// The records as they travel, after their tag. Decoding touches nothing
+// but the result; the receiving end applies a decoded record.
+struct IdListRecord {
+    uint32_t sequence = 0;      // u8
+    std::vector<uint16_t> ids;  // u4 count
+    bool operator==(const IdListRecord&) const = default;
+};
+std::optional<IdListRecord> DecodeIdList(BitPacket& packet);
+bool EncodeIdList(const IdListRecord& record, BitPacket& packet);
+
+struct GroundItemRecord;
+struct GroundItemBlock;
+std::optional<GroundItemBlock> DecodeGroundItems(BitPacket& packet);
+bool EncodeGroundItems(const GroundItemBlock& block, BitPacket& packet);
+
+// The ground-item acknowledgement: the ids of both lists still known.
+struct GroundItemAck {
+    std::vector<uint32_t> appearances;  // u4 count, u12 ids
+    std::vector<uint32_t> removals;
+    bool operator==(const GroundItemAck&) const = default;
+};
+std::optional<GroundItemAck> DecodeGroundItemAck(BitPacket& packet);
+bool EncodeGroundItemAck(const GroundItemAck& ack, BitPacket& packet);
+
+struct ItemRefRecord {
+    uint32_t sequence = 0;  // u2
+    uint32_t type = 0;      // u5
+    uint32_t id = 0;        // u13
+    bool operator==(const ItemRefRecord&) const = default;
+};
+std::optional<ItemRefRecord> DecodeItemRef(BitPacket& packet);
+bool EncodeItemRef(const ItemRefRecord& record, BitPacket& packet);
 
 // ---- Id lists (server to client) ----
 
@@ -31,6 +65,7 @@ class IdListSender {
     bool Write(BitPacket& snapshot);
     // After the tag: the 8-bit sequence.
     bool ReadAck(BitPacket& update);
+    void ApplyAck(uint32_t sequence);
     void Reset();
     size_t Pending() const { return pending_.size(); }
 
@@ -44,6 +79,7 @@ class IdListReceiver {
   public:
     // After the tag.
     bool Read(BitPacket& snapshot);
+    void Apply(const IdListRecord& record);
     bool WriteAck(BitPacket& update) const;
     void Reset();
     void ClearReceived() {
@@ -68,6 +104,12 @@ struct GroundItemRecord {
     bool operator==(const GroundItemRecord&) const = default;
 };
 
+struct GroundItemBlock {
+    std::vector<GroundItemRecord> appearances;  // u4 count
+    std::vector<uint32_t> removals;             // u4 count, u12 ids
+    bool operator==(const GroundItemBlock&) const = default;
+};
+
 class GroundItemSync {
   public:
     static constexpr size_t kMaxAppearancesPerRecord = 10;
@@ -81,6 +123,7 @@ class GroundItemSync {
     bool Write(BitPacket& snapshot) const;
     // After the tag.
     bool ReadAck(BitPacket& update);
+    void ApplyAck(const GroundItemAck& ack);
     size_t PendingAppearances() const { return appearances_.size(); }
     size_t PendingRemovals() const { return removals_.size(); }
 
@@ -95,6 +138,7 @@ class GroundItemReceiver {
 
     // After the tag.
     bool Read(BitPacket& snapshot);
+    void Apply(const GroundItemBlock& block);
     // Forgets what the last snapshot no longer listed, then names the rest.
     bool WriteAck(BitPacket& update);
     void BeginSnapshot();
@@ -124,6 +168,7 @@ class ItemRefSender {
     bool Write(BitPacket& message);
     // After the tag.
     bool ReadAck(BitPacket& message);
+    void ApplyAck(uint32_t sequence);
     size_t Pending() const { return pending_.size(); }
 
   private:
@@ -138,6 +183,7 @@ class ItemRefReceiver {
     explicit ItemRefReceiver(bool useTag9) : tag_(useTag9 ? kSyncItemUse : kSyncItemRef) {}
     // After the tag.
     bool Read(BitPacket& message);
+    void Apply(const ItemRefRecord& record);
     bool WriteAck(BitPacket& message) const;
     void ClearReceived() {
         received_ = false;

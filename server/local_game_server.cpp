@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "link/game_info.h"
 #include "link/player_profile.h"
@@ -623,8 +624,16 @@ void LocalGameServer::SendSceneStates(int clientId, int scene) {
 void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     ServerPlayer* p = FindPlayer(clientId);
     if (!p) return;
-    gamelink::PlayerUpdateHead h;
-    if (!gamelink::ReadPlayerUpdateFixed(packet, &h)) return;
+    // Read whole before anything changes: an update cut short changes nothing.
+    const std::optional<gamelink::PlayerUpdateRecord> update = gamelink::DecodePlayerUpdate(packet);
+    if (!update) return;
+    ApplyPlayerUpdate(clientId, *p, *update);
+}
+
+void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
+                                        const gamelink::PlayerUpdateRecord& u) {
+    ServerPlayer* p = &player;
+    const gamelink::PlayerUpdateHead& h = u.head;
     p->timeSinceUpdate = 0;
     SetPosition(*p, h.pos);
     SetFacing(*p, h.facing);
@@ -643,20 +652,19 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     // Queued hit reactions come first: until they are shown the player does
     // nothing else.
     if (!p->pending.empty()) return;
-    if (!gamelink::ReadPlayerUpdateAction(packet, &h)) return;
     ServerScene* scene = world_.FindScene(p->sceneNumber);
     const bool newSerial = h.serial != p->lastSerial;
     const int action = static_cast<int>(h.action);
     p->action = action;
     switch (action) {
-        case 3:
-        case 6:
+        case kActJump:
+        case kActFall:
             p->jump[0] = h.verticalSpeed;
             p->jump[1] = h.jumpHeight;
             break;
-        case 11:
-        case 12:
-        case 13:
+        case kActHoldMoveA:
+        case kActHoldMoveB:
+        case kActHoldObject:
             p->heldObject = -1;
             if (scene && h.heldIndex < scene->PushPulls().size()) {
                 PushPullDef* d = scene->PushPulls()[h.heldIndex];
@@ -670,18 +678,18 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
                 }
             }
             break;
-        case 19:
+        case kActEmote:
             p->emote = static_cast<int>(h.clip);
             break;
-        case 20:
+        case kActLaunchEffects:
             p->SetPendingEffect(static_cast<int>(h.effect));
             break;
-        case 23:
+        case kActAttack1:
             if (newSerial) p->PayWeaponCost();
             break;
-        case 26:
-        case 27:
-        case 28: {
+        case kActTargetAttack1:
+        case kActTargetAttack2:
+        case kActTargetAttack3: {
             bool started = false;
             if (newSerial) {
                 started = p->PayWeaponCost();
@@ -691,7 +699,8 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
             for (uint16_t t : h.targets) {
                 if (started && scene) hit = scene->CanHit(*p, t) || hit;
             }
-            if (newSerial && !hit) p->action = action - 3;
+            // Nothing in reach: the plain attack of the same stage.
+            if (newSerial && !hit) p->action = action - (kActTargetAttack1 - kActAttack1);
             if (hit && !p->untargetable) {
                 p->untargetable = true;
                 p->radius = p->baseRadius * 2;
@@ -699,116 +708,103 @@ void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
             break;
         }
         default:
-            if ((action >= 29 && action <= 35) || action == 44)
+            if ((action >= kActHit1 && action <= kActGuard) || action == kActBlownAway)
                 p->contactIds.assign(1, static_cast<int>(h.attacker));
             break;
     }
-    if (action < 26 || action > 28) {
+    if (action < kActTargetAttack1 || action > kActTargetAttack3) {
         if (p->untargetable) {
             p->untargetable = false;
             p->radius = p->baseRadius;
         }
     }
-    if ((action < 11 || action > 13) && p->heldObject >= 0) {
+    if ((action < kActHoldMoveA || action > kActHoldObject) && p->heldObject >= 0) {
         if (scene && static_cast<size_t>(p->heldObject) < scene->PushPulls().size()) {
             PushPullDef* d = scene->PushPulls()[static_cast<size_t>(p->heldObject)];
             if (d->holder == p->id) d->holder = -1;
         }
         p->heldObject = -1;
     }
-    uint32_t bit = 0;
-    if (!packet.ReadBits(&bit, 1)) return;
-    if (bit) {
-        if (!p->requests.Read(packet)) return;
+    if (u.requests) {
+        p->requests.Apply(*u.requests);
     } else {
         p->requests.ClearReceived();
     }
-    if (!packet.ReadBits(&bit, 1)) return;
-    if (bit && !p->events.ReadEventAck(packet)) return;
+    if (u.eventAck) p->events.ApplyEventAck(*u.eventAck);
     // A request may have moved the player to another scene and freed the one
     // it left: look the scene up again.
     scene = world_.FindScene(p->sceneNumber);
-    gamelink::CameraRecord cam;
-    if (!gamelink::ReadCamera(packet, &cam)) return;
+    const gamelink::CameraRecord& cam = u.camera;
     p->camera = cam;
     p->itemUse.ClearReceived();
-    // Tagged records until the end; a record that does not read whole ends
-    // the message (what came before it stands).
-    while (gamelink::RemainingBits(packet) >= 4) {
-        uint32_t tag = 0;
-        packet.ReadBits(&tag, 4);
-        uint32_t v = 0;
-        bool ok = true;
-        switch (tag) {
-            case gamelink::kUpdateTagIdListAck:
-                ok = p->idList.ReadAck(packet);
-                break;
-            case gamelink::kUpdateTagGroundItemAck:
-                ok = p->groundItems.ReadAck(packet);
-                break;
-            case gamelink::kUpdateTagHeldObject: {
-                gamelink::Vec3f pos;
-                uint32_t slot = 0, facing = 0, act = 0, clip = 0;
-                ok = packet.ReadBits(&slot, 6) && gamelink::ReadPos(packet, &pos) &&
-                     packet.ReadBits(&facing, 8) && packet.ReadBits(&act, 6) &&
-                     (act != 19 || packet.ReadBits(&clip, 7));
-                if (ok && scene && slot < scene->PlacedBodies().size()) {
-                    PlacedNpc* c = scene->PlacedAt(slot);
-                    // Only the character this player claimed follows its reports.
-                    if (world_.ObjectHolder(p->sceneNumber, static_cast<int>(slot)) == p->id) {
-                        c->holder = p;
-                        c->position = ToVec(pos);
-                        float x = 1, y = 0;
-                        FacingFromCode(facing, x, y);
-                        c->facing = {x, y, 0};
-                        if (static_cast<int>(act) != c->action) {
-                            c->action = static_cast<int>(act);
-                            ++c->actionSerial;
-                        }
-                        if (act == 19) c->emote = static_cast<int>(clip);
-                    }
-                }
-                break;
-            }
-            case gamelink::kUpdateTagDamageAck:
-                ok = packet.ReadBits(&v, 2);
-                if (ok) p->AckDamage(static_cast<int>(v));
-                break;
-            case gamelink::kUpdateTagRewardAck:
-                ok = packet.ReadBits(&v, 2);
-                if (ok) p->AckReward(static_cast<int>(v));
-                break;
-            case gamelink::kUpdateTagEffectValue:
-                ok = packet.ReadBits(&v, 8);
-                break;
-            case gamelink::kUpdateTagItemRef:
-                ok = p->itemUse.Read(packet);
-                if (ok && p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
-                    p->UseItem(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
-                }
-                break;
-            case gamelink::kUpdateTagItemRefAck:
-                ok = p->itemRefs.ReadAck(packet);
-                break;
-            default:
-                break;  // 3, 4, 7 and above 10 carry nothing
-        }
-        if (!ok) return;
-    }
+    for (const gamelink::UpdateTagged& t : u.tagged) ApplyUpdateTagged(*p, scene, t);
     p->lastSerial = h.serial;
     p->viewCone.Place(p->position, p->facing);
     p->lastPosition = p->position;
     SetCamera(*p, cam);
 }
 
+void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene,
+                                        const gamelink::UpdateTagged& t) {
+    ServerPlayer* p = &player;
+    switch (t.tag) {
+        case gamelink::kUpdateTagIdListAck:
+            p->idList.ApplyAck(t.value);
+            break;
+        case gamelink::kUpdateTagGroundItemAck:
+            p->groundItems.ApplyAck(t.groundItems);
+            break;
+        case gamelink::kUpdateTagHeldObject: {
+            const gamelink::HeldObjectReport& r = t.held;
+            // Only the character this player claimed follows its reports.
+            if (!scene || r.slot >= scene->PlacedBodies().size() ||
+                world_.ObjectHolder(p->sceneNumber, static_cast<int>(r.slot)) != p->id) {
+                break;
+            }
+            PlacedNpc* c = scene->PlacedAt(r.slot);
+            c->holder = p;
+            c->position = ToVec(r.pos);
+            float x = 1, y = 0;
+            FacingFromCode(r.facing, x, y);
+            c->facing = {x, y, 0};
+            if (static_cast<int>(r.action) != c->action) {
+                c->action = static_cast<int>(r.action);
+                ++c->actionSerial;
+            }
+            if (r.action == kActEmote) c->emote = static_cast<int>(r.clip);
+            break;
+        }
+        case gamelink::kUpdateTagDamageAck:
+            p->AckDamage(static_cast<int>(t.value));
+            break;
+        case gamelink::kUpdateTagRewardAck:
+            p->AckReward(static_cast<int>(t.value));
+            break;
+        case gamelink::kUpdateTagItemRef:
+            p->itemUse.Apply(t.itemRef);
+            if (p->itemUse.IsNew() && p->itemUse.Type() != gamelink::kMoneyItemType) {
+                p->UseItem(static_cast<int>(p->itemUse.Type()), static_cast<int>(p->itemUse.Id()));
+            }
+            break;
+        case gamelink::kUpdateTagItemRefAck:
+            p->itemRefs.ApplyAck(t.value);
+            break;
+        default:
+            break;  // the effect value is read and not used
+    }
+}
+
 void LocalGameServer::OnSyncRequests(int clientId, BitPacket& packet) {
     ServerPlayer* p = FindPlayer(clientId);
     if (!p) return;
-    uint32_t bit = 0;
+    // Read whole first: a batch cut short runs no request.
+    uint32_t bit = 0, ackBit = 0, ack = 0;
+    std::optional<gamelink::RequestBatch> batch;
     if (!packet.ReadBits(&bit, 1)) return;
-    if (bit && !p->requests.Read(packet)) return;
-    if (!packet.ReadBits(&bit, 1)) return;
-    if (bit && !p->events.ReadEventAck(packet)) return;
+    if (bit && !(batch = gamelink::DecodeRequestBatch(packet))) return;
+    if (!packet.ReadBits(&ackBit, 1) || (ackBit && !packet.ReadBits(&ack, 2))) return;
+    if (batch) p->requests.Apply(*batch);
+    if (ackBit) p->events.ApplyEventAck(ack);
     if (!Begin(gamelink::kMsgSyncReply)) return;
     if (p->events.WriteEventBatch(send_) && p->requests.WriteAck(send_)) SendToClient(clientId);
 }

@@ -25,6 +25,7 @@
 
 #include "link/event_batches.h"
 #include "link/game_messages.h"
+#include "link/player_update_message.h"
 #include "link/test_game_server.h"
 #include "server/scene_state_registry.h"
 #include "server/server_player.h"
@@ -155,6 +156,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     void OnJoinGame(int clientId, gamelink::BitPacket& packet);
     void OnPlayerEnter(int clientId, gamelink::BitPacket& packet);
     void OnPlayerUpdate(int clientId, gamelink::BitPacket& packet);
+    void ApplyPlayerUpdate(int clientId, ServerPlayer& player, const gamelink::PlayerUpdateRecord& update);
+    void ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene, const gamelink::UpdateTagged& record);
     void OnClientReady(int clientId);
     void OnSceneStateAck(int clientId);
     void OnSyncRequests(int clientId, gamelink::BitPacket& packet);

@@ -14,6 +14,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/net/net_game_world.h"
+#include "gamedata/actor_action.h"
 #include "link/game_create_options.h"
 #include "link/hello_secret.h"
 #include "link/net_config.h"
@@ -231,38 +232,13 @@ void NetGameClient::OnReceive(const uint8_t* data, size_t length) {
     }
     BitPacket p(1);
     p.AttachReceived(data, length);
-    message_ = data;
-    messageLength_ = length;
     int code = -1;
     if (p.IsBad() || !ReadMessageCode(p, &code)) {
         ++dropped_;
         return;
     }
-    if ((code == kMsgEntityEnter || code == kMsgEntityList) && !DryRun(code)) {
-        ++dropped_;
-        return;
-    }
     if (code == kMsgWorldSnapshot) snapshotBytes_ += length;
     if (!Dispatch(p, code)) ++dropped_;
-}
-
-// Entity messages change the world record by record: a first pass without
-// the world, on a copy of the replica and sending nothing, proves that the
-// whole message reads.
-bool NetGameClient::DryRun(int code) {
-    BitPacket p(1);
-    p.AttachReceived(message_, messageLength_);
-    int ignored = 0;
-    ReadMessageCode(p, &ignored);
-    NetGameWorld* world = world_;
-    const WorldReplica saved = replica_;
-    world_ = nullptr;
-    dryRun_ = true;
-    const bool ok = Dispatch(p, code);
-    dryRun_ = false;
-    world_ = world;
-    replica_ = saved;
-    return ok;
 }
 
 bool NetGameClient::Dispatch(BitPacket& p, int code) {
@@ -338,73 +314,52 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
     return true;
 }
 
-bool NetGameClient::ReadPlayerEntity(BitPacket& p, uint16_t id) {
-    // The whole record is read (its profile into a scratch record) before
-    // anything changes, so a truncated one changes nothing.
-    EntityRecord e;
-    e.id = id;
-    uint32_t seat = 0, character = 0, scene = 0, facing = 0;
-    Vec3f pos;
-    if (!p.ReadBits(&seat, 2) || !p.ReadBits(&character, 10) || !p.ReadBits(&scene, 8) || !ReadPos(p, &pos) ||
-        !p.ReadBits(&facing, 8)) {
-        return false;
-    }
-    const uint32_t profileStart = p.Cursor();
-    ActorStats scratch;
-    if (!ReadPlayerProfile(p, &scratch)) return false;
-    replica_.AddPlayer(id, static_cast<int>(scene));
-    if (!world_) return true;
-    const bool inScene = static_cast<int>(scene) == GetSceneNumber();
-    const float xyz[3] = {pos.x, pos.y, pos.z};
-    Actor* actor = world_->CreateRemotePlayer(id, static_cast<int>(seat), static_cast<int>(character), xyz,
-                                              static_cast<float>(facing) * kHeadingStep, inScene);
-    // Without a free party record the profile stays in the scratch record
-    // and the rest of the message still lines up.
-    ActorStats* record = world_->FindPlayerStats(id);
-    if (!record) return true;
-    BitPacket again(1);
-    again.AttachReceived(message_, messageLength_);
-    again.SetCursor(profileStart);
-    ReadPlayerProfile(again, record);
+// A player entered (entity enter, or a player record of the entity list).
+void NetGameClient::ApplyPlayerEntity(const EntityRecord& e) {
+    replica_.AddPlayer(e.id, static_cast<int>(e.scene));
+    if (!world_) return;
+    const bool inScene = static_cast<int>(e.scene) == GetSceneNumber();
+    const float xyz[3] = {e.pos.x, e.pos.y, e.pos.z};
+    Actor* actor = world_->CreateRemotePlayer(e.id, static_cast<int>(e.seat), static_cast<int>(e.character),
+                                              xyz, static_cast<float>(e.facing) * kHeadingStep, inScene);
+    // Without a free party record the profile has nowhere to go.
+    ActorStats* record = world_->FindPlayerStats(e.id);
+    if (!record) return;
+    if (e.profile) CopyPlayerProfile(*e.profile, record);
     if (actor) {
         actor->BindStats(record);
-        if (replica_.IsPlayerSeen(id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
+        if (replica_.IsPlayerSeen(e.id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
         actor->SetVisible(inScene ? 1 : 0);
-        world_->SetupRemotePlayer(actor, static_cast<int>(seat));
+        world_->SetupRemotePlayer(actor, static_cast<int>(e.seat));
     }
-    return true;
 }
 
 bool NetGameClient::OnEntityEnter(BitPacket& p) {
-    uint32_t id = 0;
-    if (!p.ReadBits(&id, 16)) return false;
-    return ReadPlayerEntity(p, static_cast<uint16_t>(id));
+    const std::optional<EntityRecord> e = DecodeEntityEnter(p);
+    if (!e) return false;
+    ApplyPlayerEntity(*e);
+    return true;
 }
 
 bool NetGameClient::OnEntityList(BitPacket& p) {
-    while (RemainingBits(p) >= 16) {
-        uint32_t id = 0;
-        if (!p.ReadBits(&id, 16)) return false;
-        if (id == kEntitySceneStates) {
-            if (!ApplySceneStates(p)) return false;
-            continue;
-        }
-        const bool own = static_cast<int32_t>(id) == replica_.ownId;
-        if ((id & 0x8000) || (id & 0x4000) || own) {
-            EntityRecord e;
-            e.id = static_cast<uint16_t>(id);
-            if (!ReadEntityRecord(p, &e, static_cast<uint16_t>(replica_.ownId))) return false;
-            if ((id & 0x8000) && !own) {
-                replica_.AddNpc(id);
+    const auto items = DecodeEntityList(p, static_cast<uint16_t>(replica_.ownId));
+    if (!items) return false;
+    for (const EntityListItem& item : *items) {
+        const EntityRecord& e = item.entity;
+        const bool own = static_cast<int32_t>(e.id) == replica_.ownId;
+        if (item.sceneStates) {
+            ApplySceneStates(item.states);
+        } else if ((e.id & 0x8000) && !own) {
+            replica_.AddNpc(e.id);
+            if (world_) {
                 const float pos[3] = {e.pos.x, e.pos.y, e.pos.z};
-                if (world_) {
-                    world_->CreateRemoteCharacter(id, static_cast<int>(e.character), pos,
-                                                  static_cast<float>(e.facing) * kHeadingStep, 0);
-                }
+                world_->CreateRemoteCharacter(e.id, static_cast<int>(e.character), pos,
+                                              static_cast<float>(e.facing) * kHeadingStep, kActIdle);
             }
-            continue;
+        } else if (!own && !(e.id & 0xC000)) {
+            ApplyPlayerEntity(e);
         }
-        if (!ReadPlayerEntity(p, static_cast<uint16_t>(id))) return false;
+        // The own record and scene objects are read and dropped.
     }
     MarkWorldJoined();
     if (Begin(kMsgClientReady)) Send();

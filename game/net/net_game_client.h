@@ -22,6 +22,7 @@
 #include "link/named_state_list.h"
 #include "link/server_list.h"
 #include "link/session_client.h"
+#include "link/snapshot_message.h"
 #include "link/snapshot_record.h"
 #include "server/global_var_list.h"
 
@@ -176,21 +177,23 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     };
 
     // Dispatcher handlers; each returns false for a message that did not read whole.
+    // Each decodes its message whole, then applies the record: a message
+    // that does not read whole changes nothing.
     bool Dispatch(BitPacket& p, int code);
-    bool DryRun(int code);
     bool OnGameStart(BitPacket& p);
     bool OnEntityEnter(BitPacket& p);
     bool OnEntityList(BitPacket& p);
-    bool ReadPlayerEntity(BitPacket& p, uint16_t id);
+    void ApplyPlayerEntity(const EntityRecord& entity);
     bool OnWorldSnapshot(BitPacket& p);
-    // One pass over a snapshot against the given state; a dry run (world
-    // null, copies of the state) first proves that it reads whole.
-    bool ReadSnapshot(BitPacket& p, NetGameWorld* world, WorldReplica& replica, RequestQueue& requests,
-                      GameEventReceiver& events);
-    bool ReadScoreValues(BitPacket& p, NetGameWorld* world);
+    void ApplySnapshot(const WorldSnapshot& snapshot);
+    void ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& local);
+    void ApplySnapshotEntity(const SnapshotEntity& entity);
+    void ApplySnapshotTagged(const SnapshotTagged& record);
+    void ApplyScoreValues(const std::vector<SnapshotScore>& scores);
     bool OnRecordChange(int code, const GameMessage& m);
     bool OnSceneState(BitPacket& p, bool final);
     bool ApplySceneStates(BitPacket& p);
+    void ApplySceneStates(const std::vector<SceneStateRecord>& records);
     bool OnSyncReply(BitPacket& p);
     bool OnFixed(int code, const GameMessage& m);
     void OnChatRelay(uint32_t sender, const char* text);
@@ -250,10 +253,6 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     std::function<void()> lostLinkBox_;
     GameListView* gameList_ = nullptr;
     int dropped_ = 0;
-    // The message the dispatcher is reading.
-    const uint8_t* message_ = nullptr;
-    size_t messageLength_ = 0;
-    bool dryRun_ = false;
 };
 
 }  // namespace gamelink

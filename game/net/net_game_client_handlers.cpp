@@ -268,13 +268,14 @@ void NetGameClient::OnTradeOffer(uint32_t partner, ItemRef item, bool added) {
 
 bool NetGameClient::ApplySceneStates(BitPacket& p) {
     // Read whole first: a record cut short applies none of the block.
-    std::vector<SceneStateRecord> records;
-    while (RemainingBits(p) >= 9) {
-        SceneStateRecord r;
-        if (!ReadSceneStateRecord(p, &r)) return false;
-        records.push_back(std::move(r));
-    }
-    if (!world_) return true;
+    const auto records = DecodeSceneStates(p);
+    if (!records) return false;
+    ApplySceneStates(*records);
+    return true;
+}
+
+void NetGameClient::ApplySceneStates(const std::vector<SceneStateRecord>& records) {
+    if (!world_) return;
     for (const SceneStateRecord& r : records) {
         const char* n = r.name.c_str();
         const int f = static_cast<int>(r.flag);
@@ -301,69 +302,24 @@ bool NetGameClient::ApplySceneStates(BitPacket& p) {
                 break;
         }
     }
-    return true;
 }
 
 bool NetGameClient::OnSceneState(BitPacket& p, bool final) {
-    // A dry run proves the message reads whole before the world changes.
-    struct Placed {
-        int slot;
-        uint32_t shown, keep;
-        float pos[3];
-    };
-    std::vector<Placed> objects;
-    std::vector<std::array<float, 3>> movables;
-    uint32_t statesAt = 0;
-    bool hasStates = false;
-    while (RemainingBits(p) >= 2 && !hasStates) {
-        uint32_t kind = 0;
-        if (!p.ReadBits(&kind, 2)) return false;
-        if (kind == kSceneBlockObjects) {
-            uint32_t n = 0;
-            if (!p.ReadBits(&n, 7)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                Placed o{static_cast<int>(i), 0, 0, {}};
-                if (!p.ReadBits(&o.shown, 1) || !p.ReadBits(&o.keep, 1)) return false;
-                if (o.shown && !p.ReadFloats(o.pos, 3)) return false;
-                objects.push_back(o);
-            }
-        } else if (kind == kSceneBlockStates) {
-            statesAt = p.Cursor();
-            hasStates = true;
-            BitPacket dry(1);
-            dry.AttachReceived(message_, messageLength_);
-            dry.SetCursor(statesAt);
-            NetGameWorld* keep = world_;
-            world_ = nullptr;
-            const bool ok = ApplySceneStates(dry);
-            world_ = keep;
-            if (!ok) return false;
-        } else if (kind == kSceneBlockMovables) {
-            uint32_t n = 0;
-            if (!p.ReadBits(&n, 8)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                std::array<float, 3> pos{};
-                if (!p.ReadFloats(pos.data(), 3)) return false;
-                movables.push_back(pos);
-            }
-        }
-    }
+    const std::optional<SceneStateMessage> m = DecodeSceneStateMessage(p);
+    if (!m) return false;
     if (world_) {
-        // Slots the stage does not have, or empty ones, are skipped by the
-        // world; their fields were consumed above.
-        for (const Placed& o : objects) {
-            world_->PlaceSceneObject(o.slot, 0x4000u + static_cast<uint32_t>(o.slot),
-                                     static_cast<int>(o.shown), static_cast<int>(o.keep),
-                                     o.shown ? o.pos : nullptr);
+        // Slots the stage does not have, or empty ones, are skipped by the world.
+        for (const SceneObjectState& o : m->objects) {
+            const float pos[3] = {o.pos.x, o.pos.y, o.pos.z};
+            world_->PlaceSceneObject(static_cast<int>(o.slot), 0x4000u + o.slot, static_cast<int>(o.shown),
+                                     static_cast<int>(o.keep), o.shown ? pos : nullptr);
         }
-        for (size_t i = 0; i < movables.size(); ++i) {
-            if (!world_->PlaceMovable(static_cast<int>(i), movables[i].data())) break;
+        for (size_t i = 0; i < m->movables.size(); ++i) {
+            const float pos[3] = {m->movables[i].x, m->movables[i].y, m->movables[i].z};
+            if (!world_->PlaceMovable(static_cast<int>(i), pos)) break;
         }
     }
-    if (hasStates) {
-        p.SetCursor(statesAt);
-        ApplySceneStates(p);
-    }
+    if (m->hasStates) ApplySceneStates(m->states);
     if (final) {
         if (world_) {
             world_->SetActive(1);

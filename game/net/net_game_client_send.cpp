@@ -33,7 +33,6 @@ bool NetGameClient::Begin(int code, bool reliable) {
 }
 
 bool NetGameClient::Send() {
-    if (dryRun_) return false;
     if (!sendPacket_.Finish()) return false;
     return SendUserData(sendPacket_.Data(), sendPacket_.SendSize(), sendPacket_.SendOptions());
 }

@@ -695,3 +695,48 @@ TEST_F(ServerRig, CharactersAimAtWhereAPlayersClientLastPutIt) {
     EXPECT_FLOAT_EQ(p.predicted.y, 400.0f);
     EXPECT_FLOAT_EQ(p.predicted.z, 5.0f);
 }
+
+// An update cut at any byte moves, turns or acts nothing: the server reads it
+// whole before it touches the player. A sync request behind the cut updates
+// shows when the server has read them.
+TEST_F(ServerRig, AnUpdateCutShortChangesNothing) {
+    BotClient a(Loopback(0));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    PlayerUpdateHead h;
+    h.scene = 1;
+    h.action = kActWalk;
+    h.weapon = kBotWeapon;
+    h.pos = {300, 400, 5};
+    ASSERT_TRUE(a.SendUpdate(h));
+
+    // Elsewhere, in another scene, attacking: every field differs.
+    PlayerUpdateHead far = h;
+    far.scene = 2;
+    far.pos = {900, 900, 9};
+    far.facing = 77;
+    far.action = kActTargetAttack1;
+    far.serial = 42;
+    far.targets = {0x8001};
+    BitPacket full(kClientPacketBytes);
+    ASSERT_TRUE(WritePlayerUpdateHead(full, far) && WriteCamera(full, CameraRecord{far.pos, {0, 1, 0}}));
+    ASSERT_TRUE(full.WriteBits(kUpdateTagDamageAck, 4) && full.WriteBits(1, 2));
+    ASSERT_TRUE(full.Finish());
+    const std::vector<uint8_t> bytes(full.Data(), full.Data() + full.SendSize());
+    // The last data byte holds only the acknowledgement: without it the
+    // message is a whole shorter update, so the cuts stop one byte before.
+    for (size_t cut = 1; cut + 2 < bytes.size(); ++cut) {
+        // The cut message ends on a whole byte.
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        shorter.push_back(0);
+        ASSERT_TRUE(a.SendUserData(shorter.data(), shorter.size(), 0)) << cut;
+    }
+    const int replies = a.Count(kMsgSyncReply);
+    ASSERT_TRUE(a.SendSync());
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgSyncReply) > replies; }));
+    const gameserver::ServerPlayer& p = *Stopped().Players()[0];
+    EXPECT_EQ(p.sceneNumber, 1);
+    EXPECT_FLOAT_EQ(p.position.x, 300.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 400.0f);
+    EXPECT_EQ(p.action, kActWalk);
+}

@@ -416,3 +416,60 @@ TEST(GameTimeSeconds, AValueNoClockHoldsIsNoLimit) {
                  {1e30f, INT32_MAX}};
     for (const auto& c : cases) EXPECT_EQ(gamelink::GameTimeSeconds(c.wire), c.seconds) << c.wire;
 }
+
+namespace {
+
+// What the replica holds, as one comparable text.
+std::string ReplicaState(const WorldReplica& r) {
+    std::string s =
+        "scene " + std::to_string(r.SceneNumber()) + " seen " + std::to_string(r.CharactersSeen());
+    for (int i = 0; i < WorldReplica::kFlagCount; ++i)
+        s += " f" + std::to_string(r.FrameFlag(i)) + std::to_string(r.PrevFrameFlag(i));
+    s += " dmg " + std::to_string(r.damage.sequence) + std::to_string(r.damage.received);
+    s += " rew " + std::to_string(r.reward.sequence) + std::to_string(r.reward.received);
+    auto entry = [&s](const WorldReplica::SeenEntry& e) {
+        s += " | " + std::to_string(e.id) + ":" + std::to_string(e.seen) + std::to_string(e.prevSeen);
+        for (int i = 0; i < WorldReplica::kFlagCount; ++i)
+            s += std::to_string(e.bytes[i]) + std::to_string(e.prevBytes[i]);
+    };
+    for (const auto& p : r.Players()) entry(p);
+    for (const auto& n : r.Npcs()) entry(n);
+    for (uint16_t id : r.removedIds.NewIds()) s += " gone " + std::to_string(id);
+    return s;
+}
+
+}  // namespace
+
+// A snapshot cut at every byte boundary, with the replica in a state a
+// snapshot would change (the local player flagged, a removed id waiting):
+// each cut that is dropped leaves the replica, the records and the world as
+// they were.
+TEST_F(ClientTest, ASnapshotCutAtAnyByteChangesNothing) {
+    Join();
+    Receive(Snapshot(9));
+    ASSERT_EQ(client.DroppedMessages(), 0);
+    world.calls.clear();
+    // The next snapshot: the player changes action, the monster moves.
+    const std::vector<uint8_t> bytes = Snapshot(10);
+    const std::string replicaBefore = ReplicaState(client.Replica());
+    const int healthBefore = world.local.Word(stats_id::kHealth);
+    const int partyHealthBefore = world.FindPlayerStats(2)->Word(stats_id::kHealth);
+    int drops = 0;
+    for (size_t cut = 1; cut + 1 < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        shorter.push_back(0);
+        const int before = client.DroppedMessages();
+        Receive(shorter);
+        if (client.DroppedMessages() == before) {
+            // Only a cut inside the tagged records may still read whole.
+            EXPECT_GT(cut, bytes.size() - 8) << "cut " << cut << " read whole";
+            break;
+        }
+        ++drops;
+        EXPECT_EQ(ReplicaState(client.Replica()), replicaBefore) << "cut " << cut;
+        EXPECT_TRUE(world.calls.empty()) << "cut " << cut << ":\n" << Calls();
+        EXPECT_EQ(world.local.Word(stats_id::kHealth), healthBefore) << "cut " << cut;
+        EXPECT_EQ(world.FindPlayerStats(2)->Word(stats_id::kHealth), partyHealthBefore) << "cut " << cut;
+    }
+    EXPECT_GT(drops, static_cast<int>(bytes.size()) - 10);
+}
