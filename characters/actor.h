@@ -25,9 +25,9 @@
 #include "characters/pending_hit_queue.h"
 #include "characters/stats_owner.h"
 #include "characters/weapon_trails.h"
-#include "effects/effect_character.h"
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
+#include "scene/effect_character_source.h"
 #include "scene/scene_facade.h"
 
 class ActorStats;

@@ -16,7 +16,7 @@
 
 #include "characters/hit_volume_meshes.h"
 #include "characters/hit_volumes.h"
-#include "game/world/game_geometry.h"
+#include "scene/geometry/game_geometry.h"
 
 // What a sector reads of its character: up to two collision nodes (0 the
 // body, 1 an extra part), their boxes and world poses, and which extra parts

@@ -7,7 +7,7 @@
 
 #include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
-#include "game/world/game_geometry.h"
+#include "scene/geometry/game_geometry.h"
 #include "scene/scene_facade.h"
 
 namespace {

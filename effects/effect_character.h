@@ -8,33 +8,7 @@
 #include <vector>
 
 #include "effects/effect_object.h"
-
-// What an effect needs of a game character. The game's character class
-// implements it; tests use a fake.
-class EffectCharacterSource {
-  public:
-    static constexpr size_t kSegmentNameSize = 64;
-
-    virtual ~EffectCharacterSource() = default;
-    // Number of segment (bone) nodes; 0 when none, never negative.
-    virtual int32_t GetSegmentCount() = 0;
-    // Copies segment i's name, cut to `size` - 1 characters and terminated.
-    virtual int GetSegmentName(int32_t index, char* buffer, size_t size) = 0;
-    virtual uint32_t GetSegment(int32_t index) = 0;
-    virtual float GetElapsedTime() = 0;
-    virtual int32_t GetClipCount() = 0;
-    virtual int32_t PlayClip(int32_t clip) = 0;
-    virtual void SetClipTime(float seconds) = 0;
-    // 0..2.
-    virtual int32_t GetWeaponCount() = 0;
-    virtual uint32_t GetRootNode() = 0;
-    // 0 when the weapon has no model.
-    virtual uint32_t GetWeapon(int32_t weapon) = 0;
-    // Start and end point offsets in the weapon node's own axes.
-    virtual const float* GetWeaponOffset(int32_t weapon) = 0;
-    virtual const float* GetWeaponRotation(int32_t weapon) = 0;
-    virtual int32_t LoadModelSet(const char* file) = 0;
-};
+#include "scene/effect_character_source.h"
 
 class EffectCharacter : public EffectObject {
   public:

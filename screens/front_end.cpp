@@ -230,7 +230,8 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     menuScene.reset();
     menuSceneLoaded = 0;
     if (root != 0) {
-        menuScene = LoadMenuScene(root, MenuSceneFile(resolution));
+        menuScene =
+            menuSceneLoader_ != nullptr ? menuSceneLoader_->Load(root, MenuSceneFile(resolution)) : nullptr;
         if (menuScene) {
             camera = menuScene->camera;
             if (menuScene->cameraNode != 0) {

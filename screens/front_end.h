@@ -19,6 +19,7 @@ class FrontEndSaveSlotServices;
 class GameScreenSet;
 class ItemIconTable;
 struct MenuScene;
+class MenuSceneLoader;
 class MissionNotes;
 class SaveSlotList;
 
@@ -65,6 +66,9 @@ class FrontEnd : public ScreenFrontEndData {
 
     void Init(uint32_t mainLayer);
     void Release();
+    // What reads the menu scene file; without one the menu shows an empty
+    // scene. Not owned: it outlives this front end.
+    void SetMenuSceneLoader(MenuSceneLoader* loader) { menuSceneLoader_ = loader; }
     // One step of the menu, play and no-control frames (1/30-s units).
     void Update(float steps);
     // Builds the nine menu screens and loads the menu scene for the
@@ -176,6 +180,7 @@ class FrontEnd : public ScreenFrontEndData {
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
     ScreenWorld world_;
+    MenuSceneLoader* menuSceneLoader_ = nullptr;
     std::unique_ptr<GameScreenSet> gameScreens_;
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;

@@ -1,11 +1,10 @@
-// The menu scene: the whole scene file read into a new scene graph, its
-// camera, and the "NOBCAM" object whose character carries the camera.
+// The menu scene's graph and camera; the scene file is read by the loader the
+// front end is handed.
 #include "screens/menu_scene.h"
 
 #include <platform/sys.h>
 
 #include "engine/core/engine_facade.h"
-#include "game/stage/scene.h"
 #include "scene/scene_facade.h"
 
 MenuScene::~MenuScene() {
@@ -17,23 +16,6 @@ MenuScene::~MenuScene() {
         r.Set(root);
         r.DestroyScene(scene);
     }
-}
-
-std::unique_ptr<MenuScene> LoadMenuScene(uint32_t root, const char* file) {
-    if (root == 0 || file == nullptr) return nullptr;
-    auto loaded = std::make_shared<Scene>();
-    if (!loaded->Load(root, file, "menu")) {
-        plat::DebugPrintf("Error: LoadMenuScene(): \"%s\" does not load\n", file);
-        return nullptr;
-    }
-    auto menu = std::make_unique<MenuScene>();
-    menu->root = root;
-    menu->scene = loaded->graphHandle;
-    menu->camera = loaded->cameraHandle;
-    menu->cameraNode = loaded->FindObjectNode("NOBCAM");
-    menu->cameraCharacter = menu->cameraNode != 0 ? loaded->FindObjectCharacter("NOBCAM") : 0;
-    menu->owner = std::move(loaded);
-    return menu;
 }
 
 std::unique_ptr<MenuScene> EmptyMenuScene(uint32_t root) {

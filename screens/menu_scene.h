@@ -1,6 +1,6 @@
 // The 3-D scene behind the menu: a scene graph of the engine root with the
 // scene's own camera and, when the scene file has one, the "NOBCAM" node
-// whose character carries the camera along its path.
+// whose character carries the camera along its path. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,16 @@ struct MenuScene {
     ~MenuScene();
 };
 
-// Loads a scene file into a new scene of `root`; null when the root is 0 or
-// the scene cannot be made.
-std::unique_ptr<MenuScene> LoadMenuScene(uint32_t root, const char* file);
+// Reads a menu scene file into a new scene of a root. The screens read no
+// scene file themselves: the game's scene reader implements this
+// (WorldMenuSceneLoader) and the world hands it to the front end it makes.
+class MenuSceneLoader {
+  public:
+    virtual ~MenuSceneLoader() = default;
+    // Null when the root is 0 or the scene cannot be made.
+    virtual std::unique_ptr<MenuScene> Load(uint32_t root, const char* file) = 0;
+};
+
 // An empty scene with its camera, for when the scene file does not load:
 // drawing through its camera still clears the view.
 std::unique_ptr<MenuScene> EmptyMenuScene(uint32_t root);

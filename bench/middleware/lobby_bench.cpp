@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "game/net/lobby_client.h"
 #include "middleware/ds/gds_transport.h"
-#include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "middleware/util/gut_log.h"
 #include "test_lobby.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz_quiet.h"
+#include "game/net/lobby_client.h"
 #include "middleware/ds/gds_transport.h"
-#include "middleware/lobby/lobby_client.h"
 
 namespace {
 LobbyClient* g_client = nullptr;

@@ -7,6 +7,7 @@
 
 #include "characters/actor_stats.h"
 #include "engine/files/data_pack.h"
+#include "game/net/lobby_client.h"
 #include "game/net/net_client_world_link.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
@@ -19,7 +20,6 @@
 #include "link/front_end_link_hooks.h"
 #include "link/net_config.h"
 #include "link/session_client.h"
-#include "middleware/lobby/lobby_client.h"
 #include "server/local_game_server.h"
 #include "ui/hud/connection_indicator.h"
 #include "ui/hud/status_text_panel.h"

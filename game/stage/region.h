@@ -11,7 +11,7 @@
 #include "characters/actor.h"
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
-#include "game/world/follow_camera.h"
+#include "scene/geometry/follow_camera.h"
 
 inline constexpr const char* kTriggerModelFile = "trigger.lb3";
 

@@ -23,7 +23,7 @@
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_services.h"
-#include "game/world/follow_camera.h"
+#include "scene/geometry/follow_camera.h"
 #include "ui/hud/ping_icon.h"
 #include "ui/hud/screen_label.h"
 

@@ -30,6 +30,7 @@
 #include "game/world/world_game_mode_view.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
+#include "game/world/world_menu_scene.h"
 #include "game/world/world_screen_views.h"
 #include "game/world/world_script_actions.h"
 #include "game/world/world_stage_services.h"
@@ -200,6 +201,8 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
+    menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>();
+    frontEnd_->SetMenuSceneLoader(menuSceneLoader_.get());
     frontEnd_->Init(mainLayer);
 
     soundPlayer_ = std::make_unique<SoundPlayer>();

@@ -54,6 +54,7 @@ class ScriptHandlers;
 class ScriptTalkSys;
 class WorldScreenViews;
 class WorldGameModeView;
+class WorldMenuSceneLoader;
 class UiInputHooks;
 class TalkSession;
 
@@ -531,6 +532,8 @@ class GameWorld : public PackEntrySource {
     // What the screens see of this world; made before the front end, which holds it.
     std::unique_ptr<WorldScreenViews> screenViews_;
     std::unique_ptr<WorldGameModeView> gameModeView_;
+    // Reads the menu scene for the front end; made before it, which holds it.
+    std::unique_ptr<WorldMenuSceneLoader> menuSceneLoader_;
     UiInputHooks* uiInput_;
     WorldLink* link_ = nullptr;
     std::unique_ptr<FrontEnd> frontEnd_;

@@ -4,12 +4,12 @@
 #include "engine/core/engine_handle.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
-#include "game/world/follow_camera.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "game/world/world_script_actions.h"
 #include "scene/character_model.h"
+#include "scene/geometry/follow_camera.h"
 #include "scene/scene_facade.h"
 
 // ---------------------------------------------------------------- display

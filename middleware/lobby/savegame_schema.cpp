@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "characters/actor_stats.h"
-
 namespace {
 constexpr const char* kSchema = "savegame";
-constexpr int kFlagTexts = 5;
-constexpr int kFlagChars = 30;
 
 struct Built {
     std::vector<std::string> names;
@@ -56,9 +52,6 @@ Built& Build() {
 
 const GDsSchemaInfo kInfos[] = {{kSchema, "oid"}, {nullptr, nullptr}};
 
-void CopyText(std::string_view from, SaveGameTuple& t, int index) {
-    t.SetString(index, GUtString(std::string(from).c_str()));
-}
 }  // namespace
 
 GDsSchemaEntry* SaveGameSchema::Table() {
@@ -67,99 +60,6 @@ GDsSchemaEntry* SaveGameSchema::Table() {
 
 const GDsSchemaInfo* SaveGameSchema::Infos() {
     return kInfos;
-}
-
-void WriteSaveGameTuple(const ActorStats& stats, SaveGameTuple& t) {
-    using namespace savegame;
-    CopyText(stats.Name(), t, kName);
-    CopyText(stats.Filename(), t, kFilename);
-    CopyText(stats.Nickname(), t, kNickname);
-    t.SetInt(kHeadId, stats.Word(stats_id::kHeadId));
-    t.SetInt(kBodyId, stats.Word(stats_id::kBodyId));
-    for (int k = 0; k < kFlagTexts; ++k) {
-        char text[kFlagChars + 1] = {};
-        for (int j = 0; j < kFlagChars; ++j) {
-            const int id = stats_id::kMissionTable + kFlagChars * k + j;
-            int32_t v = stats.Word(id);
-            // A character of code 0 would end the text and lose every flag after it.
-            if (v < 0 || v > 254) {
-                auto line = GUtTheLog().LockLine();
-                GUtTheLog()
-                    .WriteText("WriteSaveGameTuple(), flag ")
-                    .WriteInt(id)
-                    .WriteText(" value ")
-                    .WriteInt(v)
-                    .WriteText(" does not fit the save text, clamped\n");
-                v = v < 0 ? 0 : 254;
-            }
-            text[j] = static_cast<char>(v + 1);
-        }
-        t.SetString(kFlag0 + k, GUtString(text));
-    }
-    for (int n = 0; n <= 52; ++n) t.SetInt(Attr(n), stats.Word(301 + n));
-    for (int k = 0; k < ActorStats::kInventorySlots; ++k) {
-        const ItemSlot s = stats.Inventory(k);
-        const int base = kInventory0 + 4 * k;
-        t.SetInt(base, s.type);
-        t.SetInt(base + 1, s.id);
-        t.SetInt(base + 2, s.ix);
-        t.SetInt(base + 3, s.iy);
-    }
-    for (int set = 0; set < 3; ++set) {
-        for (int n = 0; n < 12; ++n) {
-            const ItemSlot s = stats.Equipment(set, n);
-            t.SetInt(Equipment(set, n, 0), s.type);
-            t.SetInt(Equipment(set, n, 1), s.id);
-            t.SetInt(Equipment(set, n, 2), s.ix);
-            t.SetInt(Equipment(set, n, 3), s.iy);
-        }
-    }
-}
-
-void ReadSaveGameTuple(const SaveGameTuple& t, ActorStats& stats) {
-    using namespace savegame;
-    stats.SetName(t.GetString(kName).CStr());
-    stats.SetFilename(t.GetString(kFilename).CStr());
-    stats.SetNickname(t.GetString(kNickname).CStr());
-    stats.Set(stats_id::kHeadId, t.GetInt(kHeadId));
-    stats.Set(stats_id::kBodyId, t.GetInt(kBodyId));
-    for (int k = 0; k < kFlagTexts; ++k) {
-        const GUtString& text = t.GetString(kFlag0 + k);
-        for (int j = 0; j < kFlagChars; ++j) {
-            const int c = j < text.Length() ? static_cast<unsigned char>(text.GetAt(j)) : 0;
-            stats.Set(stats_id::kMissionTable + kFlagChars * k + j, c - 1);
-        }
-    }
-    for (int n = 0; n <= 52; ++n) stats.Set(301 + n, t.GetInt(Attr(n)));
-    for (int k = 0; k < ActorStats::kInventorySlots; ++k) {
-        ItemSlot s = stats.Inventory(k);
-        const int base = kInventory0 + 4 * k;
-        s.type = t.GetInt(base);
-        s.id = t.GetInt(base + 1);
-        s.ix = t.GetInt(base + 2);
-        s.iy = t.GetInt(base + 3);
-        stats.SetInventory(k, s);
-    }
-    for (int set = 0; set < 3; ++set) {
-        for (int n = 0; n < 12; ++n) {
-            ItemSlot s = stats.Equipment(set, n);
-            s.type = t.GetInt(Equipment(set, n, 0));
-            s.id = t.GetInt(Equipment(set, n, 1));
-            s.ix = t.GetInt(Equipment(set, n, 2));
-            s.iy = t.GetInt(Equipment(set, n, 3));
-            stats.SetEquipment(set, n, s);
-        }
-    }
-    stats.FindLevelRow();
-    const GameDatabase* db = RulesDatabase();
-    DbRecord row = db ? db->PlayerLevels().Row(stats.Word(stats_id::kLevelRow)) : DbRecord();
-    // The lobby's record may name a kind and level the table does not have;
-    // then the row index still points at some other row, which must not be used.
-    if (!row || row.Num(3) != stats.Word(stats_id::kKind) || row.Num(8) != stats.Word(stats_id::kLevel)) {
-        GUtTheLog().WriteText("ReadSaveGameTuple(), no level row for the saved kind and level\n");
-        return;
-    }
-    for (int c = 54; c <= 82; ++c) stats.Set(300 + c, row.NumOrZero(c));
 }
 
 GUtString SaveGameNameText(const SaveGameTuple& t) {

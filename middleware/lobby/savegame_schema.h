@@ -1,10 +1,9 @@
-// The "savegame" schema: the player's saved game as 405 named attributes,
-// and the mapping between that tuple and the character statistics record.
+// The "savegame" schema: the player's saved game as 405 named attributes.
+// Its mapping onto the character statistics record is the game's
+// (game/net/save_game_tuple.h).
 #pragma once
 
 #include "middleware/ds/gds_tuple.h"
-
-class ActorStats;
 
 struct SaveGameSchema {
     static GDsSchemaEntry* Table();
@@ -30,11 +29,5 @@ constexpr int Equipment(int set, int slot, int part) {
 }
 }  // namespace savegame
 
-// Fills the mapped attributes from the record; the key and the unmapped
-// attributes stay as they are. Flag words outside 0..254 cannot be carried
-// by the flag texts: they are clamped with a log line.
-void WriteSaveGameTuple(const ActorStats& stats, SaveGameTuple& tuple);
-// The reverse, then the level-dependent attributes from the level table.
-void ReadSaveGameTuple(const SaveGameTuple& tuple, ActorStats& stats);
 // "Name:" followed by the name.
 GUtString SaveGameNameText(const SaveGameTuple& tuple);

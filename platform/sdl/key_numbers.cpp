@@ -1,6 +1,6 @@
 // The one table between SDL scancodes and the stored key numbers.
 #include <SDL2/SDL_scancode.h>
-#include <platform/input.h>
+#include <platform/key_numbers.h>
 
 #include <array>
 

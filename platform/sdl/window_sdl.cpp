@@ -2,7 +2,7 @@
 // events (move, size, minimise, focus, expose, close), keys with virtual-key
 // numbers, typed text as 8-bit Big5 characters, and the mouse.
 #include <SDL2/SDL.h>
-#include <platform/input.h>
+#include <platform/key_numbers.h>
 #include <platform/sys.h>
 
 #include <cstdlib>

@@ -90,4 +90,27 @@ TEST_F(FrontEndRenderTest, AMovingImageLeavesNoCopyBehind) {
     EXPECT_EQ(Pixel(120, 300), 0u) << "the old place shows the scene again";
 }
 
+// The front end reads no scene file itself: it asks the loader it was handed
+// for the file of the Resolution setting and looks through that scene's camera.
+TEST_F(FrontEndRenderTest, TheMenuSceneComesFromTheHandedLoader) {
+    class RecordingLoader : public MenuSceneLoader {
+      public:
+        std::unique_ptr<MenuScene> Load(uint32_t root, const char* file) override {
+            files.emplace_back(file);
+            auto scene = EmptyMenuScene(root);
+            if (scene) camera = scene->camera;
+            return scene;
+        }
+        std::vector<std::string> files;
+        uint32_t camera = 0;
+    } loader;
+    front_.SetMenuSceneLoader(&loader);
+    ASSERT_EQ(front_.OpenMenu(offscreen_.handle, nullptr), 1);
+    EXPECT_EQ(loader.files, std::vector<std::string>{MenuSceneFile(2)});
+    EXPECT_EQ(front_.menuSceneLoaded, 1);
+    ASSERT_NE(loader.camera, 0u);
+    EXPECT_EQ(front_.camera, loader.camera);
+    ASSERT_NO_FATAL_FAILURE(DrawMenuFrame());
+}
+
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
-#include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "tests/middleware/lobby/test_lobby.h"
 

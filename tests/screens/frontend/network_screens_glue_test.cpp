@@ -10,10 +10,10 @@
 #include <map>
 
 #include "characters/actor_stats.h"
+#include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
 #include "link/net_config.h"
-#include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "screens/frontend/lobby_screen.h"
 #include "server/local_game_server.h"

@@ -1,9 +1,10 @@
-#include "middleware/lobby/lobby_client.h"
+#include "game/net/lobby_client.h"
 
 #include <platform/sys.h>
 
 #include <cstring>
 
+#include "game/net/save_game_tuple.h"
 #include "link/test_game_server.h"
 #include "middleware/util/gut_log.h"
 #include "middleware/util/gut_timer.h"

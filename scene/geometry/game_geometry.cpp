@@ -1,4 +1,4 @@
-#include "game/world/game_geometry.h"
+#include "scene/geometry/game_geometry.h"
 
 #include <cmath>
 #include <cstring>

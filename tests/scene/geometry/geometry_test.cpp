@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/world/game_geometry.h"
 #include "gamedata/pack_key.h"
+#include "scene/geometry/game_geometry.h"
 
 namespace {
 

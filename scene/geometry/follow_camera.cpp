@@ -1,8 +1,8 @@
-#include "game/world/follow_camera.h"
+#include "scene/geometry/follow_camera.h"
 
 #include <cmath>
 
-#include "game/world/game_geometry.h"
+#include "scene/geometry/game_geometry.h"
 
 namespace {
 

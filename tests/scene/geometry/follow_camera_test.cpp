@@ -1,10 +1,10 @@
 // The follow camera on a real scene graph: distances, turns, walls, ground
 // clearance and pitch, including a camera straight above its target.
-#include "game/world/follow_camera.h"
+#include "scene/geometry/follow_camera.h"
 
 #include <cmath>
 
-#include "game/world/game_geometry.h"
+#include "scene/geometry/game_geometry.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The game's lobby client against the test lobby on 127.0.0.1: login, saved
 // games, hosting with the echo check, the game list of a second client and
 // the player report from the game server's thread.
+#include "game/net/lobby_client.h"
+
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
@@ -9,10 +11,9 @@
 #include <vector>
 
 #include "link/test_game_server.h"
-#include "middleware/lobby/lobby_client.h"
 #include "middleware/net/gnw_tcp_socket.h"
-#include "test_lobby.h"
-#include "test_support.h"
+#include "tests/middleware/lobby/test_lobby.h"
+#include "tests/middleware/util/test_support.h"
 
 namespace {
 class RecordingHooks : public LobbyClientHooks {

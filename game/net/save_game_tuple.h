@@ -1,0 +1,15 @@
+// The mapping between the lobby's "savegame" tuple and the character
+// statistics record: the game's side of the lobby's schema, so the lobby
+// middleware knows no character record.
+#pragma once
+
+#include "middleware/lobby/savegame_schema.h"
+
+class ActorStats;
+
+// Fills the mapped attributes from the record; the key and the unmapped
+// attributes stay as they are. Flag words outside 0..254 cannot be carried
+// by the flag texts: they are clamped with a log line.
+void WriteSaveGameTuple(const ActorStats& stats, SaveGameTuple& tuple);
+// The reverse, then the level-dependent attributes from the level table.
+void ReadSaveGameTuple(const SaveGameTuple& tuple, ActorStats& stats);

@@ -1,0 +1,24 @@
+// The menu scene: the whole scene file read into a new scene graph, its
+// camera, and the "NOBCAM" object whose character carries the camera.
+#include "game/world/world_menu_scene.h"
+
+#include <platform/sys.h>
+
+#include "game/stage/scene.h"
+
+std::unique_ptr<MenuScene> WorldMenuSceneLoader::Load(uint32_t root, const char* file) {
+    if (root == 0 || file == nullptr) return nullptr;
+    auto loaded = std::make_shared<Scene>();
+    if (!loaded->Load(root, file, "menu")) {
+        plat::DebugPrintf("Error: WorldMenuSceneLoader::Load(): \"%s\" does not load\n", file);
+        return nullptr;
+    }
+    auto menu = std::make_unique<MenuScene>();
+    menu->root = root;
+    menu->scene = loaded->graphHandle;
+    menu->camera = loaded->cameraHandle;
+    menu->cameraNode = loaded->FindObjectNode("NOBCAM");
+    menu->cameraCharacter = menu->cameraNode != 0 ? loaded->FindObjectCharacter("NOBCAM") : 0;
+    menu->owner = std::move(loaded);
+    return menu;
+}

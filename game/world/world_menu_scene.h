@@ -1,0 +1,10 @@
+// The menu scene as the game reads it: the whole ".rsd" scene file through the
+// stage's scene reader, handed to the front end the world makes.
+#pragma once
+
+#include "screens/menu_scene.h"
+
+class WorldMenuSceneLoader : public MenuSceneLoader {
+  public:
+    std::unique_ptr<MenuScene> Load(uint32_t root, const char* file) override;
+};
