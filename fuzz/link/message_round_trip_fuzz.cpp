@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2:
             RoundTrip(
                 data, size, [](BitPacket& p, int) { return DecodeEntityList(p, kReceiver); },
-                [](const std::vector<EntityListItem>& l, BitPacket& p) { return EncodeEntityList(l, p, kReceiver); });
+                [](const std::vector<EntityListItem>& l, BitPacket& p) {
+                    return EncodeEntityList(l, p, kReceiver);
+                });
             break;
         case 3:
             RoundTrip(
