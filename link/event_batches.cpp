@@ -237,8 +237,8 @@ void RequestReceiver::Apply(const RequestBatch& batch) {
 }
 
 bool RequestReceiver::WriteAck(BitPacket& p) const {
-    if (!p.WriteBits(received_ ? 1 : 0, 1)) return false;
-    return !received_ || p.WriteBits(static_cast<uint32_t>(lastSequence_) & 3u, 2);
+    const std::optional<uint32_t> seq = AckSequence();
+    return p.WriteBits(seq ? 1 : 0, 1) && (!seq || p.WriteBits(*seq, 2));
 }
 
 // ---- ActionQueue ----
@@ -258,7 +258,7 @@ bool ActionQueue::Push(uint16_t playerId, GameEvent event) {
     return true;
 }
 
-bool ActionQueue::WriteEventBatch(BitPacket& p) {
+std::optional<EventBatch> ActionQueue::NextEventBatch() {
     if (!inFlight_) {
         if (!own_.empty()) {
             batch_.emplace_back(ownId_, std::move(own_.front()));
@@ -275,11 +275,13 @@ bool ActionQueue::WriteEventBatch(BitPacket& p) {
             inFlight_ = true;
         }
     }
-    if (batch_.empty()) return p.WriteBits(0, 1);
-    bool ok = p.WriteBits(1, 1) && p.WriteBits(static_cast<uint32_t>(sequence_), 2) &&
-              p.WriteBits(static_cast<uint32_t>(batch_.size() - 1), 2);
-    for (const auto& [id, e] : batch_) ok = ok && p.WriteBits(id, 16) && WriteGameEvent(p, e);
-    return ok;
+    if (batch_.empty()) return std::nullopt;
+    return EventBatch{static_cast<uint32_t>(sequence_), batch_};
+}
+
+bool ActionQueue::WriteEventBatch(BitPacket& p) {
+    const std::optional<EventBatch> batch = NextEventBatch();
+    return p.WriteBits(batch ? 1 : 0, 1) && (!batch || EncodeEventBatch(*batch, p));
 }
 
 bool ActionQueue::ReadEventAck(BitPacket& p) {

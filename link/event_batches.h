@@ -153,6 +153,11 @@ class RequestReceiver {
     // Runs each request of a decoded batch when it is new.
     void Apply(const RequestBatch& batch);
     bool WriteAck(BitPacket& packet) const;
+    // The sequence WriteAck names; nothing when no batch came in.
+    std::optional<uint32_t> AckSequence() const {
+        if (!received_) return std::nullopt;
+        return static_cast<uint32_t>(lastSequence_) & 3u;
+    }
     void ClearReceived() { received_ = false; }
     bool Received() const { return received_; }
 
@@ -179,6 +184,9 @@ class ActionQueue {
     // Writes the event batch (presence bit included), forming one when
     // nothing is in flight.
     bool WriteEventBatch(BitPacket& packet);
+    // The batch WriteEventBatch would write, formed the same way; nothing
+    // when no event waits.
+    std::optional<EventBatch> NextEventBatch();
     // Reads an acknowledgement's sequence (presence bit already read).
     bool ReadEventAck(BitPacket& packet);
     void ApplyEventAck(uint32_t sequence);

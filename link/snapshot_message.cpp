@@ -64,12 +64,16 @@ bool DecodeHits(BitPacket& p, int32_t* count, std::array<SnapshotHit, 3>* hits) 
     return true;
 }
 
-bool EncodeHits(BitPacket& p, int32_t count, const std::array<SnapshotHit, 3>& hits) {
+}  // namespace
+
+bool EncodeSnapshotHits(BitPacket& p, int32_t count, const std::array<SnapshotHit, 3>& hits) {
     if (count < 0 || count > 3) return false;
     bool ok = p.WriteBits(static_cast<uint32_t>(count), 2);
     for (int32_t i = 0; i < count; ++i) ok = ok && EncodeHit(hits[static_cast<size_t>(i)], p);
     return ok;
 }
+
+namespace {
 
 bool DecodeFlags(BitPacket& p, uint8_t* flags) {
     uint32_t v = 0;
@@ -106,7 +110,7 @@ bool DecodeLocal(BitPacket& p, SnapshotLocal* l) {
 bool EncodeLocal(const SnapshotLocal& l, BitPacket& p) {
     bool ok = p.WriteBits(SnapLow(l.action, 6), 6) && p.WriteBits(SnapLow(l.serial, 8), 8);
     for (uint32_t v : l.vitals) ok = ok && p.WriteBits(SnapLow(v, 20), 20);
-    ok = ok && p.WriteBits(SnapLow(l.flags, 5), 5) && EncodeHits(p, l.hitCount, l.hits);
+    ok = ok && p.WriteBits(SnapLow(l.flags, 5), 5) && EncodeSnapshotHits(p, l.hitCount, l.hits);
     if (IsHold(SnapLow(l.action, 6))) ok = ok && p.WriteBits(SnapLow(l.holdFlag, 1), 1);
     ok = ok && p.WriteBits(l.events ? 1 : 0, 1) && (!l.events || EncodeEventBatch(*l.events, p));
     ok = ok && p.WriteBits(l.requestAck ? 1 : 0, 1) &&
@@ -175,7 +179,9 @@ bool DecodeActionPart(BitPacket& p, SnapshotRecord& r) {
     return true;
 }
 
-bool EncodeActionPart(const SnapshotRecord& r, BitPacket& p) {
+}  // namespace
+
+bool EncodeSnapshotActionPart(const SnapshotRecord& r, BitPacket& p) {
     const uint32_t a = SnapLow(static_cast<uint32_t>(r.action), 6);
     if (IsJump(a)) return p.WriteFloatBits(r.jump[0], 32) && p.WriteFloatBits(r.jump[1], 32);
     if (IsHold(a)) {
@@ -195,6 +201,8 @@ bool EncodeActionPart(const SnapshotRecord& r, BitPacket& p) {
     if (a == kActStanceChange) return p.WriteBits(SnapLow(static_cast<uint32_t>(r.stance), 2), 2);
     return true;
 }
+
+namespace {
 
 bool DecodeEntity(BitPacket& p, uint32_t stamp, SnapshotEntity* e) {
     SnapshotRecord& r = e->record;
@@ -223,7 +231,9 @@ bool DecodeEntity(BitPacket& p, uint32_t stamp, SnapshotEntity* e) {
     return DecodeHits(p, &r.hitCount, &r.hits) && DecodeActionPart(p, r);
 }
 
-bool EncodeEntity(const SnapshotEntity& e, BitPacket& p) {
+}  // namespace
+
+bool EncodeSnapshotEntity(const SnapshotEntity& e, BitPacket& p) {
     const SnapshotRecord& r = e.record;
     bool ok = p.WriteBits(SnapLow(r.id, 16), 16);
     const uint32_t id = SnapLow(r.id, 16);
@@ -243,8 +253,10 @@ bool EncodeEntity(const SnapshotEntity& e, BitPacket& p) {
         return ok && (action != kActEmote || p.WriteBits(SnapLow(static_cast<uint32_t>(r.clip), 7), 7));
     }
     if (!(id & 0x8000)) ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.stance), 2), 2);
-    return ok && EncodeHits(p, r.hitCount, r.hits) && EncodeActionPart(r, p);
+    return ok && EncodeSnapshotHits(p, r.hitCount, r.hits) && EncodeSnapshotActionPart(r, p);
 }
+
+namespace {
 
 bool DecodeScores(BitPacket& p, std::vector<SnapshotScore>* scores) {
     while (RemainingBits(p) >= 46) {
@@ -367,12 +379,17 @@ std::optional<WorldSnapshot> DecodeWorldSnapshot(BitPacket& p) {
 }
 
 bool EncodeWorldSnapshot(const WorldSnapshot& s, BitPacket& p) {
-    if (s.entities.size() > 31 || !WriteSnapshotHeader(p, s.stamp, s.scene) || !EncodeLocal(s.local, p) ||
+    return BeginMessage(p, MsgDirection::kServerToClient, kMsgWorldSnapshot) &&
+           p.WriteBits(SnapLow(s.stamp, 9), 9) && EncodeSnapshotBody(s, p);
+}
+
+bool EncodeSnapshotBody(const WorldSnapshot& s, BitPacket& p) {
+    if (s.entities.size() > 31 || !p.WriteBits(SnapLow(s.scene, 8), 8) || !EncodeLocal(s.local, p) ||
         !p.WriteBits(static_cast<uint32_t>(s.entities.size()), 5)) {
         return false;
     }
     for (const SnapshotEntity& e : s.entities) {
-        if (!EncodeEntity(e, p)) return false;
+        if (!EncodeSnapshotEntity(e, p)) return false;
     }
     for (const SnapshotTagged& t : s.tagged) {
         if (!EncodeTagged(t, p)) return false;

@@ -87,5 +87,14 @@ struct WorldSnapshot {
 std::optional<WorldSnapshot> DecodeWorldSnapshot(BitPacket& packet);
 // Writes the whole message, code included.
 bool EncodeWorldSnapshot(const WorldSnapshot& snapshot, BitPacket& packet);
+// Everything after the time stamp: scene number, own state, entities and
+// the tagged records.
+bool EncodeSnapshotBody(const WorldSnapshot& snapshot, BitPacket& packet);
+
+// The parts of the layout the server also writes on their own.
+bool EncodeSnapshotHits(BitPacket& packet, int32_t count, const std::array<SnapshotHit, 3>& hits);
+bool EncodeSnapshotEntity(const SnapshotEntity& entity, BitPacket& packet);
+// What follows an entity's hits, by its action and kind.
+bool EncodeSnapshotActionPart(const SnapshotRecord& record, BitPacket& packet);
 
 }  // namespace gamelink

@@ -20,16 +20,20 @@ void IdListSender::Push(uint16_t id) {
     if (pending_.size() < kMaxPending) pending_.push_back(id);
 }
 
-bool IdListSender::Write(BitPacket& p) {
-    if (pending_.empty()) return true;
+std::optional<IdListRecord> IdListSender::Next() {
+    if (pending_.empty()) return std::nullopt;
     if (inFlight_ == 0) {
         sequence_ = (sequence_ + 1) & 0xFF;
         inFlight_ = std::min(pending_.size(), kMaxPerRecord);
     }
-    bool ok = p.WriteBits(kSyncIdList, 4) && p.WriteBits(static_cast<uint32_t>(sequence_), 8) &&
-              p.WriteBits(static_cast<uint32_t>(inFlight_), 4);
-    for (size_t i = 0; i < inFlight_ && ok; ++i) ok = p.WriteBits(pending_[i], 16);
-    return ok;
+    return IdListRecord{
+        static_cast<uint32_t>(sequence_),
+        std::vector<uint16_t>(pending_.begin(), pending_.begin() + static_cast<long>(inFlight_))};
+}
+
+bool IdListSender::Write(BitPacket& p) {
+    const std::optional<IdListRecord> r = Next();
+    return !r || (p.WriteBits(kSyncIdList, 4) && EncodeIdList(*r, p));
 }
 
 bool IdListSender::ReadAck(BitPacket& p) {
@@ -115,19 +119,17 @@ void GroundItemSync::Clear() {
     removals_.clear();
 }
 
+std::optional<GroundItemBlock> GroundItemSync::Next() const {
+    if (appearances_.empty() && removals_.empty()) return std::nullopt;
+    const auto a = static_cast<long>(std::min(appearances_.size(), kMaxAppearancesPerRecord));
+    const auto r = static_cast<long>(std::min(removals_.size(), kMaxRemovalsPerRecord));
+    return GroundItemBlock{{appearances_.begin(), appearances_.begin() + a},
+                           {removals_.begin(), removals_.begin() + r}};
+}
+
 bool GroundItemSync::Write(BitPacket& p) const {
-    if (appearances_.empty() && removals_.empty()) return true;
-    const size_t a = std::min(appearances_.size(), kMaxAppearancesPerRecord);
-    const size_t r = std::min(removals_.size(), kMaxRemovalsPerRecord);
-    bool ok = p.WriteBits(kSyncGroundItems, 4) && p.WriteBits(static_cast<uint32_t>(a), 4);
-    for (size_t i = 0; i < a && ok; ++i) {
-        const GroundItemRecord& g = appearances_[i];
-        ok = p.WriteBits(g.id & kIdMask, 12) && p.WriteBits(g.type & 31u, 5) &&
-             WriteValue(p, g.type & 31u, g.value) && WritePos(p, g.pos);
-    }
-    ok = ok && p.WriteBits(static_cast<uint32_t>(r), 4);
-    for (size_t i = 0; i < r && ok; ++i) ok = p.WriteBits(removals_[i] & kIdMask, 12);
-    return ok;
+    const std::optional<GroundItemBlock> b = Next();
+    return !b || (p.WriteBits(kSyncGroundItems, 4) && EncodeGroundItems(*b, p));
 }
 
 std::optional<GroundItemAck> DecodeGroundItemAck(BitPacket& p) {
@@ -263,14 +265,18 @@ bool ItemRefSender::Push(uint32_t type, uint32_t id) {
     return true;
 }
 
-bool ItemRefSender::Write(BitPacket& p) {
-    if (pending_.empty()) return true;
+std::optional<ItemRefRecord> ItemRefSender::Next() {
+    if (pending_.empty()) return std::nullopt;
     if (!inFlight_) {
         inFlight_ = true;
         sequence_ = (sequence_ + 1) & 3;
     }
-    return p.WriteBits(tag_, 4) && p.WriteBits(static_cast<uint32_t>(sequence_), 2) &&
-           p.WriteBits(pending_.front().first & 31u, 5) && p.WriteBits(pending_.front().second & 0x1FFFu, 13);
+    return ItemRefRecord{static_cast<uint32_t>(sequence_), pending_.front().first, pending_.front().second};
+}
+
+bool ItemRefSender::Write(BitPacket& p) {
+    const std::optional<ItemRefRecord> r = Next();
+    return !r || (p.WriteBits(tag_, 4) && EncodeItemRef(*r, p));
 }
 
 bool ItemRefSender::ReadAck(BitPacket& p) {
@@ -315,8 +321,8 @@ void ItemRefReceiver::Apply(const ItemRefRecord& r) {
 }
 
 bool ItemRefReceiver::WriteAck(BitPacket& p) const {
-    if (!received_) return true;
-    return p.WriteBits(tag_, 4) && p.WriteBits(static_cast<uint32_t>(lastSequence_) & 3u, 2);
+    const std::optional<uint32_t> seq = AckSequence();
+    return !seq || (p.WriteBits(tag_, 4) && p.WriteBits(*seq, 2));
 }
 
 }  // namespace gamelink

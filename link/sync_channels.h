@@ -63,6 +63,9 @@ class IdListSender {
     void Push(uint16_t id);
     // Tag, sequence, count and ids; nothing when no id is pending.
     bool Write(BitPacket& snapshot);
+    // The record Write sends (after its tag), starting a new one when none
+    // is in flight; nothing when no id is pending.
+    std::optional<IdListRecord> Next();
     // After the tag: the 8-bit sequence.
     bool ReadAck(BitPacket& update);
     void ApplyAck(uint32_t sequence);
@@ -121,6 +124,8 @@ class GroundItemSync {
     void PushRemoval(uint32_t id);
     void Clear();
     bool Write(BitPacket& snapshot) const;
+    // The block Write sends (after its tag); nothing when nothing waits.
+    std::optional<GroundItemBlock> Next() const;
     // After the tag.
     bool ReadAck(BitPacket& update);
     void ApplyAck(const GroundItemAck& ack);
@@ -166,6 +171,8 @@ class ItemRefSender {
     explicit ItemRefSender(bool useTag9) : tag_(useTag9 ? kSyncItemUse : kSyncItemRef) {}
     bool Push(uint32_t type, uint32_t id);
     bool Write(BitPacket& message);
+    // The record Write sends (after its tag); nothing when none is pending.
+    std::optional<ItemRefRecord> Next();
     // After the tag.
     bool ReadAck(BitPacket& message);
     void ApplyAck(uint32_t sequence);
@@ -185,6 +192,11 @@ class ItemRefReceiver {
     bool Read(BitPacket& message);
     void Apply(const ItemRefRecord& record);
     bool WriteAck(BitPacket& message) const;
+    // The sequence WriteAck names; nothing when no record came in.
+    std::optional<uint32_t> AckSequence() const {
+        if (!received_) return std::nullopt;
+        return static_cast<uint32_t>(lastSequence_) & 3u;
+    }
     void ClearReceived() {
         received_ = false;
         isNew_ = false;

@@ -860,26 +860,28 @@ void LocalGameServer::UpdateWorld() {
         }
         ServerScene* scene = world_.FindScene(p.sceneNumber);
         if (!scene) continue;
-        if (!gamelink::BeginMessage(send_, kToClient, gamelink::kMsgWorldSnapshot) ||
-            !send_.WriteBits(static_cast<uint32_t>(frameClock_) % 512u, 9)) {
-            continue;
-        }
-        scene->WriteSnapshot(send_, p, snapshotCount_);
+        gamelink::WorldSnapshot& s = snapshot_;
+        s.stamp = static_cast<uint32_t>(frameClock_) % 512u;
+        scene->BuildSnapshot(s, p, snapshotCount_);
         if (IsVersusLevel(desc_.level)) {
             // Each player counts its own versus snapshots, so every player
             // gets the countdown on every eighth of its own.
             if (p.versusCounter == 0 && countdown_ != -1.0f) {
-                send_.WriteBits(4, 4);
-                send_.WriteFloatBits(countdown_, 32);
+                gamelink::SnapshotTagged& t = s.tagged.emplace_back();
+                t.tag = gamelink::kSnapTagGameTime;
+                t.gameTime = countdown_;
             }
-            send_.WriteBits(3, 4);
+            s.hasScores = true;
             for (auto& q : players_) {
-                send_.WriteBits(q->Id(), 16);
-                for (int score : q->scores) send_.WriteBits(static_cast<uint32_t>(score) & 0x3FFu, 10);
+                gamelink::SnapshotScore& sc = s.scores.emplace_back();
+                sc.id = q->Id();
+                sc.a = static_cast<uint32_t>(q->scores[0]) & 0x3FFu;
+                sc.b = static_cast<uint32_t>(q->scores[1]) & 0x3FFu;
+                sc.c = static_cast<uint32_t>(q->scores[2]) & 0x3FFu;
             }
             p.versusCounter = (p.versusCounter + 1) % 8;
         }
-        SendToClient(p.Id());
+        if (gamelink::EncodeWorldSnapshot(s, send_)) SendToClient(p.Id());
     }
     ++snapshotCount_;
 }

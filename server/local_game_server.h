@@ -26,6 +26,7 @@
 #include "link/event_batches.h"
 #include "link/game_messages.h"
 #include "link/player_update_message.h"
+#include "link/snapshot_message.h"
 #include "link/test_game_server.h"
 #include "server/scene_state_registry.h"
 #include "server/server_player.h"
@@ -213,6 +214,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     bool running_ = false;
     uint32_t snapshotCount_ = 0;
     gamelink::BitPacket send_;
+    // Reused for every player's snapshot so its lists keep their room.
+    gamelink::WorldSnapshot snapshot_;
     // Each received message is read in place through this one packet.
     gamelink::BitPacket received_{0};
     SceneStateRegistry sceneStates_;

@@ -376,28 +376,32 @@ void ServerPlayer::AckReward(int sequence) {
     }
 }
 
-bool ServerPlayer::WriteDamageNotice(gamelink::BitPacket& p) {
-    if (damageNotices.empty()) return true;
+bool ServerPlayer::NextDamageNotice(gamelink::SnapshotTagged* t) {
+    if (damageNotices.empty()) return false;
     if (!damageInFlight) {
         damageInFlight = true;
         damageSeq = (damageSeq + 1) & 3;
     }
     const auto& [delay, damage] = damageNotices.front();
-    return p.WriteBits(5, 4) && p.WriteBits(static_cast<uint32_t>(damageSeq), 2) &&
-           p.WriteBits(static_cast<uint32_t>(TruncDelay(delay)), 7) &&
-           p.WriteBits(static_cast<uint32_t>(damage) & 0xFFFu, 12);
+    t->tag = gamelink::kSnapTagDamage;
+    t->sequence = static_cast<uint32_t>(damageSeq);
+    t->delay = static_cast<uint32_t>(TruncDelay(delay)) & 0x7Fu;
+    t->amount = static_cast<uint32_t>(damage) & 0xFFFu;
+    return true;
 }
 
-bool ServerPlayer::WriteRewardNotice(gamelink::BitPacket& p) {
-    if (rewardNotices.empty()) return true;
+bool ServerPlayer::NextRewardNotice(gamelink::SnapshotTagged* t) {
+    if (rewardNotices.empty()) return false;
     if (!rewardInFlight) {
         rewardInFlight = true;
         rewardSeq = (rewardSeq + 1) & 3;
     }
     const auto& [exp, money] = rewardNotices.front();
-    return p.WriteBits(6, 4) && p.WriteBits(static_cast<uint32_t>(rewardSeq), 2) &&
-           p.WriteBits(static_cast<uint32_t>(exp) & 0x7FFu, 11) &&
-           p.WriteBits(static_cast<uint32_t>(money) & 0x3FFFu, 14);
+    t->tag = gamelink::kSnapTagReward;
+    t->sequence = static_cast<uint32_t>(rewardSeq);
+    t->amount = static_cast<uint32_t>(exp) & 0x7FFu;
+    t->money = static_cast<uint32_t>(money) & 0x3FFFu;
+    return true;
 }
 
 void ServerPlayer::CaptureStats() {

@@ -15,6 +15,7 @@
 #include "characters/actor_stats.h"
 #include "link/event_batches.h"
 #include "link/game_messages.h"
+#include "link/snapshot_message.h"
 #include "link/sync_channels.h"
 #include "server/server_object.h"
 
@@ -95,8 +96,10 @@ class ServerPlayer : public ServerObject {
     void Revive();
     void AckDamage(int sequence);
     void AckReward(int sequence);
-    bool WriteDamageNotice(gamelink::BitPacket& p);
-    bool WriteRewardNotice(gamelink::BitPacket& p);
+    // The first unacknowledged notice as a snapshot record (tag 5 or 6),
+    // starting its sequence when it is new; false when none waits.
+    bool NextDamageNotice(gamelink::SnapshotTagged* t);
+    bool NextRewardNotice(gamelink::SnapshotTagged* t);
     void CaptureStats();
     void DiffStats();
     void AreaKnockAway();

@@ -19,12 +19,6 @@ gamelink::Vec3f ToWire(Vec3 v) {
     return {v.x, v.y, v.z};
 }
 
-bool WriteStatusBits(gamelink::BitPacket& p, const ServerObject& o) {
-    bool ok = true;
-    for (uint8_t s : o.status) ok = p.WriteBits(s ? 1 : 0, 1) && ok;
-    return ok;
-}
-
 bool WritePosition(gamelink::BitPacket& p, Vec3 v) {
     float xyz[3] = {v.x, v.y, v.z};
     return p.WriteFloats(xyz, 3);
@@ -605,99 +599,100 @@ bool ServerScene::ShouldSendObject(int i, float d, uint32_t r) {
     return false;
 }
 
-bool ServerScene::WriteOwnPlayer(gamelink::BitPacket& p, ServerPlayer& pl) {
-    bool ok = p.WriteBits(static_cast<uint32_t>(pl.action) & 63u, 6);
-    ok = p.WriteBits(static_cast<uint32_t>(pl.actionSerial) & 0xFFu, 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.hp, 0)) & 0xFFFFFu, 20) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kMana), 0)) & 0xFFFFFu, 20) &&
-         ok;
-    ok =
-        p.WriteBits(static_cast<uint32_t>(std::max(pl.stats.GetAttr(stats_id::kEnergy), 0)) & 0xFFFFFu, 20) &&
-        ok;
-    ok = WriteStatusBits(p, pl) && ok;
-    ok = WriteHitList(p, pl) && ok;
-    if (IsHoldAction(pl.action)) ok = p.WriteBits(pl.heldObject >= 0 ? 1 : 0, 1) && ok;
-    ok = pl.events.WriteEventBatch(p) && ok;
-    ok = pl.requests.WriteAck(p) && ok;
-    return ok;
+namespace {
+
+void SetPosition(float* out, Vec3 v) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
 }
 
-bool ServerScene::WritePlayer(gamelink::BitPacket& p, const ServerPlayer& q) {
-    const ActorStats& s = q.stats;
-    bool ok = p.WriteBits(q.Id(), 16);
-    ok = p.WriteBits(Fraction127(q.hp, s.GetAttr(stats_id::kMaxHealth)), 7) && ok;
-    ok = p.WriteBits(Fraction127(s.GetAttr(stats_id::kMana), s.GetAttr(stats_id::kMaxMana)), 7) && ok;
-    ok = p.WriteBits(Fraction127(s.GetAttr(stats_id::kEnergy), s.GetAttr(stats_id::kMaxEnergy)), 7) && ok;
-    ok = WriteStatusBits(p, q) && ok;
-    ok = p.WriteBits(1, 1) && ok;
-    ok = WritePosition(p, q.position) && ok;
-    ok = p.WriteDirection(q.facing.x, q.facing.y, 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(q.action) & 63u, 6) && ok;
-    ok = p.WriteBits(MoveTime(q), 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(q.actionSerial) & 0xFFu, 8) && ok;
-    ok = p.WriteBits(q.stance & 3u, 2) && ok;
-    ok = WriteHitList(p, q) && ok;
+uint32_t NonNegative(int v) {
+    return static_cast<uint32_t>(std::max(v, 0));
+}
+
+}  // namespace
+
+void ServerScene::FillOwnPlayer(gamelink::SnapshotLocal& l, ServerPlayer& pl) {
+    l.action = static_cast<uint32_t>(pl.action) & 63u;
+    l.serial = static_cast<uint32_t>(pl.actionSerial) & 0xFFu;
+    l.vitals = {NonNegative(pl.hp), NonNegative(pl.stats.GetAttr(stats_id::kMana)),
+                NonNegative(pl.stats.GetAttr(stats_id::kEnergy))};
+    l.flags = StatusFlags(pl);
+    FillHits(pl, &l.hitCount, &l.hits);
+    l.holdFlag = IsHoldAction(pl.action) && pl.heldObject >= 0 ? 1 : 0;
+    l.events = pl.events.NextEventBatch();
+    l.requestAck = pl.requests.AckSequence();
+}
+
+void ServerScene::FillPlayer(gamelink::SnapshotEntity& e, const ServerPlayer& q) const {
+    FillRemotePlayer(e, q);
+    e.fractions[0] = Fraction127(q.hp, q.stats.GetAttr(stats_id::kMaxHealth));
+    e.inView = true;
+    gamelink::SnapshotRecord& r = e.record;
+    SetPosition(r.position, q.position);
+    e.heading8 = gamelink::BitPacket::QuantiseDirection(q.facing.x, q.facing.y, 8);
+    r.action = q.action;
+    r.frame = static_cast<float>(MoveTime(q));
+    r.serial = static_cast<uint8_t>(q.actionSerial);
+    r.stance = static_cast<int32_t>(q.stance & 3u);
+    FillHits(q, &r.hitCount, &r.hits);
     const int a = q.action;
     if (a == kActJump || a == kActFall) {
-        ok = p.WriteFloatBits(q.jump[0], 32) && p.WriteFloatBits(q.jump[1], 32) && ok;
+        r.jump[0] = q.jump[0];
+        r.jump[1] = q.jump[1];
     } else if (IsHoldAction(a)) {
         if (q.heldObject >= 0 && static_cast<size_t>(q.heldObject) < pushPulls_.size()) {
-            ok = p.WriteBits(static_cast<uint32_t>(q.heldObject), 8) && ok;
-            ok = WritePosition(p, pushPulls_[static_cast<size_t>(q.heldObject)]->position) && ok;
-        } else {
-            ok = p.WriteBits(255, 8) && ok;
+            r.heldIndex = q.heldObject;
+            SetPosition(r.heldPosition, pushPulls_[static_cast<size_t>(q.heldObject)]->position);
         }
     } else if (a == kActEmote) {
-        ok = p.WriteBits(static_cast<uint32_t>(std::max(q.emote, 0)) & 127u, 7) && ok;
+        r.clip = std::max(q.emote, 0);
     } else if (IsTargetAttack(a)) {
-        ok = WriteAttackContacts(p, q) && ok;
-    } else if (IsReactionToAttacker(a)) {
-        ok = p.WriteBits(q.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(q.contactIds[0]) & 0xFFFFu,
-                         16) &&
-             ok;
-    } else if (a == kActStanceChange) {
-        ok = p.WriteBits(q.stance & 3u, 2) && ok;
+        FillAttackContacts(q, &r);
+    } else {
+        r.targetCount = 1;
+        r.targets[0] = FirstContact(q);
     }
-    return ok;
 }
 
-bool ServerScene::WriteRemotePlayer(gamelink::BitPacket& p, const ServerPlayer& q) {
+void ServerScene::FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlayer& q) {
     const ActorStats& s = q.stats;
-    bool ok = p.WriteBits(q.Id(), 16);
-    ok = p.WriteBits(Fraction127(s.GetAttr(stats_id::kHealth), s.GetAttr(stats_id::kMaxHealth)), 7) && ok;
-    ok = p.WriteBits(Fraction127(s.GetAttr(stats_id::kMana), s.GetAttr(stats_id::kMaxMana)), 7) && ok;
-    ok = p.WriteBits(Fraction127(s.GetAttr(stats_id::kEnergy), s.GetAttr(stats_id::kMaxEnergy)), 7) && ok;
-    ok = WriteStatusBits(p, q) && ok;
-    return p.WriteBits(0, 1) && ok;
+    e.record.kind = 1;
+    e.record.id = q.Id();
+    e.fractions = {Fraction127(s.GetAttr(stats_id::kHealth), s.GetAttr(stats_id::kMaxHealth)),
+                   Fraction127(s.GetAttr(stats_id::kMana), s.GetAttr(stats_id::kMaxMana)),
+                   Fraction127(s.GetAttr(stats_id::kEnergy), s.GetAttr(stats_id::kMaxEnergy))};
+    e.flags = StatusFlags(q);
+    e.inView = false;
 }
 
-bool ServerScene::WriteNpc(gamelink::BitPacket& p, const ServerNpc& m) {
-    return WriteMonsterRecord(p, m, m.frontPoint);
+void ServerScene::FillObject(gamelink::SnapshotEntity& e, const PlacedNpc& o) {
+    gamelink::SnapshotRecord& r = e.record;
+    r.kind = 2;
+    r.id = static_cast<uint32_t>(o.id) & 0xFFFFu;
+    SetPosition(r.position, o.position);
+    e.heading8 = gamelink::BitPacket::QuantiseDirection(o.facing.x, o.facing.y, 8);
+    r.action = o.action;
+    r.frame = static_cast<float>(MoveTime(o));
+    r.serial = static_cast<uint8_t>(o.actionSerial);
+    r.clip = o.emote;
 }
 
-bool ServerScene::WriteObject(gamelink::BitPacket& p, const PlacedNpc& o) {
-    bool ok = p.WriteBits(static_cast<uint32_t>(o.id) & 0xFFFFu, 16);
-    ok = WritePosition(p, o.position) && ok;
-    ok = p.WriteDirection(o.facing.x, o.facing.y, 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(o.action) & 63u, 6) && ok;
-    ok = p.WriteBits(MoveTime(o), 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(o.actionSerial) & 0xFFu, 8) && ok;
-    if (o.action == kActEmote) ok = p.WriteBits(static_cast<uint32_t>(o.emote) & 127u, 7) && ok;
-    return ok;
-}
-
-bool ServerScene::WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& pl, uint32_t snapshotCount) {
-    bool ok = p.WriteBits(static_cast<uint32_t>(sceneNumber_) & 0xFFu, 8);
-    ok = WriteOwnPlayer(p, pl) && ok;
-    const uint32_t countAt = p.Cursor();
-    ok = p.WriteBits(0, 5) && ok;
-    uint32_t count = 0;
+void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, uint32_t snapshotCount) {
+    s.scene = static_cast<uint32_t>(sceneNumber_) & 0xFFu;
+    s.local = {};
+    FillOwnPlayer(s.local, pl);
+    s.entities.clear();
     if (server_) {
         for (const auto& q : server_->Roster()) {
             if (q->Id() == pl.Id()) continue;
             const bool here = std::find(players_.begin(), players_.end(), q.get()) != players_.end();
-            ok = (here ? WritePlayer(p, *q) : WriteRemotePlayer(p, *q)) && ok;
-            ++count;
+            if (here) {
+                FillPlayer(s.entities.emplace_back(), *q);
+            } else {
+                FillRemotePlayer(s.entities.emplace_back(), *q);
+            }
         }
     }
     int taken = 0;
@@ -706,27 +701,47 @@ bool ServerScene::WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& pl, uint32
         if (!ShouldSendObject(static_cast<int>(i), d2, snapshotCount)) continue;
         ++taken;
         if (o->typeCode == ServerObject::kNpc) {
-            ok = WriteNpc(p, *static_cast<const ServerNpc*>(o)) && ok;
-            ++count;
+            const auto* m = static_cast<const ServerNpc*>(o);
+            FillMonsterEntity(*m, m->frontPoint, &s.entities.emplace_back());
         } else if (o->typeCode == ServerObject::kPlaced) {
             const auto* c = static_cast<const PlacedNpc*>(o);
             if (c->holder == &pl) continue;
-            ok = WriteObject(p, *c) && ok;
-            ++count;
+            FillObject(s.entities.emplace_back(), *c);
         }
     }
-    const uint32_t end = p.Cursor();
-    p.SetCursor(countAt);
-    p.WriteBits(std::min<uint32_t>(count, 31), 5);
-    p.SetCursor(end);
-    p.WriteBits(0, 0);
-    ok = pl.WriteDamageNotice(p) && ok;
-    ok = pl.WriteRewardNotice(p) && ok;
-    ok = pl.itemUse.WriteAck(p) && ok;
-    ok = pl.itemRefs.Write(p) && ok;
-    ok = pl.idList.Write(p) && ok;
-    ok = pl.groundItems.Write(p) && ok;
-    return ok;
+    s.tagged.clear();
+    gamelink::SnapshotTagged t;
+    if (pl.NextDamageNotice(&t)) s.tagged.push_back(t);
+    if (pl.NextRewardNotice(&t)) s.tagged.push_back(t);
+    if (const std::optional<uint32_t> seq = pl.itemUse.AckSequence()) {
+        t.tag = gamelink::kSnapTagItemRefAck;
+        t.sequence = *seq;
+        s.tagged.push_back(t);
+    }
+    if (std::optional<gamelink::ItemRefRecord> r = pl.itemRefs.Next()) {
+        t.tag = gamelink::kSnapTagItemRef;
+        t.itemRef = *r;
+        s.tagged.push_back(t);
+    }
+    if (std::optional<gamelink::IdListRecord> r = pl.idList.Next()) {
+        t.tag = gamelink::kSnapTagIdList;
+        t.idList = std::move(*r);
+        s.tagged.push_back(std::move(t));
+        t = {};
+    }
+    if (std::optional<gamelink::GroundItemBlock> r = pl.groundItems.Next()) {
+        t.tag = gamelink::kSnapTagGroundItems;
+        t.groundItems = std::move(*r);
+        s.tagged.push_back(std::move(t));
+    }
+    s.hasScores = false;
+    s.scores.clear();
+}
+
+bool ServerScene::WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& pl, uint32_t snapshotCount) {
+    gamelink::WorldSnapshot s;
+    BuildSnapshot(s, pl, snapshotCount);
+    return gamelink::EncodeSnapshotBody(s, p);
 }
 
 void ServerScene::WriteSceneObjects(gamelink::BitPacket& p) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/bit_packet.h"
+#include "link/snapshot_message.h"
 #include "server/drops.h"
 #include "server/ground_items.h"
 #include "server/monster_spawner.h"
@@ -61,12 +62,17 @@ class ServerScene {
     void Update(float dt);
 
     // ---- snapshot (the body of MsgWorldSnapshot after the time stamp)
+    // Fills the scene number, the player's own state, the records in view
+    // and the tagged records of `snapshot`; the caller adds the stamp and
+    // the versus records. Advances the player's reliable channels as
+    // sending them does.
+    void BuildSnapshot(gamelink::WorldSnapshot& snapshot, ServerPlayer& player, uint32_t snapshotCount);
+    // BuildSnapshot written with the link's encoder.
     bool WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& player, uint32_t snapshotCount);
-    bool WriteOwnPlayer(gamelink::BitPacket& p, ServerPlayer& player);
-    bool WritePlayer(gamelink::BitPacket& p, const ServerPlayer& player);
-    static bool WriteRemotePlayer(gamelink::BitPacket& p, const ServerPlayer& player);
-    bool WriteNpc(gamelink::BitPacket& p, const ServerNpc& npc);
-    bool WriteObject(gamelink::BitPacket& p, const PlacedNpc& object);
+    static void FillOwnPlayer(gamelink::SnapshotLocal& l, ServerPlayer& player);
+    void FillPlayer(gamelink::SnapshotEntity& e, const ServerPlayer& player) const;
+    static void FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlayer& player);
+    static void FillObject(gamelink::SnapshotEntity& e, const PlacedNpc& object);
     static bool ShouldSendObject(int index, float d2, uint32_t snapshotCount);
     void WriteSceneObjects(gamelink::BitPacket& p) const;
 

@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
+#include "gamedata/actor_action.h"
+
 namespace gameserver {
-
-namespace {
-
-uint32_t Signed(int v, int bits) {
-    int lo = -(1 << (bits - 1)), hi = (1 << (bits - 1)) - 1;
-    return static_cast<uint32_t>(std::clamp(v, lo, hi)) & ((1u << bits) - 1);
-}
-
-bool WriteStatus(gamelink::BitPacket& p, const ServerObject& o) {
-    bool ok = true;
-    for (uint8_t s : o.status) ok = p.WriteBits(s ? 1 : 0, 1) && ok;
-    return ok;
-}
-
-}  // namespace
 
 uint32_t HealthFraction(int hp, int maxHp, int bits) {
     if (hp <= 0 || maxHp <= 0) return 0;
@@ -26,51 +13,85 @@ uint32_t HealthFraction(int hp, int maxHp, int bits) {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 1, top));
 }
 
-bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o) {
-    size_t count = o.pending.empty() || !o.pending.front().first ? 0 : std::min<size_t>(o.pending.size(), 3);
-    bool ok = p.WriteBits(static_cast<uint32_t>(count), 2);
-    for (size_t i = 0; i < count; ++i) {
+uint8_t StatusFlags(const ServerObject& o) {
+    uint8_t flags = 0;
+    for (int i = 0; i < 5; ++i) flags |= static_cast<uint8_t>((o.status[i] ? 1 : 0) << i);
+    return flags;
+}
+
+void FillHits(const ServerObject& o, int32_t* count, std::array<gamelink::SnapshotHit, 3>* hits) {
+    const size_t n =
+        o.pending.empty() || !o.pending.front().first ? 0 : std::min<size_t>(o.pending.size(), 3);
+    *count = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
         const PendingAction& a = o.pending[i];
-        ok = p.WriteBits(a.first ? 1 : 0, 1) && ok;
-        ok = p.WriteBits(static_cast<uint32_t>(a.action) & 0x3F, 6) && ok;
-        ok = p.WriteBits(a.critical ? 1 : 0, 1) && ok;
-        ok = p.WriteBits(Signed(static_cast<int>(a.time), 7), 7) && ok;
-        ok = p.WriteBits(HealthFraction(a.hpValue, o.GetMaxHp(), 8), 8) && ok;
-        ok = p.WriteBits(Signed(a.damage, 12), 12) && ok;
-        ok = p.WriteBits(static_cast<uint32_t>(a.sourceId) & 0xFFFF, 16) && ok;
+        gamelink::SnapshotHit& h = (*hits)[i];
+        h.first = a.first ? 1 : 0;
+        h.reaction = a.action;
+        h.second = a.critical ? 1 : 0;
+        // Frames until due, cut toward zero and held inside the signed field.
+        h.value = static_cast<float>(std::clamp(static_cast<int>(a.time), -64, 63));
+        h.health = static_cast<uint8_t>(HealthFraction(a.hpValue, o.GetMaxHp(), 8));
+        h.damage = std::clamp(a.damage, -2048, 2047);
+        h.attacker = static_cast<uint32_t>(a.sourceId) & 0xFFFFu;
     }
-    return ok;
+}
+
+void FillAttackContacts(const ServerObject& o, gamelink::SnapshotRecord* r) {
+    if (o.contactIds.empty()) {
+        r->targetCount = 1;
+        r->targets[0] = 0xFFFF;
+        return;
+    }
+    const size_t n = std::min<size_t>(o.contactIds.size(), gamelink::SnapshotRecord::kMaxTargets);
+    r->targetCount = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) r->targets[i] = static_cast<uint32_t>(o.contactIds[i]) & 0xFFFFu;
+}
+
+uint32_t FirstContact(const ServerObject& o) {
+    return o.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(o.contactIds[0]) & 0xFFFFu;
+}
+
+void FillMonsterEntity(const ServerObject& o, Vec3 front, gamelink::SnapshotEntity* e) {
+    gamelink::SnapshotRecord& r = e->record;
+    r.kind = 3;
+    r.id = (static_cast<uint32_t>(o.id) & 0x7FFFu) | 0x8000u;
+    r.character = o.characterNumber;
+    r.health = static_cast<uint8_t>(HealthFraction(o.hp, o.maxHp, 8));
+    e->flags = StatusFlags(o);
+    r.position[0] = front.x;
+    r.position[1] = front.y;
+    r.position[2] = front.z;
+    const Vec3 f = o.action == kActArmedApproach ? o.velocityDir : o.facing;
+    e->heading8 = gamelink::BitPacket::QuantiseDirection(f.x, f.y, 8);
+    r.action = o.action;
+    r.frame = static_cast<float>(std::clamp(static_cast<int>(o.moveElapsed), 0, 255));
+    r.serial = static_cast<uint8_t>(o.actionSerial);
+    FillHits(o, &r.hitCount, &r.hits);
+    // An attack or a reaction names one contact; the other actions with a
+    // detail are ones a monster never takes.
+    r.targetCount = 1;
+    r.targets[0] = FirstContact(o);
+}
+
+bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o) {
+    gamelink::SnapshotRecord r;
+    FillHits(o, &r.hitCount, &r.hits);
+    return gamelink::EncodeSnapshotHits(p, r.hitCount, r.hits);
 }
 
 bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o) {
-    if (o.contactIds.empty()) return p.WriteBits(0, 2) && p.WriteBits(0xFFFF, 16);
-    size_t n = std::min<size_t>(o.contactIds.size(), 4);
-    bool ok = p.WriteBits(static_cast<uint32_t>(n - 1), 2);
-    for (size_t i = 0; i < n; ++i)
-        ok = p.WriteBits(static_cast<uint32_t>(o.contactIds[i]) & 0xFFFF, 16) && ok;
-    return ok;
+    gamelink::SnapshotRecord r;
+    r.kind = 1;
+    r.action = kActTargetAttack1;
+    FillAttackContacts(o, &r);
+    return gamelink::EncodeSnapshotActionPart(r, p);
 }
 
 bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 front) {
-    bool ok = p.WriteBits((static_cast<uint32_t>(o.id) & 0x7FFF) | 0x8000, 16);
-    ok = p.WriteBits(static_cast<uint32_t>(o.characterNumber) & 0x3FF, 10) && ok;
-    ok = p.WriteBits(HealthFraction(o.hp, o.maxHp, 8), 8) && ok;
-    ok = WriteStatus(p, o) && ok;
-    float xyz[3] = {front.x, front.y, front.z};
-    ok = p.WriteFloats(xyz, 3) && ok;
-    Vec3 f = o.action == kActArmedApproach ? o.velocityDir : o.facing;
-    ok = p.WriteDirection(f.x, f.y, 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(o.action) & 0x3F, 6) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(std::clamp(static_cast<int>(o.moveElapsed), 0, 255)), 8) && ok;
-    ok = p.WriteBits(static_cast<uint32_t>(o.actionSerial) & 0xFF, 8) && ok;
-    ok = WriteHitList(p, o) && ok;
-    bool contact = IsActionIn(o.action, kActTargetAttack1, kActGuard) || o.action == kActBlownAway ||
-                   o.action == kActArmedApproach;
-    if (contact)
-        ok = p.WriteBits(o.contactIds.empty() ? 0xFFFFu : static_cast<uint32_t>(o.contactIds[0]) & 0xFFFF,
-                         16) &&
-             ok;
-    return ok;
+    gamelink::SnapshotEntity e;
+    FillMonsterEntity(o, front, &e);
+    return gamelink::EncodeSnapshotEntity(e, p);
 }
 
 }  // namespace gameserver

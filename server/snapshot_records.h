@@ -1,11 +1,14 @@
-// The object records of the world snapshot a player receives: the hit list
-// of pending reactions, the monster record, and the contact ids of an
-// attack. Written field by field into the server's send packet.
+// The object records of the world snapshot a player receives, built from
+// the server's objects: the hit list of pending reactions, the monster
+// record, and the contact ids of an attack. The link's snapshot encoder
+// writes them, so the layout lives in one place.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "link/bit_packet.h"
+#include "link/snapshot_message.h"
 #include "server/server_object.h"
 
 namespace gameserver {
@@ -14,16 +17,27 @@ namespace gameserver {
 // maximum is not positive.
 uint32_t HealthFraction(int hp, int maxHp, int bits);
 
-// The 2-bit count and the records of `pending`. An object with more
-// reactions than the field can count sends the first three; a list whose
-// first record does not start a hit sends none.
-bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o);
+// The five status bytes as the snapshot's five flag bits, first lowest.
+uint8_t StatusFlags(const ServerObject& o);
 
-// The ids an attack touched: a 2-bit (count - 1) and up to four ids. With
-// none, one "no target" id (0xFFFF) goes out so the count never wraps.
-bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o);
+// The hit list of `pending`. An object with more reactions than the 2-bit
+// count can carry sends the first three; a list whose first record does not
+// start a hit sends none.
+void FillHits(const ServerObject& o, int32_t* count, std::array<gamelink::SnapshotHit, 3>* hits);
+
+// The ids an attack touched, at most four. With none, one "no target" id
+// (0xFFFF) goes out so the count never wraps.
+void FillAttackContacts(const ServerObject& o, gamelink::SnapshotRecord* r);
+
+// The first contact (the attacker of a reaction), 0xFFFF when there is none.
+uint32_t FirstContact(const ServerObject& o);
 
 // A monster record; `frontPoint` is the position clients show.
+void FillMonsterEntity(const ServerObject& o, Vec3 frontPoint, gamelink::SnapshotEntity* e);
+
+// The same records written on their own.
+bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o);
+bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o);
 bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 frontPoint);
 
 }  // namespace gameserver
