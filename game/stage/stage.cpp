@@ -211,13 +211,15 @@ void Stage::Exit() {
     // The weather and the aim sprite live in the scenes about to go.
     effects.reset();
     ReleaseActors();
+    // The current region's casters go with it; the characters released with
+    // the regions must not reach them.
+    shadows = nullptr;
     for (auto& r : regions) {
         if (r && r.get() != currentRegion) r->Unload();
     }
     if (currentRegion != nullptr) currentRegion->Unload();
     for (auto& r : regions) r.reset();
     for (auto& rec : partyRecords) rec.reset();
-    shadows = nullptr;
     regionMap.reset();
     pingIcon.reset();
     label.reset();
@@ -317,6 +319,13 @@ int Stage::LoadRegion(const char* name) {
     }
     if (!ended) plat::DebugPrintf("Warning: Stage::LoadRegion(): \"%s\" has no END line\n", name);
     return 1;
+}
+
+Region* Stage::StartRegion() const {
+    for (int i = 0; i < regionCount && i < kMaxRegions; ++i) {
+        if (regions[i] && regions[i]->isStart) return regions[i].get();
+    }
+    return nullptr;
 }
 
 void Stage::EnterRegion(Region* region) {

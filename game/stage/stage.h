@@ -76,6 +76,8 @@ class Stage {
     void EnterRegion(Region* region);
     // Enters the current region again (revival): the player's region is kept.
     void EnterRegion() { ++regionEntries; }
+    // The region the level file marks as the start; null when none is.
+    Region* StartRegion() const;
     void ApplyRegionLook();
     // Forgets what the markers point at and hides them.
     void ClearMarks();

@@ -165,6 +165,9 @@ class GameWorld : public PackEntrySource {
     void OnAttributeChanged(int attributeId, int change);
     void OnLocalPlayerDefeated();
     void Revive();
+    // The local player's item warp has run its time: one loading frame, the
+    // server catches up, and the stage goes back to its start region.
+    void FinishItemWarp();
     void StandUp();
     void SetPlayerSeat(int seat);
     void ResetNpcsAndEquipmentSet();

@@ -9,9 +9,11 @@
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
+#include "effects/magic_effects.h"
 #include "effects/marker_effects.h"
 #include "effects/projectiles.h"
 #include "game/stage/scene.h"
+#include "game/stage/shadows.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
@@ -54,6 +56,10 @@ PackEntrySource* WorldActorServices::Packs() {
     return &world_;
 }
 
+float WorldActorServices::AccelerationStep() {
+    return world_.speedUp;
+}
+
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
                                                       const HitFrameRecord* row) {
     return g_charDefStore ? g_charDefStore->Acquire(number, name, code, row) : nullptr;
@@ -86,6 +92,10 @@ int WorldActorServices::BlownAwayRows(const CharDefinition* def, ActorHitRow* ou
 
 float WorldActorServices::BodyRadius(const CharDefinition* def) {
     return def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
+}
+
+float WorldActorServices::MagicHitDelay(int code) {
+    return MagicDuration(code >> 8, code & 15);
 }
 
 std::string WorldActorServices::WeaponSkin(const char* model, int type0, int type1) {
@@ -170,4 +180,30 @@ void WorldActorServices::MoveWeaponToFirstSlot() {
     FrontEnd* front = world_.Front();
     if (front == nullptr || !front->icons || world_.localStats == nullptr) return;
     front->icons->MoveOffhandIcon(*world_.localStats);
+}
+
+void WorldActorServices::OnLocalPlayerDefeated() {
+    world_.OnLocalPlayerDefeated();
+}
+
+int WorldActorServices::PlaceOnGround(uint32_t node) {
+    return world_.stage ? world_.stage->PlaceOnGround(node) : 0;
+}
+
+void WorldActorServices::ClearWalkTo() {
+    if (!world_.stage) return;
+    float* d = world_.stage->desiredDirection;
+    d[0] = d[1] = d[2] = 0.0f;
+}
+
+void WorldActorServices::FinishItemWarp() {
+    world_.FinishItemWarp();
+}
+
+void WorldActorServices::AddShadowCaster(uint32_t node) {
+    if (world_.stage && world_.stage->shadows != nullptr) world_.stage->shadows->Add(node);
+}
+
+void WorldActorServices::RemoveShadowCaster(uint32_t node) {
+    if (world_.stage && world_.stage->shadows != nullptr) world_.stage->shadows->Remove(node);
 }

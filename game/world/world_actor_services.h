@@ -25,6 +25,8 @@ class WorldActorServices : public ActorServices {
     ComboTimer* Combo() override;
     const GameDatabase* Database() override;
     PackEntrySource* Packs() override;
+    // The world's speed-up ("/SPEEDUP"), added to a walk's ramp each frame.
+    float AccelerationStep() override;
 
     CharDefinition* AcquireDefinition(int number, const char* name, const char* code,
                                       const HitFrameRecord* row) override;
@@ -36,6 +38,8 @@ class WorldActorServices : public ActorServices {
     int HitRows(const CharDefinition* def, int clip, ActorHitRow* out2) override;
     int BlownAwayRows(const CharDefinition* def, ActorHitRow* out2) override;
     float BodyRadius(const CharDefinition* def) override;
+    // The magic set's duration: a hit by magic lands that many frames late.
+    float MagicHitDelay(int code) override;
     std::string WeaponSkin(const char* model, int type0, int type1) override;
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;
@@ -68,6 +72,18 @@ class WorldActorServices : public ActorServices {
     void MoveWeaponToFirstSlot() override;
     // An item's effect started on a character: the use goes to the game link.
     void QueueItemUse(int type, int id) override;
+    // ---- the stage and the world's defeat and warp handling
+    // Each frame of the local player's defeat: the world's defeat handler.
+    void OnLocalPlayerDefeated() override;
+    // Onto the current region's ground; 0 without a stage.
+    int PlaceOnGround(uint32_t node) override;
+    // The player stops turning toward its last direction of travel.
+    void ClearWalkTo() override;
+    // The item warp's end: loading frame, server sync, the start region.
+    void FinishItemWarp() override;
+    // The current region's shadow casters.
+    void AddShadowCaster(uint32_t node) override;
+    void RemoveShadowCaster(uint32_t node) override;
 
     // Lets go of every character's effect view (the world closes).
     void ReleaseViews();

@@ -297,6 +297,12 @@ void GameWorld::OnLocalPlayerDefeated() {
     if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);
 }
 
+void GameWorld::FinishItemWarp() {
+    ShowLoadingFrame();
+    if (link_ != nullptr) link_->SyncWithServer();
+    if (stage) stage->EnterRegion(stage->StartRegion());
+}
+
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
     Actor* actor = stage ? stage->player.get() : nullptr;

@@ -23,6 +23,7 @@
 #include "engine/files/data_pack.h"
 #include "engine/input/input_devices.h"
 #include "game/stage/pack_region_loader.h"
+#include "game/stage/shadows.h"
 #include "game/stage/stage_trigger_host.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
@@ -323,6 +324,61 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     world_->Frame();
     EXPECT_EQ(world_->blackScreenShown, 0);
     EXPECT_TRUE(world_->HasNotice());
+}
+
+// The item warp's end takes the player back to the level's start region
+// once the server has caught up; a warp in the start region stays there.
+TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    Stage* stage = world_->stage.get();
+    ASSERT_NE(stage->StartRegion(), nullptr);
+    EXPECT_STREQ(stage->StartRegion()->name, "C1_01");
+    world_->ChangeRegion("c1_02");
+    ASSERT_STREQ(stage->currentRegion->name, "C1_02");
+    for (const char* from : {"C1_02", "C1_01"}) {
+        ASSERT_TRUE(stage->player);
+        const int syncs = link_.syncs;
+        stage->player->SetAction(kActItemWarp, 0);
+        ASSERT_EQ(stage->player->action, kActItemWarp);
+        RunFramesUntil([&] { return link_.syncs > syncs; });
+        EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;
+        EXPECT_STREQ(stage->currentRegion->name, "C1_01") << "from " << from;
+        ASSERT_TRUE(stage->player);
+        EXPECT_NE(stage->player->action, kActItemWarp) << "from " << from;
+    }
+}
+
+// The characters' ground and shadows are the current region's: a lifted
+// player lands, and a hidden character casts no shadow until shown again.
+TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
+    DataPack models;
+    ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
+    env_.modelPack = &models;
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    Stage* stage = world_->stage.get();
+    ASSERT_TRUE(stage->player);
+    ASSERT_NE(stage->shadows, nullptr);
+    Actor& player = *stage->player;
+    ActorServices& s = world_->Actors();
+    const float lifted = Pos(player.node).z + 100.0f;
+    SceneNodeHandle(player.node).MoveUp(100.0f, 0);
+    ASSERT_FLOAT_EQ(Pos(player.node).z, lifted);
+    EXPECT_EQ(s.PlaceOnGround(player.node), 1);
+    EXPECT_LT(Pos(player.node).z, lifted);
+
+    auto listed = [&](uint32_t node) {
+        const ShadowCasters& c = *stage->shadows;
+        return std::count(c.casters, c.casters + ShadowCasters::kMaxCasters, node);
+    };
+    ASSERT_NE(player.bodyNode, 0u);
+    player.SetVisible(0);
+    EXPECT_EQ(listed(player.bodyNode), 0);
+    player.SetVisible(1);
+    EXPECT_EQ(listed(player.bodyNode), 1);
+    player.SetVisible(1);
+    EXPECT_EQ(listed(player.bodyNode), 1) << "listed once";
 }
 
 TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChangesNothing) {

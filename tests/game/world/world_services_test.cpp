@@ -260,4 +260,40 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
 
+// The character calls that the world answers from its own state: the
+// speed-up a walk ramps by ("/SPEEDUP"), a magic hit's delay (the duration
+// of its magic set), the local player's defeat and the walk-to direction.
+TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
+    OpenWorld(false);
+    ActorServices& s = world_->Actors();
+    EXPECT_FLOAT_EQ(s.AccelerationStep(), 1.2f);
+    world_->speedUp = 3.0f;
+    EXPECT_FLOAT_EQ(s.AccelerationStep(), 3.0f);
+
+    const struct {
+        int magic, level;
+        float delay;
+    } magics[] = {{3, 1, 18.0f}, {22, 3, 28.0f}, {17, 2, -1.0f}, {6, 1, 0.0f}, {36, 1, 0.0f}, {3, 0, 0.0f}};
+    for (const auto& m : magics)
+        EXPECT_FLOAT_EQ(s.MagicHitDelay(m.magic << 8 | m.level), m.delay) << m.magic << "_" << m.level;
+
+    s.OnLocalPlayerDefeated();
+    EXPECT_EQ(world_->state, kStateDown);
+    EXPECT_TRUE(world_->HasNotice());
+
+    float* direction = world_->stage->desiredDirection;
+    direction[0] = 1.0f;
+    direction[1] = -2.0f;
+    s.ClearWalkTo();
+    EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
+    EXPECT_EQ(direction[1], 0.0f);
+    EXPECT_EQ(s.PlaceOnGround(world_->stage->player->node), 0) << "a stage without a scene has no ground";
+
+    world_->stage.reset();
+    s.ClearWalkTo();
+    s.AddShadowCaster(5);
+    s.RemoveShadowCaster(5);
+    EXPECT_EQ(s.PlaceOnGround(5), 0) << "no stage, no ground";
+}
+
 }  // namespace
