@@ -1,7 +1,9 @@
-// The OpenGL backend (compatibility profile) on an SDL window. The device
-// renders into an off-screen back buffer of the requested size, stored top
-// row first, and Present scales it onto the window; full screen is a
-// desktop-sized window showing the back buffer at whatever size was chosen.
+// The OpenGL backend (compatibility profile) on an SDL window. Full screen
+// is a desktop-sized window showing the back buffer at whatever size was
+// chosen, scaled to fit with its aspect kept. The device draws the back
+// buffer straight into its place in the window; once something reads the
+// picture back it draws into an off-screen back buffer of the requested
+// size instead, stored top row first, which Present scales onto the window.
 // Default-pool textures are GL textures; system-pool textures stay in memory.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
@@ -294,7 +296,7 @@ namespace {
 class GlDevice final : public DeviceBase {
   public:
     GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& p, const Caps& caps)
-        : DeviceBase(p, caps, 1 << 30), window_(window), context_(context) {}
+        : DeviceBase(p, caps, 1 << 30), window_(window), context_(context), direct_(ShownDriver()) {}
 
     ~GlDevice() override {
         SDL_GL_MakeCurrent(window_, context_);
@@ -318,12 +320,17 @@ class GlDevice final : public DeviceBase {
         caps_.maxTextureSize = std::min(static_cast<int>(maxSize), 4096);
         arbLoaded_ = arb.Load();
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights_);
+        // Framebuffer objects are what render targets and reading the
+        // picture back need: refuse a context without them.
         if (!CreateBackBuffer()) return false;
+        if (direct_) DestroyBackBuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, BackFbo());
+        Place();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glFrontFace(GL_CCW);
         glEnable(GL_SCISSOR_TEST);
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+        Orient();
         NativeViewport();
         return true;
     }
@@ -364,11 +371,11 @@ class GlDevice final : public DeviceBase {
         glDisable(GL_CULL_FACE);
         glDisable(GL_FOG);
         glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, w, h);
+        ScreenViewport(w, h);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
-        glOrtho(0, w, 0, h, -1, 1);
+        ScreenOrtho(w, h, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
@@ -434,6 +441,7 @@ class GlDevice final : public DeviceBase {
             renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
         if (!out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > tw || y + h > th)
             return Result::InvalidCall;
+        if (ToWindow() && !LeaveWindow()) return Result::Failed;
         out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         glDisable(GL_SCISSOR_TEST);
         glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out->data());
@@ -509,31 +517,34 @@ class GlDevice final : public DeviceBase {
     }
 
     void NativePresent() override {
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        // Keep the aspect; the stored image is top row first, the window bottom row first.
-        const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
-        double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
-        if (scale <= 0) scale = 1;
-        const int ow = static_cast<int>(bw * scale), oh = static_cast<int>(bh * scale);
-        const int ox = (dw - ow) / 2, oy = (dh - oh) / 2;
-        // Bars show only where the picture leaves part of the window; a window
-        // of the back buffer's own size takes a plain copy, which filtering
-        // would not change but a software driver pays for on every pixel.
-        const bool fills = ow == dw && oh == dh;
-        if (!fills) {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+        if (direct_) {
+            // The picture is already in the window.
+            SDL_GL_SwapWindow(window_);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            // The stored image is top row first, the window bottom row first.
+            // Bars show only where the picture leaves part of the window; a
+            // window of the back buffer's own size takes a plain copy, which
+            // filtering would not change but a software driver pays for on
+            // every pixel.
+            if (!placed_.fills) {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            const Placement& o = placed_;
+            const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
+            glBlitFramebuffer(0, 0, bw, bh, o.x, o.y + o.h, o.x + o.w, o.y, GL_COLOR_BUFFER_BIT,
+                              o.w == bw && o.h == bh ? GL_NEAREST : GL_LINEAR);
+            SDL_GL_SwapWindow(window_);
+            glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
+            glEnable(GL_SCISSOR_TEST);
         }
-        const bool sameSize = ow == bw && oh == bh;
-        glBlitFramebuffer(0, 0, bw, bh, ox, oy + oh, ox + ow, oy, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
-        SDL_GL_SwapWindow(window_);
-        glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
-        glEnable(GL_SCISSOR_TEST);
+        // The window may have changed size; bars drawn straight into it are
+        // cleared for every frame, as the window's buffer is undefined after a swap.
+        Place();
+        if (direct_) ClearBars();
         NativeViewport();
     }
 
@@ -544,8 +555,10 @@ class GlDevice final : public DeviceBase {
             transformsDirty_ = true;
             if (renderStates_[static_cast<size_t>(RenderState::Lighting)]) glEnable(GL_LIGHTING);
         }
-        glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-        glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+        int x = viewport_.x, y = viewport_.y, w = viewport_.width, h = viewport_.height;
+        if (ToWindow()) MapToWindow(&x, &y, &w, &h);
+        glViewport(x, y, w, h);
+        glScissor(x, y, w, h);
         glDepthRange(viewport_.minZ, viewport_.maxZ);
     }
 
@@ -595,7 +608,8 @@ class GlDevice final : public DeviceBase {
                                                            : GL_FUNC_ADD);
                 break;
             case RenderState::CullMode:
-                // Rows are stored top first, which mirrors the winding GL sees.
+                // Front faces are the clockwise ones as the picture shows
+                // them; Orient() tells GL which way its rows run.
                 if (v == kCullNone) {
                     glDisable(GL_CULL_FACE);
                 } else {
@@ -724,8 +738,10 @@ class GlDevice final : public DeviceBase {
 
     bool NativeRenderTarget(TextureRecord* t) override {
         if (t && !t->nativeFbo) return false;
-        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->nativeFbo : backFbo_);
+        const bool wasWindow = ToWindow();
+        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->nativeFbo : BackFbo());
         currentTargetFbo_ = t ? t->nativeFbo : 0;
+        if (wasWindow != ToWindow()) Orient();
         return true;
     }
 
@@ -930,19 +946,144 @@ class GlDevice final : public DeviceBase {
         // Buffers keep their bytes; their GL copies are made again on first
         // use, so nothing drawn after a loss names an object from before it.
         for (auto& [id, b] : buffers_) NativeReleaseBuffer(b);
-        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, BackFbo());
         currentTargetFbo_ = 0;
+        Orient();
     }
 
     void NativeReset() override {
         DestroyBackBuffer();
-        CreateBackBuffer();
+        if (!direct_) CreateBackBuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, BackFbo());
         currentTargetFbo_ = 0;
+        Place();
+        Orient();
         NativeViewport();
     }
 
   private:
-    GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : backFbo_; }
+    // Where the back buffer shows in the window: GL's rows, bottom first.
+    struct Placement {
+        int x = 0, y = 0, w = 0, h = 0;
+        double scale = 1;
+        int windowWidth = 0, windowHeight = 0;
+        bool fills = true;  // no bars
+    };
+
+    // A window no one sees is drawn off screen: the offscreen driver's
+    // surface also keeps the size it was made with whatever the window is
+    // told afterwards (the smallest size a window may have, say).
+    static bool ShownDriver() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
+
+    GLuint BackFbo() const { return direct_ ? 0 : backFbo_; }
+    GLuint CurrentFbo() const { return currentTargetFbo_ ? currentTargetFbo_ : BackFbo(); }
+    // Drawing into the back buffer goes straight into the window.
+    bool ToWindow() const { return direct_ && currentTargetFbo_ == 0; }
+
+    // The largest picture of the back buffer's aspect that fits the window, centred.
+    void Place() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
+        Placement o;
+        o.scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
+        if (o.scale <= 0) {
+            o.scale = 1;
+            dw = bw;
+            dh = bh;
+        }
+        o.w = static_cast<int>(bw * o.scale);
+        o.h = static_cast<int>(bh * o.scale);
+        o.x = (dw - o.w) / 2;
+        o.y = (dh - o.h) / 2;
+        o.windowWidth = dw;
+        o.windowHeight = dh;
+        o.fills = o.w == dw && o.h == dh;
+        if (direct_ && (o.w != placed_.w || o.h != placed_.h || o.x != placed_.x || o.y != placed_.y))
+            screenSpace_ = false;  // the screen-space viewport is the picture's place
+        placed_ = o;
+    }
+
+    // A rectangle of back-buffer pixels (top row first) as window pixels
+    // (bottom row first); edges are rounded alike so neighbours still meet.
+    void MapToWindow(int* x, int* y, int* w, int* h) const {
+        const Placement& o = placed_;
+        const int bh = params_.backBufferHeight;
+        auto along = [&](int v) { return static_cast<int>(std::lround(v * o.scale)); };
+        const int left = o.x + along(*x), right = o.x + along(*x + *w);
+        const int bottom = o.y + along(bh - (*y + *h)), top = o.y + along(bh - *y);
+        *x = left;
+        *y = bottom;
+        *w = std::max(0, right - left);
+        *h = std::max(0, top - bottom);
+    }
+
+    // Screen-space draws cover the whole target: the picture's place in the window.
+    void ScreenViewport(int w, int h) const {
+        if (ToWindow())
+            glViewport(placed_.x, placed_.y, placed_.w, placed_.h);
+        else
+            glViewport(0, 0, w, h);
+    }
+    // Screen pixels, top row first: stored so in a framebuffer object, shown
+    // so by the window, whose rows run the other way.
+    void ScreenOrtho(int w, int h, double zNear, double zFar) const {
+        if (ToWindow())
+            glOrtho(0, w, h, 0, zNear, zFar);
+        else
+            glOrtho(0, w, 0, h, zNear, zFar);
+    }
+
+    // The window's rows run bottom first, a framebuffer object's top first as
+    // stored: the flip between them mirrors the winding GL sees.
+    void Orient() {
+        glFrontFace(ToWindow() ? GL_CW : GL_CCW);
+        transformsDirty_ = true;
+        screenSpace_ = false;
+        stagesDirty_ = true;
+    }
+
+    void ClearBars() {
+        const Placement& o = placed_;
+        if (o.fills) return;
+        glClearColor(0, 0, 0, 1);
+        auto bar = [](int x, int y, int w, int h) {
+            if (w <= 0 || h <= 0) return;
+            glScissor(x, y, w, h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        };
+        bar(0, 0, o.x, o.windowHeight);
+        bar(o.x + o.w, 0, o.windowWidth - o.x - o.w, o.windowHeight);
+        bar(o.x, 0, o.w, o.y);
+        bar(o.x, o.y + o.h, o.w, o.windowHeight - o.y - o.h);
+    }
+
+    // Something reads the picture back: from now on the back buffer is drawn
+    // off screen, where it is kept at its own size; the frame drawn so far is
+    // taken from the window.
+    bool LeaveWindow() {
+        if (!CreateBackBuffer()) {
+            DestroyBackBuffer();
+            return false;
+        }
+        DebugPrintf("gfx: the picture is read back: drawing it off screen from now on\n");
+        const Placement& o = placed_;
+        const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backFbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(o.x, o.y, o.x + o.w, o.y + o.h, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT,
+                          o.w == bw && o.h == bh ? GL_NEAREST : GL_LINEAR);
+        glEnable(GL_SCISSOR_TEST);
+        direct_ = false;
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        Orient();
+        NativeViewport();
+        return true;
+    }
 
     static void BindBuffer(GLenum target, GLuint name, GLuint* bound) {
         if (*bound == name) return;
@@ -1024,10 +1165,13 @@ class GlDevice final : public DeviceBase {
                    : v == kAddressMirror ? GL_MIRRORED_REPEAT
                                          : GL_REPEAT;
         };
-        const Sampler want{
-            minFilter, st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ? GL_LINEAR : GL_NEAREST,
-            wrap(st[static_cast<int>(StageState::AddressU)]),
-            wrap(st[static_cast<int>(StageState::AddressV)])};
+        // A picture scaled onto the window was filtered as a whole; drawn
+        // straight into it at that scale, its textures are magnified smoothly alike.
+        const bool magLinear = st[static_cast<int>(StageState::MagFilter)] == kFilterLinear ||
+                               (ToWindow() && placed_.scale != 1.0);
+        const Sampler want{minFilter, magLinear ? GL_LINEAR : GL_NEAREST,
+                           wrap(st[static_cast<int>(StageState::AddressU)]),
+                           wrap(st[static_cast<int>(StageState::AddressV)])};
         auto [it, added] = samplers_.try_emplace(t.native, want);
         if (!added && it->second == want) return;
         it->second = want;
@@ -1166,15 +1310,15 @@ class GlDevice final : public DeviceBase {
             screenTarget_ = renderTarget_;
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
-            // Screen pixels, top row first in storage; z 0..1.
+            // Screen pixels; z 0..1.
             const int w =
                 renderTarget_ ? FindTexture(renderTarget_)->levels[0].width : params_.backBufferWidth;
             const int h =
                 renderTarget_ ? FindTexture(renderTarget_)->levels[0].height : params_.backBufferHeight;
-            glOrtho(0, w, 0, h, 0, -1);
+            ScreenOrtho(w, h, 0, -1);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
-            glViewport(0, 0, w, h);
+            ScreenViewport(w, h);
             glDisable(GL_LIGHTING);
             transformsDirty_ = true;
             screenSpace_ = true;
@@ -1183,9 +1327,11 @@ class GlDevice final : public DeviceBase {
         if (screenSpace_) NativeViewport();
         if (!transformsDirty_) return;
         transformsDirty_ = false;
+        // Depth 0..1 becomes GL's -1..1; rows stored top first flip y.
         static const float kClipFix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+        static const float kClipFixWindow[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(kClipFix);
+        glLoadMatrixf(ToWindow() ? kClipFixWindow : kClipFix);
         glMultMatrixf(&transforms_[static_cast<int>(TransformKind::Projection)].m[0][0]);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&transforms_[static_cast<int>(TransformKind::View)].m[0][0]);
@@ -1219,6 +1365,8 @@ class GlDevice final : public DeviceBase {
     SDL_GLContext context_;
     GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0;
     GLuint currentTargetFbo_ = 0;
+    bool direct_;  // the back buffer is drawn straight into the window
+    Placement placed_;
     bool stagesDirty_ = true;
     uint32_t texturesDirty_ = 0;  // stages whose binding changed since the stages were applied
     bool stageDrawn_[8] = {};     // stages the last full apply left drawing a texture

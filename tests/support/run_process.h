@@ -1,7 +1,8 @@
-// A program run by a test as a child process of its own: started in a given
-// folder with variables added to the environment, its output written to a
-// log file, optionally asked to end (SIGTERM) once its log shows a given
-// line, waited for within a time limit and killed when it overruns.
+// A program run by a test or a benchmark as a child process of its own:
+// started in a given folder with variables added to the environment, its
+// output written to a log file, optionally watched for a given line (the
+// time it appeared kept, a hook run while the program goes on) and then asked
+// to end (SIGTERM), waited for within a time limit and killed when it overruns.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -35,6 +37,10 @@ struct ProcessLaunch {
     // When set: once the log shows this text the child is sent SIGTERM, as a
     // user or a service stops it, and then waited for as before.
     std::string terminateOnLog;
+    // When set, called with the child's process id once the log shows
+    // `terminateOnLog`, before the child is asked to end: a benchmark
+    // measures the running program here.
+    std::function<void(pid_t)> whileRunning;
 };
 
 struct ProcessRun {
@@ -44,6 +50,9 @@ struct ProcessRun {
     // or never started.
     int exitCode = -1;
     std::string log;
+    // Seconds from starting the child to its log showing `terminateOnLog`
+    // (to within a millisecond); negative when it never did.
+    double logLineAfter = -1;
 };
 
 inline ProcessRun RunProcess(const ProcessLaunch& launch) {
@@ -72,6 +81,7 @@ inline ProcessRun RunProcess(const ProcessLaunch& launch) {
     std::error_code ignored;
     std::filesystem::remove(launch.log, ignored);
     ProcessRun run;
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) {
         // Never wait for or kill pid -1: that is every process we may signal.
@@ -88,27 +98,45 @@ inline ProcessRun RunProcess(const ProcessLaunch& launch) {
         ::_exit(127);
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(launch.limitMs);
+    const auto deadline = started + std::chrono::milliseconds(launch.limitMs);
     bool terminated = launch.terminateOnLog.empty();
+    // The log is read as it grows; the tail kept covers a line cut between reads.
+    std::ifstream soFar;
+    std::string tail;
+    const auto lineShown = [&] {
+        if (!soFar.is_open()) soFar.open(launch.log, std::ios::binary);
+        if (soFar.is_open()) {
+            soFar.clear();
+            tail.append(std::istreambuf_iterator<char>(soFar), std::istreambuf_iterator<char>());
+        }
+        if (tail.find(launch.terminateOnLog) != std::string::npos) {
+            run.logLineAfter =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            return true;
+        }
+        if (tail.size() > launch.terminateOnLog.size())
+            tail.erase(0, tail.size() - launch.terminateOnLog.size());
+        return false;
+    };
     for (;;) {
+        if (!terminated && lineShown()) {
+            if (launch.whileRunning) launch.whileRunning(pid);
+            ::kill(pid, SIGTERM);
+            terminated = true;
+        }
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // A child that wrote the line and ended at once still showed it.
+            if (!terminated) lineShown();
             break;
-        }
-        if (!terminated) {
-            std::ifstream soFar(launch.log);
-            const std::string text((std::istreambuf_iterator<char>(soFar)), std::istreambuf_iterator<char>());
-            if (text.find(launch.terminateOnLog) != std::string::npos) {
-                ::kill(pid, SIGTERM);
-                terminated = true;
-            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Waiting for the line, look often: when it came is a measure.
+        std::this_thread::sleep_for(std::chrono::milliseconds(terminated ? 20 : 1));
     }
     std::ifstream in(launch.log);
     std::stringstream text;

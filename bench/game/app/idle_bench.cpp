@@ -13,15 +13,11 @@
 // client (its movie not played, as when it is skipped at once) to its first
 // menu frame beside the time from starting the plain program to its first
 // frame, in rounds that alternate, with the ratio client / plain program.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +30,7 @@
 #include <vector>
 
 #include "bench/spread.h"
-
-extern char** environ;
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -59,86 +54,6 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-struct Child {
-    pid_t pid = -1;
-    int errFd = -1;
-    Clock::time_point started;
-    std::atomic<bool> ready{false};
-    Clock::time_point readyAt;  // written before `ready` is set
-    std::thread reader;
-};
-
-// Starts `argv` in `folder` with its standard error on a pipe; `marker` on
-// that stream says the program has reached the state to measure.
-bool Start(Child* child, const std::vector<std::string>& args, const std::string& folder,
-           const std::vector<std::string>& extraEnv, const char* marker) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const fs::path old = fs::current_path();
-    fs::current_path(folder);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argp, envp;
-    for (const auto& a : args) argp.push_back(const_cast<char*>(a.c_str()));
-    argp.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    child->started = Clock::now();
-    const int rc = ::posix_spawn(&child->pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        return false;
-    }
-    child->errFd = fds[0];
-    const std::string want = marker;
-    child->reader = std::thread([child, want] {
-        std::string seen;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(child->errFd, buf, sizeof buf)) > 0) {
-            if (child->ready) continue;  // keep draining so the program never blocks
-            seen.append(buf, static_cast<size_t>(n));
-            if (seen.find(want) != std::string::npos) {
-                child->readyAt = Clock::now();
-                child->ready = true;
-            }
-            if (seen.size() > 65536) seen.erase(0, seen.size() - want.size());
-        }
-    });
-    return true;
-}
-
-void Finish(Child* child) {
-    if (child->pid > 0) {
-        // Ask the program to end as a user would (the client closes in
-        // order on SIGTERM; the plain program may have ended by itself),
-        // give it time, then stop it.
-        ::kill(child->pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
-                child->pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (child->pid > 0) {
-            ::kill(child->pid, SIGKILL);
-            ::waitpid(child->pid, nullptr, 0);
-        }
-    }
-    if (child->reader.joinable()) child->reader.join();
-    if (child->errFd >= 0) ::close(child->errFd);
-}
-
 // Resident memory of a process in MiB; negative when unreadable.
 double ResidentMib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -149,41 +64,39 @@ double ResidentMib(pid_t pid) {
     return -1;
 }
 
-// Seconds from starting the child to its marker; negative when it never came.
-double WaitReady(Child* child) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!child->ready && Clock::now() < deadline) {
-        if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
-            child->pid = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!child->ready) return -1;
-    return std::chrono::duration<double>(child->readyAt - child->started).count();
-}
-
-// The share of one core the child uses over `seconds`, once it is ready;
-// negative when it never got there.
-double Measure(Child* child, double seconds, double* residentMib) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!child->ready && Clock::now() < deadline) {
-        if (::waitpid(child->pid, nullptr, WNOHANG) == child->pid) {
-            child->pid = -1;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!child->ready) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first frames
-    const double cpu0 = CpuSeconds(child->pid);
+// The share of one core a running program uses over `seconds`, from a
+// moment past its first frames; negative when it could not be read.
+double Measure(pid_t pid, double seconds, double* residentMib) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu0 = CpuSeconds(pid);
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double cpu1 = CpuSeconds(child->pid);
-    *residentMib = ResidentMib(child->pid);
+    const double cpu1 = CpuSeconds(pid);
+    *residentMib = ResidentMib(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     if (cpu0 < 0 || cpu1 < 0) return -1;
     return (cpu1 - cpu0) / wall;
+}
+
+// Runs a program until `marker` shows in its output, then `whileRunning`
+// (when given), then ends it as a user would (the client closes in order on
+// SIGTERM; the plain program may have ended by itself). Returns the seconds
+// from its start to the marker, negative when it never came.
+double RunTo(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
+             const std::vector<std::string>& env, const char* marker,
+             const std::function<void(pid_t)>& whileRunning = {}) {
+    test_support::ProcessLaunch launch;
+    launch.program = program;
+    launch.args = args;
+    launch.folder = folder;
+    launch.env = env;
+    launch.log = fs::temp_directory_path() / ("vh_idle_bench_" + std::to_string(::getpid()) + ".log");
+    launch.terminateOnLog = marker;
+    launch.whileRunning = whileRunning;
+    const test_support::ProcessRun run = test_support::RunProcess(launch);
+    std::error_code ignored;
+    fs::remove(launch.log, ignored);
+    return run.logLineAfter;
 }
 
 using bench::Spread;
@@ -205,27 +118,20 @@ int main(int argc, char** argv) {
     }
     // The sample settings' "Resolution 1" is 800 x 600.
     double rss = -1;
+    const std::string clientProgram = (game / "bin" / "varnholt").string();
     auto client = [&](const char* window) {
-        Child child;
         double share = -1;
         std::vector<std::string> env;
         if (window) env.push_back(std::string("VH_WINDOW=") + window);
-        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), env,
-                  "menu state reached")) {
-            share = Measure(&child, seconds, &rss);
-            Finish(&child);
-        }
+        RunTo(clientProgram, {}, game / "bin", env, "menu state reached",
+              [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
         return share;
     };
     auto plain = [&] {
-        Child child;
         double share = -1;
         // The client always runs full screen (its picture scaled onto the desktop).
-        if (Start(&child, {VH_PLAIN_SDL, std::to_string(seconds + 2), "800", "600", "full"},
-                  fs::temp_directory_path().string(), {}, "idle_plain_sdl: drawing")) {
-            share = Measure(&child, seconds, &rss);
-            Finish(&child);
-        }
+        RunTo(VH_PLAIN_SDL, {std::to_string(seconds + 2), "800", "600", "full"}, fs::temp_directory_path(),
+              {}, "idle_plain_sdl: drawing", [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
         return share;
     };
     std::vector<double> clientShares, plainShares, ratios, loopShares;
@@ -285,24 +191,11 @@ int main(int argc, char** argv) {
     // Start-up. Without its movie the client goes from the open world
     // straight to the menu, as when the movie is skipped at once.
     auto clientStart = [&] {
-        Child child;
-        double t = -1;
-        if (Start(&child, {(game / "bin" / "varnholt").string()}, (game / "bin").string(), {"VH_MEDIA=null"},
-                  "menu state reached")) {
-            t = WaitReady(&child);
-            Finish(&child);
-        }
-        return t;
+        return RunTo(clientProgram, {}, game / "bin", {"VH_MEDIA=null"}, "menu state reached");
     };
     auto plainStart = [&] {
-        Child child;
-        double t = -1;
-        if (Start(&child, {VH_PLAIN_SDL, "0.2", "800", "600", "full"}, fs::temp_directory_path().string(), {},
-                  "idle_plain_sdl: first frame")) {
-            t = WaitReady(&child);
-            Finish(&child);
-        }
-        return t;
+        return RunTo(VH_PLAIN_SDL, {"0.2", "800", "600", "full"}, fs::temp_directory_path(), {},
+                     "idle_plain_sdl: first frame");
     };
     std::vector<double> clientStarts, plainStarts, startRatios;
     for (int r = 0; r < rounds; ++r) {

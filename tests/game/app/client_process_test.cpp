@@ -283,9 +283,30 @@ TEST(ClientProcess, RunProcessStartsInItsFolderWithItsVariablesAndKillsAnOverrun
         launch.folder = folder;
         launch.log = folder / "run.log";
         launch.terminateOnLog = "ready";
+        // The hook runs once, while the child goes on, before it is asked to end.
+        int hooked = 0;
+        bool aliveInHook = false;
+        launch.whileRunning = [&](pid_t pid) {
+            ++hooked;
+            aliveInHook = ::kill(pid, 0) == 0;
+        };
         const RunResult stopped = test_support::RunProcess(launch);
         EXPECT_EQ(stopped.exitCode, 5) << stopped.log;
         EXPECT_EQ(stopped.log, "starting\nready\nended\n");
+        EXPECT_EQ(hooked, 1);
+        EXPECT_TRUE(aliveInHook);
+        // The line came after the child's pause, not before.
+        EXPECT_GE(stopped.logLineAfter, 0.3);
+        // A line that never comes: no time, no hook.
+        launch.args = {"-c", "echo starting"};
+        const RunResult never = test_support::RunProcess(launch);
+        EXPECT_EQ(never.exitCode, 0) << never.log;
+        EXPECT_LT(never.logLineAfter, 0);
+        EXPECT_EQ(hooked, 1);
+        // A child that writes the line and ends at once still shows it.
+        launch.args = {"-c", "echo ready"};
+        const RunResult quick = test_support::RunProcess(launch);
+        EXPECT_GE(quick.logLineAfter, 0) << quick.log;
     }
     EXPECT_EQ(run("/nonexistent/program", {}).exitCode, 127);
     ::unsetenv("VH_PROBE");

@@ -5,6 +5,7 @@
 #include <platform/window.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -506,4 +507,96 @@ TEST_F(GlDeviceTest, DebugTextDrawsItsGlyphsAndLeavesStatesAlone) {
 // Under X11 the desktop's session bus library keeps one buffer to the end.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
+}
+
+// On a window someone sees (an X display: CTest runs this under Xvfb) the
+// device draws straight into the window, its picture scaled to fit; the
+// first read of the picture takes the frame from the window and moves the
+// drawing off screen. Either way the picture holds the same things: a
+// clear kept to its viewport, a 3-D triangle culled by its winding on
+// screen, and a screen-space quad at its pixels. Windowed (the window is
+// the picture's size) and full screen (a desktop-sized window, the picture
+// scaled up).
+TEST(GlWindowTest, PictureDrawnStraightIntoTheWindowReadsBackAsOffScreen) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!std::getenv("DISPLAY") || (driver && std::strcmp(driver, "x11") != 0))
+        GTEST_SKIP() << "needs an X display (the offscreen driver always draws off screen)";
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+        plat::ResetWindowBackend();
+        plat::WindowDesc desc;
+        desc.proc = Proc;
+        desc.width = 160;
+        desc.height = 100;
+        desc.fullScreen = fullScreen;
+        desc.visible = true;
+        plat::WindowHandle window = plat::CreateAppWindow(desc);
+        ASSERT_NE(window, nullptr);
+        gfx::System* sys = gfx::GetSystem();
+        ASSERT_STREQ(sys->BackendName(), "gl");
+        gfx::PresentParams p = Params(160, 100);
+        p.window = window;
+        p.windowed = !fullScreen;
+        auto dev = sys->CreateDevice(0, gfx::DeviceType::Hal, window, 0, p, nullptr);
+        ASSERT_NE(dev, nullptr);
+        auto frame = [&] {
+            gfx::Matrix identity{};
+            for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+            dev->SetTransform(gfx::TransformKind::Projection, identity);
+            dev->SetTransform(gfx::TransformKind::World, identity);
+            dev->SetRenderState(gfx::RenderState::ZEnable, 0);
+            dev->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCcw);
+            dev->BeginScene();
+            dev->SetViewport(gfx::Viewport{0, 0, 160, 100, 0, 1});
+            dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+            // The right half's lower half only.
+            dev->SetViewport(gfx::Viewport{80, 50, 80, 50, 0, 1});
+            dev->Clear(gfx::kClearTarget, 0xFF0000FFu, 1.0f);
+            dev->SetViewport(gfx::Viewport{0, 0, 160, 100, 0, 1});
+            struct V {
+                float x, y, z;
+                uint32_t c;
+            };
+            dev->SetVertexLayout(gfx::kVertexXyz | gfx::kVertexDiffuse);
+            // Clockwise on screen: drawn over the top-left half; the same
+            // triangle counter-clockwise: culled.
+            const V cw[3] = {
+                {-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}};
+            const V ccw[3] = {
+                {1, -1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF00FF00u}};
+            dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, cw, sizeof(V));
+            dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, ccw, sizeof(V));
+            // Screen pixels 100..140 x 10..30, top row first.
+            struct S {
+                float x, y, z, w;
+                uint32_t c;
+            };
+            dev->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexDiffuse);
+            const S quad[4] = {{100, 10, 0, 1, 0xFFFFFF00u},
+                               {140, 10, 0, 1, 0xFFFFFF00u},
+                               {100, 30, 0, 1, 0xFFFFFF00u},
+                               {140, 30, 0, 1, 0xFFFFFF00u}};
+            dev->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(S));
+            dev->EndScene();
+        };
+        auto at = [&](int x, int y) {
+            std::vector<uint32_t> px;
+            EXPECT_EQ(dev->ReadPixels(x, y, 1, 1, &px), gfx::Result::Ok);
+            return px.empty() ? 0u : px[0] & 0xFFFFFFu;
+        };
+        // Twice: from the window, then drawn off screen.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "drawn into the window" : "drawn off screen");
+            frame();
+            EXPECT_EQ(at(20, 20), 0xFF0000u);   // the clockwise triangle
+            EXPECT_EQ(at(60, 80), 0x000000u);   // where the culled one would be
+            EXPECT_EQ(at(120, 20), 0xFFFF00u);  // the screen-space quad
+            EXPECT_EQ(at(120, 80), 0x0000FFu);  // the viewport's clear
+            EXPECT_EQ(at(120, 40), 0x000000u);  // above it, outside the viewport
+            EXPECT_EQ(dev->Present(), gfx::Result::Ok);
+        }
+        dev.reset();
+        plat::DestroyAppWindow(window);
+    }
+    plat::ResetWindowBackend();
 }
