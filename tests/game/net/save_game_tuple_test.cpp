@@ -1,9 +1,10 @@
 // The mapping between the lobby's "savegame" tuple and the character record,
 // through the lobby's own message codec.
+#include "game/net/save_game_tuple.h"
+
 #include <gtest/gtest.h>
 
 #include "characters/actor_stats.h"
-#include "game/net/save_game_tuple.h"
 #include "middleware/ds/gds_transport.h"
 #include "middleware/lobby/lobby_msgs.h"
 #include "tests/middleware/util/test_support.h"
