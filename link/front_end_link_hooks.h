@@ -1,14 +1,14 @@
 // What the front-end screens ask of the game link to start, find, join and
-// host games. The protocol client installs its implementation in
-// FrontEndLinkSlot(); while none is installed the screens run without the
-// link (a chapter in the world alone, no hosting, no lobby) and say so.
+// host games. The network glue implements it; the application hands it to the
+// world, which hands it to the front end it makes, which hands it to its
+// screens. Without one the screens run without the link (a chapter in the
+// world alone, no hosting, no lobby) and say so.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/core/hook_slot.h"
 #include "link/game_create_options.h"
 #include "link/game_info.h"
 
@@ -24,7 +24,7 @@ struct LobbySaveView {
 class FrontEndLinkHooks {
   public:
     virtual ~FrontEndLinkHooks() = default;
-    // Kept for implementers; the screens go by whether one is installed.
+    // Kept for implementers; the screens go by whether they were handed one.
     virtual bool Installed() const { return false; }
     // Hosts a story chapter in the process (LAN mode) and connects to it.
     virtual bool HostLocalGame(int /*level*/) { return false; }
@@ -66,16 +66,3 @@ class FrontEndLinkHooks {
     virtual bool StoreLobbySave(int /*slot*/, const ActorStats& /*record*/) { return false; }
     virtual void DeleteLobbySave(int /*slot*/) {}
 };
-
-inline HookSlot<FrontEndLinkHooks>& FrontEndLinkSlot() {
-    static HookSlot<FrontEndLinkHooks> slot;
-    return slot;
-}
-// The installed link, null when there is none.
-inline FrontEndLinkHooks* FrontEndLink() {
-    return FrontEndLinkSlot().Get();
-}
-// Installed on the main thread; null empties the slot.
-inline void SetFrontEndLinkHooks(FrontEndLinkHooks* hooks) {
-    FrontEndLinkSlot().Install(hooks);
-}

@@ -128,22 +128,22 @@ void FrontEndSaveSlotServices::ShowNotice(const char* text) {
 }
 
 void FrontEndSaveSlotServices::SetSaveGameSlot(int slot) {
-    if (FrontEndLinkHooks* link = FrontEndLink()) link->SetSaveGameSlot(slot);
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->SetSaveGameSlot(slot);
 }
 bool FrontEndSaveSlotServices::GetOnlineSave(int slot, ActorStats* record) {
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     return link != nullptr && link->LoadLobbySave(slot, record);
 }
 bool FrontEndSaveSlotServices::StoreOnlineSave(int slot, const ActorStats& record) {
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     return link != nullptr && link->StoreLobbySave(slot, record);
 }
 void FrontEndSaveSlotServices::DeleteOnlineSave(int slot) {
-    if (FrontEndLinkHooks* link = FrontEndLink()) link->DeleteLobbySave(slot);
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->DeleteLobbySave(slot);
 }
 std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
     std::vector<OnlineSaveEntry> saves;
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     if (link == nullptr) return saves;  // no game link: no lobby saves
     for (const LobbySaveView& s : link->LobbySaves())
         saves.push_back(OnlineSaveEntry{s.modelFile, s.head, s.body, s.name});
@@ -367,7 +367,7 @@ void FrontEndContext::HostChapterGame(int chapter) {
 }
 
 bool FrontEndContext::HostGame(const GameCreateOptions& options, int level, std::string* failure) {
-    if (FrontEndLinkHooks* link = FrontEndLink()) return link->HostGame(options, level, failure);
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) return link->HostGame(options, level, failure);
     // Without the game link there is no server to host on.
     if (failure != nullptr) {
         const char* text = Db() != nullptr ? Db()->GetString(58) : nullptr;

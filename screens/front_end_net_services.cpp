@@ -33,7 +33,7 @@ bool FrontEndNet::StartOnlineLogin(const char* account, const char* password) {
 }
 
 std::string FrontEndNet::LobbyStateText() {
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     return link != nullptr ? link->LobbyStateText() : "Error...";
 }
 
@@ -43,11 +43,11 @@ void FrontEndNet::LoadOnlineSaveSlots() {
 }
 
 void FrontEndNet::FetchNews() {
-    if (FrontEndLinkHooks* link = FrontEndLink()) link->FetchNews();
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->FetchNews();
 }
 
 void FrontEndNet::RequestGameList() {
-    if (FrontEndLinkHooks* link = FrontEndLink()) link->RequestGameList();
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->RequestGameList();
 }
 
 bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
@@ -55,7 +55,7 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
     uint32_t level = 0;
     gamelink::GameChoices choices;
     std::vector<gamelink::GameInfoPlayer> players;
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     if (link == nullptr || !link->FoundGameInfo(key, &level, &choices, &players)) return false;
     *out = FoundGameView{};
     out->name = choices.gameName;
@@ -69,13 +69,13 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
 }
 
 bool FrontEndNet::JoinFoundGame(int key, const char* password) {
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     return link != nullptr && link->JoinFoundGame(key, password);
 }
 
 std::string FrontEndNet::ConnectionStateText() {
     // The state line reads "Error..." without a game link, as with a broken one.
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     return link != nullptr ? link->ConnectionStateText() : "Error...";
 }
 

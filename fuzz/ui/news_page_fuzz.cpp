@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietDebugOutput();
-    StatusTextPanel& panel = StatusTextPanel::Get();
+    StatusTextPanel& panel = StatusTextPanel::Get(nullptr);
     panel.ParseNews(reinterpret_cast<const char*>(data), size);
     const int sizes[] = {1, 2, 3, 8, 100};
     char buffer[100];

@@ -66,6 +66,7 @@ int GameApp::OnInit() {
     g_worldObject = std::make_unique<NetGameWorld>();
     g_world = g_worldObject.get();
     g_world->SetLink(&link);
+    g_world->SetFrontEndLink(&netglue::NetGlueFrontEndLink());
     g_world->moduleInstance = instance;
     g_world->width = width;
     g_world->height = height;

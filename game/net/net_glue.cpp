@@ -63,6 +63,10 @@ GameDatabase* NetGlue::Database() const {
     return world_ != nullptr ? world_->Database() : nullptr;
 }
 
+HudHooks* NetGlue::Hud() const {
+    return world_ != nullptr ? &world_->Hud() : nullptr;
+}
+
 void NetGlue::SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
     world_ = world;
     root_ = root;
@@ -78,7 +82,7 @@ NetGameClient& NetGlue::EnsureClient() {
         // boxes; a headless client only returns to the menu.
         if (root_ != 0) {
             client_->SetBusyIndicator([this](double waited) { ShowWaitingBox(waited); });
-            client_->SetLostLinkBox(ShowLinkLostBox);
+            client_->SetLostLinkBox([this] { ShowLinkLostBox(Hud()); });
         }
     }
     return *client_;
@@ -255,7 +259,7 @@ void NetGlue::ShowWaitingBox(double waited) {
         waitingBox_.reset();
         return;
     }
-    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(kIndicatorWaitingReply);
+    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorWaitingReply);
     waitingBox_->RenderFrame();
 }
 
@@ -269,7 +273,8 @@ bool NetGlue::Wait(const std::function<bool()>& done, const std::function<void()
             if (busyHook_) {
                 busyHook_();
             } else if (root_ != 0) {
-                if (!indicator) indicator = std::make_unique<ConnectionIndicator>(kIndicatorConnecting);
+                if (!indicator)
+                    indicator = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
                 indicator->RenderFrame();
             }
         }
@@ -415,7 +420,7 @@ std::string NetGlue::GetLobbyStateText() const {
 }
 
 bool NetGlue::FetchNews() {
-    return lobby_ && gamelink::FetchNews(lobby_->newsUrl.c_str());
+    return lobby_ && gamelink::FetchNews(Hud(), lobby_->newsUrl.c_str());
 }
 
 // ---------------------------------------------------------------- statistics
@@ -546,12 +551,14 @@ NetGlue& ProgramNetGlue() {
 }
 
 WorldLink& InstallNetGlueHooks() {
-    SetFrontEndLinkHooks(&g_frontEndLink);
     return g_worldLink;
 }
 
+FrontEndLinkHooks& NetGlueFrontEndLink() {
+    return g_frontEndLink;
+}
+
 void RemoveNetGlueHooks() {
-    SetFrontEndLinkHooks(nullptr);
     if (g_glue) {
         // The world may be gone already: the glue's last shutdown must not reach it.
         g_glue->SetNetClientDefaults(nullptr, 0);

@@ -24,7 +24,9 @@ class ActorStats;
 class ConnectionIndicator;
 class DataPack;
 class DataPackEntrySource;
+class FrontEndLinkHooks;
 class GameDatabase;
+class HudHooks;
 class LobbyClient;
 class LobbyClientHooks;
 struct LobbyConfig;
@@ -148,6 +150,9 @@ class NetGlue {
     // frame per turn of the wait, removed when the wait ends (negative time).
     void ShowWaitingBox(double waited);
     GameDatabase* Database() const;
+    // The head-up panels' hooks of the world the glue was given, which its
+    // boxes and the news ticker show over; null without a world.
+    HudHooks* Hud() const;
 
     NetGameWorld* world_ = nullptr;
     uint32_t root_ = 0;
@@ -176,10 +181,13 @@ class NetGlue {
 
 // The program's glue.
 NetGlue& ProgramNetGlue();
-// Installs the glue behind the front end's link slot and gives the world's
-// link (the program's one; it lives as long as the program), which the
-// application hands to the world it makes.
+// The world's link (the program's one; it lives as long as the program),
+// which the application hands to the world it makes.
 WorldLink& InstallNetGlueHooks();
+// What the front-end screens ask of the glue (the program's one; it lives as
+// long as the program), which the application hands to the world it makes
+// for its front end.
+FrontEndLinkHooks& NetGlueFrontEndLink();
 void RemoveNetGlueHooks();
 
 }  // namespace netglue

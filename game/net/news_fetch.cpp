@@ -6,23 +6,23 @@
 
 namespace gamelink {
 
-bool FetchNews(const char* url, const HttpLimits& limits) {
+bool FetchNews(HudHooks* hud, const char* url, const HttpLimits& limits) {
     std::vector<uint8_t> body;
     if (!HttpGet(url, &body, limits)) return false;
-    StatusTextPanel::Get().ParseNews(reinterpret_cast<const char*>(body.data()), body.size());
+    StatusTextPanel::Get(hud).ParseNews(reinterpret_cast<const char*>(body.data()), body.size());
     return true;
 }
 
 }  // namespace gamelink
 
-void ShowStatusText(int flag) {
-    StatusTextPanel::Get().SetVisible(flag);
+void ShowStatusText(HudHooks* hud, int flag) {
+    StatusTextPanel::Get(hud).SetVisible(flag);
 }
 
-void UpdateStatusText(float step) {
-    StatusTextPanel::Get().Update(step);
+void UpdateStatusText(HudHooks* hud, float step) {
+    StatusTextPanel::Get(hud).Update(step);
 }
 
-char* SetStatusTextLines(int restart, char* buffer, int size) {
-    return StatusTextPanel::Get().SetLines(restart, buffer, size);
+char* SetStatusTextLines(HudHooks* hud, int restart, char* buffer, int size) {
+    return StatusTextPanel::Get(hud).SetLines(restart, buffer, size);
 }

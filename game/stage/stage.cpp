@@ -159,7 +159,8 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     if (const uint32_t layer = World().MainLayer(); layer != 0) {
         if (!pingIcon) pingIcon = std::make_unique<PingIcon>(layer, World().DisplayWidth());
         if (!label)
-            label = std::make_unique<ScreenLabel>(layer, World().DisplayWidth(), World().DisplayHeight());
+            label = std::make_unique<ScreenLabel>(World().Hud(), layer, World().DisplayWidth(),
+                                                  World().DisplayHeight());
     }
     LoadRegion(file);
     for (auto& rec : partyRecords) {

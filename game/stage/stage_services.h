@@ -16,6 +16,7 @@ class CharacterEffectList;
 class MarkerEffects;
 class ProjectileList;
 class DroppedItem;
+class HudHooks;
 
 class StageServices {
   public:
@@ -100,4 +101,6 @@ class StageServices {
     virtual uint32_t MainLayer() { return 0; }
     virtual int DisplayWidth() { return 800; }
     virtual int DisplayHeight() { return 600; }
+    // What the screen label asks of the world (its font); null: none.
+    virtual HudHooks* Hud() { return nullptr; }
 };

@@ -92,7 +92,8 @@ int WorldPackSlotForIndex(int packIndex) {
 }
 
 GameWorld::GameWorld()
-    : gameModeView_(std::make_unique<WorldGameModeView>(*this)),
+    : hud_(std::make_unique<WorldHudHooks>(*this)),
+      gameModeView_(std::make_unique<WorldGameModeView>(*this)),
       uiInput_(&UiToolkitInput()),
       scriptHandlers_(std::make_unique<WorldScriptHandlers>(*this)),
       scriptSink_(std::make_unique<ScriptTalkSys>(*scriptHandlers_)),
@@ -105,6 +106,10 @@ GameWorld::GameWorld()
     SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
+}
+
+HudHooks& GameWorld::Hud() {
+    return *hud_;
 }
 
 GameWorld::~GameWorld() {
@@ -220,8 +225,8 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     input_->ClearAndHide();
     input_->SetScreenSize(width, height);
     OpenInputDevices();
-    // The head-up panels and the remote players' records reach this world.
-    InstallWorldHooks(this);
+    // The head-up panels made over this world reach it from here on.
+    hud_->SetOpen(true);
 
     std::memset(prevKeyboard, 0, sizeof prevKeyboard);
     std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
@@ -371,7 +376,7 @@ void GameWorld::Close() {
     if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
     if (database_) database_->Unload();
     database_.reset();
-    RemoveWorldHooks(this);
+    hud_->SetOpen(false);
     if (input_) input_->Shutdown();
     input_.reset();
     // The notice box lives on the main layer, which goes with the root.

@@ -45,6 +45,9 @@ class StageServices;
 class WorldActorServices;
 class WorldStatsEvents;
 class WorldFrontEndPanels;
+class WorldHudHooks;
+class HudHooks;
+class FrontEndLinkHooks;
 class WorldLink;
 class WorldPanels;
 class WorldTalk;
@@ -330,6 +333,15 @@ class GameWorld : public PackEntrySource {
     // once.
     void SetLink(WorldLink* link) { link_ = link; }
     WorldLink* Link() const { return link_; }
+    // What the front end's screens ask of the game link (it outlives the
+    // world); handed to the front end the world makes, so set it before
+    // Open. Null (the default): the screens run without the link.
+    void SetFrontEndLink(FrontEndLinkHooks* link) { frontEndLink_ = link; }
+    FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
+    // The head-up panels' hooks of this world, for whoever makes a panel over
+    // it; they live as long as the world and answer as no world while it is
+    // not open.
+    HudHooks& Hud();
     // Queues an item use for the server's next update; nothing without a link.
     void QueueItemUse(int type, int id);
 
@@ -532,6 +544,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<GameTimer> timers_[kTimerCount];
     std::unique_ptr<DataPack> packs_[kWorldPackCount];
     std::unique_ptr<GameDatabase> database_;
+    // Declared before everything that makes panels over them.
+    std::unique_ptr<WorldHudHooks> hud_;
     // What the screens see of this world; made before the front end, which holds it.
     std::unique_ptr<WorldScreenViews> screenViews_;
     std::unique_ptr<WorldGameModeView> gameModeView_;
@@ -539,6 +553,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldMenuSceneLoader> menuSceneLoader_;
     UiInputHooks* uiInput_;
     WorldLink* link_ = nullptr;
+    FrontEndLinkHooks* frontEndLink_ = nullptr;
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;

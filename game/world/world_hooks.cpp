@@ -1,7 +1,5 @@
 #include "game/world/world_hooks.h"
 
-#include <memory>
-
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "game/stage/stage.h"
@@ -13,68 +11,48 @@
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
 
-namespace {
-
-class WorldHudHooks : public HudHooks {
-  public:
-    explicit WorldHudHooks(GameWorld& world) : world_(world) {}
-    bool Serves(const GameWorld* world) const { return world == &world_; }
-
-    uint32_t Root() override { return world_.rootHandle; }
-    const char* GameString(int id) override {
-        if (id < 0) return "Error...";
-        const GameDatabase* db = world_.Database();
-        const char* text = db != nullptr ? db->GetString(id) : nullptr;
-        return text != nullptr ? text : "";
-    }
-    void PollInput() override {
-        if (ImeTextInput* input = world_.Input()) input->PollInput();
-    }
-    const uint8_t* KeyboardState() override {
-        ImeTextInput* input = world_.Input();
-        return input != nullptr ? input->keyboard : nullptr;
-    }
-    uint32_t InputDevices() override {
-        ImeTextInput* input = world_.Input();
-        return input != nullptr ? input->inputDevices : 0;
-    }
-    void MoveCursor(int dx, int dy) override {
-        world_.mouseX = Clamp(world_.mouseX + dx, world_.width);
-        world_.mouseY = Clamp(world_.mouseY + dy, world_.height);
-        world_engine::SetImagePosition(world_.cursorImage, world_.mouseX, world_.mouseY);
-    }
-    uint32_t MenuCamera() override {
-        const FrontEnd* front = world_.Front();
-        return front != nullptr && front->menuScene ? front->camera : 0;
-    }
-    uint32_t UiLayer() override { return world_.overlayLayer; }
-
-  private:
-    // The pointer stays on the screen however far the mouse moves.
-    static int32_t Clamp(int64_t v, int size) {
-        if (v < 0) return 0;
-        if (size > 0 && v > size - 1) return size - 1;
-        return static_cast<int32_t>(v);
-    }
-
-    GameWorld& world_;
-};
-
-std::unique_ptr<WorldHudHooks> g_hudHooks;
-
-}  // namespace
-
-void InstallWorldHooks(GameWorld* world) {
-    if (world == nullptr) return;
-    g_hudHooks = std::make_unique<WorldHudHooks>(*world);
-    SetHudHooks(g_hudHooks.get());
+uint32_t WorldHudHooks::Root() {
+    return open_ ? world_.rootHandle : 0;
+}
+const char* WorldHudHooks::GameString(int id) {
+    if (id < 0) return "Error...";
+    const GameDatabase* db = open_ ? world_.Database() : nullptr;
+    const char* text = db != nullptr ? db->GetString(id) : nullptr;
+    return text != nullptr ? text : "";
+}
+void WorldHudHooks::PollInput() {
+    if (ImeTextInput* input = Input()) input->PollInput();
+}
+const uint8_t* WorldHudHooks::KeyboardState() {
+    ImeTextInput* input = Input();
+    return input != nullptr ? input->keyboard : nullptr;
+}
+uint32_t WorldHudHooks::InputDevices() {
+    ImeTextInput* input = Input();
+    return input != nullptr ? input->inputDevices : 0;
+}
+void WorldHudHooks::MoveCursor(int dx, int dy) {
+    if (!open_) return;
+    world_.mouseX = Clamp(world_.mouseX + dx, world_.width);
+    world_.mouseY = Clamp(world_.mouseY + dy, world_.height);
+    world_engine::SetImagePosition(world_.cursorImage, world_.mouseX, world_.mouseY);
+}
+uint32_t WorldHudHooks::MenuCamera() {
+    const FrontEnd* front = open_ ? world_.Front() : nullptr;
+    return front != nullptr && front->menuScene ? front->camera : 0;
+}
+uint32_t WorldHudHooks::UiLayer() {
+    return open_ ? world_.overlayLayer : 0;
 }
 
-void RemoveWorldHooks(const GameWorld* world) {
-    // Only the hooks of the world that goes: another world's stay.
-    if (world == nullptr || !g_hudHooks || !g_hudHooks->Serves(world)) return;
-    if (InstalledHudHooks() == g_hudHooks.get()) SetHudHooks(nullptr);
-    g_hudHooks.reset();
+ImeTextInput* WorldHudHooks::Input() const {
+    return open_ ? world_.Input() : nullptr;
+}
+
+int32_t WorldHudHooks::Clamp(int64_t v, int size) {
+    if (v < 0) return 0;
+    if (size > 0 && v > size - 1) return size - 1;
+    return static_cast<int32_t>(v);
 }
 
 // ------------------------------------------------------------ record events

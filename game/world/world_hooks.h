@@ -1,13 +1,44 @@
 // The world's answers to what the head-up panels (connection indicator,
-// notice boxes, news ticker) ask through their hooks, and to what its
-// client-side character records tell it.
+// notice boxes, news ticker, screen label) ask through their hooks, and to
+// what its client-side character records tell it.
 #pragma once
+
+#include <cstdint>
 
 #include "characters/actor_stats_events.h"
 #include "game/world/world_panels.h"
+#include "ui/hud/hud_hooks.h"
 
 class FrontEnd;
 class GameWorld;
+class ImeTextInput;
+
+// The head-up panels' hooks of one world, made with it and living as long as
+// it; the world hands them to whoever makes a panel over it. While the world
+// is not open (before Open, after Close) every call answers as if there were
+// no world, so a panel that outlives the open world reaches none of it.
+class WorldHudHooks : public HudHooks {
+  public:
+    explicit WorldHudHooks(GameWorld& world) : world_(world) {}
+    void SetOpen(bool open) { open_ = open; }
+
+    uint32_t Root() override;
+    const char* GameString(int id) override;
+    void PollInput() override;
+    const uint8_t* KeyboardState() override;
+    uint32_t InputDevices() override;
+    void MoveCursor(int dx, int dy) override;
+    uint32_t MenuCamera() override;
+    uint32_t UiLayer() override;
+
+  private:
+    ImeTextInput* Input() const;
+    // The pointer stays on the screen however far the mouse moves.
+    static int32_t Clamp(int64_t v, int size);
+
+    GameWorld& world_;
+    bool open_ = false;
+};
 
 // The world's side of its client-side records: the front end's icons and
 // panels, the notice and drop of items without room, the game link's
@@ -62,8 +93,3 @@ class WorldFrontEndPanels : public WorldPanels {
 
     GameWorld& world_;
 };
-
-// Puts the world behind those hooks, in place of any other world's.
-void InstallWorldHooks(GameWorld* world);
-// Puts the hooks' defaults back when they are this world's.
-void RemoveWorldHooks(const GameWorld* world);

@@ -11,6 +11,13 @@ static_assert(ScreenPlayerView::kPartyMembers == Stage::kRemotePlayers);
 
 // ---------------------------------------------------------------- display
 
+ScreenWorld WorldScreenViews::Views() {
+    ScreenWorld views{this, this, this};
+    views.hud = &world_.Hud();
+    views.link = world_.FrontEndLink();
+    return views;
+}
+
 int WorldScreenViews::ScreenWidth() const {
     return world_.width;
 }

@@ -10,7 +10,8 @@ class GameWorld;
 class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView, public ScreenPlayView {
   public:
     explicit WorldScreenViews(GameWorld& world) : world_(world) {}
-    ScreenWorld Views() { return ScreenWorld{this, this, this}; }
+    // These views with the world's head-up panels' hooks and its front-end link.
+    ScreenWorld Views();
 
     // ---- ScreenDisplayView
     int ScreenWidth() const override;

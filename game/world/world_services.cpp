@@ -12,6 +12,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
+#include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
 #include "game/world/world_panels.h"
 #include "gamedata/actor_action.h"
@@ -50,7 +51,7 @@ void GameWorld::ShowNotice(const char* text) {
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.
     if (rootHandle == 0 || mainLayer == 0) return;
-    noticePopup_ = std::make_unique<MessagePopup>(notice_.c_str());
+    noticePopup_ = std::make_unique<MessagePopup>(hud_.get(), notice_.c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
     noticePopup_->Raise(kNoticeDepth);

@@ -253,3 +253,7 @@ int WorldStageServices::DisplayWidth() {
 int WorldStageServices::DisplayHeight() {
     return world_.height;
 }
+
+HudHooks* WorldStageServices::Hud() {
+    return &world_.Hud();
+}

@@ -68,6 +68,7 @@ class WorldStageServices : public StageServices {
     uint32_t MainLayer() override;
     int DisplayWidth() override;
     int DisplayHeight() override;
+    HudHooks* Hud() override;
 
   private:
     void ReleaseBalloonTail();

@@ -26,7 +26,7 @@ bool HostChapterGame(int level) {
     ScreenPlayView* world = WorldPlay();
     if (world == nullptr) return false;
     world->SetPlayMode(0);
-    if (FrontEndLinkHooks* link = FrontEndLink()) return link->HostLocalGame(level);
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) return link->HostLocalGame(level);
     // Without the game link the chapter runs in the world alone.
     return world->EnterLevel(level);
 }
@@ -38,7 +38,7 @@ void RequestQuitFromMenu() {
 bool StartOnlineLogin(const char* account, const char* password) {
     ScreenPlayView* world = WorldPlay();
     if (world == nullptr) return false;
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     if (link == nullptr) {
         // Without the game link there is no lobby to log in to.
         plat::DebugPrintf("FrontEnd: the lobby login failed\n");
@@ -67,7 +67,7 @@ bool StartOnlineLogin(const char* account, const char* password) {
 
 bool StartLanLobby() {
     if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(1);
-    FrontEndLinkHooks* link = FrontEndLink();
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
     if (link == nullptr) return false;  // no game link: no games to find
     link->SetNetMode(1);
     return link->RequestGameList();

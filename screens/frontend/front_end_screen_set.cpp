@@ -252,7 +252,7 @@ void ShowFrontEndPopup(int stringId) {
     if (world == nullptr || world->Database() == nullptr) return;
     const char* text = world->Database()->GetString(stringId);
     if (text == nullptr) return;
-    auto* popup = new MessagePopup(text);
+    auto* popup = new MessagePopup(CurrentScreenWorld().hud, text);
     // In front of the menu screens, as the other message boxes.
     popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);

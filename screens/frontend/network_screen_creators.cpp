@@ -4,6 +4,7 @@
 #include "screens/frontend/account_check_dialog.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/lobby_screen.h"
+#include "screens/ingame/screen_world.h"
 
 void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
     CheckUserDialog::Create(displayMode);
@@ -11,5 +12,5 @@ void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
     LobbyScreen::Create(displayMode);
     // Without the game link the lobby lists no games.
-    if (FrontEndLinkHooks* link = FrontEndLink()) link->SetGameListView(&TheLobbyGameListView());
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->SetGameListView(&TheLobbyGameListView());
 }

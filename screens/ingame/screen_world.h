@@ -11,7 +11,9 @@
 class Actor;
 class ActorStats;
 class FrontEnd;
+class FrontEndLinkHooks;
 class GameDatabase;
+class HudHooks;
 class ItemIconTable;
 class MissionNotes;
 class PlayerRecord;
@@ -98,6 +100,12 @@ struct ScreenWorld {
     ScreenDisplayView* display = nullptr;
     ScreenPlayerView* player = nullptr;
     ScreenPlayView* play = nullptr;
+    // The head-up panels' hooks for the pop-ups the screens make (null: no
+    // world drawn under them).
+    HudHooks* hud = nullptr;
+    // The game link the front-end screens start, find, join and host games
+    // through (null: they run without the link).
+    FrontEndLinkHooks* link = nullptr;
 };
 
 // What the in-game windows read of the front end that shows them: the item
@@ -132,6 +140,10 @@ inline FrontEnd* CurrentFrontEnd() {
 // The data of that front end, null without one.
 inline ScreenFrontEndData* CurrentFrontEndData() {
     return screen_world_detail::g_frontData;
+}
+// The game link of that front end's world, null without one.
+inline FrontEndLinkHooks* ScreenFrontEndLink() {
+    return screen_world_detail::g_views.link;
 }
 inline ScreenDisplayView* WorldDisplay() {
     return screen_world_detail::g_views.display;

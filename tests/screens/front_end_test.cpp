@@ -24,6 +24,33 @@
 
 namespace {
 
+class RecordingFrontEndLink : public FrontEndLinkHooks {
+  public:
+    bool Installed() const override { return true; }
+    bool HostLocalGame(int level) override {
+        calls.push_back("host " + std::to_string(level));
+        return true;
+    }
+    void SetNetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    bool LoginToLobby(const char* account, const char*) override {
+        calls.push_back(std::string("login ") + account);
+        return loginWorks;
+    }
+    bool JoinLobbyGameServer(int entry) override {
+        calls.push_back("join " + std::to_string(entry));
+        return true;
+    }
+    bool RequestGameList() override {
+        calls.push_back("list");
+        return true;
+    }
+    int LobbySaveSlots() const override { return slots; }
+    void AbandonLogin() override { calls.push_back("abandon"); }
+    std::vector<std::string> calls;
+    bool loginWorks = true;
+    int slots = 0;
+};
+
 class FrontEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -34,7 +61,6 @@ class FrontEndTest : public ::testing::Test {
         g_frontEndHandles = FrontEndHandles{};
     }
     void TearDown() override {
-        SetFrontEndLinkHooks(nullptr);
         g_world = nullptr;
         world_.reset();
         g_frontEndHandles = FrontEndHandles{};
@@ -62,6 +88,18 @@ class FrontEndTest : public ::testing::Test {
 
     ScratchGameDir dir_{"vh_front_end"};
     plat::ManualClock clock_;
+    // A world made again, whose front end's screens reach the game link
+    // through `link_`.
+    void ReopenWithLink() {
+        g_world = nullptr;
+        world_.reset();
+        world_ = std::make_unique<GameWorld>();
+        g_world = world_.get();
+        world_->SetFrontEndLink(&link_);
+        world_->Open(0);
+    }
+    // Declared before the world, which reaches it until it goes.
+    RecordingFrontEndLink link_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -205,33 +243,6 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
 
 // ---------------------------------------------------------------- commands
 
-class RecordingFrontEndLink : public FrontEndLinkHooks {
-  public:
-    bool Installed() const override { return true; }
-    bool HostLocalGame(int level) override {
-        calls.push_back("host " + std::to_string(level));
-        return true;
-    }
-    void SetNetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-    bool LoginToLobby(const char* account, const char*) override {
-        calls.push_back(std::string("login ") + account);
-        return loginWorks;
-    }
-    bool JoinLobbyGameServer(int entry) override {
-        calls.push_back("join " + std::to_string(entry));
-        return true;
-    }
-    bool RequestGameList() override {
-        calls.push_back("list");
-        return true;
-    }
-    int LobbySaveSlots() const override { return slots; }
-    void AbandonLogin() override { calls.push_back("abandon"); }
-    std::vector<std::string> calls;
-    bool loginWorks = true;
-    int slots = 0;
-};
-
 TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {
     world_->playMode = 2;
     ASSERT_TRUE(HostChapterGame(1));
@@ -241,15 +252,14 @@ TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServer
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
 
-    RecordingFrontEndLink link;
-    SetFrontEndLinkHooks(&link);
+    ReopenWithLink();
     EXPECT_TRUE(HostChapterGame(1));
-    EXPECT_EQ(link.calls, std::vector<std::string>{"host 1"});
+    EXPECT_EQ(link_.calls, std::vector<std::string>{"host 1"});
 }
 
 TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWithoutSaving) {
-    RecordingFrontEndLink link;
-    SetFrontEndLinkHooks(&link);
+    ReopenWithLink();
+    RecordingFrontEndLink& link = link_;
     world_->playMode = 1;
     link.loginWorks = false;
     EXPECT_FALSE(StartOnlineLogin("hero", "pw"));

@@ -27,26 +27,25 @@ bool PumpWindowMessages() {
 
 }  // namespace
 
-ConnectionIndicator::ConnectionIndicator(int mode) : mode_(mode) {
-    // Without an open world there is no root: the boxes go to the origin.
-    HudHooks* hooks = InstalledHudHooks();
+ConnectionIndicator::ConnectionIndicator(HudHooks* hud, int mode) : hud_(hud), mode_(mode) {
+    // Without a world there is no root: the boxes go to the origin.
     EngineRootHandle root;
-    root.Set(hooks != nullptr ? hooks->Root() : 0);
+    root.Set(hud != nullptr ? hud->Root() : 0);
     RenderViewHandle view;
     view.Set(root.GetMainView());
     int w = 0, h = 0;
     view.GetRect(nullptr, nullptr, &w, &h);
     switch (mode) {
         case kIndicatorConnecting:
-            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_ = std::make_unique<ConnectingNotice>(hud);
             connecting_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.9), kDepth);
             break;
         case kIndicatorWaitingReply:
-            connecting_ = std::make_unique<ConnectingNotice>();
+            connecting_ = std::make_unique<ConnectingNotice>(hud);
             connecting_->PlaceWithText(static_cast<int>(w * 0.1), static_cast<int>(h * 0.98), kDepth);
             break;
         case kIndicatorLinkLost:
-            linkLost_ = std::make_unique<LinkLostNotice>();
+            linkLost_ = std::make_unique<LinkLostNotice>(hud);
             linkLost_->PlaceWithText(static_cast<int>(w * 0.5), static_cast<int>(h * 0.7), kDepth);
             break;
         default:
@@ -64,9 +63,9 @@ const NoticeBox* ConnectionIndicator::Box() const {
 void ConnectionIndicator::RenderFrame() {
     if (PumpWindowMessages()) quitSeen_ = true;
     const float steps = timer_.TakeSteps();
-    // Without an open world nothing is polled or drawn: the boxes only age
-    // (the connecting dots), and only a window quit ends a lost-link box.
-    HudHooks* hooks = InstalledHudHooks();
+    // Without a world nothing is polled or drawn: the boxes only age (the
+    // connecting dots), and only a window quit ends a lost-link box.
+    HudHooks* const hooks = hud_;
     if (hooks != nullptr) {
         hooks->PollInput();
         InputDevicesHandle input;
@@ -94,8 +93,8 @@ int ConnectionIndicator::GetResult() const {
     return linkLost_ && linkLost_->Dismissed() ? 2 : 0;
 }
 
-void ShowLinkLostBox() {
-    ConnectionIndicator box(kIndicatorLinkLost);
+void ShowLinkLostBox(HudHooks* hud) {
+    ConnectionIndicator box(hud, kIndicatorLinkLost);
     while (box.GetResult() != 2 && !box.QuitSeen()) {
         box.RenderFrame();
         plat::SleepMs(10);

@@ -12,6 +12,8 @@
 #include "engine/app/interval_timer.h"
 #include "ui/hud/notice_box.h"
 
+class HudHooks;
+
 // 1 connecting (bottom centre), 2 connecting (bottom left), 3 link lost.
 enum ConnectionIndicatorMode : int32_t {
     kIndicatorConnecting = 1,
@@ -24,7 +26,8 @@ class ConnectionIndicator {
     // The depth key of the indicator's box: above everything else on screen.
     static constexpr int kDepth = 0x7FFFFFFF - 11;
 
-    explicit ConnectionIndicator(int mode);
+    // Over the world `hud` serves (null: none; it must outlive the indicator).
+    ConnectionIndicator(HudHooks* hud, int mode);
     virtual ~ConnectionIndicator();
     ConnectionIndicator(const ConnectionIndicator&) = delete;
     ConnectionIndicator& operator=(const ConnectionIndicator&) = delete;
@@ -43,6 +46,7 @@ class ConnectionIndicator {
     // One step per game frame, so the connecting dots advance about three
     // times a second.
     IntervalTimer timer_{1.0f / 30.0f};
+    HudHooks* hud_ = nullptr;
     int mode_ = 0;
     bool quitSeen_ = false;
     std::unique_ptr<ConnectingNotice> connecting_;
@@ -52,4 +56,4 @@ class ConnectionIndicator {
 // The link-lost box drawn frame by frame until the player dismisses it with
 // Escape, or until the program is asked to quit (the window's close button),
 // so a closed window never leaves the client spinning in the box.
-void ShowLinkLostBox();
+void ShowLinkLostBox(HudHooks* hud);

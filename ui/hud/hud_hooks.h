@@ -1,17 +1,14 @@
 // What the head-up panels (notices, connection indicator, news ticker, screen
 // label) ask of the game world: the engine root, the string table, the device
 // poll and keyboard state of the text input console, the mouse cursor, the
-// front end's menu camera and the world's UI layer. The panels are made deep
-// inside the link and screen code that knows nothing of the world, so the open
-// world installs its implementation in HudHooksSlot() and takes it out when it
-// closes. There is no stand-in: without an installed world each panel call
-// says what it does (no root: nothing is measured or drawn; no string table:
-// empty texts; no console: no keys).
+// front end's menu camera and the world's UI layer. The world implements it
+// and lives as long as its implementation; whoever makes a panel hands it the
+// hooks of the world it shows over (null: none). There is no stand-in: without
+// a world each panel call says what it does (no root: nothing is measured or
+// drawn; no string table: empty texts; no console: no keys).
 #pragma once
 
 #include <cstdint>
-
-#include "engine/core/hook_slot.h"
 
 class HudHooks {
   public:
@@ -35,16 +32,3 @@ class HudHooks {
     // The world's own UI layer, drawn after the main layer.
     virtual uint32_t UiLayer() = 0;
 };
-
-inline HookSlot<HudHooks>& HudHooksSlot() {
-    static HookSlot<HudHooks> slot;
-    return slot;
-}
-// The open world's hooks, null while no world is open.
-inline HudHooks* InstalledHudHooks() {
-    return HudHooksSlot().Get();
-}
-// Installed on the main thread; null empties the slot.
-inline void SetHudHooks(HudHooks* hooks) {
-    HudHooksSlot().Install(hooks);
-}

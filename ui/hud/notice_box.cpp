@@ -23,22 +23,20 @@ const NoticeSizeRow kSizes[2][3] = {
 // Text surface sizes of the two kinds.
 const int kTextSize[2][2] = {{80, 20}, {360, 40}};
 
-// The open world's engine root; 0 without one, on which nothing is measured
-// or drawn.
-uint32_t WorldRoot() {
-    HudHooks* hooks = InstalledHudHooks();
-    return hooks != nullptr ? hooks->Root() : 0;
+// The world's engine root; 0 without one, on which nothing is measured or
+// drawn.
+uint32_t WorldRoot(HudHooks* hud) {
+    return hud != nullptr ? hud->Root() : 0;
 }
 
-// String-table entry `id`: empty without an open world's table.
-const char* WorldString(int id) {
-    HudHooks* hooks = InstalledHudHooks();
-    return hooks != nullptr ? hooks->GameString(id) : "";
+// String-table entry `id`: empty without a world's table.
+const char* WorldString(HudHooks* hud, int id) {
+    return hud != nullptr ? hud->GameString(id) : "";
 }
 
-void MainViewSize(int* w, int* h) {
+void MainViewSize(HudHooks* hud, int* w, int* h) {
     EngineRootHandle root;
-    root.Set(WorldRoot());
+    root.Set(WorldRoot(hud));
     RenderViewHandle view;
     view.Set(root.GetMainView());
     *w = 0;
@@ -52,10 +50,10 @@ std::string ImageFile(const char* name) {
 
 }  // namespace
 
-int NoticeDisplaySize() {
+int NoticeDisplaySize(HudHooks* hud) {
     if (g_displaySize < 0) {
         int w = 0, h = 0;
-        MainViewSize(&w, &h);
+        MainViewSize(hud, &w, &h);
         g_displaySize = w == 800 ? 1 : w == 640 ? 2 : 0;
     }
     return g_displaySize;
@@ -103,16 +101,16 @@ PopupLayout LayoutPopupText(const char* text, int centreX, int boxWidth, int fon
     return out;
 }
 
-NoticeBox::NoticeBox(int kind) {
+NoticeBox::NoticeBox(HudHooks* hud, int kind) : hud_(hud) {
     if (kind < 0 || kind > 1) kind = 0;
-    const int size = NoticeDisplaySize();
+    const int size = NoticeDisplaySize(hud);
     const NoticeSizeRow& row = NoticeSize(kind, size);
     width_ = row.width;
     height_ = row.height;
     fontHeight_ = NoticeFontHeight(size);
 
     EngineRootHandle root;
-    root.Set(WorldRoot());
+    root.Set(WorldRoot(hud_));
     root.SetImageFolder("../Data/");
     layer_ = root.GetMainLayer();
     Layer2DHandle layer;
@@ -168,16 +166,16 @@ void NoticeBox::ClearText() {
 }
 
 void NoticeBox::DrawLine(int n, const char* text) {
-    text_.DrawText(0, 0, n * (fontHeight_ + 2), text, 255, 255, 255, WorldString(8), fontHeight_,
+    text_.DrawText(0, 0, n * (fontHeight_ + 2), text, 255, 255, 255, WorldString(hud_, 8), fontHeight_,
                    fontHeight_);
 }
 
-ConnectingNotice::ConnectingNotice() : NoticeBox(0) {
+ConnectingNotice::ConnectingNotice(HudHooks* hud) : NoticeBox(hud, 0) {
     DrawDots();
 }
 
 void ConnectingNotice::DrawDots() {
-    std::string line = WorldString(59);
+    std::string line = WorldString(hud_, 59);
     line.append(static_cast<size_t>(dots_), '.');
     DrawLine(1, line.c_str());
 }
@@ -191,21 +189,20 @@ void ConnectingNotice::Update(float elapsed) {
     accumulated_ = 0.0f;
 }
 
-LinkLostNotice::LinkLostNotice() : NoticeBox(1) {
-    DrawLine(1, WorldString(60));
-    DrawLine(2, WorldString(61));
+LinkLostNotice::LinkLostNotice(HudHooks* hud) : NoticeBox(hud, 1) {
+    DrawLine(1, WorldString(hud_, 60));
+    DrawLine(2, WorldString(hud_, 61));
 }
 
 void LinkLostNotice::Update(float) {
-    // Without an open world's console no key dismisses the box.
-    HudHooks* hooks = InstalledHudHooks();
-    const uint8_t* keys = hooks != nullptr ? hooks->KeyboardState() : nullptr;
+    // Without a world's console no key dismisses the box.
+    const uint8_t* keys = hud_ != nullptr ? hud_->KeyboardState() : nullptr;
     if (keys != nullptr && (keys[1] & 0x80) != 0) dismissed_ = 1;
 }
 
-MessagePopup::MessagePopup(const char* text) : NoticeBox(1) {
+MessagePopup::MessagePopup(HudHooks* hud, const char* text) : NoticeBox(hud, 1) {
     int w = 0, h = 0;
-    MainViewSize(&w, &h);
+    MainViewSize(hud, &w, &h);
     const int cx = static_cast<int>(w * 0.5), cy = static_cast<int>(h * 0.5);
     Place(cx, cy, 100);
     layout_ = LayoutPopupText(text, cx, width_, fontHeight_);

@@ -11,9 +11,12 @@
 
 #include "engine/image2d/image2d_facade.h"
 
-// 0 at 1024 pixels wide, 1 at 800, 2 at 640; read from the main view on the
-// first box and kept for the life of the program.
-int NoticeDisplaySize();
+class HudHooks;
+
+// 0 at 1024 pixels wide, 1 at 800, 2 at 640; read from the main view of the
+// world `hud` serves (null: none) on the first box and kept for the life of
+// the program.
+int NoticeDisplaySize(HudHooks* hud);
 // Forgets the kept display size so the next box reads it again (tests that
 // change the screen size).
 void ResetNoticeDisplaySize();
@@ -41,10 +44,12 @@ struct PopupLayout {
 // `centreX` is half the view's width; the margin is centreX * 60 / 1024.
 PopupLayout LayoutPopupText(const char* text, int centreX, int boxWidth, int fontHeight);
 
+// Every box is handed the hooks of the world it shows over (null: none; it
+// must outlive the box) by whoever makes it.
 class NoticeBox {
   public:
     // kind 0 connect, 1 breakline.
-    explicit NoticeBox(int kind);
+    NoticeBox(HudHooks* hud, int kind);
     virtual ~NoticeBox();
     NoticeBox(const NoticeBox&) = delete;
     NoticeBox& operator=(const NoticeBox&) = delete;
@@ -70,6 +75,7 @@ class NoticeBox {
     // Line n (from 1) of the text surface.
     void DrawLine(int n, const char* text);
 
+    HudHooks* hud_ = nullptr;
     Image2DHandle icon_, text_, background_;
     int width_ = 0, height_ = 0;
     int fontHeight_ = 16;
@@ -79,7 +85,7 @@ class NoticeBox {
 // The "connecting" box: string 59 followed by a cycling run of dots.
 class ConnectingNotice : public NoticeBox {
   public:
-    ConnectingNotice();
+    explicit ConnectingNotice(HudHooks* hud);
     void Update(float elapsed) override;
     int Dots() const { return dots_; }
 
@@ -92,7 +98,7 @@ class ConnectingNotice : public NoticeBox {
 // The "link lost" box: strings 60 and 61; Escape dismisses it for good.
 class LinkLostNotice : public NoticeBox {
   public:
-    LinkLostNotice();
+    explicit LinkLostNotice(HudHooks* hud);
     void Update(float elapsed) override;
     int Dismissed() const { return dismissed_; }
 
@@ -103,7 +109,7 @@ class LinkLostNotice : public NoticeBox {
 // A "breakline" box with any text, centred on the screen and wrapped.
 class MessagePopup : public NoticeBox {
   public:
-    explicit MessagePopup(const char* text);
+    MessagePopup(HudHooks* hud, const char* text);
     void Update(float) override {}
     // Keeps the places and puts the box at `depth` (its frame at depth + 1
     // and its text at depth + 2), to show in front of other pictures.

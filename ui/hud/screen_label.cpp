@@ -20,7 +20,7 @@ ScreenLabelPlace ScreenLabelPlaceFor(int screenWidth, int screenHeight) {
     return p;
 }
 
-ScreenLabel::ScreenLabel(uint32_t layer, int width, int height) {
+ScreenLabel::ScreenLabel(HudHooks* hud, uint32_t layer, int width, int height) : hud_(hud) {
     layer_.Set(layer);
     place_ = ScreenLabelPlaceFor(width, height);
     image_.Set(layer_.CreateImage(0));
@@ -48,10 +48,9 @@ void ScreenLabel::SetText(const char* text) {
     // Half a glyph a byte, as the notices estimate their width.
     const int estimate = static_cast<int>((f + 1) * static_cast<int>(text_.size()) * 0.5);
     const int x = estimate < place_.width ? (place_.width - estimate) / 2 : 0;
-    // The UI font is the string table's entry 8; without an open world the
-    // name is empty, as for an entry the table does not have.
-    HudHooks* hooks = InstalledHudHooks();
-    const char* font = hooks != nullptr ? hooks->GameString(8) : "";
+    // The UI font is the string table's entry 8; without a world the name is
+    // empty, as for an entry the table does not have.
+    const char* font = hud_ != nullptr ? hud_->GameString(8) : "";
     image_.DrawText(0, x, f + (place_.height - f) / 2, text_.c_str(), 255, 255, 255, font, f, f);
     image_.SetVisible(1);
 }

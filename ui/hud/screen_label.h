@@ -9,6 +9,8 @@
 
 #include "engine/image2d/image2d_facade.h"
 
+class HudHooks;
+
 struct ScreenLabelPlace {
     int x, y, width, height, fontHeight;
 };
@@ -18,7 +20,8 @@ ScreenLabelPlace ScreenLabelPlaceFor(int screenWidth, int screenHeight);
 
 class ScreenLabel {
   public:
-    ScreenLabel(uint32_t layer, int width, int height);
+    // Over the world `hud` serves (null: none; it must outlive the label).
+    ScreenLabel(HudHooks* hud, uint32_t layer, int width, int height);
     virtual ~ScreenLabel();
     ScreenLabel(const ScreenLabel&) = delete;
     ScreenLabel& operator=(const ScreenLabel&) = delete;
@@ -29,6 +32,7 @@ class ScreenLabel {
     uint32_t Image() const { return image_.Get(); }
 
   private:
+    HudHooks* hud_ = nullptr;
     Layer2DHandle layer_;
     Image2DHandle image_;
     ScreenLabelPlace place_{};

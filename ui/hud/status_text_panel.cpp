@@ -68,8 +68,8 @@ int TickerTextWidth(int bytes, int glyph) {
     return w;
 }
 
-StatusTextPanel& StatusTextPanel::Get() {
-    if (!g_panel) g_panel.reset(new StatusTextPanel());
+StatusTextPanel& StatusTextPanel::Get(HudHooks* hud) {
+    if (!g_panel) g_panel.reset(new StatusTextPanel(hud));
     return *g_panel;
 }
 
@@ -81,12 +81,11 @@ StatusTextPanel* StatusTextPanel::Existing() {
     return g_panel.get();
 }
 
-StatusTextPanel::StatusTextPanel() {
-    // Without an open world there is no root: the panel has no size and no
-    // layer, and draws nothing.
-    HudHooks* hooks = InstalledHudHooks();
+StatusTextPanel::StatusTextPanel(HudHooks* hud) {
+    // Without a world there is no root: the panel has no size and no layer,
+    // and draws nothing.
     EngineRootHandle root;
-    root.Set(hooks != nullptr ? hooks->Root() : 0);
+    root.Set(hud != nullptr ? hud->Root() : 0);
     RenderViewHandle view;
     view.Set(root.GetMainView());
     view.GetRect(nullptr, nullptr, &screenWidth_, &screenHeight_);

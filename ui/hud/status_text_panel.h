@@ -11,6 +11,8 @@
 
 #include "engine/image2d/image2d_facade.h"
 
+class HudHooks;
+
 // Sizes of the ticker for a screen width (all truncated to whole pixels).
 struct TickerGeometry {
     int glyph = 0;   // g: glyph width and height
@@ -29,7 +31,9 @@ class StatusTextPanel {
     static constexpr int kMaxTickerWidth = 8192;
     static constexpr const char* kTickerFace = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
 
-    static StatusTextPanel& Get();
+    // The one instance, made on first use over the world `hud` serves (null:
+    // none; it is only read while the instance is made).
+    static StatusTextPanel& Get(HudHooks* hud);
     static void Destroy();
     // Non-null while the instance exists.
     static StatusTextPanel* Existing();
@@ -60,7 +64,7 @@ class StatusTextPanel {
     uint32_t BandImage() const { return bandImage_.Get(); }
 
   private:
-    StatusTextPanel();
+    explicit StatusTextPanel(HudHooks* hud);
     void BuildTicker(const std::string& text);
 
     Image2DHandle textImage_, bandImage_;

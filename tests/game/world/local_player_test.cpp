@@ -423,8 +423,7 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
 }
 
 TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
-    ASSERT_NE(InstalledHudHooks(), nullptr);
-    HudHooks& hooks = *InstalledHudHooks();
+    HudHooks& hooks = world_->Hud();
     EXPECT_EQ(hooks.Root(), world_->rootHandle);
     ASSERT_NE(world_->Database(), nullptr);
     ASSERT_NE(world_->Database()->GetString(8), nullptr);
@@ -445,7 +444,14 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     EXPECT_EQ(world_->mouseY, world_->height - 1);
 
     world_->Close();
-    EXPECT_EQ(InstalledHudHooks(), nullptr) << "no panel reaches the closed world";
+    // No panel reaches the closed world.
+    EXPECT_EQ(hooks.Root(), 0u);
+    EXPECT_STREQ(hooks.GameString(8), "");
+    EXPECT_EQ(hooks.KeyboardState(), nullptr);
+    EXPECT_EQ(hooks.UiLayer(), 0u);
+    world_->mouseX = 10;
+    hooks.MoveCursor(5, 0);
+    EXPECT_EQ(world_->mouseX, 10);
 }
 
 TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapons) {

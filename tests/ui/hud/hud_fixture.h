@@ -63,12 +63,10 @@ class HudTest : public ::testing::Test {
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
         SetTextFontsOverride(text_.get());
-        SetHudHooks(&hooks_);
         ResetNoticeDisplaySize();
     }
     void TearDown() override {
         CloseRoot();
-        SetHudHooks(nullptr);
         ResetNoticeDisplaySize();
         SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);

@@ -52,7 +52,6 @@ class HudSample : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("hud sample", 800, 600, 1));
         ASSERT_EQ(offscreen_.root->OpenPack((dir_ + "/Data/img001.dfo").c_str(), 5), 1);
         hooks_.root = offscreen_.handle;
-        SetHudHooks(&hooks_);
         ResetNoticeDisplaySize();
         ASSERT_EQ(models_.Open((dir_ + "/Data/mdl001.dfo").c_str()), 1);
         env_.modelPack = &models_;
@@ -62,7 +61,6 @@ class HudSample : public ::testing::Test {
     void TearDown() override {
         UnregisterSceneGraph(scene_.get());
         scene_.reset();
-        SetHudHooks(nullptr);
         ResetNoticeDisplaySize();
         offscreen_.Close();
     }
@@ -155,7 +153,7 @@ TEST_F(HudSample, SpeedIconAndNoticesFindTheirPictures) {
     icon.SetPing(120);
     EXPECT_EQ(img->frameRow, 1);
 
-    ConnectionIndicator ind(kIndicatorConnecting);
+    ConnectionIndicator ind(&hooks_, kIndicatorConnecting);
     ASSERT_NE(ind.Box(), nullptr);
     Image2D* frame = LookupImage2D(ind.Box()->IconImage());
     ASSERT_NE(frame, nullptr);

@@ -72,17 +72,17 @@ TEST(NoticeTables, SizesFontsAndNames) {
 
 TEST_F(HudTest, DisplaySizeIsReadOnceFromTheMainView) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
-    EXPECT_EQ(NoticeDisplaySize(), 1);
+    EXPECT_EQ(NoticeDisplaySize(&hooks_), 1);
     ASSERT_NO_FATAL_FAILURE(CloseRoot());
-    EXPECT_EQ(NoticeDisplaySize(), 1);  // kept
+    EXPECT_EQ(NoticeDisplaySize(&hooks_), 1);  // kept
     ResetNoticeDisplaySize();
     ASSERT_NO_FATAL_FAILURE(OpenRoot(640, 480));
-    EXPECT_EQ(NoticeDisplaySize(), 2);
+    EXPECT_EQ(NoticeDisplaySize(&hooks_), 2);
 }
 
 TEST_F(HudTest, ConnectingDotsCycleAfterMoreThanTenUnits) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(1024, 768));
-    ConnectingNotice n;
+    ConnectingNotice n(&hooks_);
     EXPECT_EQ(n.Width(), 168);
     EXPECT_EQ(n.FontHeight(), 16);
     EXPECT_EQ(n.Dots(), 0);
@@ -100,7 +100,7 @@ TEST_F(HudTest, ConnectingDotsCycleAfterMoreThanTenUnits) {
 
 TEST_F(HudTest, LinkLostStaysDismissedAfterEscapeIsReleased) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
-    ConnectionIndicator ind(kIndicatorLinkLost);
+    ConnectionIndicator ind(&hooks_, kIndicatorLinkLost);
     ind.RenderFrame();
     EXPECT_EQ(ind.GetResult(), 0);
     hooks_.keys[1] = 0x80;
@@ -126,13 +126,11 @@ TEST_F(HudTest, TheLinkLostBoxRunsUntilEscapeOrAQuitRequest) {
         }
     } escape;
     escape.root = root_;
-    SetHudHooks(&escape);
-    ShowLinkLostBox();
+    ShowLinkLostBox(&escape);
     EXPECT_EQ(escape.polls, 3);
 
-    SetHudHooks(&hooks_);
     plat::PostQuitMessage(4);
-    ShowLinkLostBox();
+    ShowLinkLostBox(&hooks_);
     EXPECT_EQ(hooks_.polls, 1) << "one frame, then the quit ends the box";
     plat::Message msg;
     bool quit = false;
@@ -144,18 +142,17 @@ TEST_F(HudTest, TheLinkLostBoxRunsUntilEscapeOrAQuitRequest) {
 // made and run without drawing, Escape cannot dismiss the lost-link box, and
 // the window's quit still ends it.
 TEST_F(HudTest, PanelsWithoutAnOpenWorldDrawNothingAndAQuitStillEndsTheBox) {
-    SetHudHooks(nullptr);
     {
-        ConnectionIndicator connecting(kIndicatorConnecting);
+        ConnectionIndicator connecting(nullptr, kIndicatorConnecting);
         connecting.RenderFrame();
         EXPECT_EQ(connecting.GetResult(), 0);
-        MessagePopup popup("no world");
-        ScreenLabel label(0, 800, 600);
+        MessagePopup popup(nullptr, "no world");
+        ScreenLabel label(nullptr, 0, 800, 600);
         label.SetText("no world");
     }
     plat::PostQuitMessage(5);
-    ShowLinkLostBox();
-    EXPECT_EQ(hooks_.polls, 0) << "nothing installed was polled";
+    ShowLinkLostBox(nullptr);
+    EXPECT_EQ(hooks_.polls, 0) << "no world was polled";
     plat::Message msg;
     bool quit = false;
     while (!quit && plat::PeekMessage(&msg)) quit = msg.message == plat::kMsgQuit && msg.wParam == 5;
@@ -178,7 +175,7 @@ TEST_F(HudTest, IndicatorPlacesItsBoxPerModeAndSize) {
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(OpenRoot(c.w, c.h));
-        ConnectionIndicator ind(c.mode);
+        ConnectionIndicator ind(&hooks_, c.mode);
         const NoticeBox* box = ind.Box();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(Pos(box->BackgroundImage()), std::make_pair(c.left, c.top)) << c.w << " mode " << c.mode;
@@ -201,7 +198,7 @@ TEST_F(HudTest, TheCursorFollowsTheMouseWhileTheIndicatorIsShown) {
     InputDevicesHandle in;
     in.Set(hooks_.devices);
     ASSERT_EQ(in.OpenDevices(2), 1);
-    ConnectionIndicator ind(kIndicatorConnecting);
+    ConnectionIndicator ind(&hooks_, kIndicatorConnecting);
     plat::NullInput().MoveMouse(7, -3);
     ind.RenderFrame();
     EXPECT_EQ(std::make_pair(hooks_.cursorX, hooks_.cursorY), std::make_pair(7, -3));
@@ -216,7 +213,7 @@ TEST_F(HudTest, TheCursorFollowsTheMouseWhileTheIndicatorIsShown) {
 
 TEST_F(HudTest, UnknownModeRendersWithoutABox) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
-    ConnectionIndicator ind(7);
+    ConnectionIndicator ind(&hooks_, 7);
     EXPECT_EQ(ind.Box(), nullptr);
     hooks_.keys[1] = 0x80;
     ind.RenderFrame();
@@ -227,7 +224,7 @@ TEST_F(HudTest, DeletingTheIndicatorRemovesItsImages) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
     uint32_t images[3];
     {
-        ConnectionIndicator ind(kIndicatorConnecting);
+        ConnectionIndicator ind(&hooks_, kIndicatorConnecting);
         images[0] = ind.Box()->BackgroundImage();
         images[1] = ind.Box()->IconImage();
         images[2] = ind.Box()->TextImage();
@@ -238,7 +235,7 @@ TEST_F(HudTest, DeletingTheIndicatorRemovesItsImages) {
 
 TEST_F(HudTest, PopupIsCentredAndItsTextPlacedByTheEstimate) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
-    MessagePopup p(std::string(40, 'x').c_str());
+    MessagePopup p(&hooks_, std::string(40, 'x').c_str());
     ASSERT_EQ(p.Layout().lines.size(), 2u);
     EXPECT_EQ(Pos(p.BackgroundImage()), std::make_pair(400 - 137, 300 - 48));
     // (cx - 251 / 2, cy - 48 + 48 * 0.2)
@@ -275,7 +272,7 @@ TEST_F(HudTest, ScreenLabelIsPlacedByTheDisplaySizeAndShowsOnlyWithAText) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
     uint32_t image = 0;
     {
-        ScreenLabel label(layer_, 800, 600);
+        ScreenLabel label(&hooks_, layer_, 800, 600);
         image = label.Image();
         ASSERT_NE(Img(image), nullptr);
         EXPECT_EQ(Pos(image), std::make_pair(244, 60));

@@ -24,8 +24,8 @@ class Ticker : public HudTest {
         StatusTextPanel::Destroy();
         HudTest::TearDown();
     }
-    static StatusTextPanel& Parse(const std::string& page) {
-        StatusTextPanel& p = StatusTextPanel::Get();
+    StatusTextPanel& Parse(const std::string& page) {
+        StatusTextPanel& p = StatusTextPanel::Get(&hooks_);
         p.ParseNews(page.data(), page.size());
         return p;
     }
@@ -219,23 +219,23 @@ TEST_F(Ticker, NewsPageFromALocalServerReachesTheTicker) {
         "<hotnews>Bandits seen at the Gate</hotnews></body></html>";
     {
         NewsServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
-        EXPECT_TRUE(gamelink::FetchNews(server.Url().c_str()));
+        EXPECT_TRUE(gamelink::FetchNews(&hooks_, server.Url().c_str()));
     }
-    StatusTextPanel& p = StatusTextPanel::Get();
+    StatusTextPanel& p = StatusTextPanel::Get(&hooks_);
     EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
     EXPECT_EQ(Lines(p), (std::vector<std::string>{"The gate is open", "\xB7\x73\xA4\xE5"}));
-    ShowStatusText(1);
+    ShowStatusText(&hooks_, 1);
     EXPECT_TRUE(Visible(p.TextImage()));
-    UpdateStatusText(2.0f);
+    UpdateStatusText(&hooks_, 2.0f);
     EXPECT_FLOAT_EQ(p.TextX(), 798.0f);
     char line[64];
-    ASSERT_NE(SetStatusTextLines(1, line, sizeof line), nullptr);
+    ASSERT_NE(SetStatusTextLines(&hooks_, 1, line, sizeof line), nullptr);
     EXPECT_STREQ(line, "The gate is open");
 
     // A refused page changes nothing.
     {
         NewsServer server("HTTP/1.0 404 Not Found\r\n\r\n<hotnews>gone</hotnews>");
-        EXPECT_FALSE(gamelink::FetchNews(server.Url().c_str()));
+        EXPECT_FALSE(gamelink::FetchNews(&hooks_, server.Url().c_str()));
     }
     EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
 }
