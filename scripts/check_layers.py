@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Checks that no new cycle appears between the project's libraries.
+"""Checks that no library reaches up a layer and no new cycle appears.
 
 Two graphs are built, both with one node per library target:
   link level:    A -> B when A names B among the libraries it links;
   include level: A -> B when a file of A includes a header of B.
 A cycle at include level that the link graph does not show is still a knot:
 the two libraries cannot be built, tested or understood apart.
+
+An edge from a library to one of a higher layer fails the check: the
+interface belongs beside its caller, implemented above and handed down.
 
 The cycles that exist today are listed in a baseline file, one edge a line
 ("link A -> B" or "include A -> B"): every edge that lies on a cycle. The
@@ -27,7 +30,7 @@ import sys
 # The layers, bottom to top, by folder. A library belongs to the layer of the
 # longest folder prefix that matches its folder. An edge from a lower layer to
 # a higher one is "upward": the folder it lives in says it sits lower than
-# what it uses. Upward edges are counted, not refused: today's tree has many.
+# what it uses. Upward edges are refused.
 LAYERS = [
     "platform",
     "middleware",      # beside the engine: the platform only
@@ -372,14 +375,20 @@ def main():
             kind = "upward edge" if (a, b) in up_set else "edge"
             loop = " -> ".join(path_back(edges, b, a))
             print(f"NEW CYCLE at {level} level, {kind} {a} -> {b}{why}: it closes {a} -> {loop}")
+        for a, b in up:
+            failed = True
+            why = " ({} includes {})".format(*edges[(a, b)]) if edges[(a, b)] else ""
+            print(f"UPWARD EDGE at {level} level: {a} ({libraries[a].folder}) -> "
+                  f"{b} ({libraries[b].folder}){why}")
         for lv, a, b in sorted(listed):
             if lv == level and (a, b) not in on_cycle:
                 print(f"no longer on a cycle: '{lv} {a} -> {b}': remove it from {shown_baseline}")
     if failed:
-        print("check_layers: a new cycle between libraries (see above). A lower layer must not reach a higher one:\n"
+        print("check_layers: an upward edge or a new cycle between libraries (see above). A lower layer must not\n"
+              "reach a higher one: "
               "move the interface down to the caller's folder and let the higher layer implement it.")
         return 1
-    print("check_layers: no new cycle")
+    print("check_layers: no upward edge, no new cycle")
     return 0
 
 
