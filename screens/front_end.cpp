@@ -118,19 +118,21 @@ void FrontEnd::RefreshMissionNotes() {
 
 namespace {
 
+// The hooks are installed with the context and cleared with it; a call
+// without one has no screen to change.
 void SetPreviewVisibleHook(int flag) {
-    FrontEndCtx().SaveSlots().SetPreviewVisible(flag);
+    if (FrontEndScreenContext* c = FrontEndCtx()) c->SaveSlots().SetPreviewVisible(flag);
 }
 
 void ShowJobDescriptionHook() {
-    FrontEndCtx().SaveSlots().ShowJobDescription();
+    if (FrontEndScreenContext* c = FrontEndCtx()) c->SaveSlots().ShowJobDescription();
 }
 
 }  // namespace
 
 FrontEnd::~FrontEnd() {
     if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
-    if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
+    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
     DestroyPreviewCharacter();
 }
 
@@ -177,7 +179,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
 void FrontEnd::InstallMenuServices() {
     GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
-    SetFrontEndScreenContext(context_.get());
+    g_frontEndHandles.context = context_.get();
     g_frontEndScreenHooks.selectLoadSlot = LoadGameScreen::SelectSlot;
     g_frontEndScreenHooks.setPreviewVisible = SetPreviewVisibleHook;
     g_frontEndScreenHooks.showJobDescription = ShowJobDescriptionHook;
@@ -219,8 +221,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     rootHandle = root;
     // The in-game screens took the menu's context and hooks away; the screens
     // built below reach the front end only through them, so they come back
-    // first (a menu re-entered from a level would otherwise be built into the
-    // do-nothing context, out of the front end's sight).
+    // first (without a context the screens build nothing).
     if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
@@ -330,7 +331,7 @@ void FrontEnd::CreateGameScreens() {
     }
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
-    if (&FrontEndCtx() == context_.get()) SetFrontEndScreenContext(nullptr);
+    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
     g_frontEndScreenHooks = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;

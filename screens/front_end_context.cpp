@@ -124,7 +124,9 @@ void FrontEndSaveSlotServices::SetProfileName(const char* name) {
         std::snprintf(front_->profileName, sizeof front_->profileName, "%s", name != nullptr ? name : "");
 }
 void FrontEndSaveSlotServices::ShowNotice(const char* text) {
-    if (text != nullptr) FrontEndCtx().ShowNoticeText(text);
+    // Without the front end's screens there is nowhere to show it.
+    FrontEndScreenContext* c = FrontEndCtx();
+    if (text != nullptr && c != nullptr) c->ShowNoticeText(text);
 }
 
 void FrontEndSaveSlotServices::SetSaveGameSlot(int slot) {

@@ -11,7 +11,9 @@ using namespace frontend;
 namespace {
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().accountRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().accountRoot, id);
 }
 
 UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
@@ -21,7 +23,9 @@ UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle pa
 }
 
 void DetachCarets() {
-    const FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    const FrontEndWords& w = fe->Words();
     UiDetachCaret(w.accountBox);
     UiDetachCaret(w.passwordBox);
 }
@@ -34,8 +38,10 @@ void ReadBox(UiHandle box, char (&out)[CheckUserDialog::kTextLength + 1]) {
 }
 
 void Cancel() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     UiSendMessage(w.mainMenuRoot, UiMsgSetFocus, 1, 0);
     c.FocusMainMenu();
     Show(w.accountRoot, false);
@@ -44,8 +50,10 @@ void Cancel() {
 }
 
 void LogIn() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     char account[CheckUserDialog::kTextLength + 1];
     char password[CheckUserDialog::kTextLength + 1];
     ReadBox(w.accountBox, account);
@@ -74,7 +82,9 @@ void LogIn() {
 }
 
 void Clicked(int id) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     // A click on a box gives that box the keys; any other takes them back.
     if (id != CheckUserDialog::kAccountBox && id != CheckUserDialog::kPasswordBox)
         UiSendMessage(w.accountRoot, UiMsgSetFocus, 0, 0);
@@ -96,8 +106,10 @@ void Clicked(int id) {
 }
 
 int EnterKey() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     const int at = c.FocusControl();
     const bool account = at == CheckUserDialog::kAccountBox;
     if (!account && at != CheckUserDialog::kPasswordBox) {
@@ -123,7 +135,9 @@ int EnterKey() {
 }  // namespace
 
 void CheckUserDialog::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode),
                                          Scaled(250, mode), 0, 0, mode, Handler);
     w.accountRoot = root;
@@ -163,14 +177,18 @@ void CheckUserDialog::SetHighlight(int id, int on) {
 }
 
 void CheckUserDialog::ShowMessage(const char* text) {
-    const UiHandle message = UiFindChild(FrontEndW().accountMessagePanel, kMessage);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    const UiHandle message = UiFindChild(fe->Words().accountMessagePanel, kMessage);
     UiClearItem(message, kMessageText);
     UiSetItemText(message, kMessageText, text ? text : "", 0, UiGetFontHeight());
 }
 
 int CheckUserDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
         return 0;

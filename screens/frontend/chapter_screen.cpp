@@ -16,26 +16,34 @@ LevelRowRecord* LevelRowTable() {
 namespace {
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().chapterRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().chapterRoot, id);
 }
 
 bool ListHasFocus() {
-    return FrontEndCtx().FocusFirstControl() == ChapterScreen::kList;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: nothing has the focus
+    return fe->FocusFirstControl() == ChapterScreen::kList;
 }
 
 void BackToLoad() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     ChapterScreen::Hide();
     LoadGameScreen::Show();
-    FrontEndCtx().FocusLoadGame();
+    fe->FocusLoadGame();
 }
 
 void RowChosen(int index) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     int32_t chapter = -1;
     UiSendMessage(w.chapterList, UiMsgListFindData, static_cast<UiParam>(index),
                   reinterpret_cast<UiParam>(&chapter));
     if (chapter < 0) return;
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext& c = *fe;
     if (!c.SaveSlots().IsChapterOpen(chapter)) return;
     UiPlaySound(kSoundStartGame, 1);
     frontend::Show(w.chapterRoot, false);
@@ -45,7 +53,9 @@ void RowChosen(int index) {
 }  // namespace
 
 void ChapterScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = MakeRoot(0, Handler, &kFrontEndStyle);
     w.chapterRoot = root;
     const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
@@ -77,7 +87,7 @@ void ChapterScreen::Create(int mode) {
     column.flags = 0x20002;
     UiSendMessage(w.chapterList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
 
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext& c = *fe;
     for (int n = 0; n < kChapterRows; ++n) {
         const char* name = c.LevelName(n);
         AddChapterRow(name ? name : "", n, 0);
@@ -96,7 +106,9 @@ void ChapterScreen::Create(int mode) {
 }
 
 void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
-    const UiHandle list = FrontEndW().chapterList;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    const UiHandle list = fe->Words().chapterList;
     int32_t n = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
     UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
@@ -116,8 +128,10 @@ void ChapterScreen::SetHighlight(int id, int on) {
 }
 
 void ChapterScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.chapterRoot, true);
     frontend::Show(Find(kBackHighlight), false);
@@ -126,8 +140,10 @@ void ChapterScreen::Show() {
 }
 
 void ChapterScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
     c.Slide(Find(kPanel), FrontEndSlide::kUp);
@@ -136,8 +152,10 @@ void ChapterScreen::Hide() {
 }
 
 int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

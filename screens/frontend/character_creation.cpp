@@ -28,38 +28,50 @@ constexpr int kTextSlotLimit = 84;
 constexpr const char* kSaveFailed = "The character could not be saved.";
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().creationRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().creationRoot, id);
 }
 
 void EmptyNameBox() {
-    UiSendMessage(FrontEndW().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    UiSendMessage(fe->Words().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
 }
 
 void LeaveNameBox() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     w.nameBoxEditing = 0;
     UiSendMessage(w.nameBox, UiMsgKillFocus, 0, 0);
     UiDetachCaret(w.nameBox);
 }
 
 void BackToMainMenu() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     LeaveNameBox();
     CharacterCreationScreen::Hide();
     MainMenuScreen::Show();
     EmptyNameBox();
-    FrontEndCtx().FocusMainMenu();
+    fe->FocusMainMenu();
 }
 
 void BackToLoad() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     LeaveNameBox();
     LoadGameScreen::Show();
     CharacterCreationScreen::Hide();
     EmptyNameBox();
-    FrontEndCtx().FocusLoadGame();
+    fe->FocusLoadGame();
 }
 
 void StepJob(int direction) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     int job = c.PreviewJob() + direction;
     if (job < 1) job = 4;
     if (job > 4) job = 1;
@@ -69,14 +81,18 @@ void StepJob(int direction) {
 }
 
 void ToggleBodyType() {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     c.SetPreviewJobAndType(c.PreviewJob(), c.PreviewBodyType() == 1 ? 2 : 1);
     c.ReloadPreview();
 }
 
 void CreateCharacter() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     char name[33] = {};
     UiSendMessage(w.nameBox, UiMsgGetText, 32, reinterpret_cast<UiParam>(name));
     if (name[0] == '\0') {
@@ -128,7 +144,9 @@ void CreateCharacter() {
 }
 
 void Clicked(int id) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     switch (id) {
         case CharacterCreationScreen::kLeftArrow:
             StepJob(-1);
@@ -167,10 +185,12 @@ void Clicked(int id) {
 }
 
 void RunDescriptionRefresh() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     if (!w.descriptionRefreshPending) return;
     ++w.creationRefreshCounter;
-    if (w.creationRefreshCounter % 10 == 0) FrontEndCtx().SaveSlots().ShowJobDescription();
+    if (w.creationRefreshCounter % 10 == 0) fe->SaveSlots().ShowJobDescription();
     if (w.creationRefreshCounter > 30) {
         w.descriptionRefreshPending = 0;
         w.creationRefreshCounter = 0;
@@ -180,7 +200,9 @@ void RunDescriptionRefresh() {
 }  // namespace
 
 void CharacterCreationScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = MakeRoot(0, Handler, nullptr);
     w.creationRoot = root;
     w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
@@ -227,8 +249,10 @@ void CharacterCreationScreen::Create(int mode) {
 }
 
 int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the timer stops
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (!c.HasPopup()) {
         w.popupCloseStart = -1;
         return 1;
@@ -243,7 +267,9 @@ int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
 }
 
 UiHandle CharacterCreationScreen::FocusParent(int id) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    FrontEndWords& w = fe->Words();
     if (id >= kLeftArrow && id < kLeftArrow + 4) return w.creationRows[id - kLeftArrow];
     if (id >= kRightArrow && id < kRightArrow + 4) return w.creationRows[id - kRightArrow];
     if (id == kNameBox) return w.namePanel;
@@ -263,8 +289,10 @@ void CharacterCreationScreen::ClearInfo() {
 }
 
 void CharacterCreationScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.nameBoxEditing = 0;
     frontend::Show(w.creationRoot, true);
@@ -282,8 +310,10 @@ void CharacterCreationScreen::Show() {
 }
 
 void CharacterCreationScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     c.DeletePopup();
     UiDetachCaret(w.nameBox);
     w.menuReady = 0;
@@ -298,9 +328,11 @@ void CharacterCreationScreen::Hide() {
 }
 
 int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
     RunDescriptionRefresh();
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

@@ -8,12 +8,16 @@ using namespace frontend;
 namespace {
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().quizRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().quizRoot, id);
 }
 
 void Answer(int id) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (id != FrontEndQuizDialog::kYes && id != FrontEndQuizDialog::kNo) return;
     Show(w.quizRoot, false);
     if (id == FrontEndQuizDialog::kYes) {
@@ -47,7 +51,9 @@ void Answer(int id) {
 }  // namespace
 
 void FrontEndQuizDialog::CreateFrontEnd(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode),
                                       kRoot, 0, mode, FrontEndHandler);
     w.quizRoot = root;
@@ -70,8 +76,10 @@ void FrontEndQuizDialog::SetFrontEndHighlight(int id, int on) {
 }
 
 int FrontEndQuizDialog::FrontEndHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

@@ -1,9 +1,10 @@
 // What the main menu, chapter, load game, character creation and quiz screens
 // need from around them: the words the front-end screens share, the slides,
 // the keyboard focus sets, the preview character, the saved characters and
-// the world. The screens reach all of it through the one installed context;
-// until one is installed every call does nothing and the words live in a
-// private default. Main thread only.
+// the world. The screens reach all of it through the context the front end
+// (or a test's fake) puts in the program-wide record; while there is none
+// (before the front end starts, and while a level runs) each screen call says
+// what it does without one. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -218,20 +219,21 @@ class FrontEndScreenContext {
     FrontEndNetServices noNet_;
 };
 
-namespace front_end_screen_detail {
-inline FrontEndScreenContext g_defaultContext;
-inline FrontEndScreenContext* g_context = nullptr;
-}  // namespace front_end_screen_detail
+class MessagePopup;
 
-inline void SetFrontEndScreenContext(FrontEndScreenContext* context) {
-    front_end_screen_detail::g_context = context;
-}
-inline FrontEndScreenContext& FrontEndCtx() {
-    FrontEndScreenContext* c = front_end_screen_detail::g_context;
-    return c ? *c : front_end_screen_detail::g_defaultContext;
-}
-inline FrontEndWords& FrontEndW() {
-    return FrontEndCtx().Words();
+// The program-wide words of the front-end screens (all 0 unless noted): the
+// words the screens share, plus those of the screens built elsewhere, and the
+// context the front end installed (null while there is none).
+struct FrontEndHandles : FrontEndWords {
+    int32_t focusRow = 0, focusColumn = 0;
+    MessagePopup* popup = nullptr;  // owned
+    FrontEndScreenContext* context = nullptr;
+};
+extern FrontEndHandles g_frontEndHandles;
+
+// The installed context, or null while there is none.
+inline FrontEndScreenContext* FrontEndCtx() {
+    return g_frontEndHandles.context;
 }
 
 // The four front-end UI sounds.

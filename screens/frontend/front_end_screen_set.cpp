@@ -10,7 +10,6 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-FrontEndHandles g_frontEndHandles;
 StyleRecord FrontEndStyle{1, 0xFF0000};
 FrontEndScreenHooks g_frontEndScreenHooks;
 

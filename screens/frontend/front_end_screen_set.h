@@ -11,8 +11,6 @@
 #include "ui/ui_types.h"
 #include "ui/widget_factory.h"
 
-class MessagePopup;
-
 // Control ids and sounds the screens share.
 namespace fe {
 constexpr int kSoundPush = 15000;       // "push_button": any click
@@ -23,13 +21,6 @@ constexpr int kSlideOffset = 1000;      // parked controls lie this far outside,
 constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 }  // namespace fe
 
-// The program-wide words of the front-end screens (all 0 unless noted): the
-// words the screens share, plus those of the screens built elsewhere.
-struct FrontEndHandles : FrontEndWords {
-    int32_t focusRow = 0, focusColumn = 0;
-    MessagePopup* popup = nullptr;  // owned
-};
-extern FrontEndHandles g_frontEndHandles;
 // The colour-key record every front-end control gets: pure blue.
 extern StyleRecord FrontEndStyle;
 

@@ -31,7 +31,9 @@ constexpr LevelRules kRules[] = {
 };
 
 UiHandle Panel() {
-    return FrontEndW().gameOptions[GameOptionsScreen::kPanel];
+    // No panel without a front end: every rule then changes nothing.
+    FrontEndScreenContext* c = FrontEndCtx();
+    return c != nullptr ? c->Words().gameOptions[GameOptionsScreen::kPanel] : 0;
 }
 
 // "Enabled without choice" remembers 1, which is no button's id.

@@ -36,7 +36,9 @@ constexpr struct {
 constexpr int kFocusRows = 10;  // rows of the screen's focus grid
 
 UiHandle H(int slot) {
-    return FrontEndW().gameOptions[slot];
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return fe->Words().gameOptions[slot];
 }
 UiHandle Find(int id) {
     return UiFindChild(H(GameOptionsScreen::kPanel), id);
@@ -115,8 +117,10 @@ void ShowLevelList(bool on) {
 
 // The level list closes and the focus goes back to the level button.
 void CloseLevelList() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     ShowLevelList(false);
     c.FocusGameOptions(2);
     c.PointAtControl(H(GameOptionsScreen::kPanel), GameOptionsScreen::kLevelButton);
@@ -130,8 +134,10 @@ void LeaveBoxes() {
 }
 
 void Cancel() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     ShowLevelList(false);
     Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
     GameOptionsScreen::Hide();
@@ -142,8 +148,10 @@ void Cancel() {
 }
 
 void ToggleLevelList() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.gameOptionsListOpen = w.gameOptionsListOpen ? 0 : 1;
     Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, w.gameOptionsListOpen);
     ShowLevelList(w.gameOptionsListOpen != 0);
@@ -156,8 +164,10 @@ void ToggleLevelList() {
 }
 
 void LevelChosen(int row) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     const UiHandle list = H(GameOptionsScreen::kList);
     char name[32] = {};
     UiTextBuffer buffer{name, sizeof name};
@@ -182,7 +192,9 @@ void LevelChosen(int row) {
 }
 
 void Clicked(int id) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     const UiHandle password = H(GameOptionsScreen::kPassword);
     switch (id) {
         case GameOptionsScreen::kPasswordOn:
@@ -222,8 +234,10 @@ void Clicked(int id) {
 
 // Enter on the two boxes starts or ends typing in them; elsewhere it presses.
 int EnterKey() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     const int id = c.FocusControl();
     if (w.gameOptionsListOpen || id == 0) return 0;
     const UiHandle name = H(GameOptionsScreen::kName), password = H(GameOptionsScreen::kPassword);
@@ -255,7 +269,9 @@ int EnterKey() {
 }
 
 int EscapeKey() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
     if (!w.menuReady) return 0;
     if (w.gameOptionsListOpen) {
         CloseLevelList();
@@ -267,7 +283,9 @@ int EscapeKey() {
 
 // Up and Down never wrap: at the first or last row the key passes on.
 void StepRow(int direction) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     const int row = c.FocusRow();
     const int next = row + direction;
     if (row < 0 || next < 0 || next >= kFocusRows) return;
@@ -293,8 +311,10 @@ void ResetGameOptions() {
 }
 
 void GameOptionsScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     const UiHandle root =
         UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
     w.gameOptions[kRoot] = root;
@@ -388,8 +408,10 @@ void GameOptionsScreen::Create(int mode) {
 }
 
 void GameOptionsScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
@@ -403,8 +425,10 @@ void GameOptionsScreen::Show() {
 }
 
 void GameOptionsScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
     c.Slide(H(kRoot), FrontEndSlide::kUp);
@@ -416,7 +440,9 @@ void GameOptionsScreen::SetHighlight(int id, int on) {
 }
 
 void GameOptionsScreen::ApplyGameCreateOptions() {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     for (int g = 0; g < kOptionGroupCount; ++g) {
         const int value = GameOptionRaceValue(g, g_record.choice[g]);
         if (value != 0) c.SetRaceVariable(g, value);
@@ -424,7 +450,9 @@ void GameOptionsScreen::ApplyGameCreateOptions() {
 }
 
 void GameOptionsScreen::Confirm() {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     const UiHandle name = H(kName), password = H(kPassword);
     CopyBoxText(name, g_record.name);
     CopyBoxText(password, g_record.password);
@@ -495,7 +523,9 @@ void GameOptionsScreen::SelectLevel(int key) {
 }
 
 int GameOptionsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

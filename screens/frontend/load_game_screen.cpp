@@ -13,7 +13,9 @@ using namespace frontend;
 namespace {
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().loadRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().loadRoot, id);
 }
 
 int PortraitOffset(int mode) {
@@ -21,23 +23,31 @@ int PortraitOffset(int mode) {
 }
 
 int SliderPosition() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: none
     int32_t q = 0;
-    UiSendMessage(FrontEndW().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    UiSendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
 
 void SetSliderPosition(int q) {
-    UiSendMessage(FrontEndW().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    UiSendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
 void PointAt(int id) {
-    if (id) FrontEndCtx().PointAtControl(FrontEndW().loadRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    if (id) fe->PointAtControl(fe->Words().loadRoot, id);
 }
 
 // Both refresh bytes share one counter: the page refills every fifth call
 // until the counter passes 30.
 void RunRefresh() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     if (!w.loadRefreshPending && !w.deleteRefreshPending) return;
     ++w.loadRefreshCounter;
     if (w.loadRefreshCounter % 5 == 0) {
@@ -52,8 +62,10 @@ void RunRefresh() {
 }
 
 void Clicked(int id) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (id >= LoadGameScreen::kSlot && id < LoadGameScreen::kSlot + LoadGameScreen::kRows) {
         LoadGameScreen::SelectSlot(id);
         w.selectedSave = w.pageStart + (id - LoadGameScreen::kSlot);
@@ -109,7 +121,9 @@ void Clicked(int id) {
 }  // namespace
 
 void LoadGameScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = MakeRoot(0, Handler, nullptr);
     w.loadRoot = root;
     const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
@@ -163,7 +177,7 @@ void LoadGameScreen::Create(int mode) {
         UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
                       Scaled(20, mode));
     }
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext& c = *fe;
     c.SaveSlots().Clear();
     c.SaveSlots().ScanFolder();
     ShowPage(0, -1);
@@ -172,7 +186,9 @@ void LoadGameScreen::Create(int mode) {
 }
 
 void LoadGameScreen::ShowPage(int pageStart, int selected) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
     const int mode = w.displayMode;
     // The names use a larger font; the UI font is put back as it was found
     // rather than to a fixed size, so the page never changes the font of the
@@ -188,7 +204,7 @@ void LoadGameScreen::ShowPage(int pageStart, int selected) {
         UiDestroyWidget(UiFindChild(slot, kPortrait + k));
         UiClearItem(slot, kSlotName + k);
         FrontEndSaveSlotView entry;
-        const bool used = FrontEndCtx().SaveSlots().Entry(pageStart + k, &entry) && entry.iconWidth != 0;
+        const bool used = fe->SaveSlots().Entry(pageStart + k, &entry) && entry.iconWidth != 0;
         if (!used) {
             const UiHandle empty =
                 UiCreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k, slot, nullptr, nullptr);
@@ -219,7 +235,9 @@ void LoadGameScreen::SelectSlot(int id) {
 }
 
 void LoadGameScreen::ClearSlotPortrait() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     const int row = w.selectedSave - w.pageStart;
     if (row < 0 || row >= kRows) return;
     const UiHandle slot = Find(kSlot + row);
@@ -252,8 +270,10 @@ void LoadGameScreen::SetHighlight(int id, int on) {
 }
 
 void LoadGameScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.loadRoot, true);
     for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(id), false);
@@ -268,8 +288,10 @@ void LoadGameScreen::Show() {
 }
 
 void LoadGameScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
     frontend::Show(Find(kBackground), false);
@@ -283,9 +305,11 @@ void LoadGameScreen::Hide() {
 }
 
 int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
     RunRefresh();
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

@@ -30,7 +30,9 @@ constexpr int kInfoLines = 16;
 int g_tickerLast = 0;
 
 UiHandle Root() {
-    return FrontEndW().lobbyRoot;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return fe->Words().lobbyRoot;
 }
 UiHandle Find(int id) {
     return UiFindChild(Root(), id);
@@ -50,47 +52,63 @@ void Enable(UiHandle h, bool on) {
 }
 
 void PointAt(int id) {
-    if (id) FrontEndCtx().PointAtControl(LobbyScreen::FocusParent(id), id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    if (id) fe->PointAtControl(LobbyScreen::FocusParent(id), id);
 }
 
 void Press() {
-    FrontEndCtx().ClickAtPointer();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    fe->ClickAtPointer();
 }
 
 int RowCount() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: none
     int32_t n = 0;
-    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    UiSendMessage(fe->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
     return n;
 }
 
 // Leaving by host or back: join is off until a row is chosen again.
 void DisableJoin() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     w.joinEnabled = 0;
     Enable(Find(LobbyScreen::kJoin), false);
 }
 
 void ClosePrompt() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     Show(Prompt(), false);
-    FrontEndCtx().FocusLobby(2);
+    fe->FocusLobby(2);
     UiDetachCaret(w.lobbyPasswordBox);
 }
 
 void Back() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     DisableJoin();
     LobbyScreen::Hide();
     LoadGameScreen::Show();
-    FrontEndCtx().FocusLoadGame();
+    fe->FocusLoadGame();
 }
 
 void FailedJoin() {
-    LobbyScreen::ShowMessage(FrontEndCtx().Net().ConnectionStateText().c_str());
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    LobbyScreen::ShowMessage(fe->Net().ConnectionStateText().c_str());
 }
 
 void Join() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.editLobbyPassword = 0;
     w.joinEnabled = 0;
     FoundGameView game;
@@ -109,7 +127,9 @@ void Join() {
 }
 
 void PromptOk() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     // Room for every character the box takes, and the terminator.
     char password[LobbyScreen::kPasswordLength + 1] = {};
     UiSendMessage(w.lobbyPasswordBox, UiMsgGetText, sizeof password, reinterpret_cast<UiParam>(password));
@@ -121,7 +141,9 @@ void PromptOk() {
 }
 
 void Clicked(int id) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndScreenContext& c = *fe;
     switch (id) {
         case LobbyScreen::kRefresh:
             LobbyScreen::RefreshGameList();
@@ -155,7 +177,9 @@ void Clicked(int id) {
 }
 
 void RowChosen(int row) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     uint32_t key = 0xFFFFFFFFu;
     UiSendMessage(w.lobbyList, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
     if (key == 0xFFFFFFFFu) return;
@@ -165,12 +189,16 @@ void RowChosen(int row) {
 }
 
 int CurrentFocus() {
-    return FrontEndCtx().FocusControl();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: none
+    return fe->FocusControl();
 }
 
 std::vector<UiHandle> Headers() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no headers
     std::vector<UiHandle> headers;
-    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    UiSendMessage(fe->Words().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     return headers;
 }
 
@@ -186,8 +214,10 @@ void PointAtHeader(int index) {
 }
 
 void PointAtFirstRow() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     std::vector<UiHandle> labels;
-    UiSendMessage(FrontEndW().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    UiSendMessage(fe->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     if (labels.empty()) return;
     UiPoint p{};
     UiSize s{};
@@ -197,16 +227,20 @@ void PointAtFirstRow() {
 }
 
 void EnterList() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndCtx().FocusLobbyList(0);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    fe->FocusLobbyList(0);
     w.lobbyListMode = 1;
     w.lobbyHeaderMode = 1;
     w.lobbyHeaderIndex = 0;
 }
 
 int ListKey(int key) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     switch (key) {
         case vk::kReturn:
             if (w.lobbyHeaderMode) Press();
@@ -250,8 +284,10 @@ int ListKey(int key) {
 }
 
 int OtherKey(int key) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     const int first = c.FocusFirstControl();
     const int at = CurrentFocus();
     const bool arrows = first != 0 && (first == w.lobbyScrollArrows[0] || first == w.lobbyScrollArrows[1]);
@@ -319,8 +355,10 @@ int OtherKey(int key) {
 }
 
 int Escape() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     if (!w.menuReady) return 0;
     if (c.FocusFirstControl() == LobbyScreen::kPassword) {
         Show(Prompt(), false);
@@ -380,7 +418,9 @@ void RaceVarsFromChoices(const int32_t choices[8], int32_t out[8]) {
 }
 
 void LobbyScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
     w.lobbyRoot = root;
     w.selectedGameKey = -1;
@@ -487,7 +527,9 @@ void LobbyScreen::Create(int mode) {
 }
 
 UiHandle LobbyScreen::FocusParent(int id) {
-    const FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    const FrontEndWords& w = fe->Words();
     if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture &&
         id != kPopupText)
         return UiFindChild(w.lobbyRoot, kPrompt);
@@ -496,9 +538,11 @@ UiHandle LobbyScreen::FocusParent(int id) {
 }
 
 void LobbyScreen::SetHighlight(int id, int on) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     if (id >= kRefresh && id <= kBack) {
         // Join shows no highlight while it cannot be used.
-        if (id == kJoin && on && !FrontEndW().joinEnabled) return;
+        if (id == kJoin && on && !fe->Words().joinEnabled) return;
         frontend::Show(Find(id + 12), on != 0);
     } else if (id == kPromptCancel || id == kPromptOk) {
         frontend::Show(UiFindChild(Prompt(), id + 2), on != 0);
@@ -506,8 +550,10 @@ void LobbyScreen::SetHighlight(int id, int on) {
 }
 
 void LobbyScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.editLobbyPassword = 0;
     frontend::Show(w.lobbyRoot, true);
@@ -530,15 +576,19 @@ void LobbyScreen::Show() {
 }
 
 int LobbyScreen::NewsTickerTimer(UiHandle, int tick) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the timer stops
     if (tick == 0) g_tickerLast = tick;
-    FrontEndCtx().Net().AdvanceStatusText(static_cast<float>(tick - g_tickerLast) * 5.0f);
+    fe->Net().AdvanceStatusText(static_cast<float>(tick - g_tickerLast) * 5.0f);
     g_tickerLast = tick;
     return 1;
 }
 
 void LobbyScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     if (w.online) c.Net().SetStatusTextShown(false);
     UiPlaySound(kSoundInterfaceMove, 1);
@@ -555,8 +605,10 @@ void LobbyScreen::Hide() {
 
 void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int players, int maximum,
                              const char* t3, const char* t4, int number, const char* t6) {
-    const FrontEndWords& w = FrontEndW();
-    // Answers can arrive after the menu's screens are gone.
+    // Answers can arrive after the menu's screens (or the front end) are gone.
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;
+    const FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
     const UiHandle list = w.lobbyList;
     const int n = RowCount();
@@ -583,7 +635,9 @@ void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int player
 }
 
 void LobbyScreen::ClearGameList() {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
     for (int n = RowCount(); n > 0; n = RowCount())
         UiSendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
@@ -594,13 +648,17 @@ void LobbyScreen::ClearGameList() {
 }
 
 void LobbyScreen::RefreshGameList() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     ClearGameList();
-    FrontEndCtx().Net().RequestGameList();
+    fe->Net().RequestGameList();
 }
 
 void LobbyScreen::ShowGamePlayers() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndNetServices& net = FrontEndCtx().Net();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndNetServices& net = fe->Net();
     FoundGameView game;
     if (w.selectedGameKey < 0 || !net.FoundGame(w.selectedGameKey, &game)) return;
     ClearInfo();
@@ -620,7 +678,9 @@ void LobbyScreen::ShowGamePlayers() {
 }
 
 void LobbyScreen::ShowNews() {
-    FrontEndNetServices& net = FrontEndCtx().Net();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndNetServices& net = fe->Net();
     ClearInfo();
     char line[64];
     std::snprintf(line, sizeof line, "%s :", net.GameString(54).c_str());
@@ -641,24 +701,30 @@ void LobbyScreen::ClearInfo() {
 }
 
 void LobbyScreen::OpenPasswordPrompt() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
     frontend::Show(Prompt(), true);
     frontend::Show(UiFindChild(Prompt(), kPromptCancelHighlight), false);
     frontend::Show(UiFindChild(Prompt(), kPromptOkHighlight), false);
-    FrontEndCtx().FocusLobbyPanel();
+    fe->FocusLobbyPanel();
 }
 
 void LobbyScreen::ShowMessage(const char* text) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
     const UiHandle picture = UiFindChild(w.lobbyPopup, kPopupPicture);
     frontend::Show(w.lobbyPopup, true);
     UiClearItem(picture, kPopupText);
     UiSetItemText(picture, kPopupText, text ? text : "", 0, UiGetFontHeight());
-    FrontEndCtx().Slide(w.lobbyPopup, FrontEndSlide::kHideAfterDelay);
+    fe->Slide(w.lobbyPopup, FrontEndSlide::kHideAfterDelay);
 }
 
 bool LobbyScreen::JoinSelectedGame(const char* password) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndNetServices& net = FrontEndCtx().Net();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: nothing is joined
+    FrontEndWords& w = fe->Words();
+    FrontEndNetServices& net = fe->Net();
     FoundGameView game;
     if (w.selectedGameKey < 0 || !net.FoundGame(w.selectedGameKey, &game)) return false;
     net.SetPlayMode(w.online ? 2 : 1);
@@ -671,6 +737,8 @@ bool LobbyScreen::JoinSelectedGame(const char* password) {
 }
 
 int LobbyScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
@@ -687,6 +755,6 @@ int LobbyScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lpa
     const int key = PressedKey(wparam);
     if (key == vk::kEscape) return Escape();
     if (key != vk::kReturn && (key < vk::kLeft || key > vk::kDown)) return 0;
-    if (FrontEndCtx().FocusFirstControl() == kList) return ListKey(key);
+    if (fe->FocusFirstControl() == kList) return ListKey(key);
     return OtherKey(key);
 }

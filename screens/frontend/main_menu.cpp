@@ -11,13 +11,17 @@ namespace {
 const int kButtonPictures[5] = {kPicMain0100, kPicMain0500, kPicMain0600, kPicMain0300, kPicMain0400};
 
 UiHandle Find(int id) {
-    return UiFindChild(FrontEndW().mainMenuRoot, id);
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return UiFindChild(fe->Words().mainMenuRoot, id);
 }
 
 // Single player and LAN: the local saves in the load screen.
 void OpenLocalLoad(int gameKind) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     LoadGameScreen::ClearInfo();
     if (w.loggedIn) {
         // Back from online play: the list held the account's saves.
@@ -35,8 +39,10 @@ void OpenLocalLoad(int gameKind) {
 }
 
 void Clicked(int id) {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     switch (id) {
         case MainMenuScreen::kSinglePlayer:
             OpenLocalLoad(1);
@@ -84,7 +90,9 @@ void Clicked(int id) {
 }  // namespace
 
 void MainMenuScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     w.loggedIn = 0;
     w.online = 0;
     w.displayMode = mode;
@@ -109,7 +117,7 @@ void MainMenuScreen::Create(int mode) {
         Opacity(highlights[k], 65);
         frontend::Show(highlights[k], false);
     }
-    FrontEndCtx().FocusMainMenu();
+    fe->FocusMainMenu();
     UiLoadSound("push_button", kSoundPushButton);
     UiLoadSound("button_move", kSoundButtonMove);
     UiLoadSound("interface_move", kSoundInterfaceMove);
@@ -117,8 +125,10 @@ void MainMenuScreen::Create(int mode) {
 }
 
 UiHandle MainMenuScreen::FocusParent(int id) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
     if (id >= kSinglePlayer && id <= kQuit) return Find(id - 10);
-    return FrontEndW().mainMenuRoot;
+    return fe->Words().mainMenuRoot;
 }
 
 void MainMenuScreen::SetHighlight(int id, int on) {
@@ -127,8 +137,10 @@ void MainMenuScreen::SetHighlight(int id, int on) {
 }
 
 void MainMenuScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.mainMenuRoot, true);
     for (int k = 0; k < 5; ++k) frontend::Show(UiFindChild(Find(kPlate + k), kHighlight + k), false);
@@ -140,8 +152,10 @@ void MainMenuScreen::Show() {
 }
 
 void MainMenuScreen::Hide() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
     c.Slide(Find(kLogo01), FrontEndSlide::kLeft);
@@ -153,8 +167,10 @@ void MainMenuScreen::Hide() {
 }
 
 int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
     (void)lparam;
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);

@@ -10,10 +10,14 @@ using namespace frontend;
 namespace {
 
 UiHandle Panel() {
-    return FrontEndW().settingsPanel;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return fe->Words().settingsPanel;
 }
 UiHandle Root() {
-    return FrontEndW().settingsRoot;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: no control
+    return fe->Words().settingsRoot;
 }
 // The title, sliders and the preset and apply buttons with their highlights
 // lie in the panel; the back button and its plates in the root.
@@ -41,7 +45,9 @@ void SetSliderPosition(UiHandle slider, int pos) {
     if (slider) UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
 }
 void SetSliderPositions(int gamma, int music, int sound) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
     SetSliderPosition(w.settingsSliders[0], gamma);
     SetSliderPosition(w.settingsSliders[1], music);
     SetSliderPosition(w.settingsSliders[2], sound);
@@ -58,17 +64,21 @@ void PointAtSliderThumb(UiHandle slider) {
 }
 
 void PointAt(int id) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     if (id == 0) return;
     if (IsSlider(id))
         PointAtSliderThumb(Find(id));
     else
-        FrontEndCtx().PointAtControl(ParentOf(id), id);
+        fe->PointAtControl(ParentOf(id), id);
 }
 
 void Back() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     MenuSettingsScreen::Hide();
     MainMenuScreen::Show();
-    FrontEndCtx().FocusMainMenu();
+    fe->FocusMainMenu();
 }
 
 void Clicked(int id) {
@@ -89,10 +99,12 @@ void Clicked(int id) {
 
 // Left and Right on the slider rows step the slider by one.
 int SideKey(int direction) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the key is not handled
+    FrontEndScreenContext& c = *fe;
     const int row = c.FocusRow();
     if (row >= 1 && row <= 3) {
-        const UiHandle slider = FrontEndW().settingsSliders[row - 1];
+        const UiHandle slider = fe->Words().settingsSliders[row - 1];
         SetSliderPosition(slider, SliderPosition(slider) + direction);
         PointAtSliderThumb(slider);
         return 1;
@@ -106,7 +118,9 @@ int SideKey(int direction) {
 }  // namespace
 
 void MenuSettingsScreen::Create(int mode) {
-    FrontEndWords& w = FrontEndW();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
     const UiHandle root =
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
     w.settingsRoot = root;
@@ -149,8 +163,10 @@ void MenuSettingsScreen::Create(int mode) {
 }
 
 void MenuSettingsScreen::Show() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
@@ -161,8 +177,10 @@ void MenuSettingsScreen::Show() {
 }
 
 void MenuSettingsScreen::Hide() {
-    FrontEndScreenContext& c = FrontEndCtx();
-    FrontEndW().menuReady = 0;
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: no screen to change
+    FrontEndScreenContext& c = *fe;
+    fe->Words().menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
     for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
     c.Slide(Panel(), FrontEndSlide::kUp);
@@ -182,8 +200,10 @@ void MenuSettingsScreen::ShowStoredValues() {
 }
 
 void MenuSettingsScreen::Apply() {
-    FrontEndWords& w = FrontEndW();
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    FrontEndScreenContext& c = *fe;
     c.SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
                          SliderPosition(w.settingsSliders[2]));
     const float volume = c.SoundVolume();
@@ -191,12 +211,16 @@ void MenuSettingsScreen::Apply() {
 }
 
 void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to do
     SetSliderPositions(gamma, music, sound);
-    FrontEndCtx().SetGammaAndVolumes(gamma, music, sound);
+    fe->SetGammaAndVolumes(gamma, music, sound);
 }
 
 int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext& c = FrontEndCtx();
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return {};  // no front end: the message is not handled
+    FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
         return 0;
@@ -207,7 +231,7 @@ int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPa
             c.ClickAtPointer();
             return 1;
         case vk::kEscape:
-            if (!FrontEndW().menuReady) return 0;
+            if (!fe->Words().menuReady) return 0;
             Back();
             return 1;
         case vk::kLeft:

@@ -55,10 +55,11 @@ class FrontEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
+        // Cleared before the world opens: its front end installs itself in the record.
+        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
-        g_frontEndHandles = FrontEndHandles{};
     }
     void TearDown() override {
         g_world = nullptr;

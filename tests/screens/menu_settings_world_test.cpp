@@ -25,10 +25,11 @@ class MenuSettingsWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
+        // Cleared before the world opens: its front end installs itself in the record.
+        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
-        g_frontEndHandles = FrontEndHandles{};
         ASSERT_NE(world_->Front(), nullptr);
         world_->Front()->OpenMenu(0, nullptr);
     }

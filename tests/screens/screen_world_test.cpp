@@ -64,32 +64,33 @@ TEST(ScreenWorldTest, TheScreensContextReadsLimitsAndSettingsFromTheWorld) {
     FakeScreenWorld world;
     FrontEnd front(world.Views());
     front.Init(0);
-    FrontEndScreenContext& ctx = FrontEndCtx();
+    FrontEndScreenContext* ctx = FrontEndCtx();
+    ASSERT_NE(ctx, nullptr);
     // Saved characters per game kind 1..3 are limits 4..6; others allow none.
     world.limits[4] = 7;
     world.limits[6] = 2;
-    EXPECT_EQ(ctx.SaveLimit(1), 7);
-    EXPECT_EQ(ctx.SaveLimit(3), 2);
-    EXPECT_EQ(ctx.SaveLimit(0), 0);
-    EXPECT_EQ(ctx.SaveLimit(4), 0);
-    ctx.SetGammaAndVolumes(10, 20, 40);
+    EXPECT_EQ(ctx->SaveLimit(1), 7);
+    EXPECT_EQ(ctx->SaveLimit(3), 2);
+    EXPECT_EQ(ctx->SaveLimit(0), 0);
+    EXPECT_EQ(ctx->SaveLimit(4), 0);
+    ctx->SetGammaAndVolumes(10, 20, 40);
     EXPECT_EQ(world.gamma, 10);
     EXPECT_EQ(world.music, 20);
-    EXPECT_FLOAT_EQ(ctx.SoundVolume(), 0.4f);
-    ctx.SetRaceVariable(5, 9);
+    EXPECT_FLOAT_EQ(ctx->SoundVolume(), 0.4f);
+    ctx->SetRaceVariable(5, 9);
     ASSERT_EQ(world.raceVars.size(), 1u);
     EXPECT_EQ(world.raceVars[0], std::make_pair(5, 9));
-    ctx.ShowNoticeText("hello");
-    ctx.RequestQuit();
+    ctx->ShowNoticeText("hello");
+    ctx->RequestQuit();
     EXPECT_EQ(world.quitRequests, 1);
     ASSERT_EQ(world.notices.size(), 1u);
     EXPECT_EQ(world.notices[0], "hello");
-    ctx.SetChatLineEnabled(1);
+    ctx->SetChatLineEnabled(1);
     EXPECT_EQ(world.menuChatLine, 1);
     // No database: no level names, and hosting without the link says why.
-    EXPECT_EQ(ctx.LevelName(1), nullptr);
+    EXPECT_EQ(ctx->LevelName(1), nullptr);
     std::string failure;
-    EXPECT_FALSE(ctx.HostGame(GameCreateOptions{}, 11, &failure));
+    EXPECT_FALSE(ctx->HostGame(GameCreateOptions{}, 11, &failure));
     EXPECT_FALSE(failure.empty());
     front.Release();
 }

@@ -18,6 +18,11 @@ void MoveBy(UiHandle h, int dx, int dy) {
     UiSendMessage(h, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
 }
 
+// The slide timers only run while a fake is installed.
+FrontEndWords& FakeWords() {
+    return FrontEndCtx()->Words();
+}
+
 template <int dx, int dy>
 int SlideNow(UiHandle h, int n) {
     if (n >= 10) return 0;
@@ -28,13 +33,13 @@ int SlideNow(UiHandle h, int n) {
 template <int dx, int dy>
 int SlideLater(UiHandle h, int n) {
     if (n >= 11 && n <= 20) MoveBy(h, dx, dy);
-    if (n == 22) FrontEndW().menuReady = 1;
+    if (n == 22) FakeWords().menuReady = 1;
     return n < 22;
 }
 
 int ShowAfterSlide(UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 1, 0);
-    if (n == 22) FrontEndW().menuReady = 1;
+    if (n == 22) FakeWords().menuReady = 1;
     return n < 22;
 }
 int HideAfterSlide(UiHandle h, int n) {
@@ -43,7 +48,7 @@ int HideAfterSlide(UiHandle h, int n) {
 }
 int HideAfterDelay(UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 0, 0);
-    if (n == 22) FrontEndW().menuReady = 1;
+    if (n == 22) FakeWords().menuReady = 1;
     return n < 22;
 }
 
@@ -58,7 +63,7 @@ UiPoint Centre(UiHandle h) {
 }  // namespace
 
 void FakeSaveSlots::SetPreviewVisible(int on) {
-    FrontEndW().previewShown = static_cast<uint8_t>(on != 0);
+    FakeWords().previewShown = static_cast<uint8_t>(on != 0);
 }
 
 void FakeFrontEnd::Slide(UiHandle widget, FrontEndSlide kind) {

@@ -100,8 +100,10 @@ class FakeSaveSlots : public FrontEndSaveSlots {
 
 class FakeFrontEnd : public FrontEndScreenContext {
   public:
-    FakeFrontEnd() { SetFrontEndScreenContext(this); }
-    ~FakeFrontEnd() override { SetFrontEndScreenContext(nullptr); }
+    FakeFrontEnd() { g_frontEndHandles.context = this; }
+    ~FakeFrontEnd() override {
+        if (g_frontEndHandles.context == this) g_frontEndHandles.context = nullptr;
+    }
 
     FrontEndSaveSlots& SaveSlots() override { return slots; }
 

@@ -193,6 +193,30 @@ TEST_F(FrontEndScreensTest, QuitQuestionNoShowsMenuAgainYesQuits) {
     EXPECT_FALSE(Shown(w.mainMenuRoot)) << "the menu does not come back";
 }
 
+// While a level runs the front end takes its context out of the record: the
+// menu's controls may still get input, and then change nothing.
+TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
+    Open();
+    FrontEndWords& w = Words();
+    const UiHandle quit = MainButton(MainMenuScreen::kQuit);
+    g_frontEndHandles.context = nullptr;
+    Click(quit);
+    Key(vk::kDown);
+    Key(vk::kReturn);
+    Key(vk::kEscape);
+    Settle();
+    EXPECT_TRUE(Shown(w.mainMenuRoot));
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_EQ(fe_->quit, 0);
+    MainMenuScreen::Create(1);  // builds nothing into no context
+
+    g_frontEndHandles.context = fe_.get();
+    Click(quit);
+    EXPECT_TRUE(Shown(w.quizRoot));
+    Click(In(w.quizRoot, FrontEndQuizDialog::kYes));
+    EXPECT_EQ(fe_->quit, 1);
+}
+
 TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
     fe_->slots.files["save03"] = FakeFile{"Old", 2, 1, 0, 0};
     Open();

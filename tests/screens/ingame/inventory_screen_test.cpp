@@ -74,10 +74,11 @@ class InventoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
+        // Cleared before the world opens: its front end installs itself in the record.
+        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
-        g_frontEndHandles = FrontEndHandles{};
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         ASSERT_TRUE(HostChapterGame(1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);

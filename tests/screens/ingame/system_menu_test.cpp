@@ -53,10 +53,11 @@ class SystemMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
+        // Cleared before the world opens: its front end installs itself in the record.
+        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
-        g_frontEndHandles = FrontEndHandles{};
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         ASSERT_TRUE(HostChapterGame(1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
@@ -191,7 +192,8 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
 
     // The screens are the front end's own, where the frame and the teardown look.
     const FrontEndHandles& w = g_frontEndHandles;
-    EXPECT_EQ(&FrontEndW(), static_cast<const FrontEndWords*>(&w));
+    ASSERT_NE(FrontEndCtx(), nullptr);
+    EXPECT_EQ(&FrontEndCtx()->Words(), static_cast<const FrontEndWords*>(&w));
     ASSERT_NE(w.mainMenuRoot, 0u);
     EXPECT_NE(w.loadRoot, 0u);
     EXPECT_NE(w.quizRoot, 0u);

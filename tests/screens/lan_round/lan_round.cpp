@@ -105,7 +105,7 @@ class DrivenApp : public GameApp {
 };
 
 FrontEndWords& W() {
-    return FrontEndW();
+    return FrontEndCtx()->Words();  // the front end is installed for the whole round
 }
 UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
