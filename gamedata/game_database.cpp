@@ -181,10 +181,9 @@ const TableFileFormat kAiFile = {"AI.txt", 4, 1, 7, TableLayout::kPlain};
 const TableFileFormat kHitFrameFile = {"PC_Hit_Frame.txt", 4, 1, 25, TableLayout::kPlain};
 const TableFileFormat kShopFile = {"Shop.txt", 4, 1, 22, TableLayout::kPlain};
 
-// Packs the item cache entry: valid bit, type, id, row (16 bits each).
-uint64_t PackCacheEntry(int type, int id, int row) {
-    return (uint64_t{1} << 63) | (static_cast<uint64_t>(static_cast<uint16_t>(type)) << 32) |
-           (static_cast<uint64_t>(static_cast<uint16_t>(id)) << 16) | static_cast<uint16_t>(row);
+// The item index's key: type and id, each as the 32 bits they are stored in.
+uint64_t ItemKey(int32_t type, int32_t id) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 | static_cast<uint32_t>(id);
 }
 
 const GameDatabase::AttachPoints kAttachPoints[11] = {
@@ -403,9 +402,7 @@ bool PackDatabaseSource::ReadFile(const char* path, std::vector<uint8_t>* out) {
 
 // ---------------------------------------------------------------- database
 
-GameDatabase::GameDatabase() {
-    ClearItemCache();
-}
+GameDatabase::GameDatabase() = default;
 
 GameDatabase::~GameDatabase() {
     Unload();
@@ -508,8 +505,8 @@ int GameDatabase::Reload(DatabaseFileSource& source) {
     ReadInto(source, kHitFrameFile, hitFrame_);
     ReadInto(source, kShopFile, shop_);
     ReadStrings(source);
-    // Rows may have moved: forget the cached item rows.
-    ClearItemCache();
+    // Rows may have moved: index them again.
+    IndexItems();
     return 1;
 }
 
@@ -522,7 +519,7 @@ void GameDatabase::Unload() {
     strings_.clear();
     stringPresent_.clear();
     titles_.clear();
-    ClearItemCache();
+    IndexItems();
     loaded_ = false;
 }
 
@@ -539,7 +536,7 @@ void GameDatabase::FillDerived() {
 
     buildNumber_ = kBuildNumber;
     std::snprintf(versionText_, sizeof versionText_, "%.02f", kVersion * 0.01);
-    ClearItemCache();
+    IndexItems();
 
     struct Fixed {
         int level;
@@ -570,36 +567,26 @@ void GameDatabase::FillDerived() {
     }
 }
 
-void GameDatabase::ClearItemCache() const {
-    for (auto& e : cache_) e.store(0, std::memory_order_relaxed);
-    cacheNext_.store(0, std::memory_order_relaxed);
+void GameDatabase::IndexItems() {
+    itemIndex_.clear();
+    itemIndex_.reserve(static_cast<size_t>(item_.Rows()));
+    for (int r = 0; r < item_.Rows(); ++r) {
+        const DbRecord rec = item_.Row(r);
+        // Unfilled rows read as (0, 0): that pair names no item.
+        if (rec.Num(1) == 0 && rec.Num(2) == 0) continue;
+        itemIndex_.push_back({ItemKey(rec.Num(1), rec.Num(2)), r});
+    }
+    // Where two rows share a type and id, the first row is the item.
+    std::stable_sort(itemIndex_.begin(), itemIndex_.end(),
+                     [](const ItemIndexEntry& x, const ItemIndexEntry& y) { return x.key < y.key; });
 }
 
 int GameDatabase::FindItem(int type, int id) const {
-    // Unfilled rows read as (0, 0): that pair names no item.
     if (type == 0 && id == 0) return -1;
-    bool cacheable = type >= 0 && type <= 0xFFFF && id >= 0 && id <= 0xFFFF;
-    if (cacheable) {
-        uint64_t key = PackCacheEntry(type, id, 0) & ~uint64_t{0xFFFF};
-        for (const auto& e : cache_) {
-            uint64_t v = e.load(std::memory_order_relaxed);
-            if ((v & ~uint64_t{0xFFFF}) == key) {
-                int row = static_cast<int>(v & 0xFFFF);
-                if (row < item_.Rows()) return row;
-            }
-        }
-    }
-    for (int r = 0; r < item_.Rows(); ++r) {
-        DbRecord rec = item_.Row(r);
-        if (rec.Num(1) == type && rec.Num(2) == id) {
-            if (cacheable) {
-                uint32_t slot = cacheNext_.fetch_add(1, std::memory_order_relaxed) % kItemCacheSize;
-                cache_[slot].store(PackCacheEntry(type, id, r), std::memory_order_relaxed);
-            }
-            return r;
-        }
-    }
-    return -1;
+    const uint64_t key = ItemKey(type, id);
+    const auto at = std::lower_bound(itemIndex_.begin(), itemIndex_.end(), key,
+                                     [](const ItemIndexEntry& e, uint64_t k) { return e.key < k; });
+    return at != itemIndex_.end() && at->key == key ? at->row : -1;
 }
 
 int GameDatabase::IsItemSellable(int type, int id) const {

@@ -151,7 +151,6 @@ class GameDatabase {
     static constexpr int kSoundCount = 150;
     static constexpr int kStringCount = 300;
     static constexpr int kLevelCount = 20;
-    static constexpr int kItemCacheSize = 30;
     static constexpr int kVersion = 102;
     static constexpr int kBuildNumber = kVersion + 2000;
 
@@ -216,7 +215,8 @@ class GameDatabase {
     bool ReadSounds(DatabaseFileSource& source);
     bool ReadStrings(DatabaseFileSource& source);
     void FillDerived();
-    void ClearItemCache() const;
+    // Sorts the item rows by type and id for FindItem.
+    void IndexItems();
 
     bool loaded_ = false;
     std::atomic<bool> sharedWithServer_{false};
@@ -231,10 +231,14 @@ class GameDatabase {
     char versionText_[16] = {};
     int buildNumber_ = 0;
 
-    // Recently found items. Both threads look items up, so each entry is one
-    // atomic word: valid bit, 16-bit type, 16-bit id, 16-bit row.
-    mutable std::atomic<uint64_t> cache_[kItemCacheSize];
-    mutable std::atomic<uint32_t> cacheNext_{0};
+    // The item rows by type and id (type in the high word), built when the
+    // tables are read: lookups from both threads only read it, and a
+    // character's equipment looks up many items, some of them absent.
+    struct ItemIndexEntry {
+        uint64_t key;
+        int row;
+    };
+    std::vector<ItemIndexEntry> itemIndex_;
 };
 
 // Lookups by key column; null records / -1 when not found.

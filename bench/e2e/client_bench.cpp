@@ -13,7 +13,16 @@
 // its first frame of play), the work time of a frame in play (50th, 95th and
 // 99th percentile: the client paces itself at 30 frames a second, so the
 // time spent inside a frame is what a slower machine would feel), and the
-// peak resident memory; then the chapter's figures over the arena's.
+// peak resident memory; then the chapter's figures over the arena's, and the
+// load ratio's range over the paired runs. The load is split into its steps
+// as the frames see them (the level's start to its stage, the opening
+// slides, the rest up to play) and into the time spent inside frames against
+// the time between them (the loop's pacing and waits on the server).
+//
+// Profiling the load alone: with VH_PERF_CTL naming the control fifo of a
+// `perf record -D -1 --control fifo:CTL`, the chapter runs switch the
+// recording on at the level's start and off at its first frame of play
+// (VH_PERF_SIDE=arena records the arena runs instead).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +53,32 @@ struct Figures {
     double startupMs = 0, loadMs = 0, p50 = 0, p95 = 0, p99 = 0;
     double peakMb = 0;
     int frames = 0;
+    // The load's steps, in ms from the level's start at the menu: its stage
+    // exists, the opening slides begin and end (0 when there are none); and
+    // the time spent inside frames during the load, and the longest frame.
+    double stageMs = 0, slidesInMs = 0, slidesOutMs = 0, loadWorkMs = 0, loadMaxFrameMs = 0;
+};
+
+// Switches a `perf record --control fifo:` recording on and off.
+class PerfControl {
+  public:
+    explicit PerfControl(bool wanted) {
+        const char* path = std::getenv("VH_PERF_CTL");
+        if (wanted && path != nullptr) fifo_ = std::fopen(path, "w");
+    }
+    ~PerfControl() {
+        if (fifo_ != nullptr) std::fclose(fifo_);
+    }
+    PerfControl(const PerfControl&) = delete;
+    PerfControl& operator=(const PerfControl&) = delete;
+    void Send(const char* command) {
+        if (fifo_ == nullptr) return;
+        std::fputs(command, fifo_);
+        std::fflush(fifo_);
+    }
+
+  private:
+    std::FILE* fifo_ = nullptr;
 };
 
 double Ms(Clock::duration d) {
@@ -60,7 +95,7 @@ double Percentile(std::vector<double> v, double q) {
 // The client's application, timing its frames.
 class TimedApp : public GameApp {
   public:
-    explicit TimedApp(Clock::time_point born) : born_(born) {}
+    TimedApp(Clock::time_point born, bool profiled) : born_(born), perf_(profiled) {}
     int OnFrame() override {
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
@@ -71,8 +106,20 @@ class TimedApp : public GameApp {
             startup_ = Ms(after - born_);
             menuAt_ = before;
         }
+        const bool loading = startup_ >= 0 && load_ < 0;
+        if (loading) {
+            loadWork_ += Ms(after - before);
+            loadMaxFrame_ = std::max(loadMaxFrame_, Ms(after - before));
+            if (g_world->stage != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
+            if (g_world->state == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
+            if (g_world->state != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
+                slidesOut_ = Ms(after - menuAt_);
+        }
         const bool playing = g_world->state == kStatePlay && g_world->stage && g_world->stage->currentRegion;
-        if (playing && load_ < 0 && startup_ >= 0) load_ = Ms(after - menuAt_);
+        if (playing && loading) {
+            load_ = Ms(after - menuAt_);
+            perf_.Send("disable\n");
+        }
         // A frame that was due renders; the others only look at the clock.
         if (playing && g_world->steps >= 1.0f) frames_.push_back(Ms(after - before));
         return r;
@@ -85,12 +132,38 @@ class TimedApp : public GameApp {
         f.p95 = Percentile(frames_, 0.95);
         f.p99 = Percentile(frames_, 0.99);
         f.frames = static_cast<int>(frames_.size());
+        f.stageMs = stage_;
+        f.slidesInMs = std::max(0.0, slidesIn_);
+        f.slidesOutMs = std::max(0.0, slidesOut_);
+        f.loadWorkMs = loadWork_;
+        f.loadMaxFrameMs = loadMaxFrame_;
         return f;
     }
 
+    // The visit, with the recording switched on just before it starts the
+    // level (the visit's own test: the first menu frame).
+    class Observer : public GameFrameObserver {
+      public:
+        Observer(TimedApp& app, LevelVisit& visit) : app_(app), visit_(visit) {}
+        void AfterWorldFrame(GameApp& app, GameWorld& world) override {
+            if (!app_.perfOn_ && world.state == kStateMenu && world.menuFrames >= 1) {
+                app_.perf_.Send("enable\n");
+                app_.perfOn_ = true;
+            }
+            visit_.AfterWorldFrame(app, world);
+        }
+
+      private:
+        TimedApp& app_;
+        LevelVisit& visit_;
+    };
+
   private:
     Clock::time_point born_, menuAt_{};
+    PerfControl perf_;
+    bool perfOn_ = false;
     double startup_ = -1, load_ = -1;
+    double stage_ = -1, slidesIn_ = -1, slidesOut_ = -1, loadWork_ = 0, loadMaxFrame_ = 0;
     std::vector<double> frames_;
 };
 
@@ -108,8 +181,11 @@ int RunOnce(Clock::time_point born, bool chapter) {
     LevelVisit visit(options);
     Figures f;
     {
-        TimedApp app(born);
-        app.SetFrameObserver(&visit);
+        const char* side = std::getenv("VH_PERF_SIDE");
+        const bool profiled = (side != nullptr && std::strcmp(side, "arena") == 0) ? !chapter : chapter;
+        TimedApp app(born, profiled);
+        TimedApp::Observer observer(app, visit);
+        app.SetFrameObserver(&observer);
         // The loop's exit code is the last message's word; the figures tell
         // whether the visit ran.
         RunClient(app);
@@ -117,6 +193,8 @@ int RunOnce(Clock::time_point born, bool chapter) {
     }
     std::printf("FIGURES %.1f %.1f %.2f %.2f %.2f %d\n", f.startupMs, f.loadMs, f.p50, f.p95, f.p99,
                 f.frames);
+    std::printf("LOADSTEPS %.1f %.1f %.1f %.1f %.1f\n", f.stageMs, f.slidesInMs, f.slidesOutMs, f.loadWorkMs,
+                f.loadMaxFrameMs);
     std::fflush(stdout);
     return f.frames > 0 && f.loadMs >= 0 ? 0 : 3;
 }
@@ -166,6 +244,10 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos &&
               std::sscanf(text.c_str() + at, "FIGURES %lf %lf %lf %lf %lf %d", &out->startupMs, &out->loadMs,
                           &out->p50, &out->p95, &out->p99, &out->frames) == 6;
+    const size_t steps = text.find("LOADSTEPS ");
+    ok = ok && steps != std::string::npos &&
+         std::sscanf(text.c_str() + steps, "LOADSTEPS %lf %lf %lf %lf %lf", &out->stageMs, &out->slidesInMs,
+                     &out->slidesOutMs, &out->loadWorkMs, &out->loadMaxFrameMs) == 5;
     out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!ok)
         std::fprintf(stderr, "client_bench: the %s run failed; its log is %s\n",
@@ -189,6 +271,11 @@ Figures Median(std::vector<Figures> runs) {
     m.p95 = med(&Figures::p95);
     m.p99 = med(&Figures::p99);
     m.peakMb = med(&Figures::peakMb);
+    m.stageMs = med(&Figures::stageMs);
+    m.slidesInMs = med(&Figures::slidesInMs);
+    m.slidesOutMs = med(&Figures::slidesOutMs);
+    m.loadWorkMs = med(&Figures::loadWorkMs);
+    m.loadMaxFrameMs = med(&Figures::loadMaxFrameMs);
     m.frames = runs[runs.size() / 2].frames;
     return m;
 }
@@ -222,10 +309,24 @@ int main(int argc, char** argv) {
     };
     row("start-up to the menu", c.startupMs, a.startupMs, "ms");
     row("level load", c.loadMs, a.loadMs, "ms");
+    row("  start to stage", c.stageMs, a.stageMs, "ms");
+    row("  start to slides", c.slidesInMs, a.slidesInMs, "ms");
+    row("  start to slides' end", c.slidesOutMs, a.slidesOutMs, "ms");
+    row("  inside frames", c.loadWorkMs, a.loadWorkMs, "ms");
+    row("  longest frame", c.loadMaxFrameMs, a.loadMaxFrameMs, "ms");
     row("frame in play, 50th pct", c.p50, a.p50, "ms");
     row("frame in play, 95th pct", c.p95, a.p95, "ms");
     row("frame in play, 99th pct", c.p99, a.p99, "ms");
     row("peak resident memory", c.peakMb, a.peakMb, "MB");
     std::printf("frames in play measured: %d (chapter), %d (arena)\n", c.frames, a.frames);
+    // The load ratio of each pair of runs (run i of the chapter over run i of
+    // the arena): its median and range.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < chapter.size(); ++i)
+        if (arena[i].loadMs > 0) ratios.push_back(chapter[i].loadMs / arena[i].loadMs);
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        std::printf("level load ratio over the %zu pairs: median %.2f, range %.2f - %.2f\n", ratios.size(),
+                    ratios[ratios.size() / 2], ratios.front(), ratios.back());
     return 0;
 }

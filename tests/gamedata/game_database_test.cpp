@@ -322,18 +322,30 @@ TEST(GameDatabase, WeaponSkinsByModelAndWeaponPair) {
     EXPECT_EQ(FindWeaponSkinCode(&db, nullptr, 1, 0), "");
 }
 
-TEST(GameDatabase, ItemCache) {
+TEST(GameDatabase, ItemIndex) {
     MapSource src = SmallDatabase();
+    // A second row with the sword's type and id, and one with a negative id.
+    std::string& items = src.files["Item_Attr.txt"];
+    items.insert(items.rfind("Endoffile"),
+                 ItemRow(1, 5, "Copy\tsw\ticon\t1") + ItemRow(3, -7, "Odd\tod\ticon\t1"));
     GameDatabase db;
+    EXPECT_EQ(db.FindItem(1, 5), -1);  // nothing read yet
     db.Load(src);
-    // Freshly loaded, the cache holds nothing: (0, 0) is no item.
+    // (0, 0) is an unfilled row, never an item.
     EXPECT_EQ(db.FindItem(0, 0), -1);
-    // Fill the 30 entries, then a 31st replaces the first; lookups stay right.
-    for (int i = 0; i < 31; ++i) EXPECT_EQ(db.FindItem(2, 100 + i), 2 + i);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(db.FindItem(2, 100 + i), 2 + i);
-    EXPECT_EQ(db.FindItem(1, 5), 0);
-    // Ids beyond 16 bits do not alias cached ones.
+    EXPECT_EQ(db.FindItem(1, 5), 0);  // the first of two rows with one type and id
+    EXPECT_EQ(db.FindItem(3, -7), 43);
+    EXPECT_EQ(db.FindItem(3, 7), -1);
+    EXPECT_EQ(db.FindItem(-1, 5), -1);
+    // Ids beyond 16 bits do not alias smaller ones.
     EXPECT_EQ(db.FindItem(2, 100 + 65536), -1);
+    // A reload that moves the rows is indexed again; an unload forgets them.
+    src.files["Item_Attr.txt"] = Header(5) + ItemRow(2, 100, "Cloth\tcl\ticon\t5") + "Endoffile ";
+    ASSERT_EQ(db.Reload(src), 1);
+    EXPECT_EQ(db.FindItem(2, 100), 0);
+    db.Unload();
+    EXPECT_EQ(db.FindItem(2, 100), -1);
 }
 
 TEST(GameDatabase, ItemLookupsFromTwoThreads) {
