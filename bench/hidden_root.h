@@ -21,8 +21,9 @@ inline plat::LResult HiddenWindowProc(plat::WindowHandle w, uint32_t m, plat::WP
 inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut = nullptr, int width = 640,
                                int height = 480) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     plat::WindowDesc desc;
     desc.title = title;
     desc.className = title;
@@ -32,7 +33,7 @@ inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut 
     desc.visible = false;
     plat::WindowHandle window = plat::CreateAppWindow(desc);
     if (windowOut) *windowOut = window;
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, width, height, 32, 0, 1, 3);
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, width, height, 32, 0, 1, 3, hooks);
     return LookupEngineRoot(rootHandle) != nullptr ? rootHandle : 0;
 }
 

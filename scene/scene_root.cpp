@@ -54,7 +54,7 @@ void DestroyRootScene(SceneGraph* scene) {
 
 }  // namespace
 
-void InstallSceneHooks() {
-    RootHooks().createScene = CreateRootScene;
-    RootHooks().destroyScene = DestroyRootScene;
+void InstallSceneHooks(RootObjectHooks& hooks) {
+    hooks.createScene = CreateRootScene;
+    hooks.destroyScene = DestroyRootScene;
 }

@@ -5,6 +5,7 @@
 #include "scene/scene_environment.h"
 
 class EngineRoot;
+struct RootObjectHooks;
 
 class RootSceneEnvironment : public SceneEnvironment {
   public:
@@ -24,5 +25,5 @@ class RootSceneEnvironment : public SceneEnvironment {
     EngineRoot* root_;
 };
 
-// Lets the root make and destroy scene graphs; call once at start-up.
-void InstallSceneHooks();
+// Fills the hooks with which a root makes and destroys scene graphs.
+void InstallSceneHooks(RootObjectHooks& hooks);

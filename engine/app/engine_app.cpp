@@ -77,7 +77,8 @@ int32_t EngineApp::Create(void* inst) {
     if (!deviceWindow) deviceWindow = window;
     instance = inst;
     style = windowed ? kStyleWindowed : kStylePopup;
-    root = CreateEngineRoot(window, x, y, width, height, colourDepth, windowed ? 0 : 1, hardwareDevice, 3);
+    root = CreateEngineRoot(window, x, y, width, height, colourDepth, windowed ? 0 : 1, hardwareDevice, 3,
+                            rootHooks_);
     if (!root) {
         Cleanup();
         return kAppFail;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/root_hooks.h"
+
 class EngineDevices;
 
 // Result codes of Create.
@@ -41,6 +43,9 @@ class EngineApp {
     // The message id that asks whether AutoPlay may run; 0 until the first window exists.
     static uint32_t AutoPlayQueryMessage();
 
+    // What the root made by Create makes its scenes and layers with; set before Create.
+    void SetRootHooks(const RootObjectHooks& hooks) { rootHooks_ = hooks; }
+
     // The devices beside the root; null while there is no root.
     EngineDevices* Devices() const { return devices_.get(); }
     // Takes down the devices, then the root they draw over; nothing when there is none.
@@ -69,5 +74,6 @@ class EngineApp {
 
   private:
     std::unique_ptr<EngineDevices> devices_;
+    RootObjectHooks rootHooks_;
     int cleaningUp_ = 0;
 };

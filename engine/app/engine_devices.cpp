@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/engine_root.h"
 #include "engine/core/render_view.h"
-#include "engine/core/root_hooks.h"
 #include "engine/files/file_lookup.h"
 #include "engine/input/input_devices.h"
 #include "engine/video/movie.h"
@@ -82,11 +82,12 @@ uint32_t EngineDevices::CreateInput(void* instance) {
 void EngineDevices::DrawOverFrame(EngineRoot& root) {
     ObjectList& views = root.Views();
     RenderView* view = views.first ? static_cast<RenderView*>(views.first->object) : nullptr;
-    if (!view || !RootHooks().drawTexture) return;
+    const RootObjectHooks& hooks = root.Hooks();
+    if (!view || !hooks.drawTexture) return;
     for (ObjectListEntry* e = movies_.first; e; e = e->next) {
         Q2WVideoDDK* player = static_cast<Movie*>(e->object)->Player();
         int w = 0, h = 0, rect[4];
         const uint32_t texture = player ? player->RefreshTexture(root.Device(), &w, &h, rect) : 0;
-        if (texture) RootHooks().drawTexture(view, texture, w, h, rect);
+        if (texture) hooks.drawTexture(view, texture, w, h, rect);
     }
 }

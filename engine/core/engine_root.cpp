@@ -56,11 +56,6 @@ int EngineReady() {
     return g_engineReady;
 }
 
-RootObjectHooks& RootHooks() {
-    static RootObjectHooks hooks;
-    return hooks;
-}
-
 plat::WindowHandle& MainWindow() {
     static plat::WindowHandle window = nullptr;
     return window;
@@ -69,9 +64,9 @@ plat::WindowHandle& MainWindow() {
 // ------------------------------------------------------------------ creation
 
 uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,
-                          int fullScreen, int, int groups) {
+                          int fullScreen, int, int groups, const RootObjectHooks& hooks) {
     auto root = std::make_unique<EngineRoot>();
-    if (root->Init(window, x, y, width, height, depth, fullScreen, groups)) {
+    if (root->Init(window, x, y, width, height, depth, fullScreen, groups, hooks)) {
         const uint32_t handle = RegisterEngineRoot(root.get());
         if (handle) {
             root.release();
@@ -106,8 +101,9 @@ EngineRoot::~EngineRoot() {
 }
 
 int EngineRoot::Init(plat::WindowHandle window, int x, int y, int width, int height, int depth,
-                     int fullScreen, int groups) {
+                     int fullScreen, int groups, const RootObjectHooks& hooks) {
     if (initialised_) return 0;
+    hooks_ = hooks;
     fullScreen_ = fullScreen;
     window_ = window;
     device_ = CreateRenderDevice(window, x, y, width, height, depth, fullScreen);
@@ -122,7 +118,7 @@ int EngineRoot::Init(plat::WindowHandle window, int x, int y, int width, int hei
     sceneGroups_ = groups;
     CreateScene(groups);
     CreateLayer();
-    if (RootHooks().initImagePages) RootHooks().initImagePages(this);
+    if (hooks_.initImagePages) hooks_.initImagePages(this);
     sound_ = SoundDevice::Create(window, 1, 1, 1, 1, 64, 22050, 2, 16, 200);
     SetAmbientLight(0.3f, 0.3f, 0.3f);
     return 1;
@@ -150,13 +146,13 @@ void EngineRoot::Shutdown() {
         auto* s = static_cast<SceneGraph*>(e->object);
         delete e;
         UnregisterSceneGraph(s);
-        if (RootHooks().destroyScene) RootHooks().destroyScene(s);
+        if (hooks_.destroyScene) hooks_.destroyScene(s);
     }
     while (ObjectListEntry* e = layers_.PopBack()) {
         auto* l = static_cast<Layer2D*>(e->object);
         delete e;
         UnregisterLayer2D(l);
-        if (RootHooks().destroyLayer) RootHooks().destroyLayer(l);
+        if (hooks_.destroyLayer) hooks_.destroyLayer(l);
     }
     while (ObjectListEntry* e = textures_.PopBack()) {
         auto* t = static_cast<TextureRecord*>(e->object);
@@ -182,7 +178,7 @@ void EngineRoot::Shutdown() {
         UnregisterSoundEmitter(s);
         delete s;
     }
-    if (RootHooks().releaseImagePages) RootHooks().releaseImagePages(this);
+    if (hooks_.releaseImagePages) hooks_.releaseImagePages(this);
     SoundDevice::Destroy(sound_);
     sound_ = 0;
     DestroyRenderDevice(device_);
@@ -253,7 +249,7 @@ uint32_t EngineRoot::GetMainView() const {
 uint32_t EngineRoot::CreateScene(int groups) {
     if (!initialised_) return 0;
     if (groups > 0) sceneGroups_ = groups;
-    SceneGraph* scene = RootHooks().createScene ? RootHooks().createScene(this, sceneGroups_) : nullptr;
+    SceneGraph* scene = hooks_.createScene ? hooks_.createScene(this, sceneGroups_) : nullptr;
     if (!scene) return 0;
     scenes_.PushBack(new ObjectListEntry(scene));
     return RegisterSceneGraph(scene);
@@ -263,7 +259,7 @@ void EngineRoot::DestroyScene(uint32_t handle) {
     SceneGraph* s = LookupSceneGraph(handle);
     if (!s || !UnlinkObject(scenes_, s)) return;
     UnregisterSceneGraph(s);
-    if (RootHooks().destroyScene) RootHooks().destroyScene(s);
+    if (hooks_.destroyScene) hooks_.destroyScene(s);
 }
 
 uint32_t EngineRoot::GetMainScene() const {
@@ -272,7 +268,7 @@ uint32_t EngineRoot::GetMainScene() const {
 
 uint32_t EngineRoot::CreateLayer() {
     if (!initialised_) return 0;
-    Layer2D* layer = RootHooks().createLayer ? RootHooks().createLayer(this) : nullptr;
+    Layer2D* layer = hooks_.createLayer ? hooks_.createLayer(this) : nullptr;
     if (!layer) return 0;
     layers_.PushBack(new ObjectListEntry(layer));
     return RegisterLayer2D(layer);

@@ -16,6 +16,7 @@
 
 #include "engine/core/engine_handle.h"
 #include "engine/core/object_list.h"
+#include "engine/core/root_hooks.h"
 
 class DataPack;
 class RenderView;
@@ -95,8 +96,9 @@ class EngineRoot {
     EngineRoot(const EngineRoot&) = delete;
     EngineRoot& operator=(const EngineRoot&) = delete;
 
+    // Keeps a copy of the hooks: what this root makes scenes, layers and image pages with.
     int Init(plat::WindowHandle window, int x, int y, int width, int height, int depth, int fullScreen,
-             int groups);
+             int groups, const RootObjectHooks& hooks);
 
     void Present();
     void DrawTextLine(int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b);
@@ -169,6 +171,7 @@ class EngineRoot {
     ObjectList& Textures() { return textures_; }
     ObjectList& VertexShaders() { return vertexShaders_; }
     ObjectList& Views() { return views_; }
+    const RootObjectHooks& Hooks() const { return hooks_; }
 
   private:
     void Shutdown();
@@ -196,10 +199,11 @@ class EngineRoot {
     DataPack* packs_[4] = {};  // slots 2, 1, 3, 5
     void* asyncPacks_[4] = {};
     int sceneGroups_ = 1;
+    RootObjectHooks hooks_;
 };
 
 uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,
-                          int fullScreen, int hardwareDevice, int groups);
+                          int fullScreen, int hardwareDevice, int groups, const RootObjectHooks& hooks);
 int DestroyEngineRoot(uint32_t handle);
 
 int GetMaterialDeviceId(int material);

@@ -24,15 +24,15 @@ RenderView::~RenderView() {
 int RenderView::Render(uint32_t camera, int, int) {
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;
-    return RootHooks().renderScene ? RootHooks().renderScene(this, node) : 0;
+    return owner->Hooks().renderScene ? owner->Hooks().renderScene(this, node) : 0;
 }
 
 int RenderView::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear) {
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;
-    if (!RootHooks().renderNodesToTexture) return 0;
-    return RootHooks().renderNodesToTexture(this, node, material, reinterpret_cast<const uint32_t*>(nodes),
-                                            count, clear);
+    if (!owner->Hooks().renderNodesToTexture) return 0;
+    return owner->Hooks().renderNodesToTexture(this, node, material, reinterpret_cast<const uint32_t*>(nodes),
+                                               count, clear);
 }
 
 int RenderView::DrawLayer(uint32_t layer, int) {
@@ -40,7 +40,7 @@ int RenderView::DrawLayer(uint32_t layer, int) {
     if (!deviceView || !l) return 0;
     // Layers draw over what the view holds; the option never clears it (the
     // loading bar draws with 1 over the last frame).
-    return RootHooks().drawLayer ? RootHooks().drawLayer(this, l, 0) : 0;
+    return owner->Hooks().drawLayer ? owner->Hooks().drawLayer(this, l, 0) : 0;
 }
 
 int RenderView::SetClearColor(float r, float g, float b) {
@@ -67,7 +67,8 @@ int RenderView::GetRect(int* outX, int* outY, int* outW, int* outH) const {
 
 int RenderView::ProjectPoint(uint32_t camera, const float* point, float* position, int mode, int wantDepth) {
     SceneNode* node = LookupSceneNode(camera);
-    if (!node) return 0;
-    return RootHooks().projectPoint ? RootHooks().projectPoint(this, node, point, position, mode, wantDepth)
-                                    : 0;
+    if (!owner || !node) return 0;
+    return owner->Hooks().projectPoint
+               ? owner->Hooks().projectPoint(this, node, point, position, mode, wantDepth)
+               : 0;
 }

@@ -1,7 +1,8 @@
 // How the root makes the objects of subsystems built on top of it (scene
-// graphs, 2-D layers, the image page pool): those subsystems
-// install these hooks at start-up. Without a hook the root makes no object of
-// that kind (its create call returns 0) but keeps every other service.
+// graphs, 2-D layers, the image page pool): those subsystems fill a table
+// at start-up, and each root is handed its table when it is made and keeps a
+// copy. Without a hook the root makes no object of that kind (its create call
+// returns 0) but keeps every other service.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,3 @@ struct RootObjectHooks {
     int (*projectPoint)(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
                         int wantDepth) = nullptr;
 };
-
-RootObjectHooks& RootHooks();

@@ -1031,11 +1031,11 @@ void DestroyRootLayer(Layer2D* layer) {
 
 }  // namespace
 
-void InstallImage2DHooks() {
-    RootHooks().createLayer = CreateRootLayer;
-    RootHooks().destroyLayer = DestroyRootLayer;
-    RootHooks().initImagePages = InitImagePagePool;
-    RootHooks().releaseImagePages = ReleaseImagePagePool;
-    RootHooks().drawLayer = DrawLayerIntoView;
-    RootHooks().drawTexture = DrawTextureIntoView;
+void InstallImage2DHooks(RootObjectHooks& hooks) {
+    hooks.createLayer = CreateRootLayer;
+    hooks.destroyLayer = DestroyRootLayer;
+    hooks.initImagePages = InitImagePagePool;
+    hooks.releaseImagePages = ReleaseImagePagePool;
+    hooks.drawLayer = DrawLayerIntoView;
+    hooks.drawTexture = DrawTextureIntoView;
 }

@@ -19,6 +19,7 @@ class Image2D;
 class Layer2D;
 class RenderView;
 struct RenderDevice;
+struct RootObjectHooks;
 
 constexpr int kImageTileSize = 256;
 constexpr int kPagePoolStep = 128;
@@ -102,6 +103,6 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear);
 // The count of a name list the effect code asks for; no such list is kept.
 int EmptyListCount();
 
-// Installs the root's layer, page-pool and layer-drawing hooks; call once at
-// start-up, before the first engine root is made.
-void InstallImage2DHooks();
+// Fills the root's layer, page-pool and layer-drawing hooks; the table is
+// handed to each engine root when it is made.
+void InstallImage2DHooks(RootObjectHooks& hooks);

@@ -17,9 +17,11 @@ static const gamelink::NetConfig g_netConfig;
 int RunClient(GameApp& app) {
     // The engine root makes its 2-D layers and scene graphs, and draws its
     // scenes, through these hooks.
-    InstallImage2DHooks();
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
+    app.SetRootHooks(hooks);
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     app.windowed = g_displaySettings.fullScreen == 0 ? 1 : 0;
     if (kForceFullScreen) app.windowed = 0;

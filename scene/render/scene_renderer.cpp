@@ -811,9 +811,9 @@ int RenderToTextureHook(RenderView* view, SceneNode* camera, int material, const
 
 }  // namespace
 
-void InstallSceneRenderer() {
+void InstallSceneRenderer(RootObjectHooks& hooks) {
     InstallBatchLists();
-    RootHooks().renderScene = RenderHook;
-    RootHooks().projectPoint = ProjectHook;
-    RootHooks().renderNodesToTexture = RenderToTextureHook;
+    hooks.renderScene = RenderHook;
+    hooks.projectPoint = ProjectHook;
+    hooks.renderNodesToTexture = RenderToTextureHook;
 }

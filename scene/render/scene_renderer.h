@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class RenderView;
+struct RootObjectHooks;
 class CameraNode;
 class SceneNode;
 
@@ -27,10 +28,10 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
 int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, float* out, int mode,
                       int wantDepth);
 
-// Installs batch lists as the scenes' render geometry and lets render views
-// draw scenes and render chosen nodes into textures. Call once at start-up,
-// after the root's scene hooks.
-void InstallSceneRenderer();
+// Installs batch lists as the scenes' render geometry and fills the hooks
+// with which render views draw scenes and render chosen nodes into textures.
+// Call at start-up, after the scene hooks.
+void InstallSceneRenderer(RootObjectHooks& hooks);
 
 // Counters of the last RenderViewScene: nodes drawn and batches drawn.
 struct SceneRenderStats {

@@ -22,8 +22,9 @@
 class FollowerFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open(hooks));
         root_ = nullRoot_.handle;
         EngineRootHandle root;
         root.Set(root_);

@@ -29,9 +29,10 @@ class EffectRenderTest : public ::testing::Test {
         setenv("VH_AUDIO", "null", 1);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("effect test", kWidth, kHeight, 3));
+        RootObjectHooks hooks;
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("effect test", kWidth, kHeight, 3, hooks));
         view_ = LookupRenderView(offscreen_.root->GetMainView());
         view_->SetClearColor(0, 0, 1);
         scene_.Set(offscreen_.root->GetMainScene());

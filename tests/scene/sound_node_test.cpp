@@ -33,7 +33,7 @@ class SoundNodeTest : public ::testing::Test {
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
         ResetRenderGlobals();
-        rootHandle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
+        rootHandle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, RootObjectHooks{});
         root_ = LookupEngineRoot(rootHandle_);
         ASSERT_NE(root_, nullptr);
         dir_ = fs::temp_directory_path() / ("vh_soundnode_" + std::to_string(getpid()));

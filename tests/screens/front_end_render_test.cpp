@@ -31,10 +31,11 @@ class FrontEndRenderTest : public ::testing::Test {
         dir_ = std::filesystem::temp_directory_path() / ("vh_fe_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("front end render", 800, 600, 1));
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("front end render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
         world_.width = 800;
         world_.height = 600;

@@ -49,12 +49,13 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
     fs::current_path(folder.Bin());
     plat::FlushPathCache();
     ResetRenderGlobals();
-    InstallImage2DHooks();
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     RgbaImage shot;
     test_support::OffscreenRoot offscreen;
-    offscreen.Open("main menu", kWidth, kHeight, 1);
+    offscreen.Open("main menu", kWidth, kHeight, 1, hooks);
     std::vector<uint32_t> pixels;
     {
         GameWorld world;

@@ -19,15 +19,15 @@ struct NullRoot {
     std::unique_ptr<gfx::System> system;
     uint32_t handle = 0;
 
-    // A 640x480 root with the scene hooks installed. Call through
-    // ASSERT_NO_FATAL_FAILURE.
-    void Open() {
+    // A 640x480 root made with the given hooks and the scene hooks. Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void Open(RootObjectHooks hooks = {}) {
         setenv("VH_AUDIO", "null", 1);
         system = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system.get());
         ResetRenderGlobals();
-        InstallSceneHooks();
-        handle = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1);
+        InstallSceneHooks(hooks);
+        handle = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, hooks);
         ASSERT_NE(handle, 0u);
     }
 

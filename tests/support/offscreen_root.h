@@ -24,9 +24,9 @@ struct OffscreenRoot {
     EngineRoot* root = nullptr;
     RenderDevice* device = nullptr;
 
-    // Opens the window, the root (its last creation argument given) and
+    // Opens the window, the root (its scene groups and hooks given) and
     // checks for a real OpenGL device. Call through ASSERT_NO_FATAL_FAILURE.
-    void Open(const char* title, int width, int height, int lastRootArgument) {
+    void Open(const char* title, int width, int height, int lastRootArgument, const RootObjectHooks& hooks) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
         plat::WindowDesc desc;
@@ -38,7 +38,7 @@ struct OffscreenRoot {
         desc.visible = false;
         window = plat::CreateAppWindow(desc);
         ASSERT_NE(window, nullptr);
-        handle = CreateEngineRoot(window, 0, 0, width, height, 32, 0, 1, lastRootArgument);
+        handle = CreateEngineRoot(window, 0, 0, width, height, 32, 0, 1, lastRootArgument, hooks);
         ASSERT_NE(handle, 0u);
         root = LookupEngineRoot(handle);
         ASSERT_NE(root, nullptr);

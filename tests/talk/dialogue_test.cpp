@@ -70,12 +70,13 @@ class DialogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetRenderGlobals();
-        InstallImage2DHooks();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
         SetTextFontsOverride(text_.get());
-        root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1);
+        root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
         EngineRootHandle root;
         root.Set(root_);

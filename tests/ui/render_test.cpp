@@ -31,8 +31,9 @@ class UiRenderTest : public ::testing::Test {
         dir_ = std::filesystem::temp_directory_path() / ("vh_ui_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1));
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
         UiResources::Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
         UiSetDisplayMode(2);
@@ -91,11 +92,12 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
 // from the body's middle down to the speaker, white where nothing covers it.
 TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
     ResetRenderGlobals();
-    InstallImage2DHooks();
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     test_support::OffscreenRoot offscreen;
-    ASSERT_NO_FATAL_FAILURE(offscreen.Open("balloon tail", 800, 600, 3));
+    ASSERT_NO_FATAL_FAILURE(offscreen.Open("balloon tail", 800, 600, 3, hooks));
     RenderView* view = LookupRenderView(offscreen.root->GetMainView());
     view->SetClearColor(0, 0, 0);
     SceneGraphHandle scene(offscreen.root->GetMainScene());

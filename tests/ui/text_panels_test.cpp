@@ -39,7 +39,8 @@ class ConsoleTest : public ::testing::Test {
         setenv("VH_WINDOW", "null", 1);
         setenv("VH_INPUT", "null", 1);
         ResetRenderGlobals();
-        InstallImage2DHooks();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
@@ -50,7 +51,7 @@ class ConsoleTest : public ::testing::Test {
         };
         window_ = plat::CreateAppWindow(desc);
         ASSERT_NE(window_, nullptr);
-        root_ = CreateEngineRoot(window_, 0, 0, 800, 600, 32, 0, 1, 1);
+        root_ = CreateEngineRoot(window_, 0, 0, 800, 600, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
         EngineRootHandle root;
         root.Set(root_);
@@ -234,6 +235,8 @@ TEST_F(ConsoleTest, CompositionResultIsAppendedOnce) {
 
 class BalloonTest : public UiTest {
   protected:
+    // The tail is a scene node: the root makes scenes too.
+    void AddRootHooks(RootObjectHooks& hooks) override { InstallSceneHooks(hooks); }
     void SetUp() override {
         UiTest::SetUp();
         Layer2DHandle layer;
@@ -378,7 +381,6 @@ TEST_F(BalloonTest, PlacementKeepsTheBalloonInsideTheView) {
 // The tail is one screen-space triangle: two base points in the middle of
 // the body panel and the tip on the speaker's projected point.
 TEST_F(BalloonTest, TailPointsFromTheBodyToTheSpeaker) {
-    InstallSceneHooks();
     EngineRootHandle root;
     root.Set(root_);
     const uint32_t scene = root.CreateScene(1);

@@ -57,14 +57,18 @@ inline int Recorder(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam
 
 class UiTest : public ::testing::Test {
   protected:
+    // What a fixture's root makes beyond the 2-D layers.
+    virtual void AddRootHooks(RootObjectHooks&) {}
     void SetUp() override {
         ResetRenderGlobals();
-        InstallImage2DHooks();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        AddRootHooks(hooks);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
         SetTextFontsOverride(text_.get());
-        root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1);
+        root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
         UiResources::Init(layer_, root_);

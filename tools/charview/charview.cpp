@@ -39,10 +39,11 @@ int main(int argc, char** argv) {
     const std::string game = argc > 1 ? argv[1] : "..";
     const int frames = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const std::string shot = argc > 3 ? argv[3] : "";
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     ViewerWindow viewer;
-    if (!OpenViewer("charview", kWidth, kHeight, ViewerCloseProc, &viewer)) return 1;
+    if (!OpenViewer("charview", kWidth, kHeight, ViewerCloseProc, hooks, &viewer)) return 1;
     EngineRoot* root = viewer.root;
     if (!OpenViewerPacks(viewer, game, {{"mdl001.dfo", 1}, {"teh001.dfo", 2}, {"cha001.dfo", 5}})) {
         CloseViewer(viewer);

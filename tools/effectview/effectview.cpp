@@ -43,10 +43,11 @@ int main(int argc, char** argv) {
     const std::string which = argc > 2 ? argv[2] : "all";
     const int frames = argc > 3 ? std::atoi(argv[3]) : 1000000;
     const std::string shot = argc > 4 ? argv[4] : "";
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     ViewerWindow viewer;
-    if (!OpenViewer("effectview", kWidth, kHeight, ViewerCloseProc, &viewer)) return 1;
+    if (!OpenViewer("effectview", kWidth, kHeight, ViewerCloseProc, hooks, &viewer)) return 1;
     EngineRoot* root = viewer.root;
     const uint32_t rootHandle = viewer.rootHandle;
     DataPack effects;

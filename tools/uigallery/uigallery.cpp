@@ -237,9 +237,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uigallery: no %s/bin; sounds stay silent\n", game.c_str());
     const std::string data = "../Data";
 
-    InstallImage2DHooks();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
     ViewerWindow viewer;
-    if (!OpenViewer("uigallery", w, h, Proc, &viewer)) return 1;
+    if (!OpenViewer("uigallery", w, h, Proc, hooks, &viewer)) return 1;
     EngineRoot* root = viewer.root;
     const uint32_t rootHandle = viewer.rootHandle;
     if (!root->OpenPack((data + "/img001.dfo").c_str(), 3))

@@ -12,7 +12,8 @@ namespace {
 bool g_closeRequested = false;
 }  // namespace
 
-bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out) {
+bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, const RootObjectHooks& hooks,
+                ViewerWindow* out) {
     out->name = name;
     out->width = width;
     out->height = height;
@@ -25,7 +26,7 @@ bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, 
     desc.visible = true;
     out->window = plat::CreateAppWindow(desc);
     out->rootHandle =
-        out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3) : 0;
+        out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3, hooks) : 0;
     out->root = LookupEngineRoot(out->rootHandle);
     if (out->root == nullptr) {
         std::fprintf(stderr, "%s: no window or render device\n", name);

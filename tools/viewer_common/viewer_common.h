@@ -23,7 +23,8 @@ struct ViewerWindow {
 
 // Opens a visible window titled `name` with its engine root; on failure says
 // so on stderr under `name` and returns false.
-bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, ViewerWindow* out);
+bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, const RootObjectHooks& hooks,
+                ViewerWindow* out);
 void CloseViewer(const ViewerWindow& v);
 // The window procedure of viewers that only need to notice the window closing.
 plat::LResult ViewerCloseProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp);

@@ -151,8 +151,9 @@ LayerRun MeasureLayer(int frames, bool withText) {
     desc.visible = false;
     plat::WindowHandle window = plat::CreateAppWindow(desc);
     if (!window) return run;
-    InstallImage2DHooks();
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 1);
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, kWidth, kHeight, 32, 0, 1, 1, hooks);
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (!root) {
         plat::DestroyAppWindow(window);

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "movie_bench: no window\n");
         return 1;
     }
-    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 1);
+    const uint32_t rootHandle = CreateEngineRoot(window, 0, 0, 640, 480, 32, 0, 1, 1, RootObjectHooks{});
     EngineRoot* root = LookupEngineRoot(rootHandle);
     if (!root) {
         std::fprintf(stderr, "movie_bench: no engine root\n");

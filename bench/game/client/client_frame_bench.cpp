@@ -273,14 +273,16 @@ int main() {
     options.hostChapter = true;
     LevelVisit visit(options);
 
-    InstallImage2DHooks();
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     const gamelink::NetConfig netConfig;
     int result = 0;
     {
         GameApp app;
+        app.SetRootHooks(hooks);
         app.SetFrameObserver(&visit);
         app.windowed = 1;
         app.width = kWidth;

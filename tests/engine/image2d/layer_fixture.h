@@ -45,8 +45,9 @@ class GlLayerTest : public ::testing::Test {
         std::filesystem::create_directories(dir_);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("layer test", kWidth, kHeight, 1));
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("layer test", kWidth, kHeight, 1, hooks));
         window_ = offscreen_.window;
         rootHandle_ = offscreen_.handle;
         root_ = offscreen_.root;

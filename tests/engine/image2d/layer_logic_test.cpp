@@ -316,14 +316,15 @@ class SixteenBitPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetRenderGlobals();
-        InstallImage2DHooks();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
         plat::gfx::NullSystemConfig config;
         config.desktop.format = plat::gfx::Format::R5G6B5;
         system_ = plat::gfx::MakeNullSystem(config);
         plat::gfx::SetSystemOverride(system_.get());
         boxes_ = plat::CreateNullTextSystem();
         SetTextFontsOverride(boxes_.get());
-        root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 16, 0, 1, 1);
+        root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 16, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
         layer_.Set(LookupEngineRoot(root_)->GetMainLayer());
     }

@@ -84,11 +84,13 @@ class ChapterOneMoves : public ::testing::Test {
         ::setenv("ALSOFT_DRIVERS", "null", 0);
         ::setenv("VH_INPUT", "null", 1);
         plat::NullInput().Reset();
-        InstallImage2DHooks();
-        InstallSceneHooks();
-        InstallSceneRenderer();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
         ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
         app_ = std::make_unique<GameApp>();
+        app_->SetRootHooks(hooks);
         app_->windowed = 1;
         app_->width = 640;
         app_->height = 480;

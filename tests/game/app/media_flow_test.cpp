@@ -40,8 +40,10 @@ class MediaFlow : public ::testing::Test {
         fs::current_path(game_ / "bin");
         plat::FlushPathCache();
         // As the program's entry does: the 2-D layers come from their subsystem.
-        InstallImage2DHooks();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
         app_ = std::make_unique<GameApp>();
+        app_->SetRootHooks(hooks);
         app_->windowed = 0;
         app_->width = 800;
         app_->height = 600;
@@ -56,7 +58,6 @@ class MediaFlow : public ::testing::Test {
         fs::remove_all(game_);
         unsetenv("VH_WINDOW");
         unsetenv("VH_AUDIO");
-        RootHooks() = RootObjectHooks{};
     }
     // One turn of the loop: messages, then the frame step.
     void Turn() {

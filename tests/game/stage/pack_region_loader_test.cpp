@@ -96,8 +96,9 @@ class PackLoader : public ::testing::Test {
 
     void SetUp() override {
         // The region map's layer and pictures.
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open());
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(nullRoot_.Open(hooks));
         root_ = nullRoot_.handle;
         EngineRoot* root = LookupEngineRoot(root_);
         ASSERT_EQ(root->OpenPack((dir_ + "/Data/mdl001.dfo").c_str(), 1), 1);

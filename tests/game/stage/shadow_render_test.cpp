@@ -31,9 +31,10 @@ class ShadowRender : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("shadow test", kWidth, kHeight, 3));
+        RootObjectHooks hooks;
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("shadow test", kWidth, kHeight, 3, hooks));
         root_.Set(offscreen_.handle);
         view_.Set(root_.GetMainView());
         graph_.Set(root_.GetMainScene());

@@ -37,8 +37,9 @@ class LoadingTest : public ::testing::Test {
         fs::create_directories(dir_);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("loading test", width, height, 1));
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("loading test", width, height, 1, hooks));
         window_ = offscreen_.window;
         rootHandle_ = offscreen_.handle;
         device_ = offscreen_.device;

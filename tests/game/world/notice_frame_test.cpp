@@ -60,11 +60,12 @@ class NoticeFrameTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        InstallSceneHooks();
-        InstallSceneRenderer();
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
         ResetNoticeDisplaySize();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("notice frame", kWidth, kHeight, 1));
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("notice frame", kWidth, kHeight, 1, hooks));
         world_ = std::make_unique<GameWorld>();
         world_->width = kWidth;
         world_->height = kHeight;

@@ -37,9 +37,10 @@ class SceneRenderTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("scene test", kWidth, kHeight, 3));
+        RootObjectHooks hooks;
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("scene test", kWidth, kHeight, 3, hooks));
         window_ = offscreen_.window;
         rootHandle_ = offscreen_.handle;
         root_ = offscreen_.root;

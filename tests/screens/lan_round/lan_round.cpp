@@ -206,14 +206,16 @@ void PlayTheRound(UiDriver& d, bool host) {
 }
 
 bool RunClient(const char* role, UiDriver& driver) {
-    InstallImage2DHooks();
-    InstallSceneHooks();
-    InstallSceneRenderer();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     gamelink::NetConfig::Load("netcfg.ini");
     // The local-network search asks 127.0.0.1 only, never the real network.
     netglue::ProgramNetGlue().SetSearchAddress(gamelink::NetAddress::kLoopback);
     DrivenApp app(driver);
+    app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
     int w = 0, h = 0;
     if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {

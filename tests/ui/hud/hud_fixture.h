@@ -58,7 +58,8 @@ class HudTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetRenderGlobals();
-        InstallImage2DHooks();
+        rootHooks_ = RootObjectHooks{};
+        InstallImage2DHooks(rootHooks_);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
@@ -74,7 +75,7 @@ class HudTest : public ::testing::Test {
     void OpenRoot(int width, int height) {
         CloseRoot();
         ResetNoticeDisplaySize();
-        root_ = CreateEngineRoot(nullptr, 0, 0, width, height, 32, 0, 1, 1);
+        root_ = CreateEngineRoot(nullptr, 0, 0, width, height, 32, 0, 1, 1, rootHooks_);
         ASSERT_NE(root_, 0u);
         hooks_.root = root_;
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
@@ -100,6 +101,7 @@ class HudTest : public ::testing::Test {
     std::unique_ptr<plat::gfx::System> system_;
     std::unique_ptr<plat::TextSystem> text_;
     TestHooks hooks_;
+    RootObjectHooks rootHooks_;
     uint32_t root_ = 0;
     uint32_t layer_ = 0;
 };

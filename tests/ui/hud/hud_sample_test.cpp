@@ -48,8 +48,9 @@ class HudSample : public ::testing::Test {
     }
     void SetUp() override {
         ResetRenderGlobals();
-        InstallImage2DHooks();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("hud sample", 800, 600, 1));
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("hud sample", 800, 600, 1, hooks));
         ASSERT_EQ(offscreen_.root->OpenPack((dir_ + "/Data/img001.dfo").c_str(), 5), 1);
         hooks_.root = offscreen_.handle;
         ResetNoticeDisplaySize();

@@ -73,12 +73,11 @@ class RootTest : public ::testing::Test {
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
         ResetRenderGlobals();
-        RootObjectHooks& h = RootHooks();
-        h.createScene = MakeScene;
-        h.destroyScene = DropScene;
-        h.createLayer = MakeLayer;
-        h.destroyLayer = DropLayer;
-        handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3);
+        hooks_.createScene = MakeScene;
+        hooks_.destroyScene = DropScene;
+        hooks_.createLayer = MakeLayer;
+        hooks_.destroyLayer = DropLayer;
+        handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3, hooks_);
         root_ = LookupEngineRoot(handle_);
         ASSERT_NE(root_, nullptr);
         root_->SetTextureFolder(dir_.string().c_str());
@@ -89,7 +88,6 @@ class RootTest : public ::testing::Test {
         DestroyEngineRoot(handle_);
         EXPECT_EQ(g_liveFakes, 0);
         EXPECT_EQ(EngineReady(), 0);
-        RootHooks() = RootObjectHooks{};
         gfx::SetSystemOverride(nullptr);
         fs::remove_all(dir_);
     }
@@ -106,6 +104,7 @@ class RootTest : public ::testing::Test {
 
     fs::path dir_;
     std::unique_ptr<gfx::System> system_;
+    RootObjectHooks hooks_;
     uint32_t handle_ = 0;
     EngineRoot* root_ = nullptr;
     std::unique_ptr<EngineDevices> devices_;
@@ -377,7 +376,7 @@ TEST_F(RootTest, NewViewsHaveTheirDefaults) {
 TEST_F(RootTest, StaleAndWronglyKindedHandlesReturnTheirFixedValues) {
     const uint32_t view = root_->GetMainView();
     // A root that was destroyed.
-    const uint32_t other = CreateEngineRoot(nullptr, 0, 0, 320, 240, 32, 0, 1, 1);
+    const uint32_t other = CreateEngineRoot(nullptr, 0, 0, 320, 240, 32, 0, 1, 1, hooks_);
     ASSERT_NE(other, 0u);
     DestroyEngineRoot(other);
     const uint32_t stale[] = {0, other, view, 0x01FFFFFFu};
@@ -469,12 +468,13 @@ TEST(RootCreation, FailsWithoutADeviceAndAtTheEighthRoot) {
     broken.failCreateDevice = true;
     auto system = gfx::MakeNullSystem(broken);
     gfx::SetSystemOverride(system.get());
-    EXPECT_EQ(CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1), 0u);
+    const RootObjectHooks none;
+    EXPECT_EQ(CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, none), 0u);
     EXPECT_EQ(EngineReady(), 0);
     auto working = gfx::MakeNullSystem(gfx::NullSystemConfig{});
     gfx::SetSystemOverride(working.get());
     std::vector<uint32_t> roots;
-    for (int i = 0; i < 8; ++i) roots.push_back(CreateEngineRoot(nullptr, 0, 0, 64, 64, 32, 0, 1, 1));
+    for (int i = 0; i < 8; ++i) roots.push_back(CreateEngineRoot(nullptr, 0, 0, 64, 64, 32, 0, 1, 1, none));
     EXPECT_EQ(roots[6] != 0, true);
     EXPECT_EQ(roots[7], 0u);
     for (uint32_t r : roots) DestroyEngineRoot(r);
@@ -506,6 +506,6 @@ TEST_F(RootTest, ShutdownReleasesTheMotionDataOfItsRoot) {
     EXPECT_EQ(LookupMotionData(shared), nullptr);
     ReleaseMotionData(other);
     EXPECT_EQ(LiveMotionDataCount(), before);
-    handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3);
+    handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 3, hooks_);
     root_ = LookupEngineRoot(handle_);
 }

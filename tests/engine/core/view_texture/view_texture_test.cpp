@@ -26,9 +26,10 @@ class ViewTextureTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
         ResetRenderGlobals();
-        InstallSceneHooks();
-        InstallSceneRenderer();
-        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("view texture test", 160, 120, 3));
+        RootObjectHooks hooks;
+        InstallSceneHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(offscreen_.Open("view texture test", 160, 120, 3, hooks));
         root_.Set(offscreen_.handle);
         device_ = offscreen_.device;
         view_.Set(root_.GetMainView());

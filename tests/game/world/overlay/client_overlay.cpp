@@ -41,7 +41,8 @@ ClientOverlay::~ClientOverlay() {
 }
 
 bool ClientOverlay::Start(const std::string& imagePack, int width, int height, std::string* error) {
-    InstallImage2DHooks();
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
     plat::WindowDesc desc;
     desc.title = "Brightfen";
     desc.className = "Brightfen_Window";
@@ -53,7 +54,7 @@ bool ClientOverlay::Start(const std::string& imagePack, int width, int height, s
         *error = "no window";
         return false;
     }
-    root_ = CreateEngineRoot(window_, 0, 0, width, height, 32, 0, 1, 1);
+    root_ = CreateEngineRoot(window_, 0, 0, width, height, 32, 0, 1, 1, hooks);
     EngineRoot* root = LookupEngineRoot(root_);
     if (!root) {
         *error = "no engine root";
