@@ -1361,23 +1361,36 @@ class Driver {
                 return false;
             }
             std::copy(f->position, f->position + 3, moveFrom_);
+            magicSpeed_ = f->speed;
+            magicSeenAt_ = GameMs();
             memo_ = 2;
             return false;
         }
         if (memo_ == 2) {
-            // Seen in flight until it has gone 40 units, or until it ends; a
-            // slow frame may see the end of a short flight only.
+            // Seen in flight until it has gone 40 units, or until it ends.
             const MagicProjectile* f = FlyingMagic();
             if (f != nullptr)
                 magicFlown_ = std::max(
                     magicFlown_, std::hypot(f->position[0] - moveFrom_[0], f->position[1] - moveFrom_[1]));
             if (f != nullptr && magicFlown_ < 40.0f) return false;
-            if (magicFlown_ < 10.0f) {
-                Fail("the magic ended before it flew");
-                return false;
+            if (f == nullptr && magicFlown_ < 10.0f) {
+                // Ended unseen: a slow frame runs several steps at once, and
+                // a flight to a near target may end within it. What the steps
+                // since it was seen in flight let it go is what it flew.
+                const float steps = static_cast<float>(GameMs() - magicSeenAt_) /
+                                    (static_cast<float>(GameWorld::kFramePeriod) * 1000.0f);
+                if (magicSpeed_ * steps < 10.0f) {
+                    Fail("the magic ended before it flew");
+                    return false;
+                }
+                Log("magic", ("ended within a slow frame of " + std::to_string(static_cast<int>(steps)) +
+                              " steps after it was seen in flight")
+                                 .c_str());
+                memo_ = 3;
+            } else {
+                Log("magic", ("flew " + std::to_string(static_cast<int>(magicFlown_)) + " units").c_str());
+                memo_ = 3;
             }
-            Log("magic", ("flew " + std::to_string(static_cast<int>(magicFlown_)) + " units").c_str());
-            memo_ = 3;
         }
         if (g_world->localStats->Word(stats_id::kEquipSet) != 0) {
             Tap(Command(GameWorld::kCmdChangeEquip));
@@ -1816,6 +1829,8 @@ class Driver {
     int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1, magicPresses_ = 0;
     uint32_t magicPressAt_ = 0;
     float magicFlown_ = 0.0f;
+    float magicSpeed_ = 0.0f;   // units per step of the magic seen in flight
+    uint32_t magicSeenAt_ = 0;  // game time it was first seen in flight
     // The staff step.
     int staffIcon_ = 0;
     uint32_t clickAt_ = 0;

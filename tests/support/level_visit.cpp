@@ -222,7 +222,30 @@ bool LevelVisit::Step(GameWorld& world) {
         case kFight:
         case kSeekDrop:
         case kPickUp:
-            if (due && world.state == kStatePlay) ++budget_;
+            // Every world frame counts, whatever the state, so a fight that
+            // leaves play (a talk, the player beaten) ends instead of waiting
+            // for ever.
+            if (due) ++budget_;
+            if (world.state != fightState_) {
+                plat::DebugPrintf("LevelVisit: state %d -> %d in phase %d\n", fightState_, world.state,
+                                  static_cast<int>(phase_));
+                fightState_ = world.state;
+            }
+            if (world.state == kStateDown) {
+                ReleaseMoveKeys(world);
+                PressKey(world.commandKeys[GameWorld::kCmdAction], false);
+                plat::DebugPrintf("LevelVisit: the player was beaten in phase %d\n",
+                                  static_cast<int>(phase_));
+                phase_ = kChangeRegion;
+                return false;
+            }
+            if (world.state == kStateTalk) {
+                // A talk volume met on the way: the action key confirms it through.
+                ReleaseMoveKeys(world);
+                if (due) ++ticks_;
+                PressKey(world.commandKeys[GameWorld::kCmdAction], RhythmKeyDown(ticks_));
+                return false;
+            }
             if (budget_ > options_.fightFrames) {
                 ReleaseMoveKeys(world);
                 PressKey(world.commandKeys[GameWorld::kCmdAction], false);
@@ -358,10 +381,12 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             banditHealth_ = bandit->health;
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf(
-                    "LevelVisit: fighting: player (%.0f %.0f) action %d, bandit (%.0f %.0f) action %d "
-                    "health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d frames, status "
+                    "LevelVisit: fighting: player (%.0f %.0f) action %d health %d, bandit (%.0f %.0f) "
+                    "action %d health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d "
+                    "frames, status "
                     "%d balloon %d\n",
                     static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
+                    world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
                     targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
                     stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,

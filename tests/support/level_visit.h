@@ -10,8 +10,10 @@
 //     with the movement keys, attack it with the action key until it is
 //     defeated, then walk to the item it dropped and pick it up with the
 //     action key (the player jumps once on the way, and the actions it went
-//     through are written to the log at the end); `fightFrames` bounds the
-//     fight in play frames;
+//     through are written to the log at the end); a talk met on the way is
+//     confirmed through with the action key, and a beaten player ends the
+//     fight; `fightFrames` bounds the fight in world frames, whatever the
+//     state;
 // and the client is asked to close. Keys are pressed on the null input
 // backend (VH_INPUT=null); each stage of the visit is written to the log as
 // a line starting "LevelVisit:".
@@ -85,6 +87,7 @@ class LevelVisit : public GameFrameObserver {
     int banditHealth_ = -1;                  // the fought bandit's health last frame
     int moneyAfter_ = -1, itemsAfter_ = -1;  // belongings right after the pick-up
     int ticks_ = 0;
+    int fightState_ = -1;  // the world's state last seen in the fight, for the log
     int moneyBefore_ = 0, itemsBefore_ = 0;
     std::vector<int> earlierDrops_;
     uint32_t hostedAt_ = 0;

@@ -184,7 +184,7 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";
     }
     const RunResult r = RunLevelVisit(
-        game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"}, 900000);
+        game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"}, 600000);
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ASSERT_NE(r.log.find("LevelVisit: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n"
                                                                                << r.log;
@@ -195,6 +195,7 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         << "the chain moves on to its second stage\n"
         << r.log;
     EXPECT_EQ(r.log.find("fight ran out of time"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("the player was beaten"), std::string::npos) << r.log;
 
     // The player's own actions on the way: walk (1), run (2), take-off (4),
     // and the first two attacks on a locked target (26, 27).
