@@ -1155,12 +1155,22 @@ class Driver {
             if (!Standing(*p)) return false;
             worn_ = now;
             memo_ = 1;
+            weaponPressAt_ = GameMs();
             Tap(Command(GameWorld::kCmdChangeEquip));
             Settle(300);
             return false;
         }
         if (memo_ == 1) {
-            if (now.set == worn_.set) return false;
+            if (now.set == worn_.set) {
+                // A press read while the player was still busy changes
+                // nothing: made again after two seconds of game time.
+                if (GameMs() - weaponPressAt_ < 2000 || !Standing(*p)) return false;
+                Log("weapons", "no change after the press; pressing again");
+                weaponPressAt_ = GameMs();
+                Tap(Command(GameWorld::kCmdChangeEquip));
+                Settle(300);
+                return false;
+            }
             if (now.type == worn_.type && now.skin == worn_.skin && now.model == worn_.model) {
                 Fail("the equipment set changed but the weapon did not: " + now.Text());
                 return false;
@@ -1828,6 +1838,7 @@ class Driver {
     WeaponLook worn_;
     int healthBefore_ = 0, magicSwitches_ = 0, magicSet_ = -1, magicPresses_ = 0;
     uint32_t magicPressAt_ = 0;
+    uint32_t weaponPressAt_ = 0;
     float magicFlown_ = 0.0f;
     float magicSpeed_ = 0.0f;   // units per step of the magic seen in flight
     uint32_t magicSeenAt_ = 0;  // game time it was first seen in flight
