@@ -91,7 +91,8 @@ bool EncodeWorldSnapshot(const WorldSnapshot& snapshot, BitPacket& packet);
 // the tagged records.
 bool EncodeSnapshotBody(const WorldSnapshot& snapshot, BitPacket& packet);
 
-// The parts of the layout the server also writes on their own.
+// The parts of the body on their own: a hit list (the own player's and each
+// entity's), one entity record, and what follows an entity's hits.
 bool EncodeSnapshotHits(BitPacket& packet, int32_t count, const std::array<SnapshotHit, 3>& hits);
 bool EncodeSnapshotEntity(const SnapshotEntity& entity, BitPacket& packet);
 // What follows an entity's hits, by its action and kind.

@@ -91,9 +91,6 @@ class LocalGameServer : public gamelink::TestGameServer,
     // The address the hosting client connects from: its join alone sets the
     // game, and until it has, only clients from it are admitted.
     void SetHostAddress(uint32_t address) { hostAddress_ = address; }
-    // Load measurements only: admits up to `count` clients whatever the
-    // host's join said.
-    void SetAdmissionLimit(int count) { admissionLimit_ = count; }
     // The level files and navigation meshes the world loads; call before
     // Start. Without them scenes run with no definitions and no meshes.
     void SetContent(PackEntrySource* packs, std::vector<uint8_t> navMeshes);
@@ -129,11 +126,16 @@ class LocalGameServer : public gamelink::TestGameServer,
     float Countdown() const { return countdown_; }
     bool RaceRunning() const { return raceFlag_; }
     int ClientCount() const { return clientCount_; }
-    bool IsFull() const { return clientCount_ >= (admissionLimit_ > 0 ? admissionLimit_ : desc_.maxPlayers); }
+    bool IsFull() const { return clientCount_ >= AdmissionLimit(); }
     bool InTrade(int a, int b) const;
     const std::string& GameInfoText() const { return gameInfo_; }
 
   protected:
+    // The clients admitted at once: the players the host's join asked for.
+    // Server thread only; a class that admits more (a load measurement)
+    // must stop the thread in its own destructor.
+    virtual int AdmissionLimit() const { return desc_.maxPlayers; }
+
     void OnClientLeft(int clientId, int reason) override;
     int OnConnectRequest(const gamelink::NetAddress& sender, const gamelink::NetAddress& headerAddress,
                          const char* name) override;
@@ -197,7 +199,6 @@ class LocalGameServer : public gamelink::TestGameServer,
     bool lan_ = true;
     uint32_t hostAddress_ = gamelink::NetAddress::kLoopback;
     bool multiPlayer_ = false;
-    int admissionLimit_ = 0;
     float countdown_ = 0;
     float frameClock_ = 0;
     uint32_t lastClockMs_ = 0;

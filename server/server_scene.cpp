@@ -738,12 +738,6 @@ void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, ui
     s.scores.clear();
 }
 
-bool ServerScene::WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& pl, uint32_t snapshotCount) {
-    gamelink::WorldSnapshot s;
-    BuildSnapshot(s, pl, snapshotCount);
-    return gamelink::EncodeSnapshotBody(s, p);
-}
-
 void ServerScene::WriteSceneObjects(gamelink::BitPacket& p) const {
     if (!placed_.empty()) {
         p.WriteBits(0, 2);

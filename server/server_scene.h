@@ -67,8 +67,6 @@ class ServerScene {
     // the versus records. Advances the player's reliable channels as
     // sending them does.
     void BuildSnapshot(gamelink::WorldSnapshot& snapshot, ServerPlayer& player, uint32_t snapshotCount);
-    // BuildSnapshot written with the link's encoder.
-    bool WriteSnapshot(gamelink::BitPacket& p, ServerPlayer& player, uint32_t snapshotCount);
     static void FillOwnPlayer(gamelink::SnapshotLocal& l, ServerPlayer& player);
     void FillPlayer(gamelink::SnapshotEntity& e, const ServerPlayer& player) const;
     static void FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlayer& player);

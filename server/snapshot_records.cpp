@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamedata/actor_action.h"
+#include "link/bit_packet.h"
 
 namespace gameserver {
 
@@ -72,26 +73,6 @@ void FillMonsterEntity(const ServerObject& o, Vec3 front, gamelink::SnapshotEnti
     // detail are ones a monster never takes.
     r.targetCount = 1;
     r.targets[0] = FirstContact(o);
-}
-
-bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o) {
-    gamelink::SnapshotRecord r;
-    FillHits(o, &r.hitCount, &r.hits);
-    return gamelink::EncodeSnapshotHits(p, r.hitCount, r.hits);
-}
-
-bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o) {
-    gamelink::SnapshotRecord r;
-    r.kind = 1;
-    r.action = kActTargetAttack1;
-    FillAttackContacts(o, &r);
-    return gamelink::EncodeSnapshotActionPart(r, p);
-}
-
-bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 front) {
-    gamelink::SnapshotEntity e;
-    FillMonsterEntity(o, front, &e);
-    return gamelink::EncodeSnapshotEntity(e, p);
 }
 
 }  // namespace gameserver

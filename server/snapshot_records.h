@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "link/bit_packet.h"
 #include "link/snapshot_message.h"
 #include "server/server_object.h"
 
@@ -34,10 +33,5 @@ uint32_t FirstContact(const ServerObject& o);
 
 // A monster record; `frontPoint` is the position clients show.
 void FillMonsterEntity(const ServerObject& o, Vec3 frontPoint, gamelink::SnapshotEntity* e);
-
-// The same records written on their own.
-bool WriteHitList(gamelink::BitPacket& p, const ServerObject& o);
-bool WriteAttackContacts(gamelink::BitPacket& p, const ServerObject& o);
-bool WriteMonsterRecord(gamelink::BitPacket& p, const ServerObject& o, Vec3 frontPoint);
 
 }  // namespace gameserver

@@ -19,11 +19,20 @@ namespace {
 
 constexpr int kBots = 64;
 
+// Admits every bot: a host's join asks for seven players at most. The
+// benchmark ticks on its own thread, so no server thread outlives this class.
+class LoadServer : public gameserver::LocalGameServer {
+  public:
+    using LocalGameServer::LocalGameServer;
+
+  protected:
+    int AdmissionLimit() const override { return kBots; }
+};
+
 void BM_ServerTick64Bots(benchmark::State& state) {
     SetLinkTimeout(60000);
-    gameserver::LocalGameServer server(105);
+    LoadServer server(105);
     server.SetMaxClientsPerAddress(0);
-    server.SetAdmissionLimit(kBots);
     if (!server.Open(true, 0)) {
         state.SkipWithError("cannot open the server");
         return;

@@ -40,7 +40,7 @@ class Q2WVideoDDK : public VideoPlayer {
     ~Q2WVideoDDK() override;
 
     int Open(const char* path) override;
-    // Opens with stream options (the benchmark decodes free-running).
+    // Opens with stream options (a movie without its sound).
     int OpenWith(const char* path, const plat::MediaOptions& options);
     int Play(int mode) override;
     int Pause() override;

@@ -225,8 +225,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     input_->ClearAndHide();
     input_->SetScreenSize(width, height);
     OpenInputDevices();
-    // The head-up panels made over this world reach it from here on.
-    hud_->SetOpen(true);
 
     std::memset(prevKeyboard, 0, sizeof prevKeyboard);
     std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
@@ -376,7 +374,6 @@ void GameWorld::Close() {
     if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
     if (database_) database_->Unload();
     database_.reset();
-    hud_->SetOpen(false);
     if (input_) input_->Shutdown();
     input_.reset();
     // The notice box lives on the main layer, which goes with the root.

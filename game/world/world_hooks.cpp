@@ -12,11 +12,11 @@
 #include "ui/ime_text_input.h"
 
 uint32_t WorldHudHooks::Root() {
-    return open_ ? world_.rootHandle : 0;
+    return world_.IsOpen() ? world_.rootHandle : 0;
 }
 const char* WorldHudHooks::GameString(int id) {
     if (id < 0) return "Error...";
-    const GameDatabase* db = open_ ? world_.Database() : nullptr;
+    const GameDatabase* db = world_.IsOpen() ? world_.Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(id) : nullptr;
     return text != nullptr ? text : "";
 }
@@ -32,21 +32,21 @@ uint32_t WorldHudHooks::InputDevices() {
     return input != nullptr ? input->inputDevices : 0;
 }
 void WorldHudHooks::MoveCursor(int dx, int dy) {
-    if (!open_) return;
+    if (!world_.IsOpen()) return;
     world_.mouseX = Clamp(world_.mouseX + dx, world_.width);
     world_.mouseY = Clamp(world_.mouseY + dy, world_.height);
     world_engine::SetImagePosition(world_.cursorImage, world_.mouseX, world_.mouseY);
 }
 uint32_t WorldHudHooks::MenuCamera() {
-    const FrontEnd* front = open_ ? world_.Front() : nullptr;
+    const FrontEnd* front = world_.IsOpen() ? world_.Front() : nullptr;
     return front != nullptr && front->menuScene ? front->camera : 0;
 }
 uint32_t WorldHudHooks::UiLayer() {
-    return open_ ? world_.overlayLayer : 0;
+    return world_.IsOpen() ? world_.overlayLayer : 0;
 }
 
 ImeTextInput* WorldHudHooks::Input() const {
-    return open_ ? world_.Input() : nullptr;
+    return world_.IsOpen() ? world_.Input() : nullptr;
 }
 
 int32_t WorldHudHooks::Clamp(int64_t v, int size) {

@@ -15,12 +15,13 @@ class ImeTextInput;
 
 // The head-up panels' hooks of one world, made with it and living as long as
 // it; the world hands them to whoever makes a panel over it. While the world
-// is not open (before Open, after Close) every call answers as if there were
-// no world, so a panel that outlives the open world reaches none of it.
+// is not open (`GameWorld::IsOpen`: before Open, from the start of Close)
+// every call answers as if there were no world, so a panel that outlives the
+// open world reaches none of it. What Open has not made yet (the database,
+// the console, the front end) they answer as missing.
 class WorldHudHooks : public HudHooks {
   public:
     explicit WorldHudHooks(GameWorld& world) : world_(world) {}
-    void SetOpen(bool open) { open_ = open; }
 
     uint32_t Root() override;
     const char* GameString(int id) override;
@@ -37,7 +38,6 @@ class WorldHudHooks : public HudHooks {
     static int32_t Clamp(int64_t v, int size);
 
     GameWorld& world_;
-    bool open_ = false;
 };
 
 // The world's side of its client-side records: the front end's icons and

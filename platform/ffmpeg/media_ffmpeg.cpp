@@ -68,13 +68,12 @@ class FfmpegStream final : public MediaStream {
               std::string* error) {
         window_ = window;
         message_ = message;
-        freeRun_ = options.freeRun;
         int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
         if (r < 0) return Fail(error, "cannot open: " + AvError(r));
         r = avformat_find_stream_info(format_, nullptr);
         if (r < 0) return Fail(error, "no stream information: " + AvError(r));
         videoIndex_ = OpenDecoder(AVMEDIA_TYPE_VIDEO, &video_);
-        if (options.sound && !options.freeRun) soundIndex_ = OpenDecoder(AVMEDIA_TYPE_AUDIO, &sound_);
+        if (options.sound) soundIndex_ = OpenDecoder(AVMEDIA_TYPE_AUDIO, &sound_);
         if (videoIndex_ < 0 && soundIndex_ < 0)
             return Fail(error, "neither video nor sound that can be decoded");
         if (video_ &&
@@ -89,7 +88,7 @@ class FfmpegStream final : public MediaStream {
             audio_ = CreateAudioDevice();
             audioSource_ = audio_->CreateSource(false);
         }
-        if (!freeRun_) worker_ = std::thread([this] { Work(); });
+        worker_ = std::thread([this] { Work(); });
         return true;
     }
 
@@ -100,7 +99,6 @@ class FfmpegStream final : public MediaStream {
     double Duration() const override { return duration_; }
 
     bool Run() override {
-        if (freeRun_) return true;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!running_) {
@@ -146,11 +144,7 @@ class FfmpegStream final : public MediaStream {
 
     bool TakeVideoFrame(std::vector<uint8_t>* bgra, int* width, int* height) override {
         if (!video_) return false;
-        if (freeRun_) {
-            Frame f;
-            if (!DecodeNextVideo(&f)) return false;
-            bgra->swap(f.bgra);
-        } else {
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             const double clock = ClockLocked();
             bool found = false;
@@ -285,18 +279,6 @@ class FfmpegStream final : public MediaStream {
         return r >= 0;
     }
 
-    bool DecodeNextVideo(Frame* out) {
-        while (pendingVideo_.empty()) {
-            if (freeRunEnded_) return false;
-            std::vector<PcmSound> ignored;
-            if (!ReadAndDecode(&pendingVideo_, &ignored)) freeRunEnded_ = true;
-            std::reverse(pendingVideo_.begin(), pendingVideo_.end());
-        }
-        *out = std::move(pendingVideo_.back());
-        pendingVideo_.pop_back();
-        return true;
-    }
-
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
         bool atEnd = false;
@@ -355,8 +337,6 @@ class FfmpegStream final : public MediaStream {
     int videoIndex_ = -1, soundIndex_ = -1;
     int soundChannels_ = 0, soundRate_ = 0;
     double duration_ = 0;
-    bool freeRun_ = false, freeRunEnded_ = false;
-    std::vector<Frame> pendingVideo_;
 
     WindowHandle window_ = nullptr;
     uint32_t message_ = 0;

@@ -69,11 +69,11 @@ struct Bits {
 };
 
 std::unique_ptr<gamelink::BitPacket> Snapshot(ServerScene& scene, ServerPlayer& p, uint32_t count = 0) {
+    gamelink::WorldSnapshot s;
+    scene.BuildSnapshot(s, p, count);
+    s.stamp = 77;
     auto packet = std::make_unique<gamelink::BitPacket>(gamelink::kServerPacketBytes);
-    EXPECT_TRUE(gamelink::BeginMessage(*packet, gamelink::MsgDirection::kServerToClient,
-                                       gamelink::kMsgWorldSnapshot));
-    packet->WriteBits(77, 9);
-    EXPECT_TRUE(scene.WriteSnapshot(*packet, p, count));
+    EXPECT_TRUE(gamelink::EncodeWorldSnapshot(s, *packet));
     EXPECT_TRUE(packet->Finish());
     return packet;
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "gamedata/actor_action.h"
+#include "link/bit_packet.h"
+#include "link/snapshot_message.h"
 
 using namespace gameserver;
 
@@ -38,6 +44,14 @@ struct Written {
     }
 };
 
+// The hit list as an entity or the own player's state carries it.
+bool EncodeHits(gamelink::BitPacket& p, const ServerObject& o) {
+    int32_t count = 0;
+    std::array<gamelink::SnapshotHit, 3> hits{};
+    FillHits(o, &count, &hits);
+    return gamelink::EncodeSnapshotHits(p, count, hits);
+}
+
 }  // namespace
 
 TEST(SnapshotRecords, HealthFractions) {
@@ -55,7 +69,7 @@ TEST(SnapshotRecords, HitListCountsNeverWrapToZero) {
         m.maxHp = 200;
         for (int i = 0; i < n; ++i)
             m.pending.push_back({29, uint8_t(i == 0), 26, 4.7f - i * 9, 1, 100, -3 + i, 0x0102, 1});
-        Written w([&](gamelink::BitPacket& p) { return WriteHitList(p, m); });
+        Written w([&](gamelink::BitPacket& p) { return EncodeHits(p, m); });
         ASSERT_EQ(w.Bits(2), static_cast<uint32_t>(sent)) << n;
         for (int i = 0; i < sent; ++i) {
             EXPECT_EQ(w.Bits(1), i == 0 ? 1u : 0u);
@@ -69,7 +83,7 @@ TEST(SnapshotRecords, HitListCountsNeverWrapToZero) {
     }
     Monster later;
     later.pending.push_back({29, 0, 26, 1, 1, 10, 1, 1, 0});
-    Written w([&](gamelink::BitPacket& p) { return WriteHitList(p, later); });
+    Written w([&](gamelink::BitPacket& p) { return EncodeHits(p, later); });
     EXPECT_EQ(w.Bits(2), 0u) << "a list that does not start a hit sends nothing";
 }
 
@@ -86,7 +100,11 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
     m.actionSerial = 0x1FF;
     m.facing = {0, 1, 0};
     m.contactIds = {3};
-    Written w([&](gamelink::BitPacket& p) { return WriteMonsterRecord(p, m, {1, 2, 3}); });
+    Written w([&](gamelink::BitPacket& p) {
+        gamelink::SnapshotEntity e;
+        FillMonsterEntity(m, {1, 2, 3}, &e);
+        return gamelink::EncodeSnapshotEntity(e, p);
+    });
     EXPECT_EQ(w.Bits(16), 0x8005u);
     EXPECT_EQ(w.Bits(10), 101u);
     EXPECT_EQ(w.Bits(8), 127u);
@@ -105,7 +123,14 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
                               {std::vector<int>{7, 8}, 1u},
                               {std::vector<int>{1, 2, 3, 4, 5, 6}, 3u}}) {
         m.contactIds = ids;
-        Written c([&](gamelink::BitPacket& p) { return WriteAttackContacts(p, m); });
+        // A player's record in view, attacking: its contacts follow the hits.
+        Written c([&](gamelink::BitPacket& p) {
+            gamelink::SnapshotRecord r;
+            r.kind = 1;
+            r.action = kActTargetAttack1;
+            FillAttackContacts(m, &r);
+            return gamelink::EncodeSnapshotActionPart(r, p);
+        });
         ASSERT_EQ(c.Bits(2), count);
         if (ids.empty()) {
             EXPECT_EQ(c.Bits(16), 0xFFFFu) << "no target rather than four stray ids";

@@ -5,6 +5,11 @@
 // side goes first. Prints the median and range of each side's frames decoded
 // per second and of the ratio player / FFmpeg taken round by round. Run with
 // SDL_VIDEODRIVER=offscreen when there is no display.
+//
+// The player runs as the client runs it, its stream decoding ahead on its own
+// thread against the process clock; here that clock is the benchmark's own,
+// stepped to make each next frame due as soon as the last one is uploaded, so
+// the player goes as fast as its decoding and uploading allow.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,10 +19,13 @@ extern "C" {
 #include <platform/window.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/spread.h"
@@ -34,25 +42,81 @@ plat::LResult Proc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LPar
     return plat::DefWindowProc(w, m, wp, lp);
 }
 
-// Frames through the player into the device texture, all passes together.
+// The process clock in microseconds, moved only by the benchmark; the
+// stream's thread reads it.
+class SteppedClock : public plat::ClockSource {
+  public:
+    static constexpr int64_t kTicksPerSecond = 1'000'000;
+    bool Counter(int64_t* ticks) override {
+        *ticks = now_.load(std::memory_order_acquire);
+        return true;
+    }
+    bool Frequency(int64_t* ticksPerSecond) override {
+        *ticksPerSecond = kTicksPerSecond;
+        return true;
+    }
+    int64_t Now() const { return now_.load(std::memory_order_acquire); }
+    void Set(int64_t ticks) { now_.store(ticks, std::memory_order_release); }
+
+  private:
+    std::atomic<int64_t> now_{kTicksPerSecond};
+};
+
+// Seconds between the video frames of `path`, 0 when it cannot be read.
+double FramePeriod(const char* path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, nullptr, nullptr) < 0) return 0;
+    double period = 0;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVRational rate = index >= 0 ? format->streams[index]->avg_frame_rate : AVRational{0, 1};
+        if (rate.num > 0 && rate.den > 0) period = av_q2d(av_inv_q(rate));
+    }
+    avformat_close_input(&format);
+    return period;
+}
+
+// Frames through the player into the device texture, all passes together;
+// -1 when the file does not open or the player stops short of the end.
 int DecodeToTextures(const char* path, int passes, plat::WindowHandle window, uint32_t device) {
+    const double period = FramePeriod(path);
+    if (period <= 0) return -1;
+    SteppedClock clock;
+    plat::SetClockSource(&clock);
     int frames = 0;
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass < passes && frames >= 0; ++pass) {
         Q2WVideoDDK player(window);
         plat::MediaOptions options;
-        options.freeRun = true;
         options.sound = false;
-        if (!player.OpenWith(path, options)) return -1;
+        if (!player.OpenWith(path, options)) {
+            frames = -1;
+            break;
+        }
         player.SetVideoRect(0, 0, 640, 480);
+        const int64_t start = clock.Now();
         player.Play(1);
         int w = 0, h = 0, rect[4];
-        int last = -1;
-        while (player.FramesUploaded() != last) {
-            last = player.FramesUploaded();
-            player.RefreshTexture(device, &w, &h, rect);
+        // Halfway into frame k only frame k is due; the end comes when the
+        // clock passes the last frame.
+        for (int k = 0; player.GetState() == 3; ++k) {
+            clock.Set(start + std::llround((k + 0.5) * period * SteppedClock::kTicksPerSecond));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (player.FramesUploaded() <= k) {
+                player.RefreshTexture(device, &w, &h, rect);
+                if (player.FramesUploaded() > k) break;
+                player.Update();
+                if (player.GetState() != 3) break;
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    std::fprintf(stderr, "movie_bench: the player stalled at frame %d\n", k);
+                    plat::SetClockSource(nullptr);
+                    return -1;
+                }
+                std::this_thread::yield();
+            }
         }
         frames += player.FramesUploaded();
     }
+    plat::SetClockSource(nullptr);
     return frames;
 }
 

@@ -19,9 +19,7 @@ namespace plat {
 enum : int { kMediaComplete = 1 };  // the stream played to its end
 
 struct MediaOptions {
-    // Decode on the caller's thread as fast as it asks (TakeVideoFrame decodes
-    // the next frame); no sound, no clock. For measuring the decoder.
-    bool freeRun = false;
+    // False: the sound is neither decoded nor played.
     bool sound = true;
 };
 

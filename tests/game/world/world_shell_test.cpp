@@ -24,6 +24,8 @@
 #include "talk/talk_session.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/recording_world_link.h"
+#include "ui/hud/hud_hooks.h"
+#include "ui/ime_text_input.h"
 
 namespace fs = std::filesystem;
 
@@ -341,6 +343,52 @@ TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {
     world_->Close();
     EXPECT_FALSE(world_->IsOpen());
     world_->Close();  // twice is harmless
+}
+
+// The panels' hooks answer from the world's own open state: nothing of a
+// world before Open or after Close, even where its fields still hold values.
+TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
+    ScratchGameDir dir;
+    HudHooks& hooks = world_->Hud();
+    const auto expectNoWorld = [&](const char* when) {
+        world_->rootHandle = 7;
+        world_->overlayLayer = 9;
+        world_->mouseX = 10;
+        EXPECT_EQ(hooks.Root(), 0u) << when;
+        EXPECT_EQ(hooks.UiLayer(), 0u) << when;
+        EXPECT_EQ(hooks.MenuCamera(), 0u) << when;
+        EXPECT_EQ(hooks.KeyboardState(), nullptr) << when;
+        EXPECT_EQ(hooks.InputDevices(), 0u) << when;
+        EXPECT_STREQ(hooks.GameString(8), "") << when;
+        hooks.PollInput();
+        hooks.MoveCursor(5, 0);
+        EXPECT_EQ(world_->mouseX, 10) << when;
+        world_->rootHandle = 0;
+        world_->overlayLayer = 0;
+    };
+    ASSERT_FALSE(world_->IsOpen());
+    expectNoWorld("before Open");
+
+    for (const char* pass : {"first open", "reopened"}) {
+        OpenWorld();
+        ASSERT_TRUE(world_->IsOpen()) << pass;
+        ASSERT_NE(world_->Input(), nullptr) << pass;
+        EXPECT_EQ(hooks.KeyboardState(), world_->Input()->keyboard) << pass;
+        world_->rootHandle = 7;
+        world_->overlayLayer = 9;
+        EXPECT_EQ(hooks.Root(), 7u) << pass;
+        EXPECT_EQ(hooks.UiLayer(), 9u) << pass;
+        world_->mouseX = 10;
+        hooks.MoveCursor(5, 0);
+        EXPECT_EQ(world_->mouseX, 15) << pass;
+
+        // Open had no root: it made no layer either.
+        world_->rootHandle = 0;
+        world_->overlayLayer = 0;
+        world_->Close();
+        ASSERT_FALSE(world_->IsOpen()) << pass;
+        expectNoWorld(pass);
+    }
 }
 
 TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
