@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "engine/files/data_pack.h"
@@ -204,27 +205,20 @@ const GameDatabase::AttachPoints kAttachPoints[11] = {
 
 // ---------------------------------------------------------------- table
 
-void DatabaseTable::FreeBytes::operator()(void* p) const {
-    std::free(p);
-}
-
 void DatabaseTable::Setup(int rows, int columns, const std::vector<int>& textColumns) {
     Clear();
     if (rows <= 0 || columns <= 0) return;
-    textColumns_.clear();
     for (int c : textColumns) {
         if (c >= 0 && c < columns) textColumns_.push_back(c);
     }
-    const size_t cellCount = static_cast<size_t>(rows) * static_cast<size_t>(columns);
     // A cell of all zero bytes is kind 0, number 0 and no text.
-    cells_.reset(static_cast<DatabaseCell*>(std::calloc(cellCount, sizeof(DatabaseCell))));
-    const size_t textBytes = static_cast<size_t>(rows) * textColumns_.size() * kTextSize;
-    if (textBytes > 0) texts_.reset(static_cast<char*>(std::calloc(textBytes, 1)));
-    if (!cells_ || (textBytes > 0 && !texts_)) {
-        plat::DebugPrintf("Error: DatabaseTable::Setup(): no memory for %d x %d cells\n", rows, columns);
+    blank_.reset(new (std::nothrow) DatabaseCell[static_cast<size_t>(columns)]());
+    if (!blank_) {
+        plat::DebugPrintf("Error: DatabaseTable::Setup(): no memory for a row of %d cells\n", columns);
         Clear();
         return;
     }
+    blocks_.resize((static_cast<size_t>(rows) + kBlockRows - 1) / kBlockRows);
     rowReady_.assign(static_cast<size_t>(rows), 0);
     rows_ = rows;
     columns_ = columns;
@@ -233,25 +227,59 @@ void DatabaseTable::Setup(int rows, int columns, const std::vector<int>& textCol
 void DatabaseTable::Clear() {
     rows_ = 0;
     columns_ = 0;
-    cells_.reset();
-    texts_.reset();
     textColumns_.clear();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    blank_.reset();
     rowReady_.clear();
     rowReady_.shrink_to_fit();
+    warnedNoMemory_ = false;
+}
+
+bool DatabaseTable::MakeBlock(size_t index) {
+    Block& b = blocks_[index];
+    if (b.cells) return true;
+    const size_t cellCount = static_cast<size_t>(kBlockRows) * static_cast<size_t>(columns_);
+    b.cells.reset(new (std::nothrow) DatabaseCell[cellCount]());
+    if (b.cells && !textColumns_.empty()) {
+        b.texts.reset(
+            new (std::nothrow) char[static_cast<size_t>(kBlockRows) * textColumns_.size() * kTextSize]());
+        if (!b.texts) b.cells.reset();
+    }
+    if (!b.cells) {
+        if (warnedNoMemory_) return false;
+        warnedNoMemory_ = true;
+        plat::DebugPrintf("Error: DatabaseTable: no memory for rows %zu..%zu; they read as empty\n",
+                          index * kBlockRows, index * kBlockRows + kBlockRows - 1);
+        return false;
+    }
+    return true;
+}
+
+int DatabaseTable::StoredRows() const {
+    int stored = 0;
+    for (const Block& b : blocks_) stored += b.cells ? kBlockRows : 0;
+    return stored;
 }
 
 DbRecord DatabaseTable::Row(int r) const {
     if (r < 0 || r >= rows_) return DbRecord();
-    return DbRecord(&cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_)], columns_);
+    const Block& b = blocks_[static_cast<size_t>(r / kBlockRows)];
+    if (!b.cells) return DbRecord(blank_.get(), columns_);
+    return DbRecord(&b.cells[static_cast<size_t>(r % kBlockRows) * static_cast<size_t>(columns_)], columns_);
 }
 
 DatabaseCell* DatabaseTable::MutableCell(int r, int c) {
     if (r < 0 || r >= rows_ || c < 0 || c >= columns_) return nullptr;
-    DatabaseCell* row = &cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_)];
+    const size_t blockIndex = static_cast<size_t>(r / kBlockRows);
+    if (!MakeBlock(blockIndex)) return nullptr;
+    Block& b = blocks_[blockIndex];
+    const size_t inBlock = static_cast<size_t>(r % kBlockRows);
+    DatabaseCell* row = &b.cells[inBlock * static_cast<size_t>(columns_)];
     if (!rowReady_[static_cast<size_t>(r)]) {
         rowReady_[static_cast<size_t>(r)] = 1;
         if (textColumns_.empty()) return &row[c];
-        char* next = &texts_[static_cast<size_t>(r) * textColumns_.size() * kTextSize];
+        char* next = &b.texts[inBlock * textColumns_.size() * kTextSize];
         for (int t : textColumns_) {
             row[t].kind = 1;
             row[t].text = next;

@@ -54,19 +54,21 @@ using NpcRecord = DbRecord;
 using AiRecord = DbRecord;
 using HitFrameRecord = DbRecord;
 
-// A fixed grid of cells. The grids are large and mostly empty, so their
-// zeroed storage is only touched where rows are written: a row's text cells
-// get their buffers when one of its cells is first written, and a row never
-// written reads as all zero and "" whichever its columns.
+// A grid of cells with a fixed number of rows and columns. The content fills
+// only some of the rows, so storage is made in blocks of rows as rows are
+// first written and never moves afterwards (records stay valid): a row's text
+// cells get their buffers when one of its cells is first written, and a row
+// never written reads as all zero and "" whichever its columns.
 class DatabaseTable {
   public:
     static constexpr int kTextSize = 32;
+    static constexpr int kBlockRows = 32;
 
     DatabaseTable() = default;
     DatabaseTable(const DatabaseTable&) = delete;
     DatabaseTable& operator=(const DatabaseTable&) = delete;
 
-    // Sizes the table, zeroes every cell and notes the text columns.
+    // Sets the table's size (no row written yet) and notes the text columns.
     void Setup(int rows, int columns, const std::vector<int>& textColumns);
     void Clear();
 
@@ -74,22 +76,28 @@ class DatabaseTable {
     int Columns() const { return columns_; }
     DbRecord Row(int r) const;
     // The cell to write; the row's text cells have their buffers from here on.
+    // Null outside the table, or when there is no memory for the row's block.
     DatabaseCell* MutableCell(int r, int c);
     int32_t Num(int r, int c) const { return Row(r).Num(c); }
     const char* Text(int r, int c) const { return Row(r).Text(c); }
+    // Rows whose storage exists (written rows and their block's neighbours).
+    int StoredRows() const;
 
   private:
-    struct FreeBytes {
-        void operator()(void* p) const;
+    struct Block {
+        std::unique_ptr<DatabaseCell[]> cells;
+        std::unique_ptr<char[]> texts;
     };
+    bool MakeBlock(size_t index);
 
     int rows_ = 0;
     int columns_ = 0;
-    // Zeroed by the allocator, which leaves fresh pages untouched.
-    std::unique_ptr<DatabaseCell[], FreeBytes> cells_;
-    std::unique_ptr<char[], FreeBytes> texts_;
     std::vector<int> textColumns_;
+    std::vector<Block> blocks_;
+    // One row as it reads before it is written.
+    std::unique_ptr<DatabaseCell[]> blank_;
     std::vector<uint8_t> rowReady_;
+    bool warnedNoMemory_ = false;
 };
 
 // Where a table file comes from. Paths are the game's own

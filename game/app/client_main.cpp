@@ -1,5 +1,6 @@
 #include "game/app/client_main.h"
 
+#include <platform/memory.h>
 #include <platform/sys.h>
 #include <platform/window.h>
 
@@ -15,6 +16,9 @@
 static const gamelink::NetConfig g_netConfig;
 
 int RunClient(GameApp& app) {
+    // Before any thread starts: what the movie's decoder thread frees at the
+    // end of the movie goes back to the one heap the menu trims.
+    plat::ShareOneHeap();
     // The engine root makes its 2-D layers and scene graphs, and draws its
     // scenes, through these hooks.
     RootObjectHooks hooks;

@@ -1,5 +1,6 @@
 #include "game/app/game_app.h"
 
+#include <platform/memory.h>
 #include <platform/sys.h>
 
 #include <cstdio>
@@ -93,6 +94,9 @@ int GameApp::OnFrame() {
     if (g_world->state == kStateMenu && g_world->menuFrames > 0 && !menuReported_) {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
+        // Start-up's buffers (the movie's decoder, the packs read while
+        // loading) are freed by now; their pages are not needed at the menu.
+        plat::ReleaseFreeMemory();
     }
     if (frameObserver_ != nullptr) frameObserver_->AfterWorldFrame(*this, *g_world);
     if (g_world->quit) return ShutdownGame();

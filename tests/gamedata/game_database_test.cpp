@@ -104,11 +104,19 @@ TEST(GameDatabaseReader, UnwrittenRowsReadEmptyAndSetupEmptiesTheTable) {
             EXPECT_STREQ(row.Text(c), "") << r << " " << c;
         }
     }
-    // A later write into an empty row gets its own text buffers.
+    // Only the written rows' block has storage.
+    EXPECT_EQ(t.StoredRows(), DatabaseTable::kBlockRows);
+    // A later write into an empty row gets its own text buffers, and a record
+    // taken before it still reads its row.
+    const DbRecord before = t.Row(1);
     std::snprintf(t.MutableCell(999, 3)->text, DatabaseTable::kTextSize, "%s", "last");
     EXPECT_STREQ(t.Text(999, 3), "last");
     EXPECT_STREQ(t.Text(999, 2), "");
-    EXPECT_STREQ(t.Text(1, 3), "dos");
+    EXPECT_FALSE(t.Row(998).IsText(3));  // its neighbour in the block is still unwritten
+    EXPECT_STREQ(t.Text(998, 3), "");
+    EXPECT_STREQ(before.Text(3), "dos");
+    EXPECT_TRUE(before == t.Row(1));
+    EXPECT_EQ(t.StoredRows(), 2 * DatabaseTable::kBlockRows);
     t.Setup(2, 4, {});
     EXPECT_EQ(t.Rows(), 2);
     EXPECT_STREQ(t.Text(1, 3), "");
