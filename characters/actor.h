@@ -113,11 +113,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void ApplyRecordMovement(const ActorStats& record);
 
     // ---- actions
-    // Actions are ActorAction ids; an id that arrived over the link passes
-    // as it came, and those past the table do nothing.
-    void SetAction(int action, float startFrame);
-    void StartAttack(int attack, int value = 0);
-    void SetTargetedAction(Actor* target, int action, float startFrame);
+    // A number that arrived over the link became an ActorAction where it
+    // was decoded (ActionFromId); the launch and the hit reactions, which
+    // only other steps start, do nothing here.
+    void SetAction(ActorAction action, float startFrame);
+    void StartAttack(ActorAction attack, int value = 0);
+    void SetTargetedAction(Actor* target, ActorAction action, float startFrame);
     void ChangeStance(int mode);
     // 1 when the line named an emote.
     int PlayEmote(const char* line);
@@ -126,7 +127,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void UpdateBalloon(float step);
 
     // ---- network hooks
-    void SetNetAction(int action, float verticalSpeed, float height, float startFrame);
+    void SetNetAction(ActorAction action, float verticalSpeed, float height, float startFrame);
     void PushNetPosition(int action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
