@@ -132,7 +132,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
     int ApplyDueHits(float dt);
-    void TakeHit(int reaction, float startFrame, uint8_t play, int health, int damage, int effectParam);
+    void TakeHit(ActorAction reaction, float startFrame, uint8_t play, int health, int damage,
+                 int effectParam);
     void StartBlownAway(float startFrame);
     void ForgetActor(const Actor* gone);
 
@@ -197,7 +198,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t pendingEquip = 0, pendingEquipType = 0, pendingEquipId = 0, pendingEquipMode = 0;
     std::string name;
     int32_t kind = 0;
-    int32_t action = kActIdle;  // an ActorAction id, as the link carries it
+    ActorAction action = kActIdle;  // what the character does; the link carries its number
     uint32_t characterHandle = 0;
     uint32_t bodyNode = 0, headNode = 0, topBone = 0;
     uint32_t weaponNodes[2] = {}, weaponBones[2] = {}, collisionNodes[2] = {};

@@ -446,8 +446,9 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
     a->AttachSmoother();
     enum Step { kFollow, kLine, kNone };
-    std::vector<std::pair<int, Step>> cases;
-    for (int action = 0; action <= 54; ++action) {
+    std::vector<std::pair<ActorAction, Step>> cases;
+    for (int id = kActIdle; id <= kActLast; ++id) {
+        const ActorAction action = *ActionFromId(id);
         Step s = kFollow;
         if ((action >= 29 && action <= 35) || action == 44) s = kLine;
         for (int n : {17, 18, 19, 23, 24, 25, 26, 27, 28, 36, 37, 38, 41, 42, 43, 45, 46, 53}) {
