@@ -1188,7 +1188,7 @@ int Actor::ApplyDueHits(float dt) {
     return 1;
 }
 
-void Actor::TakeHit(int reaction, float startFrame, uint8_t play, int newHealth, int damage,
+void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int newHealth, int damage,
                     int /*effectParam*/) {
     ActorServices& s = Services();
     stanceMode = 0;

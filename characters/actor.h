@@ -113,11 +113,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void ApplyRecordMovement(const ActorStats& record);
 
     // ---- actions
-    // Actions are ActorAction ids; an id that arrived over the link passes
-    // as it came, and those past the table do nothing.
-    void SetAction(int action, float startFrame);
-    void StartAttack(int attack, int value = 0);
-    void SetTargetedAction(Actor* target, int action, float startFrame);
+    // A number that arrived over the link became an ActorAction where it
+    // was decoded (ActionFromId); the launch and the hit reactions, which
+    // only other steps start, do nothing here.
+    void SetAction(ActorAction action, float startFrame);
+    void StartAttack(ActorAction attack, int value = 0);
+    void SetTargetedAction(Actor* target, ActorAction action, float startFrame);
     void ChangeStance(int mode);
     // 1 when the line named an emote.
     int PlayEmote(const char* line);
@@ -126,12 +127,13 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void UpdateBalloon(float step);
 
     // ---- network hooks
-    void SetNetAction(int action, float verticalSpeed, float height, float startFrame);
+    void SetNetAction(ActorAction action, float verticalSpeed, float height, float startFrame);
     void PushNetPosition(int action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
     int ApplyDueHits(float dt);
-    void TakeHit(int reaction, float startFrame, uint8_t play, int health, int damage, int effectParam);
+    void TakeHit(ActorAction reaction, float startFrame, uint8_t play, int health, int damage,
+                 int effectParam);
     void StartBlownAway(float startFrame);
     void ForgetActor(const Actor* gone);
 
@@ -196,7 +198,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t pendingEquip = 0, pendingEquipType = 0, pendingEquipId = 0, pendingEquipMode = 0;
     std::string name;
     int32_t kind = 0;
-    int32_t action = kActIdle;  // an ActorAction id, as the link carries it
+    ActorAction action = kActIdle;  // what the character does; the link carries its number
     uint32_t characterHandle = 0;
     uint32_t bodyNode = 0, headNode = 0, topBone = 0;
     uint32_t weaponNodes[2] = {}, weaponBones[2] = {}, collisionNodes[2] = {};

@@ -58,8 +58,9 @@ constexpr Emote kEmotes[] = {
 
 // ---------------------------------------------------------------- starting actions
 
-void Actor::SetAction(int a, float startFrame) {
-    // Ids past the table, and those that only other steps start, do nothing.
+void Actor::SetAction(ActorAction a, float startFrame) {
+    // Values past the table (only a cast makes one), and the actions that
+    // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
     if (a == kActIdle && kind != 0 && action == kActIdle) return;
@@ -375,7 +376,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
     }
 }
 
-void Actor::StartAttack(int attack, int /*value*/) {
+void Actor::StartAttack(ActorAction attack, int /*value*/) {
     if (!IsActionIn(attack, kActAttack1, kActAttack3)) return;
     const int stage = attack - kActAttack1;
     if (!canMelee && !(attackFlags[stage] & 0x100)) return;
@@ -411,7 +412,7 @@ void Actor::StartAttack(int attack, int /*value*/) {
     SetAction(TargetAttackAction(stage), 0);
 }
 
-void Actor::SetTargetedAction(Actor* t, int a, float startFrame) {
+void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node);
     frontAtLock[0] = f.x;
     frontAtLock[1] = f.y;
@@ -767,7 +768,7 @@ bool Actor::StepAction(float dt) {
 
 // ---------------------------------------------------------------- networked motion
 
-void Actor::SetNetAction(int a, float vertical, float height, float startFrame) {
+void Actor::SetNetAction(ActorAction a, float vertical, float height, float startFrame) {
     SetAction(a, startFrame);
     verticalSpeed = vertical;
     jumpHeight = std::max(height, smoother.SettleHeight());

@@ -4,8 +4,8 @@
 
 #include "gamedata/actor_action.h"
 
-PendingHit PendingHit::FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq,
-                                    int damage, uint8_t health, uint8_t effectParam) {
+PendingHit PendingHit::FromReaction(ActorAction action, uint8_t play, Actor* source, float delay,
+                                    uint32_t seq, int damage, uint8_t health, uint8_t effectParam) {
     PendingHit h;
     h.play = play;
     h.source = source;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gamedata/actor_action.h"
+
 class Actor;
 
 struct PendingHit {
@@ -15,14 +17,14 @@ struct PendingHit {
     int32_t damage = 0;
     uint8_t health = 0;
     uint32_t seq = 0;
-    int32_t action = -1;
+    ActorAction action = kActIdle;  // what the record shows; hits made here play none
     uint8_t effectParam = 0;
     Actor* source = nullptr;
     float delay = 0;
     float elapsed = 0;
     uint8_t consumed = 0;
 
-    static PendingHit FromReaction(int action, uint8_t play, Actor* source, float delay, uint32_t seq,
+    static PendingHit FromReaction(ActorAction action, uint8_t play, Actor* source, float delay, uint32_t seq,
                                    int damage, uint8_t health, uint8_t effectParam);
     static PendingHit Make(uint32_t kind, float delay, int damage, uint8_t health);
 };

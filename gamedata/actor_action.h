@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 enum ActorAction : int32_t {
     kActIdle = 0,
@@ -67,6 +68,14 @@ enum ActorAction : int32_t {
 // carries it in.
 constexpr ActorAction kActLast = kActItemWarp;
 static_assert(kActLast < 64, "action ids travel in six bits");
+
+// The action a number read off the link or from a file names, or none for a
+// number outside the table. Numbers become actions here, where they are
+// decoded, and nowhere else.
+constexpr std::optional<ActorAction> ActionFromId(int64_t id) {
+    if (id < kActIdle || id > kActLast) return std::nullopt;
+    return static_cast<ActorAction>(id);
+}
 
 constexpr bool IsActionIn(int32_t a, ActorAction first, ActorAction last) {
     return a >= first && a <= last;

@@ -462,9 +462,9 @@ bool WritePlayerEnter(BitPacket& p, const PlayerEnterRecord& e) {
 bool ReadPlayerEnter(BitPacket& p, PlayerEnterRecord* out) {
     PlayerEnterRecord e;
     if (!p.ReadBits(&e.lobbyId, 32) || !p.ReadBits(&e.scene, 8) || !ReadPos(p, &e.pos) ||
-        !p.ReadBits(&e.facing, 8) || !p.ReadBits(&e.action, 6) || !p.ReadBits(&e.frame, 8) ||
-        !p.ReadBits(&e.weapon, 4) || !ReadPos(p, &e.cameraPos) || !ReadPos(p, &e.cameraFront) ||
-        !p.ReadBits(&e.fieldOfView, 7) || !p.ReadFloatBits(&e.farPlane, 32)) {
+        !p.ReadBits(&e.facing, 8) || !p.ReadBits(&e.action, 6) || !ActionFromId(e.action) ||
+        !p.ReadBits(&e.frame, 8) || !p.ReadBits(&e.weapon, 4) || !ReadPos(p, &e.cameraPos) ||
+        !ReadPos(p, &e.cameraFront) || !p.ReadBits(&e.fieldOfView, 7) || !p.ReadFloatBits(&e.farPlane, 32)) {
         return false;
     }
     e.profile = std::make_shared<ActorStats>();
@@ -512,9 +512,10 @@ bool WritePlayerUpdateHead(BitPacket& p, const PlayerUpdateHead& h) {
 }
 
 bool ReadPlayerUpdateFixed(BitPacket& p, PlayerUpdateHead* h) {
+    // Six bits carry more numbers than there are actions: the rest do not read.
     return p.ReadBits(&h->scene, 8) && ReadPos(p, &h->pos) && p.ReadBits(&h->facing, 8) &&
-           p.ReadBits(&h->frame, 8) && p.ReadBits(&h->action, 6) && p.ReadBits(&h->serial, 8) &&
-           p.ReadBits(&h->weapon, 4) && p.ReadBits(&h->stance, 2);
+           p.ReadBits(&h->frame, 8) && p.ReadBits(&h->action, 6) && ActionFromId(h->action) &&
+           p.ReadBits(&h->serial, 8) && p.ReadBits(&h->weapon, 4) && p.ReadBits(&h->stance, 2);
 }
 
 bool ReadPlayerUpdateAction(BitPacket& p, PlayerUpdateHead* h) {

@@ -167,7 +167,7 @@ bool ServerNpc::TestHit(int n, ServerObject& attacker, HitResult& result) {
     return sum != 0;
 }
 
-void ServerNpc::SetAction(int a) {
+void ServerNpc::SetAction(ActorAction a) {
     if (action != a) ++actionSerial;
     action = a;
 }

@@ -105,7 +105,7 @@ class ServerNpc : public ServerObject {
     void StartFlee();
     void StartHeal();
     void Recovery(float dt);
-    void SetAction(int a);
+    void SetAction(ActorAction a);
     void ReleaseAttackSlot();
     float SkillRange() const;
     float Uniform() const;

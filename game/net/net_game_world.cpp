@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "characters/actor.h"
@@ -51,6 +52,18 @@ void FrontOf(float heading, float front[3]) {
 
 int HealthOf(const Actor* a) {
     return a->stats != nullptr ? a->stats->Word(stats_id::kHealth) : a->health;
+}
+
+// The action a record's number names. The link already refuses a snapshot
+// with a number outside the table; a record that still carries one is
+// skipped whole, with a line.
+std::optional<ActorAction> RecordAction(const SnapshotRecord& r, const char* what) {
+    const std::optional<ActorAction> act = ActionFromId(r.action);
+    if (!act) {
+        plat::DebugPrintf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n",
+                          what, r.id, r.action);
+    }
+    return act;
 }
 
 }  // namespace
@@ -192,7 +205,7 @@ void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, int
     actor->smoother.AttachToNode(to->node, point, FacesAttacker(action));
 }
 
-void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, bool npcAttacker) {
+void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorAction act, bool npcAttacker) {
     Actor* found[SnapshotRecord::kMaxTargets] = {};
     int count = 0;
     const int n = r.targetCount < 0 ? 0 : (r.targetCount > SnapshotRecord::kMaxTargets ? 4 : r.targetCount);
@@ -210,18 +223,21 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, bool n
     }
     if (count == 0) {
         // Every target gone: the same swing without a target.
-        a->SetAction(AttackAction(r.action - kActTargetAttack1), 0.0f);
+        a->SetAction(AttackAction(act - kActTargetAttack1), 0.0f);
     } else if (count == 1) {
-        a->SetTargetedAction(found[0], r.action, r.frame);
+        a->SetTargetedAction(found[0], act, r.frame);
     } else {
         a->target = nullptr;
-        a->SetAction(r.action, r.frame);
+        a->SetAction(act, r.frame);
     }
 }
 
 void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     Actor* a = FindPartyMember(r.id);
     if (a == nullptr) return;
+    const std::optional<ActorAction> action = RecordAction(r, "player");
+    if (!action) return;
+    const ActorAction act = *action;
     if (!a->mayMove) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
@@ -247,7 +263,6 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (r.stance == 2) a->armed = 1;
     if (r.serial == a->actionSeq) return;
     a->actionSeq = r.serial;
-    const int act = r.action;
     switch (act) {
         case kActIdle:
         case kActLand:
@@ -283,7 +298,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         return;
     }
     if (IsTargetAttack(act)) {
-        StartTargetedAction(a, r, false);
+        StartTargetedAction(a, r, act, false);
         return;
     }
     if (IsReactionToAttacker(act)) {
@@ -310,6 +325,12 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
     FrontOf(r.heading, front);
     for (int i = 0; i < n; ++i) {
         const SnapshotHit& h = r.hits[i];
+        const std::optional<ActorAction> reaction = ActionFromId(h.reaction);
+        if (!reaction) {
+            plat::DebugPrintf("NetGameWorld: a hit on %u carries reaction %d, which no action has; skipped\n",
+                              r.id, h.reaction);
+            continue;
+        }
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
         const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
@@ -325,7 +346,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
             target->smoother.AttachToNode(attacker->node, r.position, FacesAttacker(h.reaction));
             attached = true;
         }
-        const PendingHit hit = PendingHit::FromReaction(h.reaction, h.first, attacker, h.value, r.serial,
+        const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
                                                         h.damage, h.health, h.second);
         target->QueueHit(hit, r.position, front);
     }
@@ -379,7 +400,9 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     a->smoother.Reset();
     // The blown-away motion of the big characters stays off their attach point.
     if (characterNumber > 600) a->smoother.attachEnabled = 0;
-    a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
+    // Only an entry plays as the character comes; anything else stands it.
+    const std::optional<ActorAction> entry = ActionFromId(action);
+    a->SetAction(entry && IsEntryAction(*entry) ? *entry : kActIdle, 0.0f);
     return a;
 }
 
@@ -406,7 +429,9 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
     if (a == nullptr || a->health <= 0) return;
-    if (IsEntryAction(r.action)) return;
+    const std::optional<ActorAction> action = RecordAction(r, "server character");
+    if (!action || IsEntryAction(*action)) return;
+    const ActorAction act = *action;
     float front[3];
     FrontOf(r.heading, front);
     if (!a->mayMove) {
@@ -419,10 +444,9 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     a->PushNetPosition(r.action, r.position, front, static_cast<float>(r.stamp));
     if (IsNewerSerial(r.serial, a->actionSeq)) {
         a->actionSeq = r.serial;
-        const int act = r.action;
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
-            StartTargetedAction(a, r, true);
+            StartTargetedAction(a, r, act, true);
         } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
                 a->hitSource = attacker;
@@ -465,7 +489,9 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
     Actor* o = stage->props[slot].get();
     if (o == nullptr) return;
-    int act = r.action;
+    const std::optional<ActorAction> action = RecordAction(r, "scene object");
+    if (!action) return;
+    ActorAction act = *action;
     if (act == kActEmote) o->emoteClip = r.clip;
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->action) {

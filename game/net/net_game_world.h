@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "game/world/game_world.h"
+#include "gamedata/actor_action.h"
 #include "link/game_messages.h"
 #include "link/snapshot_record.h"
 
@@ -169,5 +170,6 @@ class NetGameWorld : public GameWorld {
     void QueueHits(Actor* target, const gamelink::SnapshotRecord& record, bool npcTarget, bool attach,
                    bool local);
     void Attach(Actor* actor, const Actor* to, const float* point, int action);
-    void StartTargetedAction(Actor* actor, const gamelink::SnapshotRecord& record, bool npcAttacker);
+    void StartTargetedAction(Actor* actor, const gamelink::SnapshotRecord& record, ActorAction action,
+                             bool npcAttacker);
 };

@@ -142,6 +142,7 @@ struct Step {
     enum Op { kSet, kFrames, kHealth, kEmote, kMoving } op;
     int value = 0;
     float frame = 0.0f;
+    ActorAction action = kActIdle;  // kSet
 };
 struct ActionCase {
     const char* name;
@@ -152,9 +153,11 @@ struct ActionCase {
     int mayMove = -1, controllable = -1, targetable = -1;
 };
 
-Step Set(int a, float f = 0) {
-    return {Step::kSet, a, f};
+Step Set(ActorAction a, float f = 0) {
+    return {Step::kSet, 0, f, a};
 }
+// Only a cast makes a value past the table; decoders never hand one on.
+constexpr ActorAction kPastTable = static_cast<ActorAction>(kActLast + 1);
 Step Go(int n) {
     return {Step::kFrames, n, 0};
 }
@@ -203,7 +206,7 @@ TEST_F(ActorTest, TransitionTable) {
         {"an NPC coasts on", 3, {Set(kActArmedWalk), Set(kActCoast), Go(20)}, kActCoast},
         {"rest holds clip 20", 0, {Set(kActRest), Go(20)}, kActRest, 20},
         {"keep clip", 0, {Set(kActKeepClip), Go(3)}, kActKeepClip},
-        {"ids past the table are ignored", 0, {Set(kActWalk), Set(kActLast + 1)}, kActWalk},
+        {"ids past the table are ignored", 0, {Set(kActWalk), Set(kPastTable)}, kActWalk},
         {"launching effects is never stored", 0, {Set(kActLaunchEffects)}, kActIdle},
         {"reactions are not started directly", 0, {Set(kActHit2)}, kActIdle},
         {"attack", 0, {Set(kActAttack1)}, kActAttack1, 22, 0},
@@ -233,7 +236,7 @@ TEST_F(ActorTest, TransitionTable) {
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
-                    a.SetAction(s.value, s.frame);
+                    a.SetAction(s.action, s.frame);
                     break;
                 case Step::kFrames:
                     Frames(a, s.value);
@@ -271,7 +274,7 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     a.SetAction(kActWalk, 0);
     a.SetAction(kActIdle, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "each local action counts";
-    a.SetAction(kActLast + 1, 0);
+    a.SetAction(kPastTable, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
@@ -608,7 +611,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
             if (pressFrames > 0) --pressFrames;
             wasDown = down;
             if (got >= 0 && got <= 2) {
-                player.StartAttack(23 + got);
+                player.StartAttack(AttackAction(got));
                 started.push_back(player.action);
             }
             combo.Advance(1.0f);

@@ -15,12 +15,13 @@ Actor* Attacker(int n) {
 
 TEST(PendingHit, KindFollowsTheReaction) {
     struct Case {
-        int action;
+        ActorAction action;
         uint32_t kind;
         int damage;
     };
-    const Case cases[] = {{29, 0, 12}, {34, 0, 12}, {44, 0, 12}, {35, 1, 0}, {36, 4, 12},
-                          {37, 4, 12}, {53, 4, 12}, {28, 5, 12}, {0, 5, 12}};
+    const Case cases[] = {{kActHit1, 0, 12},     {kActHeavyHit3, 0, 12},     {kActBlownAway, 0, 12},
+                          {kActGuard, 1, 0},     {kActKnockDown, 4, 12},     {kActVanish, 4, 12},
+                          {kActDefeated, 4, 12}, {kActTargetAttack3, 5, 12}, {kActIdle, 5, 12}};
     for (const Case& c : cases) {
         PendingHit h = PendingHit::FromReaction(c.action, 1, Attacker(1), 3.0f, 9, 12, 80, 2);
         EXPECT_EQ(h.kind, c.kind) << c.action;
@@ -28,7 +29,7 @@ TEST(PendingHit, KindFollowsTheReaction) {
         EXPECT_EQ(h.consumed, 0);
     }
     PendingHit f = PendingHit::Make(6, 2.0f, 15, 0);
-    EXPECT_EQ(f.action, -1);
+    EXPECT_EQ(f.play, 0) << "a hit made here plays no action";
     EXPECT_EQ(f.source, nullptr);
 }
 

@@ -44,6 +44,11 @@ constexpr bool AllPinned() {
 }
 static_assert(AllPinned(), "an action id moved: peers and scripts read these numbers");
 
+static_assert(ActionFromId(0) == kActIdle && ActionFromId(kActLast) == kActLast);
+static_assert(!ActionFromId(-1) && !ActionFromId(kActLast + 1) && !ActionFromId(63) &&
+                  !ActionFromId(1LL << 32),
+              "a number outside the table names no action");
+
 static_assert(AttackAction(2) == kActAttack3 && TargetAttackAction(0) == kActTargetAttack1);
 static_assert(HitAction(1) == kActHit2 && HeavyHitAction(2) == kActHeavyHit3);
 

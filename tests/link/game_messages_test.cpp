@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "characters/actor_stats.h"
 #include "gamedata/actor_action.h"
+#include "link/player_update_message.h"
+#include "link/snapshot_message.h"
 
 using namespace gamelink;
 
@@ -241,6 +244,82 @@ TEST(GameMessages, MalformedMessagesAreRefusedWhole) {
         EXPECT_FALSE(ReadGameMessageBody(*r, c.dir, code, &out)) << c.what;
         EXPECT_EQ(out.code, 99) << c.what;
         EXPECT_TRUE(out.values.empty()) << c.what;
+    }
+}
+
+// Six bits carry numbers past the action table (55..63). A message that
+// carries one as an action or a hit reaction does not read, so neither the
+// server nor a client acts on a number that names no action.
+TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
+    auto enter = [](uint32_t n) {
+        PlayerEnterRecord e;
+        e.action = n;
+        e.profile = Profile();
+        BitPacket p(kClientPacketBytes);
+        if (!WritePlayerEnter(p, e)) return false;
+        const auto bytes = Bytes(p);
+        auto r = Reader(bytes);
+        int code = -1;
+        PlayerEnterRecord out;
+        return ReadMessageCode(*r, &code) && ReadPlayerEnter(*r, &out);
+    };
+    auto update = [](const PlayerUpdateRecord& u) {
+        BitPacket p(kClientPacketBytes);
+        if (!EncodePlayerUpdate(u, p)) return false;
+        const auto bytes = Bytes(p);
+        auto r = Reader(bytes);
+        int code = -1;
+        return ReadMessageCode(*r, &code) && DecodePlayerUpdate(*r).has_value();
+    };
+    auto head = [&](uint32_t n) {
+        PlayerUpdateRecord u;
+        u.head.action = n;
+        return update(u);
+    };
+    auto held = [&](uint32_t n) {
+        PlayerUpdateRecord u;
+        UpdateTagged t;
+        t.tag = kUpdateTagHeldObject;
+        t.held.action = n;
+        u.tagged.push_back(t);
+        return update(u);
+    };
+    auto snapshot = [](uint32_t local, int32_t entity, int32_t reaction) {
+        WorldSnapshot s;
+        s.local.action = local;
+        SnapshotEntity e;
+        e.record.kind = 1;
+        e.record.id = 2;
+        e.record.action = entity;
+        e.record.hitCount = 1;
+        e.record.hits[0].reaction = reaction;
+        s.entities.push_back(e);
+        BitPacket p(kServerPacketBytes);
+        if (!EncodeWorldSnapshot(s, p)) return false;
+        const auto bytes = Bytes(p);
+        auto r = Reader(bytes);
+        int code = -1;
+        return ReadMessageCode(*r, &code) && DecodeWorldSnapshot(*r).has_value();
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(uint32_t)> reads;
+    };
+    const Case cases[] = {
+        {"player enter", enter},
+        {"player update", head},
+        {"held object report", held},
+        {"own action in a snapshot", [&](uint32_t n) { return snapshot(n, kActWalk, kActHit1); }},
+        {"entity action in a snapshot",
+         [&](uint32_t n) { return snapshot(kActIdle, static_cast<int32_t>(n), kActHit1); }},
+        {"hit reaction in a snapshot",
+         [&](uint32_t n) { return snapshot(kActIdle, kActWalk, static_cast<int32_t>(n)); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.reads(kActIdle)) << c.what;
+        EXPECT_TRUE(c.reads(kActLast)) << c.what;
+        EXPECT_FALSE(c.reads(kActLast + 1)) << c.what;
+        EXPECT_FALSE(c.reads(63)) << c.what;
     }
 }
 

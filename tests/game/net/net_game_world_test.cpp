@@ -260,6 +260,15 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     EXPECT_EQ(p->stanceMode, 2);
     EXPECT_EQ(p->armed, 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
+
+    // A number that names no action is skipped whole: its serial is not
+    // taken, so the next record with that serial still acts.
+    p->action = kActIdle;
+    world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
+    EXPECT_EQ(p->action, kActIdle);
+    EXPECT_NE(p->actionSeq, 9);
+    world_->ApplyPlayerState(Record(2, kActWalk, 9));
+    EXPECT_EQ(p->action, kActWalk);
 }
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {

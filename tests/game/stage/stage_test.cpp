@@ -135,7 +135,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
 
     // The three attack stages play their own clips and end standing.
     for (int stage = 0; stage < 3; ++stage) {
-        p.StartAttack(23 + stage);
+        p.StartAttack(AttackAction(stage));
         EXPECT_EQ(p.action, 23 + stage);
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.mayMove, 0) << "the attack holds the player";
@@ -446,8 +446,9 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
     a->AttachSmoother();
     enum Step { kFollow, kLine, kNone };
-    std::vector<std::pair<int, Step>> cases;
-    for (int action = 0; action <= 54; ++action) {
+    std::vector<std::pair<ActorAction, Step>> cases;
+    for (int id = kActIdle; id <= kActLast; ++id) {
+        const ActorAction action = *ActionFromId(id);
         Step s = kFollow;
         if ((action >= 29 && action <= 35) || action == 44) s = kLine;
         for (int n : {17, 18, 19, 23, 24, 25, 26, 27, 28, 36, 37, 38, 41, 42, 43, 45, 46, 53}) {
@@ -483,10 +484,13 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     // Coming down at the ground a jump or fall lands, and the smoother
     // steps on; still rising, it flies on.
     struct Air {
-        int action;
+        ActorAction action;
         float vertical, height;
         int landed;
-    } air[] = {{6, -2.0f, -0.5f, 1}, {3, -2.0f, 0.0f, 1}, {3, 2.0f, -0.5f, 0}, {3, -2.0f, 4.0f, 0}};
+    } air[] = {{kActFall, -2.0f, -0.5f, 1},
+               {kActJump, -2.0f, 0.0f, 1},
+               {kActJump, 2.0f, -0.5f, 0},
+               {kActJump, -2.0f, 4.0f, 0}};
     for (const Air& c : air) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
         a->SetAction(kActIdle, 0);
