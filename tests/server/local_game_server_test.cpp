@@ -249,11 +249,16 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
     GameMessage start{kMsgStartRace, {FieldValue{}}}, end{kMsgEndRace, {FieldValue{}}};
     start.values[0].f = -3.0f;
     auto settle = [&](BotClient& from) {
-        // A chat line after the messages: once it is relayed they were handled.
-        const int before = a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay);
+        // A chat line after the messages: the server handles them in order,
+        // and what it sent a client before the relay reaches that client
+        // first. So once a and b (but the sender, who gets no relay) have the
+        // relay, they have everything the messages made.
+        const int beforeA = a.Count(kMsgChatRelay), beforeB = b.Count(kMsgChatRelay);
         from.SendFixed(Text(kMsgChat, "."));
-        ASSERT_TRUE(PumpUntil({&a, &b, &c},
-                              [&] { return a.Count(kMsgChatRelay) + b.Count(kMsgChatRelay) > before; }));
+        ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] {
+            return (&from == &a || a.Count(kMsgChatRelay) > beforeA) &&
+                   (&from == &b || b.Count(kMsgChatRelay) > beforeB);
+        }));
     };
     // c has joined but entered no scene: it can neither start nor end.
     c.SendFixed(start);
@@ -263,7 +268,7 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
     a.SendFixed(start);
     a.SendFixed(start);
     b.SendFixed(start);
-    settle(b);
+    settle(c);
     EXPECT_EQ(b.Count(kMsgRaceStarted), 1);
     EXPECT_EQ(a.Count(kMsgRaceStarted), 0);
     // b ends it from the race's scene; a second end is dropped.
@@ -274,7 +279,7 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
     EXPECT_EQ(a.Count(kMsgRaceEnded), 1);
     // The next start is a change again.
     b.SendFixed(start);
-    settle(a);
+    settle(b);
     EXPECT_EQ(a.Count(kMsgRaceStarted), 1);
     // An end from another scene than the race's is dropped.
     c.SendEnter(2, "Cy");
