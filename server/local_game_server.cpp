@@ -160,10 +160,27 @@ bool LocalGameServer::Start() {
 
 void LocalGameServer::ThreadMain() {
     while (runFlag_.load()) {
+        const uint32_t tickStart = plat::Milliseconds();
         Tick();
-        plat::SleepMs(kTickMs);
+        if (running_)
+            plat::SleepMs(kTickMs);
+        else
+            WaitForClients(tickStart);
     }
     threadRunning_.store(false);
+}
+
+void LocalGameServer::WaitForClients(uint32_t tickStart) {
+    // Until the game starts the tick waits 150 ms in all; a client's hello,
+    // join or entry ends the wait, so the host's handshake does not take a
+    // whole wait per message (the game itself keeps its 50 ms loop).
+    const uint32_t budget = kTickMs + kWaitingExtraMs;
+    auto elapsed = [tickStart] { return plat::Milliseconds() - tickStart; };
+    if (elapsed() < kWaitingMinMs) plat::SleepMs(kWaitingMinMs - elapsed());
+    if (!runFlag_.load() || elapsed() >= budget) return;
+    if (GetSocket().CanRead(budget - elapsed())) return;
+    // No socket to wait on, or a failed poll: the rest of the wait as a sleep.
+    if (runFlag_.load() && elapsed() < budget) plat::SleepMs(budget - elapsed());
 }
 
 void LocalGameServer::Stop() {
@@ -186,10 +203,8 @@ void LocalGameServer::Tick() {
     Update();
     for (int id : pendingLeaves_) HandleLeave(id);
     pendingLeaves_.clear();
-    if (!running_) {
-        if (runFlag_.load()) plat::SleepMs(kWaitingExtraMs);
-        return;
-    }
+    // Waiting for the game to start: the thread's loop waits for clients.
+    if (!running_) return;
     const uint32_t now = plat::Milliseconds();
     if (!clockStarted_) {
         clockStarted_ = true;

@@ -71,6 +71,9 @@ class LocalGameServer : public gamelink::TestGameServer,
     static constexpr uint16_t kOnlinePort = 1500;
     static constexpr uint32_t kTickMs = 50;
     static constexpr uint32_t kWaitingExtraMs = 100;
+    // While waiting, a datagram ends the tick's wait early, but ticks stay at
+    // least this far apart so a flood cannot spin the thread.
+    static constexpr uint32_t kWaitingMinMs = 5;
     static constexpr uint32_t kStopWaitMs = 5000;
     // Levels up to this one are story chapters; the later ones are versus
     // levels, each played in a game mode that runs races.
@@ -191,6 +194,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     void PublishGameInfo();
     void PublishRoster();
     void ThreadMain();
+    void WaitForClients(uint32_t tickStart);
 
     GameDatabase* database_ = nullptr;
     CharDefStore* charDefs_ = nullptr;

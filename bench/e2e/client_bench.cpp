@@ -22,7 +22,9 @@
 // Profiling the load alone: with VH_PERF_CTL naming the control fifo of a
 // `perf record -D -1 --control fifo:CTL`, the chapter runs switch the
 // recording on at the level's start and off at its first frame of play
-// (VH_PERF_SIDE=arena records the arena runs instead).
+// (VH_PERF_SIDE=arena records the arena runs instead). With VH_LOAD_TRACE
+// naming a file, the same runs append each frame of their load to it (its
+// start and length in ms, the world's state, whether the stage exists).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +97,13 @@ double Percentile(std::vector<double> v, double q) {
 // The client's application, timing its frames.
 class TimedApp : public GameApp {
   public:
-    TimedApp(Clock::time_point born, bool profiled) : born_(born), perf_(profiled) {}
+    TimedApp(Clock::time_point born, bool profiled) : born_(born), perf_(profiled) {
+        const char* trace = std::getenv("VH_LOAD_TRACE");
+        if (profiled && trace != nullptr) trace_ = std::fopen(trace, "a");
+    }
+    ~TimedApp() override {
+        if (trace_ != nullptr) std::fclose(trace_);
+    }
     int OnFrame() override {
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
@@ -108,6 +116,10 @@ class TimedApp : public GameApp {
         }
         const bool loading = startup_ >= 0 && load_ < 0;
         if (loading) {
+            if (trace_ != nullptr)
+                std::fprintf(trace_, "%s frame %8.1f %8.1f state %d stage %d steps %.1f\n",
+                             g_world->stage != nullptr ? "S" : "-", Ms(before - menuAt_), Ms(after - before),
+                             g_world->state, g_world->stage != nullptr ? 1 : 0, g_world->steps);
             loadWork_ += Ms(after - before);
             loadMaxFrame_ = std::max(loadMaxFrame_, Ms(after - before));
             if (g_world->stage != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
@@ -161,6 +173,7 @@ class TimedApp : public GameApp {
   private:
     Clock::time_point born_, menuAt_{};
     PerfControl perf_;
+    std::FILE* trace_ = nullptr;
     bool perfOn_ = false;
     double startup_ = -1, load_ = -1;
     double stage_ = -1, slidesIn_ = -1, slidesOut_ = -1, loadWork_ = 0, loadMaxFrame_ = 0;

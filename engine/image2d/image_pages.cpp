@@ -192,7 +192,10 @@ class PageWriter : public ImageSurfaceWriter {
     }
     uint8_t* CreateAndLock(int width, int height, int* pitch, ImageSurfaceFormat* format) override {
         if (surface_ || !device_ || !device_->device) return nullptr;
-        surface_ = CreateTextureObject(device_, width, height, 1, 0, ImageFormat(), 0);
+        // The decoders write every pixel of the formats they know; a surface
+        // of any other format stays as made, cleared.
+        const bool written = SurfaceFormatOf(ImageFormat()) != ImageSurfaceFormat::kOther;
+        surface_ = CreateTextureObject(device_, width, height, 1, 0, ImageFormat(), 0, written);
         if (!surface_) return nullptr;
         gfx::LockedRect locked;
         if (device_->device->LockRect(surface_, 0, &locked, 0) != gfx::Result::Ok) return nullptr;
@@ -516,9 +519,9 @@ int ImagePagePoolCapacity() {
     return Pool().capacity;
 }
 
-int NewBlankPage(RenderDevice* d, int width, int height) {
+int NewBlankPage(RenderDevice* d, int width, int height, bool callerFills) {
     if (!d || !d->device || width <= 0 || height <= 0) return -1;
-    const gfx::TextureId surface = CreateTextureObject(d, width, height, 1, 0, ImageFormat(), 0);
+    const gfx::TextureId surface = CreateTextureObject(d, width, height, 1, 0, ImageFormat(), 0, callerFills);
     if (!surface) return -1;
     return PlaceNewPage(d, surface, width, height);
 }
@@ -754,11 +757,17 @@ void CopyImagePages(Image2D* clone, const Image2D* source) {
     for (int slot : source->surfaces) {
         const ImagePage* from = GetPage(slot);
         if (!from) continue;
-        const int copy = NewBlankPage(d, from->width, from->height);
+        // The copy writes the whole page; a page it cannot copy is cleared.
+        const int copy = NewBlankPage(d, from->width, from->height, true);
         if (copy < 0) break;
         gfx::Device* dev = d->device.get();
-        dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height}, GetPage(copy)->surface, 0,
-                      0, 0);
+        if (dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height},
+                          GetPage(copy)->surface, 0, 0, 0) != gfx::Result::Ok) {
+            LockedPage lock(copy);
+            if (lock.page)
+                std::memset(lock.bits, 0,
+                            static_cast<size_t>(lock.pitch) * static_cast<size_t>(lock.page->height));
+        }
         AddPageRef(copy);
         clone->surfaces.push_back(copy);
     }

@@ -64,7 +64,7 @@ int ImagePagePoolUsers();
 int ImagePagePoolCapacity();
 
 // Page slots.
-int NewBlankPage(RenderDevice* device, int width, int height);
+int NewBlankPage(RenderDevice* device, int width, int height, bool callerFills = false);
 // Decodes bytes (an image file, or one entry of an image list when
 // listEntry >= 0) into a new page. Slot or -1.
 int NewPageFromBytes(RenderDevice* device, const uint8_t* data, size_t size, const char* extension,

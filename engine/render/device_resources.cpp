@@ -45,10 +45,11 @@ void DeleteDeviceMaterial(uint32_t deviceIndex, uint32_t materialIndex) {
 }
 
 gfx::TextureId CreateTextureObject(RenderDevice* d, int width, int height, int levels, int defaultPool,
-                                   gfx::Format format, uint32_t usage) {
+                                   gfx::Format format, uint32_t usage, bool callerFills) {
     if (!d || !d->device) return 0;
     gfx::TextureId id = 0;
     const bool pool = usage != 0 || defaultPool;
+    if (callerFills) usage |= gfx::kUsageCallerFills;
     if (d->device->CreateTexture(width, height, levels, usage, format, pool, &id) != gfx::Result::Ok)
         return 0;
     return id;
@@ -80,7 +81,8 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
         return 0;
     }
     img.keyColour = PackTexel(d, keyRed, keyGreen, keyBlue);
-    img.systemCopy = CreateTextureObject(d, width, height, mipLevels, 0, fmt->format, 0);
+    // Every texel of level 0 is written below, and the filter writes the others.
+    img.systemCopy = CreateTextureObject(d, width, height, mipLevels, 0, fmt->format, 0, true);
     if (!img.systemCopy) {
         SetTexelLayout(d->opaqueFormat->format);
         return 0;
@@ -184,12 +186,15 @@ int UploadDeviceTexture(RenderDevice* d, TextureImage* img) {
         d->device->ReleaseTexture(img->videoCopy);
         img->videoCopy = 0;
     }
-    img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage);
+    // A drawable copy of a picture is overwritten from the system copy below;
+    // a render target's stays cleared until it is drawn into.
+    const bool filled = !render;
+    img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage, filled);
     if (!img->videoCopy) {
         const int64_t need =
             static_cast<int64_t>(desc.width) * desc.height * d->colourDepth / (levels == 1 ? 8 : 6);
         FreeVideoMemory(d, need);
-        img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage);
+        img->videoCopy = CreateTextureObject(d, desc.width, desc.height, levels, 1, format, usage, filled);
         if (!img->videoCopy) return 0;
     }
     d->device->AddDirtyRect(img->systemCopy);

@@ -56,8 +56,10 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
 int UploadDeviceTexture(RenderDevice* device, TextureImage* image);
 uint32_t CreateRenderTargetTexture(uint32_t deviceIndex, int width, int height);
 void DeleteDeviceTexture(uint32_t deviceIndex, uint32_t textureIndex);
+// `callerFills`: every texel of every level is written before it is read,
+// so the texture's memory is not cleared first.
 gfx::TextureId CreateTextureObject(RenderDevice* device, int width, int height, int levels, int defaultPool,
-                                   gfx::Format format, uint32_t usage);
+                                   gfx::Format format, uint32_t usage, bool callerFills = false);
 
 // Assembles the shader text of `file`; a handle, or -1 (0xFFFFFFFF) on failure.
 // A non-zero flag assembles nothing and hands the file argument back.

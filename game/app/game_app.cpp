@@ -3,6 +3,7 @@
 #include <platform/memory.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,9 @@ namespace {
 
 // The world is a single heap object behind the program-wide pointer.
 std::unique_ptr<NetGameWorld> g_worldObject;
+
+// The loop's turn while a hosted game's handshake runs.
+constexpr double kHostedStartPumpSeconds = 0.001;
 
 void LogDeleted(const char* name) {
     plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", name);
@@ -119,7 +123,13 @@ void GameApp::MoveCursorTo(int x, int y) {
 }
 
 double GameApp::IdleSeconds() {
-    return g_world != nullptr && !quit ? g_world->SecondsToNextStep() : 0.0;
+    if (g_world == nullptr || quit) return 0.0;
+    const double toNextStep = g_world->SecondsToNextStep();
+    // A game this program hosts is starting: its server's answers are taken
+    // as they come, not one a frame.
+    if (netGlue_ && netglue::ProgramNetGlue().AwaitingHostedStart())
+        return std::min(toNextStep, kHostedStartPumpSeconds);
+    return toNextStep;
 }
 
 void GameApp::ReleaseAll() {

@@ -182,6 +182,7 @@ void NetGlue::StopServer() {
     serverContent_.reset();
     for (auto& p : serverPacks_) p.reset();
     reportedVersion_ = 0;
+    hostPending_ = false;
 }
 
 void NetGlue::ShutdownLocalServer() {
@@ -207,7 +208,9 @@ bool NetGlue::HostLocalGame(int level) {
     SetNetMode(kModeLocal);
     client_->SetGameOptions(kGameNumber, nullptr, level);
     if (!CreateServer(true) || !StartServer()) return false;
-    return client_->ConnectLocal("", 1) != 0;
+    if (client_->ConnectLocal("", 1) == 0) return false;
+    MarkHosted();
+    return true;
 }
 
 bool NetGlue::HostGame(const GameCreateOptions& options, int level) {
@@ -219,7 +222,18 @@ bool NetGlue::HostGame(const GameCreateOptions& options, int level) {
         return false;
     }
     StatusTextPanel::Destroy();
+    MarkHosted();
     return true;
+}
+
+void NetGlue::MarkHosted() {
+    hostPending_ = true;
+    hostedAt_ = plat::Milliseconds();
+}
+
+bool NetGlue::AwaitingHostedStart() const {
+    return hostPending_ && server_ && client_ && !client_->GameStarted() &&
+           plat::Milliseconds() - hostedAt_ < kHostedStartPumpMs;
 }
 
 bool NetGlue::TryHostGame(const GameCreateOptions& options, int level) {

@@ -48,6 +48,9 @@ enum NetMode : int { kModeOnline = 0, kModeLocal = 1 };
 
 // Every wait gives up after this long and shows its indicator after kBusyMs.
 constexpr uint32_t kWaitMs = 30000, kBusyMs = 3000;
+// How long after hosting the link is pumped between frames (see
+// AwaitingHostedStart).
+constexpr uint32_t kHostedStartPumpMs = 2000;
 
 class NetGlue {
   public:
@@ -76,6 +79,11 @@ class NetGlue {
     // (empty for a negative level: nothing was tried).
     bool HostGame(const GameCreateOptions& options, int level);
     const std::string& HostFailureText() const { return hostFailure_; }
+    // True from hosting a game until this client has seen it start, for at
+    // most kHostedStartPumpMs: the in-process server answers each step of
+    // the handshake at once, so the loop pumps the link between frames
+    // meanwhile instead of taking one answer a frame.
+    bool AwaitingHostedStart() const;
     // Joins found game `index` and waits (at most kWaitMs) for its start.
     bool JoinFoundGame(int index, const char* password);
 
@@ -139,6 +147,8 @@ class NetGlue {
     bool CreateServer(bool lan);
     bool StartServer();
     bool TryHostGame(const GameCreateOptions& options, int level);
+    // Starts the between-frames pumping of AwaitingHostedStart.
+    void MarkHosted();
     // Stops what a failed host started and keeps its reason.
     void AbandonHost();
     void StopServer();
@@ -177,6 +187,8 @@ class NetGlue {
     std::function<void()> busyHook_;
     std::unique_ptr<ConnectionIndicator> waitingBox_;
     std::string hostFailure_;
+    bool hostPending_ = false;
+    uint32_t hostedAt_ = 0;
 };
 
 // The program's glue.

@@ -105,9 +105,15 @@ int SlideShow::PrepareEntry(const Entry& e) {
     uint32_t* images[2] = {&frontImage, &backImage};
     const int depth[2] = {21000, 20000};
     for (int i = 0; i < 2; ++i) {
-        *images[i] = l.CreateImage(0);
+        // The back image shows the same pictures a frame ahead: it copies the
+        // front's decoded frames instead of decoding the files again.
+        if (i == 0) {
+            *images[i] = l.CreateImage(0);
+            Image(*images[i]).Load(e.image, e.frames, kPictureWidth, kPictureHeight, 0);
+        } else {
+            *images[i] = Image(frontImage).Clone();
+        }
         Image2DHandle image = Image(*images[i]);
-        image.Load(e.image, e.frames, kPictureWidth, kPictureHeight, 0);
         image.SetScale(sx, sy);
         image.SetVisible(0);
         image.SetDrawOrder(0, 0, depth[i]);

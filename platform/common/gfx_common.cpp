@@ -452,6 +452,8 @@ Result DeviceBase::CreateTexture(int width, int height, int levels, uint32_t usa
     for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) ++full;
     if (levels == 0 || levels > full) levels = full;
     if (usage & kUsageRenderTarget) levels = 1;
+    const bool clear = (usage & kUsageCallerFills) == 0;
+    usage &= ~static_cast<uint32_t>(kUsageCallerFills);
     TextureRecord t;
     t.format = format;
     t.usage = usage;
@@ -461,7 +463,11 @@ Result DeviceBase::CreateTexture(int width, int height, int levels, uint32_t usa
         l.width = w;
         l.height = h;
         l.pitch = (w * texel + 3) & ~3;
-        l.bytes.assign(static_cast<size_t>(l.pitch) * static_cast<size_t>(h), 0);
+        const size_t size = static_cast<size_t>(l.pitch) * static_cast<size_t>(h);
+        if (clear)
+            l.bytes.assign(size, 0);
+        else
+            l.bytes.resize(size);
         t.levels.push_back(std::move(l));
     }
     if (defaultPool) {

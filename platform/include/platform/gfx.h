@@ -69,6 +69,9 @@ enum Usage : uint32_t {
     kUsageRenderTarget = 0x1,
     kUsageDepthStencil = 0x2,
     kUsageSoftwareProcessing = 0x10,
+    // At creation only, never stored: the caller writes every texel of every
+    // level before anything reads them, so the memory is not cleared first.
+    kUsageCallerFills = 0x100,
 };
 
 enum Behaviour : uint32_t {

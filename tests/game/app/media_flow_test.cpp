@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/audio/sound_device.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
+#include "engine/image2d/image2d_facade.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
 #include "engine/video/movie_handle.h"
@@ -158,6 +160,36 @@ TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
     EXPECT_EQ(g_world->Media()->music, 0u) << "the show's music stops with it";
     ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 2.0));
     EXPECT_EQ(show->frontImage, 0u) << "the world released the pictures";
+}
+
+TEST_F(MediaFlow, TheBackPictureHoldsTheSameFramesInPagesOfItsOwn) {
+    g_world->Media()->StopMovie();
+    SlideShow* show = g_world->Slides();
+    ASSERT_EQ(show->opening[1].frames, 3);
+    show->Prepare(1, 1);
+    ASSERT_NE(show->frontImage, 0u);
+    ASSERT_NE(show->backImage, 0u);
+    Image2DHandle front, back;
+    front.Set(show->frontImage);
+    back.Set(show->backImage);
+    for (int frame = 0; frame < 3; ++frame) {
+        int fw = 0, fh = 0, fp = 0, ff = 0, bw = 0, bh = 0, bp = 0, bf = 0;
+        auto* f = static_cast<const uint8_t*>(front.LockFrame(frame, &fw, &fh, &fp, &ff));
+        auto* b = static_cast<const uint8_t*>(back.LockFrame(frame, &bw, &bh, &bp, &bf));
+        ASSERT_NE(f, nullptr) << frame;
+        ASSERT_NE(b, nullptr) << frame;
+        EXPECT_NE(f, b) << "a page of its own: the back's frame changes apart from the front's";
+        ASSERT_EQ(fw, 1024);
+        ASSERT_EQ(fh, 768);
+        ASSERT_EQ(bw, fw);
+        ASSERT_EQ(bh, fh);
+        ASSERT_EQ(bp, fp);
+        EXPECT_EQ(bf, ff);
+        EXPECT_EQ(std::memcmp(f, b, static_cast<size_t>(fp) * static_cast<size_t>(fh)), 0) << frame;
+        front.UnlockFrame(frame);
+        back.UnlockFrame(frame);
+    }
+    EXPECT_EQ(back.LockFrame(3, nullptr, nullptr, nullptr, nullptr), nullptr) << "three frames, no more";
 }
 
 TEST_F(MediaFlow, FadingInTakesTwentyUpdatesAndCancelEndsAtOnce) {

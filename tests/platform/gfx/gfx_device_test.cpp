@@ -73,6 +73,47 @@ TEST(NullDevice, RefusesUseAfterReleaseAndCountsDraws) {
     EXPECT_EQ(dev->SetStreamSource(vb, 16), gfx::Result::InvalidCall);
 }
 
+TEST(NullDevice, NewTexturesAreClearedUnlessTheCallerFillsThem) {
+    auto sys = gfx::MakeNullSystem(gfx::NullSystemConfig{});
+    auto dev = sys->CreateDevice(0, gfx::DeviceType::Hal, nullptr, 0, Params(64, 64), nullptr);
+    ASSERT_NE(dev, nullptr);
+    gfx::LockedRect lock;
+    // Memory a released texture scribbled on, then new textures of that size.
+    for (int round = 0; round < 3; ++round) {
+        gfx::TextureId old = 0;
+        ASSERT_EQ(dev->CreateTexture(64, 64, 1, 0, gfx::Format::A8R8G8B8, false, &old), gfx::Result::Ok);
+        ASSERT_EQ(dev->LockRect(old, 0, &lock, 0), gfx::Result::Ok);
+        std::memset(lock.bits, 0xAB, static_cast<size_t>(lock.pitch) * 64);
+        dev->UnlockRect(old, 0);
+        dev->ReleaseTexture(old);
+        gfx::TextureId fresh = 0;
+        ASSERT_EQ(dev->CreateTexture(64, 64, 0, 0, gfx::Format::A8R8G8B8, false, &fresh), gfx::Result::Ok);
+        for (int level = 0; level < dev->LevelCount(fresh); ++level) {
+            gfx::SurfaceDesc desc;
+            ASSERT_EQ(dev->GetLevelDesc(fresh, level, &desc), gfx::Result::Ok);
+            ASSERT_EQ(dev->LockRect(fresh, level, &lock, 0), gfx::Result::Ok);
+            const auto* bytes = static_cast<const uint8_t*>(lock.bits);
+            const size_t size = static_cast<size_t>(lock.pitch) * static_cast<size_t>(desc.height);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << "round " << round << ", level " << level;
+            dev->UnlockRect(fresh, level);
+        }
+        dev->ReleaseTexture(fresh);
+    }
+    // The caller's promise is not a property of the texture.
+    for (const auto& [usage, pool] : {std::pair{0u, false}, std::pair{gfx::kUsageRenderTarget + 0u, true}}) {
+        gfx::TextureId filled = 0;
+        ASSERT_EQ(
+            dev->CreateTexture(8, 8, 1, usage | gfx::kUsageCallerFills, gfx::Format::A8R8G8B8, pool, &filled),
+            gfx::Result::Ok);
+        gfx::SurfaceDesc desc;
+        ASSERT_EQ(dev->GetLevelDesc(filled, 0, &desc), gfx::Result::Ok);
+        EXPECT_EQ(desc.usage, usage);
+        dev->ReleaseTexture(filled);
+    }
+}
+
 TEST(NullDevice, LossRefusesResetUntilDrawableCopiesAreGone) {
     auto sys = gfx::MakeNullSystem(gfx::NullSystemConfig{});
     auto dev = sys->CreateDevice(0, gfx::DeviceType::Hal, nullptr, 0, Params(64, 64), nullptr);
