@@ -61,7 +61,8 @@ class Image2D {
     // decodeWhenDrawn: when every frame's file is there and large enough
     // (read from its header), the pixels are decoded only when the image is
     // first drawn or its pixels are first used; sizes, frame counts and the
-    // result are known at once.
+    // result are known at once. Blank frames (no file) and their fills are
+    // made then too.
     int Load(const char* file, int frameCount, int width, int height, int flag, bool decodeWhenDrawn = false);
     // Decodes the pictures of a load left for the first draw; no-op otherwise.
     void DecodePending();
@@ -114,6 +115,7 @@ class Image2D {
         std::string file;
         int frameCount = 1, width = 0, height = 0, flag = 0;
         int pageWidth = 0, pageHeight = 0;  // the first frame's file, from its header
+        std::vector<uint32_t> fills;        // blank frames: 0xFFRRGGBB per frame filled, else 0
     };
     std::unique_ptr<PendingLoad> pendingLoad;
 };

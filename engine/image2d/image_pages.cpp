@@ -731,29 +731,35 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
     return 1;
 }
 
-int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width, int height) {
-    if (!image || !file || width <= 0 || height <= 0 || !ImageDevice(image)) return 0;
+int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int* pageWidth,
+                     int* pageHeight) {
+    if (!image || width <= 0 || height <= 0 || !ImageDevice(image)) return 0;
     frameCount = std::max(1, frameCount);
-    char folder[256] = {}, name[128] = {}, extension[16] = {};
-    ParseFileName(file, folder, name, extension);
-    int pageWidth = 0, pageHeight = 0;
-    for (int i = 0; i < frameCount; ++i) {
-        char frameName[160];
-        FrameName(frameName, sizeof frameName, name, i, frameCount);
-        SizeProbe probe;
-        DecodePageFile(image, folder, frameName, extension, probe, false);
-        if (probe.width < width || probe.height < height) return 0;
-        if (i == 0) {
-            pageWidth = probe.width;
-            pageHeight = probe.height;
+    int pageW = width, pageH = height;
+    const bool blank = !file || !file[0];
+    if (!blank) {
+        char folder[256] = {}, name[128] = {}, extension[16] = {};
+        ParseFileName(file, folder, name, extension);
+        for (int i = 0; i < frameCount; ++i) {
+            char frameName[160];
+            FrameName(frameName, sizeof frameName, name, i, frameCount);
+            SizeProbe probe;
+            DecodePageFile(image, folder, frameName, extension, probe, false);
+            if (probe.width < width || probe.height < height) return 0;
+            if (i == 0) {
+                pageW = probe.width;
+                pageH = probe.height;
+            }
         }
     }
     ReleaseImagePages(image);
     image->surfaces.assign(static_cast<size_t>(frameCount), -1);
     image->surfaceCount = frameCount;
-    image->columns = pageWidth / width;
-    image->rows = pageHeight / height;
+    image->columns = blank ? 1 : pageW / width;
+    image->rows = blank ? 1 : pageH / height;
     image->flags |= kImageRebuildTiles;
+    if (pageWidth) *pageWidth = pageW;
+    if (pageHeight) *pageHeight = pageH;
     return 1;
 }
 

@@ -261,6 +261,18 @@ TEST_F(GlLayerTest, PictureLoadedForTheFirstDrawDecodesThenWithItsFrameAndKey) {
     std::memcpy(&first, px, 4);
     resized.UnlockFrame(0);
     EXPECT_EQ(first & 0xFFFFFFu, Argb(kRed));
+
+    // Blank frames and their fills (the last one counts) wait for it too.
+    Image2DHandle blank = NewImage();
+    ASSERT_EQ(blank.Load("", 2, 8, 8, 0, true), 1);
+    blank.FillFrame(1, 0, 0, 255);
+    blank.FillFrame(1, 255, 255, 255);
+    blank.SetFrame(1, 0, 0);
+    blank.SetPosition(100, 100);
+    const int beforeBlank = PagesInUse();
+    DrawFrame();
+    EXPECT_EQ(PagesInUse(), beforeBlank + 2);
+    EXPECT_EQ(Pixel(104, 104), Argb(kWhite));
 }
 
 // Where a plain load would blank or refuse the picture, a load for the first
