@@ -88,9 +88,11 @@ uint32_t UiResources::LoadImage(const char* name, int frameCount, int cellWidth,
     if (!img.Get()) return 0;
     if (name) {
         const std::string path = g_namePrefix + "\\" + name + ".bmp";
-        img.Load(path.c_str(), frameCount, cellWidth, cellHeight, flag);
+        // Most controls are made with screens not shown yet: their pictures
+        // are decoded (or made blank) when first drawn.
+        img.Load(path.c_str(), frameCount, cellWidth, cellHeight, flag, true);
     } else {
-        img.Load("", frameCount, cellWidth, cellHeight, flag);
+        img.Load("", frameCount, cellWidth, cellHeight, flag, true);
     }
     return img.Get();
 }

@@ -142,7 +142,8 @@ uint32_t Image2D::GetParent() const {
     return parent ? FindImage2DHandle(parent) : 0;
 }
 
-int Image2D::Load(const char* file, int frameCount, int w, int h, int flag) {
+int Image2D::Load(const char* file, int frameCount, int w, int h, int flag, bool decodeWhenDrawn) {
+    pendingLoad.reset();
     width = w;
     height = h;
     sourceX = sourceY = 0;
@@ -154,6 +155,17 @@ int Image2D::Load(const char* file, int frameCount, int w, int h, int flag) {
     if (w <= 0 || h <= 0) {
         ReleaseImagePages(this);
         result = 0;
+    } else if (int pageW = 0, pageH = 0;
+               decodeWhenDrawn && ProbeImageFrames(this, file, frameCount, w, h, &pageW, &pageH)) {
+        pendingLoad = std::make_unique<PendingLoad>();
+        pendingLoad->file = file ? file : "";
+        pendingLoad->frameCount = frameCount;
+        pendingLoad->width = w;
+        pendingLoad->height = h;
+        pendingLoad->flag = flag;
+        pendingLoad->pageWidth = pageW;
+        pendingLoad->pageHeight = pageH;
+        result = 1;
     } else if (file && file[0]) {
         result = LoadImageFrames(this, file, frameCount, w, h, flag);
     } else {
@@ -165,8 +177,34 @@ int Image2D::Load(const char* file, int frameCount, int w, int h, int flag) {
     return result;
 }
 
+void Image2D::DecodePending() {
+    if (!pendingLoad) return;
+    const std::unique_ptr<PendingLoad> load = std::move(pendingLoad);
+    if (load->file.empty()) {
+        MakeBlankFrames(this, load->frameCount, load->width, load->height);
+        for (size_t i = 0; i < load->fills.size() && i < surfaces.size(); ++i)
+            if (const uint32_t c = load->fills[i])
+                FillPage(surfaces[i], static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                         static_cast<uint8_t>(c));
+    } else {
+        LoadImageFrames(this, load->file.c_str(), load->frameCount, load->width, load->height, load->flag);
+    }
+    // The cell size may have changed since the load.
+    if (width != load->width || height != load->height) ComputeFrameGrid(this);
+    if ((flags & kImageColorKeyOn) && surfaceCount > 0) ApplyColorKey(this, colorKey);
+    flags |= kImageRebuildTiles;
+}
+
 void Image2D::FillFrame(int surface, uint8_t r, uint8_t g, uint8_t b) {
     if (!InRange(surface, surfaceCount)) return;
+    if (pendingLoad && pendingLoad->file.empty()) {
+        // A fill covers the whole blank frame: only the last one is kept.
+        pendingLoad->fills.resize(static_cast<size_t>(surfaceCount), 0);
+        pendingLoad->fills[static_cast<size_t>(surface)] =
+            0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+        return;
+    }
+    DecodePending();
     FillPage(surfaces[static_cast<size_t>(surface)], r, g, b);
     if (flags & kImageColorKeyOn) ApplyColorKey(this, colorKey);
     flags |= kImageRefreshTiles;
@@ -203,6 +241,9 @@ int Image2D::StepFrame(int step, int loop) {
 }
 
 void Image2D::SetColorKey(uint8_t r, uint8_t g, uint8_t b, int on) {
+    // A pending load waits with one key at most: a key set before this one
+    // is applied to the decoded pixels first, as it would have been.
+    if (pendingLoad && (flags & kImageColorKeyOn)) DecodePending();
     if (on) {
         flags |= kImageColorKeyOn;
         colorKey = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
@@ -257,6 +298,7 @@ uint32_t Image2D::Clone() {
     c->colorKey = colorKey;
     c->columns = columns;
     c->rows = rows;
+    DecodePending();
     CopyImagePages(c, this);
     c->ComputeRects(true, true);
     // A hidden original gives a hidden clone; keep the lists right.
@@ -268,6 +310,8 @@ uint32_t Image2D::Clone() {
 
 void Image2D::DrawInto(Image2D* target) {
     if (!target || target == this || target->surfaceCount <= 0) return;
+    DecodePending();
+    target->DecodePending();
     drawTarget = target;
     if (!target->targetFlag) {
         MakePageRenderTarget(target, 0);
@@ -278,6 +322,7 @@ void Image2D::DrawInto(Image2D* target) {
 
 void* Image2D::LockFrame(int surface, int* w, int* h, int* pitch, int* format) {
     if (!InRange(surface, surfaceCount)) return nullptr;
+    DecodePending();
     return LockImageSurface(this, surface, w, h, pitch, format);
 }
 

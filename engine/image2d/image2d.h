@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/object_list.h"
@@ -57,7 +58,14 @@ class Image2D {
     int SetParent(uint32_t parentHandle);
     uint32_t GetParent() const;
     // 1 loaded, 0 failed (no surfaces), -1 replaced by blank frames.
-    int Load(const char* file, int frameCount, int width, int height, int flag);
+    // decodeWhenDrawn: when every frame's file is there and large enough
+    // (read from its header), the pixels are decoded only when the image is
+    // first drawn or its pixels are first used; sizes, frame counts and the
+    // result are known at once. Blank frames (no file) and their fills are
+    // made then too.
+    int Load(const char* file, int frameCount, int width, int height, int flag, bool decodeWhenDrawn = false);
+    // Decodes the pictures of a load left for the first draw; no-op otherwise.
+    void DecodePending();
     void FillFrame(int surface, uint8_t r, uint8_t g, uint8_t b);
     void GetFrame(int* surface, int* column, int* row) const;
     void SetFrame(int surface, int column, int row);
@@ -102,6 +110,14 @@ class Image2D {
     ImageRect screen;
     Image2D* drawTarget = nullptr;
     int targetFlag = 0;
+    // A load left for the first draw: its surfaces are page -1 until then.
+    struct PendingLoad {
+        std::string file;
+        int frameCount = 1, width = 0, height = 0, flag = 0;
+        int pageWidth = 0, pageHeight = 0;  // the first frame's file, from its header
+        std::vector<uint32_t> fills;        // blank frames: 0xFFRRGGBB per frame filled, else 0
+    };
+    std::unique_ptr<PendingLoad> pendingLoad;
 };
 
 class Layer2D {

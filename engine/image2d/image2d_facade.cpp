@@ -105,9 +105,10 @@ uint32_t Image2DHandle::GetParent() {
     return image->GetParent();
 }
 
-int Image2DHandle::Load(const char* file, int frameCount, int width, int height, int flag) {
+int Image2DHandle::Load(const char* file, int frameCount, int width, int height, int flag,
+                        bool decodeWhenDrawn) {
     VH_IMAGE_OR(0);
-    return image->Load(file, frameCount, width, height, flag);
+    return image->Load(file, frameCount, width, height, flag, decodeWhenDrawn);
 }
 
 int Image2DHandle::FillFrame(int surface, uint8_t r, uint8_t g, uint8_t b) {

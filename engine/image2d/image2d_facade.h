@@ -30,7 +30,7 @@ class Image2DHandle : public EngineHandle {
     int SetSourceRect(int x, int y, int width, int height);
     int SetParent(uint32_t parent);
     uint32_t GetParent();
-    int Load(const char* file, int frameCount, int width, int height, int flag);
+    int Load(const char* file, int frameCount, int width, int height, int flag, bool decodeWhenDrawn = false);
     int FillFrame(int surface, uint8_t r, uint8_t g, uint8_t b);
     int GetFrame(int* surface, int* column, int* row);
     int SetFrame(int surface, int column, int row);

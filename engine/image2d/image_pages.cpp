@@ -585,6 +585,7 @@ RenderDevice* ImageDevice(const Image2D* image) {
 
 void ReleaseImagePages(Image2D* image) {
     if (!image) return;
+    image->pendingLoad.reset();
     FreeImageTiles(image);
     for (int slot : image->surfaces) ReleasePageRef(slot);
     image->surfaces.clear();
@@ -592,6 +593,11 @@ void ReleaseImagePages(Image2D* image) {
 }
 
 void ComputeFrameGrid(Image2D* image) {
+    if (image && image->pendingLoad && image->width > 0 && image->height > 0) {
+        image->columns = image->pendingLoad->pageWidth / image->width;
+        image->rows = image->pendingLoad->pageHeight / image->height;
+        return;
+    }
     const ImagePage* page = GetPage(FirstPage(image));
     if (!page || image->width <= 0 || image->height <= 0) return;
     image->columns = page->width / image->width;
@@ -622,12 +628,13 @@ void MakeBlankFrames(Image2D* image, int frameCount, int width, int height) {
 
 namespace {
 
-// One file of a frame set: the root's packs of slots 5 and 3 first, then its
-// image folders. Slot of the new page, or -1.
-int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char* name,
-                 const char* extension) {
+// Finds one file of a frame set, the root's packs of slots 5 and 3 first, then
+// its image folders, and decodes it into the writer. `report` logs a file that
+// is there but does not decode.
+bool DecodePageFile(Image2D* image, const char* folder, const char* name, const char* extension,
+                    ImageSurfaceWriter& writer, bool report) {
     EngineRoot* root = image->layer ? image->layer->owner : nullptr;
-    if (!root) return -1;
+    if (!root) return false;
     char nameBuf[128], extBuf[16], key[300];
     std::snprintf(nameBuf, sizeof nameBuf, "%s", name);
     std::snprintf(extBuf, sizeof extBuf, "%s", extension);
@@ -641,23 +648,44 @@ int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char
         const char* ext = dot ? dot + 1 : "";
         // Raw images decode from memory like the others, so an "lbi" entry
         // never hides a picture of the same name.
-        if (got == want) {
-            const int slot = NewPageFromBytes(d, bytes.data(), bytes.size(), ext, -1);
-            if (slot >= 0) return slot;
-        }
-        plat::DebugPrintf("Image2D::Load: cannot decode %s from its pack\n", key);
-        return -1;
+        if (got == want && DecodeImageBytes(bytes.data(), bytes.size(), ext, writer, nullptr, nullptr))
+            return true;
+        if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s from its pack\n", key);
+        return false;
     }
     char path[400];
     if (!FindFile(path, sizeof path, folder, nameBuf, extBuf, root->ImageFolder(), root->TextureFolder(),
                   "lbi", "tga", "bmp"))
-        return -1;
+        return false;
+    if (DecodeImageFileToSurface(path, writer, nullptr, nullptr)) return true;
+    if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s\n", path);
+    return false;
+}
+
+// Slot of the new page decoded from one file of a frame set, or -1.
+int LoadPageFile(Image2D* image, RenderDevice* d, const char* folder, const char* name,
+                 const char* extension) {
     PageWriter writer(d);
-    if (!DecodeImageFileToSurface(path, writer, nullptr, nullptr)) {
-        plat::DebugPrintf("Image2D::Load: cannot decode %s\n", path);
-        return -1;
+    return DecodePageFile(image, folder, name, extension, writer, true) ? writer.Keep() : -1;
+}
+
+// Takes the size a decoder asks for and stops it there: nothing is allocated.
+class SizeProbe : public ImageSurfaceWriter {
+  public:
+    uint8_t* CreateAndLock(int w, int h, int*, ImageSurfaceFormat*) override {
+        width = w;
+        height = h;
+        return nullptr;
     }
-    return writer.Keep();
+    void Unlock() override {}
+    int width = 0, height = 0;
+};
+
+void FrameName(char* out, size_t size, const char* name, int frame, int frameCount) {
+    if (frameCount == 1)
+        std::snprintf(out, size, "%s", name);
+    else
+        std::snprintf(out, size, "%s%02d", name, frame);
 }
 
 }  // namespace
@@ -677,10 +705,7 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
     image->surfaces.reserve(static_cast<size_t>(frameCount));
     for (int i = 0; i < frameCount; ++i) {
         char frameName[160];
-        if (frameCount == 1)
-            std::snprintf(frameName, sizeof frameName, "%s", name);
-        else
-            std::snprintf(frameName, sizeof frameName, "%s%02d", name, i);
+        FrameName(frameName, sizeof frameName, name, i, frameCount);
         const int slot = d ? LoadPageFile(image, d, folder, frameName, extension) : -1;
         if (slot < 0) {
             // One missing frame blanks the whole set, as the content expects.
@@ -706,6 +731,38 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
             return 0;
         }
     }
+    return 1;
+}
+
+int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int* pageWidth,
+                     int* pageHeight) {
+    if (!image || width <= 0 || height <= 0 || !ImageDevice(image)) return 0;
+    frameCount = std::max(1, frameCount);
+    int pageW = width, pageH = height;
+    const bool blank = !file || !file[0];
+    if (!blank) {
+        char folder[256] = {}, name[128] = {}, extension[16] = {};
+        ParseFileName(file, folder, name, extension);
+        for (int i = 0; i < frameCount; ++i) {
+            char frameName[160];
+            FrameName(frameName, sizeof frameName, name, i, frameCount);
+            SizeProbe probe;
+            DecodePageFile(image, folder, frameName, extension, probe, false);
+            if (probe.width < width || probe.height < height) return 0;
+            if (i == 0) {
+                pageW = probe.width;
+                pageH = probe.height;
+            }
+        }
+    }
+    ReleaseImagePages(image);
+    image->surfaces.assign(static_cast<size_t>(frameCount), -1);
+    image->surfaceCount = frameCount;
+    image->columns = blank ? 1 : pageW / width;
+    image->rows = blank ? 1 : pageH / height;
+    image->flags |= kImageRebuildTiles;
+    if (pageWidth) *pageWidth = pageW;
+    if (pageHeight) *pageHeight = pageH;
     return 1;
 }
 
@@ -795,6 +852,7 @@ void UnlockImageSurface(Image2D* image, int surface) {
 }
 
 int IsTransparentPixel(Image2D* image, int x, int y) {
+    if (image) image->DecodePending();
     LockedPage lock(CurrentPage(image));
     if (!lock.page || x < 0 || y < 0 || x >= lock.page->width || y >= lock.page->height) return 0;
     const gfx::Format f = ImageFormat();
@@ -872,6 +930,8 @@ uint32_t ModulationColour(float opacity) {
 }
 
 void PrepareTiles(Image2D* image) {
+    // A picture never drawn before is decoded now, before its first frame.
+    image->DecodePending();
     if (image->flags & kImageRefreshTiles) {
         RefreshImageTiles(image);
         image->flags &= ~kImageRefreshTiles;

@@ -80,6 +80,13 @@ const std::vector<ImageTile>* PageTiles(int slot);
 // Image operations (see Image2D).
 RenderDevice* ImageDevice(const Image2D* image);
 int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int flag);
+// Reads the headers of a frame set without decoding: 1 when every frame's file
+// is found, readable and at least one frame large (no file: blank frames),
+// with the image's surfaces set to frameCount pages of -1, its frame grid and
+// the first page's size as the load would make them; 0 (image unchanged)
+// otherwise.
+int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int* pageWidth,
+                     int* pageHeight);
 void MakeBlankFrames(Image2D* image, int frameCount, int width, int height);
 void FillPage(int page, uint8_t r, uint8_t g, uint8_t b);
 void ApplyColorKey(Image2D* image, uint32_t key);

@@ -191,6 +191,7 @@ void DrawGlyphLine(plat::TextFont* font, const GlyphTarget& target, int x, int y
 void Image2D::DrawText(int surface, int px, int py, const char* text, uint8_t r, uint8_t g, uint8_t b,
                        const char* face, int cellWidth, int cellHeight) {
     if (surface < 0 || surface >= surfaceCount || !text) return;
+    DecodePending();
     std::unique_ptr<plat::TextFont> temporary;
     plat::TextFont* font = nullptr;
     GlyphCache* cache = nullptr;

@@ -206,6 +206,88 @@ TEST_F(GlLayerTest, OneMissingFrameGivesBlackFramesOfTheRequestedSize) {
     EXPECT_EQ(image->surfaceCount, 0);
 }
 
+int PagesInUse() {
+    int used = 0;
+    for (int slot = 0; slot < ImagePagePoolCapacity(); ++slot) used += GetPage(slot) ? 1 : 0;
+    return used;
+}
+
+// A picture loaded for its first draw keeps no page until then, yet its size,
+// frame grid, frame and colour key are those of a plain load, and its first
+// frame on screen shows it.
+TEST_F(GlLayerTest, PictureLoadedForTheFirstDrawDecodesThenWithItsFrameAndKey) {
+    // Cells of 16 × 16: red, blue on the top row; green, white below.
+    RgbaImage grid(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Rgb c = y < 16 ? (x < 16 ? kRed : kBlue) : (x < 16 ? kGreen : kWhite);
+            grid.Set(x, y, c.r, c.g, c.b);
+        }
+    WriteBmp("grid.bmp", grid);
+    const int pages = PagesInUse();
+    Image2DHandle img = NewImage();
+    ASSERT_EQ(img.Load("grid.bmp", 1, 16, 16, 0, true), 1);
+    Image2D* image = LookupImage2D(img.Get());
+    EXPECT_EQ(image->surfaceCount, 1);
+    EXPECT_EQ(image->columns, 2);
+    EXPECT_EQ(image->rows, 2);
+    img.SetFrame(0, 1, 0);
+    img.SetColorKey(0, 0, 255, 1);
+    img.SetPosition(40, 40);
+    EXPECT_EQ(PagesInUse(), pages);
+
+    Image2DHandle other = FilledImage(16, 16, kGreen, 40, 40);
+    other.SetDrawOrder(0, 0, 0);
+    img.SetDrawOrder(0, 0, 1);
+    DrawFrame();
+    EXPECT_EQ(PagesInUse(), pages + 2);
+    EXPECT_EQ(Pixel(48, 48), Argb(kGreen)) << "the blue cell is keyed out";
+    img.SetFrame(0, 1, 1);
+    DrawFrame();
+    EXPECT_EQ(Pixel(48, 48), Argb(kWhite));
+
+    // Cells resized before the first draw: the grid follows the file's size.
+    Image2DHandle resized = NewImage();
+    ASSERT_EQ(resized.Load("grid.bmp", 1, 16, 16, 0, true), 1);
+    LookupImage2D(resized.Get())->SetSize(8, 32);
+    EXPECT_EQ(LookupImage2D(resized.Get())->columns, 4);
+    EXPECT_EQ(LookupImage2D(resized.Get())->rows, 1);
+    // Pixels asked for before any draw are the file's.
+    int w = 0, h = 0, pitch = 0, format = 0;
+    auto* px = static_cast<uint8_t*>(resized.LockFrame(0, &w, &h, &pitch, &format));
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 32);
+    uint32_t first = 0;
+    std::memcpy(&first, px, 4);
+    resized.UnlockFrame(0);
+    EXPECT_EQ(first & 0xFFFFFFu, Argb(kRed));
+
+    // Blank frames and their fills (the last one counts) wait for it too.
+    Image2DHandle blank = NewImage();
+    ASSERT_EQ(blank.Load("", 2, 8, 8, 0, true), 1);
+    blank.FillFrame(1, 0, 0, 255);
+    blank.FillFrame(1, 255, 255, 255);
+    blank.SetFrame(1, 0, 0);
+    blank.SetPosition(100, 100);
+    const int beforeBlank = PagesInUse();
+    DrawFrame();
+    EXPECT_EQ(PagesInUse(), beforeBlank + 2);
+    EXPECT_EQ(Pixel(104, 104), Argb(kWhite));
+}
+
+// Where a plain load would blank or refuse the picture, a load for the first
+// draw does the same at once.
+TEST_F(GlLayerTest, PictureForTheFirstDrawMissingOrTooSmallLoadsAsAPlainOne) {
+    WriteBmp("part00.bmp", Solid(16, 16, kRed));
+    Image2DHandle img = NewImage();
+    EXPECT_EQ(img.Load("part.bmp", 2, 16, 16, 0, true), -1);
+    Image2D* image = LookupImage2D(img.Get());
+    EXPECT_EQ(image->surfaceCount, 2);
+    EXPECT_NE(GetPage(image->surfaces[1]), nullptr) << "blank frames made at once";
+    EXPECT_EQ(img.Load("part00.bmp", 1, 32, 32, 0, true), 0);
+    EXPECT_EQ(image->surfaceCount, 0);
+}
+
 TEST_F(GlLayerTest, RawImageInAPackLoadsFromMemory) {
     RgbaImage raw = Solid(8, 8, kGreen);
     std::vector<PackSource> entries{{"panel.lbi", EncodeRawImage24(raw)},
