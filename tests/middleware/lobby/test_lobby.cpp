@@ -72,14 +72,15 @@ void TestLobby::Stop() {
     stop_ = true;
     thread_.join();
     State& st = *state_;
+    // Marked last: once marked, any thread's pump may delete a socket.
     for (auto& c : st.conns) {
-        c->socket->SetDeleteMe();
         c->socket->Disconnect();
+        c->socket->SetDeleteMe();
     }
-    st.meta->SetDeleteMe();
-    st.lobby->SetDeleteMe();
     st.meta->Disconnect();
     st.lobby->Disconnect();
+    st.meta->SetDeleteMe();
+    st.lobby->SetDeleteMe();
     st.echo.Close();
     // Sockets marked for deletion go with the next pass of the pump.
     GNwTCPSocket::Pump(0, 0);
@@ -147,8 +148,10 @@ void TestLobby::Loop() {
             Conn& c = **it;
             if (c.socket->ConnectionState() != GNW_TCP_CONNECTED) {
                 if (!c.meta && c.client.id != 0 && st.games->RemoveGame(c.client.id)) ++st.listVersion;
-                c.socket->SetDeleteMe();
+                // Marked last: the client's pump on the main thread may
+                // delete it as soon as it is marked.
                 c.socket->Disconnect();
+                c.socket->SetDeleteMe();
                 it = st.conns.erase(it);
                 continue;
             }
