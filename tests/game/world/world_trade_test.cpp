@@ -25,6 +25,8 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_services.h"
 #include "game/world/world_exchange.h"
+#include "link/game_create_options.h"
+#include "link/game_info.h"
 #include "scene/assets/mesh_records.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -215,7 +217,11 @@ struct Trader {
         world.local.ChangeAttr(stats_id::kMoney, 0, money);
         client = std::make_unique<NetGameClient>(&world);
         client->SetLocalBindAddress(NetAddress::kLoopback);
-        client->SetGameOptions(kGame, nullptr, 1);
+        // A game of two: whichever trader's join sets the game, the other is
+        // still admitted (a game set up for one admits nobody after its host).
+        GameCreateOptions options;
+        options.choice[2] = gamelink::kChoiceMaxPlayers2;
+        client->SetGameOptions(kGame, &options, 1);
         client->SetReplyTimeout(10.0);
         link = std::make_unique<NetClientWorldLink>(client.get());
         world.services = std::make_unique<HeadlessExchange>(world, link.get(), name);
