@@ -1,6 +1,7 @@
 #include "server/local_game_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -163,28 +164,44 @@ void LocalGameServer::ThreadMain() {
         const uint32_t tickStart = plat::Milliseconds();
         Tick();
         if (running_)
-            plat::SleepMs(kTickMs);
+            PauseUnlessStopping(kTickMs);
         else
             WaitForClients(tickStart);
     }
     threadRunning_.store(false);
 }
 
+void LocalGameServer::PauseUnlessStopping(uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !runFlag_.load(); });
+}
+
 void LocalGameServer::WaitForClients(uint32_t tickStart) {
     // Until the game starts the tick waits 150 ms in all; a client's hello,
     // join or entry ends the wait, so the host's handshake does not take a
     // whole wait per message (the game itself keeps its 50 ms loop).
+    // Each decision reads the clock once: the time left is worked out from
+    // the same reading that was compared, so it never wraps below zero.
     const uint32_t budget = kTickMs + kWaitingExtraMs;
-    auto elapsed = [tickStart] { return plat::Milliseconds() - tickStart; };
-    if (elapsed() < kWaitingMinMs) plat::SleepMs(kWaitingMinMs - elapsed());
-    if (!runFlag_.load() || elapsed() >= budget) return;
-    if (GetSocket().CanRead(budget - elapsed())) return;
-    // No socket to wait on, or a failed poll: the rest of the wait as a sleep.
-    if (runFlag_.load() && elapsed() < budget) plat::SleepMs(budget - elapsed());
+    auto left = [tickStart](uint32_t until) {
+        const uint32_t spent = plat::Milliseconds() - tickStart;
+        return spent < until ? until - spent : 0u;
+    };
+    if (const uint32_t gap = left(kWaitingMinMs)) PauseUnlessStopping(gap);
+    if (!runFlag_.load()) return;
+    const uint32_t rest = left(budget);
+    if (rest == 0 || GetSocket().CanRead(rest)) return;
+    // No socket to wait on, or a failed poll: the rest of the wait as a pause.
+    if (const uint32_t after = left(budget)) PauseUnlessStopping(after);
 }
 
 void LocalGameServer::Stop() {
-    runFlag_.store(false);
+    {
+        // Under the lock, so a thread about to pause sees the flag or the wake.
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        runFlag_.store(false);
+    }
+    stopSignal_.notify_all();
     if (thread_) {
         // The server must never be deleted under its thread: wait as long as
         // it takes, saying so when it is slow.

@@ -15,6 +15,7 @@
 #include <platform/sys.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -195,6 +196,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     void PublishRoster();
     void ThreadMain();
     void WaitForClients(uint32_t tickStart);
+    // Sleeps up to `milliseconds`, less when Stop() is called.
+    void PauseUnlessStopping(uint32_t milliseconds);
 
     GameDatabase* database_ = nullptr;
     CharDefStore* charDefs_ = nullptr;
@@ -248,6 +251,9 @@ class LocalGameServer : public gamelink::TestGameServer,
     uint32_t rosterVersion_ = 0;
 
     std::atomic<bool> runFlag_{false};
+    // Stop() wakes the thread's pauses through these.
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
     std::atomic<bool> threadRunning_{false};
     std::unique_ptr<plat::Thread> thread_;
 };

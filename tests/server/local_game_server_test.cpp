@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "gamedata/actor_action.h"
 #include "tests/server/bot_client.h"
@@ -537,6 +539,53 @@ TEST(LocalGameServerThread, StopEndsTheThreadAndTheServerIsDeletedAfterIt) {
     ASSERT_TRUE(server->Open(true, 0));
     ASSERT_TRUE(server->Start());
     server.reset();
+}
+
+namespace {
+// A clock that moves on at every reading, as a loaded machine's does between
+// two readings close together.
+class SteppingClock : public plat::ClockSource {
+  public:
+    explicit SteppingClock(int64_t stepMs) : step_(stepMs) {}
+    bool Counter(int64_t* ticks) override {
+        *ticks = now_.fetch_add(step_);
+        return true;
+    }
+    bool Frequency(int64_t* perSecond) override {
+        *perSecond = 1000;
+        return true;
+    }
+    int64_t Now() const { return now_.load(); }
+
+  private:
+    const int64_t step_;
+    std::atomic<int64_t> now_{1000};
+};
+}  // namespace
+
+TEST(LocalGameServerThread, AWaitingServerKeepsTickingWhenTheClockMovesBetweenReadings) {
+    // Each step size lands the readings on a different side of the wait's
+    // limits; none may make the wait's remainder wrap into days.
+    for (int64_t step : {1, 2, 3, 5, 7, 50}) {
+        SteppingClock clock(step);
+        plat::SetClockSource(&clock);
+        {
+            LocalGameServer server(kGameNumber);
+            ASSERT_TRUE(server.Open(true, 0));
+            ASSERT_TRUE(server.Start());
+            // Generous real-time guard; a healthy server reads the clock
+            // every few milliseconds.
+            const int64_t target = clock.Now() + 30 * step;
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (clock.Now() < target && std::chrono::steady_clock::now() < guard) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_GE(clock.Now(), target)
+                << "the server stopped ticking with a clock step of " << step << " ms";
+            server.Stop();
+        }
+        plat::SetClockSource(nullptr);
+    }
 }
 
 TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
