@@ -232,11 +232,7 @@ bool LevelVisit::Step(GameWorld& world) {
                 fightState_ = world.state;
             }
             if (world.state == kStateDown) {
-                ReleaseMoveKeys(world);
-                PressKey(world.commandKeys[GameWorld::kCmdAction], false);
-                plat::DebugPrintf("LevelVisit: the player was beaten in phase %d\n",
-                                  static_cast<int>(phase_));
-                phase_ = kChangeRegion;
+                EndFight(world, "the player was beaten");
                 return false;
             }
             if (world.state == kStateTalk) {
@@ -247,11 +243,7 @@ bool LevelVisit::Step(GameWorld& world) {
                 return false;
             }
             if (budget_ > options_.fightFrames) {
-                ReleaseMoveKeys(world);
-                PressKey(world.commandKeys[GameWorld::kCmdAction], false);
-                plat::DebugPrintf("LevelVisit: fight ran out of time in phase %d\n",
-                                  static_cast<int>(phase_));
-                phase_ = kChangeRegion;
+                EndFight(world, "fight ran out of time");
                 return false;
             }
             FightStep(world, due);
@@ -305,6 +297,13 @@ bool LevelVisit::Approach(const GameWorld& world, const float to[3], float reach
     const Steer steer = walk_.Next(world, to, reach, GameMs(), &keys);
     HoldMoveKeys(world, keys);
     return steer == Steer::kMoving;
+}
+
+void LevelVisit::EndFight(GameWorld& world, const char* why) {
+    ReleaseMoveKeys(world);
+    PressKey(world.commandKeys[GameWorld::kCmdAction], false);
+    plat::DebugPrintf("LevelVisit: %s in phase %d\n", why, static_cast<int>(phase_));
+    phase_ = kChangeRegion;
 }
 
 void LevelVisit::FightStep(GameWorld& world, bool due) {

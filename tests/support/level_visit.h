@@ -67,6 +67,8 @@ class LevelVisit : public GameFrameObserver {
     void Log(GameWorld& world, const char* what) const;
     // One step of the scripted fight; the phase moves on when it is over.
     void FightStep(GameWorld& world, bool due);
+    // Lets go of the keys, logs `why` and moves on to the region change.
+    void EndFight(GameWorld& world, const char* why);
     // Holds the keys of the shared walk towards `to`; false (keys up) once
     // within `reach`.
     bool Approach(const GameWorld& world, const float to[3], float reach);
