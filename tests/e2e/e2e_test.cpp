@@ -28,8 +28,7 @@ constexpr int kRunSeconds = 900;
 // the screen's control is. A game-server port of its own.
 GameCopySettings E2eGame() {
     GameCopySettings s{VH_GAME_DIR, 2};
-    s.netcfg =
-        "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(FreeGamePort()) + "\r\n";
     return s;
 }
 

@@ -4,8 +4,11 @@
 // other's (or the build's) folders.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +25,28 @@ struct GameCopySettings {
     // The copy's "netcfg.ini"; empty copies the sample's, when it has one.
     std::string netcfg;
 };
+
+// A UDP port for a run's own game server, free when asked: it starts from
+// the process id below the kernel's ephemeral range (so no test's client
+// socket is handed it meanwhile) and skips ports someone holds. `salt`
+// separates the ports of two copies in one process.
+inline uint16_t FreeGamePort(int salt = 0) {
+    constexpr int kFirst = 20000, kSpan = 12000;  // 20000..31999
+    const int start = static_cast<int>((::getpid() + 7919 * salt) % kSpan);
+    for (int i = 0; i < kSpan; ++i) {
+        const uint16_t port = static_cast<uint16_t>(kFirst + (start + i) % kSpan);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) return port;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return static_cast<uint16_t>(kFirst + start);
+}
 
 // Makes the folder at `root`, removing whatever was there.
 inline void MakeGameCopy(const std::filesystem::path& root, const GameCopySettings& s) {

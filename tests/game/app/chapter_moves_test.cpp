@@ -48,7 +48,7 @@ constexpr uint32_t kJoinMs = 60000;
 
 GameCopySettings MovesGame() {
     GameCopySettings s{VH_GAME_DIR};
-    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    s.netcfg = "GAMESERVERPORT=" + std::to_string(FreeGamePort()) + "\r\n";
     return s;
 }
 

@@ -147,7 +147,7 @@ TEST(ClientProcess, HostsChapterOneOnItsOwnServerThreadOnTheOffscreenDriver) {
     {
         // A port of this run's own, so runs at once do not meet on 2222.
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
-        cfg << "GAMESERVERPORT=" << (20000 + ::getpid() % 20000) << "\r\n";
+        cfg << "GAMESERVERPORT=" << FreeGamePort() << "\r\n";
     }
     const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--host-chapter", "--walk-frames", "5"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
@@ -181,7 +181,7 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
     {
         std::ofstream cfg(game.Bin() / "netcfg.ini", std::ios::trunc);
-        cfg << "GAMESERVERPORT=" << (20000 + (::getpid() + 7919) % 20000) << "\r\n";
+        cfg << "GAMESERVERPORT=" << FreeGamePort(1) << "\r\n";
     }
     const RunResult r = RunLevelVisit(
         game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"}, 600000);
