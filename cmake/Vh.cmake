@@ -137,11 +137,14 @@ endfunction()
 # position-independent code), which a shared header cannot serve.
 # EACH_CASE: for a program whose cases need a process each (a library that
 # reads its configuration once per process).
+# PROCESSORS n: for a program that keeps n cores busy (a whole client with its
+# server thread), so CTest runs fewer tests beside it and a game that runs on
+# the wall clock is not starved by the suite itself.
 function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH;EACH_CASE" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;EACH_CASE" "PROCESSORS" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   vh_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -156,6 +159,9 @@ function(vh_test name)
   endif()
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
+  if(A_PROCESSORS)
+    list(APPEND props PROCESSORS ${A_PROCESSORS})
   endif()
   if(VH_TEST_EACH_CASE OR A_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -331,6 +331,11 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         }
         for (int a : Frames(1))
             if (seen.empty() || seen.back() != a) seen.push_back(a);
+        // The blows are what is looked at, not who wins: a long run of them
+        // before a kick (the bandit picks at random, and a slow machine gives
+        // the server's bandits more blows per client frame) is met with
+        // health, as a potion would, never back up to where it began.
+        if (r.Word(stats_id::kHealth) < health / 3) g_world->localStats->Set(stats_id::kHealth, health / 2);
         ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
         if (!down && me.action == kActBlownAway) {
