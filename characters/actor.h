@@ -128,7 +128,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
 
     // ---- network hooks
     void SetNetAction(ActorAction action, float verticalSpeed, float height, float startFrame);
-    void PushNetPosition(int action, const float* position3, const float* front3, float stamp);
+    void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
     int ApplyDueHits(float dt);

@@ -778,7 +778,7 @@ void Actor::SetNetAction(ActorAction a, float vertical, float height, float star
     }
 }
 
-void Actor::PushNetPosition(int a, const float* position3, const float* front3, float stamp) {
+void Actor::PushNetPosition(ActorAction a, const float* position3, const float* front3, float stamp) {
     const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother.heading;
     if (a == kActIdle || a == kActLand || a == kActHoldObject || a == kActArmedIdle)
         smoother.PushStop(position3, h);

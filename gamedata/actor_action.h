@@ -95,6 +95,10 @@ constexpr ActorAction HitAction(int32_t stage) {
 constexpr ActorAction HeavyHitAction(int32_t stage) {
     return static_cast<ActorAction>(kActHeavyHit1 + stage);
 }
+// The three entrance poses (0..2) of a character that rises into the scene.
+constexpr ActorAction EntryAction(int32_t pose) {
+    return static_cast<ActorAction>(kActEnterDrop + pose);
+}
 
 // An attack at locked targets (26..28).
 constexpr bool IsTargetAttack(int32_t a) {

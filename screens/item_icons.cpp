@@ -559,7 +559,7 @@ bool ItemIconTable::CanEquipIcon(int icon, int hand, const ActorStats& stats, in
     }
 }
 
-bool ItemIconTable::IsItemUsableByPlayer(int icon, const ActorStats& stats, int currentAction) const {
+bool ItemIconTable::IsItemUsableByPlayer(int icon, const ActorStats& stats, ActorAction currentAction) const {
     if (currentAction == kActKnockDown) return false;
     const ItemIconRecord* r = Find(icon);
     if (r == nullptr) return false;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 
 class ActorStats;
@@ -161,7 +162,7 @@ class ItemIconTable {
     // the three weapon-table entries are those of the local character.
     // Refusals show their notices.
     bool CanEquipIcon(int icon, int hand, const ActorStats& stats, int weapon0, int weapon6, int weapon7);
-    bool IsItemUsableByPlayer(int icon, const ActorStats& stats, int currentAction) const;
+    bool IsItemUsableByPlayer(int icon, const ActorStats& stats, ActorAction currentAction) const;
     // Money covers buying the item back (the same amount PayMoney takes).
     bool CanAffordIcon(int icon, const ActorStats& stats) const;
     bool HasRoomForItem(int type, int id);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
@@ -552,6 +553,10 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     if (FindPlayer(clientId)) return;
     gamelink::PlayerEnterRecord e;
     if (!gamelink::ReadPlayerEnter(packet, &e)) return;
+    // The reader refuses an action outside the table; an entry that still
+    // names none is ignored like an unreadable one.
+    const std::optional<ActorAction> action = ActionFromId(e.action);
+    if (!action) return;
     auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId),
                                                  static_cast<gamelink::RequestHandler*>(this),
                                                  static_cast<PlayerHost*>(this));
@@ -559,7 +564,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     p.lobbyId = e.lobbyId;
     SetPosition(p, e.pos);
     SetFacing(p, e.facing);
-    p.action = static_cast<int>(e.action);
+    p.action = *action;
     p.moveElapsed =
         static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
     p.weaponNumber = static_cast<int>(e.weapon);
@@ -666,6 +671,11 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
                                         const gamelink::PlayerUpdateRecord& u) {
     ServerPlayer* p = &player;
     const gamelink::PlayerUpdateHead& h = u.head;
+    // The decoder refuses an action outside the table; an update that still
+    // names none is dropped whole, like an undecodable one.
+    const std::optional<ActorAction> decoded = ActionFromId(h.action);
+    if (!decoded) return;
+    const ActorAction action = *decoded;
     p->timeSinceUpdate = 0;
     SetPosition(*p, h.pos);
     SetFacing(*p, h.facing);
@@ -686,7 +696,6 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
     if (!p->pending.empty()) return;
     ServerScene* scene = world_.FindScene(p->sceneNumber);
     const bool newSerial = h.serial != p->lastSerial;
-    const int action = static_cast<int>(h.action);
     p->action = action;
     switch (action) {
         case kActJump:
@@ -732,7 +741,7 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
                 if (started && scene) hit = scene->CanHit(*p, t) || hit;
             }
             // Nothing in reach: the plain attack of the same stage.
-            if (newSerial && !hit) p->action = action - (kActTargetAttack1 - kActAttack1);
+            if (newSerial && !hit) p->action = AttackAction(action - kActTargetAttack1);
             if (hit && !p->untargetable) {
                 p->untargetable = true;
                 p->radius = p->baseRadius * 2;
@@ -740,17 +749,16 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
             break;
         }
         default:
-            if ((action >= kActHit1 && action <= kActGuard) || action == kActBlownAway)
-                p->contactIds.assign(1, static_cast<int>(h.attacker));
+            if (IsReactionToAttacker(action)) p->contactIds.assign(1, static_cast<int>(h.attacker));
             break;
     }
-    if (action < kActTargetAttack1 || action > kActTargetAttack3) {
+    if (!IsTargetAttack(action)) {
         if (p->untargetable) {
             p->untargetable = false;
             p->radius = p->baseRadius;
         }
     }
-    if ((action < kActHoldMoveA || action > kActHoldObject) && p->heldObject >= 0) {
+    if (!IsHoldAction(action) && p->heldObject >= 0) {
         if (scene && static_cast<size_t>(p->heldObject) < scene->PushPulls().size()) {
             PushPullDef* d = scene->PushPulls()[static_cast<size_t>(p->heldObject)];
             if (d->holder == p->id) d->holder = -1;
@@ -788,8 +796,10 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             break;
         case gamelink::kUpdateTagHeldObject: {
             const gamelink::HeldObjectReport& r = t.held;
-            // Only the character this player claimed follows its reports.
-            if (!scene || r.slot >= scene->PlacedBodies().size() ||
+            // Only the character this player claimed follows its reports; a
+            // report naming no action is ignored (the decoder refuses one).
+            const std::optional<ActorAction> shown = ActionFromId(r.action);
+            if (!shown || !scene || r.slot >= scene->PlacedBodies().size() ||
                 world_.ObjectHolder(p->sceneNumber, static_cast<int>(r.slot)) != p->id) {
                 break;
             }
@@ -799,11 +809,11 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             float x = 1, y = 0;
             FacingFromCode(r.facing, x, y);
             c->facing = {x, y, 0};
-            if (static_cast<int>(r.action) != c->action) {
-                c->action = static_cast<int>(r.action);
+            if (*shown != c->action) {
+                c->action = *shown;
                 ++c->actionSerial;
             }
-            if (r.action == kActEmote) c->emote = static_cast<int>(r.clip);
+            if (*shown == kActEmote) c->emote = static_cast<int>(r.clip);
             break;
         }
         case gamelink::kUpdateTagDamageAck:

@@ -64,7 +64,7 @@ ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, Monst
     }
     // The blocks carry no start pose of their own: monsters rise in one of
     // the three entrance poses.
-    action = kActEnterDrop + plat::Rand() * 3 / 32768;
+    action = EntryAction(plat::Rand() * 3 / 32768);
     if (number < 600) {
         isStatic = 0;
         steerMode = kWander;

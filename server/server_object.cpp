@@ -83,7 +83,7 @@ bool ServerObject::ResolveHit(ServerObject& a, int& damage) {
     HitResult result;
     bool hit = TestHit(n, a, result);
     result.count = std::clamp(result.count, 0, 2);
-    int reaction;
+    ActorAction reaction;
     if (hit && (behind || characterNumber >= 600)) {
         reaction = HeavyHitAction(n);
     } else if (hit && (marks.marks[0].value == 34 || (n == 2 && a.attackKind[2] != 2))) {

@@ -22,7 +22,7 @@ class ServerObject;
 
 // A reaction that becomes visible at a given time.
 struct PendingAction {
-    int action = kActIdle;  // an ActorAction
+    ActorAction action = kActIdle;
     uint8_t first = 0;
     int clip = 0;
     float time = 0;
@@ -113,7 +113,7 @@ class ServerObject : public ServerBody {
     uint8_t present = 1;
     CharDefStore* defStore = nullptr;
     CharDefinition* definition = nullptr;
-    int action = kActIdle;  // the ActorAction clients show
+    ActorAction action = kActIdle;  // the action clients show
     int actionSerial = 0;
     float moveElapsed = 0, moveDuration = 0;
     uint8_t hittable = 1;

@@ -381,7 +381,7 @@ void ServerScene::UpdateItemGroups(float dt) {
 void ServerScene::PushMonstersAside() {
     for (ServerBody* b : players_) {
         auto* p = static_cast<ServerPlayer*>(b);
-        const int a = p->action;
+        const ActorAction a = p->action;
         // Idle, attacking and reacting players hold their ground.
         if (a == kActIdle || IsTargetAttack(a) || IsHitReaction(a) || a == kActBlownAway) continue;
         for (size_t i = 0; i < monsters_.size(); ++i) {
@@ -637,7 +637,7 @@ void ServerScene::FillPlayer(gamelink::SnapshotEntity& e, const ServerPlayer& q)
     r.serial = static_cast<uint8_t>(q.actionSerial);
     r.stance = static_cast<int32_t>(q.stance & 3u);
     FillHits(q, &r.hitCount, &r.hits);
-    const int a = q.action;
+    const ActorAction a = q.action;
     if (a == kActJump || a == kActFall) {
         r.jump[0] = q.jump[0];
         r.jump[1] = q.jump[1];

@@ -141,13 +141,14 @@ void NetGameClient::SendPlayerUpdate() {
     replica_.removedIds.WriteAck(p);
     if (heldObject_ >= 0) {
         float pos[3] = {}, heading = 0;
-        int action = kActIdle, clip = 0;
+        ActorAction action = kActIdle;
+        int clip = 0;
         if (world_->SceneObjectPose(heldObject_, pos, &heading, &action, &clip)) {
             p.WriteBits(kUpdateTagHeldObject, 4);
             p.WriteBits(Bits(heldObject_) & 63, 6);
             p.WriteFloats(pos, 3);
             p.WriteBits(static_cast<uint32_t>(heading / kHeadingStep + 0.5f) & 255, 8);
-            p.WriteBits(Bits(action) & 63, 6);
+            p.WriteBits(static_cast<uint32_t>(action) & 63, 6);
             if (action == kActEmote) p.WriteBits(Bits(clip) & 127, 7);
         }
     }

@@ -149,7 +149,10 @@ void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
         default:
             if (!replica_.HasNpc(r.id)) {
                 replica_.AddNpc(r.id);
-                world_->CreateRemoteCharacter(r.id, r.character, r.position, r.heading, r.action);
+                // A number naming no action stands the character, as any
+                // action but an entrance does.
+                world_->CreateRemoteCharacter(r.id, r.character, r.position, r.heading,
+                                              ActionFromId(r.action).value_or(kActIdle));
             } else {
                 if (r.hitCount > 0) world_->QueueNpcHits(r);
                 world_->ApplyNpcState(r);

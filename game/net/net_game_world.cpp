@@ -40,7 +40,7 @@ constexpr int kKnockDownClip = 31;
 
 // A character carried by its attacker turns to face it, except after a hit
 // from behind.
-int FacesAttacker(int action) {
+int FacesAttacker(ActorAction action) {
     return IsHeavyHitReaction(action) ? 0 : 1;
 }
 
@@ -200,7 +200,7 @@ void NetGameWorld::ShowChat(uint32_t id, const char* text) {
     if (a != nullptr && text != nullptr) a->ShowChatBalloon(text);
 }
 
-void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, int action) {
+void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, ActorAction action) {
     if (to == nullptr) return;
     actor->smoother.AttachToNode(to->node, point, FacesAttacker(action));
 }
@@ -241,14 +241,13 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (!a->mayMove) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
-        if (a->action == kActDefeated && HealthOf(a) > 0 && r.action != kActDefeated &&
-            r.action != kActKnockDown) {
+        if (a->action == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
             SceneNodeHandle(a->node).SetWorldPose(r.position, nullptr, nullptr);
             a->SetAction(kActEnterAppear, 0.0f);
             a->smoother.Reset();
             return;
         }
-        if (r.action == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
+        if (act == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
             a->SetAction(kActKnockDown, r.frame);
         if (a->hitSource != nullptr) {
             a->smoother.AttachToNode(a->hitSource->node, r.position, FacesAttacker(a->action));
@@ -258,7 +257,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     }
     float front[3];
     FrontOf(r.heading, front);
-    a->PushNetPosition(r.action, r.position, front, static_cast<float>(r.stamp));
+    a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     a->stanceMode = r.stance;
     if (r.stance == 2) a->armed = 1;
     if (r.serial == a->actionSeq) return;
@@ -334,7 +333,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
         const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
-        if (byLocal && h.reaction == kActGuard && g_comboTimer) {
+        if (byLocal && *reaction == kActGuard && g_comboTimer) {
             if (local) {
                 g_comboTimer->Reset();
             } else if (npcTarget) {
@@ -343,7 +342,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->smoother.AttachToNode(attacker->node, r.position, FacesAttacker(h.reaction));
+            target->smoother.AttachToNode(attacker->node, r.position, FacesAttacker(*reaction));
             attached = true;
         }
         const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
@@ -368,7 +367,7 @@ void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- server characters
 
 Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position,
-                                           float heading, int action) {
+                                           float heading, ActorAction action) {
     if (!stage || position == nullptr) return nullptr;
     // Without its table row there is no character file to load: nothing is
     // made rather than a character that cannot show.
@@ -401,8 +400,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     // The blown-away motion of the big characters stays off their attach point.
     if (characterNumber > 600) a->smoother.attachEnabled = 0;
     // Only an entry plays as the character comes; anything else stands it.
-    const std::optional<ActorAction> entry = ActionFromId(action);
-    a->SetAction(entry && IsEntryAction(*entry) ? *entry : kActIdle, 0.0f);
+    a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
 }
 
@@ -441,7 +439,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
         a->smoother.PushStop(r.position, r.heading);
         return;
     }
-    a->PushNetPosition(r.action, r.position, front, static_cast<float>(r.stamp));
+    a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     if (IsNewerSerial(r.serial, a->actionSeq)) {
         a->actionSeq = r.serial;
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
@@ -552,7 +550,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->stance = static_cast<uint32_t>(p->stanceMode) & 3;
     head->stance2 = head->stance;
     head->frame = LocalClipFrame(*p);
-    int action = p->action & 0x3F;
+    ActorAction action = p->action;
     head->targets.clear();
     if (IsTargetAttack(action)) {
         // The locked target, or every target the attack found (up to four).
@@ -657,7 +655,8 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     npc->smoother.Reset();
 }
 
-bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, int* action, int* clip) {
+bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
+                                   int* clip) {
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return false;
     const Actor* o = stage->props[slot].get();
     if (o == nullptr || o->node == 0) return false;

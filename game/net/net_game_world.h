@@ -65,7 +65,7 @@ class NetGameWorld : public GameWorld {
     virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera);
     virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* enter);
     // A held scene object's pose for the update's tag 2; false when the slot is empty.
-    virtual bool SceneObjectPose(int slot, float* pos3, float* heading, int* action, int* clip);
+    virtual bool SceneObjectPose(int slot, float* pos3, float* heading, ActorAction* action, int* clip);
 
     // Remote players: player `id` in the stage's party with character file
     // "m%03d.cha"; hidden unless `inScene`. Null when the stage cannot hold it.
@@ -94,7 +94,7 @@ class NetGameWorld : public GameWorld {
     // Server characters: null when the character number has no table row
     // (there is no file to load) or the stage has no room for it.
     virtual Actor* CreateRemoteCharacter(uint32_t id, int character, const float* pos3, float heading,
-                                         int action);
+                                         ActorAction action);
     virtual void RemoveNpc(uint32_t id);
     // Scene objects of the stage by slot: placed and shown by the scene states.
     // Slots the stage does not have, or empty ones, are skipped.
@@ -169,7 +169,7 @@ class NetGameWorld : public GameWorld {
     // player; `attach` attaches the smoother to the first found attacker.
     void QueueHits(Actor* target, const gamelink::SnapshotRecord& record, bool npcTarget, bool attach,
                    bool local);
-    void Attach(Actor* actor, const Actor* to, const float* point, int action);
+    void Attach(Actor* actor, const Actor* to, const float* point, ActorAction action);
     void StartTargetedAction(Actor* actor, const gamelink::SnapshotRecord& record, ActorAction action,
                              bool npcAttacker);
 };

@@ -56,8 +56,8 @@ float AngleTo(const Vec3& facing, const Vec3& from, const Vec3& to) {
     c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
     return std::acos(c) * 57.29578f;
 }
-bool InSet(int v, std::initializer_list<int> set) {
-    for (int s : set) {
+bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
+    for (ActorAction s : set) {
         if (v == s) return true;
     }
     return false;
@@ -957,7 +957,7 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 }
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
-    const int action = a.action;
+    const ActorAction action = a.action;
     if (InSet(action, {kActJump, kActLand, kActFall})) {
         LandWhenDown(a);
         a.UpdateRemoteMotion(dt);
@@ -981,7 +981,7 @@ void Stage::MoveLocalPlayer(float dt) {
     const SceneNodeHandle node(p->node);
     if (node.GetWorldMatrix() == nullptr) return;
     moving = 0;
-    const int action = p->action;
+    const ActorAction action = p->action;
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
     if (action == kActOnLadder) {

@@ -51,6 +51,7 @@ static_assert(!ActionFromId(-1) && !ActionFromId(kActLast + 1) && !ActionFromId(
 
 static_assert(AttackAction(2) == kActAttack3 && TargetAttackAction(0) == kActTargetAttack1);
 static_assert(HitAction(1) == kActHit2 && HeavyHitAction(2) == kActHeavyHit3);
+static_assert(EntryAction(0) == kActEnterDrop && EntryAction(2) == kActEnterRise);
 
 // Each predicate against the ids the message layouts list for it, over every
 // value six bits can carry.

@@ -239,11 +239,11 @@ TEST_F(ItemIconsTest, UsableItemsFollowTypeJobAndAction) {
     const int stick = table.CreateItemIcon(1, 2, true, nullptr, nullptr, false, false);
     ActorStats stats;
     stats.Set(stats_id::kKind, 2);
-    EXPECT_TRUE(table.IsItemUsableByPlayer(tonic, stats, 0));
-    EXPECT_FALSE(table.IsItemUsableByPlayer(tonic, stats, 36)) << "busy using an item";
-    EXPECT_FALSE(table.IsItemUsableByPlayer(stick, stats, 0)) << "weapons are not used";
+    EXPECT_TRUE(table.IsItemUsableByPlayer(tonic, stats, kActIdle));
+    EXPECT_FALSE(table.IsItemUsableByPlayer(tonic, stats, kActKnockDown)) << "knocked down";
+    EXPECT_FALSE(table.IsItemUsableByPlayer(stick, stats, kActIdle)) << "weapons are not used";
     stats.Set(stats_id::kKind, 1);
-    EXPECT_FALSE(table.IsItemUsableByPlayer(tonic, stats, 0));
+    EXPECT_FALSE(table.IsItemUsableByPlayer(tonic, stats, kActIdle));
 }
 
 TEST_F(ItemIconsTest, UsingAndPickingUpFreeTheRecord) {

@@ -240,7 +240,7 @@ Arena RunArena(unsigned seed) {
         Vec3 front{target->facing.x, target->facing.y, 0};
         p.position = target->position + front * 45.0f;
         p.facing = -front;
-        p.action = 26 + stage;
+        p.action = TargetAttackAction(stage);
         p.moveElapsed = 0;
         ++serial;
         p.contactIds.clear();

@@ -58,7 +58,7 @@ struct Duel {
         t.id = 0x8001;
         t.position = {100, 0, 0};
         t.facing = targetFacing;
-        a.action = 26 + attack;
+        a.action = TargetAttackAction(attack);
     }
 };
 
@@ -145,7 +145,7 @@ TEST(ResolveHit, MissesUnhittableTargetsAndStrayActions) {
     Duel unmarked;
     unmarked.a.TakeDefinition(&Defs().store, Defs().Make({}));
     EXPECT_FALSE(unmarked.t.ResolveHit(unmarked.a, damage));
-    for (int action : {0, 25, 29, 44}) {
+    for (ActorAction action : {kActIdle, kActAttack3, kActHit1, kActBlownAway}) {
         Duel stray;
         stray.a.action = action;
         EXPECT_FALSE(stray.t.ResolveHit(stray.a, damage)) << action;

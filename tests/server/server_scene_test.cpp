@@ -93,7 +93,7 @@ TEST(ServerScene, SnapshotLayoutBitForBit) {
     me.action = kActLand;
     me.actionSerial = 0x1AB;
     me.status[2] = 1;
-    me.pending = {{31, 1, 0, 4.7f, 1, 25, 25, 0x8001, 1}};
+    me.pending = {{kActHit3, 1, 0, 4.7f, 1, 25, 25, 0x8001, 1}};
     near.position = {10, 20, 30};
     near.facing = {0, 1, 0};
     near.action = kActTargetAttack2;
@@ -177,7 +177,7 @@ TEST(ServerScene, SnapshotLayoutBitForBit) {
 
     // At zero the monster sends 0; four pending reactions send three.
     m->hp = 0;
-    m->pending.assign(4, PendingAction{29, 1, 0, 1, 1, 0, 5, 2, 0});
+    m->pending.assign(4, PendingAction{kActHit1, 1, 0, 1, 1, 0, 5, 2, 0});
     auto again = Snapshot(scene, me);
     botrig::Snapshot snap;
     gamelink::GameEventReceiver events;

@@ -68,7 +68,7 @@ TEST(SnapshotRecords, HitListCountsNeverWrapToZero) {
         Monster m;
         m.maxHp = 200;
         for (int i = 0; i < n; ++i)
-            m.pending.push_back({29, uint8_t(i == 0), 26, 4.7f - i * 9, 1, 100, -3 + i, 0x0102, 1});
+            m.pending.push_back({kActHit1, uint8_t(i == 0), 26, 4.7f - i * 9, 1, 100, -3 + i, 0x0102, 1});
         Written w([&](gamelink::BitPacket& p) { return EncodeHits(p, m); });
         ASSERT_EQ(w.Bits(2), static_cast<uint32_t>(sent)) << n;
         for (int i = 0; i < sent; ++i) {
@@ -82,7 +82,7 @@ TEST(SnapshotRecords, HitListCountsNeverWrapToZero) {
         }
     }
     Monster later;
-    later.pending.push_back({29, 0, 26, 1, 1, 10, 1, 1, 0});
+    later.pending.push_back({kActHit1, 0, 26, 1, 1, 10, 1, 1, 0});
     Written w([&](gamelink::BitPacket& p) { return EncodeHits(p, later); });
     EXPECT_EQ(w.Bits(2), 0u) << "a list that does not start a hit sends nothing";
 }

@@ -62,7 +62,7 @@ class KeepingWorld : public NetGameWorld {
     void ApplyNpcState(const SnapshotRecord& r) override { Keep(r); }
     void QueueNpcHits(const SnapshotRecord& r) override { hits += r.hitCount; }
     void ApplySceneObjectState(const SnapshotRecord& r) override { Keep(r); }
-    Actor* CreateRemoteCharacter(uint32_t, int, const float*, float, int) override { return nullptr; }
+    Actor* CreateRemoteCharacter(uint32_t, int, const float*, float, ActorAction) override { return nullptr; }
     void RemoveNpc(uint32_t) override {}
     void SetStatusFlag(int, int) override {}
     void ShowHudStatusIcon(int, int) override {}

@@ -60,7 +60,7 @@ class FightWorld : public RecordingNetWorld {
         return true;
     }
     void SetOwnPlayerId(int32_t id) override { ownId = static_cast<uint32_t>(id); }
-    Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float h, int a) override {
+    Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float h, ActorAction a) override {
         npcs[id] = Npc{p[0], p[1], 255, c};
         return RecordingNetWorld::CreateRemoteCharacter(id, c, p, h, a);
     }

@@ -166,7 +166,7 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
         SCOPED_TRACE(s.what);
         const int before = NpcCount();
         Actor* a = (s.id & NetGameWorld::kNpcBit)
-                       ? world_->CreateRemoteCharacter(s.id, s.character, at, 0.0f, 42)
+                       ? world_->CreateRemoteCharacter(s.id, s.character, at, 0.0f, kActEnterAppear)
                        : world_->CreateRemotePlayer(s.id, 0, s.character, at, 0.0f, s.placed);
         if (s.name == nullptr) {
             EXPECT_EQ(a, nullptr);
@@ -212,7 +212,7 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
 
 TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const float at[3] = {520, 160, 0};
-    Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(a, nullptr);
     a->actionSeq = 250;
     struct Step {
@@ -273,7 +273,7 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     const float at[3] = {520, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor* me = stage_->player.get();
 
@@ -306,7 +306,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     EXPECT_EQ(bandit->health, 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
-    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, 0);
+    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(other, nullptr);
     SnapshotRecord empty = Record(0x8002, 0, 1);
     empty.health = 0;
@@ -344,7 +344,7 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
 // server neither resolves the hit nor tells one swing from the next.
 TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     const float at[3] = {520, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, 0);
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor& player = *stage_->player;
     gamelink::PlayerUpdateHead head;
@@ -371,7 +371,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_NE(head.serial, first) << "the next stage is a new attack";
 
     // Several targets and no lock: each of them, at most four.
-    Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, 0);
+    Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
     player.target = nullptr;
     player.targetCount = 2;
@@ -388,7 +388,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_TRUE(head.targets.empty());
 
     // A hit taken names its attacker.
-    Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, 0);
+    Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
     ASSERT_NE(third, nullptr);
     player.hitSource = third;
     player.action = kActHit1;

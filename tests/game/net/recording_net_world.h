@@ -75,8 +75,8 @@ class RecordingNetWorld : public NetGameWorld {
     void ApplyNpcState(const gamelink::SnapshotRecord& r) override { Rec("npcstate", r); }
     void QueueNpcHits(const gamelink::SnapshotRecord& r) override { Rec("npchits", r); }
     void ApplySceneObjectState(const gamelink::SnapshotRecord& r) override { Rec("objectstate", r); }
-    Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float, int a) override {
-        Put("createnpc %u char %d at %.0f %.0f action %d", id, c, p[0], p[1], a);
+    Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float, ActorAction a) override {
+        Put("createnpc %u char %d at %.0f %.0f action %d", id, c, p[0], p[1], static_cast<int>(a));
         return nullptr;
     }
     void RemoveNpc(uint32_t id) override { Put("removenpc %u", id); }
