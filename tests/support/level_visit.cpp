@@ -354,6 +354,14 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 plat::DebugPrintf("LevelVisit: bandit defeated after %d frames, %d attacks, stages%s%s%s\n",
                                   budget_, attacks_, (stagesSeen_ & 1) ? " 1" : "",
                                   (stagesSeen_ & 2) ? " 2" : "", (stagesSeen_ & 4) ? " 3" : "");
+                // A bandit's blows can break every chain before its second
+                // stage (more of them land per frame on a slow machine): the
+                // next bandit then, a few at most, and the last one's drop.
+                if ((stagesSeen_ & 2) == 0 && ++banditsBeaten_ < kMostBandits) {
+                    plat::DebugPrintf("LevelVisit: no chain reached its second stage; the next bandit\n");
+                    phase_ = kSeekBandit;
+                    return;
+                }
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
                 for (const auto& d : stage->droppedItems)

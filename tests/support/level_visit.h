@@ -84,8 +84,10 @@ class LevelVisit : public GameFrameObserver {
     int attacks_ = 0, lastAction_ = 0;
     PlayerWalk walk_;
     int jumpFrames_ = 0;
-    uint64_t actionsSeen_ = 0;               // bit a: the player was in action a during the fight
-    int stagesSeen_ = 0;                     // bit i: attack stage i + 1 was played
+    uint64_t actionsSeen_ = 0;  // bit a: the player was in action a during the fight
+    int stagesSeen_ = 0;        // bit i: attack stage i + 1 was played
+    int banditsBeaten_ = 0;
+    static constexpr int kMostBandits = 3;
     int banditHealth_ = -1;                  // the fought bandit's health last frame
     int moneyAfter_ = -1, itemsAfter_ = -1;  // belongings right after the pick-up
     int ticks_ = 0;

@@ -184,11 +184,13 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         cfg << "GAMESERVERPORT=" << FreeGamePort(1) << "\r\n";
     }
     const RunResult r = RunLevelVisit(
-        game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "4500"}, 600000);
+        game.Bin(), {"--level", "1", "--host-chapter", "--fight", "--fight-frames", "6000"}, 600000);
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ASSERT_NE(r.log.find("LevelVisit: bandit hit: health"), std::string::npos) << "no hit reached a bandit\n"
                                                                                << r.log;
-    const size_t defeated = r.log.find("LevelVisit: bandit defeated");
+    // The last bandit beaten: the visit fights on while no chain has reached
+    // its second stage.
+    const size_t defeated = r.log.rfind("LevelVisit: bandit defeated");
     ASSERT_NE(defeated, std::string::npos) << r.log;
     const size_t stagesEnd = r.log.find('\n', defeated);
     EXPECT_NE(r.log.substr(defeated, stagesEnd - defeated).find("stages 1 2"), std::string::npos)
