@@ -907,6 +907,11 @@ class Driver {
                 const int potions = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 note_ = "the villager's potions in the bag " + std::to_string(potionsBeforeTalk_) + " -> " +
                         std::to_string(potions);
+                if (g_world->state == kStateDown) {
+                    // The gate's bandits may come over while the talk runs.
+                    Fail("the player was beaten during the villager's talk (" + note_ + ")");
+                    return false;
+                }
                 if (potions != potionsBeforeTalk_ + 1) {
                     Fail("the villager's gift is not in the bag (" + note_ + ")");
                     return false;
