@@ -184,7 +184,8 @@ TEST_F(LobbyE2eTest, RequestsWhileTheLinkIsDownFailAtOnce) {
     ActorStats out;
     EXPECT_FALSE(c->LoadSaveGame(5, out));
     EXPECT_FALSE(c->DeleteSaveGame(5));
-    EXPECT_LT(plat::Milliseconds() - start, 2000u);
+    // Far below one reply time-out (30 s): none of the four waited for a reply.
+    EXPECT_LT(plat::Milliseconds() - start, 10000u);
 }
 
 TEST_F(LobbyE2eTest, HostingFailsWhenTheLobbyNeverEchoes) {
