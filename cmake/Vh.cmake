@@ -133,18 +133,22 @@ function(vh_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM vh_test_pch)
 endfunction()
 
+# The CTest properties of a whole-client test (see WHOLE_CLIENT below).
+set(VH_WHOLE_CLIENT_TEST RESOURCE_LOCK whole_client COST 100)
+
 # NO_PCH: for a program whose libraries change the code model (Qt's
 # position-independent code), which a shared header cannot serve.
 # EACH_CASE: for a program whose cases need a process each (a library that
 # reads its configuration once per process).
-# PROCESSORS n: for a program that keeps n cores busy (a whole client with its
-# server thread), so CTest runs fewer tests beside it and a game that runs on
-# the wall clock is not starved by the suite itself.
+# WHOLE_CLIENT: for a program that plays the whole client with its server
+# thread, whose game runs on the wall clock: CTest runs one such program at a
+# time (two at once on a small machine starve each other's frames) and starts
+# them early, so the chain of them does not end the run alone.
 function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH;EACH_CASE" "PROCESSORS" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;EACH_CASE;WHOLE_CLIENT" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   vh_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -160,8 +164,8 @@ function(vh_test name)
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
-  if(A_PROCESSORS)
-    list(APPEND props PROCESSORS ${A_PROCESSORS})
+  if(A_WHOLE_CLIENT)
+    list(APPEND props ${VH_WHOLE_CLIENT_TEST})
   endif()
   if(VH_TEST_EACH_CASE OR A_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
