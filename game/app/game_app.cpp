@@ -29,9 +29,6 @@ DisplaySettings g_displaySettings;
 
 namespace {
 
-// The world is a single heap object behind the program-wide pointer.
-std::unique_ptr<NetGameWorld> g_worldObject;
-
 // The loop's turn while a hosted game's handshake runs.
 constexpr double kHostedStartPumpSeconds = 0.001;
 
@@ -61,6 +58,8 @@ GameApp::GameApp() : uiInput_(&UiToolkitInput()), chatCommands_(std::make_unique
 
 GameApp::~GameApp() {
     ShutdownGame();
+    // A world made by an OnInit the engine never saw through still goes in order.
+    if (ownedWorld_) ReleaseAll();
 }
 
 int GameApp::OnInit() {
@@ -68,24 +67,27 @@ int GameApp::OnInit() {
     // The world's link and the front end's reach the network glue.
     WorldLink& link = netglue::InstallNetGlueHooks();
     netGlue_ = true;
-    g_worldObject = std::make_unique<NetGameWorld>();
-    g_world = g_worldObject.get();
-    g_world->SetLink(&link);
-    g_world->SetFrontEndLink(&netglue::NetGlueFrontEndLink());
-    g_world->moduleInstance = instance;
-    g_world->width = width;
-    g_world->height = height;
-    g_world->resolutionCode = g_displaySettings.resolutionCode;
-    g_world->SetUiInput(*uiInput_);
-    g_world->Open(root, Devices());
-    if (const char* error = g_world->OpenError()) {
+    ownedWorld_ = std::make_unique<NetGameWorld>();
+    NetGameWorld& world = *ownedWorld_;
+    world_ = &world;
+    // The test drivers find the world here; the product hands it on itself.
+    g_world = &world;
+    world.SetLink(&link);
+    world.SetFrontEndLink(&netglue::NetGlueFrontEndLink());
+    world.moduleInstance = instance;
+    world.width = width;
+    world.height = height;
+    world.resolutionCode = g_displaySettings.resolutionCode;
+    world.SetUiInput(*uiInput_);
+    world.Open(root, Devices());
+    if (const char* error = world.OpenError()) {
         // Running on without content would show an empty, silent window.
         std::snprintf(startupError_, sizeof startupError_, "%s", error);
         plat::DebugPrintf("Fatal: GameApp::Init(): the game world cannot run: %s\n", error);
         ReleaseAll();
         return -1;
     }
-    netglue::ProgramNetGlue().SetNetClientDefaults(g_worldObject.get(), root);
+    netglue::ProgramNetGlue().SetNetClientDefaults(&world, root);
     UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
@@ -93,17 +95,17 @@ int GameApp::OnInit() {
 
 int GameApp::OnFrame() {
     if (netGlue_) netglue::ProgramNetGlue().UpdateNetwork();
-    if (g_world == nullptr) return -1;
-    g_world->Frame();
-    if (g_world->state == kStateMenu && g_world->menuFrames > 0 && !menuReported_) {
+    if (world_ == nullptr) return -1;
+    world_->Frame();
+    if (world_->state == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
         // Start-up's buffers (the movie's decoder, the packs read while
         // loading) are freed by now; their pages are not needed at the menu.
         plat::ReleaseFreeMemory();
     }
-    if (frameObserver_ != nullptr) frameObserver_->AfterWorldFrame(*this, *g_world);
-    if (g_world->quit) return ShutdownGame();
+    if (frameObserver_ != nullptr) frameObserver_->AfterWorldFrame(*this, *world_);
+    if (world_->quit) return ShutdownGame();
     return 0;
 }
 
@@ -114,17 +116,17 @@ void GameApp::RequestClose() {
 }
 
 void GameApp::MoveCursorTo(int x, int y) {
-    if (g_world != nullptr) {
-        g_world->mouseX = x;
-        g_world->mouseY = y;
-        world_engine::SetImagePosition(g_world->cursorImage, x, y);
+    if (world_ != nullptr) {
+        world_->mouseX = x;
+        world_->mouseY = y;
+        world_engine::SetImagePosition(world_->cursorImage, x, y);
     }
     if (window != nullptr) plat::WarpPointer(window, x, y);
 }
 
 double GameApp::IdleSeconds() {
-    if (g_world == nullptr || quit) return 0.0;
-    const double toNextStep = g_world->SecondsToNextStep();
+    if (world_ == nullptr || quit) return 0.0;
+    const double toNextStep = world_->SecondsToNextStep();
     // A game this program hosts is starting: its server's answers are taken
     // as they come, not one a frame.
     if (netGlue_ && netglue::ProgramNetGlue().AwaitingHostedStart())
@@ -136,10 +138,11 @@ void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
     if (netGlue_) netglue::ProgramNetGlue().ShutdownLocalServer();
     DestroyProgramManagers(&LogDeleted);
-    if (g_world != nullptr) {
-        g_world->Close();
+    if (world_ != nullptr) {
+        world_->Close();
         g_world = nullptr;
-        g_worldObject.reset();
+        world_ = nullptr;
+        ownedWorld_.reset();
         LogDeleted("GameWorld");
     }
     netglue::RemoveNetGlueHooks();
@@ -159,7 +162,7 @@ int GameApp::ShutdownGame() {
 }
 
 void GameApp::ToggleChatTyping() {
-    GameWorld& w = *g_world;
+    GameWorld& w = *world_;
     w.chatTyping = !w.chatTyping;
     ImeTextInput* input = w.Input();
     if (w.chatTyping) {
@@ -177,8 +180,8 @@ void GameApp::ToggleChatTyping() {
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,
                                plat::LParam lParam) {
-    if (g_world == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
-    GameWorld& w = *g_world;
+    if (world_ == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
+    GameWorld& w = *world_;
     const int32_t state = w.state;
     const bool frontEnd = w.Front() != nullptr;
     switch (message) {
@@ -254,12 +257,12 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
         default:
             break;
     }
-    if (g_world != nullptr) {
-        if (ImeTextInput* input = g_world->Input()) {
-            if (g_world->chatTyping) {
+    if (world_ != nullptr) {
+        if (ImeTextInput* input = world_->Input()) {
+            if (world_->chatTyping) {
                 const intptr_t r = input->HandleWindowMessage(message, wParam, lParam);
                 if (r >= 0) return r;
-            } else if (g_world->alwaysForwardToIme || message == 0x51) {
+            } else if (world_->alwaysForwardToIme || message == 0x51) {
                 input->HandleWindowMessage(message, wParam, lParam);
             }
         }

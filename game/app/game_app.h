@@ -23,6 +23,7 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 
 class GameApp;
 class GameWorld;
+class NetGameWorld;
 class UiInputHooks;
 class WorldChatCommands;
 
@@ -63,6 +64,10 @@ class GameApp : public EngineApp {
     // in the world this makes: the UI toolkit's input unless a test hands a
     // recorder before OnInit. It outlives the application.
     void SetUiInput(UiInputHooks& input) { uiInput_ = &input; }
+    // The world the window messages go to when this app made none: a test
+    // hands one of its own. Not owned: it must outlive the app or be taken
+    // away (null) first. OnInit replaces it with the app's own world.
+    void UseWorld(GameWorld* world) { world_ = world; }
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // The observer told after each world frame; null for none. Not owned: it
@@ -77,6 +82,10 @@ class GameApp : public EngineApp {
     void ReleaseAll();
 
     UiInputHooks* uiInput_;
+    // The world OnInit makes (from then until ReleaseAll) and the one the
+    // app drives: that world, or one a test handed.
+    std::unique_ptr<NetGameWorld> ownedWorld_;
+    GameWorld* world_ = nullptr;
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;

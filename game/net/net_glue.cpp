@@ -311,8 +311,15 @@ bool NetGlue::JoinFoundGame(int index, const char* password) {
 
 // ---------------------------------------------------------------- texts and found games
 
+std::string NetGlue::GameString(int id) const {
+    if (id < 0) return "Error...";
+    const GameDatabase* db = Database();
+    const char* text = db != nullptr ? db->GetString(id) : nullptr;
+    return text != nullptr ? text : "Error...";
+}
+
 std::string NetGlue::GetConnectionStateText() const {
-    return GetGameString(ConnectionStateEntry());
+    return GameString(ConnectionStateEntry());
 }
 
 int NetGlue::ConnectionStateEntry() const {
@@ -430,7 +437,7 @@ std::string NetGlue::GetLobbyStateText() const {
     static constexpr int kEntries[8] = {-1, 47, 48, 50, 49, 50, 50, 50};
     // A failed login deletes its lobby client; its answer is kept for this text.
     const int state = lobby_ ? lobby_->loginResult : lastLoginResult_;
-    return GetGameString(state >= 0 && state < 8 ? kEntries[state] : -1);
+    return GameString(state >= 0 && state < 8 ? kEntries[state] : -1);
 }
 
 bool NetGlue::FetchNews() {
@@ -554,7 +561,7 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
     }
 };
 
-GlueWorldLink g_worldLink;
+GlueWorldLink g_glueWorldLink;
 GlueFrontEndLink g_frontEndLink;
 
 }  // namespace
@@ -565,7 +572,7 @@ NetGlue& ProgramNetGlue() {
 }
 
 WorldLink& InstallNetGlueHooks() {
-    return g_worldLink;
+    return g_glueWorldLink;
 }
 
 FrontEndLinkHooks& NetGlueFrontEndLink() {
@@ -588,9 +595,7 @@ using netglue::ProgramNetGlue;
 
 std::string GetGameString(int id) {
     if (id < 0) return "Error...";
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
-    const char* text = db != nullptr ? db->GetString(id) : nullptr;
-    return text != nullptr ? text : "Error...";
+    return ProgramNetGlue().GameString(id);
 }
 
 void SetNetClientDefaults(NetGameWorld* world, uint32_t root) {

@@ -89,6 +89,9 @@ class NetGlue {
 
     // The refusal texts: entries 55, 56, 57 for server full, wrong password
     // and wrong game version; 58 for anything else.
+    // The text of string-table entry `id` in the world the glue was given;
+    // "Error..." for a negative id, one the table lacks, or no world.
+    std::string GameString(int id) const;
     std::string GetConnectionStateText() const;
     int ConnectionStateEntry() const;
     bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
@@ -205,8 +208,8 @@ void RemoveNetGlueHooks();
 }  // namespace netglue
 
 // ---- The free functions the game application and the screens call.
-// The text of string-table entry `id`; "Error..." for a negative id or one
-// the table lacks.
+// The text of string-table entry `id` in the program glue's world; "Error..."
+// for a negative id, one the table lacks, or no world.
 std::string GetGameString(int id);
 void SetNetClientDefaults(NetGameWorld* world, uint32_t root);
 void SetNetMode(int mode);

@@ -4,7 +4,9 @@
 
 #include "game/world/game_world.h"
 
-GameTimer::GameTimer() : ticker(-1.0f) {
+GameTimer::GameTimer() : GameTimer(nullptr) {}
+
+GameTimer::GameTimer(GameWorld* world) : ticker(-1.0f), world_(world) {
     ticker.interval = 1.0f;
     ticker.enabled = 0;
     ticker.Restart(0);
@@ -36,7 +38,7 @@ void GameTimer::Update(float /*steps*/) {
 int GameTimer::CheckExpired() {
     if (GetEngineTime() - start <= static_cast<double>(duration)) return 0;
     // A timer without a label has nothing for the talk to run.
-    if (label[0] != '\0' && g_world != nullptr) g_world->QueueTalkLabel(label);
+    if (label[0] != '\0' && world_ != nullptr) world_->QueueTalkLabel(label);
     return 1;
 }
 

@@ -6,11 +6,16 @@
 
 #include "engine/app/interval_timer.h"
 
+class GameWorld;
+
 class GameTimer {
   public:
     static constexpr int kLabelSize = 32;
 
     GameTimer();
+    // A timer of `world`, whose talk its label goes to on expiry; without a
+    // world the label goes nowhere.
+    explicit GameTimer(GameWorld* world);
 
     // Starts (or restarts) the timer from now. `tickPeriod` is the period of
     // the once-a-second ticker; a null label means none.
@@ -34,6 +39,9 @@ class GameTimer {
     double start = 0.0;  // engine time; kept in double so a long uptime keeps its precision
     float duration = 0.0f;
     char label[kLabelSize] = {};
+
+  private:
+    GameWorld* world_ = nullptr;
 };
 
 // The time bar's fill width for a timer of `duration` seconds with `elapsed`

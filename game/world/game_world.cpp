@@ -101,6 +101,7 @@ GameWorld::GameWorld()
       frontEndPanels_(std::make_unique<WorldFrontEndPanels>(*this)),
       panels_(frontEndPanels_.get()),
       talk_(std::make_unique<WorldTalk>(*this)) {
+    mediaHost_ = std::make_unique<WorldMediaHost>(*this);
     stageServices_ = std::make_unique<WorldStageServices>(*this);
     actorServices_ = std::make_unique<WorldActorServices>(*this);
     SetDefaultSettings(&settings_);
@@ -193,7 +194,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     frameTimer_.Restart(0);
 
     for (auto& t : timers_) {
-        t = std::make_unique<GameTimer>();
+        t = std::make_unique<GameTimer>(this);
         t->Stop();
     }
 
@@ -212,7 +213,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     soundPlayer_ = std::make_unique<SoundPlayer>();
     soundPlayer_->Init(this);
-    mediaPlayer_ = std::make_unique<MediaPlayer>(devices);
+    mediaPlayer_ = std::make_unique<MediaPlayer>(devices, mediaHost_.get());
 
     slideShow_ = std::make_unique<SlideShow>(this);
     loadingBar_ = std::make_unique<LoadingBar>();

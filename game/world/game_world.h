@@ -46,6 +46,7 @@ class WorldActorServices;
 class WorldStatsEvents;
 class WorldFrontEndPanels;
 class WorldHudHooks;
+class WorldMediaHost;
 class HudHooks;
 class FrontEndLinkHooks;
 class WorldLink;
@@ -557,6 +558,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<FrontEnd> frontEnd_;
     FrontEndHeldItems frontEndHeldItems_{this};
     std::unique_ptr<SoundPlayer> soundPlayer_;
+    // What the media player reads of the world; it outlives the player.
+    std::unique_ptr<WorldMediaHost> mediaHost_;
     std::unique_ptr<MediaPlayer> mediaPlayer_;
     std::unique_ptr<SlideShow> slideShow_;
     std::unique_ptr<LoadingBar> loadingBar_;
@@ -595,7 +598,9 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats);
 // The folder of the level and note files among the world's nine folders.
 constexpr int kLevelFolderIndex = 3;
 
-// The one world, null before GameApp::Init and after GameApp::Cleanup.
+// The one world GameApp made, null before its OnInit and after its release:
+// the handle the test drivers and benchmarks find it by. Product code never
+// reads it; it takes the world (or the part of it it needs) it is handed.
 // Main thread only.
 extern GameWorld* g_world;
 // The root, main view and overlay layer the world opened with, for the other

@@ -36,8 +36,9 @@ SoundEmitterHandle Emitter(uint32_t emitter) {
 
 // ---------------------------------------------------------------- media player
 
-void MediaPlayer::Init(EngineDevices* devices) {
+void MediaPlayer::Init(EngineDevices* devices, MediaHost* host) {
     devices_ = devices;
+    host_ = host;
     music = movie = 0;
     moviePlaying = 0;
 }
@@ -55,18 +56,17 @@ int MediaPlayer::PlayMusic(const char* file, int mode) {
         DestroyStream(music);
         music = 0;
     }
-    if (g_world == nullptr || file == nullptr) return 0;
+    if (host_ == nullptr || file == nullptr) return 0;
     char path[512];
-    std::snprintf(path, sizeof path, "%s//%s", g_world->folders[6], file);
-    music = CreateStream(path, g_world->width, g_world->height);
+    std::snprintf(path, sizeof path, "%s//%s", host_->MusicFolder(), file);
+    music = CreateStream(path, host_->ScreenWidth(), host_->ScreenHeight());
     MovieHandle stream = Stream(music);
-    stream.SetVolume(g_world->musicVolume);
+    stream.SetVolume(host_->MusicVolume());
     return stream.Play(mode);
 }
 
 int MediaPlayer::PlayTableMusic(int n, int mode) {
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
-    const char* name = db != nullptr ? db->SoundName(n) : nullptr;
+    const char* name = host_ != nullptr ? host_->SoundName(n) : nullptr;
     if (name == nullptr || name[0] == '\0') return 0;
     std::string file = name;
     const size_t dot = file.find_last_of('.');
@@ -87,13 +87,13 @@ int MediaPlayer::PlayMovie(const char* file, int mode) {
         DestroyStream(movie);
         movie = 0;
     }
-    if (g_world == nullptr || file == nullptr) return 0;
+    if (host_ == nullptr || file == nullptr) return 0;
     char path[512];
-    std::snprintf(path, sizeof path, "%s%s", g_world->folders[7], file);
-    const uint32_t created = CreateStream(path, g_world->width, g_world->height);
+    std::snprintf(path, sizeof path, "%s%s", host_->MovieFolder(), file);
+    const uint32_t created = CreateStream(path, host_->ScreenWidth(), host_->ScreenHeight());
     if (created == 0) return 0;
     MovieHandle stream = Stream(created);
-    stream.SetVolume(g_world->musicVolume);
+    stream.SetVolume(host_->MusicVolume());
     const int played = stream.Play(mode);
     if (played != 1) {
         // A movie that does not start would never end: the world stays where it is.
@@ -102,7 +102,7 @@ int MediaPlayer::PlayMovie(const char* file, int mode) {
         return 0;
     }
     movie = created;
-    g_world->state = kStateMovie;
+    host_->EnterMovieState();
     moviePlaying = 1;
     return played;
 }

@@ -12,12 +12,31 @@
 class EngineDevices;
 class GameWorld;
 
+// What the media player reads of the world it plays for, and the one change
+// it makes there.
+class MediaHost {
+  public:
+    virtual ~MediaHost() = default;
+    // The folders music files and movie files are read from.
+    virtual const char* MusicFolder() const = 0;
+    virtual const char* MovieFolder() const = 0;
+    // The display size streams are made at.
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+    virtual float MusicVolume() const = 0;
+    // The file name of Sound table entry n; null or empty when none.
+    virtual const char* SoundName(int n) const = 0;
+    // A movie has started: the world shows only it.
+    virtual void EnterMovieState() = 0;
+};
+
 class MediaPlayer {
   public:
     MediaPlayer() = default;
-    // Null devices: no music or movie ever plays.
-    explicit MediaPlayer(EngineDevices* devices) { Init(devices); }
-    void Init(EngineDevices* devices);
+    // Null devices or a null host: no music or movie ever plays. The host
+    // outlives the player.
+    MediaPlayer(EngineDevices* devices, MediaHost* host) { Init(devices, host); }
+    void Init(EngineDevices* devices, MediaHost* host);
 
     // Replaces the music at once; the play result (0 when the file cannot play).
     int PlayMusic(const char* file, int mode);
@@ -42,6 +61,7 @@ class MediaPlayer {
     void DestroyStream(uint32_t stream);
 
     EngineDevices* devices_ = nullptr;
+    MediaHost* host_ = nullptr;
 };
 
 class SoundPlayer {

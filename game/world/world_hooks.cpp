@@ -142,3 +142,34 @@ void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
         if (actor && actor->netId == ownerId) actor->ApplyEquipmentSet(stats);
     }
 }
+
+// ---------------------------------------------------------------- media host
+
+const char* WorldMediaHost::MusicFolder() const {
+    return world_.folders[6];
+}
+
+const char* WorldMediaHost::MovieFolder() const {
+    return world_.folders[7];
+}
+
+int WorldMediaHost::ScreenWidth() const {
+    return world_.width;
+}
+
+int WorldMediaHost::ScreenHeight() const {
+    return world_.height;
+}
+
+float WorldMediaHost::MusicVolume() const {
+    return world_.musicVolume;
+}
+
+const char* WorldMediaHost::SoundName(int n) const {
+    const GameDatabase* db = world_.Database();
+    return db != nullptr ? db->SoundName(n) : nullptr;
+}
+
+void WorldMediaHost::EnterMovieState() {
+    world_.state = kStateMovie;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "characters/actor_stats_events.h"
+#include "game/world/media_player.h"
 #include "game/world/world_panels.h"
 #include "ui/hud/hud_hooks.h"
 
@@ -91,5 +92,24 @@ class WorldFrontEndPanels : public WorldPanels {
     // The shown front end, or null.
     FrontEnd* Shown() const;
 
+    GameWorld& world_;
+};
+
+// What the world's media player reads of it: the music and movie folders,
+// the display size, the music volume and the Sound table; a started movie
+// puts the world into its movie state.
+class WorldMediaHost : public MediaHost {
+  public:
+    explicit WorldMediaHost(GameWorld& world) : world_(world) {}
+
+    const char* MusicFolder() const override;
+    const char* MovieFolder() const override;
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    float MusicVolume() const override;
+    const char* SoundName(int n) const override;
+    void EnterMovieState() override;
+
+  private:
     GameWorld& world_;
 };

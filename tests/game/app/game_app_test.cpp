@@ -46,9 +46,11 @@ class GameAppMessages : public ::testing::Test {
         g_world = world_.get();
         world_->Open(0);  // no engine: only the world's own state matters here
         app_.SetUiInput(ui_);
+        app_.UseWorld(world_.get());
     }
     void TearDown() override {
         g_digitsOnlyInput = 0;
+        app_.UseWorld(nullptr);
         g_world = nullptr;
         world_.reset();
         fs::current_path(old_);

@@ -19,6 +19,7 @@
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
 #include "engine/app/interval_timer.h"
+#include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
 #include "gamedata/pack_key.h"
@@ -568,4 +569,17 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
     EXPECT_EQ(mira->Word(stats_id::kHudSlot), 0);
     world_->SetupRemotePlayer(world_->FindPartyMember(4), 3);
     EXPECT_EQ(late->Word(stats_id::kHudSlot), 1);
+}
+
+// The glue's texts come from the string table of the world the application
+// hands it, with no program-wide world to fall back on.
+TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
+    g_world = nullptr;
+    netglue::NetGlue glue;
+    EXPECT_EQ(glue.GetConnectionStateText(), "Error...") << "no world handed yet";
+    glue.SetNetClientDefaults(world_.get(), 0);
+    const char* text = world_->Database()->GetString(glue.ConnectionStateEntry());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(glue.GetConnectionStateText(), text);
+    glue.SetNetClientDefaults(nullptr, 0);
 }

@@ -81,6 +81,7 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     world_->talkSession->running = 1;
     world_->talkSession->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
+    g_world = nullptr;  // a world's timers reach their own world, not the program's
     world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
     GameTimer* t = world_->Timer(3);
     clock_.AdvanceSeconds(10.0);
