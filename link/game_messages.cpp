@@ -295,6 +295,13 @@ bool ReadPos(BitPacket& packet, Vec3f* pos) {
     return true;
 }
 
+bool ReadAction(BitPacket& packet, uint32_t* action) {
+    uint32_t n = 0;
+    if (!packet.ReadBits(&n, 6) || !ActionFromId(n)) return false;
+    *action = n;
+    return true;
+}
+
 bool ReadText(BitPacket& packet, std::string* text, int lengthBits) {
     uint32_t len = 0;
     if (lengthBits <= 0 || lengthBits > 8 || !packet.ReadBits(&len, lengthBits)) return false;
@@ -462,9 +469,9 @@ bool WritePlayerEnter(BitPacket& p, const PlayerEnterRecord& e) {
 bool ReadPlayerEnter(BitPacket& p, PlayerEnterRecord* out) {
     PlayerEnterRecord e;
     if (!p.ReadBits(&e.lobbyId, 32) || !p.ReadBits(&e.scene, 8) || !ReadPos(p, &e.pos) ||
-        !p.ReadBits(&e.facing, 8) || !p.ReadBits(&e.action, 6) || !ActionFromId(e.action) ||
-        !p.ReadBits(&e.frame, 8) || !p.ReadBits(&e.weapon, 4) || !ReadPos(p, &e.cameraPos) ||
-        !ReadPos(p, &e.cameraFront) || !p.ReadBits(&e.fieldOfView, 7) || !p.ReadFloatBits(&e.farPlane, 32)) {
+        !p.ReadBits(&e.facing, 8) || !ReadAction(p, &e.action) || !p.ReadBits(&e.frame, 8) ||
+        !p.ReadBits(&e.weapon, 4) || !ReadPos(p, &e.cameraPos) || !ReadPos(p, &e.cameraFront) ||
+        !p.ReadBits(&e.fieldOfView, 7) || !p.ReadFloatBits(&e.farPlane, 32)) {
         return false;
     }
     e.profile = std::make_shared<ActorStats>();
@@ -512,10 +519,9 @@ bool WritePlayerUpdateHead(BitPacket& p, const PlayerUpdateHead& h) {
 }
 
 bool ReadPlayerUpdateFixed(BitPacket& p, PlayerUpdateHead* h) {
-    // Six bits carry more numbers than there are actions: the rest do not read.
     return p.ReadBits(&h->scene, 8) && ReadPos(p, &h->pos) && p.ReadBits(&h->facing, 8) &&
-           p.ReadBits(&h->frame, 8) && p.ReadBits(&h->action, 6) && ActionFromId(h->action) &&
-           p.ReadBits(&h->serial, 8) && p.ReadBits(&h->weapon, 4) && p.ReadBits(&h->stance, 2);
+           p.ReadBits(&h->frame, 8) && ReadAction(p, &h->action) && p.ReadBits(&h->serial, 8) &&
+           p.ReadBits(&h->weapon, 4) && p.ReadBits(&h->stance, 2);
 }
 
 bool ReadPlayerUpdateAction(BitPacket& p, PlayerUpdateHead* h) {

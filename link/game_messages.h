@@ -214,6 +214,9 @@ bool WriteItem(BitPacket& packet, const ItemRef& item);
 bool ReadItem(BitPacket& packet, ItemRef* item);
 bool WritePos(BitPacket& packet, const Vec3f& pos);
 bool ReadPos(BitPacket& packet, Vec3f* pos);
+// A 6-bit action field. Six bits carry more numbers than there are actions:
+// a number no action has does not read.
+bool ReadAction(BitPacket& packet, uint32_t* action);
 bool ReadText(BitPacket& packet, std::string* text, int lengthBits);
 // Bits left unread in a received message.
 int32_t RemainingBits(const BitPacket& packet);

@@ -19,8 +19,7 @@ bool DecodeTagged(BitPacket& p, UpdateTagged* t, bool* known) {
         case kUpdateTagHeldObject: {
             HeldObjectReport& h = t->held;
             return p.ReadBits(&h.slot, 6) && ReadPos(p, &h.pos) && p.ReadBits(&h.facing, 8) &&
-                   p.ReadBits(&h.action, 6) && ActionFromId(h.action) &&
-                   (h.action != kActEmote || p.ReadBits(&h.clip, 7));
+                   ReadAction(p, &h.action) && (h.action != kActEmote || p.ReadBits(&h.clip, 7));
         }
         case kUpdateTagDamageAck:
         case kUpdateTagRewardAck:

@@ -31,10 +31,9 @@ bool HasAttacker(uint32_t a) {
 
 bool DecodeHit(BitPacket& p, SnapshotHit* h) {
     uint32_t first = 0, reaction = 0, second = 0, value = 0, health = 0, damage = 0;
-    // Six bits carry more numbers than there are actions: the rest do not read.
-    if (!p.ReadBits(&first, 1) || !p.ReadBits(&reaction, 6) || !ActionFromId(reaction) ||
-        !p.ReadBits(&second, 1) || !p.ReadBits(&value, 7) || !p.ReadBits(&health, 8) ||
-        !p.ReadBits(&damage, 12) || !p.ReadBits(&h->attacker, 16)) {
+    if (!p.ReadBits(&first, 1) || !ReadAction(p, &reaction) || !p.ReadBits(&second, 1) ||
+        !p.ReadBits(&value, 7) || !p.ReadBits(&health, 8) || !p.ReadBits(&damage, 12) ||
+        !p.ReadBits(&h->attacker, 16)) {
         return false;
     }
     h->first = static_cast<uint8_t>(first);
@@ -84,9 +83,9 @@ bool DecodeFlags(BitPacket& p, uint8_t* flags) {
 }
 
 bool DecodeLocal(BitPacket& p, SnapshotLocal* l) {
-    if (!p.ReadBits(&l->action, 6) || !ActionFromId(l->action) || !p.ReadBits(&l->serial, 8) ||
-        !p.ReadBits(&l->vitals[0], 20) || !p.ReadBits(&l->vitals[1], 20) || !p.ReadBits(&l->vitals[2], 20) ||
-        !DecodeFlags(p, &l->flags) || !DecodeHits(p, &l->hitCount, &l->hits)) {
+    if (!ReadAction(p, &l->action) || !p.ReadBits(&l->serial, 8) || !p.ReadBits(&l->vitals[0], 20) ||
+        !p.ReadBits(&l->vitals[1], 20) || !p.ReadBits(&l->vitals[2], 20) || !DecodeFlags(p, &l->flags) ||
+        !DecodeHits(p, &l->hitCount, &l->hits)) {
         return false;
     }
     uint32_t v = 0;
@@ -211,8 +210,8 @@ bool DecodeEntity(BitPacket& p, uint32_t stamp, SnapshotEntity* e) {
     if (!DecodeEntityHead(p, e)) return false;
     if (!e->inView) return true;
     uint32_t action = 0, frame = 0, serial = 0, v = 0;
-    if (!p.ReadFloats(r.position, 3) || !p.ReadBits(&e->heading8, 8) || !p.ReadBits(&action, 6) ||
-        !ActionFromId(action) || !p.ReadBits(&frame, 8) || !p.ReadBits(&serial, 8)) {
+    if (!p.ReadFloats(r.position, 3) || !p.ReadBits(&e->heading8, 8) || !ReadAction(p, &action) ||
+        !p.ReadBits(&frame, 8) || !p.ReadBits(&serial, 8)) {
         return false;
     }
     r.heading = static_cast<float>(e->heading8) * kHeadingStep;

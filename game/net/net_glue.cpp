@@ -594,7 +594,6 @@ void RemoveNetGlueHooks() {
 using netglue::ProgramNetGlue;
 
 std::string GetGameString(int id) {
-    if (id < 0) return "Error...";
     return ProgramNetGlue().GameString(id);
 }
 

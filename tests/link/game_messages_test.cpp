@@ -247,6 +247,18 @@ TEST(GameMessages, MalformedMessagesAreRefusedWhole) {
     }
 }
 
+// The message `p` holds, sent and received: its code reads, then `read`
+// reads the rest.
+namespace {
+template <class Read>
+bool ReadsBack(BitPacket& p, Read read) {
+    const auto bytes = Bytes(p);
+    auto r = Reader(bytes);
+    int code = -1;
+    return ReadMessageCode(*r, &code) && read(*r);
+}
+}  // namespace
+
 // Six bits carry numbers past the action table (55..63). A message that
 // carries one as an action or a hit reaction does not read, so neither the
 // server nor a client acts on a number that names no action.
@@ -256,20 +268,13 @@ TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
         e.action = n;
         e.profile = Profile();
         BitPacket p(kClientPacketBytes);
-        if (!WritePlayerEnter(p, e)) return false;
-        const auto bytes = Bytes(p);
-        auto r = Reader(bytes);
-        int code = -1;
         PlayerEnterRecord out;
-        return ReadMessageCode(*r, &code) && ReadPlayerEnter(*r, &out);
+        return WritePlayerEnter(p, e) && ReadsBack(p, [&](BitPacket& r) { return ReadPlayerEnter(r, &out); });
     };
     auto update = [](const PlayerUpdateRecord& u) {
         BitPacket p(kClientPacketBytes);
-        if (!EncodePlayerUpdate(u, p)) return false;
-        const auto bytes = Bytes(p);
-        auto r = Reader(bytes);
-        int code = -1;
-        return ReadMessageCode(*r, &code) && DecodePlayerUpdate(*r).has_value();
+        return EncodePlayerUpdate(u, p) &&
+               ReadsBack(p, [](BitPacket& r) { return DecodePlayerUpdate(r).has_value(); });
     };
     auto head = [&](uint32_t n) {
         PlayerUpdateRecord u;
@@ -295,11 +300,8 @@ TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
         e.record.hits[0].reaction = reaction;
         s.entities.push_back(e);
         BitPacket p(kServerPacketBytes);
-        if (!EncodeWorldSnapshot(s, p)) return false;
-        const auto bytes = Bytes(p);
-        auto r = Reader(bytes);
-        int code = -1;
-        return ReadMessageCode(*r, &code) && DecodeWorldSnapshot(*r).has_value();
+        return EncodeWorldSnapshot(s, p) &&
+               ReadsBack(p, [](BitPacket& r) { return DecodeWorldSnapshot(r).has_value(); });
     };
     struct Case {
         const char* what;
