@@ -949,22 +949,42 @@ void Actor::ReleaseBlock(uint32_t other) {
 
 // ---------------------------------------------------------------- balloons
 
+namespace {
+
+// A balloon hangs this far above the character's node.
+constexpr float kBalloonHeight = 40.0f;
+
+}  // namespace
+
+void Actor::CreateBalloon(int slot) {
+    balloon = Services().Balloons().Create(slot);
+}
+
+void Actor::DestroyBalloon() {
+    if (balloon < 0) return;
+    Services().Balloons().Destroy(balloon);
+    balloon = -1;
+    talkFlag = 0;
+}
+
+void Actor::SetBalloonRow(int row) {
+    balloonRow = row;
+    Services().Balloons().SetRow(balloon, row);
+}
+
 void Actor::ShowChatBalloon(const char* text) {
-    talkText.clear();
-    if (stats != nullptr) talkText = std::string(stats->Name());
-    if (text != nullptr) talkText += text;
-    if (talkText.size() > 511) talkText.resize(511);
+    Vec3 p = NodePosition(node);
+    const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
+    const std::string title = stats != nullptr ? std::string(stats->Name()) : std::string();
+    Services().Balloons().ShowChat(balloon, title.empty() ? nullptr : title.c_str(), text, at);
     talkFlag = 1;
 }
 
 void Actor::UpdateBalloon(float step) {
     if (!talkFlag) return;
-    balloonTime += step;
-    // A balloon stays 15 seconds.
-    if (balloonTime > 15.0f * 30.0f) {
-        talkFlag = 0;
-        balloonTime = 0.0f;
-    }
+    Vec3 p = NodePosition(node);
+    const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
+    if (Services().Balloons().Step(balloon, step, at) == 0) talkFlag = 0;
 }
 
 // ---------------------------------------------------------------- effects

@@ -143,7 +143,13 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void ReleaseBlock(uint32_t node);
 
     // ---- balloons
-    void CreateBalloon(int slot) { balloon = slot; }
+    // The character's chat balloon in balloon slot `slot` (the local player
+    // 5, a remote player its party record's index).
+    void CreateBalloon(int slot);
+    void DestroyBalloon();
+    // A balloon pushed to the top of the screen goes `row` rows lower.
+    void SetBalloonRow(int row);
+    // The record's name over the line, for 15 seconds, 40 above the node.
     void ShowChatBalloon(const char* text);
 
     // ---- effects
@@ -219,8 +225,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t balloonRow = 0;   // a remote player's: its seat
     TemplateRef templateRef;  // the prototype a server character copied its model from
     std::string fileName;
-    std::string dir;  // the folder the stage names the file in
-    std::string talkText;
+    std::string dir;       // the folder the stage names the file in
+    std::string talkText;  // the line action 17 puts in the dialogue balloon
     int32_t appeared = 1;
     int32_t targetable = 1;
     int32_t controllable = 1;
@@ -277,7 +283,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t revivalValue = 0;
     int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them
     std::string lastSkin;  // the skin file the weapons last switched to
-    float balloonTime = 0.0f;
     int32_t defeatReported = 0;
 
   protected:

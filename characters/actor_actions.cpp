@@ -191,6 +191,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActTalking:
             action = kActTalking;
             clip(1);
+            Services().Balloons().ShowTalkText(talkText.c_str());
             smoother.Reset();
             break;
         case kActStartTalk:

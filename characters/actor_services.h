@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "characters/actor_balloons.h"
 #include "gamedata/game_database.h"
 
 class Actor;
@@ -88,6 +89,9 @@ class ActorServices {
     virtual void FillTargets(Actor& /*a*/) {}
     virtual void QueueItemUse(int /*type*/, int /*id*/) {}
 
+    // ---- text balloons (chat lines and the talk text over a character)
+    virtual ActorBalloons& Balloons() = 0;
+
     // ---- head-up display and numbers
     virtual void ShowFloatingNumber(Actor& /*a*/, int /*kind*/, int /*value*/) {}
 
@@ -116,4 +120,10 @@ class ActorServices {
 
 // A character with no subsystem around it: no definitions, no packs (only
 // models the caller sets up), no effects, no world. For headless use and tests.
-class NoActorServices final : public ActorServices {};
+class NoActorServices final : public ActorServices {
+  public:
+    ActorBalloons& Balloons() override { return balloons_; }
+
+  private:
+    NoActorBalloons balloons_;
+};

@@ -550,11 +550,7 @@ TextBalloon* TextBalloonManager::Get(int index) const {
     return balloons_[static_cast<size_t>(index)].get();
 }
 
-int TextBalloonManager::CreateBalloon() {
-    if (!initialised_) return -1;
-    size_t slot = 0;
-    while (slot < balloons_.size() && balloons_[slot]) ++slot;
-    if (slot == balloons_.size()) balloons_.resize(balloons_.empty() ? 16 : balloons_.size() * 2);
+std::unique_ptr<TextBalloon> TextBalloonManager::MakeBalloon() const {
     auto balloon = std::make_unique<TextBalloon>();
     TextBalloon::SetupArgs args;
     args.titleImage = titleImage_;
@@ -567,11 +563,32 @@ int TextBalloonManager::CreateBalloon() {
     args.seconds = 60.0f;
     if (!balloon->Setup(args)) {
         plat::DebugPrintf("Error: TextBalloonManager::CreateBalloon(): the balloon could not be set up\n");
-        return -1;
+        return nullptr;
     }
+    return balloon;
+}
+
+int TextBalloonManager::CreateBalloon() {
+    if (!initialised_) return -1;
+    size_t slot = kCharacterSlots;
+    while (slot < balloons_.size() && balloons_[slot]) ++slot;
+    if (slot >= balloons_.size()) balloons_.resize(std::max<size_t>(slot + 1, balloons_.size() * 2));
+    auto balloon = MakeBalloon();
+    if (!balloon) return -1;
     balloons_[slot] = std::move(balloon);
     ++count_;
     return static_cast<int>(slot);
+}
+
+int TextBalloonManager::CreateBalloonAt(int slot) {
+    if (!initialised_ || slot < 0 || slot >= kCharacterSlots) return -1;
+    if (balloons_.size() <= static_cast<size_t>(slot)) balloons_.resize(2 * kCharacterSlots);
+    auto balloon = MakeBalloon();
+    if (!balloon) return -1;
+    std::unique_ptr<TextBalloon>& at = balloons_[static_cast<size_t>(slot)];
+    if (!at) ++count_;
+    at = std::move(balloon);
+    return slot;
 }
 
 int TextBalloonManager::DestroyBalloon(int index) {
@@ -645,7 +662,9 @@ int TextBalloonManager::Show(int index, const float* point, int anchored) {
     float screen[4] = {};
     RenderViewHandle view;
     view.Set(renderView_);
-    const bool projected = view.ProjectPoint(camera_, point, screen, 0, 0) != 0;
+    // Pixels of the view, y downward; the point is written even when it is
+    // off screen, so a balloon whose speaker walked off stays at the edge.
+    const bool projected = view.ProjectPoint(camera_, point, screen, 2, 0) != 0;
     return PlaceAtScreen(index, static_cast<int>(screen[0]), static_cast<int>(screen[1]), projected,
                          anchored);
 }

@@ -139,7 +139,15 @@ class TextBalloonManager {
     // The face (string table entry 8) and the talk font size new balloons get.
     void SetDefaults(const char* faceName, int fontSize);
 
+    // Characters' chat balloons keep fixed slots below this (the remote
+    // players their party index, the local player 5); other balloons, such
+    // as the dialogue host's, take the first free slot from here on.
+    static constexpr int kCharacterSlots = 8;
+
     int CreateBalloon();
+    // A new balloon in slot `slot` (below kCharacterSlots), replacing the one
+    // there; the slot, or -1 when the balloons are not set up.
+    int CreateBalloonAt(int slot);
     int DestroyBalloon(int index);
     int SetText(int index, const char* title);
     int SetLayout(int index, const char* faceName, int glyphWidth, int glyphHeight, int r, int g, int b);
@@ -176,6 +184,8 @@ class TextBalloonManager {
   private:
     TextBalloonManager() = default;
     void DestroyAll();
+    // A set-up balloon, or null (logged) when it cannot be set up.
+    std::unique_ptr<TextBalloon> MakeBalloon() const;
     void CreateTailNode();
 
     std::vector<std::unique_ptr<TextBalloon>> balloons_;

@@ -460,6 +460,8 @@ void Stage::EnterRegion(Region* region) {
         ModelDigits(*player, &first, &second);
         SetActorFaceAndBody(this, region, player.get(), first, second, player->stats->Word(stats_id::kHeadId),
                             player->stats->Word(stats_id::kBodyId));
+        // The old region's balloons went with its balloon manager.
+        player->CreateBalloon(5);
     }
     if (player && old != nullptr && old->player && player->stats != nullptr) {
         bool equipped = false;
@@ -498,7 +500,8 @@ void Stage::EnterRegion(Region* region) {
     desiredDirection[0] = desiredDirection[1] = desiredDirection[2] = 0.0f;
     // Remote players are made again in the new scene from their records,
     // under the character file's base name as every other caller uses.
-    for (auto& r : remotePlayers) {
+    for (int slot = 0; slot < kRemotePlayers; ++slot) {
+        std::unique_ptr<Actor>& r = remotePlayers[slot];
         World().LoadingBarStep(2);
         if (!r) continue;
         std::string base = r->fileName;
@@ -506,7 +509,7 @@ void Stage::EnterRegion(Region* region) {
         if (slash != std::string::npos) base = base.substr(slash + 1);
         const int id = r->netId;
         ActorStats* stats = r->stats;
-        const int32_t balloon = r->balloon, row = r->balloonRow;
+        const int32_t row = r->balloonRow, balloonSlot = r->balloon >= 0 ? r->balloon : slot;
         r->Release();
         r = Actor::Create(actors_, scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
         if (r) {
@@ -520,8 +523,8 @@ void Stage::EnterRegion(Region* region) {
                                     stats->Word(stats_id::kBodyId));
                 r->ApplyEquipmentSet(stats);
             }
-            r->balloon = balloon;
-            r->balloonRow = row;
+            r->CreateBalloon(balloonSlot);
+            r->SetBalloonRow(row);
         }
     }
     if (camera) {
@@ -682,7 +685,6 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
         camera.reset();
         SetupPlayerCamera();
         if (camera) camera->SnapBehind();
-        out->balloon = 5;
         if (shadows != nullptr) {
             shadows->Release();
             const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
@@ -713,7 +715,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     if (a == nullptr) return nullptr;
     partyRecords[index]->Set(stats_id::kOwnerId, playerId);
     a->netId = playerId;
-    a->balloon = index;
+    a->CreateBalloon(index);
     a->BindStats(partyRecords[index].get());
     return a;
 }
@@ -753,7 +755,7 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
         return m == 0 ? none : static_cast<float>(rec->Word(value)) / static_cast<float>(m);
     };
     // The player's chat balloon keeps to its seat's row.
-    actor->balloonRow = seat;
+    actor->SetBalloonRow(seat);
     // Without panels the player keeps its panel number and shows nowhere.
     if (partyPanels == nullptr) return panel;
     char portrait[16];
@@ -784,7 +786,7 @@ void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
 void Stage::RemoveRemotePlayer(int playerId) {
     for (auto& r : remotePlayers) {
         if (!r || r->netId != playerId) continue;
-        r->balloon = -1;
+        r->DestroyBalloon();
         SetActorShadows(r.get(), 0);
         r->Release();
         r.reset();

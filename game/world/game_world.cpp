@@ -685,6 +685,8 @@ void GameWorld::DrawOverlays() {
             y += 14;
         }
     }
+    // The operator's link overlay ("/NETSTATE"); mode 0 draws nothing.
+    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
 }
 
 std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
@@ -782,6 +784,14 @@ void GameWorld::ApplyRecordChanges(float frameSteps) {
         if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
 }
 
+void GameWorld::UpdateBalloons(float frameSteps) {
+    if (!stage) return;
+    if (stage->player) stage->player->UpdateBalloon(frameSteps);
+    for (auto& r : stage->remotePlayers) {
+        if (r) r->UpdateBalloon(frameSteps);
+    }
+}
+
 void GameWorld::FrameInGame() {
     if (!stage) return;
     steps = frameTimer_.TakeSteps();
@@ -800,6 +810,7 @@ void GameWorld::FrameInGame() {
     SyncSharedHandles(*this);
     stage->Update(steps);
     SyncSharedHandles(*this);
+    UpdateBalloons(steps);
     if (playerRecord) playerRecord->Update(steps);
     if (g_comboTimer) g_comboTimer->Advance(steps);
     if (timeBarShown) {
@@ -872,6 +883,7 @@ void GameWorld::FrameNoLocalControl() {
     SyncSharedHandles(*this);
     stage->Update(steps);
     SyncSharedHandles(*this);
+    UpdateBalloons(steps);
     if (playerRecord) playerRecord->Update(steps);
     if (g_comboTimer) g_comboTimer->Advance(steps);
     if (timeBarShown) {

@@ -294,6 +294,8 @@ class GameWorld : public PackEntrySource {
     void FrameMenu();
     void FrameInGame();
     void ApplyRecordChanges(float frameSteps);
+    // The players' chat balloons follow them and close after their time.
+    void UpdateBalloons(float frameSteps);
     void FrameMovie();
     void FrameSlideShow();
     void FrameNoLocalControl();

@@ -7,7 +7,7 @@
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 
-WorldActorServices::WorldActorServices(GameWorld& world) : world_(world) {}
+WorldActorServices::WorldActorServices(GameWorld& world) : world_(world), balloons_(world) {}
 
 WorldActorServices::~WorldActorServices() {
     ReleaseViews();

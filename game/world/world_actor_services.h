@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "characters/actor_services.h"
+#include "game/world/world_balloons.h"
 
 class ActorEffectView;
 class GameWorld;
@@ -43,6 +44,8 @@ class WorldActorServices : public ActorServices {
     std::string WeaponSkin(const char* model, int type0, int type1) override;
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;
+    // Chat balloons and the talk text, in the level's balloon manager.
+    ActorBalloons& Balloons() override { return balloons_; }
 
     // A character's own talk: "AUTOCHECK", then the talk named after it.
     void StartTalk(Actor& a) override;
@@ -93,6 +96,7 @@ class WorldActorServices : public ActorServices {
     ActorEffectView* View(Actor& a, bool make);
 
     GameWorld& world_;
+    WorldBalloons balloons_;
     std::vector<std::unique_ptr<ActorEffectView>> views_;
 };
 

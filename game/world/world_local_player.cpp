@@ -72,7 +72,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
                           modelFile != nullptr ? modelFile : "");
         return;
     }
-    actor->balloon = 5;
+    actor->CreateBalloon(5);
     actor->name = modelName != nullptr ? modelName : "";
 
     const int head = frontEnd_ ? frontEnd_->faceIndex : 0;

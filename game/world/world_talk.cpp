@@ -18,7 +18,7 @@ Actor* TalkingPlayer(GameWorld& world) {
 bool WorldTalk::LocalPlayerPosition(float out[3]) {
     const Actor* player = TalkingPlayer(world_);
     if (player == nullptr || player->node == 0) return false;
-    return SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) == 0;
+    return SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
 // The world places no object the balloon hangs on: the host places it.

@@ -215,6 +215,8 @@ class PackServices : public ActorServices {
   public:
     explicit PackServices(PackEntrySource* packs) : packs_(packs) {}
     PackEntrySource* Packs() override { return packs_; }
+    NoActorBalloons balloons;
+    ActorBalloons& Balloons() override { return balloons; }
 
   private:
     PackEntrySource* packs_;

@@ -41,6 +41,8 @@ class FakeServices : public ActorServices {
     int talkEnded = 1;
 
     ComboTimer* Combo() override { return combo; }
+    NoActorBalloons balloons;
+    ActorBalloons& Balloons() override { return balloons; }
 
     const GameDatabase* Database() override { return db; }
     CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {

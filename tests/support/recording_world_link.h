@@ -23,6 +23,9 @@ class RecordingWorldLink : public WorldLink {
         Put("settimer %d %g %s %d", n, static_cast<double>(seconds), label ? label : "", value);
     }
     void SendStopTimer(int n) override { Put("stoptimer %d", n); }
+    // The overlay is drawn every frame: kept apart from what is sent.
+    std::vector<int> netStatisticsModes;
+    void DrawNetStatistics(int mode) override { netStatisticsModes.push_back(mode); }
     void SendStartRace(float time) override { Put("startrace %g", static_cast<double>(time)); }
     void SendEndRace(int value) override { Put("endrace %d", value); }
     void SendReleaseObject(int slot) override { Put("release %d", slot); }

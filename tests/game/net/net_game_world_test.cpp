@@ -19,17 +19,26 @@
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
 #include "engine/app/interval_timer.h"
+#include "engine/core/engine_facade.h"
+#include "engine/image2d/image_pages.h"
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
+#include "game/world/world_stage_services.h"
+#include "gamedata/actor_action.h"
 #include "gamedata/pack_key.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
+#include "scene/render/scene_renderer.h"
 #include "screens/front_end.h"
+#include "talk/dialogue_host.h"
+#include "talk/talk_session.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/null_root.h"
 #include "tests/support/recording_world_link.h"
+#include "ui/text_balloon_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +110,7 @@ class NetWorld : public StageFixture {
         world_ = std::make_unique<NetGameWorld>();
         world_->SetLink(&link_);
         g_world = world_.get();
-        world_->Open(0);
+        world_->Open(root_.handle);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
         auto loader = std::make_unique<TestSceneLoader>();
         loader->world = world_.get();
@@ -119,6 +128,7 @@ class NetWorld : public StageFixture {
         world_->Close();
         world_.reset();
         g_world = nullptr;
+        root_.Close();
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
@@ -133,8 +143,37 @@ class NetWorld : public StageFixture {
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingWorldLink link_;
+    // Open only for the tests that need the world's pictures (its 2-D layer).
+    test_support::NullRoot root_;
     std::unique_ptr<NetGameWorld> world_;
     Stage* stage_ = nullptr;
+};
+
+// The world on an engine root over the null device: its main layer carries
+// the level's balloon pictures, so the players' chat balloons are made.
+class NetWorldOnRoot : public NetWorld {
+  protected:
+    void SetUp() override {
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(root_.Open(hooks));
+        NetWorld::SetUp();
+    }
+    // One world frame of one 1/30-second step (a hair more, so no frame
+    // falls short of its step by rounding).
+    void RunFrame() {
+        clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
+        world_->Frame();
+    }
+    static TextBalloon* Balloon(const Actor& a) { return TextBalloonManager::Instance().Get(a.balloon); }
+    static Vec3 Place(const TextBalloon& b) {
+        int x = 0, y = 0;
+        Image2DHandle bar;
+        bar.Set(b.titleBar);
+        bar.GetScreenPosition(&x, &y);
+        return Vec3{static_cast<float>(x), static_cast<float>(y), 0};
+    }
 };
 
 }  // namespace
@@ -582,4 +621,84 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(glue.GetConnectionStateText(), text);
     glue.SetNetClientDefaults(nullptr, 0);
+}
+
+TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime) {
+    ASSERT_EQ(stage_->player->balloon, 5) << "the local player's balloon slot";
+    ASSERT_NE(Balloon(*stage_->player), nullptr);
+    const float at[3] = {520, 160, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->balloon >= 0 && p->balloon < 3) << "a remote player's balloon takes its record's slot";
+    ASSERT_NE(Balloon(*p), nullptr);
+    p->stats->SetName("Rival");
+    world_->state = kStatePlay;
+
+    world_->ShowChat(2, "hello");
+    world_->ShowChat(99, "nobody");  // an unknown player: nothing
+    TextBalloon& b = *Balloon(*p);
+    EXPECT_STREQ(b.title, "Rival") << "the speaker's name over the line";
+    EXPECT_STREQ(b.text, "hello");
+    EXPECT_EQ(b.tailEnabled, 1) << "the tail points at the speaker";
+    EXPECT_EQ(p->talkFlag, 1);
+    EXPECT_EQ(Balloon(*stage_->player)->textLength, 0) << "only the speaker's balloon speaks";
+
+    for (int i = 0; i < 10; ++i) RunFrame();
+    EXPECT_EQ(b.state, kBalloonShown) << "opened over the world's frames";
+    const Vec3 before = Place(b);
+    // The speaker walks across the view: the balloon goes along on screen.
+    const float across[3] = {505, 160, 0};
+    SceneNodeHandle(p->node).SetWorldPose(across, nullptr, nullptr);
+    p->smoother.Reset();
+    RunFrame();
+    const Vec3 after = Place(b);
+    EXPECT_GT(after.x, before.x + 50) << "the balloon follows its speaker";
+    EXPECT_GT(after.y, 20) << "over the speaker, not pushed to the top edge";
+
+    int frames = 0;
+    while (p->talkFlag == 1 && frames < 1000) {
+        RunFrame();
+        ++frames;
+    }
+    EXPECT_EQ(p->talkFlag, 0);
+    EXPECT_EQ(b.state, kBalloonHidden) << "closed after its time";
+    EXPECT_GT(frames, 15 * 30 - 20) << "a chat line stays about 15 seconds";
+    EXPECT_LT(frames, 15 * 30 + 40);
+}
+
+TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
+    TalkSession* talk = world_->talkSession.get();
+    ASSERT_TRUE(talk != nullptr && talk->host);
+    TextBalloon* b = TextBalloonManager::Instance().Get(talk->host->balloon);
+    ASSERT_NE(b, nullptr) << "the level's talk has its balloon";
+    world_->state = kStatePlay;
+    RunFrame();
+
+    // The villager starts its talk and turns to talking: the talk text goes
+    // into the dialogue balloon with its tail.
+    Actor villager(world_->Actors());
+    villager.name = "Villager";
+    villager.talkText = "Well met";
+    WorldStageServices(*world_).BeginTalkWith(villager);
+    villager.SetAction(kActStartTalk, 0);
+    EXPECT_EQ(world_->state, kStateTalk);
+    villager.Update(1.0f);
+    EXPECT_EQ(villager.action, kActTalking);
+    EXPECT_STREQ(b->title, "Well met");
+    EXPECT_EQ(b->tailEnabled, 1);
+
+    for (int i = 0; i < 12; ++i) RunFrame();
+    ASSERT_GT(b->textLength, 0) << "the talk shows its text";
+    // Where the player's head is on screen, the balloon's anchor.
+    Vec3 p = Pos(stage_->player->node);
+    const float head[3] = {p.x, p.y, p.z + 40.0f};
+    float screen[4] = {};
+    RenderViewHandle view;
+    view.Set(world_->mainView);
+    ASSERT_EQ(view.ProjectPoint(stage_->scene->cameraHandle, head, screen, 2, 0), 1);
+    const Vec3 at = Place(*b);
+    const int height = b->titleImageHeight + b->bodyImageHeight;
+    EXPECT_NEAR(at.x, screen[0] - 70.0f, 2.0f) << "beside the player";
+    EXPECT_NEAR(at.y, screen[1] - static_cast<float>(height / 2) - 70.0f, 2.0f) << "above the player";
+    world_->talkPartner = nullptr;
 }

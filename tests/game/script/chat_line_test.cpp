@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_facade.h"
+#include "engine/image2d/image2d_facade.h"
+#include "engine/image2d/image_pages.h"
 #include "game/app/world_chat_commands.h"
 #include "game/script/chat_commands.h"
 #include "game/stage/shadows.h"
 #include "gamedata/actor_action.h"
 #include "tests/game/world/script_world_fixture.h"
+#include "tests/support/null_root.h"
+#include "ui/text_balloon_manager.h"
 
 namespace {
 
@@ -55,7 +60,11 @@ class RecordingChatCommands : public ChatCommands {
 class ChatLine : public ScriptWorldFixture {
   protected:
     void SetUp() override {
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(root_.Open(hooks));
         ScriptWorldFixture::SetUp();
+        OpenBalloons();
         saved_ = ChatSettings();
         ChatSettings().developerSwitch = true;
         ChatSettings().developerCode = "/KELP";
@@ -65,7 +74,33 @@ class ChatLine : public ScriptWorldFixture {
     void TearDown() override {
         ChatSettings() = saved_;
         ScriptWorldFixture::TearDown();
+        root_.Close();
     }
+    // The level's balloon pictures on a layer of their own, as a region
+    // entry sets them up, and the player's chat balloon in its slot.
+    void OpenBalloons() {
+        EngineRootHandle root;
+        root.Set(root_.handle);
+        Layer2DHandle layer;
+        layer.Set(root.GetMainLayer());
+        uint32_t images[2] = {layer.CreateImage(0), layer.CreateImage(0)};
+        const int sizes[2][2] = {{128, 24}, {256, 96}};
+        for (int i = 0; i < 2; ++i) {
+            Image2DHandle image;
+            image.Set(images[i]);
+            image.Load(nullptr, 1, sizes[i][0], sizes[i][1], 0);
+        }
+        ASSERT_EQ(
+            TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
+                                                world->stage->scene->cameraHandle, images[0], images[1], -1),
+            1);
+        Player()->CreateBalloon(5);
+        ASSERT_EQ(Player()->balloon, 5);
+    }
+    // The player's chat balloon.
+    const TextBalloon& Balloon() { return *TextBalloonManager::Instance().Get(Player()->balloon); }
+
+    test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.
     void Say(const std::string& line) {
         std::snprintf(world->typedLine, sizeof world->typedLine, "%s", line.c_str());
@@ -92,11 +127,14 @@ class ChatLine : public ScriptWorldFixture {
 TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
     Say("hello");
     EXPECT_EQ(Sent(), "chat hello");
-    EXPECT_EQ(Player()->talkText, "Herohello");
+    EXPECT_STREQ(Balloon().title, "Hero") << "the player's own line over it, under its name";
+    EXPECT_STREQ(Balloon().text, "hello");
+    EXPECT_EQ(Balloon().active, 1);
     EXPECT_EQ(Player()->talkFlag, 1);
     link.sent.clear();
     Say(std::string(80, 'a'));
     EXPECT_EQ(Sent(), "chat " + std::string(60, 'a'));
+    EXPECT_EQ(Balloon().text, std::string(60, 'a')) << "a new line replaces the last";
     link.sent.clear();
     Say("");
     EXPECT_EQ(Sent(), "") << "an empty line sends nothing";
@@ -111,6 +149,7 @@ TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     EXPECT_EQ(Player()->action, kActEmote);
     EXPECT_EQ(Player()->emoteClip, 51);
     EXPECT_EQ(Sent(), "chat hi there");
+    EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
     Player()->SetAction(kActIdle, 0);
     world->state = kStateDown;
@@ -397,3 +436,17 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
 #endif
 
 }  // namespace
+
+// "/NETSTATE" switches the mode (see the developer commands' table); every
+// in-game frame hands the link the mode, and the link draws nothing for 0.
+TEST_F(ChatLine, EveryFrameDrawsTheLinkStatisticsInTheNetworkStatisticsMode) {
+    for (int mode : {0, 1, 0}) {
+        world->netStatsMode = mode;
+        link.netStatisticsModes.clear();
+        for (int i = 0; i < 2; ++i) {
+            clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
+            world->Frame();
+        }
+        EXPECT_EQ(link.netStatisticsModes, (std::vector<int>{mode, mode}));
+    }
+}

@@ -17,6 +17,8 @@ namespace {
 // lands one hit that plays clip 29 on the character hit.
 class OneHitDefinitions : public ActorServices {
   public:
+    NoActorBalloons balloons;
+    ActorBalloons& Balloons() override { return balloons; }
     CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {
         return on ? Def() : nullptr;
     }

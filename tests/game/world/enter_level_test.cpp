@@ -214,7 +214,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
     EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
     EXPECT_EQ(player->netId, -1);
-    EXPECT_EQ(player->balloon, 5);
+    EXPECT_EQ(player->balloon, -1) << "a world with no pictures makes no chat balloon";
 
     EXPECT_EQ(shownPanels_.notesRefreshed, 1);
     ASSERT_EQ(shownPanels_.panels.size(), 1u);
