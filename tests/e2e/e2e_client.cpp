@@ -7,7 +7,8 @@
 //   e2e_client first|restart ARTEFACT_DIR FIXTURE_DIR
 //
 // runs in the game's bin folder. "first" starts with an empty save folder:
-// skips the opening movie, creates a character, plays chapter 1 (a run, a
+// skips the opening movie, creates a character, plays chapter 1 (a chat
+// line typed and shown over the player, a run, a
 // jump and a switch of weapons, the treasure box, a bandit and its drop, a
 // bandit's blows and the player's getting up, the portal to the gate and its
 // rain, the villager's talk and its gift of the staff, worn from the bag
@@ -46,8 +47,10 @@
 #include "effects/magic_effects.h"
 #include "effects/target_finder.h"
 #include "effects/weather.h"
+#include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
+#include "engine/image2d/image2d_facade.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_tables.h"
 #include "game/app/client_main.h"
@@ -142,6 +145,10 @@ constexpr uint32_t kWallGuardFactor = 6;
 // input poll and the screens sample each change (at 30 frames a second
 // about what a player's quick press takes).
 constexpr int kHoldFrames = 4, kClickFrames = 5;
+// The key number of Enter, which opens and sends the chat line.
+constexpr int kEnterKey = 28;
+// How far (pixels) a balloon may stand from where its speaker's place puts it.
+constexpr int kBalloonSlack = 40;
 // A key change the world's keyboard does not show within this many of its
 // frames (a screen that reads no keys) is taken as seen.
 constexpr int kSeenFramesCap = 30;
@@ -418,6 +425,31 @@ class Driver {
         return name;
     }
 
+    // Whether the balloon stands where it is placed for a speaker at the
+    // world point `at` (40 above it, projected onto the view): 70 to the
+    // left of that point and 70 above its middle, unless an edge of the
+    // view held it back. `why` says where both are.
+    bool BalloonOver(const TextBalloon& b, const float* at, std::string* why) const {
+        const float head[3] = {at[0], at[1], at[2] + 40.0f};
+        float screen[4] = {};
+        RenderViewHandle view;
+        view.Set(g_world->mainView);
+        const bool seen = g_world->stage && g_world->stage->scene &&
+                          view.ProjectPoint(g_world->stage->scene->cameraHandle, head, screen, 2, 0) != 0;
+        Image2DHandle bar;
+        bar.Set(b.titleBar);
+        int x = 0, y = 0;
+        bar.GetScreenPosition(&x, &y);
+        const int wantX = static_cast<int>(screen[0]) - 70;
+        const int wantY = static_cast<int>(screen[1]) - (b.titleImageHeight + b.bodyImageHeight) / 2 - 70;
+        char text[160];
+        std::snprintf(text, sizeof text, "balloon at %d,%d, speaker's head on screen at %.0f,%.0f%s", x, y,
+                      static_cast<double>(screen[0]), static_cast<double>(screen[1]),
+                      seen ? "" : " (not seen)");
+        *why = text;
+        return seen && b.active && std::abs(x - wantX) <= kBalloonSlack &&
+               std::abs(y - wantY) <= kBalloonSlack;
+    }
     void ReleaseMoveKeys() {
         for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
             Hold(Command(c), false);
@@ -721,6 +753,40 @@ class Driver {
                 Shot("courtyard", HudButtons(), {}, true);
                 return true;
             });
+            add("chat line over the player", 20, [this] {
+                const Actor* player = g_world->stage->player.get();
+                if (!memo_) {
+                    memo_ = 1;
+                    // Letters no command is bound to, so typing them moves nobody;
+                    // the name's backwards, so the line differs from the name over it.
+                    chatLine_ = CharacterName();
+                    std::reverse(chatLine_.begin(), chatLine_.end());
+                    ReleaseMoveKeys();
+                    Tap(kEnterKey);
+                    Then(200, [this] { x_.Type(chatLine_.c_str()); });
+                    Settle(300);
+                    Tap(kEnterKey);
+                    Settle(400);  // the balloon opens
+                    return false;
+                }
+                const TextBalloon* b = TextBalloonManager::Instance().Get(player->balloon);
+                if (b == nullptr) {
+                    Fail("the player has no chat balloon");
+                    return false;
+                }
+                if (chatLine_ != b->text) return false;
+                float head[3] = {};
+                PlayerPosition(*g_world, head);
+                std::string why;
+                if (!BalloonOver(*b, head, &why)) {
+                    Fail("the chat balloon is not over the player: " + why);
+                    return false;
+                }
+                note_ = "\"" + chatLine_ + "\" over the player (" + why + ")";
+                RgbaImage frame;
+                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/chat.bmp", frame);
+                return true;
+            });
             if (kMoveSteps) AddMoveSteps();
             add("treasure box opened", 60, [this] {
                 StageTrigger* box = FindTrigger("MONEYBOX");
@@ -875,6 +941,19 @@ class Driver {
                     Fail("the talk shows no balloon");
                     return false;
                 }
+                // The talk's balloon hangs over the player it speaks to.
+                const TextBalloon* b = TextBalloonManager::Instance().Get(host->balloon);
+                float head[3] = {};
+                PlayerPosition(*g_world, head);
+                std::string why;
+                if (b == nullptr || !BalloonOver(*b, head, &why)) {
+                    Fail("the talk balloon is not over the player: " + why);
+                    return false;
+                }
+                note_ = why;
+                RgbaImage frame;
+                if (e2e::CaptureFrame(app_->root, &frame))
+                    e2e::WriteBmp24(artefacts_ + "/villager_talk.bmp", frame);
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
@@ -1813,6 +1892,7 @@ class Driver {
     uint32_t worldFrames_ = 0, lastRunFrame_ = 0;
     bool started_ = false, finished_ = false, failed_ = false;
     int memo_ = 0;
+    std::string chatLine_;
     bool talkLogged_ = false, talkShot_ = false;
     // Presses of the action key at the marked villager before the step fails.
     static constexpr int kVillagerTaps = 8;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image_pages.h"
+#include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
@@ -29,10 +31,13 @@
 #include "gamedata/pack_key.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
+#include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "screens/front_end.h"
+#include "server/local_game_server.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
+#include "tests/game/net/recording_net_world.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
@@ -701,4 +706,107 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     EXPECT_NEAR(at.x, screen[0] - 70.0f, 2.0f) << "beside the player";
     EXPECT_NEAR(at.y, screen[1] - static_cast<float>(height / 2) - 70.0f, 2.0f) << "above the player";
     world_->talkPartner = nullptr;
+}
+
+namespace {
+
+// The other player on the local network: a protocol client whose player
+// enters the hosted level under its own name and records what it is told.
+class GuestWorld : public RecordingNetWorld {
+  public:
+    bool LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) override {
+        enter->scene = 1;
+        enter->pos = {520, 160, 0};
+        enter->weapon = 1;
+        enter->fieldOfView = 60;
+        enter->farPlane = 3000;
+        enter->profile = std::make_shared<ActorStats>(local);
+        return true;
+    }
+};
+
+// Real time: the server ticks on its own thread.
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump, uint32_t ms = 60000) {
+    const uint32_t start = plat::Milliseconds();
+    while (!done()) {
+        if (plat::Milliseconds() - start > ms) return false;
+        pump();
+        plat::SleepMs(2);
+    }
+    return true;
+}
+
+}  // namespace
+
+// This world hosts chapter 1 on the in-process server on 127.0.0.1; a second
+// client joins and says a line, which shows over its player here.
+TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
+    // The link's resends and the server's ticks go by the real clock.
+    plat::SetClockSource(nullptr);
+    gameserver::LocalGameServer probe(1);
+    ASSERT_TRUE(probe.Open(true, 0));
+    const uint16_t port = probe.GetLocalAddress().port;
+    probe.Close();
+    gamelink::SetGameServerPort(port);
+    netglue::NetGlue host;
+    // As the application does: the world first, so the glue's client drives it.
+    host.SetNetClientDefaults(world_.get(), root_.handle);
+    host.SetSearchAddress(gamelink::NetAddress::kLoopback);
+    host.SetNetMode(netglue::kModeLocal);
+    // A game on the local network for more than one player, on chapter 1.
+    GameCreateOptions options;
+    options.choice[0] = gamelink::kChoiceNoPassword;
+    options.choice[1] = gamelink::kChoiceFirstOptionOff;
+    options.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
+    options.choice[3] = gamelink::kChoiceTimeLimit1;
+    options.choice[4] = gamelink::kChoiceOptionA1;
+    options.choice[5] = gamelink::kChoiceFlagBOff;
+    options.choice[6] = gamelink::kChoiceOptionC1;
+    options.choice[7] = gamelink::kChoiceFlagDOff;
+    std::snprintf(options.name, sizeof options.name, "Yard");
+    ASSERT_TRUE(host.HostGame(options, 1));
+    ASSERT_TRUE(
+        PumpUntil([&] { return host.Client()->GameStarted() && world_->stage && world_->stage->player; },
+                  [&] { host.UpdateNetwork(); }))
+        << "the host's own client starts the game";
+
+    GuestWorld guestWorld;
+    guestWorld.local.Init("m011.cha");
+    guestWorld.local.SetFilename("m011.cha");
+    guestWorld.local.SetName("Rival");
+    guestWorld.hasLocal = true;
+    {
+        gamelink::NetGameClient guest(&guestWorld);
+        guest.SetLocalBindAddress(gamelink::NetAddress::kLoopback);
+        guest.SetGameOptions(gamelink::kGameNumber, nullptr, 1);
+        ASSERT_NE(guest.ConnectTo(gamelink::NetAddress(gamelink::NetAddress::kLoopback, port), ""), 0);
+        auto both = [&] {
+            host.UpdateNetwork();
+            guest.Update();
+        };
+        Actor* rival = nullptr;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (auto& r : world_->stage->remotePlayers)
+                    if (r && r->stats != nullptr && r->stats->Name() == "Rival") rival = r.get();
+                return rival != nullptr;
+            },
+            both))
+            << "the guest's player appears here";
+        ASSERT_GE(rival->balloon, 0);
+
+        guest.SendChat("well met");
+        const TextBalloon* b = nullptr;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                b = Balloon(*rival);
+                return b != nullptr && rival->talkFlag == 1 && std::string(b->text) == "well met";
+            },
+            both))
+            << "the guest's line shows in its player's balloon";
+        EXPECT_STREQ(b->title, "Rival");
+        EXPECT_EQ(b->active, 1);
+    }
+    host.ShutdownLocalServer();
+    gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
 }
