@@ -449,6 +449,23 @@ TEST_F(BalloonTest, TailPointsFromTheBodyToTheSpeaker) {
     root.DestroyScene(scene);
 }
 
+// Characters' chat balloons keep fixed slots; other balloons never take one.
+TEST_F(BalloonTest, CharactersKeepTheirSlotsAndOtherBalloonsStayClearOfThem) {
+    EXPECT_GE(index_, TextBalloonManager::kCharacterSlots);
+    const int count = M().Count();
+    EXPECT_EQ(M().CreateBalloonAt(5), 5);
+    EXPECT_EQ(M().CreateBalloonAt(0), 0);
+    EXPECT_EQ(M().Count(), count + 2);
+    M().AppendText(5, "old line");
+    EXPECT_EQ(M().CreateBalloonAt(5), 5) << "made again in its slot, as a new level region does";
+    EXPECT_EQ(M().Count(), count + 2);
+    EXPECT_EQ(M().Get(5)->textLength, 0);
+    for (int i = 0; i < 20; ++i) EXPECT_GE(M().CreateBalloon(), TextBalloonManager::kCharacterSlots);
+    for (int slot : {-1, TextBalloonManager::kCharacterSlots}) EXPECT_EQ(M().CreateBalloonAt(slot), -1);
+    TextBalloonManager::Shutdown();
+    EXPECT_EQ(M().CreateBalloonAt(5), -1) << "no balloons before a level sets them up";
+}
+
 TEST_F(BalloonTest, UnknownIndicesAndMissingSetUpAreIgnored) {
     EXPECT_EQ(M().AppendText(42, "x"), 0);
     EXPECT_EQ(M().SetMode(-1, 1), 0);
