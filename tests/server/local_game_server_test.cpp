@@ -588,6 +588,50 @@ TEST(LocalGameServerThread, AWaitingServerKeepsTickingWhenTheClockMovesBetweenRe
     }
 }
 
+namespace {
+// A clock that moves only when the test says so.
+class ManualClock : public plat::ClockSource {
+  public:
+    bool Counter(int64_t* ticks) override {
+        *ticks = now;
+        return true;
+    }
+    bool Frequency(int64_t* perSecond) override {
+        *perSecond = 1000;
+        return true;
+    }
+    int64_t now = 5000;
+};
+}  // namespace
+
+TEST_F(ServerRig, AStalledServerCatchesUpAtMostSixUpdateSteps) {
+    BotClient a(Loopback(0));
+    ASSERT_TRUE(Join(a));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    LocalGameServer& s = Stopped();
+    // The ready message may still be in flight when the thread stops.
+    for (int i = 0; i < 200 && !s.IsRunningGame(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s.Tick();
+    }
+    ASSERT_TRUE(s.IsRunningGame());
+    ManualClock clock;
+    plat::SetClockSource(&clock);
+    s.Tick();  // the first reading on this clock: whatever it catches up, it starts from here
+    const float before = s.World().Frames();
+    // Two seconds without a tick are 30 update intervals at 15 a second; the
+    // server catches up six of them (two world frames each) and drops the rest.
+    clock.now += 2000;
+    s.Tick();
+    const float stalled = s.World().Frames() - before;
+    clock.now += 1000 / 15;
+    s.Tick();
+    const float next = s.World().Frames() - before - stalled;
+    plat::SetClockSource(nullptr);
+    EXPECT_FLOAT_EQ(stalled, 12.0f);
+    EXPECT_FLOAT_EQ(next, 2.0f) << "after a stall the next interval is one step again";
+}
+
 TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
     BotClient a(Loopback(0)), b(Loopback(2));
     ASSERT_TRUE(Join(a, HostSettings(4, nullptr, 11)));
