@@ -397,6 +397,28 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_EQ(head.attacker, 0x8003u);
 }
 
+// At a scene change the serial of the swing in progress becomes 255: the
+// server neither pays for nor resolves that swing again in the new scene,
+// and the next attack is a new one.
+TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
+    const float at[3] = {520, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(bandit, nullptr);
+    Actor& player = *stage_->player;
+    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+
+    world_->SetLocalActionSerial(255);
+    EXPECT_EQ(player.actionSeq, 255);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
+
+    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 0u) << "the next attack is new";
+}
+
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
