@@ -585,6 +585,10 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     return true;
 }
 
+void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
+    if (Actor* p = LocalActor()) p->actionSeq = serial;
+}
+
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -1096,34 +1097,38 @@ int Stage::CheckHazards() {
     Actor* p = player.get();
     if (p == nullptr || scene == nullptr || p->action == kActEmote) return 0;
     if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
-    SceneNode* node = LookupSceneNode(p->node);
-    if (node == nullptr) return 0;
     for (const auto& o : scene->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
-        // The player's parts against the hazard's character segments, or its node.
-        std::vector<uint32_t> parts;
-        if (const CharacterModelHandle ch(o->character); ch.GetSegmentCount() >= 0) {
-            for (int i = 0; i < ch.GetSegmentCount(); ++i) parts.push_back(ch.GetSegment(i));
-        } else {
-            parts.push_back(o->node);
-        }
-        bool paired = false;
-        for (uint32_t other : parts) {
-            if (other != 0 && SceneNodeHandle(p->node).SetCollisionPair(other, 0, 0, 0, 0)) paired = true;
-        }
-        if (!paired) continue;
-        const int touching = node->CollidesWithScene();
-        for (uint32_t other : parts) SceneNodeHandle(p->node).RemoveCollisionPair(other);
-        if (!touching) continue;
+        if (!HazardTouchesPlayer(*o)) continue;
         p->emoteClip = 29;
         p->SetAction(kActEmote, 0);
+        p->PlayActionEffect(29, 0.0f, 0);
+        p->StartEffect(1, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
         World().OnAttributeChanged(stats_id::kHealth, 15);
-        // Pairs of the blockers go with the hazard's removal: register them again.
-        RegisterBlockers();
         return 1;
     }
     return 0;
+}
+
+bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
+    // The player's collision parts against the hazard's model (a character
+    // model, or the plain node): a zero move of the hazard that touches.
+    const int parts = std::clamp(player->collisionCount, 0, 2);
+    const CharacterModelHandle model(hazard.character);
+    const SceneNodeHandle node(hazard.node);
+    auto pair = [&](uint32_t part, bool on) {
+        if (part == 0) return;
+        if (hazard.character != 0) {
+            on ? model.SetCollisionPair(part, 0, 0, 0, 0) : model.RemoveCollisionPair(part);
+        } else {
+            on ? node.SetCollisionPair(part, 0, 0, 0, 0) : node.RemoveCollisionPair(part);
+        }
+    };
+    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], true);
+    const int result = hazard.character != 0 ? model.MoveUp(0.0f, 1) : node.MoveUp(0.0f, 1);
+    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], false);
+    return result == -2;
 }
 
 int Stage::IsPlayerInside(const StageTrigger& t) {

@@ -28,6 +28,7 @@
 #include "ui/hud/screen_label.h"
 
 class StageEffects;
+struct SceneObject;
 
 struct StageMarker {
     std::string name;
@@ -211,6 +212,7 @@ class Stage {
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
+    bool HazardTouchesPlayer(const SceneObject& hazard) const;
 
     StageServices& world_;
     ActorServices& actors_;

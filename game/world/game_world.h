@@ -465,7 +465,6 @@ class GameWorld : public PackEntrySource {
     // How far ahead of the local player its facing point lies.
     float movementScale = 100.0f;
     int32_t statusFlags[5] = {};
-    int32_t lastHealthChange = 0;  // the last health change shown over the player
     int32_t turnSpeed = 1;
     int32_t versusGame = 0;
     int32_t playMode = 0;  // 0 story chapter, 1 LAN, 2 online

@@ -18,10 +18,12 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
+#include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
+#include "game/world/program_managers.h"
 #include "gamedata/pack_key.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
@@ -395,6 +397,53 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     player.action = kActHit1;
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
+}
+
+// At a scene change the serial of the swing in progress becomes 255: the
+// server neither pays for nor resolves that swing again in the new scene,
+// and the next attack is a new one.
+TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
+    const float at[3] = {520, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(bandit, nullptr);
+    Actor& player = *stage_->player;
+    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+
+    world_->SetLocalActionSerial(255);
+    EXPECT_EQ(player.actionSeq, 255);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
+
+    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 0u) << "the next attack is new";
+}
+
+// What a player or a monster threw goes with it: a projectile left flying
+// would point at a character that is gone.
+TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
+    // The program's list, as the client makes it beside the world.
+    ASSERT_EQ(g_projectiles, nullptr);
+    g_projectiles = std::make_unique<ProjectileList>();
+    struct Drop {
+        ~Drop() { g_projectiles.reset(); }
+    } drop;
+    const float at[3] = {520, 160, 0}, aim[3] = {900, 160, 0};
+    Actor* other = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(bandit, nullptr);
+    for (Actor* thrower : {other, bandit, stage_->player.get()})
+        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 3u);
+
+    world_->RemoveRemotePlayer(2);
+    EXPECT_EQ(g_projectiles->Count(), 2u);
+    world_->RemoveNpc(0x8001);
+    ASSERT_EQ(g_projectiles->Count(), 1u);
+    EXPECT_EQ(g_projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {

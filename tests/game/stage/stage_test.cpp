@@ -29,7 +29,12 @@ class OneHitDefinitions : public ActorServices {
         out[0] = ActorHitRow{29, 5};
         return 1;
     }
+
+    void PlayActionEffect(Actor&, int number, float, int) override { effects.push_back(number); }
+    void StartEffect(Actor&, int id, int) override { effects.push_back(-id); }
     bool on = false;
+    // Action effects as their numbers, character effects as minus their id.
+    std::vector<int> effects;
 
   private:
     CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&slot_); }
@@ -193,6 +198,10 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
 }
 
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
+    // The player's one collision part, a body-sized box where it stands.
+    Actor& p = *stage_.player;
+    p.collisionNodes[0] = Box(-10, -10, 0, 10, 10, 60);
+    p.collisionCount = 1;
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across stages: three seconds in, the check
@@ -204,12 +213,26 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_EQ(stage_.hazardChecks, 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
+    // Playing but out of reach: the parts do not touch it.
+    AddObject(&region_, 19, Box(300, 300, 0, 340, 340, 40), "blade");
+    region_.objects[1]->playing = 1;
+    EXPECT_EQ(stage_.CheckHazards(), 0);
+    EXPECT_TRUE(services_.attributeChanges.empty());
+
     region_.objects[0]->playing = 1;
     HazardClock() = 4.99f;
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
-    EXPECT_EQ(stage_.player->action, kActEmote);
+    EXPECT_EQ(p.action, kActEmote);
+    EXPECT_EQ(p.emoteClip, 29);
+    EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), 29),
+              definitions_.effects.end())
+        << "action effect 29";
+    EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), -1),
+              definitions_.effects.end())
+        << "effect 1";
+    EXPECT_TRUE(Node(p.collisionNodes[0])->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
     HazardClock() = 4.99f;
     Frames(1, 0);

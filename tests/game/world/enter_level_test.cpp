@@ -631,6 +631,9 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     ASSERT_EQ(talk->running, 1) << "the level file's SCRIPT line starts the talk";
     ASSERT_TRUE(talk->host);
     ASSERT_NE(talk->host->FindNamedNode("GateGuard"), nullptr) << "the chapter's talk file with its include";
+    ASSERT_NE(world_->Database()->GetString(8), nullptr);
+    EXPECT_EQ(talk->host->FindNamedNode("GateGuard")->font, world_->Database()->GetString(8))
+        << "talks are written in the game's UI font";
     world_->state = kStatePlay;
 
     // A volume fires: its talk runs and it waits while the talk shows text.
