@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gamedata/actor_action.h"
+#include "link/game_info.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
 
@@ -680,9 +681,18 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     EXPECT_EQ(other.Last(kMsgObjectState)->Fixed().U(0), 0u);
 }
 
-TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
+TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGameAndListThePlayers) {
     BotClient host(Loopback(0));
     ASSERT_TRUE(Join(host, HostSettings(4)));
+    // The browsers show each player's level (308) and job (303), not the
+    // model file's number (m011).
+    ActorStats profile;
+    profile.SetFilename("m011");
+    profile.Set(stats_id::kLevel, 12);
+    profile.Set(stats_id::kKind, 2);
+    host.SendEnter(1, "Ann", {10, 20, 0}, &profile);
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(kMsgSceneState) > 0; }));
+    std::string reply;
     NetSocket raw;
     ASSERT_TRUE(raw.Create(NetSocket::kUdp));
     ASSERT_TRUE(raw.Bind(NetAddress(Loopback(9), 0)));
@@ -696,9 +706,20 @@ TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
         LinkPacket in;
         NetAddress from;
         const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
-        return r > 0 && in.ParseReceived(static_cast<size_t>(r)) && in.type == kPacketInfoReply;
+        if (r <= 0 || !in.ParseReceived(static_cast<size_t>(r)) || in.type != kPacketInfoReply) return false;
+        uint32_t stamp = 0;
+        const char* answer = in.ReadU32(&stamp) ? in.ReadText() : nullptr;
+        reply = answer != nullptr ? answer : "";
+        return true;
     };
     EXPECT_TRUE(ask(kLanQuery));
+    std::vector<GameInfoPlayer> players;
+    int count = 0;
+    ASSERT_TRUE(ReadGameInfoRecord(reply.c_str(), nullptr, &count, nullptr, nullptr, &players));
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].name, "Ann");
+    EXPECT_EQ(players[0].level, 12u);
+    EXPECT_EQ(players[0].kind, 2u);
     EXPECT_FALSE(ask(kOnlineQuery));
     EXPECT_FALSE(ask("Q7GameServer99"));
 }
