@@ -152,7 +152,12 @@ TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
 
 TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
-    ASSERT_TRUE(Join(a, HostSettings()));
+    // The game's first option (the join's first option flag, not the later
+    // option flag) lets area items reach players.
+    JoinSettings host = HostSettings();
+    host.firstGame = 1;
+    host.optionFlag = 0;
+    ASSERT_TRUE(Join(a, host));
     ASSERT_TRUE(Enter(a, "Ann"));
     EXPECT_EQ(a.Last(kMsgEntityList)->bytes.size(), 2u) << "code and trailer only: nobody present";
     ASSERT_TRUE(Join(b));
@@ -186,6 +191,7 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     EXPECT_EQ(s.Players().size(), 3u);
     EXPECT_EQ(s.Players()[1]->stats.Name(), "Bo");
     EXPECT_TRUE(s.IsRunningGame()) << "client 1 reported ready";
+    EXPECT_TRUE(s.Players()[0]->server->FirstOptionFlag());
 }
 
 TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
