@@ -992,7 +992,8 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
         ActorStats& s = p.stats;
         switch (m.code) {
             case kMsgSetAttr:
-                ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr);
+                if (ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr))
+                    p.OnAttrChanged(attrId);
                 break;
             case kMsgSetFlag:
                 s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
