@@ -860,6 +860,7 @@ void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r
     gamelink::GameEvent e;
     switch (r.kind) {
         case gamelink::kRequestObject:
+            if (!world_.HasSceneObject(p->sceneNumber, static_cast<int>(r.index))) return;
             e = {gamelink::kEventObjectReply,
                  world_.ClaimObject(p->sceneNumber, static_cast<int>(r.index), playerId) ? 1u : 0u,
                  0,
@@ -1317,11 +1318,13 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             if (WriteGameMessage(send_, kToClient, GameMessage{kMsgGlobalChanged, m.values})) SendToAll();
             return;
         case kMsgQueryObject: {
+            // Only a character that exists can be claimed or refused.
+            if (!p || !world_.HasSceneObject(p->sceneNumber, static_cast<int>(m.U(0)))) return;
             FieldValue v;
-            v.u = (p && world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)),
-                                           static_cast<uint16_t>(clientId)))
-                      ? 1
-                      : 0;
+            v.u =
+                world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))
+                    ? 1
+                    : 0;
             SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
             return;
         }

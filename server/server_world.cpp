@@ -123,8 +123,14 @@ void ServerWorld::ResetScenesForRace() {
     for (auto& s : scenes_) s->Reset();
 }
 
+bool ServerWorld::HasSceneObject(int sceneNumber, int slot) const {
+    const ServerScene* scene = FindScene(sceneNumber);
+    return scene && slot >= 0 && slot < kSceneObjects &&
+           static_cast<size_t>(slot) < scene->PlacedBodies().size();
+}
+
 bool ServerWorld::ClaimObject(int sceneNumber, int slot, uint16_t playerId) {
-    if (slot < 0 || slot >= kSceneObjects || !SceneExists(sceneNumber)) return false;
+    if (!HasSceneObject(sceneNumber, slot)) return false;
     auto it = holders_.find(sceneNumber);
     if (it == holders_.end()) {
         std::array<int, kSceneObjects> free{};

@@ -69,6 +69,8 @@ class ServerWorld {
     const std::vector<std::unique_ptr<ServerScene>>& Scenes() const { return scenes_; }
     const LevelDefinitions& Definitions() const { return *defs_; }
 
+    // Whether the scene has a placed character at that index of its list.
+    bool HasSceneObject(int sceneNumber, int slot) const;
     bool ClaimObject(int sceneNumber, int slot, uint16_t playerId);
     bool ReleaseObject(int sceneNumber, int slot, uint16_t playerId);
     int ObjectHolder(int sceneNumber, int slot) const;

@@ -184,6 +184,39 @@ TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
     EXPECT_EQ(s.SceneStates().Count(kGate), 1u);
 }
 
+TEST_F(ChapterRig, TheVillagerIsClaimedByOnePlayerAtATime) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Enter(a, true, kGate, {100, 1100, 0}, "Ann"));
+    ASSERT_TRUE(Enter(b, false, kGate, {120, 1100, 0}, "Bo"));
+    // The villager is the gate's only placed character (index 0).
+    b.SendFixed(Msg(kMsgQueryObject, {0}));
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(kMsgObjectState) == 1; }));
+    a.SendFixed(Msg(kMsgQueryObject, {0}));
+    a.SendFixed(Msg(kMsgQueryObject, {1}));
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgObjectState) == 1; }));
+    ASSERT_TRUE(Handled(a));
+    EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0), 1u);
+    EXPECT_EQ(a.Last(kMsgObjectState)->Fixed().U(0), 0u) << "held by Bo";
+    EXPECT_EQ(a.Count(kMsgObjectState), 1) << "index 1 names nobody: no answer";
+    // Only the holder lets go; then Ann's claim, through the request channel,
+    // succeeds.
+    a.SendFixed(Msg(kMsgReleaseObject, {0}));
+    ASSERT_TRUE(Handled(a));
+    b.SendFixed(Msg(kMsgReleaseObject, {0}));
+    ASSERT_TRUE(Handled(b));
+    a.requests.Push(NetRequest{kRequestObject, 0, {}});
+    auto reply = [&] {
+        return std::find_if(a.events.begin(), a.events.end(), [](const auto& e) {
+            return e.second.kind == static_cast<uint32_t>(kEventObjectReply);
+        });
+    };
+    ASSERT_TRUE(PumpUntil({&a}, [&] {
+        a.SendSync();
+        return reply() != a.events.end();
+    }));
+    EXPECT_EQ(reply()->second.a, 1u);
+}
+
 // The fighter (kind 1 at level 8, see arena_transcript.txt) has attack 43.
 // The sword (item 1/2) adds 4 to it while worn; its damage row draws
 // -14 - rand % 8, i.e. -14 .. -21, and the bandit (E101) has defence 6. A

@@ -452,16 +452,16 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
     }
     a.SendFixed(Text(kMsgShowNpcWeapon, "obj0", {1, 3}));
     a.SendFixed(Text(kMsgObjectPose, "obj0", {0, 3}));
-    // A request for object 5 and the barrier, through the update's batch.
+    // A claim of object 5, which the scene does not have, queues nothing; the
+    // barrier is answered.
     a.requests.Push(NetRequest{kRequestObject, 5, {}});
     a.requests.Push(NetRequest{kRequestBarrier, 0, {}});
     ASSERT_TRUE(PumpUntil({&a}, [&] {
         a.SendSync();
-        return a.events.size() >= 2;
+        return !a.events.empty();
     }));
-    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventObjectReply));
-    EXPECT_EQ(a.events[0].second.a, 1u);
-    EXPECT_EQ(a.events[1].second.kind, static_cast<uint32_t>(kEventBarrierReply));
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventBarrierReply));
     // b enters scene 3: 20 + 20 in continuations, the last 5 in the final one.
     ASSERT_TRUE(Join(b));
     b.SendEnter(3, "Bo");
@@ -667,24 +667,16 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     b.SendFixed(Msg(kMsgQueryGlobal, {40}));
     b.SendFixed(Text(kMsgQueryMonster, "wolves"));
     b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
+    // A claim of a placed character the scene does not have gets no answer.
     b.SendFixed(Msg(kMsgQueryObject, {7}));
-    a.SendFixed(Msg(kMsgQueryObject, {7}));
+    b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
         return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 &&
-               b.Count(kMsgItemGroupState) == 1 && b.Count(kMsgObjectState) == 1 &&
-               a.Count(kMsgObjectState) == 1;
+               b.Count(kMsgItemGroupState) == 2;
     }));
     EXPECT_EQ(b.Last(kMsgGlobalValue)->Fixed().U(0), 0u);
     EXPECT_EQ(b.Last(kMsgMonsterState)->Fixed().U(0), 3u) << "an unknown group";
-    EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0) + a.Last(kMsgObjectState)->Fixed().U(0), 1u)
-        << "one object, one holder";
-    // Only the holder lets go.
-    const bool bHolds = b.Last(kMsgObjectState)->Fixed().U(0) == 1;
-    BotClient& other = bHolds ? a : b;
-    other.SendFixed(Msg(kMsgReleaseObject, {7}));
-    other.SendFixed(Msg(kMsgQueryObject, {7}));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return other.Count(kMsgObjectState) == 2; }));
-    EXPECT_EQ(other.Last(kMsgObjectState)->Fixed().U(0), 0u);
+    EXPECT_EQ(b.Count(kMsgObjectState), 0);
 }
 
 TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGameAndListThePlayers) {
