@@ -321,12 +321,18 @@ class PackRegionLoader : public RegionLoader {
             TriggerProp::Create(actors_, region->scene.graphHandle, "", base.c_str(), 2, 0);
         if (!a) return;
         a->name = b.name;
-        const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 50.0f};
-        SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
+        // The file's placement with its directions, raised and dropped onto
+        // the ground; the smoother then starts from where the prop stands, so
+        // its first frames do not pull it back to the origin.
+        const SceneNodeHandle node(a->node);
+        node.SetMatrix(b.matrix, 0);
+        const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 100.0f};
+        node.SetWorldPose(position, nullptr, nullptr);
         SceneNode* n = LookupSceneNode(a->node);
         for (const auto& g : region->scene.grounds) {
             if (n != nullptr && n->DropOnto(g->node, 0.0f)) break;
         }
+        a->AttachSmoother();
         if (b.hidden) a->SetVisible(0);
         region->props[slot] = std::move(a);
         ++region->propCount;
