@@ -875,6 +875,25 @@ class Driver {
                     Fail("the talk shows no balloon");
                     return false;
                 }
+                // The villager has turned to the player it talks with.
+                const Actor* villager = FindProp("Villager");
+                float v[3] = {}, f[3] = {}, p[3] = {};
+                if (villager == nullptr ||
+                    SceneNodeHandle(villager->node).GetWorldPose(v, f, nullptr) == 0 ||
+                    !PlayerPosition(*g_world, p)) {
+                    Fail("the talking villager or the player has no place");
+                    return false;
+                }
+                const float dx = p[0] - v[0], dy = p[1] - v[1], d = std::hypot(dx, dy),
+                            fl = std::hypot(f[0], f[1]);
+                const float cosine = d > 1e-3f && fl > 1e-3f ? (dx * f[0] + dy * f[1]) / (d * fl) : 1.0f;
+                note_ = "the villager faces the player within " +
+                        std::to_string(static_cast<int>(std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.3f)) +
+                        " degrees";
+                if (cosine < 0.9f) {
+                    Fail("the villager does not face the player (" + note_ + ")");
+                    return false;
+                }
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
