@@ -1400,7 +1400,8 @@ int Stage::PressAction() {
                 }
             }
             float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
-            if (front[0] != 0.0f || front[1] != 0.0f) SceneNodeHandle(p->node).SetWorldPose(nullptr, front, up);
+            if (front[0] != 0.0f || front[1] != 0.0f)
+                SceneNodeHandle(p->node).SetWorldPose(nullptr, front, up);
             desiredDirection[0] = front[0];
             desiredDirection[1] = front[1];
             desiredDirection[2] = 0.0f;

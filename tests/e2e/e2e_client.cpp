@@ -878,8 +878,7 @@ class Driver {
                 // The villager has turned to the player it talks with.
                 const Actor* villager = FindProp("Villager");
                 float v[3] = {}, f[3] = {}, p[3] = {};
-                if (villager == nullptr ||
-                    SceneNodeHandle(villager->node).GetWorldPose(v, f, nullptr) == 0 ||
+                if (villager == nullptr || SceneNodeHandle(villager->node).GetWorldPose(v, f, nullptr) == 0 ||
                     !PlayerPosition(*g_world, p)) {
                     Fail("the talking villager or the player has no place");
                     return false;

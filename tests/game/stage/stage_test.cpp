@@ -372,8 +372,8 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
     float blockFront[3] = {1, 0, 0}, up[3] = {0, 0, 1};
     Node(block.node)->SetWorldPose(nullptr, blockFront, up);
     struct Case {
-        float dx, dy;     // the player's place from the block
-        float fx, fy;     // the facing expected
+        float dx, dy;  // the player's place from the block
+        float fx, fy;  // the facing expected
     } cases[] = {{-15, 3, 1, 0}, {15, -4, -1, 0}, {2, -15, 0, 1}, {-3, 15, 0, -1}};
     const Vec3 centre = PlayerPos();
     for (const Case& c : cases) {
