@@ -895,7 +895,8 @@ class Driver {
                 }
                 // Kept for a look: the villager turned to the player, its balloon up.
                 RgbaImage frame;
-                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/villager.bmp", frame);
+                if (e2e::CaptureFrame(app_->root, &frame))
+                    e2e::WriteBmp24(artefacts_ + "/villager.bmp", frame);
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
