@@ -112,6 +112,7 @@ class StageServices {
     // 1 when its players play in teams.
     virtual int TeamGame() { return 0; }
     // What the stage's characters hide is hidden by the world too, so that
-    // the world's script state and the stage agree.
+    // the world's script state and the stage agree (the default: no world
+    // keeps such a state).
     virtual void HideNpc(const char* /*name*/) {}
 };
