@@ -191,7 +191,6 @@ class GameWorld : public PackEntrySource {
         uint32_t node = 0;
         int32_t* block = nullptr;
         int32_t* enable = nullptr;
-        const int32_t* inside = nullptr;
         explicit operator bool() const { return block != nullptr; }
     };
     MarkerRef FindMarker(const char* name);
@@ -464,6 +463,8 @@ class GameWorld : public PackEntrySource {
     int32_t slowMotion = 0;
     // How far ahead of the local player its facing point lies.
     float movementScale = 100.0f;
+    // The local player's five status effects as the game link sets them;
+    // effect 1 forbids attacking.
     int32_t statusFlags[5] = {};
     int32_t turnSpeed = 1;
     int32_t versusGame = 0;

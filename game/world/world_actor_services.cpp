@@ -151,6 +151,12 @@ void SyncSharedHandles(const GameWorld& world) {
 }
 
 void WorldActorServices::StartTalk(Actor& a) {
+    // The talker turns to the player it talks with.
+    if (world_.stage && world_.stage->player && world_.stage->player.get() != &a) {
+        float at[3];
+        if (SceneNodeHandle(world_.stage->player->node).GetWorldPose(at, nullptr, nullptr) != 0)
+            std::copy(at, at + 3, a.faceToPoint);
+    }
     TalkSession* talk = world_.talkSession.get();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();

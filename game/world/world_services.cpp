@@ -184,7 +184,9 @@ void GameWorld::SetMarkerEnable(const char* name, int value) {
 
 int GameWorld::IsPlayerInMarker(const char* name) const {
     const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
-    return m ? *m.inside : 0;
+    // Asked of the collision parts each time: a ladder, a block, a chest or a
+    // switched-off volume is touched as much as a volume that fires.
+    return m && stage ? stage->IsPlayerTouching(m.node, *m.block) : 0;
 }
 
 void GameWorld::SpawnMarkerEffect(const char* name, int code) {

@@ -183,7 +183,8 @@ void WriteTriggers(SampleContext& ctx) {
     fountain.soundRange = 300;
     yard.blocks.push_back(fountain);
     TriggerBlockRecord guard = Block("GUARD", TriggerType::kNpc, 560, 900);
-    std::snprintf(guard.npcFile, sizeof(guard.npcFile), "N201");
+    // The villager's character file, so the guard stands as a villager.
+    std::snprintf(guard.npcFile, sizeof(guard.npcFile), "N201.cha");
     yard.blocks.push_back(guard);
     ctx.AddPackText("tgr001", "c1_01.trg", WriteTriggerFile(yard));
 
@@ -193,7 +194,7 @@ void WriteTriggers(SampleContext& ctx) {
     gate.blocks.push_back(back);
     // Named as its talk in the chapter's talk file: the prop's name starts it.
     TriggerBlockRecord villager = Block("Villager", TriggerType::kNpc, 300, 1300);
-    std::snprintf(villager.npcFile, sizeof(villager.npcFile), "N201");
+    std::snprintf(villager.npcFile, sizeof(villager.npcFile), "N201.cha");
     gate.blocks.push_back(villager);
     TriggerBlockRecord gateBlock = Block("GATEBLOCK", TriggerType::kPushPull, 700, 1700);
     gateBlock.hasModel = true;

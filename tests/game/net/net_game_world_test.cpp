@@ -632,3 +632,43 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
     EXPECT_EQ(glue.GetConnectionStateText(), text);
     glue.SetNetClientDefaults(nullptr, 0);
 }
+
+// The trigger file's characters live in the stage's frame: one the server
+// keeps shown stays when no samples come; one it moves hides once its
+// samples stop, and shows again with the next.
+TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
+    for (int i = 0; i < 2; ++i) {
+        auto prop = Actor::Create(world_->Actors(), stage_->scene->graphHandle, "", "npc.lbc", 2, 0);
+        ASSERT_TRUE(prop);
+        prop->AttachSmoother();
+        stage_->props[i] = std::move(prop);
+    }
+    stage_->propCount = 2;
+    const float still[3] = {520, 160, 0}, walker[3] = {560, 200, 0};
+    world_->PlaceSceneObject(0, 0x4000, 1, 1, still);
+    world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
+    Actor* a = stage_->props[0].get();
+    Actor* b = stage_->props[1].get();
+    EXPECT_EQ(a->netId, 0x4000);
+    for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
+    EXPECT_EQ(a->visible, 1) << "kept shown";
+    EXPECT_EQ(b->visible, 0) << "its samples stopped";
+    float at[3] = {};
+    SceneNodeHandle(a->node).GetWorldPose(at, nullptr, nullptr);
+    EXPECT_NEAR(at[0], still[0], 1e-3f);
+    EXPECT_NEAR(at[1], still[1], 1e-3f);
+
+    // A sample moves the walker: it shows and heads for the new place.
+    gamelink::SnapshotRecord r;
+    r.kind = 2;
+    r.id = 0x4000 | 1;
+    r.action = kActIdle;
+    r.position[0] = walker[0] + 30.0f;
+    r.position[1] = walker[1];
+    r.position[2] = walker[2];
+    world_->ApplySceneObjectState(r);
+    for (int i = 0; i < 10; ++i) stage_->Update(1.0f);
+    EXPECT_EQ(b->visible, 1);
+    SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
+    EXPECT_GT(at[0], walker[0] + 1.0f);
+}

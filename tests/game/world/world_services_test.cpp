@@ -194,13 +194,13 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
-    gate.playerInside = 1;
     stage.markers.push_back(gate);
     EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
     world_->SetMarkerEnable("gate", 5);
     EXPECT_EQ(world_->GetMarkerEnable("Gate"), 5);
-    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 1);
+    // Without a node to touch the player is in no marker.
+    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 0);
     EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
 
     // The marker effects are the stage table's per-instance ones.
