@@ -115,6 +115,27 @@ TEST(LinkPacket, ScrambleUsesSignedKeyBytes) {
     EXPECT_STREQ(reinterpret_cast<const char*>(p.Payload()), "scramble me");
 }
 
+// Each byte counts as a signed value: a byte b >= 0x80 adds 256 less than its
+// unsigned reading would. Differences between payloads of equal length cancel
+// the seed and the addend: one byte at position i adds (b + A)(i + 1) + i.
+TEST(LinkPacket, ChecksumTakesEachByteAsSigned) {
+    struct Case {
+        std::vector<uint8_t> a, b;
+        int32_t difference;  // checksum(a) - checksum(b), worked out by hand
+    };
+    const Case cases[] = {
+        {{0xFF}, {0x01}, -2},                // -1 against 1
+        {{0x80}, {0x7F}, -255},              // -128 against 127
+        {{0x00, 0xFF}, {0x00, 0x01}, -4},    // second position weighs 2
+        {{0x90, 0x10}, {0x10, 0x10}, -128},  // -112 against 16
+    };
+    for (const Case& k : cases) {
+        const uint32_t d =
+            LinkPacket::ChecksumOf(k.a.data(), k.a.size()) - LinkPacket::ChecksumOf(k.b.data(), k.b.size());
+        EXPECT_EQ(static_cast<int32_t>(d), k.difference) << int(k.a[0]) << " " << int(k.a.back());
+    }
+}
+
 TEST(LinkPacket, ChecksumRoundTripsAndCatchesAnyFlippedByte) {
     LinkPacket p;
     const char msg[] = "a reliable game message";
