@@ -82,8 +82,9 @@ void NonceOf(uint32_t number, uint8_t nonce[crypto_aead_chacha20poly1305_ietf_NP
 
 }  // namespace
 
-void LinkPacket::Seal(const uint8_t key[32], uint32_t number) {
+bool LinkPacket::Seal(const uint8_t key[32], uint32_t number) {
     const size_t plain = payloadLength_;
+    if (plain > kMaxPayload) return false;
     flags |= kFlagSealed;
     payloadLength_ = static_cast<uint16_t>(plain + kSealBytes);
     Datagram();  // the header as sent is what the tag covers
@@ -93,6 +94,7 @@ void LinkPacket::Seal(const uint8_t key[32], uint32_t number) {
     NonceOf(number, nonce);
     crypto_aead_chacha20poly1305_ietf_encrypt_detached(Payload(), trailer + 4, nullptr, Payload(), plain,
                                                        bytes_, kHeaderSize, nullptr, nonce, key);
+    return true;
 }
 
 bool LinkPacket::Open(const uint8_t key[32], uint32_t* number) {

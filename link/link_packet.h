@@ -84,8 +84,8 @@ class LinkPacket {
     // Sets the sealed flag, enciphers the payload with `key` under `number`
     // (never 0, never used twice with one key) and appends the number and
     // the tag over header and payload. Call it last: the header may not
-    // change afterwards.
-    void Seal(const uint8_t key[32], uint32_t number);
+    // change afterwards. False, nothing changed, for a payload over 1400.
+    bool Seal(const uint8_t key[32], uint32_t number);
     // On a packet just parsed: checks the tag under `key`, deciphers and
     // strips the seal. False, and the packet unusable, when the flag is
     // missing or anything in header or payload differs from what was sealed.

@@ -60,7 +60,8 @@ void ReliableChannel::SetSessionKeys(const LinkSessionKeys& keys) {
 
 bool ReliableChannel::Seal(LinkPacket& packet) {
     if (!hasSessionKeys_ || lastSealNumber_ == UINT32_MAX) return false;
-    packet.Seal(sessionKeys_.send, ++lastSealNumber_);
+    if (!packet.Seal(sessionKeys_.send, lastSealNumber_ + 1)) return false;
+    ++lastSealNumber_;
     return true;
 }
 

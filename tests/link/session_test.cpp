@@ -548,6 +548,13 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     ASSERT_TRUE(accept.Open(keys.receive, &number));
     ASSERT_TRUE(accept.ReadU32(&id));
     EXPECT_EQ(id, 1u);
+    // The admitted hello again (as when its accept was lost) is accepted
+    // again under a new number, and makes no second record.
+    LinkPacket again = hello(key);
+    uint32_t againNumber = 0;
+    ASSERT_TRUE(again.Open(keys.receive, &againNumber));
+    EXPECT_GT(againNumber, number);
+    EXPECT_EQ(server.GetClientCount(), 1);
 }
 
 TEST(SessionClient, RepeatedAnswersAverageTheirRoundTrip) {
@@ -663,7 +670,7 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     LinkPacket leave;
     leave.type = kPacketLeave;
     leave.senderPort = aAt.port;
-    leave.Seal(keys.send, 1);
+    ASSERT_TRUE(leave.Seal(keys.send, 1));
     a->SendTo(leave.Datagram(), leave.Size(), serverAddress);
     ASSERT_TRUE(PumpUntil({}, [&] { return server.GetClientCount() == 0; }));
     EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketChallenge);
@@ -783,7 +790,7 @@ TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
     sealed.senderPort = serverAddress.port;
     sealed.AppendU32(kReasonServerClosed);
     const uint8_t guessedKey[kLinkSessionKeyBytes] = {1, 2, 3};
-    sealed.Seal(guessedKey, 1);
+    ASSERT_TRUE(sealed.Seal(guessedKey, 1));
     relay.InjectToClients(sealed.Datagram(), sealed.Size());
     LinkPacket flagged;
     flagged.type = kPacketLeave;
@@ -1055,7 +1062,7 @@ TEST_F(HostilePeer, ASnifferOfTheHandshakeCannotForge) {
                     p.flags |= kFlagScrambled | kFlagChecksummed;
                     ASSERT_TRUE(ReliableChannel::TransformOutgoing(p, seen.key));
                 } else {
-                    p.Seal(how == 1 ? derived.send : derived.receive, 1);
+                    ASSERT_TRUE(p.Seal(how == 1 ? derived.send : derived.receive, 1));
                 }
                 if (toClient) {
                     relay.InjectToClients(p.Datagram(), p.Size());
