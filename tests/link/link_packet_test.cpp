@@ -160,3 +160,34 @@ TEST(LinkPacket, ChecksumRoundTripsAndCatchesAnyFlippedByte) {
     tooShort.Append("abc", 3);
     EXPECT_FALSE(tooShort.VerifyChecksum());
 }
+
+// The seal against a datagram built by an independent implementation of the
+// same cipher: user data 05 55 01 01, reliable, sequence 1, sender port 4000,
+// packet number 1, key 32 bytes of 0x42, the 10-byte header as associated data.
+TEST(LinkPacket, SealMatchesAnIndependentlyBuiltDatagram) {
+    const std::vector<uint8_t> wire = {0x7f, 0x21, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f, 0x18, 0x00, 0x23, 0x95,
+                                       0x83, 0x45, 0x01, 0x00, 0x00, 0x00, 0xe1, 0x43, 0x40, 0xe0, 0x65, 0x6c,
+                                       0xf7, 0xd8, 0x50, 0x01, 0x5d, 0xe9, 0x09, 0x23, 0x9e, 0xb8};
+    uint8_t key[32];
+    std::memset(key, 0x42, sizeof key);
+    LinkPacket out;
+    out.type = gamelink::kPacketUserData;
+    out.flags = gamelink::kFlagReliable;
+    out.sequence = 1;
+    out.senderPort = 4000;
+    const uint8_t body[] = {0x05, 0x55, 0x01, 0x01};
+    out.Append(body, sizeof body);
+    ASSERT_TRUE(out.Seal(key, 1));
+    ASSERT_EQ(out.Size(), wire.size());
+    EXPECT_EQ(std::memcmp(out.Datagram(), wire.data(), wire.size()), 0);
+
+    LinkPacket in;
+    std::memcpy(in.ReceiveBuffer(), wire.data(), wire.size());
+    ASSERT_TRUE(in.ParseReceived(wire.size()));
+    uint32_t number = 0;
+    ASSERT_TRUE(in.Open(key, &number));
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(in.flags, gamelink::kFlagReliable);
+    ASSERT_EQ(in.PayloadLength(), sizeof body);
+    EXPECT_EQ(std::memcmp(in.Payload(), body, sizeof body), 0);
+}
