@@ -1230,8 +1230,8 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
                 action = kActArmedWalk;
-                PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.MagicHitDelay(magic), damage,
-                                                    static_cast<uint8_t>(newHealth));
+                PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.StartMagicTargetEffect(*this, magic),
+                                                    damage, static_cast<uint8_t>(newHealth));
                 later.source = hitSource;
                 hits.AddUnique(later, false);
                 if (trails) trails->FadeAll();

@@ -278,7 +278,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     float fallDistance = 0.0f;
     int32_t busy = 0;
     int32_t pendingHit = 0;  // cleared when a combo is reset after a miss
-    int32_t statusEffects[8] = {};
     uint8_t revivalCount = 0;
     int32_t revivalValue = 0;
     int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them

@@ -60,8 +60,10 @@ class ActorServices {
     virtual int BlownAwayRows(const CharDefinition* /*def*/, ActorHitRow* /*out2*/) { return 0; }
     // The larger of the definition's two body radius values.
     virtual float BodyRadius(const CharDefinition* /*def*/) { return 0.0f; }
-    // The magic record's hit delay in frames (code = magic id << 8 | level).
-    virtual float MagicHitDelay(int /*code*/) { return 0.0f; }
+    // A magic hit lands on `victim`: starts the magic's target effect on it
+    // and gives the delay in frames before the magic's follow-up hit (code =
+    // magic id << 8 | level). Without effects the magic lands at once.
+    virtual float StartMagicTargetEffect(Actor& /*victim*/, int /*code*/) { return 0.0f; }
 
     // ---- effects
     virtual void AddCharacter(Actor& /*a*/) {}

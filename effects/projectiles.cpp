@@ -156,9 +156,11 @@ bool Projectile::Update(float dt) {
 ProjectileList::~ProjectileList() = default;
 
 void ProjectileList::Spawn(int kind, const char* model, const char* effect, const float start[3],
-                           const float direction[3], const TargetEntry& target, float delay) {
+                           const float direction[3], const TargetEntry& target, float delay,
+                           const Actor* owner) {
     auto p = std::make_unique<Projectile>(
         model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
+    p->owner = owner;
     p->Launch(start, direction, target, delay);
     list_.push_back(std::move(p));
 }
@@ -176,6 +178,13 @@ void ProjectileList::RemoveByTarget(const Actor* character) {
     if (character == nullptr) return;
     list_.erase(std::remove_if(list_.begin(), list_.end(),
                                [character](const auto& p) { return p->target == character; }),
+                list_.end());
+}
+
+void ProjectileList::RemoveByOwner(const Actor* character) {
+    if (character == nullptr) return;
+    list_.erase(std::remove_if(list_.begin(), list_.end(),
+                               [character](const auto& p) { return p->owner == character; }),
                 list_.end());
 }
 

@@ -50,6 +50,8 @@ class Projectile {
     float flightTime = 0.0f;
     Actor* target = nullptr;
     int32_t targetPart = 0;
+    // Who threw it: compared when that character goes, never read through.
+    const Actor* owner = nullptr;
     GameEffect* Effect() const { return owned_ ? owned_.get() : played_; }
 
   private:
@@ -67,9 +69,12 @@ class ProjectileList {
     ProjectileList& operator=(const ProjectileList&) = delete;
 
     void Spawn(int kind, const char* model, const char* effect, const float start[3],
-               const float direction[3], const TargetEntry& target, float delay);
+               const float direction[3], const TargetEntry& target, float delay,
+               const Actor* owner = nullptr);
     void Update(float dt);
     void RemoveByTarget(const Actor* character);
+    // What a character threw goes with it (a player leaving, a monster removed).
+    void RemoveByOwner(const Actor* character);
     void Clear();
     size_t Count() const { return list_.size(); }
     Projectile* At(size_t i) const { return list_[i].get(); }

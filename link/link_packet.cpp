@@ -1,5 +1,7 @@
 #include "link/link_packet.h"
 
+#include <sodium.h>
+
 #include <cstring>
 
 namespace gamelink {
@@ -57,11 +59,60 @@ bool LinkPacket::ParseReceived(size_t size) {
     ack = GetU16(bytes_ + 4);
     senderPort = GetU16(bytes_ + 6);
     const uint16_t len = GetU16(bytes_ + 8);
-    if (len > kMaxPayload || size != kHeaderSize + len) {
+    const size_t most = (flags & kFlagSealed) ? kMaxPayload + kSealBytes : kMaxPayload;
+    if (len > most || size != kHeaderSize + len) {
         payloadLength_ = 0;
         return false;
     }
     payloadLength_ = len;
+    return true;
+}
+
+namespace {
+
+constexpr size_t kTagBytes = crypto_aead_chacha20poly1305_ietf_ABYTES;
+static_assert(LinkPacket::kSealBytes == 4 + kTagBytes);
+
+// The packet number in the nonce: each direction has its own key, so the
+// number alone keeps every nonce of a key unique.
+void NonceOf(uint32_t number, uint8_t nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES]) {
+    std::memset(nonce, 0, crypto_aead_chacha20poly1305_ietf_NPUBBYTES);
+    for (int i = 0; i < 4; ++i) nonce[i] = static_cast<uint8_t>(number >> (8 * i));
+}
+
+}  // namespace
+
+bool LinkPacket::Seal(const uint8_t key[32], uint32_t number) {
+    const size_t plain = payloadLength_;
+    if (plain > kMaxPayload) return false;
+    flags |= kFlagSealed;
+    payloadLength_ = static_cast<uint16_t>(plain + kSealBytes);
+    Datagram();  // the header as sent is what the tag covers
+    uint8_t* trailer = Payload() + plain;
+    for (int i = 0; i < 4; ++i) trailer[i] = static_cast<uint8_t>(number >> (8 * i));
+    uint8_t nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES];
+    NonceOf(number, nonce);
+    crypto_aead_chacha20poly1305_ietf_encrypt_detached(Payload(), trailer + 4, nullptr, Payload(), plain,
+                                                       bytes_, kHeaderSize, nullptr, nonce, key);
+    return true;
+}
+
+bool LinkPacket::Open(const uint8_t key[32], uint32_t* number) {
+    if (!(flags & kFlagSealed) || payloadLength_ < kSealBytes) return false;
+    const size_t plain = payloadLength_ - kSealBytes;
+    const uint8_t* trailer = Payload() + plain;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(trailer[i]) << (8 * i);
+    uint8_t nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES];
+    NonceOf(n, nonce);
+    if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(Payload(), nullptr, Payload(), plain, trailer + 4,
+                                                           bytes_, kHeaderSize, nonce, key) != 0) {
+        return false;
+    }
+    payloadLength_ = static_cast<uint16_t>(plain);
+    flags &= static_cast<uint8_t>(~kFlagSealed);
+    readCursor_ = 0;
+    *number = n;
     return true;
 }
 

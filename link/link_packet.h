@@ -1,5 +1,6 @@
 // One datagram of the session link: a 10-byte little-endian header and up to
-// 1400 payload bytes, with the payload's XOR scramble and appended checksum.
+// 1400 payload bytes, with the payload's XOR scramble and appended checksum,
+// and the seal that authenticates an open session's packets.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +27,12 @@ enum LinkFlags : uint8_t {
     kFlagTagged = 0x04,
     kFlagMarker = 0x08,
     kFlagScrambled = 0x10,
+    // Every packet of an open session in either direction is sealed with the
+    // sender's session key, so neither end takes a packet (a leave above all)
+    // from someone who only knows its address or saw the handshake.
+    kFlagSealed = 0x20,
     kFlagChecksummed = 0x40,
 };
-
-// A packet of an open session in either direction is scrambled and
-// checksummed with the session's challenge key, so neither end takes a
-// packet (a leave above all) from someone who only knows its address.
-constexpr uint8_t kKeyedFlags = kFlagScrambled | kFlagChecksummed;
 
 // Send options a sender of user data passes with its bytes.
 enum SendOption : uint32_t {
@@ -46,7 +46,11 @@ class LinkPacket {
   public:
     static constexpr size_t kHeaderSize = 10;
     static constexpr size_t kMaxPayload = 1400;
-    static constexpr size_t kMaxDatagram = kHeaderSize + kMaxPayload;
+    // A sealed payload ends with the u32 packet number and a 16-byte tag over
+    // the header and the payload; the payload is enciphered. A full payload
+    // still fits a sealed datagram.
+    static constexpr size_t kSealBytes = 4 + 16;
+    static constexpr size_t kMaxDatagram = kHeaderSize + kMaxPayload + kSealBytes;
 
     LinkPacket() { Reset(); }
 
@@ -73,8 +77,19 @@ class LinkPacket {
     // Raw storage for receiving: kMaxDatagram bytes.
     uint8_t* ReceiveBuffer() { return bytes_; }
     // Loads the header fields from a received datagram of `size` bytes. False
-    // when the size disagrees with the header or the payload exceeds 1400.
+    // when the size disagrees with the header or the payload exceeds 1400
+    // (1420 for a sealed one).
     bool ParseReceived(size_t size);
+
+    // Sets the sealed flag, enciphers the payload with `key` under `number`
+    // (never 0, never used twice with one key) and appends the number and
+    // the tag over header and payload. Call it last: the header may not
+    // change afterwards. False, nothing changed, for a payload over 1400.
+    bool Seal(const uint8_t key[32], uint32_t number);
+    // On a packet just parsed: checks the tag under `key`, deciphers and
+    // strips the seal. False, and the packet unusable, when the flag is
+    // missing or anything in header or payload differs from what was sealed.
+    bool Open(const uint8_t key[32], uint32_t* number);
 
     // Appends n bytes; false and nothing appended when they would not fit.
     bool Append(const void* data, size_t n);

@@ -3,6 +3,7 @@
 #include <platform/sys.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace gamelink {
@@ -44,6 +45,32 @@ void ReliableChannel::Reset() {
     lastResendTime_ = 0;
     resendRequest_ = false;
     stats_ = Stats{};
+    // New keys come with a new handshake; numbers start again only with them.
+    sessionKeys_.Wipe();
+    hasSessionKeys_ = false;
+    lastSealNumber_ = 0;
+    replayWindow_.Reset();
+}
+
+void ReliableChannel::SetSessionKeys(const LinkSessionKeys& keys) {
+    sessionKeys_ = keys;
+    hasSessionKeys_ = true;
+    replayWindow_.Reset();
+}
+
+bool ReliableChannel::Seal(LinkPacket& packet) {
+    if (!hasSessionKeys_ || lastSealNumber_ == UINT32_MAX) return false;
+    if (!packet.Seal(sessionKeys_.send, lastSealNumber_ + 1)) return false;
+    ++lastSealNumber_;
+    return true;
+}
+
+bool ReliableChannel::Open(LinkPacket& packet) {
+    uint32_t number = 0;
+    if (!hasSessionKeys_ || !packet.Open(sessionKeys_.receive, &number)) return false;
+    if (!replayWindow_.Fresh(number)) return false;
+    replayWindow_.Take(number);
+    return true;
 }
 
 bool ReliableChannel::TransformOutgoing(LinkPacket& packet, uint32_t key) {
@@ -95,6 +122,10 @@ int ReliableChannel::Send(LinkPacket& packet, const NetAddress& to) {
     }
     packet.ack = lastReliableReceived_;
     if (resendRequest_) packet.flags |= kFlagResendRequest;
+    if (hasSessionKeys_ && !Seal(packet)) {
+        plat::DebugPrintf("Error: ReliableChannel::Send(), the session's packet numbers are used up\n");
+        return -1;
+    }
     const int r = socket_->SendTo(packet.Datagram(), packet.Size(), to);
     if (r == 0 && !queue_.empty()) {
         // The socket is full: let the next pass resend the oldest at once.
@@ -104,7 +135,7 @@ int ReliableChannel::Send(LinkPacket& packet, const NetAddress& to) {
     return r;
 }
 
-int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from, uint8_t* flagsAsSent) {
+int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from, bool* sealed) {
     if (!socket_) return -1;
     // The socket fills the sender only when a datagram was read, so an empty
     // datagram (which reads as 0 bytes) is told apart from nothing pending: it
@@ -116,7 +147,9 @@ int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from, uint8_t* 
     if (r < 0) return r;
     if (r == 0) return kRejected;
     if (!packet.ParseReceived(static_cast<size_t>(r))) return kRejected;
-    if (flagsAsSent) *flagsAsSent = packet.flags;
+    const bool wasSealed = (packet.flags & kFlagSealed) != 0;
+    if (wasSealed && !Open(packet)) return kRejected;
+    if (sealed) *sealed = wasSealed;
     if (!TransformIncoming(packet, key_)) return kRejected;
     return r;
 }
@@ -173,9 +206,18 @@ void ReliableChannel::ResendPass(uint32_t minimumAgeMs) {
         if (now - e.queuedAt < minimumAgeMs) break;
         stats_.resends++;
         stats_.resendBytes += static_cast<uint32_t>(e.size);
-        if (socket_->SendTo(e.datagram.get(), e.size, e.to) < 1) break;
+        if (SendEntry(e) < 1) break;
         lastResendTime_ = now;
     }
+}
+
+int ReliableChannel::SendEntry(const Entry& e) {
+    if (!hasSessionKeys_) return socket_->SendTo(e.datagram.get(), e.size, e.to);
+    if (!resendScratch_) resendScratch_ = std::make_unique<LinkPacket>();
+    LinkPacket& p = *resendScratch_;
+    std::memcpy(p.ReceiveBuffer(), e.datagram.get(), e.size);
+    if (!p.ParseReceived(e.size) || !Seal(p)) return -1;
+    return socket_->SendTo(p.Datagram(), p.Size(), e.to);
 }
 
 }  // namespace gamelink

@@ -11,6 +11,7 @@
 
 #include "link/link_packet.h"
 #include "link/net_socket.h"
+#include "link/session_keys.h"
 
 namespace gamelink {
 
@@ -42,21 +43,35 @@ class ReliableChannel {
     // Resets the channel, then sends and receives through `socket`.
     void SetSocket(NetSocket* socket);
     // Empties the queue, forgets the socket, zeroes sequences, times, the
-    // resend request and the statistics. The key stays.
+    // resend request and the statistics, and wipes the session keys with
+    // their packet numbers. The scramble key stays.
     void Reset();
     void SetKey(uint32_t key) { key_ = key; }
     uint32_t GetKey() const { return key_; }
+
+    // From now on every packet sent is sealed with `keys.send` and every
+    // packet received must open with `keys.receive`, each number at most
+    // once. Starts the receive window afresh; the send numbers go on.
+    void SetSessionKeys(const LinkSessionKeys& keys);
+    bool HasSessionKeys() const { return hasSessionKeys_; }
+    // Seals a packet sent outside the sequence (a leave, an accept) under the
+    // next number. False without keys or when the numbers are used up.
+    bool Seal(LinkPacket& packet);
+    // Opens a received sealed packet: false (window unchanged) unless it
+    // authenticates under the receive key with a number not taken before.
+    bool Open(LinkPacket& packet);
 
     // Bytes sent; 0 when the socket would block; negative on an error (or a
     // full resend queue).
     int Send(LinkPacket& packet, const NetAddress& to);
     // One datagram: bytes read, 0 when nothing is pending, -1 on a socket
     // error, kRejected for a datagram that was read but is malformed (empty,
-    // wrong size, failed checksum). `*from` is the sender whenever one was read;
-    // `*flagsAsSent` (when given) the header flags before the transforms
-    // cleared any, so a caller can tell whether the packet was keyed.
+    // wrong size, failed checksum) or sealed and does not open. `*from` is
+    // the sender whenever one was read; `*sealed` (when given) whether the
+    // packet was opened under the session key: only such a packet may reach
+    // CheckOrder once the channel has keys.
     static constexpr int kRejected = -2;
-    int ReceiveFrom(LinkPacket& packet, NetAddress* from, uint8_t* flagsAsSent = nullptr);
+    int ReceiveFrom(LinkPacket& packet, NetAddress* from, bool* sealed = nullptr);
     // Applies the received header's acknowledgement and resend request and
     // decides whether the packet is delivered.
     bool CheckOrder(const LinkPacket& packet);
@@ -87,8 +102,12 @@ class ReliableChannel {
         NetAddress to;
         uint32_t queuedAt = 0;
         size_t size = 0;
+        // As first sent, before any seal: a resend is sealed afresh under a
+        // new number, so the receiver's window never mistakes it for a replay.
         std::unique_ptr<uint8_t[]> datagram;
     };
+
+    int SendEntry(const Entry& e);
 
     NetSocket* socket_ = nullptr;
     uint16_t nextUnreliable_ = 0;
@@ -99,7 +118,12 @@ class ReliableChannel {
     uint32_t key_ = 0;
     uint32_t lastResendTime_ = 0;
     bool resendRequest_ = false;
+    bool hasSessionKeys_ = false;
+    LinkSessionKeys sessionKeys_;
+    uint32_t lastSealNumber_ = 0;
+    ReplayWindow replayWindow_;
     std::deque<Entry> queue_;
+    std::unique_ptr<LinkPacket> resendScratch_;
     Stats stats_;
 };
 

@@ -64,6 +64,7 @@ int SessionClient::Connect(const NetAddress& server, const char* name, const cha
     averageRoundTrip_ = 0;
     connectStart_ = plat::Milliseconds();
     challengeKey_ = 0;
+    keysFresh_ = false;
     clientId_ = -1;
     reason_ = 0;
     serverLeft_ = false;
@@ -85,8 +86,8 @@ void SessionClient::Disconnect() {
         for (int i = 0; i < 3; ++i) {
             outgoing_.Reset();
             outgoing_.type = kPacketLeave;
-            outgoing_.flags = kKeyedFlags;
-            if (!ReliableChannel::TransformOutgoing(outgoing_, channel_.GetKey())) break;
+            outgoing_.senderPort = localAddress_.port;
+            if (!channel_.Seal(outgoing_)) break;
             SendRaw(outgoing_);
             plat::SleepMs(20);
         }
@@ -105,33 +106,64 @@ void SessionClient::EndLink(int reason) {
 
 void SessionClient::SendRaw(LinkPacket& packet) {
     if (state_ == kSessionIdle) return;
-    packet.senderPort = localAddress_.port;
+    // A sealed packet's header is fixed: its sender port was set before.
+    if (!(packet.flags & kFlagSealed)) packet.senderPort = localAddress_.port;
     lastSendTime_ = plat::Milliseconds();
     if (socket_.SendTo(packet.Datagram(), packet.Size(), serverAddress_) < 0) EndLink(kReasonSocketError);
 }
 
 void SessionClient::SendPacket(LinkPacket& packet) {
     if (state_ == kSessionIdle) return;
-    packet.flags |= kKeyedFlags;
     packet.senderPort = localAddress_.port;
     lastSendTime_ = plat::Milliseconds();
     if (channel_.Send(packet, serverAddress_) < 0) EndLink(kReasonSocketError);
 }
 
 void SessionClient::SendHello() {
+    if (challengeKey_ != 0 && !keysFresh_) {
+        LinkSessionKeys keys;
+        keyPair_.Generate();
+        if (!DeriveClientKeys(keyPair_, serverPublicKey_, &keys)) {
+            // Not a key the server could have sent: ask for a new challenge.
+            challengeKey_ = 0;
+        } else {
+            channel_.SetSessionKeys(keys);
+            keysFresh_ = true;
+        }
+    }
     outgoing_.Reset();
     outgoing_.type = kPacketHello;
     outgoing_.AppendU32(challengeKey_);
     if (challengeKey_ != 0) {
+        outgoing_.Append(keyPair_.publicKey, kLinkPublicKeyBytes);
         std::string text = name_;
         if (hasSecret_) text += HelloSecretText(challengeKey_, secret_);
         outgoing_.AppendText(text.c_str());
         // The echoed key stays readable: XOR-ing it with itself would send
-        // zeros for most keys and prove nothing. Only the name is scrambled.
+        // zeros for most keys and prove nothing. The rest is scrambled.
         LinkPacket::XorWithKey(outgoing_.Payload() + 4, outgoing_.PayloadLength() - 4u, challengeKey_);
         outgoing_.flags |= kFlagScrambled;
     }
     SendRaw(outgoing_);
+}
+
+void SessionClient::TakeChallenge(LinkPacket& packet) {
+    uint32_t key = 0;
+    uint8_t serverPublic[kLinkPublicKeyBytes];
+    if (state_ != kSessionConnecting || !packet.ReadU32(&key) || key == 0 ||
+        !packet.Read(serverPublic, sizeof serverPublic)) {
+        return;
+    }
+    // The same challenge again (the server answers every plain hello) keeps
+    // the keys already derived for it.
+    if (key == challengeKey_ &&
+        std::equal(serverPublic, serverPublic + kLinkPublicKeyBytes, serverPublicKey_))
+        return;
+    challengeKey_ = key;
+    std::copy(serverPublic, serverPublic + kLinkPublicKeyBytes, serverPublicKey_);
+    keysFresh_ = false;
+    channel_.SetKey(key);
+    lastSendTime_ = 0;  // the keyed hello goes out at the next update
 }
 
 int SessionClient::Update() {
@@ -197,8 +229,8 @@ int SessionClient::ReceivePacket() {
     if (state_ == kSessionIdle) return 0;
     scratch_.Reset();
     NetAddress from = lastFrom_;
-    uint8_t sentFlags = 0;
-    const int r = channel_.ReceiveFrom(scratch_, &from, &sentFlags);
+    bool sealed = false;
+    const int r = channel_.ReceiveFrom(scratch_, &from, &sealed);
     if (r == 0) return 0;
     if (r == ReliableChannel::kRejected) return 2;  // a broken datagram is dropped, whoever sent it
     if (r < 0) return -1;
@@ -212,11 +244,13 @@ int SessionClient::ReceivePacket() {
     // channel: anything else could acknowledge our queue or move our
     // sequences.
     if (from != serverAddress_) return 2;
-    // Past the challenge, the server keys everything it sends (the channel
-    // has verified the checksum under the key): an unkeyed packet, a leave
-    // above all, is someone else's, whatever its source address says.
-    if (scratch_.type != kPacketChallenge &&
-        (challengeKey_ == 0 || (sentFlags & kKeyedFlags) != kKeyedFlags)) {
+    // Past the challenge, the server seals everything it sends (the channel
+    // has opened it under the session key, once): an unsealed packet, a leave
+    // above all, is someone else's, whatever its source address says. A
+    // challenge is the one packet that cannot be sealed; it is taken apart
+    // from the channel, so its header acknowledges nothing.
+    if (!sealed) {
+        if (scratch_.type == kPacketChallenge) TakeChallenge(scratch_);
         return 2;
     }
     lastReceiveTime_ = now;
@@ -227,14 +261,6 @@ int SessionClient::ReceivePacket() {
 void SessionClient::HandlePacket(LinkPacket& packet) {
     const uint32_t now = plat::Milliseconds();
     switch (packet.type) {
-        case kPacketChallenge: {
-            uint32_t key = 0;
-            if (state_ != kSessionConnecting || !packet.ReadU32(&key) || key == 0) return;
-            challengeKey_ = key;
-            channel_.SetKey(key);
-            lastSendTime_ = 0;  // the keyed hello goes out at the next update
-            return;
-        }
         case kPacketAccept: {
             uint32_t id = 0;
             if (state_ != kSessionConnecting || !packet.ReadU32(&id)) return;

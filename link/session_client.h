@@ -11,6 +11,7 @@
 #include "link/link_packet.h"
 #include "link/net_socket.h"
 #include "link/reliable_channel.h"
+#include "link/session_keys.h"
 
 namespace gamelink {
 
@@ -57,7 +58,9 @@ class SessionClient {
     // Starts the handshake with `server` under `name`. When `secret` is given
     // (the room password, possibly empty) the hello carries its keyed digest
     // after the name, never the secret itself. Refuses the broadcast and the
-    // zero address. Non-zero on success.
+    // zero address. Non-zero on success. The keyed hello carries this end's
+    // public key; from the challenge on, only packets sealed under the keys
+    // derived with the server's are taken.
     int Connect(const NetAddress& server, const char* name, const char* secret = nullptr);
     // Only while connected: a user-data packet with the options' flags.
     bool SendUserData(const void* data, size_t length, uint32_t sendOptions);
@@ -106,6 +109,9 @@ class SessionClient {
     // pending, -1 rejected (stop reading for this step).
     int ReceivePacket();
     void SendHello();
+    // A challenge from the server's address while connecting: its key and
+    // public key for the next hello. Never touches the channel.
+    void TakeChallenge(LinkPacket& packet);
     void SearchStep(uint32_t now);
     void AddFoundGame(LinkPacket& packet, const NetAddress& from, uint32_t now);
     void SendQuery(const NetAddress& to, uint32_t now);
@@ -120,6 +126,11 @@ class SessionClient {
     NetSocket socket_;
     ReliableChannel channel_;
     uint32_t challengeKey_ = 0;
+    uint8_t serverPublicKey_[kLinkPublicKeyBytes] = {};
+    // The challenge the keys were last derived for: a new challenge gets a
+    // new key pair, so no two handshakes share session keys.
+    bool keysFresh_ = false;
+    LinkKeyPair keyPair_;
     std::string name_;
     bool hasSecret_ = false;
     std::string secret_;

@@ -30,6 +30,7 @@ bool TestGameServer::Open(uint16_t port) {
     }
     challenges_.clear();
     lastCheckTime_ = 0;
+    keyPair_.Generate();
     if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
         !socket_.Bind(NetAddress(0, port)) || !socket_.GetLocalAddress(&localAddress_)) {
         plat::DebugPrintf("Error: TestGameServer::Open(), cannot open UDP port %u (errno %d)\n", port,
@@ -48,7 +49,7 @@ void TestGameServer::Close() {
             outgoing_.Reset();
             outgoing_.type = kPacketLeave;
             outgoing_.AppendU32(kReasonServerClosed);
-            SendKeyed(outgoing_, rec->address, rec->channel.GetKey());
+            SendSealed(outgoing_, rec->address, rec->channel);
         }
     }
     {
@@ -88,14 +89,13 @@ void TestGameServer::SendRaw(LinkPacket& packet, const NetAddress& to) {
     socket_.SendTo(packet.Datagram(), packet.Size(), to);
 }
 
-void TestGameServer::SendKeyed(LinkPacket& packet, const NetAddress& to, uint32_t key) {
-    packet.flags |= kKeyedFlags;
-    if (ReliableChannel::TransformOutgoing(packet, key)) SendRaw(packet, to);
+void TestGameServer::SendSealed(LinkPacket& packet, const NetAddress& to, ReliableChannel& channel) {
+    packet.senderPort = localAddress_.port;
+    if (channel.Seal(packet)) socket_.SendTo(packet.Datagram(), packet.Size(), to);
 }
 
 void TestGameServer::SendToClient(ServerClientRecord& record, LinkPacket& packet) {
     if (record.dead) return;
-    packet.flags |= kKeyedFlags;
     packet.senderPort = localAddress_.port;
     if (record.channel.Send(packet, record.address) < 0) {
         record.dead = true;
@@ -107,9 +107,10 @@ void TestGameServer::Kick(const NetAddress& address, uint32_t reason) {
     outgoing_.Reset();
     outgoing_.type = kPacketLeave;
     outgoing_.AppendU32(reason);
-    // A refusal answers a keyed hello: the client takes it only under that key.
+    // A refusal answers a keyed hello: the client takes it only sealed under
+    // that hello's keys.
     if (deciding_ && address == decidingAddress_) {
-        SendKeyed(outgoing_, address, decidingKey_);
+        SendSealed(outgoing_, address, decidingChannel_);
     } else {
         SendRaw(outgoing_, address);
     }
@@ -189,6 +190,9 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     rec->lastReceiveTime = plat::Milliseconds();
     rec->channel.SetSocket(&socket_);
     rec->channel.SetKey(decidingKey_);
+    rec->channel.SetSessionKeys(decidingKeys_);
+    std::copy(decidingPublicKey_, decidingPublicKey_ + kLinkPublicKeyBytes, rec->publicKey);
+    rec->challengeKey = decidingKey_;
     rec->dead = false;
     {
         std::lock_guard lock(clientsMutex_);
@@ -198,7 +202,7 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     outgoing_.Reset();
     outgoing_.type = kPacketAccept;
     outgoing_.AppendU32(static_cast<uint32_t>(id));
-    SendKeyed(outgoing_, sender, decidingKey_);
+    SendSealed(outgoing_, sender, clients_.at(id)->channel);
     OnClientAdded(id);
     return id;
 }
@@ -253,12 +257,13 @@ int TestGameServer::Receive(NetAddress* sender, int* clientId) {
     *clientId = -1;
     ServerClientRecord* rec = FindByAddress(*sender);
     if (!rec) return 1;
-    // A connected client keys everything but a repeated hello; anything else
-    // from its address is not its own.
-    if (scratch_.type != kPacketHello &&
-        (scratch_.flags & (kFlagScrambled | kFlagChecksummed)) != (kFlagScrambled | kFlagChecksummed)) {
+    // A connected client seals everything but a repeated hello; anything else
+    // from its address, or a packet that opened once already, is not its own.
+    if (!(scratch_.flags & kFlagSealed)) {
+        if (scratch_.type == kPacketHello) AnswerRepeatedHello(*rec);
         return 2;
     }
+    if (!rec->channel.Open(scratch_)) return 2;
     if (!ReliableChannel::TransformIncoming(scratch_, rec->channel.GetKey())) return 2;
     rec->lastReceiveTime = plat::Milliseconds();
     if (!rec->channel.CheckOrder(scratch_)) return 2;
@@ -270,14 +275,9 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
     ServerClientRecord* rec = clientId >= 0 ? FindClient(clientId) : nullptr;
     switch (packet.type) {
         case kPacketHello:
-            if (rec) {
-                outgoing_.Reset();
-                outgoing_.type = kPacketAccept;
-                outgoing_.AppendU32(static_cast<uint32_t>(rec->id));
-                SendKeyed(outgoing_, sender, rec->channel.GetKey());
-                return;
-            }
-            HandleHello(packet, sender);
+            // A client never seals a hello: one from a client is taken apart
+            // from the channel (Receive), and only unknown senders get here.
+            if (!rec) HandleHello(packet, sender);
             return;
         case kPacketLeave:
             if (rec) {
@@ -334,13 +334,23 @@ void TestGameServer::HandleHello(LinkPacket& packet, const NetAddress& sender) {
         if (packet.flags & kFlagScrambled) {
             LinkPacket::XorWithKey(packet.Payload() + 4, packet.PayloadLength() - 4u, key);
         }
+        // Without a usable public key there is nothing to seal the answer
+        // with: the hello is dropped and the client asks again.
+        if (!packet.Read(decidingPublicKey_, kLinkPublicKeyBytes) ||
+            !DeriveServerKeys(keyPair_, decidingPublicKey_, &decidingKeys_)) {
+            return;
+        }
         const char* name = packet.ReadText();
+        decidingChannel_.Reset();
+        decidingChannel_.SetSessionKeys(decidingKeys_);
         deciding_ = true;
         decidingAddress_ = sender;
         decidingKey_ = key;
         OnConnectRequest(sender, NetAddress(0, packet.senderPort), name);
         deciding_ = false;
         decidingKey_ = 0;
+        decidingKeys_.Wipe();
+        decidingChannel_.Reset();
         return;
     }
     if (!challenge) {
@@ -355,7 +365,27 @@ void TestGameServer::HandleHello(LinkPacket& packet, const NetAddress& sender) {
     outgoing_.Reset();
     outgoing_.type = kPacketChallenge;
     outgoing_.AppendU32(challenge->key);
+    outgoing_.Append(keyPair_.publicKey, kLinkPublicKeyBytes);
     SendRaw(outgoing_, sender);
+}
+
+void TestGameServer::AnswerRepeatedHello(ServerClientRecord& record) {
+    // The keyed hello that was admitted, sent again because its accept was
+    // lost; a blind forger does not know the public key it carries.
+    uint32_t echoed = 0;
+    uint8_t publicKey[kLinkPublicKeyBytes];
+    if (!scratch_.ReadU32(&echoed) || echoed != record.challengeKey) return;
+    if (scratch_.flags & kFlagScrambled) {
+        LinkPacket::XorWithKey(scratch_.Payload() + 4, scratch_.PayloadLength() - 4u, echoed);
+    }
+    if (!scratch_.Read(publicKey, sizeof publicKey) ||
+        sodium_memcmp(publicKey, record.publicKey, sizeof publicKey) != 0) {
+        return;
+    }
+    outgoing_.Reset();
+    outgoing_.type = kPacketAccept;
+    outgoing_.AppendU32(static_cast<uint32_t>(record.id));
+    SendSealed(outgoing_, record.address, record.channel);
 }
 
 void TestGameServer::OnClientAdded(int) {}

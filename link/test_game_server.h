@@ -16,6 +16,7 @@
 #include "link/link_packet.h"
 #include "link/net_socket.h"
 #include "link/reliable_channel.h"
+#include "link/session_keys.h"
 
 namespace gamelink {
 
@@ -26,6 +27,10 @@ struct ServerClientRecord {
     int ping = 50;
     uint32_t lastReceiveTime = 0;
     ReliableChannel channel;
+    // The public key of its keyed hello: a repeated hello is answered only
+    // when it is that same hello.
+    uint8_t publicKey[kLinkPublicKeyBytes] = {};
+    uint32_t challengeKey = 0;
     bool dead = true;
     int reason = 0;
 };
@@ -90,8 +95,8 @@ class TestGameServer {
     virtual void OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId);
 
     void SendRaw(LinkPacket& packet, const NetAddress& to);
-    // Scrambles and checksums with `key` (a session's key), then sends directly.
-    void SendKeyed(LinkPacket& packet, const NetAddress& to, uint32_t key);
+    // Seals with the channel's session key, then sends directly.
+    void SendSealed(LinkPacket& packet, const NetAddress& to, ReliableChannel& channel);
 
   private:
     // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1
@@ -100,6 +105,9 @@ class TestGameServer {
     void SendToClient(ServerClientRecord& record, LinkPacket& packet);
     ServerClientRecord* FindByAddress(const NetAddress& sender);
     void HandleHello(LinkPacket& packet, const NetAddress& sender);
+    // A plain hello from a connected client's address: the accept again, but
+    // only for the very hello that was admitted; nothing reaches the channel.
+    void AnswerRepeatedHello(ServerClientRecord& record);
     // The unexpired challenge of a sender, or null.
     struct Challenge {
         NetAddress address;
@@ -118,10 +126,16 @@ class TestGameServer {
     NetAddress localAddress_;
     uint32_t lastCheckTime_ = 0;
     std::vector<Challenge> challenges_;
-    // The keyed hello being decided in OnConnectRequest.
+    // Drawn at every open; the challenge carries its public half.
+    LinkKeyPair keyPair_;
+    // The keyed hello being decided in OnConnectRequest, and a channel that
+    // holds its session keys to seal a refusal.
     bool deciding_ = false;
     NetAddress decidingAddress_;
     uint32_t decidingKey_ = 0;
+    uint8_t decidingPublicKey_[kLinkPublicKeyBytes] = {};
+    LinkSessionKeys decidingKeys_;
+    ReliableChannel decidingChannel_;
     int maxPerAddress_ = 2;
     LinkPacket scratch_;
     LinkPacket outgoing_;

@@ -7,7 +7,7 @@
 // lower (spending, dropping) but not raise, since the server credits money
 // itself. Money and the bounded values are never set for another player. The remaining words (script
 // variables, the mission table, scores, team and appearance) are the
-// client's, for itself and, from the host, for the others.
+// clients', for their own player and, through a scoped change, for the others.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "server/local_game_server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -394,8 +395,10 @@ void LocalGameServer::PublishGameInfo() {
     d.optionC = desc_.option2;
     std::vector<gamelink::GameInfoPlayer> list;
     for (auto& p : players_) {
-        list.push_back(gamelink::GameInfoPlayer{std::string(p->stats.Name()), 0, p->character,
-                                                static_cast<uint32_t>(p->stats.GetAttr(306))});
+        list.push_back(gamelink::GameInfoPlayer{
+            std::string(p->stats.Name()), static_cast<uint32_t>(p->stats.GetAttr(stats_id::kLevel)),
+            static_cast<uint32_t>(p->stats.GetAttr(stats_id::kKind)),
+            static_cast<uint32_t>(p->stats.GetAttr(stats_id::kFilenameFlag))});
     }
     gameInfo_ = gamelink::WriteGameInfoRecord(static_cast<int>(players_.size()),
                                               players_.empty() ? nullptr : &list, d, lan_);
@@ -857,6 +860,7 @@ void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r
     gamelink::GameEvent e;
     switch (r.kind) {
         case gamelink::kRequestObject:
+            if (!world_.HasSceneObject(p->sceneNumber, static_cast<int>(r.index))) return;
             e = {gamelink::kEventObjectReply,
                  world_.ClaimObject(p->sceneNumber, static_cast<int>(r.index), playerId) ? 1u : 0u,
                  0,
@@ -906,9 +910,9 @@ void LocalGameServer::UpdateWorld() {
         s.stamp = static_cast<uint32_t>(frameClock_) % 512u;
         scene->BuildSnapshot(s, p, snapshotCount_);
         if (IsVersusLevel(desc_.level)) {
-            // Each player counts its own versus snapshots, so every player
-            // gets the countdown on every eighth of its own.
-            if (p.versusCounter == 0 && countdown_ != -1.0f) {
+            // One count over every versus snapshot the server sends: the
+            // countdown rides on every eighth of them, whoever gets it.
+            if (versusCounter_ == 0 && countdown_ != -1.0f) {
                 gamelink::SnapshotTagged& t = s.tagged.emplace_back();
                 t.tag = gamelink::kSnapTagGameTime;
                 t.gameTime = countdown_;
@@ -921,7 +925,7 @@ void LocalGameServer::UpdateWorld() {
                 sc.b = static_cast<uint32_t>(q->scores[1]) & 0x3FFu;
                 sc.c = static_cast<uint32_t>(q->scores[2]) & 0x3FFu;
             }
-            p.versusCounter = (p.versusCounter + 1) % 8;
+            versusCounter_ = (versusCounter_ + 1) % 8;
         }
         if (gamelink::EncodeWorldSnapshot(s, send_)) SendToClient(p.Id());
     }
@@ -935,7 +939,7 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     ServerPlayer* sender = FindPlayer(clientId);
     if (m.code == kMsgChangeEquipSet) {
         if (!sender || m.U(0) > 2) return;
-        sender->stats.SelectEquipmentSet(static_cast<int>(m.U(0)));
+        sender->SelectEquipmentSet(static_cast<int>(m.U(0)));
         GameMessage relay{kMsgEquipSetChanged, m.values};
         FieldValue id;
         id.u = static_cast<uint32_t>(clientId);
@@ -957,10 +961,9 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
         default:
             break;
     }
-    // Only the host acts on other players' records; anybody else's change
-    // concerns its own player alone, on the server and at the others.
-    uint32_t scope = m.U(0);
-    if (clientId != 1 && scope != 0) scope = 0;
+    // A talk or script on any client may change every player's record (scope
+    // 2) or its team's (4); the attribute guard below decides per record.
+    const uint32_t scope = m.U(0);
     // An attribute change must be one the sender may make to every record
     // it reaches; otherwise nothing is applied and nothing relayed.
     const int attrId = static_cast<int>(m.U(1)), attrOp = static_cast<int>(m.U(2));
@@ -990,7 +993,8 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
         ActorStats& s = p.stats;
         switch (m.code) {
             case kMsgSetAttr:
-                ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr);
+                if (ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr))
+                    p.OnAttrChanged(attrId);
                 break;
             case kMsgSetFlag:
                 s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
@@ -1001,8 +1005,8 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
                                        static_cast<int>(m.U(3)), static_cast<int>(m.U(4)));
                 break;
             case kMsgSetEquip:
-                s.EquipItem(static_cast<int>(m.U(2)), static_cast<int>(m.U(3)), static_cast<int>(m.U(4)),
-                            static_cast<int>(m.U(1)));
+                p.EquipItem(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
+                            static_cast<int>(m.U(4)));
                 break;
             case kMsgSetMoney:
                 s.ChangeMoney(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)));
@@ -1025,7 +1029,6 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     GameMessage relay;
     relay.code = static_cast<uint8_t>(m.code + 1);  // client 6..10 relay as server 7..11
     relay.values = m.values;
-    relay.values[0].u = scope;
     FieldValue id;
     id.u = static_cast<uint32_t>(clientId);
     relay.values.insert(relay.values.begin() + 1, id);
@@ -1257,6 +1260,28 @@ void LocalGameServer::OnTrade(int clientId, const GameMessage& m) {
 
 // ---------------------------------------------------------------- scene
 
+void LocalGameServer::MoveNpcByName(const std::string& text, bool hasPosition, Vec3 position) {
+    // "NAME_PLACE": the character or placement, then the trigger it goes to
+    // when no position is given. Definitions are stored in upper case.
+    std::string work = text;
+    for (char& c : work) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t cut = work.find('_');
+    const std::string who = work.substr(0, cut);
+    if (!hasPosition) {
+        if (cut == std::string::npos) return;
+        std::string place = work.substr(cut + 1);
+        place = place.substr(0, place.find(' '));
+        const TriggerDef* d = world_.Definitions().FindTrigger(place, nullptr);
+        if (!d) return;  // an unknown place leaves the character where it is
+        position = d->position;
+    }
+    if (PlacedNpc* c = world_.FindSceneObject(who)) {
+        c->MoveTo(position);
+    } else if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(who)) {
+        d->position = position;
+    }
+}
+
 void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
     using namespace gamelink;
     ServerPlayer* p = FindPlayer(clientId);
@@ -1276,7 +1301,9 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
                                     }()}});
             return;
         case kMsgSetMonster:
-            world_.SetMonsterState(m.Text(0), static_cast<int>(m.U(1)));
+            // Only a change is news: a refused one (a cleared group, the same
+            // state again, a name no block has) sends nothing.
+            if (!world_.SetMonsterState(m.Text(0), static_cast<int>(m.U(1)))) return;
             if (WriteGameMessage(send_, kToClient, GameMessage{kMsgMonsterChanged, m.values})) SendToAll();
             return;
         case kMsgQueryGlobal: {
@@ -1291,11 +1318,13 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             if (WriteGameMessage(send_, kToClient, GameMessage{kMsgGlobalChanged, m.values})) SendToAll();
             return;
         case kMsgQueryObject: {
+            // Only a character that exists can be claimed or refused.
+            if (!p || !world_.HasSceneObject(p->sceneNumber, static_cast<int>(m.U(0)))) return;
             FieldValue v;
-            v.u = (p && world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)),
-                                           static_cast<uint16_t>(clientId)))
-                      ? 1
-                      : 0;
+            v.u =
+                world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))
+                    ? 1
+                    : 0;
             SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
             return;
         }
@@ -1328,12 +1357,16 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             sceneStates_.Set(static_cast<int>(m.U(1)), kStateTrap, m.Text(0), 1);
             SendToOthers(clientId, withoutScene(kMsgTrapNotify));
             return;
-        case kMsgSetBlock:
-            // Blocks are recorded under the scene of the trigger that bears
-            // the name; the triggers arrive with the simulation, so until
-            // then the block is only passed on.
+        case kMsgSetBlock: {
+            // Recorded under the scene of the trigger that bears the name (the
+            // message's own scene number is not trusted); a name no trigger
+            // has is neither recorded nor passed on.
+            int region = -1;
+            if (!world_.Definitions().FindTrigger(m.Text(0), &region)) return;
+            sceneStates_.Set(region, kStateBlock, m.Text(0), static_cast<int>(m.U(1)));
             SendToOthers(clientId, withoutScene(kMsgBlockChanged));
             return;
+        }
         case kMsgTeleportAll:
             SendToOthers(clientId, GameMessage{kMsgTeleportAllNotify, m.values});
             return;
@@ -1341,9 +1374,7 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
             return;
         case kMsgSetNpcPosition:
-            if (m.U(1)) {
-                if (PlacedNpc* c = world_.FindSceneObject(m.Text(0))) c->MoveTo(ToVec(m.Pos(1)));
-            }
+            MoveNpcByName(m.Text(0), m.U(1) != 0, ToVec(m.Pos(1)));
             SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
             return;
         case kMsgSetItemGroup:

@@ -152,7 +152,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     const std::vector<std::unique_ptr<ServerPlayer>>& Roster() const override { return players_; }
     ServerScene* SceneOf(int sceneNumber) override { return world_.FindScene(sceneNumber); }
     int HomeScene() const override { return homeScene_; }
-    bool FirstOptionFlag() const override { return desc_.optionFlag != 0; }
+    bool FirstOptionFlag() const override { return desc_.firstGame != 0; }
     CharDefStore* CharDefs() const override { return charDefs_; }
     void MonsterGroupCleared(const std::string& name) override;
 
@@ -175,6 +175,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     // Fixed-field messages.
     void OnRecordChange(int clientId, const gamelink::GameMessage& m);
     void OnSceneMessage(int clientId, const gamelink::GameMessage& m);
+    void MoveNpcByName(const std::string& text, bool hasPosition, Vec3 position);
     void OnRelay(int clientId, const gamelink::GameMessage& m);
     bool AcceptRaceChange(int clientId, bool start);
     void OnTrade(int clientId, const gamelink::GameMessage& m);
@@ -221,6 +222,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     ServerWorld world_;
     bool running_ = false;
     uint32_t snapshotCount_ = 0;
+    int versusCounter_ = 0;  // versus snapshots sent, modulo 8
     gamelink::BitPacket send_;
     // Reused for every player's snapshot so its lists keep their room.
     gamelink::WorldSnapshot snapshot_;

@@ -92,12 +92,15 @@ void MonsterSpawner::Reset() {
 }
 
 int MonsterIdAllocator::Take() {
+    // Fresh ids first: a released id may still wait in a player's removal
+    // list, and a new monster under it would be removed with the old one.
+    // Only a scene that has used every id takes back the longest released.
     int id = -1;
-    if (!freed_.empty()) {
+    if (next_ < kIds) {
+        id = next_++;
+    } else if (!freed_.empty()) {
         id = freed_.front();
         freed_.erase(freed_.begin());
-    } else if (next_ < kIds) {
-        id = next_++;
     }
     if (id >= 0) {
         taken_[static_cast<size_t>(id)] = 1;

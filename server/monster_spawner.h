@@ -44,11 +44,11 @@ class MonsterSpawner {
     bool ready = true;
 };
 
-// Monster ids 0..4095 (sent as 0x8000 | id); freed ids are taken again,
-// oldest first.
+// Monster ids 0..4094 (sent as 0x8000 | id), each handed out once; only after
+// all of them were used are released ids taken again, oldest first.
 class MonsterIdAllocator {
   public:
-    static constexpr int kIds = 4096;
+    static constexpr int kIds = 4095;
     int Take();
     void Release(int id);
     int InUse() const { return inUse_; }

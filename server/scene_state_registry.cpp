@@ -21,7 +21,7 @@ void SceneStateRegistry::Set(int sceneNumber, int kind, const std::string& name,
         list->entries.reserve(32);
     }
     for (SceneStateEntry& e : list->entries) {
-        if (e.kind == kind && e.name == name) {
+        if (e.name == name) {
             e.value = value;
             return;
         }

@@ -40,9 +40,8 @@ class SceneStateRegistry {
 
     SceneStateRegistry() { lists_.reserve(16); }
 
-    // Entries are keyed by kind and name: a pose on an object that shares its
-    // name with an earlier weapon entry is an entry of its own, never replayed
-    // to newcomers as a weapon change.
+    // Entries go by name alone: the kind is fixed when the entry is made and
+    // a later change of that name updates only its value.
     void Set(int sceneNumber, int kind, const std::string& name, int value);
     size_t Count(int sceneNumber) const;
     // Writes n records for entries first .. first + n - 1 in list order.

@@ -273,9 +273,9 @@ void ServerNpc::Update(float dt) {
                 ChaseUpdate(dt, true);
                 break;
             case 4:
+                // It flees until its self-care decides again (after the care
+                // cooldown) or its target changes; no timer of its own.
                 StepMovement(dt);
-                timer -= dt;
-                if (timer <= 0) Stop(true, 5);
                 break;
             case 6:
                 timer -= dt;
@@ -481,8 +481,12 @@ void ServerNpc::ChaseUpdate(float dt, bool approach) {
         case kClosingIn:
             StepMovement(dt);
             timer -= dt;
-            if (!(timer > 0 && decision.canAttack && TestTarget(decision.target) && TryAttack())) {
-                if (state == kClosingIn) Stop(true, 5);
+            // A refused strike (another holds the target's attack slot) keeps
+            // it circling; only the timer or a lost target ends the wait.
+            if (timer > 0 && decision.canAttack && TestTarget(decision.target)) {
+                TryAttack();
+            } else {
+                Stop(true, 5);
             }
             break;
         case kAboutToStrike:

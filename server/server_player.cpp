@@ -350,7 +350,10 @@ void ServerPlayer::UseItem(int type, int itemId) {
 }
 
 void ServerPlayer::OnAttrChanged(int attrId) {
-    if (attrId == stats_id::kHealth && GetHp() >= 1) Revive();
+    // Health given back to a falling or fallen player revives it at once; a
+    // living player keeps its action and its attackers.
+    if (attrId == stats_id::kHealth && GetHp() >= 1 && (playerState == kDying || playerState == kDead))
+        Revive();
 }
 
 void ServerPlayer::Revive() {

@@ -122,7 +122,6 @@ class ServerPlayer : public ServerObject {
     bool statesAcked = false;
     uint32_t modeChoice = 0;
     float timeSinceUpdate = 0;
-    int versusCounter = 0;
     float pendingTimedDelay = -1;
     float jump[2] = {0, 0};
 

@@ -71,7 +71,9 @@ void ServerScene::AttachNavMesh(int sceneNumber, const std::vector<uint8_t>* gsn
     if (gsn && !gsn->empty() && mesh_->Load(gsn->data(), gsn->size(), NavSectionName(sceneNumber))) {
         mesh_->BuildGrid(100.0f);
     } else {
-        mesh_.reset();
+        // No mesh is an empty one: no ground anywhere and every move blocked,
+        // so nothing walks through the walls the missing file would hold.
+        mesh_ = std::make_unique<NavMesh>();
         // A client names the scenes it enters: hostile numbers must not fill the log.
         static plat::LogLimiter limiter;
         limiter.Printf("server: scene %d has no navigation mesh; its objects do not move\n", sceneNumber);
@@ -505,10 +507,10 @@ bool ServerScene::PutItemOnGround(int type, int itemId, Vec3 at, ServerPlayer* p
     if (!pool_ || pool_->Count() >= GroundItemPool::kMaxItems) return false;
     bool permanent = false;
     if (type == gamelink::kMoneyItemType) {
-        if (player) {
-            if (itemId <= 0 || player->stats.GetMoney() < itemId) return false;
-            player->stats.ChangeMoney(2, itemId);
-        }
+        // The dropping client has taken the money out of its record and told
+        // the server so before the drop: checking or taking it again here
+        // would lose what was dropped.
+        if (itemId <= 0) return false;
     } else if (!TakeItemForDrop(db_, player ? &player->stats : nullptr, type, itemId, permanent)) {
         // No record, or the player has none: the player keeps what it has.
         return false;

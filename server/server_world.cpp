@@ -24,8 +24,6 @@ void ServerWorld::SwitchScene(int level) {
     level_ = level;
     globals_.Clear();
     holders_.clear();
-    monsters_.clear();
-    itemGroups_.clear();
     // A second level starts from empty lists: the reader appends, and the
     // old level's regions must not answer for the new one. The old records
     // live until every scene has let go of them.
@@ -125,8 +123,14 @@ void ServerWorld::ResetScenesForRace() {
     for (auto& s : scenes_) s->Reset();
 }
 
+bool ServerWorld::HasSceneObject(int sceneNumber, int slot) const {
+    const ServerScene* scene = FindScene(sceneNumber);
+    return scene && slot >= 0 && slot < kSceneObjects &&
+           static_cast<size_t>(slot) < scene->PlacedBodies().size();
+}
+
 bool ServerWorld::ClaimObject(int sceneNumber, int slot, uint16_t playerId) {
-    if (slot < 0 || slot >= kSceneObjects || !SceneExists(sceneNumber)) return false;
+    if (!HasSceneObject(sceneNumber, slot)) return false;
     auto it = holders_.find(sceneNumber);
     if (it == holders_.end()) {
         std::array<int, kSceneObjects> free{};
@@ -157,34 +161,31 @@ int ServerWorld::ObjectHolder(int sceneNumber, int slot) const {
 
 int ServerWorld::MonsterState(const std::string& name) const {
     if (auto* d = dynamic_cast<MonsterSpawnDef*>(defs_->FindTrigger(name, nullptr))) return d->state & 3;
-    auto it = monsters_.find(name);
-    return it == monsters_.end() ? 3 : it->second;
+    return 3;
 }
 
-void ServerWorld::SetMonsterState(const std::string& name, int state) {
+bool ServerWorld::SetMonsterState(const std::string& name, int state) {
     int region = -1;
-    if (auto* d = dynamic_cast<MonsterSpawnDef*>(defs_->FindTrigger(name, &region))) {
-        if (!d->SetState(state)) return;
-        if (state != 1) {
-            if (ServerScene* s = FindScene(region)) s->StopMonsterGroup(name);
-        }
-        return;
+    auto* d = dynamic_cast<MonsterSpawnDef*>(defs_->FindTrigger(name, &region));
+    if (!d || !d->SetState(state)) return false;
+    if (state != 1) {
+        if (ServerScene* s = FindScene(region)) s->StopMonsterGroup(name);
     }
-    if (monsters_.size() < kMaxGroups || monsters_.count(name)) monsters_[name] = state;
+    return true;
 }
 
+// Scripts switch and ask only the random item groups; a rotating group keeps
+// handing out its items whatever a script says.
 int ServerWorld::ItemGroupState(const std::string& name) const {
-    if (auto* g = dynamic_cast<ItemGroupBase*>(defs_->FindTrigger(name, nullptr))) return g->enabled ? 1 : 0;
-    auto it = itemGroups_.find(name);
-    return it == itemGroups_.end() ? 0 : it->second;
+    const TriggerDef* d = defs_->FindTrigger(name, nullptr);
+    if (!d || d->type != TriggerDef::kItemGroup2) return 0;
+    return static_cast<const ItemGroupBase*>(d)->enabled ? 1 : 0;
 }
 
 void ServerWorld::SetItemGroupState(const std::string& name, int state) {
-    if (auto* g = dynamic_cast<ItemGroupBase*>(defs_->FindTrigger(name, nullptr))) {
-        g->enabled = state != 0 ? 1 : 0;
-        return;
-    }
-    if (itemGroups_.size() < kMaxGroups || itemGroups_.count(name)) itemGroups_[name] = state;
+    TriggerDef* d = defs_->FindTrigger(name, nullptr);
+    if (!d || d->type != TriggerDef::kItemGroup2) return;
+    static_cast<ItemGroupBase*>(d)->enabled = state != 0 ? 1 : 0;
 }
 
 }  // namespace gameserver

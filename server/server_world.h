@@ -69,14 +69,17 @@ class ServerWorld {
     const std::vector<std::unique_ptr<ServerScene>>& Scenes() const { return scenes_; }
     const LevelDefinitions& Definitions() const { return *defs_; }
 
+    // Whether the scene has a placed character at that index of its list.
+    bool HasSceneObject(int sceneNumber, int slot) const;
     bool ClaimObject(int sceneNumber, int slot, uint16_t playerId);
     bool ReleaseObject(int sceneNumber, int slot, uint16_t playerId);
     int ObjectHolder(int sceneNumber, int slot) const;
 
-    // Monster-group states: the block's own state when the level has the
-    // group, else what scripts set (3 for one nobody set).
+    // Monster-group states: the block's own state, 3 when the level has no
+    // such group. A change is refused (false) for an unknown name, a cleared
+    // group or the state it already has.
     int MonsterState(const std::string& name) const;
-    void SetMonsterState(const std::string& name, int state);
+    bool SetMonsterState(const std::string& name, int state);
     int ItemGroupState(const std::string& name) const;
     void SetItemGroupState(const std::string& name, int state);
 
@@ -86,7 +89,6 @@ class ServerWorld {
     const std::vector<std::unique_ptr<GroundItemPool>>& Pools() const { return pools_; }
 
   private:
-    static constexpr size_t kMaxGroups = 1024;
     int level_ = -1;
     float frames_ = 0;
     WorldContent* content_ = nullptr;
@@ -97,8 +99,6 @@ class ServerWorld {
     std::vector<std::unique_ptr<ServerScene>> scenes_;
     GlobalVarList globals_;
     std::map<int, std::array<int, kSceneObjects>> holders_;
-    std::map<std::string, int> monsters_;
-    std::map<std::string, int> itemGroups_;
 };
 
 }  // namespace gameserver

@@ -40,6 +40,10 @@ int DialogueHost::fontSize = 16;
 
 DialogueHost::DialogueHost(uint32_t root, TalkWorld& world) : engineRoot(root), world_(world) {
     UseSys(world.ScriptSys());
+    if (const char* face = world.TalkFont(); face != nullptr && face[0] != '\0') {
+        SetDefaultFont(face);
+        ResetDefaults();
+    }
     EngineRootHandle handle;
     handle.Set(root);
     mainLayer = handle.GetMainLayer();
@@ -286,8 +290,9 @@ void DialogueHost::OnKey(int key) {
         case kTalkChoosing: {
             const int enabled = currentNode != nullptr ? currentNode->enabledCount : 0;
             if (key == kDialogueKeyEnter) {
-                // Only an option that is drawn can be taken.
-                if (highlightedChoice >= 0 && highlightedChoice < enabled) Choose(highlightedChoice);
+                // One row past the drawn options may be highlighted by the
+                // mouse; confirming it closes the choice with nothing taken.
+                if (highlightedChoice >= 0 && highlightedChoice <= enabled) Choose(highlightedChoice);
             } else if (key == kDialogueKeyUp && enabled > 0) {
                 highlightedChoice = highlightedChoice - 1 < 0 ? enabled - 1 : highlightedChoice - 1;
                 ShowChoices(highlightedChoice);
@@ -311,8 +316,9 @@ void DialogueHost::OnKey(int key) {
 void DialogueHost::HoverChoice(int x, int y) {
     if (paused || state != kTalkChoosing || currentNode == nullptr) return;
     const int line = TextBalloonManager::Instance().HitTestLine(balloon, x, y);
-    // The mouse only reaches options that are drawn.
-    if (line < 0 || line >= currentNode->enabledCount) return;
+    // The balloon's two option rows answer even where only one option is
+    // drawn.
+    if (line < 0) return;
     if (line != highlightedChoice) {
         highlightedChoice = line;
         ShowChoices(highlightedChoice);

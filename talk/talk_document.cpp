@@ -202,14 +202,18 @@ void TalkDocument::SetScreenSize(int width, int height) {
 
 TalkNode* TalkDocument::RunTalk(const char* talkName) {
     const std::string wanted = talkName != nullptr ? talkName : "";
-    TalkNode* found = FindNamedNode(wanted);
-    // A label that names nothing (an "AUTOCHECK" a level does not have)
-    // leaves a running talk as it is.
-    if (found == nullptr) return nullptr;
     currentTalkName = wanted.substr(0, kMaxTalkNameLength);
+    const bool running = currentNode != nullptr && state != kTalkFinished;
     nodeStack.clear();
     stackDepth = 0;
-    currentNode = found;
+    currentNode = FindNamedNode(wanted);
+    if (currentNode == nullptr) {
+        // A label the file lacks ends the running talk, as an end would:
+        // a talk dropped half-way would hold the game in its talking state
+        // and keep queued labels waiting for good.
+        if (running) End();
+        return nullptr;
+    }
     state = kTalkStepping;
     currentNode->Reset();
     return currentNode;
@@ -247,18 +251,11 @@ void TalkDocument::PopNode() {
     currentNode = nodeStack.empty() ? nullptr : nodeStack.back();
 }
 
-// A node reset by "back" or a link while it is still on top of the stack is
-// entered anew without a second entry, so leaving it later runs its event
-// and script once.
-void TalkDocument::PushOnce(TalkNode* node) {
-    if (!nodeStack.empty() && nodeStack.back() == node) return;
-    PushNode(node);
-}
-
 int TalkDocument::Choose(int index) {
-    // Only the options shown (the enabled ones, sorted first) can be taken.
+    // A row past the enabled options takes a disabled one, whose own
+    // condition then skips it: the choice closes with nothing taken.
     if (currentNode == nullptr || currentNode->kind != kTalkOptionalKind) return 0;
-    if (index < 0 || index >= currentNode->childCount || index >= currentNode->enabledCount) return 0;
+    if (index < 0 || index >= currentNode->childCount) return 0;
     currentNode = currentNode->GetChild(index);
     state = kTalkStepping;
     return 1;
@@ -377,7 +374,7 @@ TalkNode* TalkDocument::Step() {
                 }
                 state = kTalkStepping;
                 if (n->visitCount == 1) {
-                    PushOnce(n);
+                    PushNode(n);
                     continue;
                 }
                 if (n->currentChild < n->childCount - 1) {
@@ -395,7 +392,7 @@ TalkNode* TalkDocument::Step() {
                 }
                 state = kTalkStepping;
                 if (n->visitCount == 1 && n->childCount > 0) {
-                    PushOnce(n);
+                    PushNode(n);
                     n->SortChildrenByCondition();
                     n->currentChild = static_cast<int32_t>(
                         RandomRange(0.0f, static_cast<float>(n->enabledCount - 1)) + 0.5f);
@@ -403,7 +400,7 @@ TalkNode* TalkDocument::Step() {
                     continue;
                 }
                 // Back from the picked child, or a list with nothing to pick.
-                if (n->visitCount == 1) PushOnce(n);
+                if (n->visitCount == 1) PushNode(n);
                 if (!Leave(n)) return nullptr;
                 continue;
 
@@ -414,7 +411,7 @@ TalkNode* TalkDocument::Step() {
                 }
                 state = kTalkStepping;
                 if (n->visitCount == 1) {
-                    PushOnce(n);
+                    PushNode(n);
                     n->SortChildrenByCondition();
                     if (n->enabledCount > 0) {
                         state = kTalkChoosing;
@@ -434,7 +431,7 @@ TalkNode* TalkDocument::Step() {
                 }
                 auto* sentence = static_cast<TalkSentence*>(n);
                 if (n->visitCount == 1) {
-                    PushOnce(n);
+                    PushNode(n);
                     const bool question = n->childCount > 0 && n->children[0]->kind == kTalkOptionalKind;
                     const bool option = n->parent != nullptr && n->parent->kind == kTalkOptionalKind;
                     if (question || option) {

@@ -124,7 +124,6 @@ class TalkDocument : public TalkNode {
     bool Leave(TalkNode* node);  // false when the walk ended
     int jumps_ = 0;              // redirects in the current Step
     bool Skip(TalkNode* node);   // false when the walk ended
-    void PushOnce(TalkNode* node);
 
     std::vector<std::unique_ptr<TalkNode>> abandoned_;
     PackEntrySource* packSource_ = nullptr;

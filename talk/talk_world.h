@@ -33,4 +33,7 @@ class TalkWorld {
     virtual TalkSys* ScriptSys() = 0;
     // Where the talk file's include files come from.
     virtual PackEntrySource* Packs() = 0;
+    // The game's UI font (text 8 of the game database), the default font of
+    // every talk; null or empty keeps the built-in face.
+    virtual const char* TalkFont() = 0;
 };

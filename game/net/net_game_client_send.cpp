@@ -116,6 +116,7 @@ void NetGameClient::SendPlayerUpdate() {
         // The world waits for the new scene's states; remote players and
         // status effects of the old scene go.
         head.serial = 255;
+        world_->SetLocalActionSerial(255);
         world_->SetActive(0);
         replica_.BeginFrame();
         for (const WorldReplica::PlayerEntry& pl : replica_.Players()) world_->HideRemotePlayer(pl.id);

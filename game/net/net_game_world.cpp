@@ -585,6 +585,10 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     return true;
 }
 
+void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
+    if (Actor* p = LocalActor()) p->actionSeq = serial;
+}
+
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
@@ -674,12 +678,14 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
     return true;
 }
 
-void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int /*keepShown*/,
+void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown,
                                     const float* position) {
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return;
     Actor* o = stage->props[slot].get();
     if (o == nullptr) return;
     o->netId = static_cast<int32_t>(entityId);
+    // An object the server never moves sends no samples: it must stay shown.
+    if (keepShown != 0) o->smoother.hideWhenStale = 0;
     o->SetVisible(shown != 0 ? 1 : 0);
     if (shown != 0 && position != nullptr && o->node != 0) {
         SceneNodeHandle(o->node).SetWorldPose(position, nullptr, nullptr);

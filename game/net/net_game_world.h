@@ -64,6 +64,9 @@ class NetGameWorld : public GameWorld {
     // local actor (nothing is then sent).
     virtual bool LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera);
     virtual bool LocalPlayerEnter(gamelink::PlayerEnterRecord* enter);
+    // The local actor's action serial (255 at a scene change), so the
+    // action it stands in is not taken for a new one in the new scene.
+    virtual void SetLocalActionSerial(uint8_t serial);
     // A held scene object's pose for the update's tag 2; false when the slot is empty.
     virtual bool SceneObjectPose(int slot, float* pos3, float* heading, ActorAction* action, int* clip);
 

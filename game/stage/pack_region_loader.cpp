@@ -126,6 +126,21 @@ class PackRegionLoader : public RegionLoader {
         return node;
     }
 
+    // Raises the node 100.0 above the block's placement and drops it onto
+    // the region's ground; where no ground lies below it stays at the
+    // placement rather than float.
+    static void DropFromAbove(Region& region, uint32_t node, const TriggerBlockRecord& block) {
+        const SceneNodeHandle n(node);
+        const float raised[3] = {block.matrix[9], block.matrix[10], block.matrix[11] + 100.0f};
+        n.SetWorldPose(raised, nullptr, nullptr);
+        SceneNode* sn = LookupSceneNode(node);
+        for (const auto& g : region.scene.grounds) {
+            if (sn != nullptr && sn->DropOnto(g->node, 0.0f)) return;
+        }
+        const float placed[3] = {block.matrix[9], block.matrix[10], block.matrix[11]};
+        n.SetWorldPose(placed, nullptr, nullptr);
+    }
+
     // The region's hidden "trigger.lb3", loaded the first time a block
     // needs it; it lives as long as the region's scene graph.
     static uint32_t TriggerModel(Region& region) {
@@ -228,6 +243,7 @@ class PackRegionLoader : public RegionLoader {
                     plat::DebugPrintf("trigger file: model \"%s\" of \"%s\" not loaded\n", model.c_str(),
                                       b.name);
                 n.SetVisible(1);
+                DropFromAbove(*region, t->node, b);
             }
             region->triggerObjects[slot] = std::move(t);
             ++region->triggerObjectCount;
@@ -314,19 +330,22 @@ class PackRegionLoader : public RegionLoader {
                               b.name);
             return;
         }
-        const std::string base = BaseName(b.npcFile);
         // A trigger prop, so it starts in move mode 1: the action key talks
-        // only to props in mode 1 or 2.
+        // only to props in mode 1 or 2. The file is the character file as
+        // the block names it, extension and all.
         std::unique_ptr<Actor> a =
-            TriggerProp::Create(actors_, region->scene.graphHandle, "", base.c_str(), 2, 0);
+            TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0);
         if (!a) return;
+        if (!a->loaded)
+            plat::DebugPrintf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
+                              b.npcFile, b.name);
         a->name = b.name;
-        const float position[3] = {b.matrix[9], b.matrix[10], b.matrix[11] + 50.0f};
-        SceneNodeHandle(a->node).SetWorldPose(position, nullptr, nullptr);
-        SceneNode* n = LookupSceneNode(a->node);
-        for (const auto& g : region->scene.grounds) {
-            if (n != nullptr && n->DropOnto(g->node, 0.0f)) break;
-        }
+        // The file's placement with its directions, raised and dropped onto
+        // the ground; the smoother then starts from where the prop stands, so
+        // its first frames do not pull it back to the origin.
+        SceneNodeHandle(a->node).SetMatrix(b.matrix, 0);
+        DropFromAbove(*region, a->node, b);
+        a->AttachSmoother();
         if (b.hidden) a->SetVisible(0);
         region->props[slot] = std::move(a);
         ++region->propCount;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,9 @@
 namespace {
 
 RegionLoader g_defaultLoader;
+
+// The team word of a player's record (0 red, 1 blue, 2 none).
+constexpr int kTeamWord = 110;
 
 Vec3 PositionOf(uint32_t node) {
     float p[3] = {0, 0, 0};
@@ -477,6 +481,7 @@ void Stage::EnterRegion(Region* region) {
     World().LoadingBarStep(2);
     if (World().ShadowSetting() <= 0) ShowShadows(0);
     region->entered = 1;
+    ReapplyHiddenProps();
     if (old != nullptr && old->player) {
         old->player->Release();
         old->player.reset();
@@ -533,6 +538,12 @@ void Stage::EnterRegion(Region* region) {
     }
     ++regionEntries;
     World().CloseLoadingBar();
+}
+
+void Stage::ReapplyHiddenProps() {
+    for (auto& prop : props) {
+        if (prop && !prop->visible) World().HideNpc(prop->name.c_str());
+    }
 }
 
 void Stage::ClearMarks() {
@@ -923,6 +934,14 @@ void Stage::Update(float dt) {
         a->Update(dt);
     };
     for (auto& r : remotePlayers) stepOther(r.get());
+    // The trigger file's characters: moved by the server's samples (or held
+    // where they stand), then their own behaviour, which animates them and
+    // turns a talker to the player.
+    for (auto& prop : props) {
+        if (!prop) continue;
+        StepRemoteActor(*prop, dt);
+        prop->Update(dt);
+    }
     for (auto& n : npcs) stepOther(n.get());
     if (!effects) effects = std::make_unique<StageEffects>(*this);
     effects->Update(dt, World());
@@ -1098,51 +1117,59 @@ int Stage::CheckHazards() {
     Actor* p = player.get();
     if (p == nullptr || scene == nullptr || p->action == kActEmote) return 0;
     if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
-    SceneNode* node = LookupSceneNode(p->node);
-    if (node == nullptr) return 0;
     for (const auto& o : scene->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
-        // The player's parts against the hazard's character segments, or its node.
-        std::vector<uint32_t> parts;
-        if (const CharacterModelHandle ch(o->character); ch.GetSegmentCount() >= 0) {
-            for (int i = 0; i < ch.GetSegmentCount(); ++i) parts.push_back(ch.GetSegment(i));
-        } else {
-            parts.push_back(o->node);
-        }
-        bool paired = false;
-        for (uint32_t other : parts) {
-            if (other != 0 && SceneNodeHandle(p->node).SetCollisionPair(other, 0, 0, 0, 0)) paired = true;
-        }
-        if (!paired) continue;
-        const int touching = node->CollidesWithScene();
-        for (uint32_t other : parts) SceneNodeHandle(p->node).RemoveCollisionPair(other);
-        if (!touching) continue;
+        if (!HazardTouchesPlayer(*o)) continue;
         p->emoteClip = 29;
         p->SetAction(kActEmote, 0);
+        p->PlayActionEffect(29, 0.0f, 0);
+        p->StartEffect(1, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
         World().OnAttributeChanged(stats_id::kHealth, 15);
-        // Pairs of the blockers go with the hazard's removal: register them again.
-        RegisterBlockers();
         return 1;
     }
     return 0;
 }
 
+bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
+    // The player's collision parts against the hazard's model (a character
+    // model, or the plain node): a zero move of the hazard that touches.
+    const int parts = std::clamp(player->collisionCount, 0, 2);
+    const CharacterModelHandle model(hazard.character);
+    const SceneNodeHandle node(hazard.node);
+    auto pair = [&](uint32_t part, bool on) {
+        if (part == 0) return;
+        if (hazard.character != 0) {
+            on ? model.SetCollisionPair(part, 0, 0, 0, 0) : model.RemoveCollisionPair(part);
+        } else {
+            on ? node.SetCollisionPair(part, 0, 0, 0, 0) : node.RemoveCollisionPair(part);
+        }
+    };
+    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], true);
+    const int result = hazard.character != 0 ? model.MoveUp(0.0f, 1) : node.MoveUp(0.0f, 1);
+    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], false);
+    return result == -2;
+}
+
 int Stage::IsPlayerInside(const StageTrigger& t) {
-    const SceneNodeHandle node(t.node);
+    return IsPlayerTouching(t.node, t.blocks);
+}
+
+int Stage::IsPlayerTouching(uint32_t markerNode, int blocks) {
+    const SceneNodeHandle node(markerNode);
     if (!player || node.GetWorldMatrix() == nullptr) return 0;
     // The volume's own shape (its model under its placement) against the
     // player's collision parts: a zero move of the volume that touches them.
-    // A blocking object is not paired: it reports only the engine's own
-    // collision.
+    // A blocking object is not paired: the player's parts are its pairs
+    // already, and removing them would let the player through.
     const int parts = player->collisionCount < 2 ? player->collisionCount : 2;
-    if (!t.blocks) {
+    if (!blocks) {
         for (int i = 0; i < parts; ++i) {
             if (player->collisionNodes[i] != 0) node.SetCollisionPair(player->collisionNodes[i], 0, 0, 0, 0);
         }
     }
     const int result = node.MoveUp(0.0f, 1);
-    if (!t.blocks) {
+    if (!blocks) {
         for (int i = 0; i < parts; ++i) {
             if (player->collisionNodes[i] != 0) node.RemoveCollisionPair(player->collisionNodes[i]);
         }
@@ -1215,8 +1242,14 @@ void Stage::FindMarkers() {
             break;
         }
     }
+    // In capture the flag a player's own team's flag is not for taking.
+    int ownFlag = 0;
+    if (World().GameModeNumber() == 13 && player->stats != nullptr) {
+        const int team = player->stats->Word(kTeamWord);
+        ownFlag = team == 0 ? 24 : (team == 1 ? 25 : 0);
+    }
     for (auto& d : droppedItems) {
-        if (!d || d->hidden) continue;
+        if (!d || d->hidden || (ownFlag != 0 && d->itemType == ownFlag)) continue;
         const Vec3 q = PositionOf(d->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
             nearestDroppedItem = d.get();
@@ -1297,13 +1330,23 @@ void Stage::CullByDistance() {
 
 int Stage::PressAction() {
     Actor* p = player.get();
-    if (p == nullptr) return actionTaken;
+    if (p == nullptr) return 0;
     if (InSet(p->action, {kActJump, kActTakeOff, kActLand})) return 0;
+    // Game set and the result board: the match is over, the key does nothing.
+    if (World().GameModeNumber() != 0) {
+        const int phase = World().GameModePhase();
+        if (phase == 4 || phase == 5) return 0;
+    }
     if (p->action == kActHoldObject) {
         p->heldNode = 0;
         p->SetAction(kActIdle, 0);
     }
-    if (actionTaken) return 1;
+    // With someone to hit in reach the key attacks: it never picks up or talks.
+    if (effects) {
+        int targets = 0;
+        effects->finder.GetTargets(&targets);
+        if (targets > 0) return 0;
+    }
     if (World().HeldIcon() == 0) {
         for (auto& d : droppedItems) {
             if (!d || !d->marked || d->hidden) continue;
@@ -1346,10 +1389,33 @@ int Stage::PressAction() {
                 }
             }
             return 1;
-        case 3:
+        case 3: {
+            // The block is pushed along one of its sides: the player faces it
+            // along the side's axis that points most toward the player.
+            const Vec3 q = PositionOf(t->node), pp = PositionOf(p->node);
+            const Vec3 f = FrontOf(t->node), u = UpOf(t->node);
+            const Vec3 side{f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x};
+            const float toward[2] = {pp.x - q.x, pp.y - q.y};
+            const float axes[4][2] = {{f.x, f.y}, {-f.x, -f.y}, {side.x, side.y}, {-side.x, -side.y}};
+            int best = 0;
+            float bestDot = -1e30f;
+            for (int i = 0; i < 4; ++i) {
+                const float d = axes[i][0] * toward[0] + axes[i][1] * toward[1];
+                if (d > bestDot) {
+                    bestDot = d;
+                    best = i;
+                }
+            }
+            float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+            if (front[0] != 0.0f || front[1] != 0.0f)
+                SceneNodeHandle(p->node).SetWorldPose(nullptr, front, up);
+            desiredDirection[0] = front[0];
+            desiredDirection[1] = front[1];
+            desiredDirection[2] = 0.0f;
             p->heldNode = t->node;
             p->SetAction(kActHoldObject, 0);
             return 1;
+        }
         case 4:
         case 5: {
             // A ladder end is used only with its partner: "...t" tops pair with "...b" bottoms.
@@ -1369,10 +1435,24 @@ int Stage::PressAction() {
             p->ladderBottom = t->kind == 4 ? static_cast<const void*>(other) : t;
             p->ladderTopNode = t->kind == 4 ? t->node : other->node;
             p->ladderBottomNode = t->kind == 4 ? other->node : t->node;
+            // On the ladder the player faces along it and stands 5.0 back
+            // from its end, its top end 20.0 lower.
             Vec3 q = PositionOf(t->node);
             if (t->kind == 4) q.z -= 20.0f;
-            const float pos[3] = {q.x, q.y, q.z};
-            SceneNodeHandle(p->node).SetWorldPose(pos, nullptr, nullptr);
+            const Vec3 along = FrontOf(t->node);
+            float front[3] = {along.x, along.y, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+            const float length = std::sqrt(front[0] * front[0] + front[1] * front[1]);
+            const SceneNodeHandle node(p->node);
+            if (length > 1e-6f) {
+                front[0] /= length;
+                front[1] /= length;
+                node.SetWorldPose(nullptr, front, up);
+            }
+            const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
+            node.SetWorldPose(pos, nullptr, nullptr);
+            desiredDirection[0] = front[0];
+            desiredDirection[1] = front[1];
+            desiredDirection[2] = 0.0f;
             p->SetAction(kActOnLadder, 0);
             if (camera) camera->ResetBehind();
             return 1;

@@ -28,13 +28,13 @@
 #include "ui/hud/screen_label.h"
 
 class StageEffects;
+struct SceneObject;
 
 struct StageMarker {
     std::string name;
     uint32_t node = 0;
     int32_t block = 0;
     int32_t enable = 0;
-    int32_t playerInside = 0;
 };
 
 // Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
@@ -115,7 +115,8 @@ class Stage {
     void RemoveRemotePlayer(int playerId);
     int PlaceOnGround(uint32_t node);
     void RegisterBlockers();
-    void ReapplyHiddenProps() {}
+    // Every prop that is not shown is hidden by name through the world.
+    void ReapplyHiddenProps();
     void SetupPlayerCamera();
 
     int SetCarrying(int on);
@@ -128,6 +129,9 @@ class Stage {
     void StepRemoteActor(Actor& actor, float dt);
     // 1 when the player's collision parts touch the trigger object's node.
     int IsPlayerInside(const StageTrigger& t);
+    // The same test against any node (a marker's); `blocks` when the
+    // player's parts are paired with it already.
+    int IsPlayerTouching(uint32_t node, int blocks);
     void UpdateTriggerVolumes();
     // The frame's treasure boxes and the current region's sound areas.
     void UpdateTriggerObjects(float dt);
@@ -203,7 +207,6 @@ class Stage {
     int32_t markedThing = 0;  // what the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object
     int32_t hazardChecks = 0;
     int32_t regionEntries = 0;
-    int32_t actionTaken = 0;  // the interaction a test or the link offers
     std::vector<StageMarker> markers;
     int32_t objectNumbers[kObjectSlots];
 
@@ -211,6 +214,7 @@ class Stage {
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
+    bool HazardTouchesPlayer(const SceneObject& hazard) const;
 
     StageServices& world_;
     ActorServices& actors_;

@@ -1,5 +1,7 @@
 #include "game/stage/stage_effects.h"
 
+#include "characters/actor.h"
+#include "characters/actor_stats.h"
 #include "effects/delayed_hits.h"
 #include "effects/projectiles.h"
 #include "effects/weather.h"
@@ -7,6 +9,11 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_services.h"
 #include "scene/scene_facade.h"
+
+namespace {
+// The team word of a player's record (0 red, 1 blue, 2 none).
+constexpr int kRecordTeamWord = 110;
+}  // namespace
 
 StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
 
@@ -40,6 +47,12 @@ int StageEffects::PlayerFlags() {
     return stage_.player ? static_cast<int>(stage_.player->attackFlags[0]) : 1;
 }
 
+bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
+    if (services_ == nullptr || services_->TeamGame() == 0) return false;
+    if (a.stats == nullptr || b.stats == nullptr) return false;
+    return a.stats->Word(kRecordTeamWord) == b.stats->Word(kRecordTeamWord);
+}
+
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
     const Scene* scene = stage_.scene;
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
@@ -61,6 +74,7 @@ void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool
 }
 
 void StageEffects::Bind(StageServices& services) {
+    services_ = &services;
     if (bound_) return;
     finder.Bind(this, services.Markers());
     bound_ = true;
@@ -72,39 +86,12 @@ void StageEffects::SetAiming(bool on, StageServices& services) {
 }
 
 void StageEffects::Update(float dt, StageServices& services) {
-    MarkerEffects* markers = services.Markers();
     Bind(services);
     finder.Update(dt);
-    if (markers != nullptr) ShowStageMarkers(*markers);
     if (ProjectileList* p = services.Projectiles()) p->Update(dt);
     if (CharacterEffectList* c = services.CharacterEffects()) c->Update(dt);
     UpdateWeather(rain, stage_.rainOn, true, dt);
     UpdateWeather(snow, stage_.snowOn, false, dt);
-}
-
-namespace {
-
-// A marker floats this far above the thing it marks.
-constexpr float kMarkerHeight = 60.0f;
-
-bool Above(uint32_t node, float out[3]) {
-    if (node == 0 || SceneNodeHandle(node).GetWorldPose(out, nullptr, nullptr) == 0) return false;
-    out[2] += kMarkerHeight;
-    return true;
-}
-
-}  // namespace
-
-void StageEffects::ShowStageMarkers(MarkerEffects& markers) {
-    float at[3];
-    if (stage_.nearestProp != nullptr && Above(stage_.nearestProp->node, at))
-        markers.ShowNpcMarker(at, 0.0f);
-    else
-        markers.StopNpcMarker();
-    if (stage_.nearestTriggerObject != nullptr && Above(stage_.nearestTriggerObject->node, at))
-        markers.ShowActionMarker(at, 0.0f);
-    else
-        markers.StopActionMarker();
 }
 
 void StageEffects::ForgetCharacter(const Actor* character) {

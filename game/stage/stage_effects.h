@@ -32,16 +32,16 @@ class StageEffects : public TargetHost {
     uint32_t Camera() override;
     int CameraMode() override;
     int PlayerFlags() override;
+    // In a team game two players of one team are no targets for each other.
+    bool SameTeam(const Actor& a, const Actor& b) override;
 
     TargetFinder finder;
     std::unique_ptr<Weather> rain, snow;
 
   private:
     void Bind(StageServices& services);
-    // "fx_npc" over the character the action key would talk to, "fx_act"
-    // over the trigger object it would use.
-    void ShowStageMarkers(MarkerEffects& markers);
     void UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt);
     Stage& stage_;
+    StageServices* services_ = nullptr;  // the stage's world, from the first update
     bool bound_ = false;
 };

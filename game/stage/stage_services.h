@@ -103,4 +103,16 @@ class StageServices {
     virtual int DisplayHeight() { return 600; }
     // What the screen label asks of the world (its font); null: none.
     virtual HudHooks* Hud() { return nullptr; }
+
+    // ---- the running versus game (the defaults: none runs)
+    // Its mode number, 0 while no game mode runs.
+    virtual int GameModeNumber() { return 0; }
+    // Its phase (4 game set, 5 the result board).
+    virtual int GameModePhase() { return 0; }
+    // 1 when its players play in teams.
+    virtual int TeamGame() { return 0; }
+    // What the stage's characters hide is hidden by the world too, so that
+    // the world's script state and the stage agree (the default: no world
+    // keeps such a state).
+    virtual void HideNpc(const char* /*name*/) {}
 };

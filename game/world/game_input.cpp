@@ -429,7 +429,8 @@ void GameWorld::HandleGameInput(float s) {
     }
     if (released[kCmdAction]) actionConsumed = 0;
     const bool talkShowsText = host != nullptr && host->ShowsText();
-    if (!actionConsumed && actor != nullptr && !actor->busy && actor->statusEffects[1] == 0 && !talkShowsText)
+    // Status effect 1, set by the game link, forbids attacking.
+    if (!actionConsumed && actor != nullptr && !actor->busy && statusFlags[1] == 0 && !talkShowsText)
         LocalAttackStep(s, held[kCmdAction]);
 
     StorePrevious(true, true, true, true);

@@ -191,7 +191,6 @@ class GameWorld : public PackEntrySource {
         uint32_t node = 0;
         int32_t* block = nullptr;
         int32_t* enable = nullptr;
-        const int32_t* inside = nullptr;
         explicit operator bool() const { return block != nullptr; }
     };
     MarkerRef FindMarker(const char* name);
@@ -466,8 +465,9 @@ class GameWorld : public PackEntrySource {
     int32_t slowMotion = 0;
     // How far ahead of the local player its facing point lies.
     float movementScale = 100.0f;
+    // The local player's five status effects as the game link sets them;
+    // effect 1 forbids attacking.
     int32_t statusFlags[5] = {};
-    int32_t lastHealthChange = 0;  // the last health change shown over the player
     int32_t turnSpeed = 1;
     int32_t versusGame = 0;
     int32_t playMode = 0;  // 0 story chapter, 1 LAN, 2 online

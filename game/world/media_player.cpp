@@ -139,6 +139,11 @@ void SoundPlayer::Release() {
     }
 }
 
+void SoundPlayer::Reset() {
+    Release();
+    next_ = 0;
+}
+
 int SoundPlayer::Play(int n, int mode) {
     // A script may name any number: only rows of the table are sounds.
     if (n < 0 || n >= GameDatabase::kSoundCount || world_ == nullptr) return -1;

@@ -78,6 +78,9 @@ class SoundPlayer {
 
     void Init(GameWorld* world);
     void Release();
+    // Stops every sound and frees the slots; the player stays usable and
+    // starts again at slot 0.
+    void Reset();
     // The slot index used; -1 for a sound number outside the table.
     int Play(int n, int mode);
     void StopSound(int n);

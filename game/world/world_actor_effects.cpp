@@ -4,6 +4,7 @@
 
 #include "characters/actor.h"
 #include "effects/effect_manager.h"
+#include "effects/magic_effects.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 
@@ -74,6 +75,15 @@ void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop
 void WorldActorServices::PlayEffectFile(Actor& a, const char* name) {
     if (name == nullptr || name[0] == 0) return;
     EffectManager::Instance()->PlayEffectFile(name, View(a, false));
+}
+
+float WorldActorServices::StartMagicTargetEffect(Actor& victim, int code) {
+    // The table's duration, so a magic whose set is not loaded here still
+    // lands on time; a loaded set gives the same value with its effect.
+    float delay = MagicDuration(code >> 8, code & 15);
+    if (ActorEffectView* v = View(victim, false))
+        EffectManager::Instance()->StartMagicTargetEffect(code >> 8, code & 15, *v, &delay);
+    return delay;
 }
 
 int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) {

@@ -94,10 +94,6 @@ float WorldActorServices::BodyRadius(const CharDefinition* def) {
     return def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
 }
 
-float WorldActorServices::MagicHitDelay(int code) {
-    return MagicDuration(code >> 8, code & 15);
-}
-
 std::string WorldActorServices::WeaponSkin(const char* model, int type0, int type1) {
     return FindWeaponSkinCode(world_.Database(), model, type0, type1);
 }
@@ -122,7 +118,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
     g_projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0},
-                         delay);
+                         delay, &owner);
 }
 
 void WorldActorServices::FillTargets(Actor& a) {
@@ -131,7 +127,10 @@ void WorldActorServices::FillTargets(Actor& a) {
 
 void WorldActorServices::ForgetCharacter(Actor& a) {
     if (g_markerEffects) g_markerEffects->ForgetCharacter(&a);
-    if (g_projectiles) g_projectiles->RemoveByTarget(&a);
+    if (g_projectiles) {
+        g_projectiles->RemoveByTarget(&a);
+        g_projectiles->RemoveByOwner(&a);
+    }
     if (g_characterEffects) g_characterEffects->RemoveForCharacter(&a);
     if (world_.stage && world_.stage->effects) world_.stage->effects->ForgetCharacter(&a);
 }
@@ -152,6 +151,12 @@ void SyncSharedHandles(const GameWorld& world) {
 }
 
 void WorldActorServices::StartTalk(Actor& a) {
+    // The talker turns to the player it talks with.
+    if (world_.stage && world_.stage->player && world_.stage->player.get() != &a) {
+        float at[3];
+        if (SceneNodeHandle(world_.stage->player->node).GetWorldPose(at, nullptr, nullptr) != 0)
+            std::copy(at, at + 3, a.faceToPoint);
+    }
     TalkSession* talk = world_.talkSession.get();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();

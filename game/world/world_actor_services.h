@@ -40,7 +40,7 @@ class WorldActorServices : public ActorServices {
     int BlownAwayRows(const CharDefinition* def, ActorHitRow* out2) override;
     float BodyRadius(const CharDefinition* def) override;
     // The magic set's duration: a hit by magic lands that many frames late.
-    float MagicHitDelay(int code) override;
+    float StartMagicTargetEffect(Actor& victim, int code) override;
     std::string WeaponSkin(const char* model, int type0, int type1) override;
 
     void ShowFloatingNumber(Actor& a, int kind, int value) override;

@@ -21,6 +21,7 @@
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "screens/item_icons.h"
+#include "ui/ime_text_input.h"
 
 namespace {
 
@@ -275,7 +276,11 @@ void GameWorld::ReturnToMenu() {
         localStats->ClearEquipment(true);
         localStats->ClearInventory(true);
     }
+    // An open chat line would stay on the menu, and a looping sound a
+    // script started would go on playing there.
+    if (input_ && (chatTyping || input_->imeActive)) input_->CloseLine(nullptr, -1);
     chatTyping = 0;
+    if (soundPlayer_) soundPlayer_->Reset();
     ShowLoadingFrame();
     LeaveLevel();
     if (frontEnd_) frontEnd_->OpenMenu(rootHandle, "..\\Data\\Database\\menu.rsd");

@@ -147,7 +147,6 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
         ref.node = t->node;
         ref.block = &t->blocks;
         ref.enable = &t->enabled;
-        ref.inside = &t->inside;
     };
     for (auto& t : stage->triggerObjects) {
         if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -168,7 +167,6 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
         ref.node = m->node;
         ref.block = &m->block;
         ref.enable = &m->enable;
-        ref.inside = &m->playerInside;
     }
     return ref;
 }
@@ -599,8 +597,7 @@ int32_t WorldScriptHandlers::ScriptGlobal(int32_t n) {
 }
 
 int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
-    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
-    return m && *m.inside != 0 ? 1 : 0;
+    return world_.IsPlayerInMarker(Str(marker).c_str());
 }
 
 int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/player_record.h"
 #include "effects/effect_manager.h"
@@ -183,7 +184,9 @@ void GameWorld::SetMarkerEnable(const char* name, int value) {
 
 int GameWorld::IsPlayerInMarker(const char* name) const {
     const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
-    return m ? *m.inside : 0;
+    // Asked of the collision parts each time: a ladder, a block, a chest or a
+    // switched-off volume is touched as much as a volume that fires.
+    return m && stage ? stage->IsPlayerTouching(m.node, *m.block) : 0;
 }
 
 void GameWorld::SpawnMarkerEffect(const char* name, int code) {
@@ -226,9 +229,10 @@ void GameWorld::SetStatusFlag(int index, int on) {
 }
 
 void GameWorld::OnAttributeChanged(int attributeId, int change) {
-    // Floating numbers over the player come with the stage markers; the
-    // change of health is what they show.
-    if (attributeId == stats_id::kHealth) lastHealthChange = change;
+    // Only a change of health is shown: a red number over the player.
+    if (attributeId != stats_id::kHealth) return;
+    if (Actor* player = stage ? stage->player.get() : nullptr)
+        player->Services().ShowFloatingNumber(*player, 1, change);
 }
 
 int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,

@@ -5,6 +5,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
+#include "game/script/game_mode.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/loading_bar.h"
@@ -256,4 +257,23 @@ int WorldStageServices::DisplayHeight() {
 
 HudHooks* WorldStageServices::Hud() {
     return &world_.Hud();
+}
+
+int WorldStageServices::GameModeNumber() {
+    const GameMode* mode = world_.gameMode.get();
+    return mode != nullptr && mode->running ? mode->number : 0;
+}
+
+int WorldStageServices::GameModePhase() {
+    const GameMode* mode = world_.gameMode.get();
+    return mode != nullptr && mode->running ? mode->phase : 0;
+}
+
+int WorldStageServices::TeamGame() {
+    const GameMode* mode = world_.gameMode.get();
+    return mode != nullptr && mode->running && mode->teamGame ? 1 : 0;
+}
+
+void WorldStageServices::HideNpc(const char* name) {
+    world_.SetNpcVisible(name, 0);
 }

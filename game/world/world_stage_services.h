@@ -69,6 +69,11 @@ class WorldStageServices : public StageServices {
     int DisplayWidth() override;
     int DisplayHeight() override;
     HudHooks* Hud() override;
+    // The world's running game mode.
+    int GameModeNumber() override;
+    int GameModePhase() override;
+    int TeamGame() override;
+    void HideNpc(const char* name) override;
 
   private:
     void ReleaseBalloonTail();

@@ -5,6 +5,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "gamedata/actor_action.h"
+#include "gamedata/game_database.h"
 #include "scene/scene_facade.h"
 
 namespace {
@@ -64,4 +65,9 @@ TalkSys* WorldTalk::ScriptSys() {
 
 PackEntrySource* WorldTalk::Packs() {
     return &world_;
+}
+
+const char* WorldTalk::TalkFont() {
+    const GameDatabase* db = world_.Database();
+    return db != nullptr ? db->GetString(8) : nullptr;
 }

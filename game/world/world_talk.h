@@ -24,6 +24,7 @@ class WorldTalk : public TalkWorld {
     void SetTalkTextSize(int size) override;
     TalkSys* ScriptSys() override;
     PackEntrySource* Packs() override;
+    const char* TalkFont() override;
 
   private:
     GameWorld& world_;

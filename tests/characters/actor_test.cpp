@@ -69,7 +69,7 @@ class FakeServices : public ActorServices {
         }
         return n;
     }
-    float MagicHitDelay(int) override { return 12.0f; }
+    float StartMagicTargetEffect(Actor&, int) override { return 12.0f; }
     void PlayActionEffect(Actor&, int number, float, int) override { actionEffects.push_back(number); }
     void StartEffect(Actor&, int id, int) override { effects.push_back(id); }
     void StopEffect(Actor&, int id) override { stopped.push_back(id); }

@@ -121,6 +121,8 @@ constexpr int kBanditNumber = 101;
 // answer.
 constexpr int kVillagerGift[2] = {20, 2};
 constexpr int kVillagerStaff[2] = {3, 3};
+// A coin (item type, id), what the player drops at its feet as it fights.
+constexpr int kMoneyDrop[2] = {26, 2};
 // Open ground at the gate, clear of the villager, the portal and the block,
 // where the staff is put on and its magic cast.
 constexpr float kGateOpenGround[2] = {550.0f, 1450.0f};
@@ -218,7 +220,9 @@ class Driver {
     void Frame(GameApp& app) {
         app_ = &app;
         if (finished_) return;
+        const uint32_t framesBefore = worldFrames_;
         CountWorldFrame();
+        if (worldFrames_ != framesBefore) WatchActionOverDrop();
         const uint32_t now = GameMs(), wall = plat::Milliseconds();
         if (!started_) {
             started_ = true;
@@ -950,10 +954,28 @@ class Driver {
                     Fail("the talk balloon is not over the player: " + why);
                     return false;
                 }
-                note_ = why;
+                // The villager has turned to the player it talks with.
+                const Actor* villager = FindProp("Villager");
+                float v[3] = {}, f[3] = {}, p[3] = {};
+                if (villager == nullptr || SceneNodeHandle(villager->node).GetWorldPose(v, f, nullptr) == 0 ||
+                    !PlayerPosition(*g_world, p)) {
+                    Fail("the talking villager or the player has no place");
+                    return false;
+                }
+                const float dx = p[0] - v[0], dy = p[1] - v[1], d = std::hypot(dx, dy),
+                            fl = std::hypot(f[0], f[1]);
+                const float cosine = d > 1e-3f && fl > 1e-3f ? (dx * f[0] + dy * f[1]) / (d * fl) : 1.0f;
+                note_ = why + "; the villager faces the player within " +
+                        std::to_string(static_cast<int>(std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.3f)) +
+                        " degrees";
+                if (cosine < 0.9f) {
+                    Fail("the villager does not face the player (" + note_ + ")");
+                    return false;
+                }
+                // Kept for a look: the villager turned to the player, its balloon up.
                 RgbaImage frame;
                 if (e2e::CaptureFrame(app_->root, &frame))
-                    e2e::WriteBmp24(artefacts_ + "/villager_talk.bmp", frame);
+                    e2e::WriteBmp24(artefacts_ + "/villager.bmp", frame);
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
@@ -1622,6 +1644,46 @@ class Driver {
         }
     }
 
+    // A drop lies in front of the player's feet while it fights: each press
+    // of the action key that the world takes with a bandit in reach (the
+    // target finder's answer of the frame before, which the key reads) and
+    // the drop marked must attack, never pick the drop up.
+    void PlaceDropAtFeet() {
+        GameWorld& w = *g_world;
+        if (footDropSent_ || !w.stage || !w.stage->player) return;
+        footDropSent_ = true;
+        for (const auto& d : w.stage->droppedItems)
+            if (d) footKnown_.push_back(d->dropId);
+        float p[3] = {}, f[3] = {};
+        SceneNodeHandle(w.stage->player->node).GetWorldPose(p, f, nullptr);
+        const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
+        w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
+        Log("drop at the feet", "a coin dropped in front of the player as it fights");
+    }
+    void WatchActionOverDrop() {
+        GameWorld* w = g_world;
+        if (!footDropSent_ || w == nullptr || !w->stage || !w->stage->effects) return;
+        const DroppedItem* drop = nullptr;
+        for (const auto& d : w->stage->droppedItems) {
+            if (!d) continue;
+            if (footDropId_ < 0 &&
+                std::find(footKnown_.begin(), footKnown_.end(), d->dropId) == footKnown_.end())
+                footDropId_ = d->dropId;
+            if (d->dropId == footDropId_) drop = d.get();
+        }
+        const int key = Command(GameWorld::kCmdAction);
+        const bool down = WorldSees(key, true);
+        if (down && !keyWasDown_ && armed_) {
+            ++attacksOverDrop_;
+            if (w->actionConsumed != 0)
+                Fail("the action key used the drop at the player's feet with a bandit in reach");
+        }
+        keyWasDown_ = down;
+        int targets = 0;
+        w->stage->effects->finder.GetTargets(&targets);
+        armed_ = targets > 0 && drop != nullptr && drop->marked && !drop->hidden;
+    }
+
     // The nearest standing bandit is sought, attacked with the action key
     // until it is down, and its drop picked up. What the fight shows is
     // watched all along (WatchFightEffects); the step ends once the effects
@@ -1681,6 +1743,9 @@ class Driver {
                 fightPhase_ = 2;
                 dropWait_ = defeatedAt_ = now;
                 walk_.Reset();
+                Log("drop at the feet", (std::to_string(attacksOverDrop_) +
+                                         " presses with a bandit in reach and the drop marked: each attacked")
+                                            .c_str());
                 const std::string how = "beaten after " + std::to_string(presses_) + " presses, stages" +
                                         ((stagesSeen_ & 1) ? " 1" : "") + ((stagesSeen_ & 2) ? " 2" : "") +
                                         ((stagesSeen_ & 4) ? " 3" : "");
@@ -1726,6 +1791,7 @@ class Driver {
             closerAt_ = now;
             ReleaseMoveKeys();
             walk_.Reset();
+            PlaceDropAtFeet();
             AttackRhythm();
             return false;
         }
@@ -1914,6 +1980,10 @@ class Driver {
     std::string pickedUp_;
     int trailFrames_ = 0, sparkFrames_ = 0, numberFrames_ = 0;
     bool dropSeen_ = false;
+    // The drop at the player's feet during the fight.
+    bool footDropSent_ = false, keyWasDown_ = false, armed_ = false;
+    std::vector<int> footKnown_;
+    int footDropId_ = -1, attacksOverDrop_ = 0;
     int loggedDrop_ = -1;
     fs::file_time_type saveTime_;
     // The moves and blows steps.

@@ -157,6 +157,43 @@ TEST(GameMessages, EveryFixedMessageRoundTripsBitForBit) {
     }
 }
 
+// A text longer than its length field can count is cut to 2^bits - 1 bytes,
+// and every field after it still reads as written.
+TEST(GameMessages, OverlongTextIsCutToWhatItsFieldCounts) {
+    for (MsgDirection dir : {MsgDirection::kClientToServer, MsgDirection::kServerToClient}) {
+        for (const MessageShape* shape : MessageShapes(dir)) {
+            if (shape->custom) continue;
+            GameMessage m;
+            m.code = shape->code;
+            bool hasText = false;
+            for (size_t i = 0; i < shape->fieldCount; ++i) {
+                m.values.push_back(Filled(shape->fields[i], 1));
+                if (shape->fields[i].kind != FieldKind::kText) continue;
+                m.values.back().text = std::string(size_t{1} << shape->fields[i].bits, 'y');
+                hasText = true;
+            }
+            if (!hasText) continue;
+            BitPacket p(kServerPacketBytes);
+            ASSERT_TRUE(WriteGameMessage(p, dir, m)) << shape->name;
+            const auto bytes = Bytes(p);
+            auto r = Reader(bytes);
+            int code = -1;
+            ASSERT_TRUE(ReadMessageCode(*r, &code));
+            GameMessage back;
+            ASSERT_TRUE(ReadGameMessageBody(*r, dir, code, &back)) << shape->name;
+            for (size_t i = 0; i < shape->fieldCount; ++i) {
+                const FieldShape& f = shape->fields[i];
+                if (f.kind == FieldKind::kText) {
+                    EXPECT_EQ(back.values[i].text, std::string((size_t{1} << f.bits) - 1, 'y'))
+                        << shape->name;
+                } else {
+                    ExpectSameValue(f, m.values[i], back.values[i], shape->name);
+                }
+            }
+        }
+    }
+}
+
 TEST(GameMessages, GoldenBytes) {
     struct Case {
         const char* what;

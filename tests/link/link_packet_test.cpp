@@ -115,6 +115,27 @@ TEST(LinkPacket, ScrambleUsesSignedKeyBytes) {
     EXPECT_STREQ(reinterpret_cast<const char*>(p.Payload()), "scramble me");
 }
 
+// Each byte counts as a signed value: a byte b >= 0x80 adds 256 less than its
+// unsigned reading would. Differences between payloads of equal length cancel
+// the seed and the addend: one byte at position i adds (b + A)(i + 1) + i.
+TEST(LinkPacket, ChecksumTakesEachByteAsSigned) {
+    struct Case {
+        std::vector<uint8_t> a, b;
+        int32_t difference;  // checksum(a) - checksum(b), worked out by hand
+    };
+    const Case cases[] = {
+        {{0xFF}, {0x01}, -2},                // -1 against 1
+        {{0x80}, {0x7F}, -255},              // -128 against 127
+        {{0x00, 0xFF}, {0x00, 0x01}, -4},    // second position weighs 2
+        {{0x90, 0x10}, {0x10, 0x10}, -128},  // -112 against 16
+    };
+    for (const Case& k : cases) {
+        const uint32_t d =
+            LinkPacket::ChecksumOf(k.a.data(), k.a.size()) - LinkPacket::ChecksumOf(k.b.data(), k.b.size());
+        EXPECT_EQ(static_cast<int32_t>(d), k.difference) << int(k.a[0]) << " " << int(k.a.back());
+    }
+}
+
 TEST(LinkPacket, ChecksumRoundTripsAndCatchesAnyFlippedByte) {
     LinkPacket p;
     const char msg[] = "a reliable game message";
@@ -138,4 +159,35 @@ TEST(LinkPacket, ChecksumRoundTripsAndCatchesAnyFlippedByte) {
     LinkPacket tooShort;
     tooShort.Append("abc", 3);
     EXPECT_FALSE(tooShort.VerifyChecksum());
+}
+
+// The seal against a datagram built by an independent implementation of the
+// same cipher: user data 05 55 01 01, reliable, sequence 1, sender port 4000,
+// packet number 1, key 32 bytes of 0x42, the 10-byte header as associated data.
+TEST(LinkPacket, SealMatchesAnIndependentlyBuiltDatagram) {
+    const std::vector<uint8_t> wire = {0x7f, 0x21, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f, 0x18, 0x00, 0x23, 0x95,
+                                       0x83, 0x45, 0x01, 0x00, 0x00, 0x00, 0xe1, 0x43, 0x40, 0xe0, 0x65, 0x6c,
+                                       0xf7, 0xd8, 0x50, 0x01, 0x5d, 0xe9, 0x09, 0x23, 0x9e, 0xb8};
+    uint8_t key[32];
+    std::memset(key, 0x42, sizeof key);
+    LinkPacket out;
+    out.type = gamelink::kPacketUserData;
+    out.flags = gamelink::kFlagReliable;
+    out.sequence = 1;
+    out.senderPort = 4000;
+    const uint8_t body[] = {0x05, 0x55, 0x01, 0x01};
+    out.Append(body, sizeof body);
+    ASSERT_TRUE(out.Seal(key, 1));
+    ASSERT_EQ(out.Size(), wire.size());
+    EXPECT_EQ(std::memcmp(out.Datagram(), wire.data(), wire.size()), 0);
+
+    LinkPacket in;
+    std::memcpy(in.ReceiveBuffer(), wire.data(), wire.size());
+    ASSERT_TRUE(in.ParseReceived(wire.size()));
+    uint32_t number = 0;
+    ASSERT_TRUE(in.Open(key, &number));
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(in.flags, gamelink::kFlagReliable);
+    ASSERT_EQ(in.PayloadLength(), sizeof body);
+    EXPECT_EQ(std::memcmp(in.Payload(), body, sizeof body), 0);
 }

@@ -71,6 +71,7 @@ class FilterProxy {
         for (int i = 0; i < 512; ++i) {
             const int r = front_.ReceiveFrom(buf, sizeof buf, &from);
             if (r <= 0) break;
+            if (capture_) fromClients_.emplace_back(buf, buf + r);
             Upstream& up = UpstreamFor(from);
             Schedule(now, up.socket.get(), server_, buf, static_cast<size_t>(r));
         }
@@ -78,6 +79,7 @@ class FilterProxy {
             for (int i = 0; i < 512; ++i) {
                 const int r = up.socket->ReceiveFrom(buf, sizeof buf, &from);
                 if (r <= 0) break;
+                if (capture_) fromServer_.emplace_back(buf, buf + r);
                 if (silenceServer_) continue;
                 Schedule(now, &front_, up.client, buf, static_cast<size_t>(r));
             }
@@ -98,6 +100,16 @@ class FilterProxy {
     void InjectToClients(const uint8_t* bytes, size_t n) {
         for (auto& [addr, up] : upstreams_) front_.SendTo(bytes, n, up.client);
     }
+    // Sends `bytes` to the server from each client's relay socket, which the
+    // server takes for that client's address and port.
+    void InjectToServer(const uint8_t* bytes, size_t n) {
+        for (auto& [addr, up] : upstreams_) up.socket->SendTo(bytes, n, server_);
+    }
+    // Keeps a copy of every datagram that reaches the relay from now on, as
+    // an eavesdropper on the path would.
+    void Capture(bool on) { capture_ = on; }
+    const std::vector<std::vector<uint8_t>>& FromClients() const { return fromClients_; }
+    const std::vector<std::vector<uint8_t>>& FromServer() const { return fromServer_; }
     // Drops everything the server sends from now on.
     void SilenceServer(bool on) { silenceServer_ = on; }
 
@@ -164,6 +176,8 @@ class FilterProxy {
     std::map<uint64_t, Upstream> upstreams_;
     std::deque<Held> held_;
     bool silenceServer_ = false;
+    bool capture_ = false;
+    std::vector<std::vector<uint8_t>> fromClients_, fromServer_;
     uint64_t dropped_ = 0, duplicated_ = 0, delayed_ = 0, forwarded_ = 0;
 };
 

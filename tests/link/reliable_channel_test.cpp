@@ -39,6 +39,17 @@ struct Pair {
         a.SetSocket(&sa);
         b.SetSocket(&sb);
     }
+    // Gives both ends matching session keys, as the handshake would.
+    void Seal() {
+        gamelink::LinkKeyPair ka, kb;
+        ka.Generate();
+        kb.Generate();
+        gamelink::LinkSessionKeys forA, forB;
+        ASSERT_TRUE(gamelink::DeriveClientKeys(ka, kb.publicKey, &forA));
+        ASSERT_TRUE(gamelink::DeriveServerKeys(kb, ka.publicKey, &forB));
+        a.SetSessionKeys(forA);
+        b.SetSessionKeys(forB);
+    }
 };
 
 int SendText(ReliableChannel& ch, const NetAddress& to, uint32_t n, bool reliable) {
@@ -207,40 +218,97 @@ TEST(ReliableChannel, TransformsSurviveTheWireAndBrokenOnesAreRejected) {
     EXPECT_EQ(p.b.ReceiveFrom(in, &from), 0);
 }
 
-// Every reliable message arrives once and in order through a filter that
-// drops, duplicates and reorders 20 % of the datagrams each way.
-TEST(ReliableChannel, LossyFilterDeliversEveryReliableMessageOnceInOrder) {
+TEST(ReplayWindow, TakesEachNumberOnceWithinItsReach) {
+    gamelink::ReplayWindow w;
+    EXPECT_FALSE(w.Fresh(0)) << "0 is never sent";
+    for (uint32_t n : {1u, 3u, 2u}) {
+        ASSERT_TRUE(w.Fresh(n)) << n;
+        w.Take(n);
+        EXPECT_FALSE(w.Fresh(n)) << n;
+    }
+    w.Take(3000);
+    struct Step {
+        uint32_t number;
+        bool fresh;
+    };
+    // The newest and the 1023 before it are tracked; older ones are refused,
+    // and the skipped numbers inside the reach are still fresh.
+    const Step steps[] = {{3000, false}, {2999, true}, {1977, true}, {1976, false}, {3, false}, {4000, true}};
+    for (const Step& s : steps) EXPECT_EQ(w.Fresh(s.number), s.fresh) << s.number;
+}
+
+// A sealed datagram opens once, and only as sent: any change to its header
+// (type, sequence, flags, acknowledgement), payload or number refuses it.
+TEST(ReliableChannel, SealedDatagramOpensOnceAndOnlyAsSent) {
     linkrig::VirtualClock clock;
     Pair p;
-    linkrig::FilterSchedule sched;
-    sched.seed = 20260101;
-    sched.dropPercent = 20;
-    sched.duplicatePercent = 20;
-    sched.delayPercent = 20;
-    sched.maxDelayMs = 120;
-    linkrig::FilterProxy proxy(p.ba, sched);
-    const NetAddress via = proxy.FrontAddress();
+    p.Seal();
+    ASSERT_GT(SendText(p.a, p.ba, 77, true), 0);
+    uint8_t raw[LinkPacket::kMaxDatagram];
+    NetAddress from;
+    ASSERT_TRUE(p.sb.CanRead(10000));
+    const int n = p.sb.ReceiveFrom(raw, sizeof raw, &from);
+    ASSERT_EQ(n, static_cast<int>(LinkPacket::kHeaderSize + 4 + LinkPacket::kSealBytes));
+    auto opens = [&](size_t at, uint8_t flip) {
+        LinkPacket in;
+        std::memcpy(in.ReceiveBuffer(), raw, static_cast<size_t>(n));
+        in.ReceiveBuffer()[at] ^= flip;
+        return in.ParseReceived(static_cast<size_t>(n)) && p.b.Open(in);
+    };
+    const struct {
+        const char* what;
+        size_t at;
+        uint8_t flip;
+    } changes[] = {
+        {"type", 0, 0x7B},        {"flags", 1, gamelink::kFlagReliable},
+        {"sequence", 2, 0x01},    {"ack", 4, 0x01},
+        {"sender port", 6, 0x01}, {"payload", 10, 0x80},
+        {"number", 14, 0x01},     {"tag", 30, 0x01},
+    };
+    for (const auto& c : changes) EXPECT_FALSE(opens(c.at, c.flip)) << c.what;
+    EXPECT_TRUE(opens(0, 0));
+    EXPECT_FALSE(opens(0, 0)) << "the same datagram again";
+}
 
-    constexpr uint32_t kMessages = 300;
-    std::vector<uint32_t> got;
-    uint32_t next = 0;
-    NetAddress back;  // the relay's side that faces b
-    for (int step = 0; step < 20000 && got.size() < kMessages; ++step) {
-        if (next < kMessages && step % 2 == 0) SendText(p.a, via, next++, true);
-        proxy.Pump();
-        for (uint32_t v : Drain(p.b, &back)) got.push_back(v);
-        // The receiver answers with unreliable traffic that carries its acks.
-        if (step % 5 == 0 && back.port != 0) SendText(p.b, back, 0, false);
-        proxy.Pump();
-        Drain(p.a);
-        p.a.ResendPass(300);
-        clock.AdvanceMs(10);
+// Every reliable message arrives once and in order through a filter that
+// drops, duplicates and reorders 20 % of the datagrams each way; sealed, a
+// resend goes under a new number, so the replay window never holds it back.
+TEST(ReliableChannel, LossyFilterDeliversEveryReliableMessageOnceInOrder) {
+    for (bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        linkrig::VirtualClock clock;
+        Pair p;
+        if (sealed) p.Seal();
+        linkrig::FilterSchedule sched;
+        sched.seed = 20260101;
+        sched.dropPercent = 20;
+        sched.duplicatePercent = 20;
+        sched.delayPercent = 20;
+        sched.maxDelayMs = 120;
+        linkrig::FilterProxy proxy(p.ba, sched);
+        const NetAddress via = proxy.FrontAddress();
+
+        constexpr uint32_t kMessages = 300;
+        std::vector<uint32_t> got;
+        uint32_t next = 0;
+        NetAddress back;  // the relay's side that faces b
+        for (int step = 0; step < 20000 && got.size() < kMessages; ++step) {
+            if (next < kMessages && step % 2 == 0) SendText(p.a, via, next++, true);
+            proxy.Pump();
+            for (uint32_t v : Drain(p.b, &back)) got.push_back(v);
+            // The receiver answers with unreliable traffic that carries its acks.
+            if (step % 5 == 0 && back.port != 0) SendText(p.b, back, 0, false);
+            proxy.Pump();
+            Drain(p.a);
+            p.a.ResendPass(300);
+            clock.AdvanceMs(10);
+        }
+        ASSERT_EQ(got.size(), kMessages);
+        for (uint32_t i = 0; i < kMessages; ++i) ASSERT_EQ(got[i], i);
+        EXPECT_GT(proxy.Dropped(), 0u);
+        EXPECT_GT(proxy.Duplicated(), 0u);
+        EXPECT_GT(proxy.Delayed(), 0u);
     }
-    ASSERT_EQ(got.size(), kMessages);
-    for (uint32_t i = 0; i < kMessages; ++i) ASSERT_EQ(got[i], i);
-    EXPECT_GT(proxy.Dropped(), 0u);
-    EXPECT_GT(proxy.Duplicated(), 0u);
-    EXPECT_GT(proxy.Delayed(), 0u);
 }
 
 TEST(ReliableChannel, SequenceWrapsAt60000WithoutLoss) {

@@ -2,6 +2,7 @@
 // pumped by the test, time from a clock the test moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "link/hello_secret.h"
 #include "link/session_client.h"
+#include "link/session_keys.h"
 #include "link/test_game_server.h"
 #include "tests/link/link_rig.h"
 
@@ -21,6 +23,32 @@ namespace {
 
 // A datagram on loopback is waited for, not assumed: this only bounds a hang.
 constexpr uint32_t kArrivalGuardMs = 10000;
+
+// A hello as a client builds it by hand: key 0 asks for a challenge; a keyed
+// one carries `own`'s public key and the name, scrambled after the key.
+LinkPacket HelloPacket(uint16_t senderPort, uint32_t key, const LinkKeyPair* own = nullptr) {
+    LinkPacket p;
+    p.type = kPacketHello;
+    p.senderPort = senderPort;
+    p.AppendU32(key);
+    if (key) {
+        if (own) p.Append(own->publicKey, kLinkPublicKeyBytes);
+        p.AppendText("0105");
+        LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
+        p.flags |= kFlagScrambled;
+    }
+    return p;
+}
+
+// The key and the public key a challenge carries.
+struct ChallengeSeen {
+    uint32_t key = 0;
+    uint8_t serverPublic[kLinkPublicKeyBytes] = {};
+};
+bool ReadChallenge(LinkPacket& p, ChallengeSeen* out) {
+    return p.type == kPacketChallenge && p.ReadU32(&out->key) &&
+           p.Read(out->serverPublic, kLinkPublicKeyBytes);
+}
 
 class RecordingClient : public SessionClient {
   public:
@@ -412,9 +440,12 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     EXPECT_GE(hellos, 3);
     EXPECT_LE(hellos, 5);
 
+    LinkKeyPair serverKeys;
+    serverKeys.Generate();
     LinkPacket challenge;
     challenge.type = kPacketChallenge;
     challenge.AppendU32(0x12345678);
+    challenge.Append(serverKeys.publicKey, kLinkPublicKeyBytes);
     fake.SendTo(challenge.Datagram(), challenge.Size(), from);
     ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
     c.Update();  // reads the challenge
@@ -427,6 +458,8 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     EXPECT_EQ(key, 0x12345678u) << "the key is echoed as the challenge sent it";
     EXPECT_EQ(std::memchr(last.Payload() + 4, '0', 1), nullptr) << "the name is scrambled";
     LinkPacket::XorWithKey(last.Payload() + 4, last.PayloadLength() - 4u, 0x12345678);
+    uint8_t clientPublic[kLinkPublicKeyBytes];
+    ASSERT_TRUE(last.Read(clientPublic, sizeof clientPublic));
     EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
 
     // No accept within twice the time-out: reason 3.
@@ -470,16 +503,10 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
     ASSERT_TRUE(raw.GetLocalAddress(&rawAt));
     ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    LinkKeyPair own;
+    own.Generate();
     auto hello = [&](uint32_t key) {
-        LinkPacket p;
-        p.type = kPacketHello;
-        p.senderPort = rawAt.port;
-        p.AppendU32(key);
-        if (key) {
-            p.AppendText("0105");
-            LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
-            p.flags |= kFlagScrambled;
-        }
+        LinkPacket p = HelloPacket(rawAt.port, key, &own);
         raw.SendTo(p.Datagram(), p.Size(), serverAddress);
         LinkPacket in;
         NetAddress from;
@@ -488,9 +515,9 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
         return in;
     };
     LinkPacket first = hello(0);
-    ASSERT_EQ(first.type, kPacketChallenge);
-    uint32_t key = 0;
-    ASSERT_TRUE(first.ReadU32(&key));
+    ChallengeSeen seen;
+    ASSERT_TRUE(ReadChallenge(first, &seen));
+    const uint32_t key = seen.key;
     EXPECT_NE(key, 0u);
     LinkPacket stale = hello(key ^ 0x5A5A5A5A);
     EXPECT_EQ(stale.type, kPacketChallenge) << "a wrong key is challenged again, not refused";
@@ -513,6 +540,20 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     EXPECT_EQ(server.GetClientCount(), 0);
     LinkPacket accept = hello(key);
     EXPECT_EQ(accept.type, kPacketAccept);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    // The accept opens under the keys this end derives from the challenge.
+    LinkSessionKeys keys;
+    ASSERT_TRUE(DeriveClientKeys(own, seen.serverPublic, &keys));
+    uint32_t number = 0, id = 0;
+    ASSERT_TRUE(accept.Open(keys.receive, &number));
+    ASSERT_TRUE(accept.ReadU32(&id));
+    EXPECT_EQ(id, 1u);
+    // The admitted hello again (as when its accept was lost) is accepted
+    // again under a new number, and makes no second record.
+    LinkPacket again = hello(key);
+    uint32_t againNumber = 0;
+    ASSERT_TRUE(again.Open(keys.receive, &againNumber));
+    EXPECT_GT(againNumber, number);
     EXPECT_EQ(server.GetClientCount(), 1);
 }
 
@@ -573,18 +614,6 @@ class HostilePeer : public SessionTest {
         EXPECT_TRUE(s.GetLocalAddress(&a));
         return a;
     }
-    static LinkPacket HelloPacket(uint16_t senderPort, uint32_t key) {
-        LinkPacket p;
-        p.type = kPacketHello;
-        p.senderPort = senderPort;
-        p.AppendU32(key);
-        if (key) {
-            p.AppendText("0105");
-            LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
-            p.flags |= kFlagScrambled;
-        }
-        return p;
-    }
     // Sends a datagram and reads the answer; type 0xFF when none came.
     LinkPacket Exchange(NetSocket& s, const uint8_t* data, size_t size) {
         s.SendTo(data, size, serverAddress);
@@ -608,16 +637,18 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     const NetAddress aAt = LocalOf(*a);
     LinkPacket hello = HelloPacket(aAt.port, 0);
     LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
-    ASSERT_EQ(challenge.type, kPacketChallenge);
-    uint32_t key = 0;
-    ASSERT_TRUE(challenge.ReadU32(&key));
+    ChallengeSeen seen;
+    ASSERT_TRUE(ReadChallenge(challenge, &seen));
+    const uint32_t key = seen.key;
     // Repeated plain hellos get the same key back while it is fresh.
     LinkPacket again = Exchange(*a, hello.Datagram(), hello.Size());
     uint32_t key2 = 0;
     ASSERT_TRUE(again.ReadU32(&key2));
     EXPECT_EQ(key2, key);
 
-    LinkPacket keyed = HelloPacket(aAt.port, key);
+    LinkKeyPair own;
+    own.Generate();
+    LinkPacket keyed = HelloPacket(aAt.port, key, &own);
     const std::vector<uint8_t> captured(keyed.Datagram(), keyed.Datagram() + keyed.Size());
     // The same bytes from another port and from another address first: the
     // challenge belongs to a's address and port.
@@ -632,13 +663,14 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     // Still refused elsewhere after the admission.
     EXPECT_EQ(Exchange(*b, captured.data(), captured.size()).type, kPacketChallenge);
 
-    // a leaves (keyed, as a client does), then its hello is replayed: the
+    // a leaves (sealed, as a client does), then its hello is replayed: the
     // challenge was spent.
+    LinkSessionKeys keys;
+    ASSERT_TRUE(DeriveClientKeys(own, seen.serverPublic, &keys));
     LinkPacket leave;
     leave.type = kPacketLeave;
-    leave.flags = kFlagScrambled | kFlagChecksummed;
     leave.senderPort = aAt.port;
-    ASSERT_TRUE(ReliableChannel::TransformOutgoing(leave, key));
+    ASSERT_TRUE(leave.Seal(keys.send, 1));
     a->SendTo(leave.Datagram(), leave.Size(), serverAddress);
     ASSERT_TRUE(PumpUntil({}, [&] { return server.GetClientCount() == 0; }));
     EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketChallenge);
@@ -745,18 +777,27 @@ TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
     plain.type = kPacketLeave;
     plain.AppendU32(kReasonServerClosed);
     forge(plain);
-    // Keyed under a guessed key, and flagged keyed with no checksum to match.
+    // Scrambled and checksummed under a guessed key, sealed under a guessed
+    // session key, and flagged sealed with a trailer of zeros.
     LinkPacket guessed;
     guessed.type = kPacketLeave;
-    guessed.flags = kKeyedFlags;
+    guessed.flags = kFlagScrambled | kFlagChecksummed;
     guessed.AppendU32(kReasonServerClosed);
     ASSERT_TRUE(ReliableChannel::TransformOutgoing(guessed, 0x12345678u));
     forge(guessed);
+    LinkPacket sealed;
+    sealed.type = kPacketLeave;
+    sealed.senderPort = serverAddress.port;
+    sealed.AppendU32(kReasonServerClosed);
+    const uint8_t guessedKey[kLinkSessionKeyBytes] = {1, 2, 3};
+    ASSERT_TRUE(sealed.Seal(guessedKey, 1));
+    relay.InjectToClients(sealed.Datagram(), sealed.Size());
     LinkPacket flagged;
     flagged.type = kPacketLeave;
-    flagged.flags = kKeyedFlags;
+    flagged.flags = kFlagSealed;
     flagged.AppendU32(kReasonServerClosed);
-    flagged.AppendU32(0);
+    const uint8_t zeros[LinkPacket::kSealBytes] = {};
+    flagged.Append(zeros, sizeof zeros);
     forge(flagged);
     // Nor may forged user data reach the game.
     LinkPacket data;
@@ -855,4 +896,240 @@ TEST_F(HostilePeer, FoundGameListIsBoundedAndAgesOut) {
     EXPECT_LE(searcher.GetFoundGameCount(), 64);
     ASSERT_TRUE(PumpUntil(
         {&searcher}, [&] { return searcher.GetFoundGameCount() == 0; }, 12000));
+}
+
+// Blind forgers who know both addresses: challenges to the client from the
+// server's address and plain hellos to the server from the client's, each
+// carrying acknowledgements of packets that may still be on their way. Lost
+// packets must still be resent: every chat line arrives, in order, both ways.
+TEST_F(HostilePeer, ForgedChallengesAndHellosWithAcksLoseNoChatLine) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterSchedule sched;
+    sched.seed = 11;
+    sched.dropPercent = 15;
+    linkrig::FilterProxy relay(serverAddress, sched);
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    constexpr size_t kLines = 60;
+    size_t sent = 0;
+    auto forge = [&] {
+        for (size_t a = sent > 8 ? sent - 8 : 1; a <= sent + 8; ++a) {
+            LinkPacket challenge;
+            challenge.type = kPacketChallenge;
+            challenge.ack = static_cast<uint16_t>(a);
+            challenge.senderPort = serverAddress.port;
+            challenge.AppendU32(0x0BADF00D);
+            relay.InjectToClients(challenge.Datagram(), challenge.Size());
+            LinkPacket hello;
+            hello.type = kPacketHello;
+            hello.ack = static_cast<uint16_t>(a);
+            hello.senderPort = c.GetLocalAddress().port;
+            hello.AppendU32(0);
+            relay.InjectToServer(hello.Datagram(), hello.Size());
+        }
+    };
+    PumpUntil(
+        {&c},
+        [&] {
+            if (sent < kLines) KeepPlaying(c, &sent);
+            forge();
+            return server.Messages().size() >= kLines && c.received.size() >= kLines;
+        },
+        60000, &relay);
+    const size_t lostAtServer = kLines - std::min(kLines, server.Messages().size());
+    const size_t lostAtClient = kLines - std::min(kLines, c.received.size());
+    std::printf("forged acks: %zu of %zu lines lost at the server, %zu of their echoes at the client\n",
+                lostAtServer, kLines, lostAtClient);
+    EXPECT_EQ(lostAtServer, 0u);
+    EXPECT_EQ(lostAtClient, 0u);
+    for (size_t i = 0; i < std::min(kLines, c.received.size()); ++i)
+        EXPECT_EQ(c.received[i], "move " + std::to_string(i));
+    EXPECT_GT(relay.Dropped(), 0u);
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+}
+
+// An eavesdropper on the path keeps every datagram of a session and sends
+// each back later: unchanged, with its sequence set to 0 (the number of a
+// packet sent outside the channel), and retyped as a leave. None acts again.
+TEST_F(HostilePeer, CapturedPacketsReplayedAsIsRenumberedOrRetypedAreRefused) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    relay.Capture(true);
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil(
+        {&c},
+        [&] {
+            if (sent < 30) KeepPlaying(c, &sent);
+            return server.Messages().size() >= 30 && c.received.size() >= 30;
+        },
+        5000, &relay));
+    relay.Capture(false);
+    const auto toServer = relay.FromClients();
+    const auto toClient = relay.FromServer();
+    struct Rewrite {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    };
+    const Rewrite rewrites[] = {
+        {"as captured", [](std::vector<uint8_t>&) {}},
+        {"sequence 0",
+         [](std::vector<uint8_t>& d) {
+             d[2] = 0;
+             d[3] = 0;
+         }},
+        {"retyped as a leave", [](std::vector<uint8_t>& d) { d[0] = kPacketLeave; }},
+    };
+    size_t extraAtServer = 0, extraAtClient = 0;
+    for (const Rewrite& rw : rewrites) {
+        for (auto d : toServer) {
+            rw.apply(d);
+            relay.InjectToServer(d.data(), d.size());
+        }
+        for (auto d : toClient) {
+            rw.apply(d);
+            relay.InjectToClients(d.data(), d.size());
+        }
+        const size_t before = sent;
+        PumpUntil(
+            {&c},
+            [&] {
+                if (sent < before + 5) KeepPlaying(c, &sent);
+                return server.Messages().size() >= sent && c.received.size() >= sent;
+            },
+            2000, &relay);
+        const size_t dupAtServer = server.Messages().size() - sent - extraAtServer;
+        const size_t dupAtClient = c.received.size() - sent - extraAtClient;
+        extraAtServer += dupAtServer;
+        extraAtClient += dupAtClient;
+        std::printf("replay %s: %zu lines duplicated at the server, %zu at the client\n", rw.what,
+                    dupAtServer, dupAtClient);
+        EXPECT_EQ(dupAtServer, 0u) << rw.what;
+        EXPECT_EQ(dupAtClient, 0u) << rw.what;
+        EXPECT_EQ(c.GetState(), kSessionConnected) << rw.what;
+        EXPECT_EQ(server.GetClientCount(), 1) << rw.what;
+        if (c.GetState() != kSessionConnected) break;
+    }
+}
+
+// Someone who saw the whole handshake (challenge and hello, with the challenge
+// key and both public keys) still cannot make a packet either end takes: not
+// under the old scramble with the challenge key, nor sealed under the keys an
+// outsider can derive from what the handshake shows.
+TEST_F(HostilePeer, ASnifferOfTheHandshakeCannotForge) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    relay.Capture(true);
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    relay.Capture(false);
+    ChallengeSeen seen;
+    for (const auto& d : relay.FromServer()) {
+        LinkPacket p;
+        std::memcpy(p.ReceiveBuffer(), d.data(), d.size());
+        if (p.ParseReceived(d.size()) && ReadChallenge(p, &seen)) break;
+    }
+    ASSERT_NE(seen.key, 0u);
+    LinkKeyPair sniffer;
+    sniffer.Generate();
+    LinkSessionKeys derived;
+    ASSERT_TRUE(DeriveClientKeys(sniffer, seen.serverPublic, &derived));
+
+    // Each forgery, once as the server's (to the client) and once as the
+    // client's (to the server): a leave, and reliable user data numbered as
+    // the next packet of each side.
+    for (uint8_t type : {uint8_t{kPacketLeave}, uint8_t{kPacketUserData}}) {
+        for (int how = 0; how < 3; ++how) {
+            for (bool toClient : {true, false}) {
+                LinkPacket p;
+                p.type = type;
+                p.flags = type == kPacketUserData ? kFlagReliable : 0;
+                p.sequence = type == kPacketUserData ? 1 : 0;
+                p.senderPort = toClient ? serverAddress.port : c.GetLocalAddress().port;
+                if (type == kPacketLeave) {
+                    p.AppendU32(kReasonServerClosed);
+                } else {
+                    p.AppendText("forged");
+                }
+                if (how == 0) {
+                    p.flags |= kFlagScrambled | kFlagChecksummed;
+                    ASSERT_TRUE(ReliableChannel::TransformOutgoing(p, seen.key));
+                } else {
+                    ASSERT_TRUE(p.Seal(how == 1 ? derived.send : derived.receive, 1));
+                }
+                if (toClient) {
+                    relay.InjectToClients(p.Datagram(), p.Size());
+                } else {
+                    relay.InjectToServer(p.Datagram(), p.Size());
+                }
+            }
+        }
+    }
+    size_t sent = 0;
+    ASSERT_TRUE(PumpUntil(
+        {&c},
+        [&] {
+            if (sent < 5) KeepPlaying(c, &sent);
+            return server.Messages().size() >= 5 && c.received.size() >= 5;
+        },
+        5000, &relay));
+    EXPECT_EQ(server.Messages().size(), 5u);
+    EXPECT_EQ(c.received.size(), 5u);
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    EXPECT_TRUE(server.Left().empty());
+}
+
+// Only the server's own address may answer the hello: a challenge from any
+// other host leaves the client asking with key 0, and the server's answer is
+// still taken afterwards.
+TEST(SessionClient, AChallengeFromAnotherHostIsNotTaken) {
+    linkrig::VirtualClock clock;
+    NetSocket fake, stranger;
+    NetAddress fakeAt;
+    ASSERT_TRUE(fake.Create(NetSocket::kUdp));
+    ASSERT_TRUE(fake.SetNonBlocking(true));
+    ASSERT_TRUE(fake.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(fake.GetLocalAddress(&fakeAt));
+    ASSERT_TRUE(stranger.Create(NetSocket::kUdp));
+    ASSERT_TRUE(stranger.Bind(NetAddress(NetAddress::kLoopback + 9, 0)));
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(fakeAt, "0105"));
+    const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
+    LinkKeyPair keys;
+    keys.Generate();
+    auto challenge = [&](NetSocket& from, uint32_t key) {
+        LinkPacket p;
+        p.type = kPacketChallenge;
+        p.AppendU32(key);
+        p.Append(keys.publicKey, kLinkPublicKeyBytes);
+        from.SendTo(p.Datagram(), p.Size(), clientAt);
+        ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
+    };
+    // The key the next hello echoes, after draining what was sent before.
+    auto nextHelloKey = [&] {
+        LinkPacket p;
+        NetAddress from;
+        while (fake.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from) > 0) {
+        }
+        uint32_t key = 0xFFFFFFFF;
+        for (int t = 0; t < 100 && key == 0xFFFFFFFF; ++t) {
+            c.Update();
+            const int r = fake.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+            if (r > 0 && p.ParseReceived(static_cast<size_t>(r)) && p.type == kPacketHello) p.ReadU32(&key);
+            clock.AdvanceMs(10);
+        }
+        return key;
+    };
+    challenge(stranger, 0x0BADF00D);
+    EXPECT_EQ(nextHelloKey(), 0u);
+    challenge(fake, 0x600DF00D);
+    EXPECT_EQ(nextHelloKey(), 0x600DF00Du);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gamedata/actor_action.h"
+#include "link/game_info.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
 
@@ -151,7 +152,12 @@ TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
 
 TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
-    ASSERT_TRUE(Join(a, HostSettings()));
+    // The game's first option (the join's first option flag, not the later
+    // option flag) lets area items reach players.
+    JoinSettings host = HostSettings();
+    host.firstGame = 1;
+    host.optionFlag = 0;
+    ASSERT_TRUE(Join(a, host));
     ASSERT_TRUE(Enter(a, "Ann"));
     EXPECT_EQ(a.Last(kMsgEntityList)->bytes.size(), 2u) << "code and trailer only: nobody present";
     ASSERT_TRUE(Join(b));
@@ -185,6 +191,7 @@ TEST_F(ServerRig, EnteringListsPlayersAndARepeatedEnterIsIgnored) {
     EXPECT_EQ(s.Players().size(), 3u);
     EXPECT_EQ(s.Players()[1]->stats.Name(), "Bo");
     EXPECT_TRUE(s.IsRunningGame()) << "client 1 reported ready";
+    EXPECT_TRUE(s.Players()[0]->server->FirstOptionFlag());
 }
 
 TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
@@ -386,9 +393,10 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedScopedAndDistrusted) {
     b.SendFixed(Msg(kMsgSetAttr, {0, 130, 0, 5}));
     b.SendFixed(Msg(kMsgSetFlag, {0, 100, 0, 0, 1}));
     b.SendFixed(Msg(kMsgSetEquip, {0, 15, 5, 1, 1}));
-    // b gives everyone money: only its own record changes, and the others
-    // hear it as scope 0.
+    // A talk on the guest's client gives everyone money and sets a flag for
+    // everyone: every record changes and the others hear the scope as sent.
     b.SendFixed(Msg(kMsgSetMoney, {2, 0, 5000}));
+    b.SendFixed(Msg(kMsgSetFlag, {2, 1, 2, 3, 1}));
     // Hostile attribute changes: b's own experience, level and attack, its
     // health past the maximum, and the host pushing money and health onto
     // everyone. Refused, so neither applied nor relayed.
@@ -400,20 +408,25 @@ TEST_F(ServerRig, RecordChangesAreRangeCheckedScopedAndDistrusted) {
     a.SendFixed(Msg(kMsgSetAttr, {2, 311, 0, 1}));
     // The host may act for everyone on what is the players' own (a score).
     a.SendFixed(Msg(kMsgSetAttr, {2, 115, 0, 77}));
-    ASSERT_TRUE(
-        PumpUntil({&a, &b}, [&] { return a.Count(kMsgMoneyChanged) == 1 && b.Count(kMsgAttrChanged) == 1; }));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return a.Count(kMsgMoneyChanged) == 1 && a.Count(kMsgFlagChanged) == 1 &&
+               b.Count(kMsgAttrChanged) == 1;
+    }));
     PumpUntil(
         {&a, &b}, [] { return false; }, 200);
     EXPECT_EQ(a.Count(kMsgAttrChanged), 0);
-    EXPECT_EQ(a.Count(kMsgFlagChanged), 0);
+    EXPECT_EQ(a.Count(kMsgFlagChanged), 1) << "only the flag in range";
     EXPECT_EQ(a.Count(kMsgEquipChanged), 0);
     GameMessage money = a.Last(kMsgMoneyChanged)->Fixed();
-    EXPECT_EQ(money.U(0), 0u);
+    EXPECT_EQ(money.U(0), 2u);
     EXPECT_EQ(money.U(1), static_cast<uint32_t>(b.GetClientId()));
+    EXPECT_EQ(a.Last(kMsgFlagChanged)->Fixed().U(0), 2u);
     EXPECT_EQ(b.Last(kMsgAttrChanged)->Fixed().U(0), 2u);
     LocalGameServer& s = Stopped();
-    EXPECT_EQ(s.Players()[0]->stats.GetMoney(), 0);
-    EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 5000);
+    for (const auto& p : s.Players()) {
+        EXPECT_EQ(p->stats.GetMoney(), 5000);
+        EXPECT_EQ(p->stats.GetTableEntry(1, 2, 3), 1);
+    }
     EXPECT_EQ(s.Players()[1]->stats.Word(115), 77);
     EXPECT_EQ(s.Players()[0]->stats.Word(115), 77);
     for (const auto& p : s.Players()) {
@@ -431,29 +444,31 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
     ASSERT_TRUE(Enter(a, "Ann", 3));
     // An index past the level's (empty) list changes nothing.
     a.SendFixed(Msg(kMsgSetGlobal, {63, 9}));
-    // 45 recorded states of scene 3, one of them posed and shown under one name.
-    for (int i = 0; i < 44; ++i) {
+    // 45 recorded states of scene 3. Entries go by name: a weapon change and
+    // a pose under an object's name update its value and keep its kind.
+    for (int i = 0; i < 45; ++i) {
         const std::string name = "obj" + std::to_string(i);
         a.SendFixed(Text(kMsgShowObject, name.c_str(), {1, 3}));
     }
-    a.SendFixed(Text(kMsgShowNpcWeapon, "obj0", {0, 3}));
-    a.SendFixed(Text(kMsgObjectPose, "obj0", {1, 3}));
-    // A request for object 5 and the barrier, through the update's batch.
+    a.SendFixed(Text(kMsgShowNpcWeapon, "obj0", {1, 3}));
+    a.SendFixed(Text(kMsgObjectPose, "obj0", {0, 3}));
+    // A claim of object 5, which the scene does not have, queues nothing; the
+    // barrier is answered.
     a.requests.Push(NetRequest{kRequestObject, 5, {}});
     a.requests.Push(NetRequest{kRequestBarrier, 0, {}});
     ASSERT_TRUE(PumpUntil({&a}, [&] {
         a.SendSync();
-        return a.events.size() >= 2;
+        return !a.events.empty();
     }));
-    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventObjectReply));
-    EXPECT_EQ(a.events[0].second.a, 1u);
-    EXPECT_EQ(a.events[1].second.kind, static_cast<uint32_t>(kEventBarrierReply));
-    // b enters scene 3: 20 + 20 in continuations, the last 6 in the final one.
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventBarrierReply));
+    // b enters scene 3: 20 + 20 in continuations, the last 5 in the final one.
     ASSERT_TRUE(Join(b));
     b.SendEnter(3, "Bo");
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) == 1; }));
     EXPECT_EQ(b.Count(kMsgSceneStateMore), 2);
     int records = 0;
+    std::vector<SceneStateRecord> obj0;
     for (const Received& r : b.received) {
         if (r.code != kMsgSceneState && r.code != kMsgSceneStateMore) continue;
         auto p = r.Reader();
@@ -465,13 +480,17 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
                 p->ReadBits(&n, 7);
             } else if (block == kSceneBlockStates) {
                 SceneStateRecord rec;
-                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i)
+                for (int i = 0; i < 20 && RemainingBits(*p) > 2 && ReadSceneStateRecord(*p, &rec); ++i) {
                     ++records;
+                    if (rec.name == "obj0") obj0.push_back(rec);
+                }
             }
         }
         EXPECT_EQ(RemainingBits(*p), 0) << "every packet ends with its last record";
     }
-    EXPECT_EQ(records, 46);
+    EXPECT_EQ(records, 45);
+    ASSERT_EQ(obj0.size(), 1u);
+    EXPECT_EQ(obj0[0], (SceneStateRecord{2, "obj0", 0}));
     EXPECT_EQ(a.Count(kMsgGlobalChanged), 0);
 }
 
@@ -588,38 +607,89 @@ TEST(LocalGameServerThread, AWaitingServerKeepsTickingWhenTheClockMovesBetweenRe
     }
 }
 
-TEST_F(ServerRig, EveryVersusPlayerGetsTheCountdown) {
+namespace {
+// A clock that moves only when the test says so.
+class ManualClock : public plat::ClockSource {
+  public:
+    bool Counter(int64_t* ticks) override {
+        *ticks = now;
+        return true;
+    }
+    bool Frequency(int64_t* perSecond) override {
+        *perSecond = 1000;
+        return true;
+    }
+    int64_t now = 5000;
+};
+}  // namespace
+
+TEST_F(ServerRig, AStalledServerCatchesUpAtMostSixUpdateSteps) {
+    BotClient a(Loopback(0));
+    ASSERT_TRUE(Join(a));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    LocalGameServer& s = Stopped();
+    // The ready message may still be in flight when the thread stops.
+    for (int i = 0; i < 200 && !s.IsRunningGame(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s.Tick();
+    }
+    ASSERT_TRUE(s.IsRunningGame());
+    ManualClock clock;
+    plat::SetClockSource(&clock);
+    s.Tick();  // the first reading on this clock: whatever it catches up, it starts from here
+    const float before = s.World().Frames();
+    // Two seconds without a tick are 30 update intervals at 15 a second; the
+    // server catches up six of them (two world frames each) and drops the rest.
+    clock.now += 2000;
+    s.Tick();
+    const float stalled = s.World().Frames() - before;
+    clock.now += 1000 / 15;
+    s.Tick();
+    const float next = s.World().Frames() - before - stalled;
+    plat::SetClockSource(nullptr);
+    EXPECT_FLOAT_EQ(stalled, 12.0f);
+    EXPECT_FLOAT_EQ(next, 2.0f) << "after a stall the next interval is one step again";
+}
+
+TEST_F(ServerRig, TheVersusCountdownRidesOnEveryEighthSnapshotOfTheServer) {
+    // Both players are in the world before the host's ready starts the game,
+    // so every pass sends the first player one snapshot and then the second:
+    // one count over all of them gives the first the countdown in every
+    // fourth of its snapshots and the second never.
     BotClient a(Loopback(0)), b(Loopback(2));
     ASSERT_TRUE(Join(a, HostSettings(4, nullptr, 11)));
-    ASSERT_TRUE(Enter(a, "Ann"));
+    a.SendEnter(1, "Ann");
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgSceneState) > 0; }));
     ASSERT_TRUE(Join(b));
-    ASSERT_TRUE(Enter(b, "Bo"));
-    auto countdowns = [](const BotClient& bot, int* snapshots) {
-        int n = 0;
-        *snapshots = 0;
+    b.SendEnter(1, "Bo");
+    ASSERT_TRUE(
+        PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) > 0 && a.Count(kMsgEntityEnter) > 0; }));
+    BitPacket ready(kClientPacketBytes);
+    BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+    ASSERT_TRUE(a.Send(ready));
+    // The countdown flags of a bot's snapshots, in order.
+    auto countdowns = [](const BotClient& bot) {
+        std::vector<bool> flags;
         for (const Received& r : bot.received) {
             if (r.code != kMsgWorldSnapshot) continue;
-            ++*snapshots;
             auto p = r.Reader();
             Snapshot snap;
             GameEventReceiver skip;
             if (!ReadSnapshot(*p, snap, skip, nullptr, nullptr, nullptr)) continue;
-            if (std::find(snap.tags.begin(), snap.tags.end(), 4u) != snap.tags.end()) ++n;
+            flags.push_back(std::find(snap.tags.begin(), snap.tags.end(), 4u) != snap.tags.end());
             EXPECT_EQ(snap.tags.back(), 3u) << "the scores come last";
         }
-        return n;
+        return flags;
     };
-    int sa = 0, sb = 0;
     ASSERT_TRUE(PumpUntil(
-        {&a, &b},
-        [&] {
-            countdowns(a, &sa);
-            countdowns(b, &sb);
-            return sa >= 17 && sb >= 17;
-        },
-        30000));
-    EXPECT_GE(countdowns(a, &sa), 2);
-    EXPECT_GE(countdowns(b, &sb), 2) << "the second player gets it too";
+        {&a, &b}, [&] { return countdowns(a).size() >= 13 && countdowns(b).size() >= 13; }, 30000));
+    const std::vector<bool> fa = countdowns(a), fb = countdowns(b);
+    EXPECT_TRUE(fa[0]) << "the first snapshot of the game carries it";
+    int na = 0;
+    for (size_t i = 0; i < fa.size(); ++i) na += fa[i];
+    EXPECT_GE(na, 3);
+    EXPECT_LE(na, static_cast<int>(fa.size() + 3) / 4);
+    EXPECT_EQ(std::count(fb.begin(), fb.end(), true), 0) << "the second player never gets it";
 }
 
 TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
@@ -641,29 +711,30 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     b.SendFixed(Msg(kMsgQueryGlobal, {40}));
     b.SendFixed(Text(kMsgQueryMonster, "wolves"));
     b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
+    // A claim of a placed character the scene does not have gets no answer.
     b.SendFixed(Msg(kMsgQueryObject, {7}));
-    a.SendFixed(Msg(kMsgQueryObject, {7}));
+    b.SendFixed(Text(kMsgQueryItemGroup, "chest"));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
         return b.Count(kMsgGlobalValue) == 1 && b.Count(kMsgMonsterState) == 1 &&
-               b.Count(kMsgItemGroupState) == 1 && b.Count(kMsgObjectState) == 1 &&
-               a.Count(kMsgObjectState) == 1;
+               b.Count(kMsgItemGroupState) == 2;
     }));
     EXPECT_EQ(b.Last(kMsgGlobalValue)->Fixed().U(0), 0u);
     EXPECT_EQ(b.Last(kMsgMonsterState)->Fixed().U(0), 3u) << "an unknown group";
-    EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0) + a.Last(kMsgObjectState)->Fixed().U(0), 1u)
-        << "one object, one holder";
-    // Only the holder lets go.
-    const bool bHolds = b.Last(kMsgObjectState)->Fixed().U(0) == 1;
-    BotClient& other = bHolds ? a : b;
-    other.SendFixed(Msg(kMsgReleaseObject, {7}));
-    other.SendFixed(Msg(kMsgQueryObject, {7}));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return other.Count(kMsgObjectState) == 2; }));
-    EXPECT_EQ(other.Last(kMsgObjectState)->Fixed().U(0), 0u);
+    EXPECT_EQ(b.Count(kMsgObjectState), 0);
 }
 
-TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
+TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGameAndListThePlayers) {
     BotClient host(Loopback(0));
     ASSERT_TRUE(Join(host, HostSettings(4)));
+    // The browsers show each player's level (308) and job (303), not the
+    // model file's number (m011).
+    ActorStats profile;
+    profile.SetFilename("m011");
+    profile.Set(stats_id::kLevel, 12);
+    profile.Set(stats_id::kKind, 2);
+    host.SendEnter(1, "Ann", {10, 20, 0}, &profile);
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(kMsgSceneState) > 0; }));
+    std::string reply;
     NetSocket raw;
     ASSERT_TRUE(raw.Create(NetSocket::kUdp));
     ASSERT_TRUE(raw.Bind(NetAddress(Loopback(9), 0)));
@@ -677,9 +748,20 @@ TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGame) {
         LinkPacket in;
         NetAddress from;
         const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
-        return r > 0 && in.ParseReceived(static_cast<size_t>(r)) && in.type == kPacketInfoReply;
+        if (r <= 0 || !in.ParseReceived(static_cast<size_t>(r)) || in.type != kPacketInfoReply) return false;
+        uint32_t stamp = 0;
+        const char* answer = in.ReadU32(&stamp) ? in.ReadText() : nullptr;
+        reply = answer != nullptr ? answer : "";
+        return true;
     };
     EXPECT_TRUE(ask(kLanQuery));
+    std::vector<GameInfoPlayer> players;
+    int count = 0;
+    ASSERT_TRUE(ReadGameInfoRecord(reply.c_str(), nullptr, &count, nullptr, nullptr, &players));
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].name, "Ann");
+    EXPECT_EQ(players[0].level, 12u);
+    EXPECT_EQ(players[0].kind, 2u);
     EXPECT_FALSE(ask(kOnlineQuery));
     EXPECT_FALSE(ask("Q7GameServer99"));
 }
@@ -700,13 +782,17 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     drop.values[0].item = {5, 12};
     drop.values[1].pos = {4, 4, 4};
     b.SendFixed(drop);
-    drop.values[0].item = {kMoneyItemType, 100};
+    // Bo drops his whole purse as the client does it: the drag has taken the
+    // money out of his record, which the server hears first; the drop itself
+    // is neither refused nor taken a second time by the server's copy.
+    b.SendFixed(Msg(kMsgSetAttr, {0, stats_id::kMoney, 0, 0}));
+    drop.values[0].item = {kMoneyItemType, 500};
     drop.values[1].pos = {1, 2, 3};
     b.SendFixed(drop);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !a.itemsSeen.empty(); }));
     const GroundItemRecord seen = a.itemsSeen.front();
     EXPECT_EQ(seen.type, kMoneyItemType) << "the item without a record was not put down";
-    EXPECT_EQ(seen.value, 100u);
+    EXPECT_EQ(seen.value, 500u);
     EXPECT_EQ(seen.pos, (Vec3f{1, 2, 3}));
     // On a story level the dropper owns it: a's pick-up gets no answer, b's does.
     a.SendFixed(Msg(kMsgPickUpItem, {seen.id}));
@@ -724,7 +810,7 @@ TEST_F(ServerRig, DroppedItemsReachTheSceneAndArePickedUpOnce) {
     EXPECT_EQ(a.Last(kMsgItemPickedUp)->Fixed().U(1), seen.id);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !a.itemsGone.empty(); })) << "a hears the item is gone";
     LocalGameServer& s = Stopped();
-    EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 500) << "dropped and picked up again";
+    EXPECT_EQ(s.Players()[1]->stats.GetMoney(), 500) << "dropped whole and picked up again";
 }
 
 // Characters chase, flank and keep their range against a body's predicted

@@ -118,9 +118,14 @@ TEST(MonsterSpawner, LimitedGroupsClearAndDespawnsGiveBack) {
     EXPECT_EQ(five.def.spawned, 0);
 }
 
-TEST(MonsterIdAllocator, IdsAreReusedSoLongSessionsKeepSpawning) {
+TEST(MonsterIdAllocator, ReleasedIdsWaitUntilEveryFreshIdWasUsed) {
     MonsterIdAllocator ids;
-    for (int i = 0; i < MonsterIdAllocator::kIds; ++i) ASSERT_EQ(ids.Take(), i);
+    ASSERT_EQ(ids.Take(), 0);
+    ASSERT_EQ(ids.Take(), 1);
+    ids.Release(0);
+    EXPECT_EQ(ids.Take(), 2) << "a released id may still be in a player's removal list";
+    for (int i = 3; i < MonsterIdAllocator::kIds; ++i) ASSERT_EQ(ids.Take(), i);
+    EXPECT_EQ(ids.Take(), 0) << "a scene that used every id takes back the longest released";
     EXPECT_EQ(ids.Take(), -1);
     ids.Release(17);
     ids.Release(17);
@@ -129,9 +134,5 @@ TEST(MonsterIdAllocator, IdsAreReusedSoLongSessionsKeepSpawning) {
     EXPECT_EQ(ids.Take(), 17);
     EXPECT_EQ(ids.Take(), 3);
     EXPECT_EQ(ids.Take(), -1);
-    for (int round = 0; round < 10000; ++round) {
-        ids.Release(round % MonsterIdAllocator::kIds);
-        ASSERT_GE(ids.Take(), 0) << round;
-    }
     EXPECT_EQ(ids.InUse(), MonsterIdAllocator::kIds);
 }

@@ -42,15 +42,16 @@ TEST(GlobalVarList, TravelsAndIgnoresIndexesPastTheEnd) {
     EXPECT_EQ(c.Size(), 3u);
 }
 
-TEST(SceneStateRegistry, KeysByKindAndNameAndWritesRecords) {
+TEST(SceneStateRegistry, KeysByNameKeepsTheFirstKindAndWritesRecords) {
     SceneStateRegistry r;
     r.Set(3, kStateObjectShown, "door1", 1);
     r.Set(3, kStateObjectShown, "door1", 0);
     EXPECT_EQ(r.Count(3), 1u);
-    r.Set(3, kStateNpcWeapon, "guard", 1);
+    r.Set(3, kStateNpcWeapon, "guard", 0);
     r.Set(3, kStateObjectPose, "guard", 1);
-    EXPECT_EQ(r.Count(3), 3u) << "a pose never overwrites a weapon entry of the same name";
+    EXPECT_EQ(r.Count(3), 2u) << "a pose under a weapon entry's name updates that entry";
     r.Set(3, kStateTrap, "pit", 1);
+    r.Set(3, kStateTrap, "Pit", 1);
     EXPECT_EQ(r.Count(4), 0u);
     gamelink::BitPacket p(256);
     ASSERT_TRUE(r.WriteRecords(3, p, 0, 4));
@@ -58,7 +59,7 @@ TEST(SceneStateRegistry, KeysByKindAndNameAndWritesRecords) {
     std::vector<uint8_t> bytes;
     auto in = RoundTrip(p, &bytes);
     const gamelink::SceneStateRecord expected[] = {
-        {2, "door1", 0}, {1, "guard", 1}, {3, "guard", 1}, {4, "pit", 1}};
+        {2, "door1", 0}, {1, "guard", 1}, {4, "pit", 1}, {4, "Pit", 1}};
     for (const auto& e : expected) {
         gamelink::SceneStateRecord got;
         ASSERT_TRUE(gamelink::ReadSceneStateRecord(*in, &got));

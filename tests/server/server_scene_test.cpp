@@ -452,3 +452,79 @@ TEST(ServerNpc, AChaserStrikesWhenItsTargetIsInItsCone) {
     EXPECT_TRUE(std::isfinite(m->position.x) && std::isfinite(m->position.y));
     m->brain.Forget(&p);
 }
+
+// Two bandits on one player: the one whose strike finds the player's attack
+// slot taken keeps closing in, target held, until its 100 frames run out,
+// and strikes as soon as the slot is free again.
+TEST(ServerNpc, ARefusedStrikeKeepsClosingInUntilItsTimerRunsOut) {
+    for (const bool freed : {false, true}) {
+        plat::SRand(4);
+        Host roster;
+        MonsterSpawner near;
+        ServerScene scene(1, nullptr, nullptr, &roster);
+        roster.scene = &scene;
+        ServerPlayer& p = roster.Add(1, 100, 100);
+        p.position = p.lastPosition = {50, 0, 0};
+        scene.AddPlayer(&p);
+        p.attackerCount = 1;  // the other bandit's strike holds the slot
+        near.nearby.push_back(&p);
+        ServerNpc* m = scene.AdoptMonster(std::make_unique<ServerNpc>(nullptr, ServerNpc::kEnemy, 101, 0x8001,
+                                                                      &near, Vec3{0, 0, 0}, Vec3{1, 0, 0}));
+        m->TakeDefinition(&botrig::Defs().store, botrig::Defs().Make());
+        m->stats.SetWord(npc_word::kMaxHealth, 100);
+        m->stats.SetWord(npc_word::kHealth, 100);
+        m->maxHp = 100;
+        m->energy = m->energyMax = 50;
+        m->skills.count = 1;
+        m->skills.next = 0;
+        // A reach all round and far beyond where keeping its range takes it.
+        m->skills.slots[0] = {10, 5000, 360, 100, 100, 8, -1};
+        m->brain.SetMode(0, 0, 1);
+        auto step = [&] {
+            m->unseenTime = 0;
+            m->Update(2);
+        };
+        for (int i = 0; i < 200 && m->state != ServerNpc::kClosingIn; ++i) step();
+        ASSERT_EQ(m->state, ServerNpc::kClosingIn) << "its strike was refused";
+        if (freed) {
+            p.attackerCount = 0;
+            step();
+            EXPECT_EQ(m->state, ServerNpc::kAttacking) << "the slot is free: it strikes";
+            EXPECT_EQ(p.attackerCount, 1);
+        } else {
+            for (int i = 0; i < 45; ++i) {
+                step();
+                ASSERT_EQ(m->state, ServerNpc::kClosingIn) << "update " << i;
+                ASSERT_EQ(m->decision.target, &p) << "update " << i;
+            }
+            for (int i = 0; i < 10 && m->decision.target == &p; ++i) step();
+            EXPECT_NE(m->decision.target, &p) << "after 100 frames it gives up and chooses again";
+            EXPECT_EQ(p.attackerCount, 1) << "it never took the slot";
+        }
+        m->brain.Forget(&p);
+    }
+}
+
+// Without "gsn.dat", or without the scene's section in it, the scene has an
+// empty mesh: no ground anywhere and every move blocked, so its characters
+// cannot glide through walls or off ledges.
+TEST(ServerScene, WithoutItsMeshEveryMoveIsBlocked) {
+    NavMeshData other;
+    other.boundsMax = {100, 100, 0};
+    other.vertices = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    other.triangles = {{0, 1, 2}};
+    const std::vector<uint8_t> otherScene = WriteNavFile({{NavSectionName(2), other}});
+    for (const std::vector<uint8_t>* gsn : {static_cast<const std::vector<uint8_t>*>(nullptr), &otherScene}) {
+        Host roster;
+        ServerScene scene(1, gsn, nullptr, &roster);
+        ASSERT_NE(scene.Mesh(), nullptr);
+        NavVec out;
+        EXPECT_FALSE(scene.Mesh()->GroundHeight({50, 50, 0}, out, 40.0f));
+        ServerNpc* m = scene.AdoptMonster(std::make_unique<ServerNpc>(
+            nullptr, ServerNpc::kEnemy, 101, 0x8001, nullptr, Vec3{50, 50, 0}, Vec3{1, 0, 0}));
+        ASSERT_EQ(m->navMesh, scene.Mesh());
+        EXPECT_FALSE(m->MoveOnNavMesh(30));
+        EXPECT_EQ(m->position.x, 50.0f);
+        EXPECT_EQ(m->position.y, 50.0f);
+    }
+}

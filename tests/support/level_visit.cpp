@@ -397,7 +397,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
                     targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
                     stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
-                    stage->player->statusEffects[1],
+                    world.statusFlags[1],
                     world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.

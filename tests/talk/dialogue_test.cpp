@@ -58,8 +58,10 @@ class TestWorld : public TalkWorld {
     bool HoldsAnchorObject() override { return false; }
     void ShowPointerIfHidden() override {}
     TalkSys* ScriptSys() override { return &sys; }
+    const char* TalkFont() override { return font; }
 
     int state = 1;
+    const char* font = nullptr;
     bool partner = false;
     int partnerTalking = 0, stood = 0, textSize = 0, placements = 0;
     PackEntrySource* packs = nullptr;
@@ -202,7 +204,7 @@ TEST_F(DialogueTest, EscapesSetColourLinesAndPauses) {
     EXPECT_EQ(Shown(*host), "c") << "the next page starts empty";
 }
 
-TEST_F(DialogueTest, ChoicesByKeysAndMouseTakeOnlyDrawnOptions) {
+TEST_F(DialogueTest, ChoicesByKeysAndMouseAndARowPastTheDrawnOnes) {
     auto host = Host(
         "<define> int n = 0 </define>"
         "<TALK aname=T><LI speaker=A>Q?<OL>"
@@ -243,7 +245,8 @@ TEST_F(DialogueTest, ChoicesByKeysAndMouseTakeOnlyDrawnOptions) {
     EXPECT_EQ(host->Update(), kTalkShowing);
     EXPECT_EQ(Shown(*host), "took one");
 
-    // One drawn option of three: the lower third names an undrawn one.
+    // One drawn option of three: the lower third names an undrawn one, and
+    // confirming it closes the choice with no option taken.
     host->RunTalk("S");
     host->Update();
     host->OnKey(kDialogueKeyEnter);
@@ -251,10 +254,29 @@ TEST_F(DialogueTest, ChoicesByKeysAndMouseTakeOnlyDrawnOptions) {
     EXPECT_EQ(Shown(*host), "Q?two");
     Balloon(*host).BodyRect(&left, &top, &w, &h);
     host->HoverChoice(x, static_cast<int>(top + h * 0.9f));
-    EXPECT_EQ(host->highlightedChoice, -1);
-    host->highlightedChoice = 1;  // however it got there
+    EXPECT_EQ(host->highlightedChoice, 1);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        host->RunTalk("S");
+        host->Update();
+        host->OnKey(kDialogueKeyEnter);
+        ASSERT_EQ(host->Update(), kTalkChoosing);
+        host->highlightedChoice = 1;
+        if (byKey)
+            host->OnKey(kDialogueKeyEnter);
+        else
+            host->Advance(0, 0);
+        EXPECT_EQ(host->state, kTalkStepping) << "the choice is closed";
+        EXPECT_EQ(host->Update(), kTalkFinished) << "and nothing was taken";
+    }
+    // Two rows past the drawn options is beyond what the balloon offers.
+    host->RunTalk("S");
+    host->Update();
     host->OnKey(kDialogueKeyEnter);
-    EXPECT_EQ(host->state, kTalkChoosing) << "an undrawn option is never taken";
+    ASSERT_EQ(host->Update(), kTalkChoosing);
+    host->highlightedChoice = 2;
+    host->OnKey(kDialogueKeyEnter);
+    EXPECT_EQ(host->state, kTalkChoosing);
 
     // No drawn option at all: the arrow keys do nothing (and divide by nothing).
     host->highlightedChoice = -1;
@@ -266,18 +288,29 @@ TEST_F(DialogueTest, ChoicesByKeysAndMouseTakeOnlyDrawnOptions) {
     host->currentNode->enabledCount = enabled;
 }
 
-TEST_F(DialogueTest, AMissingLabelLeavesARunningTalkAlone) {
+TEST_F(DialogueTest, AMissingLabelEndsARunningTalk) {
     auto host = Host("<TALK aname=T><LI speaker=A speed=\"1\">abcdef</LI><LI speaker=A>next</LI></TALK>");
+    EXPECT_EQ(host->RunTalk("AUTOCHECK"), nullptr);
+    EXPECT_EQ(host->Update(), kTalkLoaded) << "nothing ran: nothing ends";
     host->RunTalk("T");
     host->Update();
+    world_.state = 2;  // talking
     EXPECT_EQ(host->RunTalk("AUTOCHECK"), nullptr);
-    EXPECT_EQ(host->Update(), kTalkShowing);
-    EXPECT_EQ(Shown(*host), "abcd") << "the reveal goes on";
-    // With no current node a reveal has nothing to take its layout from.
-    host->currentNode = nullptr;
+    EXPECT_EQ(host->Update(), kTalkFinished);
+    EXPECT_EQ(host->currentNode, nullptr);
+    EXPECT_EQ(world_.state, 1) << "the game leaves its talking state";
     host->Advance(0, 0);
-    EXPECT_EQ(Shown(*host), "abcd");
-    EXPECT_EQ(host->Update(), kTalkShowing);
+    EXPECT_EQ(host->Update(), kTalkFinished);
+}
+
+TEST_F(DialogueTest, TalksTakeTheGamesUiFontUnlessTheFileNamesOne) {
+    world_.font = "Test Face";
+    auto host = Host("<TALK aname=T><LI speaker=A>one</LI></TALK><TALK aname=F font=Other><LI>x</LI></TALK>");
+    EXPECT_EQ(host->font, "Test Face");
+    EXPECT_EQ(host->FindNamedNode("T")->font, "Test Face") << "inherited by the talks";
+    EXPECT_EQ(host->FindNamedNode("F")->font, "Other");
+    world_.font = nullptr;
+    EXPECT_EQ(DialogueHost(root_, world_).font, TalkDocument().font) << "no UI font: the built-in face";
 }
 
 TEST_F(DialogueTest, ALeadByteAtTheEndIsNotReadPast) {

@@ -75,9 +75,19 @@ TEST(TalkInterpreter, ShownSentencesWaitForContinue) {
     doc.state = kTalkPageFull;
     doc.Continue();
     EXPECT_EQ(doc.state, kTalkShowing);
+    const int ends = doc.endCount;
     EXPECT_EQ(doc.RunTalk("UNKNOWN"), nullptr);
     EXPECT_EQ(doc.Update(), kTalkFinished);
-    EXPECT_EQ(doc.state, kTalkShowing);  // the state word is left alone
+    EXPECT_EQ(doc.state, kTalkShowing);  // no talk ran: the state word is left alone
+    EXPECT_EQ(doc.endCount, ends) << "no talk ran: nothing ends";
+
+    // A label the file lacks ends a talk that is running.
+    doc.RunTalk("T");
+    ASSERT_EQ(doc.Update(), kTalkShowing);
+    EXPECT_EQ(doc.RunTalk("UNKNOWN"), nullptr);
+    EXPECT_EQ(doc.endCount, ends + 1);
+    EXPECT_EQ(doc.Update(), kTalkFinished);
+    EXPECT_EQ(doc.stackDepth, 0);
 }
 
 TEST(TalkInterpreter, ConditionFailingOnContinueSkipsTheRest) {
@@ -113,17 +123,28 @@ TEST(TalkInterpreter, SortPutsEnabledChildrenFirst) {
     EXPECT_EQ(random->enabledCount, 2);
 }
 
-TEST(TalkInterpreter, OnlyShownOptionsCanBeChosen) {
+TEST(TalkInterpreter, ChoicesAreBoundByTheChildCount) {
     TalkRecorder doc;
-    LoadString(&doc, "<TALK aname=T><LI>Q<OL><LI>yes</LI><LI if=\"0\">hidden</LI></OL></LI></TALK>");
+    doc.RecordSystemCalls(true);
+    LoadString(&doc,
+               "<TALK aname=T><LI>Q<OL><LI event=YES>yes</LI><LI if=\"0\" event=HIDDEN>hidden</LI></OL></LI>"
+               "<LI>after</LI></TALK>");
     doc.RunTalk("T");
     EXPECT_EQ(doc.Update(), kTalkChoosing);
     EXPECT_EQ(doc.Choose(-1), 0);
-    EXPECT_EQ(doc.Choose(1), 0);  // disabled, not shown
     EXPECT_EQ(doc.Choose(2), 0);
     EXPECT_EQ(doc.state, kTalkChoosing);
+    // A disabled option is taken and at once skipped by its own condition:
+    // the choice closes and the walk goes on after the question.
+    EXPECT_EQ(doc.Choose(1), 1);
+    EXPECT_EQ(doc.Update(), kTalkShowing);
+    EXPECT_EQ(AsSentence(doc.currentNode)->text, "after");
+    EXPECT_EQ(doc.transcript.find("HIDDEN"), std::string::npos);
+    doc.RunTalk("T");
+    doc.Update();
     EXPECT_EQ(doc.Choose(0), 1);
-    EXPECT_EQ(doc.Update(), kTalkFinished);
+    EXPECT_EQ(doc.Update(), kTalkShowing);
+    EXPECT_NE(doc.transcript.find("YES"), std::string::npos);
 
     // A choice with nothing to offer is passed over instead of waiting forever.
     LoadString(&doc, "<TALK aname=T><LI>Q<OL><LI if=\"0\">hidden</LI></OL></LI><LI>after</LI></TALK>");

@@ -11,4 +11,9 @@ inline constexpr float kSolidHalf = 40.0f;
 inline constexpr float kCourtyardWell[2] = {500.0f, 500.0f};
 inline constexpr float kGatePost[2] = {200.0f, 1800.0f};
 
+// The courtyard's hazard, a spinning blade in its south-west corner, away
+// from the start and the paths; it reaches this far round its centre.
+inline constexpr float kCourtyardHazard[2] = {120.0f, 120.0f};
+inline constexpr float kHazardReach = 45.0f;
+
 }  // namespace samplegen

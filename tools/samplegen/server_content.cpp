@@ -99,6 +99,9 @@ void WriteServerContent(SampleContext& ctx) {
             "SCRIPT ITEMGROUP POTIONS\r\nENDTRIGGER \r\n";
     yard += "BEGINTRIGGER MONEYBOX TREASURE \r\n" + Matrices(100, 700, 1) +
             "SCRIPT TREASUREID 26 60\r\nENDTRIGGER \r\n";
+    // The courtyard's guard stands still: the server hands it out for talks
+    // and tells the clients to keep it shown.
+    yard += "BEGINTRIGGER GUARD NPC \r\n" + Matrices(560, 900, 1) + "SCRIPT NPCFILE N201 \r\nENDTRIGGER \r\n";
     yard += "ENDOFFILE \r\n";
     ctx.AddPackText("stg001", "c1_01.def", yard);
 

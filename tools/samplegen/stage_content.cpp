@@ -4,10 +4,11 @@
 // grounds' adjacency tables ("<region>_<ground>.adj") and face adjacency
 // ("<region>_<ground>.dhe"); the trigger files "c1_01.trg" (every trigger
 // type) and "c1_02.trg"; the trigger model "trigger.lb3" and the treasure
-// chest "cashbox.lbc"; and the menu scenes with their camera character
-// "menu_nobcam.lbc". The courtyard spans (0,0)-(1000,1000) and the gate
-// (0,1000)-(1000,2000), as the server's navigation meshes do; the treasure,
-// the villager and the gate's block stand where the server's files put them.
+// chest "cashbox.lbc"; the courtyard's spinning hazard "c101_TROwheel.lbc";
+// and the menu scenes with their camera character "menu_nobcam.lbc". The
+// courtyard spans (0,0)-(1000,1000) and the gate (0,1000)-(1000,2000), as
+// the server's navigation meshes do; the treasure, the villager and the
+// gate's block stand where the server's files put them.
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -107,7 +108,7 @@ struct Wall {
 // and the two adjacency files of its ground.
 void WriteRegion(SampleContext& ctx, const char* region, const char* prefix, const char* groundName, float y0,
                  const std::vector<Wall>& walls, const char* solidName, float sx, float sy, float startX,
-                 float startY) {
+                 float startY, const std::vector<SceneObjectRecord>& extras = {}) {
     SceneFileData scene;
     scene.numFrame = 1;
     scene.hasAmbient = true;
@@ -138,6 +139,7 @@ void WriteRegion(SampleContext& ctx, const char* region, const char* prefix, con
              BoxBetween(solidName, sx - kSolidHalf, sy - kSolidHalf, 0, sx + kSolidHalf, sy + kSolidHalf, 80,
                         "mdl_stone.tga"));
     scene.objects.push_back(Object(solid));
+    scene.objects.insert(scene.objects.end(), extras.begin(), extras.end());
 
     ctx.AddPackText("rsd001", std::string(region) + ".rsd", WriteSceneFile(scene));
 }
@@ -181,7 +183,8 @@ void WriteTriggers(SampleContext& ctx) {
     fountain.soundRange = 300;
     yard.blocks.push_back(fountain);
     TriggerBlockRecord guard = Block("GUARD", TriggerType::kNpc, 560, 900);
-    std::snprintf(guard.npcFile, sizeof(guard.npcFile), "N201");
+    // The villager's character file, so the guard stands as a villager.
+    std::snprintf(guard.npcFile, sizeof(guard.npcFile), "N201.cha");
     yard.blocks.push_back(guard);
     ctx.AddPackText("tgr001", "c1_01.trg", WriteTriggerFile(yard));
 
@@ -191,7 +194,7 @@ void WriteTriggers(SampleContext& ctx) {
     gate.blocks.push_back(back);
     // Named as its talk in the chapter's talk file: the prop's name starts it.
     TriggerBlockRecord villager = Block("Villager", TriggerType::kNpc, 300, 1300);
-    std::snprintf(villager.npcFile, sizeof(villager.npcFile), "N201");
+    std::snprintf(villager.npcFile, sizeof(villager.npcFile), "N201.cha");
     gate.blocks.push_back(villager);
     TriggerBlockRecord gateBlock = Block("GATEBLOCK", TriggerType::kPushPull, 700, 1700);
     gateBlock.hasModel = true;
@@ -253,6 +256,36 @@ void WriteChest(SampleContext& ctx) {
         ctx.AddPackEntry(pack, "cashbox.lbc", bytes.data(), bytes.size());
 }
 
+// The courtyard's hazard "TROwheel" (its name: a hazard, looping): a blade
+// turning once round the vertical every 30 frames, played from the start.
+SceneObjectRecord WriteHazard(SampleContext& ctx) {
+    constexpr int kFrames = 30;
+    const float x = kCourtyardHazard[0], y = kCourtyardHazard[1];
+    const ModelObject blade = BoxBetween("blade", -kHazardReach, -6, 0, kHazardReach, 6, 50, "mdl_stone.tga");
+    std::vector<float> keys;
+    for (int f = 0; f < kFrames; ++f) {
+        const float k[7] = {12.0f * static_cast<float>(f), 0, 0, 1, x, y, 0};
+        keys.insert(keys.end(), k, k + 7);
+    }
+    CharacterFile c;
+    c.hasBase = true;
+    c.segments = {Segment("blade", &blade, keys)};
+    c.relations = {{1, 0}};
+    c.frames = kFrames;
+    c.moves.assign(static_cast<size_t>(kFrames) * 3, 0.0f);
+    MotionClipDef loop;
+    loop.index = 1;
+    loop.last = kFrames - 1;
+    loop.loopEnd = kFrames - 1;
+    c.clips = {loop};
+    const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
+    const char* file = "c101_TROwheel.lbc";
+    for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, file, bytes.data(), bytes.size());
+    SceneObjectRecord o = Object(file);
+    o.flags = kSceneFlagCharacter;
+    return o;
+}
+
 // The menu camera "NOBCAM": a marker segment circling the menu yard once in
 // 120 frames at 600 units out and 250 up, its camera looking inward.
 void WriteMenu(SampleContext& ctx) {
@@ -304,7 +337,7 @@ void WriteStageContent(SampleContext& ctx) {
     WriteRegion(
         ctx, "c1_01", "c101", "STWyard", 0.0f,
         {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
-        "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150);
+        "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150, {WriteHazard(ctx)});
     WriteRegion(ctx, "c1_02", "c102", "STWgate", 1000.0f,
                 {{"WALwest", -20, 1000, 0, 2000},
                  {"WALeast", 1000, 1000, 1020, 2000},

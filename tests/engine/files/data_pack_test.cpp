@@ -298,7 +298,11 @@ TEST(DataPack, WriterRoundTripsByteIdenticalThroughAFile) {
         {"Models/Box.LB3", std::string(10000, 'm')},
         {"readme.txt", "hello"},
         {"noise.bin", incompressible},
-        {"empty.txt", ""}};
+        {"empty.txt", ""},
+        // Big5 names sort after every ASCII name by unsigned bytes, which is
+        // how the reader's binary search compares them.
+        {"\xB2\xC4\xA4\x40.txt", "chapter"},
+        {"fx\\\xAE\x78.bmp", "fire"}};
     for (const auto& [n, d] : files) sources.push_back({n, std::vector<uint8_t>(d.begin(), d.end())});
     std::string error;
     ASSERT_TRUE(WritePack(path.str(), sources, false, &error)) << error;
@@ -327,7 +331,7 @@ TEST(DataPack, WriterRoundTripsByteIdenticalThroughAFile) {
     EXPECT_FALSE(WritePack(path.str(), {{"a", {}}, {"A", {}}}, false, &error));  // same stored name
     EXPECT_FALSE(WritePack(path.str(), {{std::string(68, 'x'), {}}}, false, &error));
     ASSERT_EQ(pack.Open(path.str().c_str()), 1);  // the failed writes left the pack alone
-    EXPECT_EQ(pack.EntryCount(), 4);
+    EXPECT_EQ(pack.EntryCount(), 6);
 }
 
 TEST(DataPack, EachThreadHasItsOwnCurrentEntry) {

@@ -95,6 +95,30 @@ TEST(FileLookup, OpenFileInPacksLowerCasesTheWholeKeyAndTriesDefaultsInOrder) {
     fs::remove(p2);
 }
 
+TEST(FileLookup, WithDefaultExtensionsPackOneWinsEvenWithALaterExtension) {
+    // Pack 1 holds only the last default extension, pack 2 the first: every
+    // default is tried in pack 1 before pack 2 is asked at all.
+    const std::string p1 = fs::temp_directory_path() / ("lo1_" + std::to_string(::getpid()) + ".dfo");
+    const std::string p2 = fs::temp_directory_path() / ("lo2_" + std::to_string(::getpid()) + ".dfo");
+    std::string error;
+    ASSERT_TRUE(WritePack(p1, {{"tex\\stone.lbt", {'1'}}}, false, &error)) << error;
+    ASSERT_TRUE(WritePack(p2, {{"tex\\stone.tga", {'2'}}}, false, &error)) << error;
+    DataPack pack1, pack2;
+    ASSERT_EQ(pack1.Open(p1.c_str()), 1);
+    ASSERT_EQ(pack2.Open(p2.c_str()), 1);
+    char key[128];
+    char name[] = "stone";
+    char noExt[] = "";
+    EXPECT_EQ(OpenFileInPacks(key, sizeof key, "tex", name, noExt, &pack1, &pack2, "tga", "bmp", "lbt"),
+              &pack1);
+    EXPECT_STREQ(key, "tex\\stone.lbt");
+    char out = 0;
+    EXPECT_EQ(pack1.Read(&out, 1), 1u);
+    EXPECT_EQ(out, '1');
+    fs::remove(p1);
+    fs::remove(p2);
+}
+
 TEST(FileLookup, FindFileSearchesFoldersAndDefaultExtensions) {
     const fs::path root = fs::temp_directory_path() / ("find_" + std::to_string(::getpid()));
     fs::create_directories(root / "media");

@@ -237,6 +237,28 @@ TEST_F(ClientTest, GameStartEntersTheLevelAndTheEntityListJoins) {
     EXPECT_EQ(client.DroppedMessages(), 0);
 }
 
+TEST_F(ClientTest, ASceneChangePausesTheWorldAndRestartsTheLocalActionSerial) {
+    Join();
+    world.hasLocal = true;
+    world.head.serial = 7;
+    client.SendPlayerUpdate();
+    EXPECT_FALSE(Called("actionserial 255")) << "same scene: " << Calls();
+    EXPECT_EQ(world.active, 1);
+
+    world.regionName = "region_s002";
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        world.calls.clear();
+        world.active = 1;
+        client.SendPlayerUpdate();
+        EXPECT_TRUE(Called("actionserial 255")) << Calls();
+        EXPECT_TRUE(Called("hideplayer 2"));
+        EXPECT_TRUE(Called("hudicon 3 -1"));
+        EXPECT_TRUE(Called("statusflag 4 0"));
+        EXPECT_EQ(world.active, 0);
+    }
+}
+
 TEST_F(ClientTest, PlayerWithoutAFreeRecordKeepsTheListInStep) {
     for (ActorStats& s : world.party) s.Set(stats_id::kOwnerId, 40);  // every record taken
     Receive(GameStart(3));

@@ -19,6 +19,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
+#include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image_pages.h"
@@ -26,6 +27,7 @@
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_stage_services.h"
 #include "gamedata/actor_action.h"
 #include "gamedata/pack_key.h"
@@ -441,6 +443,53 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_EQ(head.attacker, 0x8003u);
 }
 
+// At a scene change the serial of the swing in progress becomes 255: the
+// server neither pays for nor resolves that swing again in the new scene,
+// and the next attack is a new one.
+TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
+    const float at[3] = {520, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(bandit, nullptr);
+    Actor& player = *stage_->player;
+    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
+    gamelink::PlayerUpdateHead head;
+    gamelink::CameraRecord camera;
+
+    world_->SetLocalActionSerial(255);
+    EXPECT_EQ(player.actionSeq, 255);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
+
+    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
+    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(head.serial, 0u) << "the next attack is new";
+}
+
+// What a player or a monster threw goes with it: a projectile left flying
+// would point at a character that is gone.
+TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
+    // The program's list, as the client makes it beside the world.
+    ASSERT_EQ(g_projectiles, nullptr);
+    g_projectiles = std::make_unique<ProjectileList>();
+    struct Drop {
+        ~Drop() { g_projectiles.reset(); }
+    } drop;
+    const float at[3] = {520, 160, 0}, aim[3] = {900, 160, 0};
+    Actor* other = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(bandit, nullptr);
+    for (Actor* thrower : {other, bandit, stage_->player.get()})
+        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 3u);
+
+    world_->RemoveRemotePlayer(2);
+    EXPECT_EQ(g_projectiles->Count(), 2u);
+    world_->RemoveNpc(0x8001);
+    ASSERT_EQ(g_projectiles->Count(), 1u);
+    EXPECT_EQ(g_projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
+}
+
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
@@ -809,4 +858,44 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     }
     host.ShutdownLocalServer();
     gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
+}
+
+// The trigger file's characters live in the stage's frame: one the server
+// keeps shown stays when no samples come; one it moves hides once its
+// samples stop, and shows again with the next.
+TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
+    for (int i = 0; i < 2; ++i) {
+        auto prop = Actor::Create(world_->Actors(), stage_->scene->graphHandle, "", "npc.lbc", 2, 0);
+        ASSERT_TRUE(prop);
+        prop->AttachSmoother();
+        stage_->props[i] = std::move(prop);
+    }
+    stage_->propCount = 2;
+    const float still[3] = {520, 160, 0}, walker[3] = {560, 200, 0};
+    world_->PlaceSceneObject(0, 0x4000, 1, 1, still);
+    world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
+    Actor* a = stage_->props[0].get();
+    Actor* b = stage_->props[1].get();
+    EXPECT_EQ(a->netId, 0x4000);
+    for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
+    EXPECT_EQ(a->visible, 1) << "kept shown";
+    EXPECT_EQ(b->visible, 0) << "its samples stopped";
+    float at[3] = {};
+    SceneNodeHandle(a->node).GetWorldPose(at, nullptr, nullptr);
+    EXPECT_NEAR(at[0], still[0], 1e-3f);
+    EXPECT_NEAR(at[1], still[1], 1e-3f);
+
+    // A sample moves the walker: it shows and heads for the new place.
+    gamelink::SnapshotRecord r;
+    r.kind = 2;
+    r.id = 0x4000 | 1;
+    r.action = kActIdle;
+    r.position[0] = walker[0] + 30.0f;
+    r.position[1] = walker[1];
+    r.position[2] = walker[2];
+    world_->ApplySceneObjectState(r);
+    for (int i = 0; i < 10; ++i) stage_->Update(1.0f);
+    EXPECT_EQ(b->visible, 1);
+    SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
+    EXPECT_GT(at[0], walker[0] + 1.0f);
 }

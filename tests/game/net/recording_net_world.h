@@ -46,6 +46,12 @@ class RecordingNetWorld : public NetGameWorld {
         return true;
     }
 
+    // Recorded, then the world's own (which finds no local actor here).
+    void SetLocalActionSerial(uint8_t serial) override {
+        Put("actionserial %d", serial);
+        NetGameWorld::SetLocalActionSerial(serial);
+    }
+
     Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* p, float, bool in) override {
         Put("createplayer %u seat %d char %d at %.0f %.0f in %d", id, seat, character, p[0], p[1],
             in ? 1 : 0);

@@ -113,6 +113,33 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
     EXPECT_EQ(stage_.markedThing, 0);
 }
 
+// One marker path: the prop nearer than the chest keeps the NPC marker over
+// it, and the chest's action marker, never started, stays idle frame after
+// frame instead of starting and finishing every frame.
+TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
+    services_.markers = &markers_;
+    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
+    ASSERT_TRUE(stage_.props[0]);
+    stage_.propCount = 1;
+    const std::vector<float> near = Ahead(20), far = Ahead(25);
+    Node(stage_.props[0]->node)->SetWorldPose(near.data(), nullptr, nullptr);
+    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
+    stage_.triggerObjects[0]->kind = 1;
+    stage_.triggerObjects[0]->node = scene_->CreateGroupNode(0);
+    Node(stage_.triggerObjects[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
+    for (int i = 0; i < 90; ++i) stage_.Update(1.0f);
+    EXPECT_EQ(stage_.markedThing, 1);
+    ASSERT_NE(markers_.NpcMarker(), nullptr);
+    EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
+    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.props[0]->node).z + 18.0f, 1e-3f);
+    const MarkerEffect* action = markers_.ActionMarker();
+    EXPECT_TRUE(action == nullptr || action->state == MarkerEffect::kIdle);
+    stage_.props[0]->Release();
+    stage_.props[0].reset();
+    scene_->DestroyNode(stage_.triggerObjects[0]->node);
+    stage_.triggerObjects[0].reset();
+}
+
 TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) {
     DroppedItem never, later;
     ASSERT_EQ(never.Place(&stage_, 1, 1, nullptr, 1), 1);

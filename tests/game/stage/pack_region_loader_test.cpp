@@ -57,6 +57,7 @@ class RecordingServices : public StageServices {
         volumes.push_back(volume);
     }
     void StopSound(int channel) override { stopped.push_back(channel); }
+    void OnAttributeChanged(int id, int change) override { attributeChanges.push_back({id, change}); }
     // The loading bar: -1 shown, each step, 100 closed.
     void ShowLoadingBar() override { bar.push_back(-1); }
     void LoadingBarStep(int percent) override { bar.push_back(percent); }
@@ -72,6 +73,7 @@ class RecordingServices : public StageServices {
     void ShutdownBalloons() override { balloons.push_back({0, 0}); }
 
     Actor* partner = nullptr;
+    std::vector<std::pair<int, int>> attributeChanges;
     std::vector<std::pair<uint32_t, uint32_t>> balloons;
     std::vector<int> queried;
 
@@ -179,12 +181,13 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
         << "the talk's balloons draw in the entered region";
     EXPECT_EQ(gate->scene.lights.size(), 1u) << "its static part is read with the level";
 
-    // The courtyard: its ground with adjacency, three walls and the well.
+    // The courtyard: its ground with adjacency, three walls, the well and
+    // the spinning hazard.
     ASSERT_EQ(yard->scene.grounds.size(), 1u);
     const SceneObject* ground = yard->scene.FindGround("STWyard");
     ASSERT_NE(ground, nullptr);
     EXPECT_NE(yard->scene.FindAdjacency(ground->node), nullptr);
-    EXPECT_EQ(yard->scene.objects.size(), 4u);
+    EXPECT_EQ(yard->scene.objects.size(), 5u);
     EXPECT_EQ(yard->scene.wallCount, 3);
     ASSERT_NE(yard->scene.FindObject("OBJwell"), nullptr);
     EXPECT_GT(LookupSceneNode(yard->scene.FindObjectNode("OBJwell"))->PartCount(), 0) << "the model loaded";
@@ -227,12 +230,48 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
 
     stage_->EnterRegion(yard);
     ASSERT_EQ(stage_->currentRegion, yard);
-    EXPECT_EQ(yard->scene.objects.size(), 4u);
+    EXPECT_EQ(yard->scene.objects.size(), 5u);
     EXPECT_EQ(stage_->triggerObjectCount, 6);
     ASSERT_TRUE(stage_->player);
     p = Pos(stage_->player->node);
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_EQ(gate->scene.objects.size(), 0u);
+}
+
+// The courtyard's blade turns from the start and hurts a player whose body
+// it reaches, and only then.
+TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    Scene& yard = stage_->regions[0]->scene;
+    const SceneObject* blade = nullptr;
+    for (const auto& o : yard.objects)
+        if (std::string(o->name) == "TROwheel") blade = o.get();
+    ASSERT_NE(blade, nullptr);
+    EXPECT_EQ(blade->kind, kSceneKindHazardAnim);
+    EXPECT_NE(blade->character, 0u) << "a character model";
+    EXPECT_EQ(blade->playing, 1) << "it turns from the start";
+
+    // The player's body: a collision part the size of the trigger model.
+    Actor* player = StandPlayer(800, 150);
+    ASSERT_NE(player, nullptr);
+    const uint32_t body = SceneGraphHandle(yard.graphHandle).CreateGroupNode(0);
+    ASSERT_TRUE(SceneNodeHandle(body).LoadModel("trigger.lb3"));
+    player->collisionNodes[0] = body;
+    player->collisionCount = 1;
+    auto standAt = [&](float x, float y) {
+        StandPlayer(x, y);
+        player->action = kActIdle;
+        float at[3] = {x, y, 0}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+        SceneNodeHandle(body).SetWorldPose(at, front, up);
+    };
+    for (int frame = 0; frame < 10; ++frame) yard.Update(1.0f);
+    standAt(800, 150);
+    EXPECT_EQ(stage_->CheckHazards(), 0) << "far from the blade";
+    EXPECT_TRUE(services_.attributeChanges.empty());
+    standAt(120, 120);
+    EXPECT_EQ(stage_->CheckHazards(), 1);
+    EXPECT_EQ(services_.attributeChanges, (std::vector<std::pair<int, int>>{{311, 15}}));
+    EXPECT_EQ(player->action, kActEmote);
 }
 
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {

@@ -129,8 +129,17 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     stage_.EnterRegion(a);
     EXPECT_EQ(stage_.regionEntries, entries) << "entering the current region does nothing";
 
+    // Region b holds a hidden and a shown prop: the world hears of the hidden one.
+    for (int i = 0; i < 2; ++i) {
+        b->props[i] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
+        ASSERT_TRUE(b->props[i]);
+        b->props[i]->name = i == 0 ? "Sleeper" : "Waker";
+        b->props[i]->SetVisible(i);
+    }
+    b->propCount = 2;
     stage_.EnterRegion(b);
     ASSERT_EQ(stage_.currentRegion, b);
+    EXPECT_EQ(services_.hiddenNpcs, std::vector<std::string>{"Sleeper"});
     EXPECT_STREQ(stage_.currentRegionName, "GB0A");
     for (const auto& n : stage_.npcs) EXPECT_EQ(n, nullptr);
     for (const auto& d : stage_.droppedItems) EXPECT_EQ(d, nullptr);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/stage/stage_effects.h"
 #include "gamedata/actor_action.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
@@ -31,7 +32,12 @@ class OneHitDefinitions : public ActorServices {
         out[0] = ActorHitRow{29, 5};
         return 1;
     }
+
+    void PlayActionEffect(Actor&, int number, float, int) override { effects.push_back(number); }
+    void StartEffect(Actor&, int id, int) override { effects.push_back(-id); }
     bool on = false;
+    // Action effects as their numbers, character effects as minus their id.
+    std::vector<int> effects;
 
   private:
     CharDefinition* Def() { return reinterpret_cast<CharDefinition*>(&slot_); }
@@ -195,6 +201,10 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
 }
 
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
+    // The player's one collision part, a body-sized box where it stands.
+    Actor& p = *stage_.player;
+    p.collisionNodes[0] = Box(-10, -10, 0, 10, 10, 60);
+    p.collisionCount = 1;
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across stages: three seconds in, the check
@@ -206,12 +216,26 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_EQ(stage_.hazardChecks, 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
+    // Playing but out of reach: the parts do not touch it.
+    AddObject(&region_, 19, Box(300, 300, 0, 340, 340, 40), "blade");
+    region_.objects[1]->playing = 1;
+    EXPECT_EQ(stage_.CheckHazards(), 0);
+    EXPECT_TRUE(services_.attributeChanges.empty());
+
     region_.objects[0]->playing = 1;
     HazardClock() = 4.99f;
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
-    EXPECT_EQ(stage_.player->action, kActEmote);
+    EXPECT_EQ(p.action, kActEmote);
+    EXPECT_EQ(p.emoteClip, 29);
+    EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), 29),
+              definitions_.effects.end())
+        << "action effect 29";
+    EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), -1),
+              definitions_.effects.end())
+        << "effect 1";
+    EXPECT_TRUE(Node(p.collisionNodes[0])->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
     HazardClock() = 4.99f;
     Frames(1, 0);
@@ -303,6 +327,101 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     stage_.props[0].reset();
 }
 
+TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) {
+    definitions_.on = true;
+    // A marked item at the player's feet and a prop that would talk.
+    stage_.droppedItems[0] = std::make_unique<DroppedItem>();
+    DroppedItem* item = stage_.droppedItems[0].get();
+    item->node = scene_->CreateGroupNode(0);
+    Place(item->node, PlayerPos());
+    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
+    Actor* prop = stage_.props[0].get();
+    prop->moveMode = 1;
+    stage_.propCount = 1;
+    Place(prop->node, Ahead(40.0f));
+    // A bandit within the attack's reach.
+    const Vec3 a = Ahead(30.0f);
+    const float at[3] = {a.x, a.y, a.z + 50.0f};
+    Actor* bandit = stage_.SpawnActor("", "b007", 3, at);
+    ASSERT_NE(bandit, nullptr);
+    bandit->ApplyCharacterData();
+    bandit->SetVisible(1);
+    bandit->targetable = 1;
+    stage_.Update(1.0f);
+    int targets = 0;
+    stage_.effects->finder.GetTargets(&targets);
+    ASSERT_GT(targets, 0);
+    item->marked = 1;
+    EXPECT_EQ(stage_.PressAction(), 0) << "the key attacks";
+    EXPECT_TRUE(services_.pickUps.empty());
+    EXPECT_TRUE(services_.queried.empty());
+    EXPECT_EQ(services_.partner, nullptr);
+
+    // The bandit gone, the same key picks the item up.
+    for (auto& n : stage_.npcs) {
+        if (n.get() == bandit) {
+            stage_.effects->ForgetCharacter(bandit);
+            n.reset();
+        }
+    }
+    stage_.Update(1.0f);
+    item->marked = 1;
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(services_.pickUps, std::vector<DroppedItem*>{item});
+    prop->Release();
+    stage_.props[0].reset();
+}
+
+TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
+    StageTrigger box;
+    box.kind = 1;
+    stage_.nearestTriggerObject = &box;
+    services_.modeNumber = 11;
+    for (int phase : {4, 5}) {
+        services_.modePhase = phase;
+        EXPECT_EQ(stage_.PressAction(), 0) << phase;
+        EXPECT_EQ(box.opened, 0);
+    }
+    services_.modePhase = 3;
+    EXPECT_EQ(stage_.PressAction(), 1);
+    EXPECT_EQ(box.opened, 1);
+    stage_.nearestTriggerObject = nullptr;
+}
+
+TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
+    // A block turned 90 degrees: its sides face +-x and +-y all the same.
+    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
+    StageTrigger& block = *stage_.triggerObjects[0];
+    block.kind = 3;
+    block.node = scene_->CreateGroupNode(0);
+    float blockFront[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+    Node(block.node)->SetWorldPose(nullptr, blockFront, up);
+    struct Case {
+        float dx, dy;  // the player's place from the block
+        float fx, fy;  // the facing expected
+    } cases[] = {{-15, 3, 1, 0}, {15, -4, -1, 0}, {2, -15, 0, 1}, {-3, 15, 0, -1}};
+    const Vec3 centre = PlayerPos();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
+        Place(stage_.player->node, Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
+        stage_.nearestTriggerObject = &block;
+        stage_.player->SetAction(kActIdle, 0);
+        EXPECT_EQ(stage_.PressAction(), 1);
+        EXPECT_EQ(stage_.player->action, kActHoldObject);
+        EXPECT_EQ(stage_.player->heldNode, block.node);
+        Vec3 f{};
+        Node(stage_.player->node)->GetWorldPose(nullptr, &f, nullptr);
+        EXPECT_NEAR(f.x, c.fx, 1e-3f);
+        EXPECT_NEAR(f.y, c.fy, 1e-3f);
+        EXPECT_NEAR(stage_.desiredDirection[0], c.fx, 1e-3f);
+        EXPECT_NEAR(stage_.desiredDirection[1], c.fy, 1e-3f);
+    }
+    stage_.nearestTriggerObject = nullptr;
+    scene_->DestroyNode(block.node);
+    stage_.triggerObjects[0].reset();
+}
+
 TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
     stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
     StageTrigger* t = stage_.triggerObjects[0].get();
@@ -343,9 +462,22 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     stage_.triggerObjects[1] = std::make_unique<StageTrigger>();
     stage_.triggerObjects[1]->kind = 5;
     stage_.triggerObjects[1]->name = "ladder1b";
+    // The ladder faces +x: the player turns along it and stands 5.0 back
+    // from the top, 20.0 lower.
+    float along[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+    Node(top.node)->SetWorldPose(nullptr, along, up);
+    const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(stage_.player->action, kActOnLadder);
     EXPECT_EQ(stage_.player->ladderBottom, stage_.triggerObjects[1].get());
+    Vec3 f{};
+    Node(stage_.player->node)->GetWorldPose(nullptr, &f, nullptr);
+    EXPECT_NEAR(f.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-3f);
+    const Vec3 p = PlayerPos();
+    EXPECT_NEAR(p.x, t.x - 5.0f, 1e-3f);
+    EXPECT_NEAR(p.y, t.y, 1e-3f);
+    EXPECT_NEAR(p.z, t.z - 20.0f, 1e-3f);
     // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
     EXPECT_EQ(stage_.player->action, kActClimbOff);

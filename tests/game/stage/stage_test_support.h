@@ -46,6 +46,16 @@ class RecordingServices : public StageServices {
         talks.emplace_back(name);
         return talkShows;
     }
+
+    std::vector<DroppedItem*> pickUps;
+    void RequestPickUp(DroppedItem* item) override { pickUps.push_back(item); }
+    // The versus game the stage sees: none until a test sets one.
+    int modeNumber = 0, modePhase = 0, teamGame = 0;
+    int GameModeNumber() override { return modeNumber; }
+    int GameModePhase() override { return modePhase; }
+    int TeamGame() override { return teamGame; }
+    std::vector<std::string> hiddenNpcs;
+    void HideNpc(const char* name) override { hiddenNpcs.emplace_back(name); }
 };
 
 // An object of `kind` on `node`, appended to the scene's objects.

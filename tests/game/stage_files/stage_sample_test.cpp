@@ -65,11 +65,18 @@ TEST_F(StageSample, RegionScenesHaveGroundWallsStartAndSun) {
         EXPECT_STREQ(objects.objects[0].name, r.ground);
         EXPECT_EQ(CollectWallObjects(objects).size(), 3u);
 
-        // Every model the scene names is in the model pack and reads.
+        // Every model the scene names is in the model pack and reads: a
+        // character object (the courtyard's hazard) as a character file.
         for (const SceneObjectRecord& o : objects.objects) {
             std::vector<uint8_t> model = Entry("mdl001", o.LoadName().c_str());
-            ModelFile m;
             std::string error;
+            if ((o.flags & kSceneFlagCharacter) != 0) {
+                CharacterFile c;
+                EXPECT_TRUE(ReadCharacterBinary(model.data(), model.size(), &c, &error))
+                    << o.file << ": " << error;
+                continue;
+            }
+            ModelFile m;
             EXPECT_TRUE(ReadDb3Model(model.data(), model.size(), &m, &error)) << o.file << ": " << error;
         }
         // The ground's adjacency table has one row per face of its mesh.

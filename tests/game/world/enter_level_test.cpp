@@ -408,6 +408,36 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     EXPECT_EQ(link_.syncs, 2);
 }
 
+// The trigger files' villagers load the villager's character: a model that
+// stands on the ground where the file places it, in both regions.
+TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
+    DataPack models;
+    ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
+    env_.modelPack = &models;
+    loader_->triggers = MakePackRegionLoader(world_.get(), world_->Actors(), 0, "");
+    world_->EnterLevel(1);
+    world_->state = kStatePlay;
+    struct Case {
+        const char* region;
+        const char* prop;
+        float x, y;
+    } cases[] = {{"c1_01", "GUARD", 560, 900}, {"c1_02", "Villager", 300, 1300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prop);
+        world_->ChangeRegion(c.region);
+        Actor* prop = world_->FindNpc(c.prop);
+        ASSERT_NE(prop, nullptr);
+        EXPECT_EQ(prop->loaded, 1) << "its character file was read";
+        EXPECT_NE(LookupCharacterModel(prop->model), nullptr);
+        EXPECT_EQ(prop->moveMode, 1) << "the action key may talk to it";
+        EXPECT_EQ(prop->smoother.actor, prop) << "its motion smoother follows it";
+        const Vec3 p = Pos(prop->node);
+        EXPECT_NEAR(p.x, c.x, 1e-2f);
+        EXPECT_NEAR(p.y, c.y, 1e-2f);
+        EXPECT_NEAR(p.z, 0.0f, 1e-2f) << "dropped onto the ground";
+    }
+}
+
 // The face and body chosen at creation are what the player wears in play,
 // on its first region and after a region change; another player wears its
 // record's. The sample has faces and bodies 0..3 and 6 for each character.
@@ -631,6 +661,9 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     ASSERT_EQ(talk->running, 1) << "the level file's SCRIPT line starts the talk";
     ASSERT_TRUE(talk->host);
     ASSERT_NE(talk->host->FindNamedNode("GateGuard"), nullptr) << "the chapter's talk file with its include";
+    ASSERT_NE(world_->Database()->GetString(8), nullptr);
+    EXPECT_EQ(talk->host->FindNamedNode("GateGuard")->font, world_->Database()->GetString(8))
+        << "talks are written in the game's UI font";
     world_->state = kStatePlay;
 
     // A volume fires: its talk runs and it waits while the talk shows text.

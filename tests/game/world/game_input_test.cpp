@@ -374,7 +374,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     g_comboTimer->Reset();
-    world_->stage->actionTaken = 1;
+    // A ladder's middle in front of the player: the stage uses the key.
+    StageTrigger ladder;
+    ladder.kind = 2;
+    world_->stage->nearestTriggerObject = &ladder;
     seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -384,8 +387,25 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
     EXPECT_EQ(world_->actionConsumed, 0);
 
+    world_->stage->nearestTriggerObject = nullptr;
+
+    // Status effect 1 from the game link forbids attacking until it goes.
+    world_->SetStatusFlag(1, 1);
+    seq = actor.actionSeq;
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_EQ(actor.actionSeq, seq) << "no attack under status effect 1";
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    GameStep();
+    world_->SetStatusFlag(1, 0);
+    g_comboTimer->Reset();
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_NE(actor.actionSeq, seq) << "the effect is over: the key attacks again";
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    GameStep();
+
     // A busy character does not attack.
-    world_->stage->actionTaken = 0;
     actor.busy = 1;
     seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);

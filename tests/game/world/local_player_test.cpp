@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/floating_numbers.h"
 #include "characters/save_game.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
+#include "game/world/media_player.h"
 #include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
 #include "screens/front_end.h"
@@ -379,6 +382,41 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     EXPECT_EQ(world_->versusGame, 0);
     EXPECT_EQ(world_->raceRunning, 0);
     EXPECT_FALSE(world_->stage);
+}
+
+TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
+    EnterWithPlayer();
+    FloatingNumbers::Clear();
+    world_->OnAttributeChanged(stats_id::kMoney, 50);
+    EXPECT_EQ(FloatingNumbers::Get()->Count(), 0u) << "only health is shown";
+    world_->OnAttributeChanged(stats_id::kHealth, 15);
+    ASSERT_EQ(FloatingNumbers::Get()->Count(), 1u);
+    EXPECT_TRUE(FloatingNumbers::Get()->At(0)->Active());
+    FloatingNumbers::Clear();
+}
+
+TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSounds) {
+    EnterWithPlayer();
+    ImeTextInput* input = world_->Input();
+    ASSERT_NE(input, nullptr);
+    world_->chatTyping = 1;
+    input->OpenLine();
+    ASSERT_EQ(input->imeActive, 1);
+    SoundPlayer* sounds = world_->Sounds();
+    ASSERT_NE(sounds, nullptr);
+    const int looping = sounds->Play(1, 2);
+    ASSERT_GE(looping, 0);
+    sounds->Play(2, 1);
+    ASSERT_NE(sounds->GetSlot(looping), nullptr);
+    ASSERT_EQ(sounds->Next(), 2);
+
+    world_->ReturnToMenu();
+    EXPECT_EQ(input->imeActive, 0) << "the console is closed";
+    EXPECT_EQ(world_->chatTyping, 0);
+    for (int i = 0; i < SoundPlayer::kSlotCount; ++i) EXPECT_EQ(sounds->GetSlot(i), nullptr) << i;
+    EXPECT_EQ(sounds->Next(), 0);
+    EXPECT_EQ(sounds->enabled, 1) << "the menu plays its own sounds on the same player";
+    EXPECT_EQ(sounds->Play(3, 1), 0);
 }
 
 }  // namespace

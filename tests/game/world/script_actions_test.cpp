@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/stage/stage_effects.h"
 #include "game/world/world_script_actions.h"
 #include "tests/game/world/script_world_fixture.h"
 
@@ -182,6 +183,104 @@ TEST_F(ScriptActions, TimedItemRequestsCutThePlaceAndRefuseMissingNumbers) {
     RequestTimedItem(&link, nullptr);
     // Money carries its number as the amount.
     EXPECT_EQ(Sent(), "timeitem 0 26 500 A_VERY_LONG_PLACE_NAME_THAT_GOE 500");
+}
+
+}  // namespace
+
+namespace {
+
+// INTGR and the world's marker query ask the player's collision parts each
+// time, whatever the marker is: a switched-off volume, a ladder end or a
+// blocking object, in this region.
+TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
+    Stage& s = *world->stage;
+    const Vec3 p = Pos(Player()->node);
+    struct Case {
+        int kind, enabled, blocks;
+    } cases[] = {{0, 0, 0}, {4, 1, 0}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto& slot = s.triggerObjects[1];
+        slot = std::make_unique<StageTrigger>();
+        slot->kind = c.kind;
+        slot->enabled = c.enabled;
+        slot->blocks = c.blocks;
+        slot->name = "Spot";
+        slot->node = Box(-20, -20, 0, 20, 20, 60);
+        if (c.blocks) Player()->BlockAgainst(slot->node, 0, 0);
+        Node(slot->node)->Translate(p.x, p.y, p.z, 0);
+        EXPECT_EQ(Run(C, "INTGR_SPOT"), 1);
+        EXPECT_EQ(world->IsPlayerInMarker("spot"), 1);
+        Node(slot->node)->Translate(400, 0, 0, 0);
+        EXPECT_EQ(Run(C, "INTGR_SPOT"), 0);
+        EXPECT_EQ(world->IsPlayerInMarker("spot"), 0);
+        if (c.blocks) Player()->ReleaseBlock(slot->node);
+        scene_->DestroyNode(slot->node);
+        slot.reset();
+    }
+    EXPECT_EQ(Run(C, "INTGR_NOWHERE"), 0);
+}
+
+// The action key's talk: the prop turns to where the player stands, in the
+// stage's frame, and talks on.
+TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
+    Stage& s = *world->stage;
+    Actor* guard = GuardProp();
+    const float at[3] = {0, 0, 0}, player[3] = {300, 200, 0};
+    float away[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+    Node(guard->node)->SetWorldPose(at, away, up);
+    Node(Player()->node)->SetWorldPose(player, nullptr, nullptr);
+    guard->AttachSmoother();
+    guard->SetAction(kActStartTalk, 0);
+    s.Update(1.0f);
+    EXPECT_EQ(guard->action, kActTalking);
+    Vec3 f{};
+    Node(guard->node)->GetWorldPose(nullptr, &f, nullptr);
+    const float len = std::hypot(player[0], player[1]);
+    EXPECT_NEAR(f.x, player[0] / len, 1e-3f);
+    EXPECT_NEAR(f.y, player[1] / len, 1e-3f);
+    // Its motion step holds it there, turned, while it talks.
+    for (int i = 0; i < 40; ++i) s.Update(1.0f);
+    Node(guard->node)->GetWorldPose(nullptr, &f, nullptr);
+    EXPECT_NEAR(f.x, player[0] / len, 1e-3f);
+    EXPECT_EQ(guard->visible, 1);
+}
+
+// Teams in a team game: team mates are no targets; in capture the flag the
+// player's own team's flag is not marked for taking.
+TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
+    Stage& s = *world->stage;
+    s.Update(1.0f);
+    StageEffects& fx = *s.effects;
+    Actor* mate = s.remotePlayers[0].get();
+    Actor* rival = s.remotePlayers[1].get();
+    ASSERT_TRUE(mate && rival);
+    services_.teamGame = 1;
+    EXPECT_TRUE(fx.SameTeam(*mate, *Player()));
+    EXPECT_FALSE(fx.SameTeam(*rival, *Player()));
+    services_.teamGame = 0;
+    EXPECT_FALSE(fx.SameTeam(*mate, *Player())) << "no teams, no team mates";
+
+    // The player plays for team 1 (blue): the blue flag (25) is its own.
+    s.droppedItems[0] = std::make_unique<DroppedItem>();
+    DroppedItem& flag = *s.droppedItems[0];
+    flag.node = scene_->CreateGroupNode(0);
+    Vec3 p{}, front{};
+    Node(Player()->node)->GetWorldPose(&p, &front, nullptr);
+    Node(flag.node)->Translate(p.x + front.x * 20, p.y + front.y * 20, p.z, 0);
+    for (int type : {25, 24}) {
+        SCOPED_TRACE(type);
+        flag.itemType = type;
+        services_.modeNumber = 13;
+        s.FindMarkers();
+        EXPECT_EQ(s.nearestDroppedItem, type == 25 ? nullptr : &flag);
+        services_.modeNumber = 14;
+        s.FindMarkers();
+        EXPECT_EQ(s.nearestDroppedItem, &flag) << "other modes mark every flag";
+    }
+    services_.modeNumber = 0;
+    scene_->DestroyNode(flag.node);
+    s.droppedItems[0].reset();
 }
 
 }  // namespace

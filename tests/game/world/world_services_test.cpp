@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "characters/actor.h"
 #include "characters/actor_services.h"
 #include "characters/char_def_store.h"
 #include "characters/player_record.h"
 #include "characters/shared_handles.h"
 #include "effects/effect_manager.h"
+#include "effects/magic_effects.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
@@ -192,13 +194,13 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
-    gate.playerInside = 1;
     stage.markers.push_back(gate);
     EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
     world_->SetMarkerEnable("gate", 5);
     EXPECT_EQ(world_->GetMarkerEnable("Gate"), 5);
-    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 1);
+    // Without a node to touch the player is in no marker.
+    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 0);
     EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
 
     // The marker effects are the stage table's per-instance ones.
@@ -274,8 +276,28 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
         int magic, level;
         float delay;
     } magics[] = {{3, 1, 18.0f}, {22, 3, 28.0f}, {17, 2, -1.0f}, {6, 1, 0.0f}, {36, 1, 0.0f}, {3, 0, 0.0f}};
+    Actor& victim = *world_->stage->player;
     for (const auto& m : magics)
-        EXPECT_FLOAT_EQ(s.MagicHitDelay(m.magic << 8 | m.level), m.delay) << m.magic << "_" << m.level;
+        EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, m.magic << 8 | m.level), m.delay)
+            << m.magic << "_" << m.level;
+    // With the magic's set loaded (a weapon that names it) its target
+    // effect plays on the victim.
+    std::vector<DatabaseCell> weapon(118);
+    char magicText[] = "$magic_3_1";
+    weapon[117] = DatabaseCell{1, 0, magicText};
+    victim.attackRecords[0] = DbRecord(weapon.data(), static_cast<int>(weapon.size()));
+    s.AddCharacter(victim);
+    const int32_t key = victim.magicRecords[0];
+    ASSERT_EQ(key, 3 << 8 | 1);
+    const MagicEffectSet* set = nullptr;
+    for (const auto& m : EffectManager::Instance()->MagicSets())
+        if (m->magic == 3 && m->level == 1) set = m.get();
+    ASSERT_NE(set, nullptr);
+    const size_t before = set->running.size();
+    EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, key), 18.0f);
+    EXPECT_EQ(set->running.size(), before + 1) << "the hit shows on the victim";
+    s.RemoveCharacter(victim);
+    victim.attackRecords[0] = DbRecord();
 
     s.OnLocalPlayerDefeated();
     EXPECT_EQ(world_->state, kStateDown);
