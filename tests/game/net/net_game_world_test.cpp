@@ -718,6 +718,22 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_EQ(b.state, kBalloonHidden) << "closed after its time";
     EXPECT_GT(frames, 15 * 30 - 20) << "a chat line stays about 15 seconds";
     EXPECT_LT(frames, 15 * 30 + 40);
+
+    // A new region sets the balloons up again: both players get theirs back.
+    const int slot = p->balloon;
+    world_->ChangeRegion("C1_02");
+    ASSERT_TRUE(stage_->player);
+    EXPECT_EQ(stage_->player->balloon, 5);
+    EXPECT_NE(Balloon(*stage_->player), nullptr);
+    p = nullptr;
+    for (auto& r : stage_->remotePlayers)
+        if (r && r->netId == 2) p = r.get();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->balloon, slot);
+    EXPECT_NE(Balloon(*p), nullptr);
+    // The player leaves: its balloon goes with it.
+    world_->RemoveRemotePlayer(2);
+    EXPECT_EQ(TextBalloonManager::Instance().Get(slot), nullptr);
 }
 
 TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
@@ -855,6 +871,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
             << "the guest's line shows in its player's balloon";
         EXPECT_STREQ(b->title, "Rival");
         EXPECT_EQ(b->active, 1);
+        EXPECT_EQ(b->row, 1) << "a balloon pushed to the top keeps to its player's seat's row";
     }
     host.ShutdownLocalServer();
     gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
