@@ -291,8 +291,6 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
         {Fixed(kMsgGlobalChanged, {U(2), U(9)}), "missionnotes"},
         {Fixed(kMsgTriggerEffectNotify, {T("m1"), U(3)}), "markereffect m1 3"},
         {Fixed(kMsgChatRelay, {U(2), T("hello")}), "chat 2 hello"},
-        {Fixed(kMsgMonsterGroupCleared, {T("bandits")}), "autocheck"},
-        {Fixed(kMsgMonsterGroupCleared, {T("wolves")}), "talklabel WOLFTALK"},
     };
     for (const Case& c : cases) {
         world.calls.clear();
@@ -300,6 +298,9 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
         EXPECT_TRUE(Called(c.expect)) << c.expect << " got:\n" << Calls();
     }
     EXPECT_EQ(client.QueryGlobal(2), 9);
+    // Cleared groups are known from then on (their talks run in the world's tests).
+    Receive(Fixed(kMsgMonsterGroupCleared, {T("bandits")}));
+    Receive(Fixed(kMsgMonsterGroupCleared, {T("wolves")}));
     EXPECT_EQ(client.MonsterGroups().Size(), 2u);
 
     // Record changes: scope 2 from player 2 reaches the local record and
