@@ -4,6 +4,7 @@
 #include "game/net/net_game_client.h"
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <functional>
 #include <limits>
@@ -336,23 +337,68 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
     EXPECT_EQ(client.DroppedMessages(), 0);
 }
 
+// A clock that moves a quarter second each time the wait reads it, so a
+// three-minute wait takes a few hundred turns.
+class SteppingClock : public plat::ManualClock {
+  public:
+    bool Counter(int64_t* ticks) override {
+        AdvanceSeconds(0.25);
+        return ManualClock::Counter(ticks);
+    }
+};
+
+struct ClockScope {
+    explicit ClockScope(plat::ClockSource* c) { plat::SetClockSource(c); }
+    ~ClockScope() { plat::SetClockSource(nullptr); }
+};
+
 TEST_F(ClientTest, RepliesFillTheirSlots) {
     Join();
-    // A reply already there ends the wait at once without sending.
     Receive(Fixed(kMsgItemGroupState, {U(1)}));
     Receive(Fixed(kMsgObjectState, {U(1)}));
     EXPECT_EQ(client.DroppedMessages(), 0);
-    // Nothing answers now: the queries give up after the time-out with their failure values.
-    // The waiting box is driven once the wait passes a second, and ended.
-    int busyTurns = 0, busyEnds = 0;
-    client.SetBusyIndicator([&](double s) { s < 0 ? ++busyEnds : ++busyTurns; });
-    client.SetReplyTimeout(1.3);
+    // A reply already there ends the wait at once.
+    const bool answered = true;
+    EXPECT_TRUE(client.WaitForReply(answered, true));
+    EXPECT_FALSE(client.IsWaiting());
+}
+
+// A slow answer is waited for, with the waiting box from 5 s on; only three
+// minutes of silence give up, show the link-lost box and go to the menu.
+TEST_F(ClientTest, AQueryWaitsThreeMinutesWithTheWaitingBoxAfterFive) {
+    Join();
+    SteppingClock clock;
+    ClockScope scope(&clock);
+    std::vector<double> box;  // the seconds waited at each box frame
+    int boxEnds = 0, lostBoxes = 0;
+    bool answerAt6 = true;
+    client.SetBusyIndicator([&](double waited) {
+        if (waited < 0) {
+            ++boxEnds;
+            return;
+        }
+        box.push_back(waited);
+        // The server's grant arrives between two turns of the wait.
+        if (answerAt6 && waited >= 6.0) Receive(Fixed(kMsgObjectState, {U(1)}));
+    });
+    client.SetLostLinkBox([&] { ++lostBoxes; });
+
+    EXPECT_TRUE(client.QueryObject(3));
+    EXPECT_EQ(client.HeldObject(), 3);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.front(), 5.0);
+    EXPECT_LT(box.front(), 5.5) << "the box comes as soon as 5 s have passed";
+    EXPECT_EQ(boxEnds, 1);
+    EXPECT_EQ(world.returnToMenuPending, 0);
+    EXPECT_EQ(lostBoxes, 0);
+
+    answerAt6 = false;
+    box.clear();
     EXPECT_EQ(client.QueryItemGroup("chest"), -1);
-    EXPECT_GT(busyTurns, 0);
-    EXPECT_EQ(busyEnds, 1);
-    client.SetReplyTimeout(0.05);
-    EXPECT_FALSE(client.QueryObject(3));
-    EXPECT_EQ(client.HeldObject(), -1);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.back(), 179.0);
+    EXPECT_LT(box.back(), 180.0);
+    EXPECT_EQ(lostBoxes, 1);
     EXPECT_EQ(world.returnToMenuPending, 1);
 }
 
