@@ -15,6 +15,7 @@
 #include "link/game_messages.h"
 #include "link/player_profile.h"
 #include "tests/game/net/recording_net_world.h"
+#include "tests/support/stepping_clock.h"
 
 using namespace gamelink;
 
@@ -337,21 +338,6 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
     EXPECT_EQ(client.DroppedMessages(), 0);
 }
 
-// A clock that moves a quarter second each time the wait reads it, so a
-// three-minute wait takes a few hundred turns.
-class SteppingClock : public plat::ManualClock {
-  public:
-    bool Counter(int64_t* ticks) override {
-        AdvanceSeconds(0.25);
-        return ManualClock::Counter(ticks);
-    }
-};
-
-struct ClockScope {
-    explicit ClockScope(plat::ClockSource* c) { plat::SetClockSource(c); }
-    ~ClockScope() { plat::SetClockSource(nullptr); }
-};
-
 TEST_F(ClientTest, RepliesFillTheirSlots) {
     Join();
     Receive(Fixed(kMsgItemGroupState, {U(1)}));
@@ -367,9 +353,8 @@ TEST_F(ClientTest, RepliesFillTheirSlots) {
 // minutes of silence give up, show the link-lost box and go to the menu.
 TEST_F(ClientTest, AQueryWaitsThreeMinutesWithTheWaitingBoxAfterFive) {
     Join();
-    SteppingClock clock;
-    ClockScope scope(&clock);
-    std::vector<double> box;  // the seconds waited at each box frame
+    SteppingClock clock(0.25);  // three minutes in a few hundred turns
+    std::vector<double> box;    // the seconds waited at each box frame
     int boxEnds = 0, lostBoxes = 0;
     bool answerAt6 = true;
     client.SetBusyIndicator([&](double waited) {
