@@ -119,6 +119,10 @@ class FrontEnd : public ScreenFrontEndData {
     void RemovePlayerEntry(int value);
     void SelectEquipmentSet(int set);
     void ShowHudStatusIcon(int panel, int status);
+    // A click in play at (x, y) outside the bag, the open equipment window
+    // and the open exchange window drops what the pointer carries into the
+    // level; nothing while the money amount dialog is open.
+    void DropHeldItemIfOutside(int x, int y);
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }

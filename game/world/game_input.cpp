@@ -174,7 +174,11 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // The result board of a versus round takes no clicks.
     const bool boardUp =
         state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
-    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) uiInput_->LButtonDown(mouseX, mouseY);
+    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) {
+        uiInput_->LButtonDown(mouseX, mouseY);
+        // What the windows did not take, a click outside them drops.
+        if (state == kStatePlay) frontEnd_->DropHeldItemIfOutside(mouseX, mouseY);
+    }
     leftClickPending = 0;
     // 4. The keyboard.
     for (int c = 0; c < kCommandCount; ++c) {
