@@ -664,6 +664,10 @@ void FrontEnd::DropHeldItemIfOutside(int x, int y) {
     if (world_.player != nullptr) world_.player->DropSelectedItem();
 }
 
+int FrontEnd::FocusedControl() const {
+    return g_frontEndFocus.Current();
+}
+
 void FrontEnd::SetChatLineEnabled(int flag) {
     if (world_.display != nullptr) world_.display->SetMenuChatLine(flag ? 1 : 0);
 }

@@ -232,7 +232,8 @@ void GameWorld::MenuInput(float /*steps*/) {
     auto newly = [this](int scan) { return Down(keyboardState[scan]) && !Down(prevKeyboard[scan]); };
     if (newly(kScanTab)) {
         uiInput_->KeyDown(vk::kDown);
-        const int focus = uiInput_->FocusedControl();
+        // Tab onto the account or password box also clicks it, so the caret follows.
+        const int focus = frontEnd_ ? frontEnd_->FocusedControl() : 0;
         if (focus == 25001 || focus == 25002) uiInput_->KeyDown(vk::kReturn);
     }
     if (newly(kScanEnter)) uiInput_->KeyDown(vk::kReturn);
