@@ -652,15 +652,14 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
 void FrontEnd::DropHeldItemIfOutside(int x, int y) {
     if (!gameScreens_ || g_tradeDialog.moneyDialogOpen || Hud::GetHeldIcon() == 0) return;
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
+    // The windows themselves, whatever lies on them (cells, icons, buttons).
+    uint32_t windows[3] = {windowImages[0]};
+    int count = 1;
+    if (equipmentWindowOpen) windows[count++] = windowImages[1];
+    if (exchangeWindowOpen) windows[count++] = windowImages[2];
     Layer2DHandle layer;
     layer.Set(uiLayer);
-    uint32_t hit = 0;
-    if (!layer.HitTest(nullptr, 0, x, y, &hit, 1, 0)) hit = 0;
-    if (hit != 0) {
-        if (hit == windowImages[0]) return;
-        if (equipmentWindowOpen && hit == windowImages[1]) return;
-        if (exchangeWindowOpen && hit == windowImages[2]) return;
-    }
+    if (layer.HitTest(windows, count, x, y, nullptr, 0, 0) != 0) return;
     if (world_.player != nullptr) world_.player->DropSelectedItem();
 }
 
