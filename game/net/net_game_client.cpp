@@ -175,8 +175,10 @@ void NetGameClient::OnDisconnected(int) {
     if (!world_) return;
     // A slide show with a level pending starts its own game when it ends.
     if (world_->state == kStateSlideShow && world_->levelNumber > 0 && !gameStarted_) return;
-    if (lostLinkBox_) lostLinkBox_();
+    // The loading picture lies in the layer drawn over the box's: it goes
+    // first, or the player would wait on a box nobody can see.
     world_->HideLoadingScreen();
+    if (lostLinkBox_) lostLinkBox_();
     world_->StopSlideShow();
     world_->returnToMenuPending = 1;
     world_->SetActive(1);

@@ -746,7 +746,10 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     world_->state = kStatePlay;  // no slide show waiting to start its level
     ShowLoadingScreen(*world_);
     ASSERT_EQ(world_->loadingScreenShown, 1);
+    int loadingUnderTheBox = -1;
+    client_->SetLostLinkBox([&] { loadingUnderTheBox = world_->loadingScreenShown; });
     client_->OnDisconnected(0);
+    EXPECT_EQ(loadingUnderTheBox, 0) << "the box is not hidden behind the loading picture";
     EXPECT_EQ(world_->loadingScreenShown, 0);
     EXPECT_EQ(world_->screenImage, 0u);
     EXPECT_EQ(world_->returnToMenuPending, 1);
