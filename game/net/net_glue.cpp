@@ -507,6 +507,7 @@ class GlueWorldLink : public gamelink::NetClientWorldLink {
     int LoadSaveGameFromSlot(ActorStats* record) override {
         return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
     }
+    void DrawNetStatistics(int on) override { ProgramNetGlue().DrawNetStatistics(on != 0); }
 
   protected:
     NetGameClient* Client() override { return g_glue ? g_glue->Client() : nullptr; }

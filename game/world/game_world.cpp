@@ -664,6 +664,7 @@ double GameWorld::SecondsToNextStep() const {
 
 void GameWorld::DrawOverlays() {
     char line[200];
+    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
     if (buildNumberOverlay) {
         std::snprintf(line, sizeof line, "%d", 999);
         DrawDebugLine(0, line);
