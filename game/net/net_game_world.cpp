@@ -640,7 +640,11 @@ void NetGameWorld::HideLoadingScreen() {
 }
 
 void NetGameWorld::StopSlideShow() {
-    if (SlideShow* show = Slides()) show->Stop();
+    SlideShow* show = Slides();
+    if (show == nullptr) return;
+    show->Stop();
+    // Stopping fades through black, which would cover the lost link's box.
+    if (blackScreenShown) ::HideBlackScreen(*this);
 }
 
 void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {

@@ -741,7 +741,8 @@ TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
     EXPECT_EQ(state, 2);
 }
 
-// A lost link takes the loading screen and a running slide show down.
+// A lost link takes the loading screen and a running slide show down before
+// its box shows.
 TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     world_->state = kStatePlay;  // no slide show waiting to start its level
     ShowLoadingScreen(*world_);
@@ -750,6 +751,14 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     client_->SetLostLinkBox([&] { loadingUnderTheBox = world_->loadingScreenShown; });
     client_->OnDisconnected(0);
     EXPECT_EQ(loadingUnderTheBox, 0) << "the box is not hidden behind the loading picture";
+
+    // Nor behind the black a stopped slide show fades through.
+    world_->returnToMenuPending = 0;
+    ShowBlackScreen(*world_);
+    int blackUnderTheBox = -1;
+    client_->SetLostLinkBox([&] { blackUnderTheBox = world_->blackScreenShown; });
+    client_->OnDisconnected(0);
+    EXPECT_EQ(blackUnderTheBox, 0);
     EXPECT_EQ(world_->loadingScreenShown, 0);
     EXPECT_EQ(world_->screenImage, 0u);
     EXPECT_EQ(world_->returnToMenuPending, 1);
