@@ -157,6 +157,17 @@ int LoadSettingsFile(const char* path, GameSettings* settings) {
     std::vector<uint8_t> bytes;
     if (!path || !plat::ReadWholeFile(path, &bytes)) return 0;
     ParseSettingsText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), settings);
+    // The settings tool writes -1 for a list left without a choice: the
+    // client takes its default there.
+    GameSettings defaults;
+    SetDefaultSettings(&defaults);
+    for (const KeyInfo& key : kKeys) {
+        int32_t* value = key.field(*settings);
+        const int32_t* fallback = key.field(defaults);
+        for (int v = 0; v < key.count; ++v) {
+            if (value[v] == -1) value[v] = fallback[v];
+        }
+    }
     return 1;
 }
 

@@ -22,6 +22,7 @@ class NetClientWorldLink : public WorldLink {
     int SaveGameToLobby(const ActorStats& /*record*/) override { return 0; }
     int LoadSaveGameFromSlot(ActorStats* /*record*/) override { return 0; }
     int FetchSavedRecord(std::vector<uint8_t>* /*bytes*/) override { return 0; }
+    void DrawNetStatistics(int /*on*/) override {}
 
     void SendSetTimer(int n, float seconds, const char* label, int value) override;
     void SendStopTimer(int n) override;

@@ -548,6 +548,11 @@ void GameWorld::SaveProgress(int showNotice) {
             ShowNoticeString(130);
         } else if (trading) {
             ShowNoticeString(129);
+        } else {
+            // Saving is not allowed here (an online account granted no
+            // slot): the game's "nothing is saved" text, not a dialog that
+            // closes as if it had saved.
+            ShowNoticeString(103);
         }
         return;
     }
@@ -659,6 +664,7 @@ double GameWorld::SecondsToNextStep() const {
 
 void GameWorld::DrawOverlays() {
     char line[200];
+    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
     if (buildNumberOverlay) {
         std::snprintf(line, sizeof line, "%d", 999);
         DrawDebugLine(0, line);

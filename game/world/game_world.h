@@ -356,6 +356,8 @@ class GameWorld : public PackEntrySource {
     void PickUpDroppedItem(int playerId, int dropId);
     // The held icon let go outside the inventory.
     void DropSelectedItem();
+    // One item dropped at the local player's feet; nothing without a player.
+    void DropItemAtPlayer(int type, int id);
     void DropMoney(int amount);
     void SendItemDrop(int itemType, int itemId, const float* position);
     // The local record's change, reported to the game link.

@@ -88,6 +88,9 @@ void WorldScreenViews::EquipItem(int type, int id, int count, int slot) {
 void WorldScreenViews::DropSelectedItem() {
     world_.DropSelectedItem();
 }
+void WorldScreenViews::DropItemAtPlayer(int type, int id) {
+    world_.DropItemAtPlayer(type, id);
+}
 void WorldScreenViews::QueueItemUse(int type, int id) {
     world_.QueueItemUse(type, id);
 }

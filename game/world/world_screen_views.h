@@ -35,6 +35,7 @@ class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView
     void ChangeLocalAttribute(int id, int op, int value) override;
     void EquipItem(int type, int id, int count, int slot) override;
     void DropSelectedItem() override;
+    void DropItemAtPlayer(int type, int id) override;
     void QueueItemUse(int type, int id) override;
     void SaveProgress(int showNotice) override;
 

@@ -53,6 +53,9 @@ class RecordingWorldLink : public WorldLink {
             p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0, amount);
     }
     void SendPickUpItem(int dropId) override { Put("pickup %d", dropId); }
+    void DrawNetStatistics(int on) override {
+        if (on) Put("netstats");
+    }
     int FetchSavedRecord(std::vector<uint8_t>* bytes) override {
         if (onlineRecord.empty() || bytes == nullptr) return 0;
         *bytes = onlineRecord;

@@ -27,6 +27,7 @@
 #include "game/world/program_managers.h"
 #include "gamedata/actor_action.h"
 #include "scene/geometry/game_geometry.h"
+#include "screens/frontend/front_end_focus.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/recording_world_link.h"
@@ -254,6 +255,35 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
+}
+
+// Tab steps down the menu's focus set; onto the account or password box it
+// also presses Enter, which clicks the box and gives it the caret.
+TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
+    OpenWorld();
+    ASSERT_NE(world_->Front(), nullptr);
+    world_->state = kStateMenu;
+    struct Case {
+        int row, column;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {0, 0, {vk::kDown, vk::kReturn}},  // the account box
+        {1, 0, {vk::kDown, vk::kReturn}},  // the password box
+        {2, 1, {vk::kDown}},               // a button
+    };
+    for (const Case& c : cases) {
+        g_frontEndFocus.Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);
+        ui_.keys.clear();
+        plat::NullInput().SetKey(plat::kKeyTab, true);
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+        plat::NullInput().SetKey(plat::kKeyTab, false);
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+        EXPECT_EQ(ui_.keys, c.keys) << g_frontEndFocus.Current();
+    }
+    g_frontEndFocus.Set({}, -1, 0);
 }
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {

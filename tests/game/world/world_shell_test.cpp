@@ -654,6 +654,15 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "saved");
 
+    // Not allowed (an online account with no slot): told, nothing stored.
+    const auto allowed = world_->limits[0];
+    world_->limits[0] = 0;
+    world_->ShowNoticeString(-1);
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "versus");
+    EXPECT_EQ(link_.lobbyStores, 2);
+    world_->limits[0] = allowed;
+
     world_->versusGame = 1;
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "versus");

@@ -40,6 +40,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     void ChangeLocalAttribute(int, int, int) override {}
     void EquipItem(int, int, int, int) override {}
     void DropSelectedItem() override {}
+    void DropItemAtPlayer(int, int) override {}
     void QueueItemUse(int type, int id) override { itemUses.emplace_back(type, id); }
     void SaveProgress(int showNotice) override { saves.push_back(showNotice); }
 
