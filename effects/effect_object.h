@@ -97,6 +97,10 @@ struct EffectObjectData {
 class EffectObject {
   public:
     static constexpr int kPathSamples = 50;
+    // Links followed at most when checking a new link for a cycle: a longer
+    // chain is refused like a cycle, so resolving stays linear in the number
+    // of objects.
+    static constexpr int kMaxLinkChain = 64;
 
     EffectObject(Effect* owner, bool createData);
     virtual ~EffectObject();
@@ -142,6 +146,9 @@ class EffectObject {
     int CopyDataTo(EffectObject* target);
 
     int SetLinks(const char* name1, const char* name2);
+    // Clears this object's links and followers without touching the objects
+    // they name: only for the owner, which does it for all of them at once.
+    void ForgetLinks();
     void SetNodeVisible(int flag);
     void ApplyBlendOptions();
     // The base visibility rule: the effect's time in the key window, the
