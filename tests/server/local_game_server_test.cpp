@@ -295,8 +295,10 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
 namespace {
 std::atomic<int> g_meshLines{0};
 std::atomic<size_t> g_logBytes{0};
+std::atomic<int> g_logLines{0};
 void CountLog(const char* text) {
     g_logBytes += std::strlen(text);
+    ++g_logLines;
     if (std::strstr(text, "navigation mesh") != nullptr) ++g_meshLines;
 }
 }  // namespace
@@ -309,6 +311,7 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
     ASSERT_TRUE(Enter(guest, "Bo"));
     g_meshLines = 0;
     g_logBytes = 0;
+    g_logLines = 0;
     plat::SetDebugOutputSink(CountLog);
     // Every update names another scene that has no navigation mesh.
     constexpr int kScenes = 400;
@@ -322,9 +325,12 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
     const bool relayed = PumpUntil({&host, &guest}, [&] { return host.Count(kMsgChatRelay) == 1; });
     plat::SetDebugOutputSink(nullptr);
     ASSERT_TRUE(relayed);
-    std::printf("%d scene changes logged %d lines about navigation meshes, %zu bytes in all\n", kScenes,
-                g_meshLines.load(), g_logBytes.load());
+    std::printf("%d scene changes logged %d lines about navigation meshes, %d lines and %zu bytes in all\n",
+                kScenes, g_meshLines.load(), g_logLines.load(), g_logBytes.load());
     EXPECT_LE(g_meshLines, 6) << "a few lines, then one line with the count";
+    // Nor does anything else the scene numbers reach: each site says a few
+    // lines, then one with the count.
+    EXPECT_LE(g_logLines, 30);
 }
 
 TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {
