@@ -128,9 +128,11 @@ void Effect::IndexNames() {
 int Effect::Fail(const char* fileName, size_t offset, const std::string& reason) {
     char text[512];
     std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s",
-                  fileName ? fileName : "", offset, reason.c_str());
+                  plat::EscapeLogText(fileName ? fileName : "").c_str(), offset, reason.c_str());
     lastError = text;
-    plat::DebugPrintf("%s\n", text);
+    // Effects are named by packs and items: a broken one may be asked for often.
+    static plat::LogLimiter limiter;
+    limiter.Printf("%s\n", text);
     return 0;
 }
 
