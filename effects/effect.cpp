@@ -260,9 +260,56 @@ void Effect::RecomputeAllTimes() {
 void Effect::ResolveAllLinks() {
     ForgetAllLinks();
     IndexNames();
+    linkPlace_.clear();
+    linkPlace_.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) linkPlace_.emplace(objects[i].get(), i);
+    for (std::vector<size_t>& ends : chainEnd_) {
+        ends.resize(objects.size());
+        for (size_t i = 0; i < ends.size(); ++i) ends[i] = i;
+    }
+    resolving_ = true;
     for (auto& o : objects) o->ResolveLinks();
+    resolving_ = false;
+    linkPlace_.clear();
+    for (std::vector<size_t>& ends : chainEnd_) ends.clear();
     names_.clear();
     namesIndexed_ = false;
+}
+
+size_t Effect::ChainEnd(int which, size_t i) {
+    std::vector<size_t>& up = chainEnd_[static_cast<size_t>(which - 1)];
+    while (up[i] != i) {
+        ++lookupSteps;
+        up[i] = up[up[i]];
+        i = up[i];
+    }
+    return i;
+}
+
+bool Effect::AcceptLink(const EffectObject* self, const EffectObject* target, int which) {
+    if (self == nullptr || target == nullptr || target == self) return false;
+    ++lookupSteps;
+    if (resolving_) {
+        auto s = linkPlace_.find(self), t = linkPlace_.find(target);
+        // A target outside the list (the root) links nowhere: no cycle.
+        if (t == linkPlace_.end()) return true;
+        if (s != linkPlace_.end()) {
+            const size_t end = ChainEnd(which, t->second);
+            if (end == s->second) return false;
+            chainEnd_[static_cast<size_t>(which - 1)][s->second] = end;
+            return true;
+        }
+    }
+    // One link set on its own: walk the target's chain, bounded so that a
+    // cycle among other objects cannot hold the walk either.
+    const size_t limit = objects.size() + 2;
+    const EffectObject* from = target;
+    for (size_t step = 0; from != nullptr && step <= limit; ++step) {
+        ++lookupSteps;
+        if (from == self) return false;
+        from = which == 1 ? from->linkObject1 : from->linkObject2;
+    }
+    return from == nullptr;
 }
 
 void Effect::RecomputeTimeRange() {

@@ -104,6 +104,10 @@ class Effect {
     uint64_t lookupSteps = 0;
     // The sum of UpdateCost over the objects (one whole evaluation).
     uint64_t EvaluationCost();
+    // Whether `self`, which has no link of kind `which` (1 or 2) now, may
+    // take one to `target` without closing a cycle of such links; the link
+    // is remembered when it may.
+    bool AcceptLink(const EffectObject* self, const EffectObject* target, int which);
 
   private:
     // Adds without recomputing the time range (loads and copies do it once).
@@ -118,6 +122,13 @@ class Effect {
     void IndexNames();
     std::unordered_map<std::string, std::array<EffectObject*, 2>> names_;
     bool namesIndexed_ = false;
+    // While links resolve: each object's place and, per link kind, a
+    // union-find over the chains accepted so far whose representative is the
+    // chain's last object, so a cycle check costs no walk along the chain.
+    size_t ChainEnd(int which, size_t i);
+    std::unordered_map<const EffectObject*, size_t> linkPlace_;
+    std::array<std::vector<size_t>, 2> chainEnd_;
+    bool resolving_ = false;
     uint64_t evaluationCost_ = 0;
     bool evaluationCostKnown_ = false;
     // The objects in the order they were added (the file's order), which

@@ -583,23 +583,14 @@ int EffectObject::SetLinks(const char* name1, const char* name2) {
     EffectObject* c1 = owner->FindObject(data->link1Name.c_str());
     EffectObject* c2 = owner->FindObject(data->link2Name.c_str());
     // A link that leads back to this object along its own chain would be a
-    // cycle; it is dropped. The walk is bounded so that a cycle among other
-    // objects cannot hold it either.
-    auto reaches = [this](EffectObject* from, int which) {
-        for (int step = 0; from != nullptr && step <= kMaxLinkChain; ++step) {
-            ++owner->lookupSteps;
-            if (from == this) return true;
-            from = which == 1 ? from->linkObject1 : from->linkObject2;
-        }
-        return from != nullptr;
-    };
-    // This object left its old targets' follower lists above, so it is on no
-    // list of the new ones: no search before adding it.
-    if (c1 != nullptr && !reaches(c1, 1)) {
+    // cycle; the owner refuses it. This object left its old targets' follower
+    // lists above, so it is on no list of the new ones: no search before
+    // adding it.
+    if (c1 != nullptr && owner->AcceptLink(this, c1, 1)) {
         linkObject1 = c1;
         c1->followers1.push_back(this);
     }
-    if (c2 != nullptr && !reaches(c2, 2)) {
+    if (c2 != nullptr && owner->AcceptLink(this, c2, 2)) {
         linkObject2 = c2;
         c2->followers2.push_back(this);
     }

@@ -97,10 +97,6 @@ struct EffectObjectData {
 class EffectObject {
   public:
     static constexpr int kPathSamples = 50;
-    // Links followed at most when checking a new link for a cycle: a longer
-    // chain is refused like a cycle, so resolving stays linear in the number
-    // of objects.
-    static constexpr int kMaxLinkChain = 64;
 
     EffectObject(Effect* owner, bool createData);
     virtual ~EffectObject();

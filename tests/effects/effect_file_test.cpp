@@ -411,11 +411,11 @@ TEST_F(EffectFileTest, ReproducerFilesLoadWithWorkBoundedByTheAllowanceAndTheObj
     ASSERT_EQ(e.ObjectCount(), 4096);
     for (const Effect* loaded : {&chain, &e}) {
         const uint64_t n = static_cast<uint64_t>(loaded->ObjectCount());
-        EXPECT_LE(loaded->lookupSteps, (EffectObject::kMaxLinkChain + 16) * n);
+        EXPECT_LE(loaded->lookupSteps, 24 * n);
         EXPECT_LE(loaded->objectUpdates, 4 * n);
     }
     // Links still resolve and order the chain: each box after the one it follows.
-    EXPECT_EQ(e.Object(4095)->linkObject1, e.Object(4094));
+    for (int i = 1; i < 4096; ++i) ASSERT_EQ(e.Object(i)->linkObject1, e.Object(i - 1)) << i;
     EXPECT_STREQ(e.Object(4095)->Name(), "b4095");
 }
 
