@@ -86,7 +86,7 @@ class Effect {
     static constexpr uint64_t kLoadWork = 1u << 23;
     // Making one object (its node, material and records) and reading one key,
     // in the same units.
-    static constexpr uint64_t kObjectCost = 256;
+    static constexpr uint64_t kObjectCost = 512;
     static constexpr uint64_t kKeyCost = 32;
     uint64_t loadWorkLeft = kLoadWork;
     // Set when an object's keys alone would overrun the allowance: the load
