@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gamedata/actor_action.h"
+#include "server/nav_mesh.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
 
@@ -304,6 +305,17 @@ void CountLog(const char* text) {
 }  // namespace
 
 TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
+    // A server with a navigation file, as the client hands it one: every
+    // hostile number is then a section the file lacks.
+    server->Stop();
+    server = std::make_unique<LocalGameServer>(kGameNumber);
+    gameserver::NavMeshData floor;
+    floor.vertices = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}};
+    floor.triangles = {{0, 1, 2}};
+    server->SetContent(nullptr, gameserver::WriteNavFile({{gameserver::NavSectionName(1), floor}}));
+    ASSERT_TRUE(server->Open(true, 0));
+    port = server->GetLocalAddress().port;
+    ASSERT_TRUE(server->Start());
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Join(host, HostSettings()));
     ASSERT_TRUE(Enter(host, "Ann"));
