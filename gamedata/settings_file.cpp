@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -179,6 +180,21 @@ int SaveSettingsFile(const char* path, const GameSettings& settings) {
         return 0;
     }
     return 1;
+}
+
+int RemoveStaleSettingsTemporaries(const char* path) {
+    if (path == nullptr || path[0] == '\0') return 0;
+    const std::string_view whole(path);
+    const size_t slash = whole.find_last_of("/\\");
+    const std::string folder =
+        slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
+    const std::string name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    if (name.empty()) return 0;
+    const int removed = plat::RemoveStaleWriteTemporariesOf(folder, name);
+    if (removed > 0)
+        plat::DebugPrintf("Settings: removed %d unfinished copies of \"%s\" left by ended writers\n", removed,
+                          plat::EscapeLogText(name).c_str());
+    return removed;
 }
 
 int ReadDisplaySettings(const char* path, DisplaySettings* display) {

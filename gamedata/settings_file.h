@@ -76,6 +76,12 @@ int LoadSettingsFile(const char* path, GameSettings* settings);
 // the previous file. 1/0.
 int SaveSettingsFile(const char* path, const GameSettings& settings);
 
+// Removes the temporary files that settings writers killed before their
+// rename left beside the file at `path` (never a write in flight of a program
+// that still runs); logs and returns how many. Run once at start, by each
+// program that writes the file.
+int RemoveStaleSettingsTemporaries(const char* path);
+
 // The four display keys the program reads before its window exists.
 struct DisplaySettings {
     int32_t fullScreen = 1;

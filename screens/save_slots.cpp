@@ -109,18 +109,20 @@ int SaveSlotList::AddSaveSlot(int job, int bodyType, int face, int body, const c
 }
 
 int SaveSlotList::ScanSaveFolder() {
+    plat::LogLimiter& skipped = skippedLog_;
     int added = 0;
     const std::string folder = plat::ResolvePath(folder_);
     for (const std::string& file : plat::ListFiles(folder)) {
         if (CountSaveSlots() == kSaveSlotCount) break;
         std::string profile;
         if (!ProfileNameFromSaveFile(file, &profile)) {
-            plat::DebugPrintf("SaveSlots: %s in the save folder is not a save file; skipped\n", file.c_str());
+            skipped.Printf("SaveSlots: %s in the save folder is not a save file; skipped\n",
+                           plat::EscapeLogText(file).c_str());
             continue;
         }
         ActorStats record;
         if (ReadSaveFile(&record, profile.c_str(), folder_.c_str()) == 0) {
-            plat::DebugPrintf("SaveSlots: %s cannot be read; skipped\n", file.c_str());
+            skipped.Printf("SaveSlots: %s cannot be read; skipped\n", plat::EscapeLogText(file).c_str());
             continue;
         }
         int job = 0, bodyType = 0;
@@ -128,9 +130,10 @@ int SaveSlotList::ScanSaveFolder() {
         if (!ParseModelFileName(model, &job, &bodyType) ||
             !IsValidCharacterLook(job, bodyType, record.Word(stats_id::kHeadId),
                                   record.Word(stats_id::kBodyId))) {
-            plat::DebugPrintf(
+            skipped.Printf(
                 "SaveSlots: %s describes no valid character (model \"%s\", face %d, body %d); skipped\n",
-                file.c_str(), model.c_str(), record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId));
+                plat::EscapeLogText(file).c_str(), plat::EscapeLogText(model).c_str(),
+                record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId));
             continue;
         }
         const std::string name(record.Name());
@@ -147,8 +150,9 @@ void SaveSlotList::LoadOnlineSaveSlots() {
     for (const OnlineSaveEntry& e : services_->OnlineSaves()) {
         int job = 0, bodyType = 0;
         if (!ParseModelFileName(e.modelFile, &job, &bodyType)) {
-            plat::DebugPrintf("SaveSlots: lobby save \"%s\" has model \"%s\"; not listed\n", e.name.c_str(),
-                              e.modelFile.c_str());
+            static plat::LogLimiter limiter;
+            limiter.Printf("SaveSlots: lobby save \"%s\" has model \"%s\"; not listed\n",
+                           plat::EscapeLogText(e.name).c_str(), plat::EscapeLogText(e.modelFile).c_str());
             // Keep the lobby's slot numbering: the slot stays in the list but
             // shows nothing and names no picture.
             continue;
@@ -168,11 +172,11 @@ bool SaveSlotList::DeleteSaveSlot(int slot) {
     const std::string path = SavePath(fileName.c_str());
     if (path.empty()) {
         plat::DebugPrintf("SaveSlots: slot %d names no save file (\"%s\"); nothing deleted\n", slot,
-                          fileName.c_str());
+                          plat::EscapeLogText(fileName).c_str());
         return false;
     }
-    if (!plat::RemoveFile(path)) {
-        plat::DebugPrintf("SaveSlots: cannot delete %s\n", path.c_str());
+    if (!plat::RemoveFileExact(path)) {
+        plat::DebugPrintf("SaveSlots: cannot delete %s\n", plat::EscapeLogText(path).c_str());
         return false;
     }
     plat::FlushPathCache();
@@ -264,7 +268,7 @@ bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
     int number = 0;
     if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
         plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n",
-                          saveName ? saveName : "");
+                          plat::EscapeLogText(saveName ? saveName : "").c_str());
         return false;
     }
     const std::string path = SavePath(saveName);
@@ -272,7 +276,8 @@ bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
     plat::FlushPathCache();
     // A file of that name, in any letter case, belongs to another character.
     if (plat::FileExists(path) || TakenSaveNumbers()[static_cast<size_t>(number)]) {
-        plat::DebugPrintf("SaveSlots: %s is taken; character not written\n", saveName);
+        plat::DebugPrintf("SaveSlots: %s is taken; character not written\n",
+                          plat::EscapeLogText(saveName).c_str());
         return false;
     }
     auto record = std::make_unique<ActorStats>();

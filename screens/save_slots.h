@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include <platform/sys.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +145,9 @@ class SaveSlotList {
     std::unique_ptr<ActorStats> shown_;  // the record ShowSaveSlot fills
     const ActorStats* selected_ = nullptr;
     bool online_ = false;
+    // What a scan says of the folder's other files: any number of them under
+    // any names, so escaped and kept to a few lines a window.
+    plat::LogLimiter skippedLog_{16};
     bool previewVisible_ = false;
 };
 

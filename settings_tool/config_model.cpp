@@ -245,6 +245,8 @@ void ConfigModel::CombosToSettings() {
 }
 
 int ConfigModel::LoadSettings(const char* path) {
+    // A tool or game killed while writing the file leaves its copy behind.
+    RemoveStaleSettingsTemporaries(path);
     SetDefaultSettings(&settings_);
     settings_.resolution = 1;
     int read = 0;

@@ -66,8 +66,10 @@ int HealthOf(const Actor* a) {
 std::optional<ActorAction> RecordAction(const SnapshotRecord& r, const char* what) {
     const std::optional<ActorAction> act = ActionFromId(r.action);
     if (!act) {
-        plat::DebugPrintf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n",
-                          what, r.id, r.action);
+        // Every snapshot may carry one: a few lines, then the count.
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n", what,
+                       r.id, r.action);
     }
     return act;
 }
@@ -136,7 +138,8 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     Actor* a = stage->AddRemotePlayer(static_cast<int>(id), "", file, above);
     if (a == nullptr) {
-        plat::DebugPrintf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
         return nullptr;
     }
     a->name = name;
@@ -391,7 +394,8 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     Actor* a = stage->SpawnActor("", file, 3, above);
     if (a == nullptr) {
-        plat::DebugPrintf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
         return nullptr;
     }
     a->name = name;

@@ -186,6 +186,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
     // A game killed while saving leaves its unfinished file behind.
     RemoveStaleSaveTemporaries(folders[8]);
+    RemoveStaleSettingsTemporaries("vhconfig.ini");
 
     OpenEnginePacks();
 

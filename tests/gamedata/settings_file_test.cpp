@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <platform/sys.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,4 +139,36 @@ TEST(SettingsFile, GammaRampAndMusicVolume) {
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(0), 0.7f);
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(30), 1.0f);
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(100), 1.0f);
+}
+
+// Writers killed between their temporary file and its rename leave copies of
+// "vhconfig.ini" behind: the ones of ended writers go, a write in flight and
+// other files' temporaries stay.
+TEST(SettingsFile, StaleTemporariesOfEndedWritersAreRemoved) {
+    const fs::path folder = fs::temp_directory_path() / ("vh_settings_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",
+                                            ".vhconfig.ini." + dead + ".7.DEADBEEF.tmp"};
+    const std::vector<std::string> kept = {
+        "vhconfig.ini",
+        ".vhconfig.ini." + alive + ".1.0a1b2c3d.tmp",     // a write in flight
+        ".old.vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",  // another file's
+        ".Hero.sav." + dead + ".0.0a1b2c3d.tmp",
+    };
+    for (const auto& n : stale) std::ofstream(folder / n) << "x";
+    for (const auto& n : kept) std::ofstream(folder / n) << "x";
+    plat::FlushPathCache();
+    EXPECT_EQ(RemoveStaleSettingsTemporaries((folder / "vhconfig.ini").string().c_str()), 2);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    fs::remove_all(folder);
 }
