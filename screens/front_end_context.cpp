@@ -363,6 +363,9 @@ const char* FrontEndContext::LevelName(int n) {
     const GameDatabase::LevelEntry* level = Db()->Level(n);
     return level != nullptr ? level->name : nullptr;
 }
+bool FrontEndContext::HasLevel(int n) {
+    return WorldPlay() != nullptr && WorldPlay()->HasLevel(n);
+}
 void FrontEndContext::HostChapterGame(int chapter) {
     // Play mode 0 is set by the host command itself.
     ::HostChapterGame(chapter);

@@ -117,6 +117,7 @@ class FrontEndContext : public FrontEndScreenContext {
     void RequestQuit() override;
     int SaveLimit(int gameKind) override;
     const char* LevelName(int n) override;
+    bool HasLevel(int n) override;
     void HostChapterGame(int chapter) override;
     bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override;
     void SetRaceVariable(int n, int value) override;

@@ -416,8 +416,31 @@ int GameWorld::ClosePackEntry(int packIndex) {
 
 // ---------------------------------------------------------------- settings
 
+namespace {
+// "設定檔損壞，已保存為 <file>，改用預設值": the settings file was damaged, kept
+// under another name, and defaults stand in for what did not read.
+constexpr const char* kSettingsDamagedNotice =
+    "\xB3\x5D\xA9\x77\xC0\xC9\xB7\x6C\xC3\x61\xA1\x41\xA4\x77\xAB\x4F\xA6\x73\xAC\xB0\x20";
+constexpr const char* kSettingsDefaultsNotice = "\xA1\x41\xA7\xEF\xA5\xCE\xB9\x77\xB3\x5D\xAD\xC8";
+}  // namespace
+
 void GameWorld::LoadSettings(const char* fileName) {
-    LoadSettingsFile(fileName, &settings_);
+    SettingsReadReport report;
+    LoadSettingsFile(fileName, &settings_, &report);
+    if (report.badLines == 0) return;
+    // A file that does not read is kept beside the new one, so what the
+    // player set is not lost without a word; the notice waits for the menu.
+    std::vector<uint8_t> bytes;
+    const std::string kept = DamagedSettingsName(fileName);
+    if (!plat::ReadWholeFile(fileName, &bytes) || !plat::WriteFileAtomic(kept, bytes.data(), bytes.size())) {
+        plat::DebugPrintf("Error: GameWorld::LoadSettings(): %s is damaged and cannot be kept as %s\n",
+                          fileName, kept.c_str());
+        return;  // not rewritten: the damaged file is the only copy
+    }
+    plat::DebugPrintf("Warning: GameWorld::LoadSettings(): %s is damaged; kept as %s, defaults used\n",
+                      fileName, kept.c_str());
+    SaveSettings(fileName);
+    menuNotice_ = std::string(kSettingsDamagedNotice) + kept + kSettingsDefaultsNotice;
 }
 
 void GameWorld::SaveSettings(const char* fileName) {
@@ -535,6 +558,9 @@ void GameWorld::ShowNoticeString(int stringIndex) {
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
 constexpr const char* kSaveFailedNotice = "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1";
+// "The level's data is incomplete; back to the menu."
+constexpr const char* kLevelMissingNotice =
+    "\xC3\xF6\xA5\x64\xB8\xEA\xAE\xC6\xA4\xA3\xA5\xFE\xA1\x41\xA6\x5E\xA8\xEC\xBF\xEF\xB3\xE6";
 }  // namespace
 
 void GameWorld::SaveProgress(int showNotice) {
@@ -748,6 +774,12 @@ void GameWorld::FrameMenu() {
     if (state != kStateMenu) return;
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
+    if (!menuNotice_.empty()) {
+        // Held until the menu shows: the movie and the loading frame before
+        // it would hide or clear it.
+        ShowNotice(menuNotice_.c_str());
+        menuNotice_.clear();
+    }
     UpdateNotice(steps);
     // The menu scene is drawn anew each frame (it clears the view), so the
     // pointer and the sliding screens leave no copies behind.
@@ -939,6 +971,20 @@ void GameWorld::ShowLoadingFrame() {
     world_engine::Present(rootHandle);
 }
 
+bool GameWorld::LevelContentMissing() const {
+    if (!stage || stage->regionCount == 0) return true;
+    // The front end's player must have found its character file.
+    return frontEnd_ && (!stage->player || !stage->player->loaded);
+}
+
+bool GameWorld::HasLevelFile(int n) {
+    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
+    if (entry == nullptr || entry->file[0] == '\0') return false;
+    std::string text;
+    return MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex])
+        ->ReadLevelFile(entry->file, &text);
+}
+
 void GameWorld::EnterLevel(int n) {
     const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
     if (entry == nullptr || entry->file[0] == '\0') {
@@ -985,6 +1031,14 @@ void GameWorld::EnterLevel(int n) {
         // The face and body chosen at the character's creation.
         SetActorFaceAndBody(stage.get(), nullptr, stage->player.get(), frontEnd_->job, frontEnd_->bodyType,
                             frontEnd_->faceIndex, frontEnd_->bodyIndex);
+    }
+    if (LevelContentMissing()) {
+        // Missing content (a user's own data can lack a file) would leave the
+        // player in a void with no way out but the system menu: say so and
+        // go back to the menu at the start of the next frame.
+        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d cannot be played; back to the menu\n", n);
+        menuNotice_ = kLevelMissingNotice;
+        returnToMenuPending = 1;
     }
     stage->RegisterBlockers();
     if (frontEnd_) {

@@ -84,6 +84,25 @@ class FrontEndScreensTest : public UiTest {
     std::unique_ptr<FakeFrontEnd> fe_;
 };
 
+// A level whose file the data lacks gets no row: its row would lead into a
+// level with no regions and no player.
+TEST_F(FrontEndScreensTest, ChapterListLeavesOutALevelTheDataLacks) {
+    fe_->missingLevel = 0;
+    Open();
+    FrontEndWords& w = Words();
+    int32_t rows = 0;
+    UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    EXPECT_EQ(rows, ChapterScreen::kChapterRows - 1);
+    uint32_t first = 0;
+    UiSendMessage(w.chapterList, UiMsgListGetData, 0, reinterpret_cast<UiParam>(&first));
+    EXPECT_EQ(first, 1u) << "the first row is chapter 1";
+    // A row plays its own chapter, whatever its place in the list.
+    ChapterScreen::Show();
+    Settle();
+    Click(ChapterRowLabel(0));
+    EXPECT_EQ(fe_->hosted, std::vector<int>{1});
+}
+
 TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOneByMouse) {
     Open();
     FrontEndWords& w = Words();
