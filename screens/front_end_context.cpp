@@ -358,6 +358,10 @@ int FrontEndContext::SaveLimit(int gameKind) {
     if (WorldPlay() == nullptr || gameKind < 1 || gameKind > 3) return 0;
     return WorldPlay()->Limit(3 + gameKind);
 }
+const char* FrontEndContext::GameText(int n) {
+    const char* text = Db() != nullptr ? Db()->GetString(n) : nullptr;
+    return text != nullptr ? text : "";
+}
 const char* FrontEndContext::LevelName(int n) {
     if (Db() == nullptr) return nullptr;
     const GameDatabase::LevelEntry* level = Db()->Level(n);

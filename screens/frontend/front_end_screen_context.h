@@ -194,6 +194,8 @@ class FrontEndScreenContext {
     virtual void RequestQuit() {}
     // Saved characters allowed for a game kind (1..3).
     virtual int SaveLimit(int /*gameKind*/) { return 0; }
+    // String n of the game's string table; empty when it has none.
+    virtual const char* GameText(int n) = 0;
     // The level list's name of level n, or null.
     virtual const char* LevelName(int /*n*/) { return nullptr; }
     // True when the data holds level n's file: a row for a level that is not

@@ -63,13 +63,14 @@ inline const Caption* CaptionTable(size_t* count) {
         {"load0600", P::kCentre, "DELETE"},
         {"load0700", P::kCentre, "NEW CHARACTER"},
         {"load0800", P::kCentre, "START"},
-        // Character creation.
+        // Character creation: the rows' captions keep to the top, the choice's
+        // name goes below them.
         {"ch3dbg0100", P::kPlain, ""},
         {"ch3d0100", P::kCentre, "CREATE A CHARACTER"},
-        {"ch3d0200", P::kCentre, "JOB"},
-        {"ch3d0300", P::kCentre, "BODY TYPE"},
-        {"ch3d0400", P::kCentre, "FACE"},
-        {"ch3d0500", P::kCentre, "BODY"},
+        {"ch3d0200", P::kTop, "JOB"},
+        {"ch3d0300", P::kTop, "BODY TYPE"},
+        {"ch3d0400", P::kTop, "FACE"},
+        {"ch3d0500", P::kTop, "BODY"},
         {"ch3d0800", P::kTop, "NAME"},
         {"ch3d1000", P::kWindow, ""},
         {"ch3d0600", P::kCentre, "PREV"},

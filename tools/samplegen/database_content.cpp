@@ -430,10 +430,35 @@ void WriteHitFrames(SampleContext& ctx) {
     ctx.AddPackText("dat001", "pc_hit_frame.txt", s + kEnd);
 }
 
-// The messages the screens and the world show by string number, in words a
-// player reads (Big5): a number the table lacks shows an empty box.
+// The labels, job descriptions and messages the screens and the world show
+// by string number, in words a player reads (Big5): a number the table
+// lacks shows an empty box or a bare number.
 std::vector<std::pair<int, std::string>> MessageStrings() {
     return {
+        {16, "\xA6\x57\xA6\x72"},                  // label: name
+        {17, "\xC2\xBE\xB7\x7E"},                  // label: job
+        {18, "\xB5\xA5\xAF\xC5"},                  // label: level
+        {19, "\xB8\x67\xC5\xE7"},                  // label: experience
+        {20, "\xA4\xC9\xAF\xC5\xC1\xD9\xBB\xDD"},  // label: experience to the next level
+        {21, "\xA5\xCD\xA9\x52"},                  // label: health
+        {22, "\xA7\xF0\xC0\xBB"},                  // label: attack
+        {23, "\xA4\xBA\xA4\x4F"},                  // label: mana
+        {24, "\xA8\xBE\xBF\x6D"},                  // label: defence
+        {25, "\xC5\xE9\xA4\x4F"},                  // label: energy
+        {26, "\xA9\x52\xA4\xA4"},                  // label: hit level
+        {27, "\xAA\xF7\xBF\xFA"},                  // label: money
+        {29,
+         "\xAE\xB1\xAE\x76\xA1\x47\xA8\xAA\xA4\xE2\xAA\xC5\xAE\xB1\xA1\x41\xA5\x58\xA4\xE2\xB3\xCC\xA7"
+         "\xD6"},  // job 1
+        {30,
+         "\xA4\x4D\xAB\xC8\xA1\x47\xA4\x6A\xA4\x4D\xB6\x7D\xC2\xF3\xA1\x41\xA4\x40\xC0\xBB\xB3\xCC\xAD"
+         "\xAB"},  // job 2
+        {31,
+         "\xBC\x43\xAB\xC8\xA1\x47\xBC\x43\xA8\xAB\xBB\xB4\xC6\x46\xA1\x41\xA7\xF0\xA6\x75\xAD\xDD\xB3"
+         "\xC6"},  // job 3
+        {32,
+         "\xBA\x6A\xA4\xE2\xA1\x47\xAA\xF8\xBA\x6A\xA4\xCE\xBB\xB7\xA1\x41\xA5\x48\xAA\xF8\xA8\xEE\xB5"
+         "\x75"},                                                                          // job 4
         {28, "\xA8\xE2"},                                                                  // the money unit
         {64, "\xBD\xD0\xBF\xE9\xA4\x4A\xA6\x57\xA6\x72"},                                  // no name typed
         {65, "\xA6\x57\xA6\x72\xB8\xCC\xA6\xB3\xA4\xA3\xAF\xE0\xA5\xCE\xAA\xBA\xA6\x72"},  // a forbidden

@@ -164,6 +164,11 @@ class FakeFrontEnd : public FrontEndScreenContext {
         return n >= 0 && n < 5 ? names[n] : nullptr;
     }
     bool HasLevel(int n) override { return n != missingLevel; }
+    const char* GameText(int n) override {
+        texts[n] = "S" + std::to_string(n);
+        return texts[n].c_str();
+    }
+    std::map<int, std::string> texts;
     void HostChapterGame(int chapter) override { hosted.push_back(chapter); }
 
     // Builds the screens in the menu's order.
