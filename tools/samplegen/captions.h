@@ -106,6 +106,16 @@ inline const Caption* CaptionTable(size_t* count) {
         {"open0800", P::kCentre, "HOST"},
         {"open0900", P::kCentre, "NEWS"},
         {"open1200", P::kCentre, "BACK"},
+        // The game list's column titles, in the order of its cells.
+        {"open0105", P::kCentre, "GAME"},
+        {"open0106", P::kCentre, "LEVEL"},
+        {"open0107", P::kCentre, "PLAYERS"},
+        {"open0108", P::kCentre, "VERSION"},
+        {"open0109", P::kCentre, "MODE"},
+        {"open0110", P::kCentre, "PING"},
+        {"open0111", P::kCentre, "LOCK"},
+        {"open0101", P::kCentre, "UP"},
+        {"open0103", P::kCentre, "DOWN"},
         // Menu settings.
         {"gsetbg01", P::kPlain, ""},
         {"gset0100", P::kCentre, "SETTINGS"},
@@ -125,6 +135,24 @@ inline const Caption* CaptionTable(size_t* count) {
         {"state", P::kCentre, "STATE"},
         {"mission", P::kCentre, "NOTES"},
         {"system", P::kCentre, "MENU"},
+        // The player's panel and its bars: the numbers and the level are
+        // drawn over them, so they carry no lettering.
+        {"game0100bg", P::kPlain, ""},
+        {"game0100", P::kPlain, ""},
+        {"game0101", P::kPlain, ""},
+        {"game0102", P::kPlain, ""},
+        {"game0103", P::kPlain, ""},
+        {"game0200bg", P::kPlain, ""},
+        {"game0201", P::kPlain, ""},
+        {"game0202", P::kPlain, ""},
+        {"game0203", P::kPlain, ""},
+        {"game0204", P::kPlain, ""},
+        // The party's portrait frames lie over the portraits: no lettering.
+        {"game0200", P::kPlain, ""},
+        {"gamer200", P::kPlain, ""},
+        {"gameg200", P::kPlain, ""},
+        {"gameb200", P::kPlain, ""},
+        {"gamey200", P::kPlain, ""},
         {"sysmbg0100", P::kPlain, ""},
         {"sysm0100", P::kTop, "SYSTEM"},
         {"save01", P::kCentre, "SAVE GAME"},
@@ -151,6 +179,10 @@ inline const Caption* CaptionTable(size_t* count) {
         {"pack0300", P::kCentre, "SET 3"},
         {"pack0301", P::kCentre, "SET 3"},
         {"pack0800", P::kCentre, "X"},
+        {"pack0500", P::kPlain, ""},
+        {"pack0501", P::kPlain, ""},
+        {"pack0502", P::kPlain, ""},
+        {"ii260002", P::kPlain, ""},
     };
     *count = sizeof kTable / sizeof kTable[0];
     return kTable;

@@ -124,7 +124,7 @@ RgbaImage RegionMapFrame(const MapFrame& f) {
     Fill(img, x0, y1, x1 - x0 + 1, 1, rim);
     Fill(img, x0, y0, 1, y1 - y0 + 1, rim);
     Fill(img, x1, y0, 1, y1 - y0 + 1, rim);
-    if (f.height - y1 >= 12) LetterText(img, x0, y1 + 3, f.name, rim.r, rim.g, rim.b);
+    if (f.height - y1 >= 12) LetterText(img, x0, y1 + 3, "MAP", rim.r, rim.g, rim.b);
     return img;
 }
 
