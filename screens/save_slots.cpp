@@ -163,6 +163,10 @@ void SaveSlotList::LoadOnlineSaveSlots() {
 
 bool SaveSlotList::DeleteSaveSlot(int slot) {
     if (slot < 0 || slot >= kSaveSlotCount || !slots_[static_cast<size_t>(slot)].Used()) return false;
+    if (readOnly_ && !online_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; nothing deleted\n");
+        return false;
+    }
     SaveSlot& s = slots_[static_cast<size_t>(slot)];
     const std::string fileName = s.fileName;
     s.iconWidth = 0;
@@ -265,6 +269,10 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
 }
 
 bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
+    if (readOnly_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; character not written\n");
+        return false;
+    }
     int number = 0;
     if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
         plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n",

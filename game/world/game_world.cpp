@@ -40,6 +40,7 @@
 #include "screens/front_end.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "screens/mission_notes.h"
+#include "screens/save_slots.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
@@ -184,6 +185,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
     for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
+    HoldSaveFolder();
     // A game killed while saving leaves its unfinished file behind.
     RemoveStaleSaveTemporaries(folders[8]);
 
@@ -333,6 +335,9 @@ int GameWorld::ReloadDatabase() {
 void GameWorld::Close() {
     if (!opened_) return;
     opened_ = 0;
+    saveLock_.Release();
+    savesReadOnly_ = false;
+    GameSaveSlots().SetReadOnly(false);
     TextBalloonManager::Shutdown();
     for (auto& pack : packs_) {
         if (pack) pack->Close();
@@ -558,10 +563,26 @@ void GameWorld::ShowNoticeString(int stringIndex) {
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
 constexpr const char* kSaveFailedNotice = "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1";
+// "存檔資料夾正由另一個程式使用，不會存檔": another client holds the save
+// folder; this one does not save.
+constexpr const char* kSavesInUseNotice =
+    "\xA6\x73\xC0\xC9\xB8\xEA\xAE\xC6\xA7\xA8\xA5\xBF\xA5\xD1\xA5\x74\xA4\x40\xAD\xD3\xB5\x7B"
+    "\xA6\xA1\xA8\xCF\xA5\xCE\xA1\x41\xA4\xA3\xB7\x7C\xA6\x73\xC0\xC9";
+constexpr const char* kSaveLockName = "varnholt.lock";
 // "The level's data is incomplete; back to the menu."
 constexpr const char* kLevelMissingNotice =
     "\xC3\xF6\xA5\x64\xB8\xEA\xAE\xC6\xA4\xA3\xA5\xFE\xA1\x41\xA6\x5E\xA8\xEC\xBF\xEF\xB3\xE6";
 }  // namespace
+
+void GameWorld::HoldSaveFolder() {
+    savesReadOnly_ = !saveLock_.Acquire(folders[8], kSaveLockName);
+    GameSaveSlots().SetReadOnly(savesReadOnly_);
+    if (!savesReadOnly_) return;
+    // Two clients writing one save folder would overwrite each other's saves.
+    plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
+                      folders[8]);
+    menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
+}
 
 void GameWorld::SaveProgress(int showNotice) {
     if (versusGame) {
@@ -595,6 +616,9 @@ void GameWorld::SaveProgress(int showNotice) {
     if (playMode == 2) {
         // Without a link there is no lobby to keep the online save.
         stored = link_ != nullptr ? link_->SaveGameToLobby(copy) : 0;
+    } else if (savesReadOnly_) {
+        ShowNoticeText(kSavesInUseNotice);
+        return;
     } else {
         stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
@@ -619,6 +643,12 @@ void GameWorld::UpdateChapterProgress() {
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
     ApplyChapterProgress(&record, levelNumber);
+    if (playMode != 2 && savesReadOnly_) {
+        plat::DebugPrintf(
+            "Warning: GameWorld::UpdateChapterProgress(): the save folder is in use; not saved\n");
+        ShowNoticeText(kSavesInUseNotice);
+        return;
+    }
     int stored = 0;
     if (playMode == 2) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;

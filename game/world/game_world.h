@@ -6,6 +6,8 @@
 // after Open.
 #pragma once
 
+#include <platform/sys.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -308,6 +310,10 @@ class GameWorld : public PackEntrySource {
     // True when the level just entered has no region, or the front end's
     // player has no character file: nothing a player could play.
     bool LevelContentMissing() const;
+    // True when another client holds the save folder: this one writes no save.
+    bool SavesReadOnly() const { return savesReadOnly_; }
+    // Takes the hold on the save folder, or goes read-only and says so.
+    void HoldSaveFolder();
     // True when level n is in the level list and its level file is in the data.
     bool HasLevelFile(int n);
     void LeaveLevel();
@@ -581,6 +587,10 @@ class GameWorld : public PackEntrySource {
     std::string notice_;
     // Shown on the next menu frame (why a level was left, a damaged settings file).
     std::string menuNotice_;
+    // The hold on the save folder; without it (another client in this game
+    // folder has it) the saves are read, never written.
+    plat::FolderLock saveLock_;
+    bool savesReadOnly_ = false;
     std::unique_ptr<MessagePopup> noticePopup_;
     int32_t noticeShown_ = 0;
     float noticeClock_ = 0.0f;

@@ -23,6 +23,7 @@
 #include "gamedata/game_database.h"
 #include "gamedata/settings_file.h"
 #include "screens/front_end.h"
+#include "screens/save_slots.h"
 #include "talk/talk_session.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/recording_world_link.h"
@@ -701,6 +702,42 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->versusGame = 1;
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "versus");
+}
+
+// A second client in the same game folder finds the save folder held: it
+// says so on the menu and writes no save, while the first saves as before;
+// the hold goes with the client that had it.
+TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
+    ScratchGameDir dir;
+    plat::FolderLock firstClient;
+    ASSERT_TRUE(firstClient.Acquire("../Save/", "varnholt.lock"));
+    OpenWorld();
+    EXPECT_TRUE(world_->SavesReadOnly());
+    EXPECT_TRUE(GameSaveSlots().ReadOnly()) << "creation and deletion write nothing either";
+    clock_.AdvanceSeconds(0.05);
+    world_->Frame();
+    EXPECT_FALSE(world_->NoticeText().empty()) << "the first menu says the saves are in use";
+
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
+    ActorStats live = DistinctRecord();
+    world_->localStats = &live;
+    world_->levelNumber = 1;
+    world_->SaveProgress(1);
+    EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
+    world_->localStats = nullptr;
+    world_->Close();
+    EXPECT_FALSE(GameSaveSlots().ReadOnly());
+
+    firstClient.Release();
+    world_ = std::make_unique<GameWorld>();
+    world_->SetLink(&link_);
+    g_world = world_.get();
+    OpenWorld();
+    EXPECT_FALSE(world_->SavesReadOnly()) << "a free folder is taken";
+    plat::FolderLock another;
+    EXPECT_FALSE(another.Acquire("../Save/", "varnholt.lock"));
+    world_->Close();
+    EXPECT_TRUE(another.Acquire("../Save/", "varnholt.lock")) << "a closed world lets go of the folder";
 }
 
 TEST_F(WorldFixture, ChapterProgressIsWrittenBackOnlyAfterAGoodRead) {
