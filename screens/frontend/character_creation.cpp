@@ -210,6 +210,11 @@ void Clicked(int id) {
         case CharacterCreationScreen::kCreate:
             CreateCharacter();
             break;
+        case CharacterCreationScreen::kNamePanel:
+            // The plate around the box (its caption): typing goes to the box all the same.
+            c.PointAtControl(c.Words().namePanel, CharacterCreationScreen::kNameBox);
+            c.ClickAtPointer();
+            break;
         default:
             break;
     }
@@ -254,8 +259,12 @@ void CharacterCreationScreen::Create(int mode) {
                       kFrontEndStyle.value, Scaled(57, mode), Scaled(34, mode));
     }
     w.namePanel = MakePicture(UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
-    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(50, mode), Scaled(50, mode), 150, 30, 0,
-                               kNameBox, w.namePanel, nullptr, &kFrontEndStyle);
+    // The box fills the plate below its caption, inside the plate's frame, so
+    // a click anywhere there types into it.
+    const int plateWidth = FrontEndPick(kPicNamePanel, mode).width;
+    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(12, mode), Scaled(40, mode),
+                               plateWidth - 2 * Scaled(12, mode), Scaled(44, mode), 0, kNameBox, w.namePanel,
+                               nullptr, &kFrontEndStyle);
     UiSendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
     const int bottomY = Scaled(658, mode) + kOffScreen;
     MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine, root, mode);

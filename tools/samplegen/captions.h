@@ -15,7 +15,12 @@ enum class CaptionPlace {
     kTop,     // a panel: a title across its top
     kLabels,  // a panel with fields: labels at given places (see CaptionLabels)
     kWindow,  // a panel the preview character shows through (see CaptionWindow)
+    kField,   // a title across its top and a framed field below it (see kNameField)
 };
+
+// The framed field of a kField picture at 1024 wide: where the character
+// creation's name box lies on its plate.
+inline constexpr int kNameField[4] = {12, 40, 230, 44};  // x, y, width, height
 
 struct Caption {
     const char* picture;  // the 1024-wide name
@@ -71,7 +76,7 @@ inline const Caption* CaptionTable(size_t* count) {
         {"ch3d0300", P::kTop, "BODY TYPE"},
         {"ch3d0400", P::kTop, "FACE"},
         {"ch3d0500", P::kTop, "BODY"},
-        {"ch3d0800", P::kTop, "NAME"},
+        {"ch3d0800", P::kField, "NAME"},
         {"ch3d1000", P::kWindow, ""},
         {"ch3d0600", P::kCentre, "PREV"},
         {"ch3d0700", P::kCentre, "NEXT"},

@@ -148,9 +148,15 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     EXPECT_EQ(RowValue(2), "\xC1\x79\xAB\xAC 2") << "face 1, counted from 1";
     EXPECT_EQ(RowValue(3), "\xAA\x41\xB8\xCB 1");
 
-    Click(w.nameBox);
+    // A click on the name plate, even on its caption above the box, types into the box.
+    Widget* plate = W(w.namePanel);
+    const UiPoint corner = plate->ScreenPosition();
+    UiInjectMouseMove(corner.x + 6, corner.y + 6);
+    UiInjectLButtonDown(corner.x + 6, corner.y + 6);
+    UiInjectLButtonUp(corner.x + 6, corner.y + 6);
     Type("Hero");
     EXPECT_EQ(NameBoxText(w.nameBox), "Hero");
+    EXPECT_GT(W(w.nameBox)->width, plate->width / 2) << "the box spans the plate";
     Click(In(w.creationRoot, CharacterCreationScreen::kCreate));
     ASSERT_EQ(fe_->slots.files.count("save00"), 1u);
     EXPECT_EQ(fe_->slots.files["save00"].name, "Hero");
