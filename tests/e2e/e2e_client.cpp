@@ -48,6 +48,7 @@
 #include "effects/weather.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
+#include "engine/image2d/image2d.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_tables.h"
 #include "game/app/client_main.h"
@@ -967,6 +968,12 @@ class Driver {
                     memo_ = 3;
                     Settle(800);
                     Then(0, [this] { Shot("after_save", {g_gameScreenHandles.systemMenuRoot}); });
+                    return false;
+                }
+                // The pointer stays drawn after the save (the menu's next click is the quit below).
+                const Image2D* pointer = LookupImage2D(g_world->cursorImage);
+                if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 || g_world->mouseLook) {
+                    Fail("the pointer is gone after the save");
                     return false;
                 }
                 const std::string record = DescribeRecord(*g_world->localStats);
