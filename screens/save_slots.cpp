@@ -35,6 +35,10 @@ void CopyText(char* out, size_t size, const char* text) {
 
 // The database has no string for this refusal.
 constexpr const char* kNoFreeSaveText = "No free save slot";
+// "這個存檔無法讀取，不能開始": this save cannot be read and cannot be started.
+constexpr const char* kUnreadableSaveText =
+    "\xB3\x6F\xAD\xD3\xA6\x73\xC0\xC9\xB5\x4C\xAA\x6B\xC5\xAA\xA8\xFA\xA1\x41\xA4\xA3\xAF\xE0\xB6\x7D\xA9"
+    "\x6C";
 
 struct StartItem {
     int position, type, id;
@@ -163,6 +167,10 @@ void SaveSlotList::LoadOnlineSaveSlots() {
 
 bool SaveSlotList::DeleteSaveSlot(int slot) {
     if (slot < 0 || slot >= kSaveSlotCount || !slots_[static_cast<size_t>(slot)].Used()) return false;
+    if (readOnly_ && !online_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; nothing deleted\n");
+        return false;
+    }
     SaveSlot& s = slots_[static_cast<size_t>(slot)];
     const std::string fileName = s.fileName;
     s.iconWidth = 0;
@@ -265,6 +273,10 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
 }
 
 bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
+    if (readOnly_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; character not written\n");
+        return false;
+    }
     int number = 0;
     if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
         plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n",
@@ -355,12 +367,20 @@ void SaveSlotList::ShowSaveSlot(int slot, int screenWidth) {
         return;
     }
     const SaveSlot& s = slots_[static_cast<size_t>(slot)];
-    SetPreviewVisible(true);
     if (!shown_) shown_ = std::make_unique<ActorStats>();
     shown_->Init(nullptr);
     const bool read = online_ ? services_->GetOnlineSave(slot, shown_.get())
                               : ReadSaveFile(shown_.get(), s.fileName, folder_.c_str()) != 0;
-    if (!read) plat::DebugPrintf("SaveSlots: the save of slot %d cannot be read; shown empty\n", slot);
+    if (!read) {
+        // Deleted or damaged since it was listed: started, it would be an
+        // empty character. Without the preview, start (and delete) refuse.
+        plat::DebugPrintf("SaveSlots: the save of slot %d cannot be read; shown as unreadable\n", slot);
+        selected_ = nullptr;
+        SetPreviewVisible(false);
+        services_->SetInfoLine(0, kUnreadableSaveText);
+        return;
+    }
+    SetPreviewVisible(true);
     selected_ = shown_.get();
     for (const SaveInfoLine& line : FormatSaveInfoLines(db_, *shown_, screenWidth))
         services_->SetInfoLine(line.line, line.text.c_str());

@@ -104,6 +104,9 @@ bool WorldScreenViews::EnterLevel(int n) {
     world_.EnterLevel(n);
     return world_.stage != nullptr;
 }
+bool WorldScreenViews::HasLevel(int n) {
+    return world_.HasLevelFile(n);
+}
 void WorldScreenViews::RequestQuit() {
     world_.RequestQuit();
 }

@@ -41,6 +41,7 @@ class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView
 
     // ---- ScreenPlayView
     bool EnterLevel(int n) override;
+    bool HasLevel(int n) override;
     void RequestQuit() override;
     int PlayMode() const override;
     void SetPlayMode(int mode) override;

@@ -78,6 +78,8 @@ class ScreenPlayView {
     virtual ~ScreenPlayView() = default;
     // Enters level n; false when no stage was made.
     virtual bool EnterLevel(int n) = 0;
+    // True when the data holds level n's level file, so entering it can play.
+    virtual bool HasLevel(int n) = 0;
     virtual void RequestQuit() = 0;
     // 0 story chapter, 1 LAN, 2 online.
     virtual int PlayMode() const = 0;

@@ -97,6 +97,43 @@ TEST(SettingsFile, SaveAndLoadThroughAFile) {
     fs::remove(path);
 }
 
+// A damaged file says how many lines did not read; values out of range go
+// back to their defaults instead of surviving (an "Up" of 9999 would leave
+// the forward key unbound).
+TEST(SettingsFile, DamageIsReportedAndValuesOutOfRangeTakeTheirDefaults) {
+    struct Case {
+        std::string text;
+        int badLines, outOfRange;
+    } cases[] = {
+        {FormatSettingsText([] {
+             GameSettings d;
+             SetDefaultSettings(&d);
+             return d;
+         }()),
+         0, 0},                                         // what the writer writes reads clean
+        {"\x01\xFF\xFEgarbage\nUp 9999\n", 1, 1},       // junk bytes and a key code past the table
+        {"Gamma 101\nBGM -1\nSound 100\n", 0, 2},       // volumes are 0..100
+        {"Action 16 11 4\n", 0, 2},                     // controller 1..10, mouse 1..3
+        {"Sound abc\nHeal 9 9\nJump 1 2 3 4\n", 3, 0},  // not a number, a value short, one too many
+        {"Unknown 5\n\n  \r\n", 1, 0},                  // blank lines are fine, an unknown key is not
+    };
+    for (const Case& c : cases) {
+        GameSettings s;
+        const SettingsReadReport r = ReadSettingsText(c.text.data(), c.text.size(), &s);
+        EXPECT_EQ(r.badLines, c.badLines) << c.text;
+        EXPECT_EQ(r.outOfRange, c.outOfRange) << c.text;
+    }
+    GameSettings s;
+    const std::string text = "Up 9999\nDown 3\nAction 16 11 2\nGamma 101\n";
+    ReadSettingsText(text.data(), text.size(), &s);
+    EXPECT_EQ(s.up, 27);
+    EXPECT_EQ(s.down, 3);
+    EXPECT_EQ(s.action.keyboard, 16);
+    EXPECT_EQ(s.action.controller, 1);
+    EXPECT_EQ(s.action.mouse, 2);
+    EXPECT_EQ(s.gamma, 50);
+}
+
 TEST(SettingsFile, DisplaySettingsTranslateResolutionAndDepth) {
     const std::string path = TempFile("_display.ini");
     DisplaySettings d;

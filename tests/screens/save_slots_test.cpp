@@ -320,6 +320,28 @@ TEST_F(SaveSlotsTest, ShowingASlotFillsInfoPreviewAndChapterGates) {
     EXPECT_TRUE(services.info.empty());
 }
 
+// A save removed or damaged after the list was read is shown as unreadable
+// and cannot be started: no preview, no selected record.
+TEST_F(SaveSlotsTest, ASaveThatCannotBeReadIsShownUnreadable) {
+    WriteSave("save00", "Ann", "m021.cha", 1, 2);
+    WriteSave("save01", "Bo", "m011.cha", 0, 0);
+    ASSERT_EQ(slots.ScanSaveFolder(), 2);
+    fs::remove(folder_ / "save00.sav");
+    fs::resize_file(folder_ / "save01.sav", 10);
+    plat::FlushPathCache();
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        services.preview = 0;
+        slots.ShowSaveSlot(slot, 1024);
+        EXPECT_FALSE(slots.PreviewVisible()) << "start refuses without the preview";
+        EXPECT_EQ(slots.SelectedSave(), nullptr);
+        EXPECT_EQ(services.preview, 0) << "no character is shown";
+        ASSERT_EQ(services.info.size(), 1u);
+        EXPECT_FALSE(services.info[0].empty()) << "a line says why";
+        EXPECT_FALSE(slots.IsChapterOpen(1));
+    }
+}
+
 TEST_F(SaveSlotsTest, JobDescriptionIsCutInPiecesOf24) {
     fixture::MapSource src = fixture::Source();
     const std::string fifty = std::string(48, 'd') + "ee";

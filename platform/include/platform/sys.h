@@ -163,6 +163,29 @@ void FlushPathCache();
 
 // ---------------------------------------------------------------- files
 
+// A hold on a folder for this process: a lock file in it, locked for as long
+// as the object lives. The operating system lets go of the lock when the
+// process ends, so a killed program leaves the file but no stale hold. Two
+// holders in one process exclude each other as two programs do. Main thread
+// only.
+class FolderLock {
+  public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Creates (or opens) `name` in `folder` (Windows-style or host form) and
+    // takes the hold. False when another holder has it or the file cannot be
+    // made; true at once when this object already holds it.
+    bool Acquire(std::string_view folder, std::string_view name);
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 // A file opened through the resolver. Reads and writes are plain byte counts.
 class File {
   public:

@@ -141,16 +141,17 @@ TEST_F(InputFixture, DefaultBindings) {
     EXPECT_EQ(world_->controllerCommands[10], W::kCmdUnbound);
 }
 
-TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileBindNothing) {
+TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileTakeTheirDefaults) {
     for (int code : {-5, 0, 54, 99, 100000}) EXPECT_EQ(KeyCodeToScanCode(code), -1) << code;
     EXPECT_EQ(KeyCodeToScanCode(53), 73);
     EXPECT_EQ(KeyCodeToScanCode(5), plat::kKeyA);
-    // Out-of-range codes, two commands on one mouse button (the later wins),
-    // and System bound everywhere.
+    // Out-of-range codes (back to their defaults: the forward key stays
+    // bound), code 0 (no key), two commands on one mouse button (the later
+    // wins), and System bound everywhere.
     WriteSettings("Up 99\r\nLeft -7\r\nAction 0 1 1\r\nJump 14 2 1\r\nSystem 26 3 2\r\n");
     OpenWorld();
-    EXPECT_EQ(world_->commandKeys[W::kCmdUp], -1);
-    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], -1);
+    EXPECT_EQ(world_->commandKeys[W::kCmdUp], plat::kKeyW);
+    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], plat::kKeyA);
     EXPECT_EQ(world_->commandKeys[W::kCmdAction], -1);
     EXPECT_EQ(world_->mouseCommands[0], W::kCmdJump);
     EXPECT_EQ(world_->mouseCommands[1], W::kCmdUnbound);
@@ -163,7 +164,8 @@ TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileBindNothing) {
     uint8_t held[27], pressed[27], released[27];
     Sample(held, pressed, released);
     EXPECT_EQ(held[W::kCmdSystem], 0);
-    EXPECT_EQ(held[W::kCmdUp], 0) << "unbound";
+    EXPECT_EQ(held[W::kCmdAction], 0) << "unbound";
+    EXPECT_EQ(held[W::kCmdUp], 1);
     EXPECT_EQ(held[W::kCmdDown], 1);
 }
 
