@@ -112,7 +112,8 @@ TEST(SettingsFile, DamageIsReportedAndValuesOutOfRangeTakeTheirDefaults) {
          }()),
          0, 0},                                         // what the writer writes reads clean
         {"\x01\xFF\xFEgarbage\nUp 9999\n", 1, 1},       // junk bytes and a key code past the table
-        {"Gamma 101\nBGM -1\nSound 100\n", 0, 2},       // volumes are 0..100
+        {"Gamma 101\nBGM -2\nSound 100\n", 0, 2},       // volumes are 0..100
+        {"BGM -1\nUp -1\n", 0, 0},                      // -1, a list left without a choice: the default
         {"Action 16 11 4\n", 0, 2},                     // controller 1..10, mouse 1..3
         {"Sound abc\nHeal 9 9\nJump 1 2 3 4\n", 3, 0},  // not a number, a value short, one too many
         {"Unknown 5\n\n  \r\n", 1, 0},                  // blank lines are fine, an unknown key is not
