@@ -311,9 +311,11 @@ const char* Actor::ModelName() const {
         static thread_local std::string fromStats;
         fromStats = std::string(stats->Filename());
         if (IsValidModelName(fromStats.c_str())) return fromStats.c_str();
+        // A peer's profile names it, and it is asked on every weapon change.
+        static plat::LogLimiter limiter;
         if (!fromStats.empty())
-            plat::DebugPrintf("Warning: Actor: model name \"%s\" is not a letter and three digits\n",
-                              fromStats.c_str());
+            limiter.Printf("Warning: Actor: model name \"%s\" is not a letter and three digits\n",
+                           plat::EscapeLogText(fromStats).c_str());
     }
     if (IsValidModelName(name.c_str())) return name.c_str();
     if (IsValidModelName(fileName.c_str())) return fileName.c_str();

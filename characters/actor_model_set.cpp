@@ -129,7 +129,9 @@ bool ReadCharacterFileText(PackEntrySource* packs, const char* fileName, std::st
         const size_t n = packs->ReadPackEntry(kPackCha, buffer, sizeof buffer);
         if (n == 0) break;
         if (out->size() + n > kMaxCharacterFile) {
-            plat::DebugPrintf("%s: larger than %zu bytes, refused\n", fileName, kMaxCharacterFile);
+            plat::DebugPrintf("%s: larger than %zu bytes, refused\n",
+                              plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str(),
+                              kMaxCharacterFile);
             packs->ClosePackEntry(kPackCha);
             out->clear();
             return false;
@@ -146,7 +148,8 @@ int LoadActorModelSet(uint32_t graph, PackEntrySource* packs, const char* fileNa
     if (fileName != nullptr && HasChaExtension(fileName)) {
         std::string text;
         if (!ReadCharacterFileText(packs, fileName, &text)) {
-            plat::DebugPrintf("%s: character file cannot be opened\n", fileName);
+            plat::DebugPrintf("%s: character file cannot be opened\n",
+                              plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str());
             return 0;
         }
         ReadActorModelFile(text.data(), text.size(), false, fileName, &f);
@@ -156,7 +159,9 @@ int LoadActorModelSet(uint32_t graph, PackEntrySource* packs, const char* fileNa
             parts->character = scene->LoadCharacter(ModelAssetName(f.skeleton, ".lsk").c_str());
             if (CharacterModel* ch = LookupCharacterModel(parts->character)) {
                 if (!ch->LoadMotion(ModelAssetName(f.skin, ".lss").c_str(), 0)) {
-                    plat::DebugPrintf("%s: skin \"%s\" did not load\n", fileName, f.skin.c_str());
+                    plat::DebugPrintf("%s: skin \"%s\" did not load\n",
+                                      plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str(),
+                                      plat::EscapeLogText(f.skin).c_str());
                 }
                 parts->bodyMesh = MeshNode(g, f.mesh);
                 if (parts->bodyMesh != 0) ch->AttachNode(parts->bodyMesh);

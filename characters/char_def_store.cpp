@@ -333,8 +333,9 @@ CharDefinition* CharDefStore::Append(int characterNumber, int weaponNumber,
 CharArchiveResult CharDefStore::LoadFromArchive(const char* name, int weaponNumber, CharDefinition* def) {
     std::vector<uint8_t> bytes;
     if (!reader_ || !reader_(sourcePath_, &bytes)) {
-        plat::DebugPrintf("%s: cannot be read; character \"%s\" has no definition\n", sourcePath_.c_str(),
-                          name != nullptr ? name : "");
+        plat::DebugPrintf("%s: cannot be read; character \"%s\" has no definition\n",
+                          plat::EscapeLogText(sourcePath_).c_str(),
+                          plat::EscapeLogText(name != nullptr ? name : "").c_str());
         return CharArchiveResult::kNoMatch;
     }
     const CharArchiveResult r =
@@ -357,7 +358,8 @@ void CharDefStore::LoadFromText(int characterNumber, int weaponNumber, const cha
     const std::string chaPath = sourcePath_ + base + (base.find('.') == std::string::npos ? ".cha" : "");
     std::vector<uint8_t> bytes;
     if (!reader_ || !reader_(chaPath, &bytes)) {
-        plat::DebugPrintf("%s: cannot be read; the definition stays empty\n", chaPath.c_str());
+        plat::DebugPrintf("%s: cannot be read; the definition stays empty\n",
+                          plat::EscapeLogText(chaPath).c_str());
         return;
     }
     const CharFileFacts facts = ReadCharFileFacts(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -371,7 +373,8 @@ void CharDefStore::LoadFromText(int characterNumber, int weaponNumber, const cha
         motionPath = sourcePath_ + facts.motionFile;
     } else {
         if (base.size() < 4) {
-            plat::DebugPrintf("%s: name too short for a weapon motion file\n", chaPath.c_str());
+            plat::DebugPrintf("%s: name too short for a weapon motion file\n",
+                              plat::EscapeLogText(chaPath).c_str());
             return;
         }
         char tail[16];
@@ -380,7 +383,8 @@ void CharDefStore::LoadFromText(int characterNumber, int weaponNumber, const cha
     }
     bytes.clear();
     if (!reader_(motionPath, &bytes)) {
-        plat::DebugPrintf("%s: cannot be read; the clips stay empty\n", motionPath.c_str());
+        plat::DebugPrintf("%s: cannot be read; the clips stay empty\n",
+                          plat::EscapeLogText(motionPath).c_str());
         return;
     }
     ReadMotionHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), def);

@@ -125,10 +125,7 @@ bool SaveFileName(const char* name, std::string* out) {
 
 bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out) {
     constexpr std::string_view kExtension = ".sav";
-    if (fileName.size() <= kExtension.size() ||
-        !plat::EqualsIgnoringCase(fileName.substr(fileName.size() - kExtension.size()), kExtension)) {
-        return false;
-    }
+    if (fileName.size() <= kExtension.size() || !fileName.ends_with(kExtension)) return false;
     const std::string_view file = fileName.substr(0, fileName.size() - kExtension.size());
     std::string name;
     for (size_t i = 0; i < file.size(); ++i) {
@@ -139,11 +136,11 @@ bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out) {
         const std::string_view code = file.substr(i + 1, 2);
         if (code == "25") {
             name += '%';
-        } else if (code == "2F" || code == "2f") {
+        } else if (code == "2F") {
             name += '/';
-        } else if (code == "3A" || code == "3a") {
+        } else if (code == "3A") {
             name += ':';
-        } else if (code == "5C" || code == "5c") {
+        } else if (code == "5C") {
             name += '\\';
         } else {
             return false;
@@ -151,7 +148,9 @@ bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out) {
         i += 2;
     }
     std::string again;
-    if (!SaveFileName(name.c_str(), &again) || !plat::EqualsIgnoringCase(again, fileName)) return false;
+    // Only the one spelling SaveFileName gives: a name maps to one file and
+    // one file to one name.
+    if (!SaveFileName(name.c_str(), &again) || again != fileName) return false;
     *out = name;
     return true;
 }
@@ -159,7 +158,9 @@ bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out) {
 bool SaveFilePath(const char* folder, const char* name, std::string* out) {
     std::string file;
     if (!SaveFileName(name, &file)) return false;
-    return plat::ResolveConfinedPath(folder != nullptr ? folder : kSaveFolder, file, out);
+    // The folder is found whatever its letter case; the file name is taken
+    // exactly, so "hero" never reaches "Hero"'s save.
+    return plat::ResolveExactFileName(folder != nullptr ? folder : kSaveFolder, file, out);
 }
 
 int WriteSaveFile(const ActorStats& record, const char* profileName, const char* folder) {
@@ -171,8 +172,8 @@ int WriteSaveFile(const ActorStats& record, const char* profileName, const char*
     }
     uint8_t bytes[kSaveFileSize];
     EncodeSaveRecord(record, bytes);
-    if (!plat::WriteFileAtomic(path, bytes, sizeof bytes)) {
-        plat::DebugPrintf("Error: WriteSaveFile(): cannot write %s\n", path.c_str());
+    if (!plat::WriteFileAtomicExact(path, bytes, sizeof bytes)) {
+        plat::DebugPrintf("Error: WriteSaveFile(): cannot write %s\n", plat::EscapeLogText(path).c_str());
         return 0;
     }
     return 1;
@@ -192,22 +193,26 @@ int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder
         return 0;
     }
     plat::File file;
-    if (!file.Open(path, plat::File::kRead)) return 0;  // no save yet: the record keeps what it held
+    if (!file.OpenExact(path, plat::File::kRead)) return 0;  // no save yet: the record keeps what it held
+    // The name comes from the folder or a peer, and a folder of broken files
+    // is read file by file: escaped, and a few lines.
+    static plat::LogLimiter limiter;
+    const std::string shown = plat::EscapeLogText(path);
     // The size is checked before reading, so a file of any size costs one record.
     const int64_t size = file.Size();
     if (size != static_cast<int64_t>(kSaveFileSize)) {
-        plat::DebugPrintf("Error: ReadSaveFile(): %s holds %lld bytes, not %zu\n", path.c_str(),
-                          static_cast<long long>(size), kSaveFileSize);
+        limiter.Printf("Error: ReadSaveFile(): %s holds %lld bytes, not %zu\n", shown.c_str(),
+                       static_cast<long long>(size), kSaveFileSize);
         return 0;
     }
     uint8_t bytes[kSaveFileSize];
     if (!file.ReadAt(0, bytes, sizeof bytes)) {
-        plat::DebugPrintf("Error: ReadSaveFile(): cannot read %s\n", path.c_str());
+        limiter.Printf("Error: ReadSaveFile(): cannot read %s\n", shown.c_str());
         return 0;
     }
     if (!DecodeSaveRecord(bytes, sizeof bytes, record)) {
-        plat::DebugPrintf("Error: ReadSaveFile(): %s: level at offset %d out of range\n", path.c_str(),
-                          72 + 4 * (stats_id::kLevel - 300));
+        limiter.Printf("Error: ReadSaveFile(): %s: level at offset %d out of range\n", shown.c_str(),
+                       72 + 4 * (stats_id::kLevel - 300));
         return 0;
     }
     return 1;

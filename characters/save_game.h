@@ -33,10 +33,13 @@ bool IsValidSaveName(const char* name);
 // different names never share a file.
 bool SaveFileName(const char* name, std::string* out);
 // The profile name a save file name stands for (the inverse of SaveFileName);
-// false for a name that SaveFileName cannot have produced.
+// false for a name that SaveFileName cannot have produced, in any other
+// letter case included.
 bool ProfileNameFromSaveFile(std::string_view fileName, std::string* out);
-// The host path of the save file for `name` under `folder`; false for a name
-// that is empty or too long.
+// The host path of the save file for `name` under `folder`: the folder in any
+// letter case, the file name exactly as SaveFileName gives it, so names that
+// differ only in case never share a file. False for a name that is empty or
+// too long.
 bool SaveFilePath(const char* folder, const char* name, std::string* out);
 
 // Writes through a temporary file renamed over the old save, so a failed

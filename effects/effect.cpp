@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 #include "effects/effect_audio.h"
 #include "effects/effect_context.h"
@@ -49,32 +52,87 @@ Effect::Effect() {
 
 Effect::~Effect() {
     // Objects go first: they may still name the root's matrices.
-    fileOrder_.clear();
-    objects.clear();
+    DestroyObjects();
     root.reset();
 }
 
 void Effect::Clear() {
-    fileOrder_.clear();
-    objects.clear();
+    DestroyObjects();
     SetEffectUniqueNameCounter(0);
 }
 
-void Effect::AddObject(std::unique_ptr<EffectObject> object) {
-    if (!object) return;
+void Effect::ForgetAllLinks() {
+    for (auto& o : objects) o->ForgetLinks();
+    if (root) root->ForgetLinks();
+}
+
+void Effect::DestroyObjects() {
+    ForgetAllLinks();
+    fileOrder_.clear();
+    objects.clear();
+    names_.clear();
+    namesIndexed_ = false;
+    evaluationCostKnown_ = false;
+}
+
+void Effect::Append(std::unique_ptr<EffectObject> object) {
     object->SetOwner(this);
     IncrementEffectUniqueNameCounter();
     fileOrder_.push_back(object.get());
     objects.push_back(std::move(object));
+    evaluationCostKnown_ = false;
+}
+
+void Effect::AddObject(std::unique_ptr<EffectObject> object) {
+    if (!object) return;
+    Append(std::move(object));
     RecomputeTimeRange();
+}
+
+uint64_t Effect::UpdateCost(const EffectObject& o) {
+    uint64_t vertices = 0;
+    if (o.kind == kEffectSphere) {
+        vertices = static_cast<uint64_t>(EffectSphere::SharedMesh().vertexCount);
+    } else if (o.kind == kEffectParticle) {
+        // Four vertices coloured and pushed, and one step, per particle.
+        const int capacity = static_cast<const EffectParticle&>(o).capacity;
+        vertices = 5u * static_cast<uint64_t>(std::clamp(capacity, 0, EffectParticle::kMaxCapacity));
+    } else if (o.data != nullptr) {
+        vertices = static_cast<uint64_t>(std::max(o.data->mesh.vertexCount, 0));
+    }
+    return 1 + vertices;
+}
+
+uint64_t Effect::EvaluationCost() {
+    if (!evaluationCostKnown_) {
+        evaluationCost_ = 0;
+        for (auto& o : objects) evaluationCost_ += UpdateCost(*o);
+        evaluationCostKnown_ = true;
+    }
+    return evaluationCost_;
+}
+
+void Effect::IndexNames() {
+    names_.clear();
+    names_.reserve(objects.size());
+    for (auto& o : objects) {
+        std::array<EffectObject*, 2>& holders = names_[o->name];
+        if (holders[0] == nullptr)
+            holders[0] = o.get();
+        else if (holders[1] == nullptr)
+            holders[1] = o.get();
+    }
+    namesIndexed_ = true;
 }
 
 int Effect::Fail(const char* fileName, size_t offset, const std::string& reason) {
     char text[512];
     std::snprintf(text, sizeof text, "Error: Effect::Load(), \"%s\" at offset %zu: %s",
-                  fileName ? fileName : "", offset, reason.c_str());
+                  plat::EscapeLogText(fileName ? fileName : "").c_str(), offset, reason.c_str());
     lastError = text;
-    plat::DebugPrintf("%s\n", text);
+    // Effects are named by packs and items: a broken one may be asked for often.
+    static plat::LogLimiter limiter;
+    limiter.Printf("%s\n", text);
     return 0;
 }
 
@@ -101,7 +159,7 @@ int Effect::Load(const char* fileName) {
 
 int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileName) {
     lastError.clear();
-    ribbonWorkLeft = kRibbonWork;
+    loadWorkLeft = kLoadWork;
     EffectReader r(bytes, size);
     char magic[11];
     if (!r.Bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
@@ -131,13 +189,40 @@ int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileNa
             std::snprintf(reason, sizeof reason, "object %d has an unknown kind", static_cast<int>(i));
             return Fail(fileName, at, reason);
         }
-        if (!object->Load(r)) {
+        keysOverAllowance = false;
+        const bool loaded = object->Load(r);
+        if (!loaded && !keysOverAllowance) {
             Clear();
             RecomputeTimeRange();
             return Fail(fileName, r.ErrorOffset(), r.Error());
         }
-        object->Build();
-        AddObject(std::move(object));
+        if (loaded) object->Build();
+        // Its vertices uploaded once, updated at the restart and at least
+        // once when played; the keys and the object itself count as well.
+        const uint64_t cost =
+            loaded ? kObjectCost + kKeyCost * object->data->keys.size() + 3 * UpdateCost(*object) : 0;
+        if (!loaded || cost > loadWorkLeft) {
+            static plat::LogLimiter limiter;
+            limiter.Printf(
+                "Warning: Effect::Load(), \"%s\": only %d of %d objects fit the loading allowance; "
+                "the rest are left out\n",
+                plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str(), static_cast<int>(i),
+                static_cast<int>(count));
+            loadWorkLeft = 0;
+            break;
+        }
+        loadWorkLeft -= cost;
+        // The range grows with each object, so a later broken one leaves
+        // the range of what came before without a rescan per object.
+        const float start = object->StartTime(), end = object->EndTime();
+        Append(std::move(object));
+        if (objects.size() == 1) {
+            RecomputeTimeRange();
+        } else {
+            startTime = std::min(startTime, start);
+            endTime = std::max(endTime, end);
+            duration = endTime - startTime;
+        }
     }
     RecomputeAllTimes();
     RecomputeTimeRange();
@@ -173,7 +258,58 @@ void Effect::RecomputeAllTimes() {
 }
 
 void Effect::ResolveAllLinks() {
+    ForgetAllLinks();
+    IndexNames();
+    linkPlace_.clear();
+    linkPlace_.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) linkPlace_.emplace(objects[i].get(), i);
+    for (std::vector<size_t>& ends : chainEnd_) {
+        ends.resize(objects.size());
+        for (size_t i = 0; i < ends.size(); ++i) ends[i] = i;
+    }
+    resolving_ = true;
     for (auto& o : objects) o->ResolveLinks();
+    resolving_ = false;
+    linkPlace_.clear();
+    for (std::vector<size_t>& ends : chainEnd_) ends.clear();
+    names_.clear();
+    namesIndexed_ = false;
+}
+
+size_t Effect::ChainEnd(int which, size_t i) {
+    std::vector<size_t>& up = chainEnd_[static_cast<size_t>(which - 1)];
+    while (up[i] != i) {
+        ++lookupSteps;
+        up[i] = up[up[i]];
+        i = up[i];
+    }
+    return i;
+}
+
+bool Effect::AcceptLink(const EffectObject* self, const EffectObject* target, int which) {
+    if (self == nullptr || target == nullptr || target == self) return false;
+    ++lookupSteps;
+    if (resolving_) {
+        auto s = linkPlace_.find(self), t = linkPlace_.find(target);
+        // A target outside the list (the root) links nowhere: no cycle.
+        if (t == linkPlace_.end()) return true;
+        if (s != linkPlace_.end()) {
+            const size_t end = ChainEnd(which, t->second);
+            if (end == s->second) return false;
+            chainEnd_[static_cast<size_t>(which - 1)][s->second] = end;
+            return true;
+        }
+    }
+    // One link set on its own: walk the target's chain, bounded so that a
+    // cycle among other objects cannot hold the walk either.
+    const size_t limit = objects.size() + 2;
+    const EffectObject* from = target;
+    for (size_t step = 0; from != nullptr && step <= limit; ++step) {
+        ++lookupSteps;
+        if (from == self) return false;
+        from = which == 1 ? from->linkObject1 : from->linkObject2;
+    }
+    return from == nullptr;
 }
 
 void Effect::RecomputeTimeRange() {
@@ -236,14 +372,14 @@ int Effect::CopyTo(Effect* target) {
     target->pathDisplayOption = pathDisplayOption;
     target->time = 0.0f;
     target->frameStep = 0.0f;
-    target->fileOrder_.clear();
-    target->objects.clear();
+    target->DestroyObjects();
     for (auto& o : objects) {
         std::unique_ptr<EffectObject> copy = MakeEffectObject(o->kind, target, false);
         if (!copy) continue;
         o->CopyTo(copy.get());
-        target->AddObject(std::move(copy));
+        target->Append(std::move(copy));
     }
+    if (!target->objects.empty()) target->RecomputeTimeRange();
     target->Restart();
     return 1;
 }
@@ -256,51 +392,57 @@ int Effect::AttachToCharacter(EffectCharacterSource* character, int mode) {
 
 void Effect::SortUpdateOrder() {
     // Kahn's order over the link edges, non-particles before particles,
-    // keeping the file order among objects that do not depend on each other.
+    // keeping the file order among objects that do not depend on each other:
+    // of the objects whose links are placed, the earliest goes next.
     const size_t n = objects.size();
-    std::vector<EffectObject*> pending;
-    for (auto& o : objects) pending.push_back(o.get());
+    std::unordered_map<const EffectObject*, size_t> at;
+    at.reserve(n);
+    for (size_t i = 0; i < n; ++i) at.emplace(objects[i].get(), i);
+    // A link holds an object back only when it names another object of this
+    // list of the same pass (a particle a non-particle links to does not).
+    auto dependency = [&](size_t i, const EffectObject* dep) -> size_t {
+        const EffectObject* o = objects[i].get();
+        if (dep == nullptr || dep == o) return n;
+        auto it = at.find(dep);
+        if (it == at.end()) return n;
+        if ((dep->kind == kEffectParticle) != (o->kind == kEffectParticle)) return n;
+        return it->second;
+    };
+    std::vector<char> particle(n, 0);
+    for (size_t i = 0; i < n; ++i) particle[i] = objects[i]->kind == kEffectParticle ? 1 : 0;
+    std::vector<int> waiting(n, 0);
+    std::vector<std::vector<size_t>> followers(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t d1 = dependency(i, objects[i]->linkObject1);
+        const size_t d2 = dependency(i, objects[i]->linkObject2);
+        for (size_t d : {d1, d2 == d1 ? n : d2}) {
+            if (d == n) continue;
+            ++waiting[i];
+            followers[d].push_back(i);
+        }
+    }
     std::vector<std::unique_ptr<EffectObject>> sorted;
     sorted.reserve(n);
-    auto placed = [&sorted](const EffectObject* o) {
-        for (auto& s : sorted)
-            if (s.get() == o) return true;
-        return false;
-    };
-    auto ready = [&](const EffectObject* o) {
-        for (const EffectObject* dep : {o->linkObject1, o->linkObject2}) {
-            if (dep == nullptr || dep == o || placed(dep)) continue;
-            // A dependency outside this list (the root) or a particle a
-            // non-particle links to does not hold it back.
-            bool listed = false;
-            for (EffectObject* p : pending) listed = listed || p == dep;
-            if (!listed) continue;
-            if (dep->kind == kEffectParticle && o->kind != kEffectParticle) continue;
-            return false;
-        }
-        return true;
-    };
+    std::vector<char> done(n, 0);
     for (int pass = 0; pass < 2; ++pass) {
         const bool particles = pass == 1;
-        bool progress = true;
-        while (progress) {
-            progress = false;
-            for (size_t i = 0; i < pending.size(); ++i) {
-                EffectObject* o = pending[i];
-                if (o == nullptr || (o->kind == kEffectParticle) != particles || !ready(o)) continue;
-                for (auto& u : objects)
-                    if (u.get() == o) sorted.push_back(std::move(u));
-                pending[i] = nullptr;
-                progress = true;
-                break;
-            }
+        std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+        for (size_t i = 0; i < n; ++i)
+            if ((particle[i] != 0) == particles && waiting[i] == 0) ready.push(i);
+        while (!ready.empty()) {
+            const size_t i = ready.top();
+            ready.pop();
+            ++lookupSteps;
+            done[i] = 1;
+            for (size_t f : followers[i])
+                if (--waiting[f] == 0) ready.push(f);
+            sorted.push_back(std::move(objects[i]));
         }
         // Whatever is left (it cannot be, links refuse cycles) keeps its order.
-        for (EffectObject*& o : pending) {
-            if (o == nullptr || (o->kind == kEffectParticle) != particles) continue;
-            for (auto& u : objects)
-                if (u.get() == o) sorted.push_back(std::move(u));
-            o = nullptr;
+        for (size_t i = 0; i < n; ++i) {
+            if (done[i] || (particle[i] != 0) != particles) continue;
+            done[i] = 1;
+            sorted.push_back(std::move(objects[i]));
         }
     }
     objects = std::move(sorted);
@@ -315,8 +457,15 @@ EffectObject* Effect::FindObject(const char* name) {
         for (int w = 0; w < root->GetWeaponCount(); ++w)
             if (root->FindWeaponEnd(w, name) >= 0) return root.get();
     }
-    for (auto& o : objects)
+    if (namesIndexed_) {
+        ++lookupSteps;
+        auto it = names_.find(name);
+        return it != names_.end() ? it->second[0] : nullptr;
+    }
+    for (auto& o : objects) {
+        ++lookupSteps;
         if (std::strcmp(o->name, name) == 0) return o.get();
+    }
     return nullptr;
 }
 
@@ -344,11 +493,23 @@ const EffectMatrix* Effect::FindLinkMatrix(const char* name, const EffectObject*
             return m;
         }
     }
-    for (auto& o : objects) {
-        if (o.get() != self && std::strcmp(o->name, name) == 0) {
-            if (outKind != nullptr) *outKind = 2;
-            return &o->GetMatrix();
+    EffectObject* named = nullptr;
+    if (namesIndexed_) {
+        ++lookupSteps;
+        auto it = names_.find(name);
+        if (it != names_.end()) named = it->second[0] != self ? it->second[0] : it->second[1];
+    } else {
+        for (auto& o : objects) {
+            ++lookupSteps;
+            if (o.get() != self && std::strcmp(o->name, name) == 0) {
+                named = o.get();
+                break;
+            }
         }
+    }
+    if (named != nullptr) {
+        if (outKind != nullptr) *outKind = 2;
+        return &named->GetMatrix();
     }
     return &placement;
 }

@@ -3,11 +3,13 @@
 // writer; the link lookups.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/effect_character.h"
@@ -76,16 +78,59 @@ class Effect {
     int32_t attachMode = 1;
     std::unique_ptr<EffectCharacter> root;
     std::string lastError;
-    // Object updates the ribbons may still spend on sampling their links
-    // (samples times objects); a load starts with the whole allowance.
-    static constexpr uint64_t kRibbonWork = 1u << 18;
-    uint64_t ribbonWorkLeft = kRibbonWork;
+    // Work a load may still spend, in units of about one particle step or
+    // one vertex written (`UpdateCost`): building the objects, the restart and
+    // the ribbons' sampling all draw on it, so no file, whatever its size or
+    // make-up, holds the loading thread for long. A load starts with the whole
+    // allowance; what does not fit is left out and said once in the log.
+    static constexpr uint64_t kLoadWork = 1u << 23;
+    // Making one object (its node, material and records) and reading one key,
+    // in the same units.
+    static constexpr uint64_t kObjectCost = 512;
+    static constexpr uint64_t kKeyCost = 32;
+    uint64_t loadWorkLeft = kLoadWork;
+    // Set when an object's keys alone would overrun the allowance: the load
+    // stops there and keeps the objects before it.
+    bool keysOverAllowance = false;
+    // What one update of `o` costs: the object itself, the vertices it writes
+    // and, for particles, the pool it simulates.
+    static uint64_t UpdateCost(const EffectObject& o);
     // Ribbons sampling now (their sampling evaluates the whole effect).
     int ribbonSampling = 0;
-    // Object updates made by Evaluate, for measuring.
+    // Object updates made by Evaluate, particles stepped and objects visited
+    // by lookups, link walks and ordering, for measuring.
     uint64_t objectUpdates = 0;
+    uint64_t particleSteps = 0;
+    uint64_t lookupSteps = 0;
+    // The sum of UpdateCost over the objects (one whole evaluation).
+    uint64_t EvaluationCost();
+    // Whether `self`, which has no link of kind `which` (1 or 2) now, may
+    // take one to `target` without closing a cycle of such links; the link
+    // is remembered when it may.
+    bool AcceptLink(const EffectObject* self, const EffectObject* target, int which);
 
   private:
+    // Adds without recomputing the time range (loads and copies do it once).
+    void Append(std::unique_ptr<EffectObject> object);
+    // Links between the objects are dropped all at once, so neither a restart
+    // nor a teardown unhooks objects one by one from long follower lists.
+    void ForgetAllLinks();
+    void DestroyObjects();
+    // While links resolve, names are looked up in a table built from the
+    // objects in their current order (first two holders of each name), not
+    // by a scan per lookup.
+    void IndexNames();
+    std::unordered_map<std::string, std::array<EffectObject*, 2>> names_;
+    bool namesIndexed_ = false;
+    // While links resolve: each object's place and, per link kind, a
+    // union-find over the chains accepted so far whose representative is the
+    // chain's last object, so a cycle check costs no walk along the chain.
+    size_t ChainEnd(int which, size_t i);
+    std::unordered_map<const EffectObject*, size_t> linkPlace_;
+    std::array<std::vector<size_t>, 2> chainEnd_;
+    bool resolving_ = false;
+    uint64_t evaluationCost_ = 0;
+    bool evaluationCostKnown_ = false;
     // The objects in the order they were added (the file's order), which
     // Save keeps while `objects` is in update order.
     std::vector<EffectObject*> fileOrder_;

@@ -232,7 +232,9 @@ void EffectManager::LoadIndex(const char* path) {
 void EffectManager::LoadIndexFromMemory(const uint8_t* data, size_t size, const char* fileName) {
     EffectIndex index;
     ReadEffectIndex(data, size, fileName, &index);
-    for (const std::string& p : index.problems) plat::DebugPrintf("EffectManager: %s\n", p.c_str());
+    static plat::LogLimiter limiter;
+    for (const std::string& p : index.problems)
+        limiter.Printf("EffectManager: %s\n", plat::EscapeLogText(p).c_str());
     tables_.Clear();
     templates_.clear();
     // Templates are not movable once effects point into them: sized once.
@@ -490,8 +492,13 @@ int EffectManager::AcquireItemEffect(const char* text, int32_t* outKey) {
         }
     if (t == nullptr) {
         auto made = std::make_unique<EffectTemplate>();
-        if (!made->SetName(text))
-            plat::DebugPrintf("EffectManager: effect \"%s\" named by an item or skill does not load\n", text);
+        if (!made->SetName(text)) {
+            // Items and skills come from packs and peers' records: escaped,
+            // and a few lines however often they are used.
+            static plat::LogLimiter limiter;
+            limiter.Printf("EffectManager: effect \"%s\" named by an item or skill does not load\n",
+                           plat::EscapeLogText(text != nullptr ? text : "").c_str());
+        }
         made->id = nextKey_++;
         made->visible = 0;
         t = made.get();
@@ -746,7 +753,11 @@ void EffectManager::RegisterEffect(int32_t id, const char* text, bool preload, b
         r->perInstance = perInstance ? 1 : 0;
         r->id = id;
     } else {
-        if (!r->SetName(text)) plat::DebugPrintf("EffectManager: stage effect \"%s\" does not load\n", text);
+        if (!r->SetName(text)) {
+            static plat::LogLimiter limiter;
+            limiter.Printf("EffectManager: stage effect \"%s\" does not load\n",
+                           plat::EscapeLogText(text != nullptr ? text : "").c_str());
+        }
         r->id = id;
         r->visible = 0;
     }

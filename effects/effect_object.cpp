@@ -168,6 +168,13 @@ bool EffectObject::LoadKeys(EffectReader& r) {
     if (!r.U32(&count) ||
         !r.CheckCount(count, EffectKeyframe::kRecordSize, "the key count runs past the end of the file"))
         return false;
+    // Keys are read before the object is weighed against the loading
+    // allowance: a count that cannot fit stops the load before the reading.
+    if (owner != nullptr && static_cast<uint64_t>(count) * Effect::kKeyCost > owner->loadWorkLeft) {
+        owner->keysOverAllowance = true;
+        r.Fail("the keys need more work than an effect may take");
+        return false;
+    }
     data->keys.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         auto k = std::make_unique<EffectKeyframe>(this);
@@ -576,29 +583,26 @@ int EffectObject::SetLinks(const char* name1, const char* name2) {
     EffectObject* c1 = owner->FindObject(data->link1Name.c_str());
     EffectObject* c2 = owner->FindObject(data->link2Name.c_str());
     // A link that leads back to this object along its own chain would be a
-    // cycle; it is dropped. The walk is bounded so that a cycle among other
-    // objects cannot hold it either.
-    auto reaches = [this](EffectObject* from, int which) {
-        const int limit = static_cast<int>(owner->objects.size()) + 2;
-        for (int step = 0; from != nullptr && step <= limit; ++step) {
-            if (from == this) return true;
-            from = which == 1 ? from->linkObject1 : from->linkObject2;
-        }
-        return from != nullptr;
-    };
-    if (c1 != nullptr && !reaches(c1, 1)) {
+    // cycle; the owner refuses it. This object left its old targets' follower
+    // lists above, so it is on no list of the new ones: no search before
+    // adding it.
+    if (c1 != nullptr && owner->AcceptLink(this, c1, 1)) {
         linkObject1 = c1;
-        if (std::find(c1->followers1.begin(), c1->followers1.end(), this) == c1->followers1.end())
-            c1->followers1.push_back(this);
+        c1->followers1.push_back(this);
     }
-    if (c2 != nullptr && !reaches(c2, 2)) {
+    if (c2 != nullptr && owner->AcceptLink(this, c2, 2)) {
         linkObject2 = c2;
-        if (std::find(c2->followers2.begin(), c2->followers2.end(), this) == c2->followers2.end())
-            c2->followers2.push_back(this);
+        c2->followers2.push_back(this);
     }
     linkMatrix1 = owner->FindLinkMatrix(data->link1Name.c_str(), this, nullptr);
     linkMatrix2 = owner->FindLinkMatrix(data->link2Name.c_str(), this, nullptr);
     return linkObject1 != nullptr && linkObject2 != nullptr ? 1 : 0;
+}
+
+void EffectObject::ForgetLinks() {
+    followers1.clear();
+    followers2.clear();
+    linkObject1 = linkObject2 = nullptr;
 }
 
 void EffectObject::SetNodeVisible(int flag) {

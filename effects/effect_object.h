@@ -142,6 +142,9 @@ class EffectObject {
     int CopyDataTo(EffectObject* target);
 
     int SetLinks(const char* name1, const char* name2);
+    // Clears this object's links and followers without touching the objects
+    // they name: only for the owner, which does it for all of them at once.
+    void ForgetLinks();
     void SetNodeVisible(int flag);
     void ApplyBlendOptions();
     // The base visibility rule: the effect's time in the key window, the

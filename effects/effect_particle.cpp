@@ -267,6 +267,7 @@ void EffectParticle::ApplyMaterial() {
 
 void EffectParticle::Simulate() {
     if (pool.empty() || owner == nullptr) return;
+    owner->particleSteps += static_cast<uint64_t>(std::max(liveCount, 0));
     const float dt = owner->frameStep;
     for (int i = 0; i < liveCount; ++i) {
         EffectParticleRecord& p = pool[static_cast<size_t>(i)];

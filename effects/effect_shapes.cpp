@@ -553,10 +553,11 @@ void EffectDrag::RecomputeTimes() {
            data->startTime + static_cast<float>(samples) * kSampleStep <= data->endTime) {
         ++samples;
     }
-    // Every sample evaluates the whole effect: a damaged or hostile file
-    // with many long ribbons must not hold the loading thread for minutes.
-    const uint64_t work = static_cast<uint64_t>(samples) * owner->objects.size();
-    if (work > owner->ribbonWorkLeft) {
+    // Every sample evaluates the whole effect at its full cost (particles
+    // and vertices included): a damaged or hostile file with long ribbons
+    // beside heavy objects must not hold the loading thread for minutes.
+    const uint64_t work = static_cast<uint64_t>(samples) * owner->EvaluationCost();
+    if (work > owner->loadWorkLeft) {
         static plat::LogLimiter limiter;
         limiter.Printf(
             "Warning: effect ribbon \"%s\" needs too much sampling (%d samples over %zu objects); "
@@ -569,7 +570,7 @@ void EffectDrag::RecomputeTimes() {
         prepared = 0;
         return;
     }
-    owner->ribbonWorkLeft -= work;
+    owner->loadWorkLeft -= work;
     sampling_ = true;
     ++owner->ribbonSampling;
     // Sampling evaluates the whole effect; its clock values are put back so

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -14,8 +15,13 @@ namespace {
 struct KeyInfo {
     const char* name;
     int32_t* (*field)(GameSettings&);
-    int count;  // 1 value or a 3-value binding
+    int count;          // 1 value or a 3-value binding
+    int32_t low, high;  // the range of the value (of the keyboard code for a binding)
 };
+
+// Keyboard codes index the game's table of 54 keys; controller buttons are
+// 1..10 and mouse buttons 1..3, 0 binding none.
+constexpr int32_t kMaxKeyCode = 53, kMaxControllerCode = 10, kMaxMouseCode = 3;
 
 template <auto Member>
 int32_t* Field(GameSettings& s) {
@@ -27,41 +33,41 @@ int32_t* Field(GameSettings& s) {
 }
 
 const KeyInfo kKeys[kSettingsKeyCount] = {
-    {"BeFullScreen", Field<&GameSettings::beFullScreen>, 1},
-    {"BeHAL", Field<&GameSettings::beHAL>, 1},
-    {"Resolution", Field<&GameSettings::resolution>, 1},
-    {"ColorDepth", Field<&GameSettings::colorDepth>, 1},
-    {"CharacterQuality", Field<&GameSettings::characterQuality>, 1},
-    {"FarPlane", Field<&GameSettings::farPlane>, 1},
-    {"Shadow", Field<&GameSettings::shadow>, 1},
-    {"FSAntiAlias", Field<&GameSettings::fsAntiAlias>, 1},
-    {"Gamma", Field<&GameSettings::gamma>, 1},
-    {"BGM", Field<&GameSettings::bgm>, 1},
-    {"Sound", Field<&GameSettings::sound>, 1},
-    {"Up", Field<&GameSettings::up>, 1},
-    {"Down", Field<&GameSettings::down>, 1},
-    {"Left", Field<&GameSettings::left>, 1},
-    {"Right", Field<&GameSettings::right>, 1},
-    {"Action", Field<&GameSettings::action>, 3},
-    {"Jump", Field<&GameSettings::jump>, 3},
-    {"Heal", Field<&GameSettings::heal>, 3},
-    {"Mana", Field<&GameSettings::mana>, 3},
-    {"System", Field<&GameSettings::system>, 3},
-    {"Message", Field<&GameSettings::message>, 3},
-    {"CameraReset", Field<&GameSettings::cameraReset>, 3},
-    {"ChangeEquip", Field<&GameSettings::changeEquip>, 3},
-    {"MouseMove", Field<&GameSettings::mouseMove>, 1},
-    {"CamRotDir", Field<&GameSettings::camRotDir>, 1},
-    {"CamRot", Field<&GameSettings::camRot>, 3},
-    {"Eng", Field<&GameSettings::eng>, 3},
-    {"Uiok", Field<&GameSettings::uiOk>, 3},
-    {"Uicancel", Field<&GameSettings::uiCancel>, 3},
-    {"CamLeft", Field<&GameSettings::camLeft>, 1},
-    {"CamRight", Field<&GameSettings::camRight>, 1},
-    {"CamZoomin", Field<&GameSettings::camZoomIn>, 1},
-    {"CamZoomout", Field<&GameSettings::camZoomOut>, 1},
-    {"DynamicLight", Field<&GameSettings::dynamicLight>, 1},
-    {"TextureQ", Field<&GameSettings::textureQ>, 1},
+    {"BeFullScreen", Field<&GameSettings::beFullScreen>, 1, 0, 1},
+    {"BeHAL", Field<&GameSettings::beHAL>, 1, 0, 1},
+    {"Resolution", Field<&GameSettings::resolution>, 1, 0, 2},
+    {"ColorDepth", Field<&GameSettings::colorDepth>, 1, 0, 1},
+    {"CharacterQuality", Field<&GameSettings::characterQuality>, 1, 0, 3},
+    {"FarPlane", Field<&GameSettings::farPlane>, 1, 0, 2},
+    {"Shadow", Field<&GameSettings::shadow>, 1, 0, 3},
+    {"FSAntiAlias", Field<&GameSettings::fsAntiAlias>, 1, 0, 1},
+    {"Gamma", Field<&GameSettings::gamma>, 1, 0, 100},
+    {"BGM", Field<&GameSettings::bgm>, 1, 0, 100},
+    {"Sound", Field<&GameSettings::sound>, 1, 0, 100},
+    {"Up", Field<&GameSettings::up>, 1, 0, kMaxKeyCode},
+    {"Down", Field<&GameSettings::down>, 1, 0, kMaxKeyCode},
+    {"Left", Field<&GameSettings::left>, 1, 0, kMaxKeyCode},
+    {"Right", Field<&GameSettings::right>, 1, 0, kMaxKeyCode},
+    {"Action", Field<&GameSettings::action>, 3, 0, kMaxKeyCode},
+    {"Jump", Field<&GameSettings::jump>, 3, 0, kMaxKeyCode},
+    {"Heal", Field<&GameSettings::heal>, 3, 0, kMaxKeyCode},
+    {"Mana", Field<&GameSettings::mana>, 3, 0, kMaxKeyCode},
+    {"System", Field<&GameSettings::system>, 3, 0, kMaxKeyCode},
+    {"Message", Field<&GameSettings::message>, 3, 0, kMaxKeyCode},
+    {"CameraReset", Field<&GameSettings::cameraReset>, 3, 0, kMaxKeyCode},
+    {"ChangeEquip", Field<&GameSettings::changeEquip>, 3, 0, kMaxKeyCode},
+    {"MouseMove", Field<&GameSettings::mouseMove>, 1, 0, 1},
+    {"CamRotDir", Field<&GameSettings::camRotDir>, 1, 0, 1},
+    {"CamRot", Field<&GameSettings::camRot>, 3, 0, kMaxKeyCode},
+    {"Eng", Field<&GameSettings::eng>, 3, 0, kMaxKeyCode},
+    {"Uiok", Field<&GameSettings::uiOk>, 3, 0, kMaxKeyCode},
+    {"Uicancel", Field<&GameSettings::uiCancel>, 3, 0, kMaxKeyCode},
+    {"CamLeft", Field<&GameSettings::camLeft>, 1, 0, kMaxKeyCode},
+    {"CamRight", Field<&GameSettings::camRight>, 1, 0, kMaxKeyCode},
+    {"CamZoomin", Field<&GameSettings::camZoomIn>, 1, 0, kMaxKeyCode},
+    {"CamZoomout", Field<&GameSettings::camZoomOut>, 1, 0, kMaxKeyCode},
+    {"DynamicLight", Field<&GameSettings::dynamicLight>, 1, 0, 1},
+    {"TextureQ", Field<&GameSettings::textureQ>, 1, 0, 1},
 };
 
 // Decimal conversion of the leading digits, as the runtime's atoi: "x" is 0.
@@ -107,6 +113,26 @@ void ForEachLine(const char* text, size_t size, Apply apply) {
     }
 }
 
+bool IsNumber(const Token& t) {
+    size_t i = t.length > 1 && t.text[0] == '-' ? 1 : 0;
+    for (; i < t.length; ++i)
+        if (t.text[i] < '0' || t.text[i] > '9') return false;
+    return t.length > 0;
+}
+
+// A line as the writer makes it: a known key and all its values, in decimal.
+// Stray bytes, an unknown key or a missing value mark the file as damaged.
+bool IsSettingsLine(const std::vector<Token>& tokens) {
+    for (const KeyInfo& key : kKeys) {
+        if (!plat::EqualsIgnoringCase({tokens[0].text, tokens[0].length}, key.name)) continue;
+        if (tokens.size() != static_cast<size_t>(1 + key.count)) return false;
+        for (size_t v = 1; v < tokens.size(); ++v)
+            if (!IsNumber(tokens[v])) return false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* SettingsKeyName(int index) {
@@ -136,6 +162,49 @@ void ParseSettingsText(const char* text, size_t size, GameSettings* settings) {
     });
 }
 
+int ResetSettingsOutOfRange(GameSettings* settings) {
+    GameSettings defaults;
+    SetDefaultSettings(&defaults);
+    int reset = 0;
+    for (const KeyInfo& key : kKeys) {
+        int32_t* field = key.field(*settings);
+        const int32_t* fallback = key.field(defaults);
+        const int32_t high[3] = {key.high, kMaxControllerCode, kMaxMouseCode};
+        for (int v = 0; v < key.count; ++v) {
+            if (field[v] >= key.low && field[v] <= high[v]) continue;
+            plat::DebugPrintf(
+                "Warning: settings: %s value %d is out of range %d..%d; the default %d is used\n", key.name,
+                field[v], key.low, high[v], fallback[v]);
+            field[v] = fallback[v];
+            ++reset;
+        }
+    }
+    return reset;
+}
+
+SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings) {
+    SettingsReadReport report;
+    SetDefaultSettings(settings);
+    if (text == nullptr) return report;
+    ParseSettingsText(text, size, settings);
+    ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
+        if (!tokens.empty() && !IsSettingsLine(tokens)) ++report.badLines;
+    });
+    // The settings tool writes -1 for a list left without a choice: the
+    // client takes its default there, without calling it out of range.
+    GameSettings defaults;
+    SetDefaultSettings(&defaults);
+    for (const KeyInfo& key : kKeys) {
+        int32_t* value = key.field(*settings);
+        const int32_t* fallback = key.field(defaults);
+        for (int v = 0; v < key.count; ++v) {
+            if (value[v] == -1) value[v] = fallback[v];
+        }
+    }
+    report.outOfRange = ResetSettingsOutOfRange(settings);
+    return report;
+}
+
 std::string FormatSettingsText(const GameSettings& settings) {
     GameSettings copy = settings;
     std::string out;
@@ -152,12 +221,21 @@ std::string FormatSettingsText(const GameSettings& settings) {
     return out;
 }
 
-int LoadSettingsFile(const char* path, GameSettings* settings) {
+int LoadSettingsFile(const char* path, GameSettings* settings, SettingsReadReport* report) {
     SetDefaultSettings(settings);
+    if (report != nullptr) *report = SettingsReadReport{};
     std::vector<uint8_t> bytes;
     if (!path || !plat::ReadWholeFile(path, &bytes)) return 0;
-    ParseSettingsText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), settings);
+    const SettingsReadReport read =
+        ReadSettingsText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), settings);
+    if (read.badLines > 0)
+        plat::DebugPrintf("Warning: settings file \"%s\": %d line(s) do not read\n", path, read.badLines);
+    if (report != nullptr) *report = read;
     return 1;
+}
+
+std::string DamagedSettingsName(const char* path) {
+    return std::string(path != nullptr ? path : "") + ".bad";
 }
 
 int SaveSettingsFile(const char* path, const GameSettings& settings) {
@@ -168,6 +246,21 @@ int SaveSettingsFile(const char* path, const GameSettings& settings) {
         return 0;
     }
     return 1;
+}
+
+int RemoveStaleSettingsTemporaries(const char* path) {
+    if (path == nullptr || path[0] == '\0') return 0;
+    const std::string_view whole(path);
+    const size_t slash = whole.find_last_of("/\\");
+    const std::string folder =
+        slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
+    const std::string name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    if (name.empty()) return 0;
+    const int removed = plat::RemoveStaleWriteTemporariesOf(folder, name);
+    if (removed > 0)
+        plat::DebugPrintf("Settings: removed %d unfinished copies of \"%s\" left by ended writers\n", removed,
+                          plat::EscapeLogText(name).c_str());
+    return removed;
 }
 
 int ReadDisplaySettings(const char* path, DisplaySettings* display) {

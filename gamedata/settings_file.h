@@ -68,13 +68,36 @@ void ParseSettingsText(const char* text, size_t size, GameSettings* settings);
 // The 35 lines in table order, each ended by CR LF.
 std::string FormatSettingsText(const GameSettings& settings);
 
-// Defaults, then the file. 1 when the file was read, 0 when it could not be
-// opened (the defaults stay).
-int LoadSettingsFile(const char* path, GameSettings* settings);
+// What reading a settings text found wrong.
+struct SettingsReadReport {
+    int badLines = 0;    // non-blank lines that are no "key value(s)" line of the table
+    int outOfRange = 0;  // values outside their range, put back to their defaults
+};
+
+// Puts every value outside its range (options, volumes, quality choices,
+// key, controller and mouse codes) back to its default; the number changed.
+int ResetSettingsOutOfRange(GameSettings* settings);
+
+// ParseSettingsText over the defaults, then ResetSettingsOutOfRange; says
+// what did not read.
+SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings);
+
+// Defaults, then the file (ReadSettingsText). 1 when the file was read, 0
+// when it could not be opened (the defaults stay). `report` may be null.
+int LoadSettingsFile(const char* path, GameSettings* settings, SettingsReadReport* report = nullptr);
+
+// The name a damaged settings file is kept under beside the new one.
+std::string DamagedSettingsName(const char* path);
 
 // Rewrites the file whole through a temporary file, so a failed write keeps
 // the previous file. 1/0.
 int SaveSettingsFile(const char* path, const GameSettings& settings);
+
+// Removes the temporary files that settings writers killed before their
+// rename left beside the file at `path` (never a write in flight of a program
+// that still runs); logs and returns how many. Run once at start, by each
+// program that writes the file.
+int RemoveStaleSettingsTemporaries(const char* path);
 
 // The four display keys the program reads before its window exists.
 struct DisplaySettings {

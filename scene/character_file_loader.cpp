@@ -31,8 +31,9 @@ int BuildCharacter(CharacterModel* ch, CharacterFile& file) {
             ModelFile model;
             model.objects.push_back(std::move(seg.mesh));
             if (!ApplyModelFile(*n, model))
-                plat::DebugPrintf("character \"%s\": segment %s has no mesh\n", ch->Name().c_str(),
-                                  seg.name.c_str());
+                plat::DebugPrintf("character \"%s\": segment %s has no mesh\n",
+                                  plat::EscapeLogText(ch->Name()).c_str(),
+                                  plat::EscapeLogText(seg.name).c_str());
         }
         nodes.push_back(n);
     }
@@ -98,7 +99,8 @@ int ReadCharacterFile(CharacterModel* ch, const uint8_t* data, size_t size, int 
     const bool ok = kind == 7 ? ReadCharacterText(reinterpret_cast<const char*>(data), size, &file, &error)
                               : ReadCharacterBinary(data, size, &file, &error);
     if (!ok) {
-        plat::DebugPrintf("character \"%s\": %s\n", ch->Name().c_str(), error.c_str());
+        plat::DebugPrintf("character \"%s\": %s\n", plat::EscapeLogText(ch->Name()).c_str(),
+                          plat::EscapeLogText(error).c_str());
         return 0;
     }
     return BuildCharacter(ch, file);

@@ -69,7 +69,8 @@ int CharacterModel::LoadMotion(const char* fileName, int append) {
     std::vector<uint8_t> bytes;
     int kind = 0;
     if (!FindMotionBytes(scene_->Environment(), fileName, &bytes, &kind, nullptr)) {
-        plat::DebugPrintf("motion \"%s\" not found\n", fileName);
+        plat::DebugPrintf("motion \"%s\" not found\n",
+                          plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str());
         return 0;
     }
     return LoadMotionBytes(bytes.data(), bytes.size(), kind, append, fileName);
@@ -88,7 +89,8 @@ int CharacterModel::LoadMotionBytes(const uint8_t* data, size_t size, int kind, 
     else
         return 0;
     if (!ok) {
-        plat::DebugPrintf("motion \"%s\": %s\n", where != nullptr ? where : "", error.c_str());
+        plat::DebugPrintf("motion \"%s\": %s\n", plat::EscapeLogText(where != nullptr ? where : "").c_str(),
+                          plat::EscapeLogText(error).c_str());
         return 0;
     }
     return BindFile(file, append);
@@ -214,7 +216,7 @@ int CharacterModel::LoadMotionAsync(const char* fileName, int append, MotionLoad
         if (ok)
             LoadMotionBytes(bytes.data(), bytes.size(), r->kind, r->append, r->path.c_str());
         else
-            plat::DebugPrintf("motion \"%s\": read failed\n", r->path.c_str());
+            plat::DebugPrintf("motion \"%s\": read failed\n", plat::EscapeLogText(r->path).c_str());
         if (r->callback != nullptr) r->callback(r->argument);
         for (size_t i = 0; i < pending_.size(); ++i) {
             if (pending_[i] == r) {

@@ -172,7 +172,8 @@ int SceneNode::LoadModel(const char* fileName) {
             return 0;
     }
     if (!ok) {
-        plat::DebugPrintf("model %s: %s\n", fileName, error.c_str());
+        plat::DebugPrintf("model %s: %s\n", plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str(),
+                          plat::EscapeLogText(error).c_str());
         return 0;
     }
     return ApplyModelFile(*this, model);

@@ -55,7 +55,8 @@ int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, cons
               size_t binarySize) {
     SceneGraph* scene = ch->Scene();
     for (const std::string& w : skin.warnings)
-        plat::DebugPrintf("skin \"%s\": %s\n", ch->Name().c_str(), w.c_str());
+        plat::DebugPrintf("skin \"%s\": %s\n", plat::EscapeLogText(ch->Name()).c_str(),
+                          plat::EscapeLogText(w).c_str());
     if (skin.fpsGiven) ch->SetFramesPerSecond(skin.fps);
     const uint32_t root = scene->CreateGroupNode(0);
     ch->SetRoot(root);
@@ -103,7 +104,8 @@ int BuildSkin(CharacterModel* ch, const SkinFile& skin, const char* folder, cons
         const std::string path =
             folder != nullptr && folder[0] != '\0' ? std::string(folder) + "\\" + mesh : mesh;
         if (!n->LoadModel(path.c_str()))
-            plat::DebugPrintf("skin \"%s\": model \"%s\" not loaded\n", ch->Name().c_str(), path.c_str());
+            plat::DebugPrintf("skin \"%s\": model \"%s\" not loaded\n",
+                              plat::EscapeLogText(ch->Name()).c_str(), plat::EscapeLogText(path).c_str());
         ch->AttachNode(node);
     }
     if (ch->MotionDataHandle() != 0 && ch->CurrentClip() >= 0) ch->SetPose(ch->CurrentClip(), 0, 1);
@@ -117,7 +119,8 @@ uint32_t SceneGraph::LoadCharacter(const char* fileName) {
     std::vector<uint8_t> bytes;
     int kind = 0;
     if (!FindCharacterBytes(env_, fileName, &bytes, &kind)) {
-        plat::DebugPrintf("character \"%s\" not found\n", fileName);
+        plat::DebugPrintf("character \"%s\" not found\n",
+                          plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str());
         return 0;
     }
     char copy[256], folder[256], name[128], ext[32];
@@ -139,7 +142,9 @@ uint32_t SceneGraph::LoadCharacter(const char* fileName) {
         error = "not a skin or character file";
     }
     if (!ok) {
-        plat::DebugPrintf("character \"%s\": %s\n", fileName, error.empty() ? "refused" : error.c_str());
+        plat::DebugPrintf("character \"%s\": %s\n",
+                          plat::EscapeLogText(fileName != nullptr ? fileName : "").c_str(),
+                          plat::EscapeLogText(error.empty() ? "refused" : error).c_str());
         return 0;
     }
     const uint32_t handle = RegisterCharacterModel(ch.get());

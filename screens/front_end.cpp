@@ -13,6 +13,7 @@
 #include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
+#include "engine/image2d/image2d_facade.h"
 #include "gamedata/game_database.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -22,8 +23,10 @@
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/hud.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/ingame/screen_world.h"
+#include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
 #include "screens/menu_scene.h"
 #include "screens/mission_notes.h"
@@ -644,6 +647,24 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
     static const int kIcons[5] = {4, 2, 0, 1, 3};
     const int icon = status >= 0 && status <= 4 ? kIcons[status] : -1;
     if (gameScreens_) gameScreens_->ShowStatusIcon(panel, icon);
+}
+
+void FrontEnd::DropHeldItemIfOutside(int x, int y) {
+    if (!gameScreens_ || g_tradeDialog.moneyDialogOpen || Hud::GetHeldIcon() == 0) return;
+    gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
+    // The windows themselves, whatever lies on them (cells, icons, buttons).
+    uint32_t windows[3] = {windowImages[0]};
+    int count = 1;
+    if (equipmentWindowOpen) windows[count++] = windowImages[1];
+    if (exchangeWindowOpen) windows[count++] = windowImages[2];
+    Layer2DHandle layer;
+    layer.Set(uiLayer);
+    if (layer.HitTest(windows, count, x, y, nullptr, 0, 0) != 0) return;
+    if (world_.player != nullptr) world_.player->DropSelectedItem();
+}
+
+int FrontEnd::FocusedControl() const {
+    return g_frontEndFocus.Current();
 }
 
 void FrontEnd::SetChatLineEnabled(int flag) {

@@ -119,6 +119,13 @@ class FrontEnd : public ScreenFrontEndData {
     void RemovePlayerEntry(int value);
     void SelectEquipmentSet(int set);
     void ShowHudStatusIcon(int panel, int status);
+    // A click in play at (x, y) outside the bag, the open equipment window
+    // and the open exchange window drops what the pointer carries into the
+    // level; nothing while the money amount dialog is open.
+    void DropHeldItemIfOutside(int x, int y);
+    // The control the menu's keys are on (its focus set's current place), 0
+    // when none.
+    int FocusedControl() const;
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }

@@ -358,10 +358,17 @@ int FrontEndContext::SaveLimit(int gameKind) {
     if (WorldPlay() == nullptr || gameKind < 1 || gameKind > 3) return 0;
     return WorldPlay()->Limit(3 + gameKind);
 }
+const char* FrontEndContext::GameText(int n) {
+    const char* text = Db() != nullptr ? Db()->GetString(n) : nullptr;
+    return text != nullptr ? text : "";
+}
 const char* FrontEndContext::LevelName(int n) {
     if (Db() == nullptr) return nullptr;
     const GameDatabase::LevelEntry* level = Db()->Level(n);
     return level != nullptr ? level->name : nullptr;
+}
+bool FrontEndContext::HasLevel(int n) {
+    return WorldPlay() != nullptr && WorldPlay()->HasLevel(n);
 }
 void FrontEndContext::HostChapterGame(int chapter) {
     // Play mode 0 is set by the host command itself.

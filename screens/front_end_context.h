@@ -116,7 +116,9 @@ class FrontEndContext : public FrontEndScreenContext {
     void ShowNoticeText(const char* text) override;
     void RequestQuit() override;
     int SaveLimit(int gameKind) override;
+    const char* GameText(int n) override;
     const char* LevelName(int n) override;
+    bool HasLevel(int n) override;
     void HostChapterGame(int chapter) override;
     bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override;
     void SetRaceVariable(int n, int value) override;

@@ -35,6 +35,10 @@ void CopyText(char* out, size_t size, const char* text) {
 
 // The database has no string for this refusal.
 constexpr const char* kNoFreeSaveText = "No free save slot";
+// "這個存檔無法讀取，不能開始": this save cannot be read and cannot be started.
+constexpr const char* kUnreadableSaveText =
+    "\xB3\x6F\xAD\xD3\xA6\x73\xC0\xC9\xB5\x4C\xAA\x6B\xC5\xAA\xA8\xFA\xA1\x41\xA4\xA3\xAF\xE0\xB6\x7D\xA9"
+    "\x6C";
 
 struct StartItem {
     int position, type, id;
@@ -109,18 +113,20 @@ int SaveSlotList::AddSaveSlot(int job, int bodyType, int face, int body, const c
 }
 
 int SaveSlotList::ScanSaveFolder() {
+    plat::LogLimiter& skipped = skippedLog_;
     int added = 0;
     const std::string folder = plat::ResolvePath(folder_);
     for (const std::string& file : plat::ListFiles(folder)) {
         if (CountSaveSlots() == kSaveSlotCount) break;
         std::string profile;
         if (!ProfileNameFromSaveFile(file, &profile)) {
-            plat::DebugPrintf("SaveSlots: %s in the save folder is not a save file; skipped\n", file.c_str());
+            skipped.Printf("SaveSlots: %s in the save folder is not a save file; skipped\n",
+                           plat::EscapeLogText(file).c_str());
             continue;
         }
         ActorStats record;
         if (ReadSaveFile(&record, profile.c_str(), folder_.c_str()) == 0) {
-            plat::DebugPrintf("SaveSlots: %s cannot be read; skipped\n", file.c_str());
+            skipped.Printf("SaveSlots: %s cannot be read; skipped\n", plat::EscapeLogText(file).c_str());
             continue;
         }
         int job = 0, bodyType = 0;
@@ -128,9 +134,10 @@ int SaveSlotList::ScanSaveFolder() {
         if (!ParseModelFileName(model, &job, &bodyType) ||
             !IsValidCharacterLook(job, bodyType, record.Word(stats_id::kHeadId),
                                   record.Word(stats_id::kBodyId))) {
-            plat::DebugPrintf(
+            skipped.Printf(
                 "SaveSlots: %s describes no valid character (model \"%s\", face %d, body %d); skipped\n",
-                file.c_str(), model.c_str(), record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId));
+                plat::EscapeLogText(file).c_str(), plat::EscapeLogText(model).c_str(),
+                record.Word(stats_id::kHeadId), record.Word(stats_id::kBodyId));
             continue;
         }
         const std::string name(record.Name());
@@ -147,8 +154,9 @@ void SaveSlotList::LoadOnlineSaveSlots() {
     for (const OnlineSaveEntry& e : services_->OnlineSaves()) {
         int job = 0, bodyType = 0;
         if (!ParseModelFileName(e.modelFile, &job, &bodyType)) {
-            plat::DebugPrintf("SaveSlots: lobby save \"%s\" has model \"%s\"; not listed\n", e.name.c_str(),
-                              e.modelFile.c_str());
+            static plat::LogLimiter limiter;
+            limiter.Printf("SaveSlots: lobby save \"%s\" has model \"%s\"; not listed\n",
+                           plat::EscapeLogText(e.name).c_str(), plat::EscapeLogText(e.modelFile).c_str());
             // Keep the lobby's slot numbering: the slot stays in the list but
             // shows nothing and names no picture.
             continue;
@@ -159,6 +167,10 @@ void SaveSlotList::LoadOnlineSaveSlots() {
 
 bool SaveSlotList::DeleteSaveSlot(int slot) {
     if (slot < 0 || slot >= kSaveSlotCount || !slots_[static_cast<size_t>(slot)].Used()) return false;
+    if (readOnly_ && !online_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; nothing deleted\n");
+        return false;
+    }
     SaveSlot& s = slots_[static_cast<size_t>(slot)];
     const std::string fileName = s.fileName;
     s.iconWidth = 0;
@@ -168,11 +180,11 @@ bool SaveSlotList::DeleteSaveSlot(int slot) {
     const std::string path = SavePath(fileName.c_str());
     if (path.empty()) {
         plat::DebugPrintf("SaveSlots: slot %d names no save file (\"%s\"); nothing deleted\n", slot,
-                          fileName.c_str());
+                          plat::EscapeLogText(fileName).c_str());
         return false;
     }
-    if (!plat::RemoveFile(path)) {
-        plat::DebugPrintf("SaveSlots: cannot delete %s\n", path.c_str());
+    if (!plat::RemoveFileExact(path)) {
+        plat::DebugPrintf("SaveSlots: cannot delete %s\n", plat::EscapeLogText(path).c_str());
         return false;
     }
     plat::FlushPathCache();
@@ -261,10 +273,14 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
 }
 
 bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
+    if (readOnly_) {
+        plat::DebugPrintf("SaveSlots: the save folder is in use by another client; character not written\n");
+        return false;
+    }
     int number = 0;
     if (saveName == nullptr || !ParseLocalSaveName(saveName, &number)) {
         plat::DebugPrintf("SaveSlots: \"%s\" is no save name; character not written\n",
-                          saveName ? saveName : "");
+                          plat::EscapeLogText(saveName ? saveName : "").c_str());
         return false;
     }
     const std::string path = SavePath(saveName);
@@ -272,7 +288,8 @@ bool SaveSlotList::CreateLocalCharacter(int slot, const char* saveName) {
     plat::FlushPathCache();
     // A file of that name, in any letter case, belongs to another character.
     if (plat::FileExists(path) || TakenSaveNumbers()[static_cast<size_t>(number)]) {
-        plat::DebugPrintf("SaveSlots: %s is taken; character not written\n", saveName);
+        plat::DebugPrintf("SaveSlots: %s is taken; character not written\n",
+                          plat::EscapeLogText(saveName).c_str());
         return false;
     }
     auto record = std::make_unique<ActorStats>();
@@ -350,12 +367,20 @@ void SaveSlotList::ShowSaveSlot(int slot, int screenWidth) {
         return;
     }
     const SaveSlot& s = slots_[static_cast<size_t>(slot)];
-    SetPreviewVisible(true);
     if (!shown_) shown_ = std::make_unique<ActorStats>();
     shown_->Init(nullptr);
     const bool read = online_ ? services_->GetOnlineSave(slot, shown_.get())
                               : ReadSaveFile(shown_.get(), s.fileName, folder_.c_str()) != 0;
-    if (!read) plat::DebugPrintf("SaveSlots: the save of slot %d cannot be read; shown empty\n", slot);
+    if (!read) {
+        // Deleted or damaged since it was listed: started, it would be an
+        // empty character. Without the preview, start (and delete) refuse.
+        plat::DebugPrintf("SaveSlots: the save of slot %d cannot be read; shown as unreadable\n", slot);
+        selected_ = nullptr;
+        SetPreviewVisible(false);
+        services_->SetInfoLine(0, kUnreadableSaveText);
+        return;
+    }
+    SetPreviewVisible(true);
     selected_ = shown_.get();
     for (const SaveInfoLine& line : FormatSaveInfoLines(db_, *shown_, screenWidth))
         services_->SetInfoLine(line.line, line.text.c_str());

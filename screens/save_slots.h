@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include <platform/sys.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +129,10 @@ class SaveSlotList {
     const SaveSlot& Slot(int n) const { return slots_[static_cast<size_t>(n)]; }
     const ActorStats* SelectedSave() const { return selected_; }
     bool Online() const { return online_; }
+    // While another client holds the save folder, no save file is written or
+    // deleted; the list still reads them.
+    void SetReadOnly(bool on) { readOnly_ = on; }
+    bool ReadOnly() const { return readOnly_; }
     void SetOnline(bool on) { online_ = on; }
     bool PreviewVisible() const { return previewVisible_; }
 
@@ -143,7 +149,11 @@ class SaveSlotList {
     std::unique_ptr<ActorStats> shown_;  // the record ShowSaveSlot fills
     const ActorStats* selected_ = nullptr;
     bool online_ = false;
+    // What a scan says of the folder's other files: any number of them under
+    // any names, so escaped and kept to a few lines a window.
+    plat::LogLimiter skippedLog_{16};
     bool previewVisible_ = false;
+    bool readOnly_ = false;
 };
 
 // The front end's one list: it lives for the whole program and survives

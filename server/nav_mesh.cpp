@@ -81,7 +81,12 @@ class Writer {
 };
 
 bool Refuse(const char* fileName, const std::string& section, size_t offset, const char* what) {
-    plat::DebugPrintf("%s: section %s at offset %zu: %s\n", fileName, section.c_str(), offset, what);
+    // Clients name the scenes they enter, so a hostile one can ask for a
+    // missing section with every message: a few lines, then the count.
+    static plat::LogLimiter limiter;
+    limiter.Printf("%s: section %s at offset %zu: %s\n",
+                   plat::EscapeLogText(fileName ? fileName : "").c_str(),
+                   plat::EscapeLogText(section).c_str(), offset, what);
     return false;
 }
 

@@ -133,15 +133,19 @@ void ConfigDialog::OnDefaults() {
 }
 
 void ConfigDialog::OnStartGame() {
-    // Starting the client on settings it cannot see would lose the changes.
-    if (!model_.SaveSettings(options_.settingsPath.c_str())) {
-        ShowError(kSaveFailedText);
-        return;
-    }
+    // The game starts even when the file cannot be written (it then runs on
+    // the settings it last saw); the player is told the choices were not
+    // kept, and the tool closes as after any start.
+    const bool saved = model_.SaveSettings(options_.settingsPath.c_str()) != 0;
     std::string error;
     if (!StartClient(ClientProgramPath(options_.toolFolder), options_.toolFolder, &error)) {
         std::fprintf(stderr, "Error: cannot start the client: %s\n", error.c_str());
         ShowError(kStartFailedText);
+    }
+    if (!saved) {
+        ShowError(kSaveFailedText);
+        accept();
+        return;
     }
     OnOk();
 }

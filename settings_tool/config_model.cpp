@@ -229,9 +229,8 @@ void ConfigModel::SettingsToCombos() {
 }
 
 void ConfigModel::CombosToSettings() {
-    for (int i = 0; i < kListCount; ++i) {
-        if (selection_[i] >= 0) *kLists[i].field(settings_) = selection_[i];
-    }
+    // A list without a choice writes -1, which the client reads as its default.
+    for (int i = 0; i < kListCount; ++i) *kLists[i].field(settings_) = selection_[i];
     settings_.colorDepth = 0;
     settings_.fsAntiAlias = 0;
     settings_.dynamicLight = 0;
@@ -246,6 +245,8 @@ void ConfigModel::CombosToSettings() {
 }
 
 int ConfigModel::LoadSettings(const char* path) {
+    // A tool or game killed while writing the file leaves its copy behind.
+    RemoveStaleSettingsTemporaries(path);
     SetDefaultSettings(&settings_);
     settings_.resolution = 1;
     int read = 0;

@@ -204,7 +204,15 @@ void ImePanel::Redraw(int mask) {
         CopyFace(shownName, sizeof shownName, name);
         Image2DHandle box = Image(nameImage);
         box.FillFrame(0, 0, 0, 0);
-        box.DrawText(0, nameTextX, nameTextY, name, 255, 255, 255, face, glyphWidth, glyphHeight);
+        // A name wider than the box ("English" in a wide face) is drawn in
+        // smaller cells rather than cut at the box's edge.
+        int cellWidth = glyphWidth, cellHeight = glyphHeight;
+        while (cellHeight > 10 &&
+               Layer(layer).MeasureText(name, face, cellWidth, cellHeight) > nameWidth - nameTextX) {
+            --cellWidth;
+            --cellHeight;
+        }
+        box.DrawText(0, nameTextX, nameTextY, name, 255, 255, 255, face, cellWidth, cellHeight);
     }
     if ((mask & kImeRedrawResult) && owner->typing && result[0] != '\0') owner->AppendText(result);
 

@@ -68,16 +68,6 @@ uint32_t PartImage(const TextBalloon& b, int bit) {
 
 }  // namespace
 
-const BalloonImageRow& BalloonImages(int displayMode) {
-    // Sizes for 1024 wide, scaled by 0.781 and 0.625 for the smaller modes.
-    static const BalloonImageRow kRows[3] = {
-        {"dlgtitle", 128, 24, "dlgbody", 256, 96},
-        {"Mdlgtitle", 100, 18, "Mdlgbody", 199, 74},
-        {"Ldlgtitle", 80, 15, "Ldlgbody", 160, 60},
-    };
-    return kRows[displayMode >= 1 && displayMode <= 3 ? displayMode - 1 : 0];
-}
-
 // ---------------------------------------------------------------- balloon
 
 TextBalloon::~TextBalloon() {

@@ -28,15 +28,17 @@ enum BalloonPart : int {
     kBalloonAllParts = 31,
 };
 
-// The level's two balloon images by display mode (1 = 1024 x 768, 2 = 800 x
-// 600, 3 = 640 x 480; anything else is mode 1), and the tail's texture.
+// The level's two balloon images, the same at every display size (the
+// balloon scales its body to the text), keyed out on white; and the tail's
+// texture.
 struct BalloonImageRow {
     const char* title;
     int titleWidth, titleHeight;
     const char* body;
     int bodyWidth, bodyHeight;
 };
-const BalloonImageRow& BalloonImages(int displayMode);
+constexpr BalloonImageRow kBalloonImages = {"dialog02", 88, 34, "dialog01", 220, 90};
+constexpr uint8_t kBalloonKey[3] = {255, 255, 255};
 constexpr char kBalloonTailTexture[] = "Dialog03";
 
 class TextBalloon {

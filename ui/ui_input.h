@@ -12,8 +12,6 @@ class UiInputHooks {
     virtual void KeyDown(int /*virtualKey*/) {}
     virtual void KeyUp(int /*virtualKey*/) {}
     virtual void Char(int /*character*/) {}
-    // The control id of the focused control, 0 when none.
-    virtual int FocusedControl() { return 0; }
 };
 
 // Virtual keys the game sends to the toolkit.

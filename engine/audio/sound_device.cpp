@@ -151,7 +151,8 @@ int SoundDevice::LoadFile(const char* file, int positional) {
     std::vector<uint8_t> bytes;
     std::string path, error;
     if (!file || !ReadSound(file, &bytes, &path)) {
-        plat::DebugPrintf("Error: SoundDevice::Load(): cannot read %s\n", file ? file : "(null)");
+        plat::DebugPrintf("Error: SoundDevice::Load(): cannot read %s\n",
+                          plat::EscapeLogText(file ? file : "(null)").c_str());
         return -1;
     }
     const bool midi = IsMidiName(file);
@@ -159,7 +160,8 @@ int SoundDevice::LoadFile(const char* file, int positional) {
     int64_t length = 0;
     if (midi) {
         if (!plat::RenderMidi(bytes.data(), bytes.size(), sampleRate_, &pcm, &error)) {
-            plat::DebugPrintf("Error: SoundDevice::Load(): %s: %s\n", path.c_str(), error.c_str());
+            plat::DebugPrintf("Error: SoundDevice::Load(): %s: %s\n", plat::EscapeLogText(path).c_str(),
+                              plat::EscapeLogText(error).c_str());
             return -1;
         }
         length = static_cast<int64_t>(pcm.Seconds() * kUnitsPerSecond);
@@ -167,14 +169,16 @@ int SoundDevice::LoadFile(const char* file, int positional) {
         WaveInfo info;
         if (!ParseWave(bytes.data(), bytes.size(), &info, &error) ||
             !DecodeWave(bytes.data(), bytes.size(), &pcm, &error)) {
-            plat::DebugPrintf("Error: SoundDevice::Load(): %s: %s\n", path.c_str(), error.c_str());
+            plat::DebugPrintf("Error: SoundDevice::Load(): %s: %s\n", plat::EscapeLogText(path).c_str(),
+                              plat::EscapeLogText(error).c_str());
             return -1;
         }
         length = static_cast<int64_t>(WaveDuration(info) * kUnitsPerSecond);
     }
     const uint32_t buffer = output_->CreateBuffer(pcm);
     if (!buffer) {
-        plat::DebugPrintf("Error: SoundDevice::Load(): the output refused %s\n", path.c_str());
+        plat::DebugPrintf("Error: SoundDevice::Load(): the output refused %s\n",
+                          plat::EscapeLogText(path).c_str());
         return -1;
     }
     const int slot = TakeFreeSlot();

@@ -299,7 +299,8 @@ void EngineRoot::BuildFrames(Material* m, const char* textureName, int frameCoun
         // broken model file would only spin through names that cannot exist.
         if (frameCount > kMaxNumberedFrames) {
             plat::DebugPrintf("Warning: EngineRoot::BuildFrames(), \"%s\": %d frames cut to %d\n",
-                              textureName, frameCount, kMaxNumberedFrames);
+                              plat::EscapeLogText(textureName != nullptr ? textureName : "").c_str(),
+                              frameCount, kMaxNumberedFrames);
             frameCount = kMaxNumberedFrames;
         }
         for (int i = 0; i < frameCount; ++i) {

@@ -54,6 +54,19 @@ int CompareName(const char* stored, const char* key) {
     return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
+// An entry name as the log shows it: a pack is outside input, so its names
+// are escaped.
+std::string Shown(const char* text) {
+    return plat::EscapeLogText(text != nullptr ? text : "(null)");
+}
+
+// Damaged entries are said a few lines at a time: a hostile pack may hold
+// thousands, and a game may ask for one again and again.
+plat::LogLimiter& EntryLog() {
+    static plat::LogLimiter limiter;
+    return limiter;
+}
+
 }  // namespace
 
 DataPack::DataPack() = default;
@@ -69,7 +82,7 @@ bool DataPack::IsOpen() const {
 int DataPack::Open(const char* path) {
     Close();
     if (!path || !file_.Open(path, plat::File::kRead)) {
-        plat::DebugPrintf("Error: DataPack::Open(), cannot open \"%s\"\n", path ? path : "(null)");
+        plat::DebugPrintf("Error: DataPack::Open(), cannot open \"%s\"\n", Shown(path).c_str());
         return 0;
     }
     const int64_t size = file_.Size();
@@ -100,7 +113,7 @@ bool DataPack::ReadRange(uint64_t offset, void* out, size_t count) const {
 
 int DataPack::Load(const char* label) {
     auto fail = [&](const char* why, uint64_t offset) {
-        plat::DebugPrintf("Error: DataPack::Open(), \"%s\" at offset %llu: %s\n", label,
+        plat::DebugPrintf("Error: DataPack::Open(), \"%s\" at offset %llu: %s\n", Shown(label).c_str(),
                           static_cast<unsigned long long>(offset), why);
         Close();
         return 0;
@@ -174,8 +187,9 @@ int DataPack::Load(const char* label) {
         }
         if (why) {
             damaged_[i] = 1;
-            plat::DebugPrintf("Error: DataPack::Open(), \"%s\" at offset %llu: entry \"%s\": %s\n", label,
-                              static_cast<unsigned long long>(where), f.name, why);
+            EntryLog().Printf("Error: DataPack::Open(), \"%s\" at offset %llu: entry \"%s\": %s\n",
+                              Shown(label).c_str(), static_cast<unsigned long long>(where),
+                              Shown(f.name).c_str(), why);
         }
     }
     if (fileCount != 0) {
@@ -231,13 +245,14 @@ int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
     if (!open_ || index < 0 || index >= EntryCount() || !out) return 0;
     const PackFileRecord& f = files_[static_cast<size_t>(index)];
     if (damaged_[static_cast<size_t>(index)]) {
-        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": damaged record refused\n", f.name);
+        EntryLog().Printf("Error: DataPack::ReadEntry(), \"%s\": damaged record refused\n",
+                          Shown(f.name).c_str());
         return 0;
     }
     std::vector<uint8_t> stored(f.storedSize);
     if (!ReadRange(f.offset, stored.data(), stored.size())) {
-        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": short read at offset %u\n", f.name,
-                          f.offset);
+        EntryLog().Printf("Error: DataPack::ReadEntry(), \"%s\": short read at offset %u\n",
+                          Shown(f.name).c_str(), f.offset);
         return 0;
     }
     if (f.method == 0) {
@@ -249,7 +264,8 @@ int DataPack::ReadEntry(int index, std::vector<uint8_t>* out) const {
     const int rc = Inflate(stored.data(), stored.size(), inflated.data(), inflated.size(), &length);
     // An entry that inflates to anything but its recorded size is broken.
     if (rc != LIBDEFLATE_SUCCESS || length != f.size) {
-        plat::DebugPrintf("Error: DataPack::ReadEntry(), \"%s\": inflate failed (%d)\n", f.name, rc);
+        EntryLog().Printf("Error: DataPack::ReadEntry(), \"%s\": inflate failed (%d)\n",
+                          Shown(f.name).c_str(), rc);
         return 0;
     }
     *out = std::move(inflated);
@@ -282,7 +298,8 @@ int DataPack::OpenEntry(const char* name) {
     if (!FindEntry(name, &index)) return 0;
     const PackFileRecord& f = files_[static_cast<size_t>(index)];
     if (damaged_[static_cast<size_t>(index)]) {
-        plat::DebugPrintf("Error: DataPack::OpenEntry(), \"%s\": damaged record refused\n", f.name);
+        EntryLog().Printf("Error: DataPack::OpenEntry(), \"%s\": damaged record refused\n",
+                          Shown(f.name).c_str());
         return 0;
     }
     Cursor cursor;

@@ -650,7 +650,9 @@ bool DecodePageFile(Image2D* image, const char* folder, const char* name, const 
         // never hides a picture of the same name.
         if (got == want && DecodeImageBytes(bytes.data(), bytes.size(), ext, writer, nullptr, nullptr))
             return true;
-        if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s from its pack\n", key);
+        if (report)
+            plat::DebugPrintf("Image2D::Load: cannot decode %s from its pack\n",
+                              plat::EscapeLogText(key).c_str());
         return false;
     }
     char path[400];
@@ -658,7 +660,7 @@ bool DecodePageFile(Image2D* image, const char* folder, const char* name, const 
                   "lbi", "tga", "bmp"))
         return false;
     if (DecodeImageFileToSurface(path, writer, nullptr, nullptr)) return true;
-    if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s\n", path);
+    if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s\n", plat::EscapeLogText(path).c_str());
     return false;
 }
 
@@ -710,7 +712,7 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
         if (slot < 0) {
             // One missing frame blanks the whole set, as the content expects.
             plat::DebugPrintf("Image2D::Load: %s not found or not decoded; blank frames instead\n",
-                              frameName);
+                              plat::EscapeLogText(frameName).c_str());
             ReleaseImagePages(image);
             MakeBlankFrames(image, frameCount, width, height);
             return -1;
@@ -725,8 +727,8 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
             image->rows = page->height / height;
         }
         if (page->width < width || page->height < height) {
-            plat::DebugPrintf("Image2D::Load: %s is smaller than one %dx%d frame\n", frameName, width,
-                              height);
+            plat::DebugPrintf("Image2D::Load: %s is smaller than one %dx%d frame\n",
+                              plat::EscapeLogText(frameName).c_str(), width, height);
             ReleaseImagePages(image);
             return 0;
         }

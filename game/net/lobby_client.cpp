@@ -59,10 +59,24 @@ void LobbyClient::ConnectToGameServer(unsigned index) {
     multi_.ReconnectToStubType(GDS_STUB_SERVER, &serverList_[index].address);
 }
 
+// Ends the busy indicator of a wait that showed it, however the wait ends.
+struct LobbyClient::BusyScope {
+    LobbyClientHooks* hooks;
+    bool shown = false;
+    void Show() {
+        shown = true;
+        hooks->ShowBusy();
+    }
+    ~BusyScope() {
+        if (shown) hooks->EndBusy();
+    }
+};
+
 bool LobbyClient::WaitFor(const uint8_t& flag, double seconds) {
     GUtTimer clock;
     clock.Restart(0);
     waitCounter_ = 0;
+    BusyScope busy{hooks_};
     while (!flag) {
         const double elapsed = clock.Elapsed();
         if (elapsed > seconds) {
@@ -71,7 +85,7 @@ bool LobbyClient::WaitFor(const uint8_t& flag, double seconds) {
         }
         ++waitCounter_;
         Update(1.0f);
-        if (elapsed >= 3.0) hooks_->ShowBusy();
+        if (elapsed >= 3.0) busy.Show();
         if (!flag) plat::SleepMs(2);
     }
     return true;
@@ -81,6 +95,7 @@ bool LobbyClient::WaitForReply(const int32_t& flag) {
     GUtTimer clock;
     clock.Restart(0);
     waitCounter_ = 0;
+    BusyScope busy{hooks_};
     while (flag == 0) {
         const double elapsed = clock.Elapsed();
         if (elapsed > replyTimeout_) {
@@ -89,7 +104,7 @@ bool LobbyClient::WaitForReply(const int32_t& flag) {
         }
         ++waitCounter_;
         Update(1.0f);
-        if (elapsed >= 3.0) hooks_->ShowBusy();
+        if (elapsed >= 3.0) busy.Show();
         if (flag == 0) plat::SleepMs(2);
     }
     return flag == 1;
@@ -99,18 +114,27 @@ bool LobbyClient::LogIn(double seconds) {
     ConnectToMeta();
     GUtTimer clock;
     clock.Restart(0);
-    while (serverList_.empty()) {
-        if (clock.Elapsed() > seconds) {
-            L().WriteText("LobbyClient::LogIn(), no server list from the meta server\n");
-            return false;
+    {
+        BusyScope busy{hooks_};
+        while (serverList_.empty()) {
+            if (clock.Elapsed() > seconds) {
+                L().WriteText("LobbyClient::LogIn(), no server list from the meta server\n");
+                return false;
+            }
+            Update(1.0f);
+            if (clock.Elapsed() >= 3.0) busy.Show();
+            plat::SleepMs(2);
         }
-        Update(1.0f);
-        if (clock.Elapsed() >= 3.0) hooks_->ShowBusy();
-        plat::SleepMs(2);
     }
     ConnectToGameServer(1);
     if (!WaitFor(loginFinished, seconds) || loginResult != 0) return false;
     return WaitFor(saveListReady, seconds);
+}
+
+int32_t LobbyClient::ServerLinkState() {
+    GDsConnectorStubManager* connector = multi_.Find(GDS_STUB_SERVER);
+    GDsStub* stub = connector != nullptr ? connector->GetStub() : nullptr;
+    return stub != nullptr ? stub->GetState() : 3;
 }
 
 void LobbyClient::RefreshSlots() {

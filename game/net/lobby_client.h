@@ -23,15 +23,18 @@ class TestGameServer;
 }
 
 // What the lobby client asks of the game link and the front end; the game
-// installs its own, the default does nothing.
+// installs its own. The default serves a lobby client with no game around
+// it (tools, tests): nothing to list and nothing to draw.
 class LobbyClientHooks {
   public:
     virtual ~LobbyClientHooks() = default;
     virtual void ClearServerList() {}
     virtual void AddServerAddress(const plat::NetAddress&) {}
     virtual void QueryServers() {}
-    // The busy indicator of a long wait (drawn after each pump from 3 s on).
+    // The busy indicator of a long wait: drawn after each pump from 3 s on,
+    // and ended once when a wait that showed it is over.
     virtual void ShowBusy() {}
+    virtual void EndBusy() {}
 };
 
 class LobbyClient : public LobbyClientApp {
@@ -60,6 +63,10 @@ class LobbyClient : public LobbyClientApp {
     bool LoadSaveGameSlot(int slot, ActorStats& stats);
     bool DeleteSaveGameSlot(int slot);
     void GetSaveGameInfo(size_t index, ActorStats& stats) const;
+
+    // The state of the link to the lobby's game server: 0 while connected,
+    // 3 without a link (as the stubs report it).
+    int32_t ServerLinkState();
 
     void SetHooks(LobbyClientHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
     // Longest wait for one lobby reply (30 s unless changed).
@@ -94,6 +101,7 @@ class LobbyClient : public LobbyClientApp {
     int32_t saveSlots[kSaveSlots] = {};
 
   private:
+    struct BusyScope;
     // The timed-object step; the game pumps through Update(float).
     using LobbyClientApp::Update;
     // Pumps until the flag is set or the reply time-out passes.

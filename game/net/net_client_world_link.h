@@ -22,8 +22,7 @@ class NetClientWorldLink : public WorldLink {
     int SaveGameToLobby(const ActorStats& /*record*/) override { return 0; }
     int LoadSaveGameFromSlot(ActorStats* /*record*/) override { return 0; }
     int FetchSavedRecord(std::vector<uint8_t>* /*bytes*/) override { return 0; }
-    // The statistics need the glue's root and server as well: its link draws them.
-    void DrawNetStatistics(int /*mode*/) override {}
+    void DrawNetStatistics(int /*on*/) override {}
 
     void SendSetTimer(int n, float seconds, const char* label, int value) override;
     void SendStopTimer(int n) override;

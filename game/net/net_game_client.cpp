@@ -175,9 +175,11 @@ void NetGameClient::OnDisconnected(int) {
     if (!world_) return;
     // A slide show with a level pending starts its own game when it ends.
     if (world_->state == kStateSlideShow && world_->levelNumber > 0 && !gameStarted_) return;
-    if (lostLinkBox_) lostLinkBox_();
+    // The loading picture and the slide show lie in the layer drawn over the
+    // box's: they go first, or the player would wait on a box nobody sees.
     world_->HideLoadingScreen();
     world_->StopSlideShow();
+    if (lostLinkBox_) lostLinkBox_();
     world_->returnToMenuPending = 1;
     world_->SetActive(1);
     world_->SetJoined(0);

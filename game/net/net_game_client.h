@@ -39,10 +39,11 @@ std::string RoomSecret(std::string_view password);
 
 class NetGameClient : public SessionClient, public StreamSessionClient, public GameEventSink {
   public:
-    // A blocking query waits this long for its answer by default (seconds).
-    static constexpr double kDefaultReplyTimeout = 5.0;
+    // A blocking query waits this long for its answer by default (seconds):
+    // a loaded host or a slow network must not throw the players out.
+    static constexpr double kDefaultReplyTimeout = 180.0;
     // The waiting box shows once a query has waited this long.
-    static constexpr double kBusyAfter = 1.0;
+    static constexpr double kBusyAfter = 5.0;
 
     // `world` is not owned and outlives the client; `rootHandle` is the
     // engine root the client draws its boxes with (0 headless).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +17,12 @@
 #include "characters/pending_hit_queue.h"
 #include "characters/player_record.h"
 #include "game/stage/region.h"
+#include "game/stage/region_map_panel.h"
 #include "game/stage/stage.h"
+#include "game/world/loading_screen.h"
 #include "game/world/program_managers.h"
+#include "game/world/slide_show.h"
+#include "game/world/world_panels.h"
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "link/game_messages.h"
@@ -25,6 +30,7 @@
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "server/spawn_defs.h"
+#include "talk/talk_session.h"
 
 using gamelink::SnapshotHit;
 using gamelink::SnapshotRecord;
@@ -60,8 +66,10 @@ int HealthOf(const Actor* a) {
 std::optional<ActorAction> RecordAction(const SnapshotRecord& r, const char* what) {
     const std::optional<ActorAction> act = ActionFromId(r.action);
     if (!act) {
-        plat::DebugPrintf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n",
-                          what, r.id, r.action);
+        // Every snapshot may carry one: a few lines, then the count.
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n", what,
+                       r.id, r.action);
     }
     return act;
 }
@@ -130,7 +138,8 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     Actor* a = stage->AddRemotePlayer(static_cast<int>(id), "", file, above);
     if (a == nullptr) {
-        plat::DebugPrintf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
         return nullptr;
     }
     a->name = name;
@@ -385,7 +394,8 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     Actor* a = stage->SpawnActor("", file, 3, above);
     if (a == nullptr) {
-        plat::DebugPrintf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
         return nullptr;
     }
     a->name = name;
@@ -631,6 +641,44 @@ void NetGameWorld::ResetRemoteSmoothing() {
     for (auto& r : stage->remotePlayers) {
         if (r) r->smoother.Reset();
     }
+}
+
+void NetGameWorld::HideLoadingScreen() {
+    if (loadingScreenShown) ::HideLoadingScreen(*this);
+}
+
+void NetGameWorld::StopSlideShow() {
+    SlideShow* show = Slides();
+    if (show == nullptr) return;
+    show->Stop();
+    // Stopping fades through black, which would cover the lost link's box.
+    if (blackScreenShown) ::HideBlackScreen(*this);
+}
+
+void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {
+    Panels().ShowStatusIcon(panel, icon);
+}
+
+void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
+    ::ShowFloatingNumber(actor, style, value);
+}
+
+void NetGameWorld::RunAutoCheck() {
+    if (talkSession) talkSession->RunAutoCheck();
+}
+
+bool NetGameWorld::FindMonsterGroupLabel(const char* group, std::string* label) {
+    const GameDatabase* db = Database();
+    if (db == nullptr || group == nullptr) return false;
+    // The monster groups are the Spawn table's rows: the block name in cell
+    // 1, the talk to run when the group is cleared in cell 11.
+    const DatabaseTable& t = db->Spawns();
+    for (int r = 0; r < t.Rows(); ++r) {
+        if (std::strcmp(t.Text(r, 1), group) != 0) continue;
+        if (label != nullptr) *label = t.Text(r, 11);
+        return true;
+    }
+    return false;
 }
 
 int NetGameWorld::ItemKind(int type, int id) {

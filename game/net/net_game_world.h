@@ -107,8 +107,8 @@ class NetGameWorld : public GameWorld {
     // The stage's ping display shows the link's average round trip.
     virtual void ShowPing(uint32_t milliseconds);
     // A lost link ends a showing loading screen and a running slide show.
-    virtual void HideLoadingScreen() {}
-    virtual void StopSlideShow() {}
+    virtual void HideLoadingScreen();
+    virtual void StopSlideShow();
     // Remote players' smoothing starts over after a scene's states.
     virtual void ResetRemoteSmoothing();
 
@@ -118,8 +118,11 @@ class NetGameWorld : public GameWorld {
     virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
     virtual void ResetNpcsAndEquipmentSet() { GameWorld::ResetNpcsAndEquipmentSet(); }
     virtual void SetStatusFlag(int index, int on) { GameWorld::SetStatusFlag(index, on); }
-    virtual void ShowHudStatusIcon(int /*panel*/, int /*icon*/) {}
-    virtual void ShowFloatingNumber(Actor* /*actor*/, int /*value*/, int /*style*/) {}
+    // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
+    // party), the others hidden; -1 hides them all.
+    virtual void ShowHudStatusIcon(int panel, int icon);
+    // A number of `style` rising over the character (nothing without one).
+    virtual void ShowFloatingNumber(Actor* actor, int value, int style);
     virtual void ApplyStartTimer(int n, float seconds, const char* label, int value) {
         GameWorld::ApplyStartTimer(n, seconds, label, value);
     }
@@ -130,10 +133,11 @@ class NetGameWorld : public GameWorld {
     virtual void SpawnMarkerEffect(const char* name, int code) { GameWorld::SpawnMarkerEffect(name, code); }
     virtual void QueueTalkLabel(const char* label) { GameWorld::QueueTalkLabel(label); }
     virtual void RefreshMissionNotes() { GameWorld::RefreshMissionNotes(); }
-    // Runs the talk host's "AUTOCHECK" talk.
-    virtual void RunAutoCheck() {}
-    // The talk label of the monster-group table's row named `group`; false when none.
-    virtual bool FindMonsterGroupLabel(const char* /*group*/, std::string* /*label*/) { return false; }
+    // Runs the talk host's "AUTOCHECK" talk (nothing without a level's talks).
+    virtual void RunAutoCheck();
+    // The talk label of the monster-group table's row named `group` (the
+    // first whose name matches byte for byte); false when none.
+    virtual bool FindMonsterGroupLabel(const char* group, std::string* label);
     // The kind cell of an item's record (-1 without one).
     virtual int ItemKind(int type, int id);
 

@@ -42,6 +42,10 @@ class GlueLobbyHooks : public LobbyClientHooks {
     void QueryServers() override {
         if (NetGameClient* c = glue_->Client()) c->QueryServers();
     }
+    // The lobby's saves, loads and deletes keep the screen alive as the
+    // glue's own waits do.
+    void ShowBusy() override { glue_->ShowConnectingBox(); }
+    void EndBusy() override { glue_->EndConnectingBox(); }
 
   private:
     NetGlue* glue_;
@@ -279,23 +283,29 @@ void NetGlue::ShowWaitingBox(double waited) {
 
 bool NetGlue::Wait(const std::function<bool()>& done, const std::function<void()>& pump) {
     const uint32_t start = plat::Milliseconds();
-    std::unique_ptr<ConnectionIndicator> indicator;
     bool ok = done();
     while (!ok && plat::Milliseconds() - start < kWaitMs) {
         pump();
-        if (plat::Milliseconds() - start > kBusyMs) {
-            if (busyHook_) {
-                busyHook_();
-            } else if (root_ != 0) {
-                if (!indicator)
-                    indicator = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
-                indicator->RenderFrame();
-            }
-        }
+        if (plat::Milliseconds() - start > kBusyMs) ShowConnectingBox();
         plat::SleepMs(1);
         ok = done();
     }
+    EndConnectingBox();
     return ok;
+}
+
+void NetGlue::ShowConnectingBox() {
+    if (busyHook_) {
+        busyHook_();
+    } else if (root_ != 0) {
+        if (!connectingBox_)
+            connectingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
+        connectingBox_->RenderFrame();
+    }
+}
+
+void NetGlue::EndConnectingBox() {
+    connectingBox_.reset();
 }
 
 bool NetGlue::JoinFoundGame(int index, const char* password) {
@@ -323,24 +333,19 @@ std::string NetGlue::GetConnectionStateText() const {
 }
 
 int NetGlue::ConnectionStateEntry() const {
-    // The three refusals have their own texts in every mode.
-    int entry = 58;
-    if (client_) {
-        switch (client_->LinkState()) {
-            case gamelink::kReasonServerFull:
-                entry = 55;
-                break;
-            case gamelink::kReasonWrongPassword:
-                entry = 56;
-                break;
-            case gamelink::kReasonWrongVersion:
-                entry = 57;
-                break;
-            default:
-                break;
-        }
+    // Only an online join (with its player record) names the refusal; on the
+    // local network every failure shows the general text.
+    if (!client_ || mode_ != kModeOnline || !onlineRecord_) return 58;
+    switch (client_->LinkState()) {
+        case gamelink::kReasonServerFull:
+            return 55;
+        case gamelink::kReasonWrongPassword:
+            return 56;
+        case gamelink::kReasonWrongVersion:
+            return 57;
+        default:
+            return 58;
     }
-    return entry;
 }
 
 bool NetGlue::GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
@@ -393,7 +398,12 @@ bool NetGlue::JoinLobbyGameServer() {
     if (!lobby_) return false;
     LobbyClient* lobby = lobby_.get();
     lobby->ConnectToGameServer(1);
-    if (!Wait([lobby] { return lobby->loginFinished != 0; }, [lobby] { lobby->Update(1.0f); })) return false;
+    const auto pump = [lobby] { lobby->Update(1.0f); };
+    // A lobby that never took the connection will not log in either: no
+    // second half-minute wait for the answer.
+    Wait([lobby] { return lobby->ServerLinkState() == 0 || lobby->loginFinished != 0; }, pump);
+    if (lobby->ServerLinkState() != 0 && lobby->loginFinished == 0) return false;
+    if (!Wait([lobby] { return lobby->loginFinished != 0; }, pump)) return false;
     return lobby->loginResult == 0;
 }
 
@@ -497,7 +507,7 @@ class GlueWorldLink : public gamelink::NetClientWorldLink {
     int LoadSaveGameFromSlot(ActorStats* record) override {
         return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
     }
-    void DrawNetStatistics(int mode) override { ProgramNetGlue().DrawNetStatistics(mode != 0); }
+    void DrawNetStatistics(int on) override { ProgramNetGlue().DrawNetStatistics(on != 0); }
 
   protected:
     NetGameClient* Client() override { return g_glue ? g_glue->Client() : nullptr; }

@@ -141,6 +141,10 @@ class NetGlue {
     void SetPlayerReportSink(PlayerReportSink sink) { reportSink_ = std::move(sink); }
     // Busy indicator of long waits; null draws the connection indicator.
     void SetBusyHook(std::function<void()> hook) { busyHook_ = std::move(hook); }
+    // One frame of the connecting box of a long wait (the glue's joins and
+    // the lobby's saved-game requests), and its end when the wait is over.
+    void ShowConnectingBox();
+    void EndConnectingBox();
 
   private:
     NetGameClient& EnsureClient();
@@ -189,6 +193,7 @@ class NetGlue {
     PlayerReportSink reportSink_;
     std::function<void()> busyHook_;
     std::unique_ptr<ConnectionIndicator> waitingBox_;
+    std::unique_ptr<ConnectionIndicator> connectingBox_;
     std::string hostFailure_;
     bool hostPending_ = false;
     uint32_t hostedAt_ = 0;

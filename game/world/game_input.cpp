@@ -174,7 +174,11 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // The result board of a versus round takes no clicks.
     const bool boardUp =
         state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
-    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) uiInput_->LButtonDown(mouseX, mouseY);
+    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) {
+        uiInput_->LButtonDown(mouseX, mouseY);
+        // What the windows did not take, a click outside them drops.
+        if (state == kStatePlay) frontEnd_->DropHeldItemIfOutside(mouseX, mouseY);
+    }
     leftClickPending = 0;
     // 4. The keyboard.
     for (int c = 0; c < kCommandCount; ++c) {
@@ -228,7 +232,8 @@ void GameWorld::MenuInput(float /*steps*/) {
     auto newly = [this](int scan) { return Down(keyboardState[scan]) && !Down(prevKeyboard[scan]); };
     if (newly(kScanTab)) {
         uiInput_->KeyDown(vk::kDown);
-        const int focus = uiInput_->FocusedControl();
+        // Tab onto the account or password box also clicks it, so the caret follows.
+        const int focus = frontEnd_ ? frontEnd_->FocusedControl() : 0;
         if (focus == 25001 || focus == 25002) uiInput_->KeyDown(vk::kReturn);
     }
     if (newly(kScanEnter)) uiInput_->KeyDown(vk::kReturn);

@@ -40,6 +40,7 @@
 #include "screens/front_end.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "screens/mission_notes.h"
+#include "screens/save_slots.h"
 #include "talk/talk_session.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ime_text_input.h"
@@ -184,8 +185,10 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
     for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
+    HoldSaveFolder();
     // A game killed while saving leaves its unfinished file behind.
     RemoveStaleSaveTemporaries(folders[8]);
+    RemoveStaleSettingsTemporaries("vhconfig.ini");
 
     OpenEnginePacks();
 
@@ -333,6 +336,9 @@ int GameWorld::ReloadDatabase() {
 void GameWorld::Close() {
     if (!opened_) return;
     opened_ = 0;
+    saveLock_.Release();
+    savesReadOnly_ = false;
+    GameSaveSlots().SetReadOnly(false);
     TextBalloonManager::Shutdown();
     for (auto& pack : packs_) {
         if (pack) pack->Close();
@@ -416,8 +422,31 @@ int GameWorld::ClosePackEntry(int packIndex) {
 
 // ---------------------------------------------------------------- settings
 
+namespace {
+// "設定檔損壞，已保存為 <file>，改用預設值": the settings file was damaged, kept
+// under another name, and defaults stand in for what did not read.
+constexpr const char* kSettingsDamagedNotice =
+    "\xB3\x5D\xA9\x77\xC0\xC9\xB7\x6C\xC3\x61\xA1\x41\xA4\x77\xAB\x4F\xA6\x73\xAC\xB0\x20";
+constexpr const char* kSettingsDefaultsNotice = "\xA1\x41\xA7\xEF\xA5\xCE\xB9\x77\xB3\x5D\xAD\xC8";
+}  // namespace
+
 void GameWorld::LoadSettings(const char* fileName) {
-    LoadSettingsFile(fileName, &settings_);
+    SettingsReadReport report;
+    LoadSettingsFile(fileName, &settings_, &report);
+    if (report.badLines == 0) return;
+    // A file that does not read is kept beside the new one, so what the
+    // player set is not lost without a word; the notice waits for the menu.
+    std::vector<uint8_t> bytes;
+    const std::string kept = DamagedSettingsName(fileName);
+    if (!plat::ReadWholeFile(fileName, &bytes) || !plat::WriteFileAtomic(kept, bytes.data(), bytes.size())) {
+        plat::DebugPrintf("Error: GameWorld::LoadSettings(): %s is damaged and cannot be kept as %s\n",
+                          fileName, kept.c_str());
+        return;  // not rewritten: the damaged file is the only copy
+    }
+    plat::DebugPrintf("Warning: GameWorld::LoadSettings(): %s is damaged; kept as %s, defaults used\n",
+                      fileName, kept.c_str());
+    SaveSettings(fileName);
+    menuNotice_ = std::string(kSettingsDamagedNotice) + kept + kSettingsDefaultsNotice;
 }
 
 void GameWorld::SaveSettings(const char* fileName) {
@@ -535,7 +564,26 @@ void GameWorld::ShowNoticeString(int stringIndex) {
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
 constexpr const char* kSaveFailedNotice = "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1";
+// "存檔資料夾正由另一個程式使用，不會存檔": another client holds the save
+// folder; this one does not save.
+constexpr const char* kSavesInUseNotice =
+    "\xA6\x73\xC0\xC9\xB8\xEA\xAE\xC6\xA7\xA8\xA5\xBF\xA5\xD1\xA5\x74\xA4\x40\xAD\xD3\xB5\x7B"
+    "\xA6\xA1\xA8\xCF\xA5\xCE\xA1\x41\xA4\xA3\xB7\x7C\xA6\x73\xC0\xC9";
+constexpr const char* kSaveLockName = "varnholt.lock";
+// "The level's data is incomplete; back to the menu."
+constexpr const char* kLevelMissingNotice =
+    "\xC3\xF6\xA5\x64\xB8\xEA\xAE\xC6\xA4\xA3\xA5\xFE\xA1\x41\xA6\x5E\xA8\xEC\xBF\xEF\xB3\xE6";
 }  // namespace
+
+void GameWorld::HoldSaveFolder() {
+    savesReadOnly_ = !saveLock_.Acquire(folders[8], kSaveLockName);
+    GameSaveSlots().SetReadOnly(savesReadOnly_);
+    if (!savesReadOnly_) return;
+    // Two clients writing one save folder would overwrite each other's saves.
+    plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
+                      folders[8]);
+    menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
+}
 
 void GameWorld::SaveProgress(int showNotice) {
     if (versusGame) {
@@ -548,6 +596,11 @@ void GameWorld::SaveProgress(int showNotice) {
             ShowNoticeString(130);
         } else if (trading) {
             ShowNoticeString(129);
+        } else {
+            // Saving is not allowed here (an online account granted no
+            // slot): the game's "nothing is saved" text, not a dialog that
+            // closes as if it had saved.
+            ShowNoticeString(103);
         }
         return;
     }
@@ -569,6 +622,9 @@ void GameWorld::SaveProgress(int showNotice) {
     if (playMode == 2) {
         // Without a link there is no lobby to keep the online save.
         stored = link_ != nullptr ? link_->SaveGameToLobby(copy) : 0;
+    } else if (savesReadOnly_) {
+        ShowNoticeText(kSavesInUseNotice);
+        return;
     } else {
         stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
@@ -593,6 +649,12 @@ void GameWorld::UpdateChapterProgress() {
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
     ApplyChapterProgress(&record, levelNumber);
+    if (playMode != 2 && savesReadOnly_) {
+        plat::DebugPrintf(
+            "Warning: GameWorld::UpdateChapterProgress(): the save folder is in use; not saved\n");
+        ShowNoticeText(kSavesInUseNotice);
+        return;
+    }
     int stored = 0;
     if (playMode == 2) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
@@ -659,6 +721,7 @@ double GameWorld::SecondsToNextStep() const {
 
 void GameWorld::DrawOverlays() {
     char line[200];
+    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
     if (buildNumberOverlay) {
         std::snprintf(line, sizeof line, "%d", 999);
         DrawDebugLine(0, line);
@@ -685,8 +748,6 @@ void GameWorld::DrawOverlays() {
             y += 14;
         }
     }
-    // The operator's link overlay ("/NETSTATE"); mode 0 draws nothing.
-    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
 }
 
 std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
@@ -750,6 +811,12 @@ void GameWorld::FrameMenu() {
     if (state != kStateMenu) return;
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
+    if (!menuNotice_.empty()) {
+        // Held until the menu shows: the movie and the loading frame before
+        // it would hide or clear it.
+        ShowNotice(menuNotice_.c_str());
+        menuNotice_.clear();
+    }
     UpdateNotice(steps);
     // The menu scene is drawn anew each frame (it clears the view), so the
     // pointer and the sliding screens leave no copies behind.
@@ -951,6 +1018,20 @@ void GameWorld::ShowLoadingFrame() {
     world_engine::Present(rootHandle);
 }
 
+bool GameWorld::LevelContentMissing() const {
+    if (!stage || stage->regionCount == 0) return true;
+    // The front end's player must have found its character file.
+    return frontEnd_ && (!stage->player || !stage->player->loaded);
+}
+
+bool GameWorld::HasLevelFile(int n) {
+    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
+    if (entry == nullptr || entry->file[0] == '\0') return false;
+    std::string text;
+    return MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex])
+        ->ReadLevelFile(entry->file, &text);
+}
+
 void GameWorld::EnterLevel(int n) {
     const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
     if (entry == nullptr || entry->file[0] == '\0') {
@@ -997,6 +1078,14 @@ void GameWorld::EnterLevel(int n) {
         // The face and body chosen at the character's creation.
         SetActorFaceAndBody(stage.get(), nullptr, stage->player.get(), frontEnd_->job, frontEnd_->bodyType,
                             frontEnd_->faceIndex, frontEnd_->bodyIndex);
+    }
+    if (LevelContentMissing()) {
+        // Missing content (a user's own data can lack a file) would leave the
+        // player in a void with no way out but the system menu: say so and
+        // go back to the menu at the start of the next frame.
+        plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d cannot be played; back to the menu\n", n);
+        menuNotice_ = kLevelMissingNotice;
+        returnToMenuPending = 1;
     }
     stage->RegisterBlockers();
     if (frontEnd_) {

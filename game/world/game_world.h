@@ -6,6 +6,8 @@
 // after Open.
 #pragma once
 
+#include <platform/sys.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -306,6 +308,15 @@ class GameWorld : public PackEntrySource {
     // Loads level n of the level list and puts the local player into it;
     // nothing (logged) for a level the list does not name.
     void EnterLevel(int n);
+    // True when the level just entered has no region, or the front end's
+    // player has no character file: nothing a player could play.
+    bool LevelContentMissing() const;
+    // True when another client holds the save folder: this one writes no save.
+    bool SavesReadOnly() const { return savesReadOnly_; }
+    // Takes the hold on the save folder, or goes read-only and says so.
+    void HoldSaveFolder();
+    // True when level n is in the level list and its level file is in the data.
+    bool HasLevelFile(int n);
     void LeaveLevel();
     // The local player of the current region, made from its character file
     // "m0%d%d.cha" and model name, with its record filled from the saved game
@@ -358,6 +369,8 @@ class GameWorld : public PackEntrySource {
     void PickUpDroppedItem(int playerId, int dropId);
     // The held icon let go outside the inventory.
     void DropSelectedItem();
+    // One item dropped at the local player's feet; nothing without a player.
+    void DropItemAtPlayer(int type, int id);
     void DropMoney(int amount);
     void SendItemDrop(int itemType, int itemId, const float* position);
     // The local record's change, reported to the game link.
@@ -576,6 +589,12 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldTalk> talk_;
     std::unique_ptr<ActorStats> ownedStats_;
     std::string notice_;
+    // Shown on the next menu frame (why a level was left, a damaged settings file).
+    std::string menuNotice_;
+    // The hold on the save folder; without it (another client in this game
+    // folder has it) the saves are read, never written.
+    plat::FolderLock saveLock_;
+    bool savesReadOnly_ = false;
     std::unique_ptr<MessagePopup> noticePopup_;
     int32_t noticeShown_ = 0;
     float noticeClock_ = 0.0f;

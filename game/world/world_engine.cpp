@@ -108,6 +108,9 @@ void SetImageSourceRect(uint32_t image, int left, int top, int right, int bottom
 void SetImageVisible(uint32_t image, int on) {
     Image(image).SetVisible(on);
 }
+void SetImageColorKey(uint32_t image, int r, int g, int b) {
+    Image(image).SetColorKey(r, g, b, 1);
+}
 void SetImageOpacity(uint32_t image, float opacity) {
     Image(image).SetOpacity(opacity);
 }

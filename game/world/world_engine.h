@@ -34,6 +34,8 @@ void DestroyImage(uint32_t layer, uint32_t image);
 void SetImagePosition(uint32_t image, int x, int y);
 void SetImageSourceRect(uint32_t image, int left, int top, int right, int bottom);
 void SetImageVisible(uint32_t image, int on);
+// Pixels of this colour become transparent.
+void SetImageColorKey(uint32_t image, int r, int g, int b);
 void SetImageOpacity(uint32_t image, float opacity);
 uint32_t HitTest(uint32_t layer, int x, int y);
 // Text into frame 0 of the image in the layer's font, cells size x size; 1 drawn.

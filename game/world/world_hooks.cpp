@@ -129,6 +129,10 @@ void WorldFrontEndPanels::ShowPanelMark(int panel, int mark) {
     if (FrontEnd* front = Shown()) front->ShowPanelMark(panel, mark);
 }
 
+void WorldFrontEndPanels::ShowStatusIcon(int panel, int status) {
+    if (FrontEnd* front = Shown()) front->ShowHudStatusIcon(panel, status);
+}
+
 // Without a link no other player sees the switch.
 void WorldStatsEvents::SendChangeEquipSet(int set) {
     if (WorldLink* link = world_.Link()) link->SendChangeEquipSet(set);

@@ -87,6 +87,7 @@ class WorldFrontEndPanels : public WorldPanels {
     void AddPlayerEntry(const char* text, int value) override;
     void RemovePlayerEntry(int value) override;
     void ShowPanelMark(int panel, int mark) override;
+    void ShowStatusIcon(int panel, int status) override;
 
   private:
     // The shown front end, or null.

@@ -25,10 +25,9 @@ class WorldLink {
     // The fetched online record as the lobby sent it (the saved-game image);
     // 1 with `bytes` filled, 0 when none was fetched.
     virtual int FetchSavedRecord(std::vector<uint8_t>* bytes) = 0;
-
-    // The link's ping and update statistics over the picture, for the
-    // operator (the world's network statistics mode; 0 draws nothing).
-    virtual void DrawNetStatistics(int mode) = 0;
+    // The link's ping and update counts (and, hosting, each player's ping)
+    // drawn over the frame while `on`; nothing when off.
+    virtual void DrawNetStatistics(int on) = 0;
 
     // The timer messages on the reliable channel.
     virtual void SendSetTimer(int n, float seconds, const char* label, int value) = 0;

@@ -47,11 +47,7 @@ void WorldStatsEvents::ShowNotice(const char* text) {
 }
 
 void WorldStatsEvents::DropItemAtPlayer(int type, int id) {
-    if (!world_.stage || !world_.stage->player) return;
-    float p[3] = {0, 0, 0};
-    SceneNodeHandle(world_.stage->player->node).GetWorldPose(p, nullptr, nullptr);
-    p[2] += kDropHeight;
-    world_.SendItemDrop(type, id, p);
+    world_.DropItemAtPlayer(type, id);
 }
 
 // ------------------------------------------------------------ local player
@@ -216,6 +212,14 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
         }
     }
     RemoveDroppedItem(dropId);
+}
+
+void GameWorld::DropItemAtPlayer(int type, int id) {
+    if (!stage || !stage->player) return;
+    float p[3] = {0, 0, 0};
+    SceneNodeHandle(stage->player->node).GetWorldPose(p, nullptr, nullptr);
+    p[2] += kDropHeight;
+    SendItemDrop(type, id, p);
 }
 
 void GameWorld::DropSelectedItem() {

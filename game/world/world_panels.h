@@ -21,4 +21,7 @@ class WorldPanels : public StagePartyPanels {
     // The head-up display's equipment-set buttons.
     virtual void SelectEquipmentSet(int set) = 0;
     virtual void RefreshMissionNotes() = 0;
+    // One status icon (status 0..4) of a head-up panel, the panel's others
+    // hidden; -1 hides them all.
+    virtual void ShowStatusIcon(int panel, int status) = 0;
 };

@@ -88,6 +88,9 @@ void WorldScreenViews::EquipItem(int type, int id, int count, int slot) {
 void WorldScreenViews::DropSelectedItem() {
     world_.DropSelectedItem();
 }
+void WorldScreenViews::DropItemAtPlayer(int type, int id) {
+    world_.DropItemAtPlayer(type, id);
+}
 void WorldScreenViews::QueueItemUse(int type, int id) {
     world_.QueueItemUse(type, id);
 }
@@ -100,6 +103,9 @@ void WorldScreenViews::SaveProgress(int showNotice) {
 bool WorldScreenViews::EnterLevel(int n) {
     world_.EnterLevel(n);
     return world_.stage != nullptr;
+}
+bool WorldScreenViews::HasLevel(int n) {
+    return world_.HasLevelFile(n);
 }
 void WorldScreenViews::RequestQuit() {
     world_.RequestQuit();

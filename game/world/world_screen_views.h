@@ -35,11 +35,13 @@ class WorldScreenViews final : public ScreenDisplayView, public ScreenPlayerView
     void ChangeLocalAttribute(int id, int op, int value) override;
     void EquipItem(int type, int id, int count, int slot) override;
     void DropSelectedItem() override;
+    void DropItemAtPlayer(int type, int id) override;
     void QueueItemUse(int type, int id) override;
     void SaveProgress(int showNotice) override;
 
     // ---- ScreenPlayView
     bool EnterLevel(int n) override;
+    bool HasLevel(int n) override;
     void RequestQuit() override;
     int PlayMode() const override;
     void SetPlayMode(int mode) override;

@@ -46,8 +46,9 @@ bool ActorPosition(const Actor* actor, float out[3]) {
 void GameWorld::ShowNotice(const char* text) {
     notice_ = text != nullptr ? text : "";
     noticeShown_ = 1;
-    // A replacing notice gets its own full time on screen.
-    noticeClock_ = 0.0f;
+    // One clock serves all notices: a notice that replaces another before
+    // its time ran out stays only for the remainder, so a burst of notices
+    // never keeps the screen covered.
     noticePopup_.reset();
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.

@@ -166,13 +166,16 @@ void WorldStageServices::ClearTalkPartner() {
 void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
     uint32_t* images = world_.balloonImages;
     if (images[0] == 0 && world_.mainLayer != 0) {
-        const BalloonImageRow& row = BalloonImages(world_.width == 640 ? 3 : world_.width == 800 ? 2 : 1);
+        const BalloonImageRow& row = kBalloonImages;
         const std::string title = std::string(row.title) + ".bmp", body = std::string(row.body) + ".bmp";
         images[0] = world_engine::CreateImage(world_.mainLayer, title.c_str(), 1, row.titleWidth,
-                                              row.titleHeight, true, 0, 0, 0, 0, 0);
+                                              row.titleHeight, false, 0, 0, 0, 0, 0);
         images[1] = world_engine::CreateImage(world_.mainLayer, body.c_str(), 1, row.bodyWidth,
-                                              row.bodyHeight, true, 0, 0, 0, 0, 0);
-        for (int i = 0; i < 2; ++i) world_engine::SetImageVisible(images[i], 0);
+                                              row.bodyHeight, false, 0, 0, 0, 0, 0);
+        for (int i = 0; i < 2; ++i) {
+            world_engine::SetImageColorKey(images[i], kBalloonKey[0], kBalloonKey[1], kBalloonKey[2]);
+            world_engine::SetImageVisible(images[i], 0);
+        }
     }
     ReleaseBalloonTail();
     if (world_.rootHandle != 0) {

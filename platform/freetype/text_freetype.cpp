@@ -1,6 +1,8 @@
 // Fonts through fontconfig and FreeType. Face names arrive as Big5 bytes and
 // are resolved to installed families: the Chinese faces the data names go to
-// AR PL UMing, the usual Latin faces to Liberation. Character codes are Big5
+// AR PL UMing, the usual Latin faces to Liberation. A character the chosen
+// face lacks is drawn from an installed face fontconfig finds for it, so
+// Chinese text in a Latin face reads instead of showing boxes. Character codes are Big5
 // and are turned into Unicode with iconv (code page 950 first, as the data
 // was written with it).
 #include <fontconfig/fontconfig.h>
@@ -60,7 +62,8 @@ struct Shared {
     FT_Library library = nullptr;
     Converter toUtf32{"UTF-32LE", "CP950"};
     Converter toUtf32Fallback{"UTF-32LE", "BIG5"};
-    std::unordered_map<uint32_t, uint32_t> codes;  // Big5 code → Unicode (0: none)
+    std::unordered_map<uint32_t, uint32_t> codes;      // Big5 code → Unicode (0: none)
+    std::unordered_map<uint32_t, bool> missingLogged;  // Unicode characters no face has, logged once
 
     ~Shared() {
         if (library != nullptr) FT_Done_FreeType(library);
@@ -151,11 +154,66 @@ bool MatchFont(const std::string& family, std::string* file, int* index) {
     return ok;
 }
 
+// The file and face index of an installed face that has `unicode`, as
+// fontconfig's own fallback orders them (nearest to `family` first).
+bool MatchFontFor(const std::string& family, uint32_t unicode, std::string* file, int* index) {
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* chars = FcCharSetCreate();
+    bool ok = false;
+    if (pattern != nullptr && chars != nullptr && FcCharSetAddChar(chars, unicode)) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; set != nullptr && i < set->nfont && !ok; ++i) {
+            FcCharSet* has = nullptr;
+            FcChar8* path = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+                !FcCharSetHasChar(has, unicode) ||
+                FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) != FcResultMatch || path == nullptr)
+                continue;
+            *file = reinterpret_cast<const char*>(path);
+            if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+            ok = true;
+        }
+        if (set != nullptr) FcFontSetDestroy(set);
+    }
+    if (chars != nullptr) FcCharSetDestroy(chars);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    return ok;
+}
+
+// Opens a face at a cell height (ascent plus descent, not the em); null
+// when FreeType cannot.
+FT_Face OpenSizedFace(FT_Library library, const std::string& file, int index, int height) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
+        DebugPrintf("text: cannot open %s\n", file.c_str());
+        return nullptr;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    FT_Size_RequestRec request{};
+    request.type = FT_SIZE_REQUEST_TYPE_CELL;
+    request.height = static_cast<FT_Long>(height) * 64;
+    if (FT_Request_Size(face, &request) != 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return face;
+}
+
 class FreeTypeFont final : public TextFont {
   public:
-    FreeTypeFont(std::shared_ptr<Shared> shared, FT_Face face, const char* name, int height)
-        : shared_(std::move(shared)), face_(face), name_(name), height_(height) {}
-    ~FreeTypeFont() override { FT_Done_Face(face_); }
+    FreeTypeFont(std::shared_ptr<Shared> shared, FT_Face face, const char* name, std::string family,
+                 int height)
+        : shared_(std::move(shared)), face_(face), name_(name), family_(std::move(family)), height_(height) {}
+    ~FreeTypeFont() override {
+        for (auto& [key, face] : fallbackFaces_)
+            if (face != nullptr) FT_Done_Face(face);
+        FT_Done_Face(face_);
+    }
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
@@ -178,12 +236,13 @@ class FreeTypeFont final : public TextFont {
         matrix.xy = transform.m12;
         matrix.yx = transform.m21;
         matrix.yy = transform.m22;
-        FT_Set_Transform(face_, &matrix, nullptr);
-        const FT_UInt glyph = FT_Get_Char_Index(face_, shared_->ToUnicode(code));  // 0: the missing-glyph box
+        FT_UInt glyph = 0;  // 0: the missing-glyph box
+        FT_Face face = FaceFor(shared_->ToUnicode(code), &glyph);
+        FT_Set_Transform(face, &matrix, nullptr);
         const bool mono = format == GlyphFormat::kMono1;
         const FT_Int32 loadFlags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-        if (FT_Load_Glyph(face_, glyph, loadFlags) != 0) return -1;
-        FT_GlyphSlot slot = face_->glyph;
+        if (FT_Load_Glyph(face, glyph, loadFlags) != 0) return -1;
+        FT_GlyphSlot slot = face->glyph;
         if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return -1;
         const FT_Bitmap& bm = slot->bitmap;
 
@@ -231,13 +290,14 @@ class FreeTypeFont final : public TextFont {
     void MeasureText(const char* text, size_t length, const GlyphTransform& transform, int* width,
                      int* height) override {
         FT_Matrix matrix{transform.m11, transform.m12, transform.m21, transform.m22};
-        FT_Set_Transform(face_, &matrix, nullptr);
         long w = 0;
         size_t at = 0;
         while (uint32_t code = NextTextChar(text, length, &at)) {
-            const FT_UInt glyph = FT_Get_Char_Index(face_, shared_->ToUnicode(code));
-            if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
-                w += (face_->glyph->advance.x + 32) >> 6;
+            FT_UInt glyph = 0;
+            FT_Face face = FaceFor(shared_->ToUnicode(code), &glyph);
+            FT_Set_Transform(face, &matrix, nullptr);
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
+                w += (face->glyph->advance.x + 32) >> 6;
             }
         }
         if (width != nullptr) *width = static_cast<int>(w);
@@ -248,10 +308,43 @@ class FreeTypeFont final : public TextFont {
     }
 
   private:
+    // The face that draws `unicode` and its glyph there: this font's own
+    // face when it has the character, else the installed face fontconfig
+    // finds for it (opened once per file at this font's height), else this
+    // face's missing-glyph box, logged once per character.
+    FT_Face FaceFor(uint32_t unicode, FT_UInt* glyph) {
+        *glyph = FT_Get_Char_Index(face_, unicode);
+        if (*glyph != 0 || unicode < 0x20) return face_;
+        auto known = fallbackOf_.find(unicode);
+        if (known == fallbackOf_.end()) known = fallbackOf_.emplace(unicode, FindFallback(unicode)).first;
+        if (known->second != nullptr) {
+            *glyph = FT_Get_Char_Index(known->second, unicode);
+            return known->second;
+        }
+        if (shared_->missingLogged.emplace(unicode, true).second)
+            DebugPrintf("text: no installed face has U+%04X (font \"%s\")\n", unicode, family_.c_str());
+        return face_;
+    }
+
+    FT_Face FindFallback(uint32_t unicode) {
+        std::string file;
+        int index = 0;
+        if (!MatchFontFor(family_, unicode, &file, &index)) return nullptr;
+        const std::string key = file + "#" + std::to_string(index);
+        auto open = fallbackFaces_.find(key);
+        if (open == fallbackFaces_.end())
+            open = fallbackFaces_.emplace(key, OpenSizedFace(shared_->library, file, index, height_)).first;
+        FT_Face face = open->second;
+        return face != nullptr && FT_Get_Char_Index(face, unicode) != 0 ? face : nullptr;
+    }
+
     std::shared_ptr<Shared> shared_;
     FT_Face face_;
     std::string name_;
+    std::string family_;
     int height_;
+    std::unordered_map<uint32_t, FT_Face> fallbackOf_;        // character → the face that has it (or null)
+    std::unordered_map<std::string, FT_Face> fallbackFaces_;  // "file#index" → the opened face
 };
 
 class FreeTypeTextSystem final : public TextSystem {
@@ -271,21 +364,9 @@ class FreeTypeTextSystem final : public TextSystem {
             DebugPrintf("text: no font for face \"%s\"\n", family.c_str());
             return nullptr;
         }
-        FT_Face ftFace = nullptr;
-        if (FT_New_Face(shared_->library, file.c_str(), index, &ftFace) != 0) {
-            DebugPrintf("text: cannot open %s\n", file.c_str());
-            return nullptr;
-        }
-        FT_Select_Charmap(ftFace, FT_ENCODING_UNICODE);
-        // The height is the cell height (ascent plus descent), not the em.
-        FT_Size_RequestRec request{};
-        request.type = FT_SIZE_REQUEST_TYPE_CELL;
-        request.height = static_cast<FT_Long>(height) * 64;
-        if (FT_Request_Size(ftFace, &request) != 0) {
-            FT_Done_Face(ftFace);
-            return nullptr;
-        }
-        return std::make_unique<FreeTypeFont>(shared_, ftFace, face, height);
+        FT_Face ftFace = OpenSizedFace(shared_->library, file, index, height);
+        if (ftFace == nullptr) return nullptr;
+        return std::make_unique<FreeTypeFont>(shared_, ftFace, face, family, height);
     }
 
   private:

@@ -180,6 +180,16 @@ bool ResolveConfinedPath(std::string_view base, std::string_view name, std::stri
     return true;
 }
 
+bool ResolveExactFileName(std::string_view folder, std::string_view fileName, std::string* out) {
+    if (fileName.empty() || fileName == "." || fileName == ".." ||
+        FindSeparator(fileName, 0) != std::string_view::npos || fileName.find('\0') != std::string_view::npos)
+        return false;
+    std::string host = ResolvePath(folder);
+    if (!host.empty() && host.back() != '/') host += '/';
+    *out = host + std::string(fileName);
+    return true;
+}
+
 void FlushPathCache() {
     Cache().Flush();
 }
@@ -204,6 +214,10 @@ File& File::operator=(File&& other) noexcept {
 }
 
 bool File::Open(std::string_view path, Mode mode) {
+    return OpenExact(ResolvePath(path), mode);
+}
+
+bool File::OpenExact(std::string_view hostPath, Mode mode) {
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -220,13 +234,16 @@ bool File::Open(std::string_view path, Mode mode) {
             flags |= O_WRONLY | O_CREAT | O_APPEND;
             break;
     }
-    const std::string host = ResolvePath(path);
+    const std::string host(hostPath);
+    // Opened without waiting, so a FIFO with no writer cannot hold the
+    // caller; the type is checked on what was opened, then reads block again.
     do {
-        fd_ = ::open(host.c_str(), flags, 0644);
+        fd_ = ::open(host.c_str(), flags | O_NONBLOCK, 0644);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) {
         struct stat st;
-        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) Close();
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd_, F_SETFL, flags & O_APPEND) != 0)
+            Close();
     }
     return fd_ >= 0;
 }
@@ -320,12 +337,33 @@ void IgnoreFileSizeSignal() {
     std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
 }
 
+// The folder of `path` with links and dots taken out, or empty.
+std::string RealFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
 // Follows symbolic links to the file they name, so the link itself is never
-// replaced by a plain file. False for a loop of links.
+// replaced by a plain file. A link is followed only to an existing regular
+// file in the folder the path names: one that leads elsewhere, or to
+// nothing, is refused, so a planted link cannot make a write land outside.
+// False for that and for a loop of links.
 bool FinalTarget(std::string path, std::string* out) {
+    const std::string start = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (hops > 0) {
+                const std::string home = RealFolderOf(start);
+                if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || home.empty() ||
+                    RealFolderOf(path) != home)
+                    return false;
+            }
             *out = path;
             return true;
         }
@@ -375,9 +413,13 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
+    return WriteFileAtomicExact(ResolvePath(path), data, size);
+}
+
+bool WriteFileAtomicExact(std::string_view hostPath, const void* data, size_t size) {
     IgnoreFileSizeSignal();
     std::string host;
-    if (!FinalTarget(ResolvePath(path), &host)) return false;
+    if (!FinalTarget(std::string(hostPath), &host)) return false;
     struct stat old;
     const bool exists = ::stat(host.c_str(), &old) == 0;
     if (exists) {
@@ -420,8 +462,9 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
 namespace {
 
 // The writing process of a temporary file named as CreateTemporary names
-// them, for a NAME that ends with `suffix`; 0 for any other name.
-long TemporaryWriter(std::string_view name, std::string_view suffix) {
+// them, for a NAME that ends with `suffix` (or is `suffix`, when `exact`);
+// 0 for any other name.
+long TemporaryWriter(std::string_view name, std::string_view suffix, bool exact) {
     constexpr std::string_view kTail = ".tmp";
     if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTail)) return 0;
     std::string_view rest = name.substr(1, name.size() - 1 - kTail.size());
@@ -440,7 +483,7 @@ long TemporaryWriter(std::string_view name, std::string_view suffix) {
     const std::string_view random = field(true), counter = field(false), pid = field(false);
     if (random.size() != 8 || counter.empty() || counter.size() > 10 || pid.empty() || pid.size() > 9)
         return 0;
-    if (rest.size() <= suffix.size() || !rest.ends_with(suffix)) return 0;
+    if (exact ? rest != suffix : rest.size() <= suffix.size() || !rest.ends_with(suffix)) return 0;
     return std::strtol(std::string(pid).c_str(), nullptr, 10);
 }
 
@@ -448,17 +491,25 @@ bool ProcessRuns(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-}  // namespace
-
-int RemoveStaleWriteTemporaries(std::string_view folder, std::string_view suffix) {
+int RemoveStaleTemporaries(std::string_view folder, std::string_view suffix, bool exact) {
     const std::string host = ResolvePath(folder);
     int removed = 0;
     for (const std::string& name : ListFiles(folder)) {
-        const long pid = TemporaryWriter(name, suffix);
+        const long pid = TemporaryWriter(name, suffix, exact);
         if (pid <= 0 || ProcessRuns(pid)) continue;
         if (::unlink((host.empty() ? name : host + "/" + name).c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+int RemoveStaleWriteTemporaries(std::string_view folder, std::string_view suffix) {
+    return RemoveStaleTemporaries(folder, suffix, false);
+}
+
+int RemoveStaleWriteTemporariesOf(std::string_view folder, std::string_view fileName) {
+    return RemoveStaleTemporaries(folder, fileName, true);
 }
 
 bool MakeDirectories(std::string_view path) {
@@ -475,7 +526,11 @@ bool MakeDirectories(std::string_view path) {
 }
 
 bool RemoveFile(std::string_view path) {
-    return ::unlink(ResolvePath(path).c_str()) == 0;
+    return RemoveFileExact(ResolvePath(path));
+}
+
+bool RemoveFileExact(std::string_view hostPath) {
+    return ::unlink(std::string(hostPath).c_str()) == 0;
 }
 
 std::vector<std::string> ListFiles(std::string_view folder) {

@@ -39,9 +39,12 @@ void RowChosen(int index) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
-    int32_t chapter = -1;
-    UiSendMessage(w.chapterList, UiMsgListFindData, static_cast<UiParam>(index),
-                  reinterpret_cast<UiParam>(&chapter));
+    // The row's own chapter number: rows of levels the data lacks are left
+    // out, so a row's place is not its chapter.
+    uint32_t value = 0xFFFFFFFFu;
+    UiSendMessage(w.chapterList, UiMsgListGetData, static_cast<UiParam>(index),
+                  reinterpret_cast<UiParam>(&value));
+    const int32_t chapter = static_cast<int32_t>(value);
     if (chapter < 0) return;
     FrontEndScreenContext& c = *fe;
     if (!c.SaveSlots().IsChapterOpen(chapter)) return;
@@ -89,6 +92,7 @@ void ChapterScreen::Create(int mode) {
 
     FrontEndScreenContext& c = *fe;
     for (int n = 0; n < kChapterRows; ++n) {
+        if (!c.HasLevel(n)) continue;
         const char* name = c.LevelName(n);
         AddChapterRow(name ? name : "", n, 0);
     }

@@ -1,5 +1,6 @@
 #include "screens/frontend/character_creation.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "screens/frontend/front_end_layout.h"
@@ -25,6 +26,11 @@ namespace {
 
 // Shown when no slot or save name is left for the new character (the limit text).
 constexpr int kTextSlotLimit = 84;
+// The words on the body type, face and body rows (Big5): "體型一", "體型二",
+// "臉型 " and "服裝 " before a number counted from 1.
+constexpr const char* kBodyTypeNames[2] = {"\xC5\xE9\xAB\xAC\xA4\x40", "\xC5\xE9\xAB\xAC\xA4\x47"};
+constexpr const char* kFaceWord = "\xC1\x79\xAB\xAC\x20";
+constexpr const char* kBodyWord = "\xAA\x41\xB8\xCB\x20";
 constexpr const char* kSaveFailed = "The character could not be saved.";
 
 UiHandle Find(int id) {
@@ -78,6 +84,7 @@ void StepJob(int direction) {
     c.SetPreviewJobAndType(job, c.PreviewBodyType());
     c.ReloadPreview();
     c.SaveSlots().ShowJobDescription();
+    CharacterCreationScreen::ShowChoices();
 }
 
 void ToggleBodyType() {
@@ -86,6 +93,21 @@ void ToggleBodyType() {
     FrontEndScreenContext& c = *fe;
     c.SetPreviewJobAndType(c.PreviewJob(), c.PreviewBodyType() == 1 ? 2 : 1);
     c.ReloadPreview();
+    CharacterCreationScreen::ShowChoices();
+}
+
+// A new local character is listed and chosen at once, as a click on its row
+// would: the list no longer waits for the pointer to move over it.
+void SelectNewCharacter(int slot) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to show
+    FrontEndWords& w = fe->Words();
+    LoadGameScreen::ShowPage(w.pageStart, slot);
+    // A row off the shown page is chosen all the same; its page shows it when scrolled to.
+    if (slot >= w.pageStart && slot < w.pageStart + LoadGameScreen::kRows)
+        LoadGameScreen::SelectSlot(LoadGameScreen::kSlot + slot - w.pageStart);
+    w.selectedSave = slot;
+    fe->SaveSlots().Show(slot);
 }
 
 void CreateCharacter() {
@@ -138,7 +160,12 @@ void CreateCharacter() {
         if (!w.online) c.SaveSlots().Delete(slot);
         c.ShowNoticeText(kSaveFailed);
     }
-    w.loadRefreshPending = 1;
+    if (saved && !w.online) {
+        SelectNewCharacter(slot);
+    } else {
+        // The lobby answers later: the page refills a few times meanwhile.
+        w.loadRefreshPending = 1;
+    }
     EmptyNameBox();
     c.FocusLoadGame();
 }
@@ -160,15 +187,19 @@ void Clicked(int id) {
             break;
         case CharacterCreationScreen::kLeftArrow + 2:
             c.StepPreviewFace(-1);
+            CharacterCreationScreen::ShowChoices();
             break;
         case CharacterCreationScreen::kRightArrow + 2:
             c.StepPreviewFace(1);
+            CharacterCreationScreen::ShowChoices();
             break;
         case CharacterCreationScreen::kLeftArrow + 3:
             c.StepPreviewBody(-1);
+            CharacterCreationScreen::ShowChoices();
             break;
         case CharacterCreationScreen::kRightArrow + 3:
             c.StepPreviewBody(1);
+            CharacterCreationScreen::ShowChoices();
             break;
         case CharacterCreationScreen::kToMainMenu:
             BackToMainMenu();
@@ -178,6 +209,11 @@ void Clicked(int id) {
             break;
         case CharacterCreationScreen::kCreate:
             CreateCharacter();
+            break;
+        case CharacterCreationScreen::kNamePanel:
+            // The plate around the box (its caption): typing goes to the box all the same.
+            c.PointAtControl(c.Words().namePanel, CharacterCreationScreen::kNameBox);
+            c.ClickAtPointer();
             break;
         default:
             break;
@@ -218,10 +254,17 @@ void CharacterCreationScreen::Create(int mode) {
                     w.creationRows[k], mode);
         MakePicture(UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode), kRightArrow + k,
                     w.creationRows[k], mode);
+        // The choice's name, between the arrows and below the row's caption.
+        UiAddTextItem(w.creationRows[k], kRowValue + k, Scaled(140, mode), Scaled(24, mode),
+                      kFrontEndStyle.value, Scaled(57, mode), Scaled(34, mode));
     }
     w.namePanel = MakePicture(UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
-    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(50, mode), Scaled(50, mode), 150, 30, 0,
-                               kNameBox, w.namePanel, nullptr, &kFrontEndStyle);
+    // The box fills the plate below its caption, inside the plate's frame, so
+    // a click anywhere there types into it.
+    const int plateWidth = FrontEndPick(kPicNamePanel, mode).width;
+    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(12, mode), Scaled(40, mode),
+                               plateWidth - 2 * Scaled(12, mode), Scaled(44, mode), 0, kNameBox, w.namePanel,
+                               nullptr, &kFrontEndStyle);
     UiSendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
     const int bottomY = Scaled(658, mode) + kOffScreen;
     MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine, root, mode);
@@ -288,6 +331,23 @@ void CharacterCreationScreen::ClearInfo() {
     UiClearItem(Find(kInfoPanel), kInfoText);
 }
 
+void CharacterCreationScreen::ShowChoices() {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing to name
+    FrontEndScreenContext& c = *fe;
+    const int job = c.PreviewJob(), type = c.PreviewBodyType();
+    char text[4][64];
+    std::snprintf(text[0], sizeof text[0], "%s", job >= 1 && job <= 4 ? c.GameText(job - 1) : "");
+    std::snprintf(text[1], sizeof text[1], "%s", type == 1 || type == 2 ? kBodyTypeNames[type - 1] : "");
+    std::snprintf(text[2], sizeof text[2], "%s%d", kFaceWord, c.PreviewFace() + 1);
+    std::snprintf(text[3], sizeof text[3], "%s%d", kBodyWord, c.PreviewBody() + 1);
+    const FrontEndWords& w = c.Words();
+    for (int k = 0; k < 4; ++k) {
+        UiClearItem(w.creationRows[k], kRowValue + k);
+        UiSetItemText(w.creationRows[k], kRowValue + k, text[k], 0, UiGetFontHeight());
+    }
+}
+
 void CharacterCreationScreen::Show() {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: no screen to change
@@ -306,6 +366,7 @@ void CharacterCreationScreen::Show() {
     // A new character starts as job 1, body type 1, with its job described.
     c.SetPreviewJobAndType(1, 1);
     w.descriptionRefreshPending = 1;
+    ShowChoices();
     c.SetMenuPreviewState(kPreviewCreation, 1);
 }
 

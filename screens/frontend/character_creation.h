@@ -26,6 +26,7 @@ class CharacterCreationScreen {
         kToMainHighlight = 60023,
         kToLoadHighlight = 60024,
         kCreateHighlight = 60025,
+        kRowValue = 60026,  // + k: the text item of row k naming the choice
     };
     static constexpr int kNameLength = 10;
 
@@ -36,6 +37,8 @@ class CharacterCreationScreen {
     static void SetHighlight(int controlId, int on);
     static void SetInfoLine(int line, const char* text);
     static void ClearInfo();
+    // Names the current job, body type, face and body on their rows.
+    static void ShowChoices();
     static UiHandle FocusParent(int controlId);
     // Ticks a shown front-end pop-up: it goes after more than this many
     // calls (interface ticks, one a frame).

@@ -194,8 +194,13 @@ class FrontEndScreenContext {
     virtual void RequestQuit() {}
     // Saved characters allowed for a game kind (1..3).
     virtual int SaveLimit(int /*gameKind*/) { return 0; }
+    // String n of the game's string table; empty when it has none.
+    virtual const char* GameText(int n) = 0;
     // The level list's name of level n, or null.
     virtual const char* LevelName(int /*n*/) { return nullptr; }
+    // True when the data holds level n's file: a row for a level that is not
+    // there would lead nowhere.
+    virtual bool HasLevel(int n) = 0;
     virtual void HostChapterGame(int /*chapter*/) {}
     // Hosts a LAN or online game (by the network mode the menu chose) with
     // these options on `level`; false with the reason in `failure` when no

@@ -309,6 +309,9 @@ void GameIconScreens::RemoveEquipIcon(int icon, int slotControl) {
 int GameIconScreens::FindSlotIcon(int slotControl) {
     return ::FindSlotIcon(slotControl);
 }
+void GameIconScreens::DropItemAtPlayer(int type, int id) {
+    if (WorldPlayer() != nullptr) WorldPlayer()->DropItemAtPlayer(type, id);
+}
 void GameIconScreens::ShowNotice(const char* text) {
     if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
 }

@@ -26,6 +26,7 @@ class GameIconScreens : public ItemIconScreens {
     void AddEquipIcon(const ItemIconImage& image, int page, int slotControl) override;
     void RemoveEquipIcon(int icon, int slotControl) override;
     int FindSlotIcon(int slotControl) override;
+    void DropItemAtPlayer(int type, int id) override;
     void ShowNotice(const char* text) override;
     void EquipItem(int type, int id, int direction, int position) override;
     void UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) override;

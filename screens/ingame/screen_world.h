@@ -62,6 +62,8 @@ class ScreenPlayerView {
     virtual void EquipItem(int type, int id, int count, int slot) = 0;
     // Drops the item held on the pointer into the level.
     virtual void DropSelectedItem() = 0;
+    // Drops one item at the local player's feet (no room for it in the bag).
+    virtual void DropItemAtPlayer(int type, int id) = 0;
     // An item used while the player has no actor: queued for the server's
     // next update; nothing when the world plays without a link.
     virtual void QueueItemUse(int type, int id) = 0;
@@ -76,6 +78,8 @@ class ScreenPlayView {
     virtual ~ScreenPlayView() = default;
     // Enters level n; false when no stage was made.
     virtual bool EnterLevel(int n) = 0;
+    // True when the data holds level n's level file, so entering it can play.
+    virtual bool HasLevel(int n) = 0;
     virtual void RequestQuit() = 0;
     // 0 story chapter, 1 LAN, 2 online.
     virtual int PlayMode() const = 0;

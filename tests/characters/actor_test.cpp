@@ -4,6 +4,7 @@
 #include "characters/actor.h"
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,11 @@ namespace {
 
 // Records what the character asks of the world; a definition is any non-null
 // pointer, and its hit rows are the table below.
+std::vector<std::string>& ModelLog() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 class FakeServices : public ActorServices {
   public:
     const GameDatabase* db = nullptr;
@@ -705,6 +711,28 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
     a.charNumber = -1;
     a.ApplyCharacterData();
     EXPECT_EQ(a.charNumber, 12);
+
+    // The peer's name reaches the log escaped, and asked on every weapon
+    // change, a few times only.
+    stats.SetFilename("m\x1b[2J01");
+    std::vector<std::string>& lines = ModelLog();
+    lines.clear();
+    plat::ManualClock clock;  // a fresh window, whatever was logged before
+    clock.AdvanceSeconds(100000.0);
+    plat::SetClockSource(&clock);
+    plat::SetDebugOutputSink([](const char* text) { ModelLog().emplace_back(text); });
+    for (int i = 0; i < 200; ++i) a.ApplyCharacterData();
+    plat::SetDebugOutputSink(nullptr);
+    plat::SetClockSource(nullptr);
+    int warnings = 0;
+    for (const std::string& line : lines) {
+        if (line.find("model name") == std::string::npos) continue;
+        ++warnings;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_NE(line.find("m\\x1B[2J01"), std::string::npos) << line;
+    }
+    EXPECT_GT(warnings, 0);
+    EXPECT_LE(warnings, 6);
     a.stats = nullptr;
 }
 

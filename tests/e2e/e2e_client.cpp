@@ -50,6 +50,7 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
+#include "engine/image2d/image2d.h"
 #include "engine/image2d/image2d_facade.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_tables.h"
@@ -575,11 +576,35 @@ class Driver {
     UiHandle MainButton(int id) const {
         return UiFindChild(UiFindChild(g_frontEndHandles.mainMenuRoot, id - 10), id);
     }
-    UiHandle ChapterRow(int row) const {
+    // The row of a chapter: rows of levels the data lacks are left out, so
+    // a row's place is not its chapter number.
+    UiHandle ChapterRow(int chapter) const {
         std::vector<UiHandle> labels;
         UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetRowWidgets,
                       reinterpret_cast<UiParam>(&labels), 0);
-        return row < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(row)] : 0;
+        for (size_t row = 0; row < labels.size(); ++row) {
+            uint32_t value = 0xFFFFFFFFu;
+            UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+                          reinterpret_cast<UiParam>(&value));
+            if (value == static_cast<uint32_t>(chapter)) return labels[row];
+        }
+        return 0;
+    }
+    // Every chapter row leads to a level the data holds: none is a dead end.
+    bool ChapterRowsAllPlay() {
+        int32_t rows = 0;
+        UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+        for (int32_t row = 0; row < rows; ++row) {
+            uint32_t value = 0xFFFFFFFFu;
+            UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+                          reinterpret_cast<UiParam>(&value));
+            if (!g_world->HasLevelFile(static_cast<int>(value))) {
+                Fail("chapter row " + std::to_string(row) + " leads to level " + std::to_string(value) +
+                     ", which the data lacks");
+                return false;
+            }
+        }
+        return rows > 0;
     }
     bool MenuShown() const {
         return g_world->state == kStateMenu && g_world->menuFrames > 0 &&
@@ -723,6 +748,7 @@ class Driver {
                 return false;
             }
             if (!Shown(g_frontEndHandles.chapterRoot)) return false;
+            if (!ChapterRowsAllPlay()) return false;
             Settle(1500);
             return true;
         });
@@ -1034,10 +1060,23 @@ class Driver {
                     if (!h.quizOpen) return false;
                     memo_ = 2;
                     Settle(600);
+                    Then(0, [this] { Shot("save_question", {g_gameScreenHandles.quizRoot}); });
                     Click(UiFindChild(h.quizPanel, QuizDialog::kYes));
                     return false;
                 }
                 if (fs::last_write_time(SavePath()) == saveTime_) return false;
+                if (memo_ == 2) {
+                    memo_ = 3;
+                    Settle(800);
+                    Then(0, [this] { Shot("after_save", {g_gameScreenHandles.systemMenuRoot}); });
+                    return false;
+                }
+                // The pointer stays drawn after the save (the menu's next click is the quit below).
+                const Image2D* pointer = LookupImage2D(g_world->cursorImage);
+                if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 || g_world->mouseLook) {
+                    Fail("the pointer is gone after the save");
+                    return false;
+                }
                 const std::string record = DescribeRecord(*g_world->localStats);
                 std::ofstream(artefacts_ + "/saved_record.txt", std::ios::trunc) << record;
                 note_ = "record written to saved_record.txt";

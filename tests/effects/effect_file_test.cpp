@@ -2,6 +2,7 @@
 // link lookups and update order, and broken files refused cleanly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,16 @@ std::vector<uint8_t> EveryKind() {
         e.AddObject(std::move(o));
     }
     return e.Save();
+}
+
+std::vector<uint8_t> ReadSeed(const char* name) {
+    std::ifstream in(std::string(VH_EFFECT_SEEDS) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::atomic<int> g_allowanceLines{0};
+void CountAllowanceLines(const char* text) {
+    if (std::strstr(text, "fit the loading allowance") != nullptr) ++g_allowanceLines;
 }
 
 class EffectFileTest : public EffectFixture {};
@@ -344,7 +355,7 @@ TEST_F(EffectFileTest, LongRibbonFilesLoadWithinTheSamplingAllowance) {
         Effect e;
         ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), name), 1);
         // The allowance, plus the few whole evaluations of the load itself.
-        EXPECT_LE(e.objectUpdates, Effect::kRibbonWork + 4u * static_cast<uint64_t>(e.ObjectCount()));
+        EXPECT_LE(e.objectUpdates, Effect::kLoadWork + 4u * static_cast<uint64_t>(e.ObjectCount()));
         int prepared = 0, refused = 0;
         for (int i = 0; i < e.ObjectCount(); ++i) {
             if (e.Object(i)->kind != kEffectDrag) continue;
@@ -361,4 +372,96 @@ TEST_F(EffectFileTest, LongRibbonFilesLoadWithinTheSamplingAllowance) {
         EXPECT_GT(refused, 0);
         e.Evaluate(10.0f);
     }
+}
+
+// The seeds that once froze loading: a ribbon sampled over 4096 steps beside
+// four particle objects of 2000 particles (3 KB), and a chain of 1024 boxes,
+// each linked to the one before it. The loader's own counters show the work:
+// particles stepped stay within the allowance (the ribbon is refused, not
+// sampled), and lookups, link walks and ordering grow with the object count,
+// not with its square.
+TEST_F(EffectFileTest, ReproducerFilesLoadWithWorkBoundedByTheAllowanceAndTheObjectCount) {
+    {
+        const std::vector<uint8_t> bytes = ReadSeed("ribbon_particles.ef");
+        ASSERT_GT(bytes.size(), 3000u);
+        Effect e;
+        ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "ribbon_particles.ef"), 1);
+        EXPECT_EQ(e.ObjectCount(), 7);
+        EXPECT_LE(e.particleSteps, Effect::kLoadWork);
+        EXPECT_FALSE(static_cast<EffectDrag*>(e.FindObject("r"))->Prepared());
+    }
+    const std::vector<uint8_t> seed = ReadSeed("boxes_chain.ef");
+    Effect chain;
+    ASSERT_EQ(chain.LoadFromMemory(seed.data(), seed.size(), "boxes_chain.ef"), 1);
+    ASSERT_EQ(chain.ObjectCount(), 1024);
+    // A chain four times as long, made from the seed's objects.
+    Effect longer;
+    for (int i = 0; i < 4096; ++i) {
+        auto o = MakeEffectObject(kEffectBox, &longer, true);
+        char name[16], link[16];
+        std::snprintf(name, sizeof name, "b%d", i);
+        std::snprintf(link, sizeof link, "b%d", i - 1);
+        o->SetName(name);
+        o->data->link1Name = i > 0 ? link : "";
+        longer.AddObject(std::move(o));
+    }
+    const std::vector<uint8_t> bytes = longer.Save();
+    Effect e;
+    ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "chain.ef"), 1);
+    ASSERT_EQ(e.ObjectCount(), 4096);
+    for (const Effect* loaded : {&chain, &e}) {
+        const uint64_t n = static_cast<uint64_t>(loaded->ObjectCount());
+        EXPECT_LE(loaded->lookupSteps, 24 * n);
+        EXPECT_LE(loaded->objectUpdates, 4 * n);
+    }
+    // Links still resolve and order the chain: each box after the one it follows.
+    for (int i = 1; i < 4096; ++i) ASSERT_EQ(e.Object(i)->linkObject1, e.Object(i - 1)) << i;
+    EXPECT_STREQ(e.Object(4095)->Name(), "b4095");
+}
+
+// A file that needs more than the allowance keeps the objects that fit, in
+// file order, and says so in one line; a key count too large to fit stops
+// the load before the keys are read.
+TEST_F(EffectFileTest, AFileOverTheAllowanceLoadsWhatFitsAndSaysSoOnce) {
+    Effect src;
+    for (int i = 0; i < 400; ++i) {
+        auto o = MakeEffectObject(kEffectParticle, &src, true);
+        static_cast<EffectParticle*>(o.get())->capacity = EffectParticle::kMaxCapacity;
+        o->InsertKey(Key(o.get(), 0.0f));
+        o->InsertKey(Key(o.get(), 1.0f));
+        src.AddObject(std::move(o));
+    }
+    const std::vector<uint8_t> many = src.Save();
+
+    Effect boxes;
+    auto box = MakeEffectObject(kEffectBox, &boxes, true);
+    box->SetName("first");
+    boxes.AddObject(std::move(box));
+    // A second box whose key count claims the whole allowance and more.
+    auto second = MakeEffectObject(kEffectBox, &boxes, true);
+    for (int k = 0; k < 2; ++k) second->InsertKey(Key(second.get(), static_cast<float>(k)));
+    boxes.AddObject(std::move(second));
+    std::vector<uint8_t> keys = boxes.Save();
+    const size_t keyCountAt = keys.size() - 12 - 4 - 2 * EffectKeyframe::kRecordSize - 4;
+    const uint32_t huge = static_cast<uint32_t>(Effect::kLoadWork / Effect::kKeyCost + 1);
+    // The count is checked against the bytes first: the file must hold them.
+    keys.resize(keys.size() + (huge - 2) * EffectKeyframe::kRecordSize, 0);
+    for (int b = 0; b < 4; ++b) keys[keyCountAt + b] = static_cast<uint8_t>(huge >> (8 * b));
+
+    g_allowanceLines = 0;
+    plat::SetDebugOutputSink(CountAllowanceLines);
+    Effect a, b;
+    const int loadedMany = a.LoadFromMemory(many.data(), many.size(), "many.ef");
+    const int linesAfterOne = g_allowanceLines;
+    const int loadedKeys = b.LoadFromMemory(keys.data(), keys.size(), "keys.ef");
+    plat::SetDebugOutputSink(nullptr);
+    ASSERT_EQ(loadedMany, 1);
+    EXPECT_GT(a.ObjectCount(), 0);
+    EXPECT_LT(a.ObjectCount(), 400);
+    EXPECT_EQ(a.Object(0)->kind, kEffectParticle);
+    EXPECT_EQ(linesAfterOne, 1);
+    ASSERT_EQ(loadedKeys, 1);
+    ASSERT_EQ(b.ObjectCount(), 1);
+    EXPECT_STREQ(b.Object(0)->Name(), "first");
+    EXPECT_EQ(g_allowanceLines, 2);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <platform/sys.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +97,44 @@ TEST(SettingsFile, SaveAndLoadThroughAFile) {
     fs::remove(path);
 }
 
+// A damaged file says how many lines did not read; values out of range go
+// back to their defaults instead of surviving (an "Up" of 9999 would leave
+// the forward key unbound).
+TEST(SettingsFile, DamageIsReportedAndValuesOutOfRangeTakeTheirDefaults) {
+    struct Case {
+        std::string text;
+        int badLines, outOfRange;
+    } cases[] = {
+        {FormatSettingsText([] {
+             GameSettings d;
+             SetDefaultSettings(&d);
+             return d;
+         }()),
+         0, 0},                                         // what the writer writes reads clean
+        {"\x01\xFF\xFEgarbage\nUp 9999\n", 1, 1},       // junk bytes and a key code past the table
+        {"Gamma 101\nBGM -2\nSound 100\n", 0, 2},       // volumes are 0..100
+        {"BGM -1\nUp -1\n", 0, 0},                      // -1, a list left without a choice: the default
+        {"Action 16 11 4\n", 0, 2},                     // controller 1..10, mouse 1..3
+        {"Sound abc\nHeal 9 9\nJump 1 2 3 4\n", 3, 0},  // not a number, a value short, one too many
+        {"Unknown 5\n\n  \r\n", 1, 0},                  // blank lines are fine, an unknown key is not
+    };
+    for (const Case& c : cases) {
+        GameSettings s;
+        const SettingsReadReport r = ReadSettingsText(c.text.data(), c.text.size(), &s);
+        EXPECT_EQ(r.badLines, c.badLines) << c.text;
+        EXPECT_EQ(r.outOfRange, c.outOfRange) << c.text;
+    }
+    GameSettings s;
+    const std::string text = "Up 9999\nDown 3\nAction 16 11 2\nGamma 101\n";
+    ReadSettingsText(text.data(), text.size(), &s);
+    EXPECT_EQ(s.up, 27);
+    EXPECT_EQ(s.down, 3);
+    EXPECT_EQ(s.action.keyboard, 16);
+    EXPECT_EQ(s.action.controller, 1);
+    EXPECT_EQ(s.action.mouse, 2);
+    EXPECT_EQ(s.gamma, 50);
+}
+
 TEST(SettingsFile, DisplaySettingsTranslateResolutionAndDepth) {
     const std::string path = TempFile("_display.ini");
     DisplaySettings d;
@@ -136,4 +177,36 @@ TEST(SettingsFile, GammaRampAndMusicVolume) {
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(0), 0.7f);
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(30), 1.0f);
     EXPECT_FLOAT_EQ(MusicVolumeForSetting(100), 1.0f);
+}
+
+// Writers killed between their temporary file and its rename leave copies of
+// "vhconfig.ini" behind: the ones of ended writers go, a write in flight and
+// other files' temporaries stay.
+TEST(SettingsFile, StaleTemporariesOfEndedWritersAreRemoved) {
+    const fs::path folder = fs::temp_directory_path() / ("vh_settings_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",
+                                            ".vhconfig.ini." + dead + ".7.DEADBEEF.tmp"};
+    const std::vector<std::string> kept = {
+        "vhconfig.ini",
+        ".vhconfig.ini." + alive + ".1.0a1b2c3d.tmp",     // a write in flight
+        ".old.vhconfig.ini." + dead + ".0.0a1b2c3d.tmp",  // another file's
+        ".Hero.sav." + dead + ".0.0a1b2c3d.tmp",
+    };
+    for (const auto& n : stale) std::ofstream(folder / n) << "x";
+    for (const auto& n : kept) std::ofstream(folder / n) << "x";
+    plat::FlushPathCache();
+    EXPECT_EQ(RemoveStaleSettingsTemporaries((folder / "vhconfig.ini").string().c_str()), 2);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    fs::remove_all(folder);
 }

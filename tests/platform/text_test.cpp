@@ -260,6 +260,22 @@ TEST_F(FreeTypeText, Big5CodesReachTheirOwnGlyphs) {
     EXPECT_NE(wen, missing);
 }
 
+// A Latin face has no Chinese glyphs: they come from an installed face that
+// has them, not the Latin face's missing-glyph box, and they take room.
+TEST_F(FreeTypeText, LatinFaceDrawsChineseFromAFallbackFace) {
+    auto sans = system_->OpenFont("Arial", 32);
+    ASSERT_NE(sans, nullptr);
+    const auto box = Bitmap(*sans, 0xFFFF);  // no such character: the box
+    const auto zhong = Bitmap(*sans, 0xA4A4);
+    const auto wen = Bitmap(*sans, 0xA4E5);
+    EXPECT_NE(zhong, box);
+    EXPECT_NE(wen, box);
+    EXPECT_NE(zhong, wen);
+    EXPECT_GT(Width(*sans, "\xA4\xA4\xA4\xE5"), Width(*sans, "ii"));
+    // The Latin letters stay the Latin face's own.
+    EXPECT_LT(Width(*sans, "iiii"), Width(*sans, "WWWW"));
+}
+
 TEST_F(FreeTypeText, LatinFacesKeepTheirWidths) {
     auto sans = system_->OpenFont("Arial", 32);
     auto mono = system_->OpenFont("Courier New", 32);

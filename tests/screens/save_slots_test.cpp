@@ -1,11 +1,15 @@
 #include "screens/save_slots.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <platform/sys.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -316,6 +320,28 @@ TEST_F(SaveSlotsTest, ShowingASlotFillsInfoPreviewAndChapterGates) {
     EXPECT_TRUE(services.info.empty());
 }
 
+// A save removed or damaged after the list was read is shown as unreadable
+// and cannot be started: no preview, no selected record.
+TEST_F(SaveSlotsTest, ASaveThatCannotBeReadIsShownUnreadable) {
+    WriteSave("save00", "Ann", "m021.cha", 1, 2);
+    WriteSave("save01", "Bo", "m011.cha", 0, 0);
+    ASSERT_EQ(slots.ScanSaveFolder(), 2);
+    fs::remove(folder_ / "save00.sav");
+    fs::resize_file(folder_ / "save01.sav", 10);
+    plat::FlushPathCache();
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        services.preview = 0;
+        slots.ShowSaveSlot(slot, 1024);
+        EXPECT_FALSE(slots.PreviewVisible()) << "start refuses without the preview";
+        EXPECT_EQ(slots.SelectedSave(), nullptr);
+        EXPECT_EQ(services.preview, 0) << "no character is shown";
+        ASSERT_EQ(services.info.size(), 1u);
+        EXPECT_FALSE(services.info[0].empty()) << "a line says why";
+        EXPECT_FALSE(slots.IsChapterOpen(1));
+    }
+}
+
 TEST_F(SaveSlotsTest, JobDescriptionIsCutInPiecesOf24) {
     fixture::MapSource src = fixture::Source();
     const std::string fifty = std::string(48, 'd') + "ee";
@@ -339,4 +365,85 @@ TEST_F(SaveSlotsTest, JobDescriptionIsCutInPiecesOf24) {
     EXPECT_EQ(services.description, (std::map<int, std::string>{{0, "   "}}));
     slots.ShowJobDescription(0);
     EXPECT_TRUE(services.description.empty());
+}
+
+// Two characters whose names differ only in letter case each keep their own
+// save: writing one never replaces the other, and each reads back its own.
+TEST_F(SaveSlotsTest, NamesThatDifferOnlyInCaseKeepTheirOwnSaves) {
+    WriteSave("Hero", "Big", "m012.cha", 1, 1);
+    WriteSave("hero", "Small", "m021.cha", 2, 2);
+    EXPECT_EQ(Files(), (std::set<std::string>{"Hero.sav", "hero.sav"}));
+    for (const auto& [profile, name] : {std::pair{"Hero", "Big"}, std::pair{"hero", "Small"}}) {
+        ActorStats read;
+        ASSERT_EQ(ReadSaveFile(&read, profile, slots.Folder().c_str()), 1) << profile;
+        EXPECT_EQ(read.Name(), name);
+    }
+    ActorStats none;
+    EXPECT_EQ(ReadSaveFile(&none, "HERO", slots.Folder().c_str()), 0) << "no file of that exact name";
+    EXPECT_EQ(slots.ScanSaveFolder(), 2);
+    // A file in another spelling than the one the game writes names no save.
+    std::string profile;
+    EXPECT_FALSE(ProfileNameFromSaveFile("Hero.SAV", &profile));
+    EXPECT_FALSE(ProfileNameFromSaveFile("a%2fb.sav", &profile));
+}
+
+// A link named like a save that leads out of the folder, or to nothing, and a
+// FIFO named like a save: reads return at once, writes are refused, the scan
+// lists none of them, and nothing in or outside the folder changes.
+TEST_F(SaveSlotsTest, LinksAndFifosNamedLikeSavesLeaveTheFolderAlone) {
+    WriteSave("save00", "Mine", "m011.cha", 0, 0);
+    const fs::path outside = folder_.string() + "_outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "kept.bin") << "outside";
+    fs::create_symlink(outside / "kept.bin", folder_ / "Away.sav");
+    fs::create_symlink(outside / "made.bin", folder_ / "Ghost.sav");
+    ASSERT_EQ(::mkfifo((folder_ / "Pipe.sav").c_str(), 0600), 0);
+    const std::set<std::string> before = Files();
+
+    // The reads run beside the test, so a read that waits shows as a failure,
+    // not a hung test; a writer then lets it go.
+    auto reads = std::async(std::launch::async, [this] {
+        int got = 0;
+        for (const char* name : {"Pipe", "Ghost", "Away"}) {
+            ActorStats r;
+            got += ReadSaveFile(&r, name, slots.Folder().c_str());
+        }
+        return got;
+    });
+    if (reads.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "a read waited on the FIFO";
+        const int fd = ::open((folder_ / "Pipe.sav").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(reads.get(), 0) << "neither the FIFO nor a link out of the folder reads as a save";
+
+    ActorStats r;
+    r.Init(nullptr);
+    r.SetName("Intruder");
+    for (const char* name : {"Pipe", "Ghost", "Away"})
+        EXPECT_EQ(WriteSaveFile(r, name, slots.Folder().c_str()), 0) << name;
+    EXPECT_EQ(slots.ScanSaveFolder(), 1);
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(fs::is_symlink(folder_ / "Ghost.sav"));
+    EXPECT_TRUE(fs::is_fifo(folder_ / "Pipe.sav"));
+    EXPECT_FALSE(fs::exists(outside / "made.bin"));
+    std::ifstream kept(outside / "kept.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
+    fs::remove_all(outside);
+}
+
+// Names from the folder reach the log escaped and, however many files there
+// are, a few lines at a time.
+TEST_F(SaveSlotsTest, JunkFileNamesAreLoggedEscapedAndLimited) {
+    for (int i = 0; i < 40; ++i) WriteRaw("junk\x1b[31m" + std::to_string(i) + ".txt", 1);
+    slots.ScanSaveFolder();
+    int lines = 0;
+    for (const std::string& line : g_log) {
+        if (line.find("not a save file") == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_NE(line.find("junk\\x1B[31m"), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(lines, 16);
 }

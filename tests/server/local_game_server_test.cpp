@@ -13,6 +13,7 @@
 
 #include "gamedata/actor_action.h"
 #include "link/game_info.h"
+#include "server/nav_mesh.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/test_defs.h"
 
@@ -302,13 +303,26 @@ TEST_F(ServerRig, ARaceChangesOnceAndEndsOnlyFromItsScene) {
 namespace {
 std::atomic<int> g_meshLines{0};
 std::atomic<size_t> g_logBytes{0};
+std::atomic<int> g_logLines{0};
 void CountLog(const char* text) {
     g_logBytes += std::strlen(text);
+    ++g_logLines;
     if (std::strstr(text, "navigation mesh") != nullptr) ++g_meshLines;
 }
 }  // namespace
 
 TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
+    // A server with a navigation file, as the client hands it one: every
+    // hostile number is then a section the file lacks.
+    server->Stop();
+    server = std::make_unique<LocalGameServer>(kGameNumber);
+    gameserver::NavMeshData floor;
+    floor.vertices = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}};
+    floor.triangles = {{0, 1, 2}};
+    server->SetContent(nullptr, gameserver::WriteNavFile({{gameserver::NavSectionName(1), floor}}));
+    ASSERT_TRUE(server->Open(true, 0));
+    port = server->GetLocalAddress().port;
+    ASSERT_TRUE(server->Start());
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Join(host, HostSettings()));
     ASSERT_TRUE(Enter(host, "Ann"));
@@ -316,6 +330,7 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
     ASSERT_TRUE(Enter(guest, "Bo"));
     g_meshLines = 0;
     g_logBytes = 0;
+    g_logLines = 0;
     plat::SetDebugOutputSink(CountLog);
     // Every update names another scene that has no navigation mesh.
     constexpr int kScenes = 400;
@@ -329,9 +344,12 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
     const bool relayed = PumpUntil({&host, &guest}, [&] { return host.Count(kMsgChatRelay) == 1; });
     plat::SetDebugOutputSink(nullptr);
     ASSERT_TRUE(relayed);
-    std::printf("%d scene changes logged %d lines about navigation meshes, %zu bytes in all\n", kScenes,
-                g_meshLines.load(), g_logBytes.load());
+    std::printf("%d scene changes logged %d lines about navigation meshes, %d lines and %zu bytes in all\n",
+                kScenes, g_meshLines.load(), g_logLines.load(), g_logBytes.load());
     EXPECT_LE(g_meshLines, 6) << "a few lines, then one line with the count";
+    // Nor does anything else the scene numbers reach: each site says a few
+    // lines, then one with the count.
+    EXPECT_LE(g_logLines, 30);
 }
 
 TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "gamedata/actor_action.h"
 #include "server/nav_mesh.h"
@@ -305,6 +307,38 @@ TEST(ServerScene, DropsOffTheGroundLieWhereTheMonsterFell) {
     EXPECT_NEAR(onGround.y, 150.0f, 0.01f);
     EXPECT_NEAR(offGround.x, 10.0f, 0.01f);
     EXPECT_NEAR(offGround.y, 150.0f, 0.01f);
+}
+
+namespace {
+std::atomic<int> g_sceneLogLines{0};
+std::atomic<size_t> g_sceneLogBytes{0};
+void CountSceneLog(const char* text) {
+    ++g_sceneLogLines;
+    g_sceneLogBytes += std::strlen(text);
+}
+}  // namespace
+
+// Clients name the scenes they enter: with a navigation file on hand, every
+// hostile number is a section the file lacks, and the log says a few lines
+// of it, not one a message.
+TEST(ServerScene, HostileSceneNumbersOverARealNavigationFileFillNoLog) {
+    Host roster;
+    NavMeshData floor;
+    floor.vertices = {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}};
+    floor.triangles = {{0, 1, 2}};
+    const std::vector<uint8_t> gsn = WriteNavFile({{NavSectionName(1), floor}});
+    g_sceneLogLines = 0;
+    g_sceneLogBytes = 0;
+    plat::SetDebugOutputSink(CountSceneLog);
+    constexpr int kScenes = 584;
+    for (int i = 0; i < kScenes; ++i) {
+        ServerScene scene(2 + i % 250, nullptr, nullptr, &roster);
+        scene.AttachNavMesh(2 + i % 250, &gsn);
+    }
+    plat::SetDebugOutputSink(nullptr);
+    std::printf("%d hostile scenes logged %d lines, %zu bytes\n", kScenes, g_sceneLogLines.load(),
+                g_sceneLogBytes.load());
+    EXPECT_LE(g_sceneLogLines, 12) << "each site a few lines, then one with the count";
 }
 
 TEST(ServerWorld, ScenesComeAndGoWithTheirPlayersAndPoolsStay) {

@@ -205,16 +205,20 @@ TEST_F(ConfigDialogTest, AnOpenedListShowsAboutSevenRows) {
     keys->hidePopup();
 }
 
-TEST_F(ConfigDialogTest, FailedWriteIsReportedAndKeepsTheDialogOpen) {
+// A file that cannot be written is reported; OK keeps the dialog open, and
+// "start game" starts the client all the same and closes.
+TEST_F(ConfigDialogTest, FailedWriteIsReportedAndTheGameStillStarts) {
     fs::remove(path_);
     fs::create_directories(path_);  // a folder where the file should be
     auto d = Open();
     EXPECT_EQ(d->List(1000)->currentText(), QString::fromUtf8("中"));
     d->PressKey(Qt::Key_Enter);
+    EXPECT_EQ(d->errors, (std::vector<std::string>{kSaveFailedText}));
+    EXPECT_TRUE(d->isVisible());
     d->Button(kStartGameButton)->click();
     EXPECT_EQ(d->errors, (std::vector<std::string>{kSaveFailedText, kSaveFailedText}));
-    EXPECT_TRUE(d->started.empty());  // no client on settings it cannot read
-    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->started, (std::vector<std::string>{(dir_ / "varnholt").string(), dir_.string()}));
+    EXPECT_FALSE(d->isVisible());
 }
 
 TEST(ClientLauncher, StartsTheProgramInItsFolderOrSaysWhyNot) {

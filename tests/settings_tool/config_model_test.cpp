@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,9 +157,9 @@ TEST(ConfigModel, PictureQualityWritesItsTable) {
         {0, 0, 1, 0, 1, 0},
         {1, 1, 2, 1, 2, 0},
         {2, 2, 3, 2, 3, 1},
-        // Not a listed quality: no selection, and the four quality keys (9s
-        // here) and the value itself stay as they were read.
-        {7, 7, 9, 9, 9, 9},
+        // Not a listed quality: no selection, written back as -1; the four
+        // quality keys (9s here) stay as they were read.
+        {7, -1, 9, 9, 9, 9},
         {-1, -1, 9, 9, 9, 9},
     };
     for (const Case& c : cases) {
@@ -183,7 +184,9 @@ TEST(ConfigModel, PictureQualityWritesItsTable) {
     }
 }
 
-TEST(ConfigModel, ValuesTheListsDoNotOfferSurviveAWriteBack) {
+// A value no list offers shows no choice and is written back as -1, which
+// the client then reads as its default.
+TEST(ConfigModel, ValuesTheListsDoNotOfferAreWrittenBackAsNoChoice) {
     ConfigModel m;
     m.Settings().up = 99;               // past the 54 keys
     m.Settings().jump.controller = -3;  // negative
@@ -195,10 +198,23 @@ TEST(ConfigModel, ValuesTheListsDoNotOfferSurviveAWriteBack) {
     EXPECT_EQ(m.Selection(1031), -1);
     EXPECT_EQ(m.Selection(1012), -1);
     m.CombosToSettings();
-    EXPECT_EQ(m.Settings().up, 99);
-    EXPECT_EQ(m.Settings().jump.controller, -3);
-    EXPECT_EQ(m.Settings().heal.mouse, 4);
-    EXPECT_EQ(m.Settings().camRotDir, 2);
+    EXPECT_EQ(m.Settings().up, -1);
+    EXPECT_EQ(m.Settings().jump.controller, -1);
+    EXPECT_EQ(m.Settings().heal.mouse, -1);
+    EXPECT_EQ(m.Settings().camRotDir, -1);
+
+    const std::string path = ::testing::TempDir() + "/q7_nochoice_" + std::to_string(::getpid()) + ".ini";
+    ASSERT_EQ(m.SaveSettings(path.c_str()), 1);
+    GameSettings client{};
+    ASSERT_EQ(LoadSettingsFile(path.c_str(), &client), 1);
+    GameSettings defaults{};
+    SetDefaultSettings(&defaults);
+    EXPECT_EQ(client.up, defaults.up);
+    EXPECT_EQ(client.jump.controller, defaults.jump.controller);
+    EXPECT_EQ(client.jump.keyboard, m.Settings().jump.keyboard) << "the other values stay";
+    EXPECT_EQ(client.heal.mouse, defaults.heal.mouse);
+    EXPECT_EQ(client.camRotDir, defaults.camRotDir);
+    std::remove(path.c_str());
 }
 
 TEST(ConfigModel, ChoosingABindingClearsItsDuplicatesInThatColumnOnly) {

@@ -23,9 +23,6 @@ class RecordingWorldLink : public WorldLink {
         Put("settimer %d %g %s %d", n, static_cast<double>(seconds), label ? label : "", value);
     }
     void SendStopTimer(int n) override { Put("stoptimer %d", n); }
-    // The overlay is drawn every frame: kept apart from what is sent.
-    std::vector<int> netStatisticsModes;
-    void DrawNetStatistics(int mode) override { netStatisticsModes.push_back(mode); }
     void SendStartRace(float time) override { Put("startrace %g", static_cast<double>(time)); }
     void SendEndRace(int value) override { Put("endrace %d", value); }
     void SendReleaseObject(int slot) override { Put("release %d", slot); }
@@ -56,6 +53,9 @@ class RecordingWorldLink : public WorldLink {
             p ? static_cast<double>(p[1]) : 0.0, p ? static_cast<double>(p[2]) : 0.0, amount);
     }
     void SendPickUpItem(int dropId) override { Put("pickup %d", dropId); }
+    void DrawNetStatistics(int on) override {
+        if (on) Put("netstats");
+    }
     int FetchSavedRecord(std::vector<uint8_t>* bytes) override {
         if (onlineRecord.empty() || bytes == nullptr) return 0;
         *bytes = onlineRecord;

@@ -484,7 +484,7 @@ TEST_F(DialogueTest, SampleVillagerTalkMatchesItsTranscript) {
     ASSERT_EQ(root.OpenPack(VH_GAME_DIR "/Data/img001.dfo", 3), 1);
     Layer2DHandle layer;
     layer.Set(root.GetMainLayer());
-    const BalloonImageRow& row = BalloonImages(1);
+    const BalloonImageRow& row = kBalloonImages;
     Image2DHandle title, body;
     title.Set(layer.CreateImage(0));
     body.Set(layer.CreateImage(0));

@@ -54,6 +54,14 @@ expect_fail "$dfo" extract "$work/lie.dfo" readme.txt "$work/lie.out"
 [ ! -e "$work/lie.out" ] || { echo "a refused entry was written"; exit 1; }
 "$dfo" extract "$work/lie.dfo" 'tex\noise.bmp' | cmp - "$work/src/tex/noise.bmp"
 
+# Entry names come from the pack: a terminal escape in one is listed escaped.
+mkdir -p "$work/esc"
+printf 'x' > "$work/esc/$(printf 'a\033]0;owned\007b.txt')"
+"$dfo" create "$work/esc.dfo" "$work/esc"
+"$dfo" list "$work/esc.dfo" > "$work/esc.txt"
+if LC_ALL=C grep -q "$(printf '\033')" "$work/esc.txt"; then echo "list printed a raw escape"; exit 1; fi
+grep -qF 'a\x1B]0;owned\x07b.txt' "$work/esc.txt" || { echo "escaped name missing"; cat "$work/esc.txt"; exit 1; }
+
 expect_fail "$dfo" create "$work/x.dfo" "$work/nofolder"
 expect_fail "$dfo" frobnicate
 echo "dfo ok"

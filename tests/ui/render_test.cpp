@@ -5,6 +5,7 @@
 #include <platform/sys.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +87,48 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     UiInjectMouseMove(10, 10);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u);
     EXPECT_EQ(PixelAfterDraw(10, 300), 0u) << "nothing drawn beside it";
+}
+
+// Big5 text in the interface font ("Arial", a Latin face) is drawn with real
+// glyphs from a face that has them, not the Latin face's empty boxes: the
+// middle column of "中" is lit down most of the glyph (its stroke), where a
+// box lights only its top and bottom edge.
+TEST_F(UiRenderTest, Big5TextInTheInterfaceFontShowsGlyphsNotBoxes) {
+    const UiHandle screen = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(screen, 0u);
+    constexpr int kX = 380, kY = 280, kSide = 40;
+    ASSERT_EQ(UiAddTextItem(screen, 7, kSide, kSide, 0, kX, kY), 1);
+    UiSetItemText(screen, 7, "\xA4\xA4", 0, UiGetFontHeight());
+    PixelAfterDraw(0, 0);
+    std::vector<uint32_t> block;
+    ASSERT_EQ(offscreen_.device->device->ReadPixels(kX, 600 - kY - kSide, kSide, kSide, &block),
+              plat::gfx::Result::Ok);
+    std::vector<uint32_t> flipped;
+    ASSERT_EQ(offscreen_.device->device->ReadPixels(kX, kY, kSide, kSide, &flipped), plat::gfx::Result::Ok);
+    // The read-back may start at the top or the bottom row: take the block
+    // that holds the text.
+    auto lit = [](uint32_t p) { return (p & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80; };
+    auto count = [&](const std::vector<uint32_t>& b) { return std::count_if(b.begin(), b.end(), lit); };
+    const std::vector<uint32_t>& text = count(block) >= count(flipped) ? block : flipped;
+    int left = kSide, right = -1, top = kSide, bottom = -1;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (lit(text[static_cast<size_t>(y * kSide + x)])) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left) << "no text drawn";
+    const int height = bottom - top + 1;
+    ASSERT_GE(height, 8);
+    int best = 0;  // the longest lit run near the middle column
+    for (int x = (left + right) / 2 - 1; x <= (left + right) / 2 + 1; ++x) {
+        int run = 0;
+        for (int y = top; y <= bottom; ++y) {
+            run = lit(text[static_cast<size_t>(y * kSide + x)]) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    EXPECT_GE(best * 10, height * 6) << "the middle stroke of the glyph, not a box's outline";
 }
 
 // A balloon's tail drawn by the scene renderer: the screen-space triangle

@@ -2,6 +2,8 @@
 //   dfo list PACK
 //   dfo extract PACK NAME [OUT]
 //   dfo create PACK DIR [--store]
+#include <platform/sys.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,11 +32,13 @@ int List(const char* path) {
     for (int i = 0; i < pack.EntryCount(); ++i) {
         const PackFileRecord& e = pack.Entry(i);
         if (pack.IsDamaged(i)) {
-            std::fprintf(stderr, "dfo: entry %s of %s is broken\n", e.name, path);
+            std::fprintf(stderr, "dfo: entry %s of %s is broken\n", plat::EscapeLogText(e.name).c_str(),
+                         path);
             ++damaged;
             continue;
         }
-        std::printf("%s %u %u %u\n", e.name, e.size, e.storedSize, e.method);
+        // Names come from the pack: escaped, so none can drive the terminal.
+        std::printf("%s %u %u %u\n", plat::EscapeLogText(e.name).c_str(), e.size, e.storedSize, e.method);
     }
     return damaged ? 1 : 0;
 }

@@ -1,6 +1,6 @@
-// The text balloons' images at each display size: a name bar and a body
-// panel, pale with a dark rim on the blue colour key, and the tail's texture
-// "Dialog03" (a pale triangle) in both texture packs.
+// The text balloons' images: a name bar and a body panel, pale with a dark
+// rim on the white colour key, and the tail's texture "Dialog03" (a pale
+// triangle) in both texture packs.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,8 @@
 namespace samplegen {
 namespace {
 
-// A rounded panel: the corners stay the colour key (blue).
+// A rounded panel: the corners stay the colour key (white); the panel's own
+// colours are never pure white.
 RgbaImage Panel(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     RgbaImage img(w, h);
     const int round = h >= 12 ? 3 : 1;
@@ -20,7 +21,7 @@ RgbaImage Panel(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
             const int dx = x < round ? round - x : (x >= w - round ? x - (w - round - 1) : 0);
             const int dy = y < round ? round - y : (y >= h - round ? y - (h - round - 1) : 0);
             if (dx * dx + dy * dy > round * round) {
-                img.Set(x, y, 0, 0, 255);
+                img.Set(x, y, kBalloonKey[0], kBalloonKey[1], kBalloonKey[2]);
                 continue;
             }
             const bool rim =
@@ -52,13 +53,10 @@ void Put(SampleContext& ctx, const char* pack, const std::string& name, const Rg
 }  // namespace
 
 void WriteBalloonContent(SampleContext& ctx) {
-    for (int mode = 1; mode <= 3; ++mode) {
-        const BalloonImageRow& row = BalloonImages(mode);
-        Put(ctx, "img001", std::string(row.title) + ".bmp",
-            Panel(row.titleWidth, row.titleHeight, 240, 220, 170));
-        Put(ctx, "img001", std::string(row.body) + ".bmp",
-            Panel(row.bodyWidth, row.bodyHeight, 250, 245, 230));
-    }
+    const BalloonImageRow& row = kBalloonImages;
+    Put(ctx, "img001", std::string(row.title) + ".bmp",
+        Panel(row.titleWidth, row.titleHeight, 240, 220, 170));
+    Put(ctx, "img001", std::string(row.body) + ".bmp", Panel(row.bodyWidth, row.bodyHeight, 250, 245, 230));
     Put(ctx, "teh001", std::string(kBalloonTailTexture) + ".bmp", Tail(64));
     Put(ctx, "tel001", std::string(kBalloonTailTexture) + ".bmp", Tail(32));
 }

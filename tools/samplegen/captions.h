@@ -15,7 +15,12 @@ enum class CaptionPlace {
     kTop,     // a panel: a title across its top
     kLabels,  // a panel with fields: labels at given places (see CaptionLabels)
     kWindow,  // a panel the preview character shows through (see CaptionWindow)
+    kField,   // a title across its top and a framed field below it (see kNameField)
 };
+
+// The framed field of a kField picture at 1024 wide: where the character
+// creation's name box lies on its plate.
+inline constexpr int kNameField[4] = {12, 40, 230, 44};  // x, y, width, height
 
 struct Caption {
     const char* picture;  // the 1024-wide name
@@ -63,14 +68,15 @@ inline const Caption* CaptionTable(size_t* count) {
         {"load0600", P::kCentre, "DELETE"},
         {"load0700", P::kCentre, "NEW CHARACTER"},
         {"load0800", P::kCentre, "START"},
-        // Character creation.
+        // Character creation: the rows' captions keep to the top, the choice's
+        // name goes below them.
         {"ch3dbg0100", P::kPlain, ""},
         {"ch3d0100", P::kCentre, "CREATE A CHARACTER"},
-        {"ch3d0200", P::kCentre, "JOB"},
-        {"ch3d0300", P::kCentre, "BODY TYPE"},
-        {"ch3d0400", P::kCentre, "FACE"},
-        {"ch3d0500", P::kCentre, "BODY"},
-        {"ch3d0800", P::kTop, "NAME"},
+        {"ch3d0200", P::kTop, "JOB"},
+        {"ch3d0300", P::kTop, "BODY TYPE"},
+        {"ch3d0400", P::kTop, "FACE"},
+        {"ch3d0500", P::kTop, "BODY"},
+        {"ch3d0800", P::kField, "NAME"},
         {"ch3d1000", P::kWindow, ""},
         {"ch3d0600", P::kCentre, "PREV"},
         {"ch3d0700", P::kCentre, "NEXT"},
@@ -105,6 +111,16 @@ inline const Caption* CaptionTable(size_t* count) {
         {"open0800", P::kCentre, "HOST"},
         {"open0900", P::kCentre, "NEWS"},
         {"open1200", P::kCentre, "BACK"},
+        // The game list's column titles, in the order of its cells.
+        {"open0105", P::kCentre, "GAME"},
+        {"open0106", P::kCentre, "LEVEL"},
+        {"open0107", P::kCentre, "PLAYERS"},
+        {"open0108", P::kCentre, "VERSION"},
+        {"open0109", P::kCentre, "MODE"},
+        {"open0110", P::kCentre, "PING"},
+        {"open0111", P::kCentre, "LOCK"},
+        {"open0101", P::kCentre, "UP"},
+        {"open0103", P::kCentre, "DOWN"},
         // Menu settings.
         {"gsetbg01", P::kPlain, ""},
         {"gset0100", P::kCentre, "SETTINGS"},
@@ -124,6 +140,24 @@ inline const Caption* CaptionTable(size_t* count) {
         {"state", P::kCentre, "STATE"},
         {"mission", P::kCentre, "NOTES"},
         {"system", P::kCentre, "MENU"},
+        // The player's panel and its bars: the numbers and the level are
+        // drawn over them, so they carry no lettering.
+        {"game0100bg", P::kPlain, ""},
+        {"game0100", P::kPlain, ""},
+        {"game0101", P::kPlain, ""},
+        {"game0102", P::kPlain, ""},
+        {"game0103", P::kPlain, ""},
+        {"game0200bg", P::kPlain, ""},
+        {"game0201", P::kPlain, ""},
+        {"game0202", P::kPlain, ""},
+        {"game0203", P::kPlain, ""},
+        {"game0204", P::kPlain, ""},
+        // The party's portrait frames lie over the portraits: no lettering.
+        {"game0200", P::kPlain, ""},
+        {"gamer200", P::kPlain, ""},
+        {"gameg200", P::kPlain, ""},
+        {"gameb200", P::kPlain, ""},
+        {"gamey200", P::kPlain, ""},
         {"sysmbg0100", P::kPlain, ""},
         {"sysm0100", P::kTop, "SYSTEM"},
         {"save01", P::kCentre, "SAVE GAME"},
@@ -150,6 +184,10 @@ inline const Caption* CaptionTable(size_t* count) {
         {"pack0300", P::kCentre, "SET 3"},
         {"pack0301", P::kCentre, "SET 3"},
         {"pack0800", P::kCentre, "X"},
+        {"pack0500", P::kPlain, ""},
+        {"pack0501", P::kPlain, ""},
+        {"pack0502", P::kPlain, ""},
+        {"ii260002", P::kPlain, ""},
     };
     *count = sizeof kTable / sizeof kTable[0];
     return kTable;

@@ -31,8 +31,11 @@ ActorModelFile Skinned(const char* skin, const char* mesh, float width, float he
 
 std::vector<SampleCharacter> SampleCharacters() {
     std::vector<SampleCharacter> characters;
-    for (const char* player : {"m011", "m012"}) {
-        SampleCharacter c{player, player[3] == '1' ? 11 : 12, true, Skinned("", "player_body", 20, 90)};
+    // One character file for every job (1..4) and body type (1..2) creation
+    // offers: a choice without its file would leave the player without a body.
+    for (const char* player : kSamplePlayers) {
+        const int number = (player[2] - '0') * 10 + (player[3] - '0');
+        SampleCharacter c{player, number, true, Skinned("", "player_body", 20, 90)};
         c.model.skin = std::string(player) + "w01";
         characters.push_back(c);
     }

@@ -1,5 +1,5 @@
 // The sample's characters as the definition archive knows them: the player
-// (m011, m012), the bandit (E101), the villager (N201) and the money box
+// (m011 .. m042, one per job and body type), the bandit (E101), the villager (N201) and the money box
 // (N600), their character files and "ropose.dat" built from the same
 // character and motion texts the text mode reads. Light enough for the
 // server's tests to build the archive themselves.
@@ -12,6 +12,10 @@
 #include "characters/actor_model_file.h"
 
 namespace samplegen {
+
+// The player's character files: "m0" then the job (1..4) and the body type (1..2).
+inline constexpr const char* kSamplePlayers[] = {"m011", "m012", "m021", "m022",
+                                                 "m031", "m032", "m041", "m042"};
 
 struct SampleCharacter {
     const char* name;  // the character file name, as the game asks for it

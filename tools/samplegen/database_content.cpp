@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "characters/actor_model_file.h"
 #include "effects/game_effect_samples.h"
+#include "tools/samplegen/char_defs.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {
@@ -394,11 +396,15 @@ void WriteAi(SampleContext& ctx) {
 // worn with in cells 24 and 25 (w01 bare hands, w02 the sword, w03 the staff).
 void WriteHitFrames(SampleContext& ctx) {
     std::string s = Header("PC_Hit_Frame", 4);
-    const struct {
-        const char* code;
+    struct Row {
+        std::string code;
         const char* weapon;
-    } rows[] = {{"m011w01", "0"}, {"m011w02", "1"}, {"m011w03", "3"},
-                {"m012w01", "0"}, {"m012w02", "1"}, {"m012w03", "3"}};
+    };
+    std::vector<Row> rows;
+    for (const char* player : kSamplePlayers) {
+        for (const auto& [w, weapon] : {std::pair{1, "0"}, std::pair{2, "1"}, std::pair{3, "3"}})
+            rows.push_back({WeaponCode(player, w), weapon});
+    }
     for (const auto& [code, weapon] : rows) {
         s += Line(1, 25,
                   {{1, code},
@@ -422,6 +428,67 @@ void WriteHitFrames(SampleContext& ctx) {
                    {25, "0"}});
     }
     ctx.AddPackText("dat001", "pc_hit_frame.txt", s + kEnd);
+}
+
+// The labels, job descriptions and messages the screens and the world show
+// by string number, in words a player reads (Big5): a number the table
+// lacks shows an empty box or a bare number.
+std::vector<std::pair<int, std::string>> MessageStrings() {
+    return {
+        {16, "\xA6\x57\xA6\x72"},                  // label: name
+        {17, "\xC2\xBE\xB7\x7E"},                  // label: job
+        {18, "\xB5\xA5\xAF\xC5"},                  // label: level
+        {19, "\xB8\x67\xC5\xE7"},                  // label: experience
+        {20, "\xA4\xC9\xAF\xC5\xC1\xD9\xBB\xDD"},  // label: experience to the next level
+        {21, "\xA5\xCD\xA9\x52"},                  // label: health
+        {22, "\xA7\xF0\xC0\xBB"},                  // label: attack
+        {23, "\xA4\xBA\xA4\x4F"},                  // label: mana
+        {24, "\xA8\xBE\xBF\x6D"},                  // label: defence
+        {25, "\xC5\xE9\xA4\x4F"},                  // label: energy
+        {26, "\xA9\x52\xA4\xA4"},                  // label: hit level
+        {27, "\xAA\xF7\xBF\xFA"},                  // label: money
+        {29,
+         "\xAE\xB1\xAE\x76\xA1\x47\xA8\xAA\xA4\xE2\xAA\xC5\xAE\xB1\xA1\x41\xA5\x58\xA4\xE2\xB3\xCC\xA7"
+         "\xD6"},  // job 1
+        {30,
+         "\xA4\x4D\xAB\xC8\xA1\x47\xA4\x6A\xA4\x4D\xB6\x7D\xC2\xF3\xA1\x41\xA4\x40\xC0\xBB\xB3\xCC\xAD"
+         "\xAB"},  // job 2
+        {31,
+         "\xBC\x43\xAB\xC8\xA1\x47\xBC\x43\xA8\xAB\xBB\xB4\xC6\x46\xA1\x41\xA7\xF0\xA6\x75\xAD\xDD\xB3"
+         "\xC6"},  // job 3
+        {32,
+         "\xBA\x6A\xA4\xE2\xA1\x47\xAA\xF8\xBA\x6A\xA4\xCE\xBB\xB7\xA1\x41\xA5\x48\xAA\xF8\xA8\xEE\xB5"
+         "\x75"},                                                                          // job 4
+        {28, "\xA8\xE2"},                                                                  // the money unit
+        {64, "\xBD\xD0\xBF\xE9\xA4\x4A\xA6\x57\xA6\x72"},                                  // no name typed
+        {65, "\xA6\x57\xA6\x72\xB8\xCC\xA6\xB3\xA4\xA3\xAF\xE0\xA5\xCE\xAA\xBA\xA6\x72"},  // a forbidden
+                                                                                           // character in the
+                                                                                           // name
+        {66,
+         "\xBD\xD0\xA5\xFD\xBF\xEF\xA4\x40\xAD\xD3\xA8\xA4\xA6\xE2\xA6\x41\xA7\x52\xB0\xA3"},  // delete with
+                                                                                               // no character
+                                                                                               // chosen
+        {75, "\xBF\xFA\xA4\xA3\xB0\xF7"},                                  // not enough money
+        {77, "\xBD\xD0\xA5\xFD\xBF\xEF\xA4\x40\xAD\xD3\xA8\xA4\xA6\xE2"},  // start with no character chosen
+        {84, "\xA8\xA4\xA6\xE2\xA4\x77\xBA\xA1\xA1\x41\xA4\xA3\xAF\xE0\xA6\x41\xAB\xD8\xA5\xDF"},  // the slot
+                                                                                                   // limit is
+                                                                                                   // reached
+        {103, "\xB9\xEF\xBE\xD4\xA4\xA4\xA4\xA3\xAF\xE0\xA6\x73\xC0\xC9"},  // no saving in a versus game
+        {121, "\xB5\xA5\xAB\xDD\xB9\xEF\xA4\xE8\xA6\x5E\xC0\xB3"},          // waiting for the trade partner
+        {122, "\xA5\xE6\xA9\xF6\xA7\xB9\xA6\xA8"},                          // trade done
+        {123, "\xA5\xE6\xA9\xF6\xA8\xFA\xAE\xF8"},                          // trade called off
+        {126, "\xB3\x6F\xA5\xF3\xAA\x46\xA6\xE8\xA4\xA3\xAF\xE0\xBD\xE6"},  // cannot be sold
+        {129, "\xA5\xE6\xA9\xF6\xA4\xA4\xA4\xA3\xAF\xE0\xA6\x73\xC0\xC9"},  // no saving while trading
+        {130, "\xB3\x6F\xB8\xCC\xA4\xA3\xAF\xE0\xA6\x73\xC0\xC9"},          // no saving here
+        {131, "\xA7\x41\xB3\x51\xA5\xB4\xAD\xCB\xA4\x46"},                  // the player is down
+        {152,
+         "\xA4\x48\xBC\xC6\xA4\xA3\xA8\xAC\xA1\x41\xB5\xA5\xAB\xDD\xA8\xE4\xA5\x4C\xAA\xB1\xAE\x61"},  // too
+                                                                                                       // few
+                                                                                                       // players,
+                                                                                                       // waiting
+        {153, "\xA4\x48\xBC\xC6\xA4\x77\xA8\xAC\xA1\x41\xA5\x69\xA5\x48\xB6\x7D\xA9\x6C"},  // enough players
+                                                                                            // to start
+    };
 }
 
 void WriteStrings(SampleContext& ctx) {
@@ -465,6 +532,7 @@ void WriteStrings(SampleContext& ctx) {
     };
     std::string s;
     for (const auto& [index, text] : strings) s += std::to_string(index) + "\t" + text + "\r\n";
+    for (const auto& [index, text] : MessageStrings()) s += std::to_string(index) + "\t" + text + "\r\n";
     ctx.AddPackText("dat001", "string.txt", s + "Endoffile");
 }
 

@@ -17,10 +17,10 @@
 namespace samplegen {
 namespace {
 
-// A framed plate in one colour with the name lettered on it, wrapped onto
-// as many rows as the picture holds.
-void AddPicture(SampleContext& ctx, const std::string& name, int width, int height, uint8_t r, uint8_t g,
-                uint8_t b) {
+// A framed plate in one colour with `word` lettered on it, wrapped onto as
+// many rows as the picture holds.
+void AddPicture(SampleContext& ctx, const std::string& name, const std::string& word, int width, int height,
+                uint8_t r, uint8_t g, uint8_t b) {
     RgbaImage img(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -29,8 +29,8 @@ void AddPicture(SampleContext& ctx, const std::string& name, int width, int heig
         }
     const size_t perRow = width > 4 ? static_cast<size_t>((width - 4) / 6) : 0;
     for (size_t at = 0, row = 0;
-         perRow > 0 && at < name.size() && 2 + static_cast<int>(row) * 9 + 7 <= height; at += perRow, ++row)
-        LetterText(img, 2, 2 + static_cast<int>(row) * 9, name.substr(at, perRow), 255, 255, 255);
+         perRow > 0 && at < word.size() && 2 + static_cast<int>(row) * 9 + 7 <= height; at += perRow, ++row)
+        LetterText(img, 2, 2 + static_cast<int>(row) * 9, word.substr(at, perRow), 255, 255, 255);
     const std::vector<uint8_t> bytes = EncodeBmp24(img);
     if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size()))
         ctx.Fail("img001\\" + name + ".bmp");
@@ -64,9 +64,12 @@ void WriteItemIcons(SampleContext& ctx) {
     struct Icon {
         const char* name;
         int width, height;  // in grid cells
+        const char* word;   // what the icon shows: the item, not its file name
     };
-    const Icon icons[] = {{"i_sword", 1, 3},  {"i_staff", 1, 4},  {"i_robe", 2, 3},     {"i_shoes", 2, 2},
-                          {"i_potion", 1, 1}, {"i_elixir", 1, 1}, {"i_antidote", 1, 1}, {"i_money", 1, 1}};
+    const Icon icons[] = {{"i_sword", 1, 3, "SWORD"},   {"i_staff", 1, 4, "STAFF"},
+                          {"i_robe", 2, 3, "ROBE"},     {"i_shoes", 2, 2, "SHOES"},
+                          {"i_potion", 1, 1, "HEAL"},   {"i_elixir", 1, 1, "MANA"},
+                          {"i_antidote", 1, 1, "CURE"}, {"i_money", 1, 1, "GOLD"}};
     struct Size {
         const char* prefix;
         int cell;
@@ -74,8 +77,8 @@ void WriteItemIcons(SampleContext& ctx) {
     const Size sizes[] = {{"", 38}, {"m", 30}, {"l", 24}};
     for (const Icon& icon : icons)
         for (const Size& s : sizes)
-            AddPicture(ctx, std::string(s.prefix) + icon.name, icon.width * s.cell, icon.height * s.cell, 120,
-                       80, 40);
+            AddPicture(ctx, std::string(s.prefix) + icon.name, icon.word, icon.width * s.cell,
+                       icon.height * s.cell, 120, 80, 40);
 }
 
 }  // namespace

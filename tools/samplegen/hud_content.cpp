@@ -38,13 +38,14 @@ void Add(SampleContext& ctx, const std::string& name, const RgbaImage& img) {
     if (!ctx.AddPackEntry("img001", name + ".bmp", bytes.data(), bytes.size())) ctx.Fail("img001\\" + name);
 }
 
-// A notice frame: a rim with its name in the corner and a transparent inside.
-RgbaImage NoticeIcon(const std::string& name, int w, int h) {
+// A notice frame: a rim and a transparent inside.
+RgbaImage NoticeIcon(int w, int h) {
     RgbaImage img(w, h);
     Fill(img, 0, 0, w, h, {0, 0, 255});
     for (int x = 0; x < w; ++x) img.Set(x, 0, 230, 200, 90), img.Set(x, h - 1, 230, 200, 90);
     for (int y = 0; y < h; ++y) img.Set(0, y, 230, 200, 90), img.Set(w - 1, y, 230, 200, 90);
-    if (h >= 11) LetterText(img, w - 6 * static_cast<int>(name.size()) - 2, h - 9, name, 230, 200, 90);
+    // No lettering: the box's own text is drawn over this frame, and a
+    // picture name beside it reads as the message.
     return img;
 }
 
@@ -123,7 +124,7 @@ RgbaImage RegionMapFrame(const MapFrame& f) {
     Fill(img, x0, y1, x1 - x0 + 1, 1, rim);
     Fill(img, x0, y0, 1, y1 - y0 + 1, rim);
     Fill(img, x1, y0, 1, y1 - y0 + 1, rim);
-    if (f.height - y1 >= 12) LetterText(img, x0, y1 + 3, f.name, rim.r, rim.g, rim.b);
+    if (f.height - y1 >= 12) LetterText(img, x0, y1 + 3, "MAP", rim.r, rim.g, rim.b);
     return img;
 }
 
@@ -185,7 +186,7 @@ void WriteHudContent(SampleContext& ctx) {
         {"mbreakline", "mbreaklinebg", 274, 48}, {"lbreakline", "lbreaklinebg", 220, 38},
     };
     for (const Notice& n : notices) {
-        Add(ctx, n.icon, NoticeIcon(n.icon, n.w, n.h));
+        Add(ctx, n.icon, NoticeIcon(n.w, n.h));
         Add(ctx, n.background, NoticeBackground(n.w, n.h));
     }
     Add(ctx, "speed0100", SpeedIcon(28));

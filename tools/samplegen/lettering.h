@@ -150,6 +150,19 @@ inline RgbaImage CaptionedCells(const NameRow& row, int mode, int cells, const C
                     ShadowedText(img, static_cast<int>(l->x * scale), top + static_cast<int>(l->y * scale),
                                  scale >= 0.75 ? 2 : 1, l->text, top, top + e.height);
                 break;
+            case CaptionPlace::kField: {
+                const int band = std::min(e.height - 2, mode == 3 ? 14 : 22);
+                CaptionInBox(img, 1, top + 4, e.width - 2, band, caption.text, 2);
+                const int x0 = static_cast<int>(kNameField[0] * scale),
+                          y0 = static_cast<int>(kNameField[1] * scale);
+                const int x1 = std::min(e.width - 2, x0 + static_cast<int>(kNameField[2] * scale));
+                const int y1 = std::min(e.height - 2, y0 + static_cast<int>(kNameField[3] * scale));
+                for (int x = x0; x <= x1; ++x)
+                    img.Set(x, top + y0, 230, 230, 230), img.Set(x, top + y1, 230, 230, 230);
+                for (int y = y0; y <= y1; ++y)
+                    img.Set(x0, top + y, 230, 230, 230), img.Set(x1, top + y, 230, 230, 230);
+                break;
+            }
             case CaptionPlace::kWindow: {
                 const CaptionRect r = CaptionWindow(row.entry[1].name);
                 const int x0 = static_cast<int>(r.x * scale), y0 = static_cast<int>(r.y * scale);

@@ -9,6 +9,7 @@
 
 #include "engine/audio/wave_file.h"
 #include "engine/image2d/image_encode.h"
+#include "tools/samplegen/lettering.h"
 #include "tools/samplegen/sample.h"
 
 namespace samplegen {
@@ -76,7 +77,8 @@ void WriteMovieAndMusic(SampleContext& ctx) {
 }
 
 // Three full-screen pictures (slide00..02.bmp in the image pack), each a
-// colour wash with a band of squares counting the picture's number.
+// colour wash with a line of the chapter's story and, below, the key that
+// goes on.
 void WriteSlideShow(SampleContext& ctx) {
     const uint8_t colours[3][3] = {{40, 60, 140}, {140, 60, 40}, {40, 120, 60}};
     for (int picture = 0; picture < 3; ++picture) {
@@ -90,9 +92,10 @@ void WriteSlideShow(SampleContext& ctx) {
                           static_cast<uint8_t>(std::min(255, c[2] + shade)));
             }
         }
-        for (int square = 0; square <= picture; ++square)
-            for (int y = 600; y < 680; ++y)
-                for (int x = 100 + square * 120; x < 180 + square * 120; ++x) image.Set(x, y, 255, 255, 255);
+        static const char* const kStory[3] = {"CHAPTER 1: THE COURTYARD", "BANDITS HOLD THE ROAD NORTH",
+                                              "ASK THE VILLAGER AT THE GATE"};
+        CaptionInBox(image, 40, 300, 944, 80, kStory[picture], 4);
+        CaptionInBox(image, 40, 660, 944, 40, "PRESS ESC TO GO ON", 2);
         const std::vector<uint8_t> bmp = EncodeBmp24(image);
         const std::string name = "slide0" + std::to_string(picture) + ".bmp";
         if (!ctx.AddPackEntry("img001", name, bmp.data(), bmp.size())) ctx.Fail("img001\\" + name);

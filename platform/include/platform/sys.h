@@ -151,11 +151,40 @@ std::string ResolvePath(std::string_view windowsPath);
 // line): joins `name` under `base` and resolves it like ResolvePath, but
 // refuses absolute names, drive letters and ".." components. False on refusal.
 bool ResolveConfinedPath(std::string_view base, std::string_view name, std::string* out);
+// For a name that must stand for exactly one file (a saved game): `folder` is
+// resolved like ResolvePath, `fileName` is kept byte for byte, so names that
+// differ only in letter case are different files. Open, write and remove the
+// result with the "Exact" calls, which resolve nothing again. False for an empty name,
+// "." or "..", a separator or a NUL byte in it.
+bool ResolveExactFileName(std::string_view folder, std::string_view fileName, std::string* out);
 
 // Forgets cached folder listings (tests that create files behind our back).
 void FlushPathCache();
 
 // ---------------------------------------------------------------- files
+
+// A hold on a folder for this process: a lock file in it, locked for as long
+// as the object lives. The operating system lets go of the lock when the
+// process ends, so a killed program leaves the file but no stale hold. Two
+// holders in one process exclude each other as two programs do. Main thread
+// only.
+class FolderLock {
+  public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Creates (or opens) `name` in `folder` (Windows-style or host form) and
+    // takes the hold. False when another holder has it or the file cannot be
+    // made; true at once when this object already holds it.
+    bool Acquire(std::string_view folder, std::string_view name);
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
 
 // A file opened through the resolver. Reads and writes are plain byte counts.
 class File {
@@ -169,7 +198,12 @@ class File {
     File& operator=(const File&) = delete;
 
     // Opens `path` (Windows-style or host form). kWrite creates or truncates.
+    // Only a regular file opens: the open never waits (a FIFO or a device
+    // named like a data file is refused at once, as a folder is).
     bool Open(std::string_view path, Mode mode);
+    // The same for a host path taken exactly as written, its last name
+    // matched in no other letter case (a path from ResolveExactFileName).
+    bool OpenExact(std::string_view hostPath, Mode mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -194,18 +228,25 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 // Writes through a temporary file in the same folder and renames it over the
 // target, so a failed write never destroys the previous file and a reader
 // sees the whole old or the whole new file, even with several writers at once.
-// A symbolic link is written through to the file it names; the file keeps its
-// permissions. A target the user may not write (or that nobody may write) is
-// refused. A file-size limit makes the write fail instead of ending the
-// program (SIGXFSZ is ignored from the first call on).
+// A symbolic link is written through to the regular file it names when that
+// file is in the same folder; a link that leads out of the folder or to
+// nothing is refused and left as it is. The file keeps its permissions. A target the user may not write (or
+// that nobody may write) is refused. A file-size limit makes the write fail instead of ending the program
+// (SIGXFSZ is ignored from the first call on).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+// The same for a host path taken exactly as written (see File::OpenExact).
+bool WriteFileAtomicExact(std::string_view hostPath, const void* data, size_t size);
 // A writer killed between creating its temporary file and renaming it leaves
 // ".NAME.PID.N.RAND.tmp" beside NAME. Removes those in `folder` whose NAME
 // ends with `suffix` and whose writing process has ended (another program's
 // write in flight is left alone); returns how many were removed.
 int RemoveStaleWriteTemporaries(std::string_view folder, std::string_view suffix);
+// The same for the temporaries of the one file `fileName` in `folder`.
+int RemoveStaleWriteTemporariesOf(std::string_view folder, std::string_view fileName);
 bool MakeDirectories(std::string_view path);
 bool RemoveFile(std::string_view path);
+// Removes the file at a host path taken exactly as written.
+bool RemoveFileExact(std::string_view hostPath);
 // Names (not paths) of the regular files in a folder, sorted.
 std::vector<std::string> ListFiles(std::string_view folder);
 

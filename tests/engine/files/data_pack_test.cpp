@@ -1,6 +1,7 @@
 #include "engine/files/data_pack.h"
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -261,6 +262,41 @@ TEST(DataPack, DamagedRecordsAreRefusedAndTheRestOfThePackReads) {
             EXPECT_EQ(std::string(out.begin(), out.end()), e.data) << c.what;
         }
     }
+}
+
+std::vector<std::string> g_packLog;
+
+// A hostile pack's names reach the log escaped, and its thousand damaged
+// records a few lines, not one each.
+TEST(DataPack, DamagedEntryNamesAreLoggedEscapedAndLimited) {
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 1000; ++i)
+        entries.push_back({"e\x1b]2;x\x07" + std::to_string(1000 + i), "d", false});
+    RawPack raw = BuildRaw(entries);
+    for (size_t i = 0; i < entries.size(); ++i) Patch32(raw.bytes, raw.fileRecords + i * 84 + 80, 7);
+    // A clock of its own, far from the real one, opens a fresh window for
+    // the limiter whatever the tests before this one logged.
+    plat::ManualClock clock;
+    clock.AdvanceSeconds(100000.0);
+    plat::SetClockSource(&clock);
+    g_packLog.clear();
+    plat::SetDebugOutputSink([](const char* text) { g_packLog.emplace_back(text); });
+    DataPack pack;
+    const int opened = pack.OpenMemory(raw.bytes.data(), raw.bytes.size(), "hostile");
+    plat::SetDebugOutputSink(nullptr);
+    plat::SetClockSource(nullptr);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(pack.DamagedCount(), 1000);
+    EXPECT_LE(g_packLog.size(), 6u);
+    ASSERT_FALSE(g_packLog.empty());
+    for (const std::string& line : g_packLog) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x07'), std::string::npos) << line;
+    }
+    bool shown = false;
+    for (const std::string& line : g_packLog)
+        shown = shown || line.find("e\\x1B]2;x\\x071000") != std::string::npos;
+    EXPECT_TRUE(shown) << "the first damaged entry is named, escaped";
 }
 
 TEST(DataPack, CompressedEntryOfTheWrongLengthIsRefused) {

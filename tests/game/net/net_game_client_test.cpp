@@ -4,6 +4,7 @@
 #include "game/net/net_game_client.h"
 
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <functional>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "link/game_messages.h"
 #include "link/player_profile.h"
 #include "tests/game/net/recording_net_world.h"
+#include "tests/support/stepping_clock.h"
 
 using namespace gamelink;
 
@@ -313,8 +315,6 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
         {Fixed(kMsgGlobalChanged, {U(2), U(9)}), "missionnotes"},
         {Fixed(kMsgTriggerEffectNotify, {T("m1"), U(3)}), "markereffect m1 3"},
         {Fixed(kMsgChatRelay, {U(2), T("hello")}), "chat 2 hello"},
-        {Fixed(kMsgMonsterGroupCleared, {T("bandits")}), "autocheck"},
-        {Fixed(kMsgMonsterGroupCleared, {T("wolves")}), "talklabel WOLFTALK"},
     };
     for (const Case& c : cases) {
         world.calls.clear();
@@ -322,6 +322,9 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
         EXPECT_TRUE(Called(c.expect)) << c.expect << " got:\n" << Calls();
     }
     EXPECT_EQ(client.QueryGlobal(2), 9);
+    // Cleared groups are known from then on (their talks run in the world's tests).
+    Receive(Fixed(kMsgMonsterGroupCleared, {T("bandits")}));
+    Receive(Fixed(kMsgMonsterGroupCleared, {T("wolves")}));
     EXPECT_EQ(client.MonsterGroups().Size(), 2u);
 
     // Record changes: scope 2 from player 2 reaches the local record and
@@ -359,21 +362,50 @@ TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
 
 TEST_F(ClientTest, RepliesFillTheirSlots) {
     Join();
-    // A reply already there ends the wait at once without sending.
     Receive(Fixed(kMsgItemGroupState, {U(1)}));
     Receive(Fixed(kMsgObjectState, {U(1)}));
     EXPECT_EQ(client.DroppedMessages(), 0);
-    // Nothing answers now: the queries give up after the time-out with their failure values.
-    // The waiting box is driven once the wait passes a second, and ended.
-    int busyTurns = 0, busyEnds = 0;
-    client.SetBusyIndicator([&](double s) { s < 0 ? ++busyEnds : ++busyTurns; });
-    client.SetReplyTimeout(1.3);
+    // A reply already there ends the wait at once.
+    const bool answered = true;
+    EXPECT_TRUE(client.WaitForReply(answered, true));
+    EXPECT_FALSE(client.IsWaiting());
+}
+
+// A slow answer is waited for, with the waiting box from 5 s on; only three
+// minutes of silence give up, show the link-lost box and go to the menu.
+TEST_F(ClientTest, AQueryWaitsThreeMinutesWithTheWaitingBoxAfterFive) {
+    Join();
+    SteppingClock clock(0.25);  // three minutes in a few hundred turns
+    std::vector<double> box;    // the seconds waited at each box frame
+    int boxEnds = 0, lostBoxes = 0;
+    bool answerAt6 = true;
+    client.SetBusyIndicator([&](double waited) {
+        if (waited < 0) {
+            ++boxEnds;
+            return;
+        }
+        box.push_back(waited);
+        // The server's grant arrives between two turns of the wait.
+        if (answerAt6 && waited >= 6.0) Receive(Fixed(kMsgObjectState, {U(1)}));
+    });
+    client.SetLostLinkBox([&] { ++lostBoxes; });
+
+    EXPECT_TRUE(client.QueryObject(3));
+    EXPECT_EQ(client.HeldObject(), 3);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.front(), 5.0);
+    EXPECT_LT(box.front(), 5.5) << "the box comes as soon as 5 s have passed";
+    EXPECT_EQ(boxEnds, 1);
+    EXPECT_EQ(world.returnToMenuPending, 0);
+    EXPECT_EQ(lostBoxes, 0);
+
+    answerAt6 = false;
+    box.clear();
     EXPECT_EQ(client.QueryItemGroup("chest"), -1);
-    EXPECT_GT(busyTurns, 0);
-    EXPECT_EQ(busyEnds, 1);
-    client.SetReplyTimeout(0.05);
-    EXPECT_FALSE(client.QueryObject(3));
-    EXPECT_EQ(client.HeldObject(), -1);
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.back(), 179.0);
+    EXPECT_LT(box.back(), 180.0);
+    EXPECT_EQ(lostBoxes, 1);
     EXPECT_EQ(world.returnToMenuPending, 1);
 }
 

@@ -18,6 +18,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/floating_numbers.h"
 #include "characters/pending_hit_queue.h"
 #include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
@@ -27,13 +28,16 @@
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
+#include "game/world/loading_screen.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_stage_services.h"
 #include "gamedata/actor_action.h"
+#include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
 #include "link/net_config.h"
+#include "link/snapshot_message.h"
 #include "scene/render/scene_renderer.h"
 #include "screens/front_end.h"
 #include "server/local_game_server.h"
@@ -915,4 +919,179 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     EXPECT_EQ(b->visible, 1);
     SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
     EXPECT_GT(at[0], walker[0] + 1.0f);
+}
+
+namespace {
+
+// The status icons as the head-up panels receive them.
+struct IconRecorder : QuietWorldPanels {
+    std::vector<std::pair<int, int>> icons;  // panel, status
+    void ShowStatusIcon(int panel, int status) override { icons.emplace_back(panel, status); }
+};
+
+std::vector<uint8_t> Sent(gamelink::BitPacket& p) {
+    EXPECT_TRUE(p.Finish());
+    return std::vector<uint8_t>(p.Data(), p.Data() + p.SendSize());
+}
+
+// The link's own calls into the client, reached from the test.
+struct LinkedClient : gamelink::NetGameClient {
+    using NetGameClient::NetGameClient;
+    using NetGameClient::OnDisconnected;
+};
+
+// The protocol client over this world, joined as player 1, with player 2 in
+// the same scene on party panel 1.
+class NetWorldClient : public NetWorld {
+  protected:
+    void SetUp() override {
+        NetWorld::SetUp();
+        if (HasFatalFailure()) return;
+        world_->UsePanels(&panels_);
+        client_ = std::make_unique<LinkedClient>(world_.get());
+        client_->SendJoinGame(1);
+        gamelink::EntityRecord e;
+        e.id = 2;
+        e.seat = 1;
+        e.character = 7;
+        e.scene = static_cast<uint32_t>(client_->GetSceneNumber());
+        e.pos = {520, 160, 0};
+        e.profile = std::make_shared<ActorStats>();
+        e.profile->SetName("Ria");
+        gamelink::BitPacket p(gamelink::kServerPacketBytes);
+        p.WriteBits(gamelink::kMsgEntityList, gamelink::kMsgCodeBits);
+        ASSERT_TRUE(gamelink::WriteEntityRecord(p, e, 1));
+        Receive(Sent(p));
+        ASSERT_NE(world_->FindPlayerStats(2), nullptr);
+        ASSERT_EQ(world_->FindPlayerStats(2)->Word(stats_id::kHudSlot), 1);
+    }
+    void TearDown() override {
+        client_.reset();
+        world_->UsePanels(nullptr);
+        NetWorld::TearDown();
+    }
+    void Receive(const std::vector<uint8_t>& bytes) { client_->OnReceive(bytes.data(), bytes.size()); }
+    // A snapshot of this scene: the own status bits, player 2's in view, and
+    // tagged records after them.
+    void Snapshot(uint8_t ownFlags, uint8_t partyFlags, std::vector<gamelink::SnapshotTagged> tagged = {}) {
+        gamelink::WorldSnapshot s;
+        s.stamp = ++stamp_;
+        s.scene = static_cast<uint32_t>(client_->GetSceneNumber());
+        s.local.vitals = {100, 10, 10};
+        s.local.flags = ownFlags;
+        gamelink::SnapshotEntity party;
+        party.record.kind = 1;
+        party.record.id = 2;
+        party.record.position[0] = 520;
+        party.record.position[1] = 160;
+        party.flags = partyFlags;
+        party.fractions = {127, 127, 127};
+        s.entities.push_back(party);
+        s.tagged = std::move(tagged);
+        gamelink::BitPacket p(gamelink::kServerPacketBytes);
+        ASSERT_TRUE(gamelink::EncodeWorldSnapshot(s, p));
+        Receive(Sent(p));
+    }
+
+    IconRecorder panels_;
+    std::unique_ptr<LinkedClient> client_;
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace
+
+// Status bits light one icon on the panel of whoever carries them (the
+// local player's panel 0, the party member's own panel); clearing them all
+// hides the icons again.
+TEST_F(NetWorldClient, StatusBitsShowTheirIconsOnTheLocalAndPartyPanels) {
+    Snapshot(0, 0);  // player 2 comes into view
+    panels_.icons.clear();
+    Snapshot(0b00010, 0b01000);
+    using Icons = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(panels_.icons, (Icons{{0, 1}, {1, 3}}));
+    panels_.icons.clear();
+    Snapshot(0, 0);
+    EXPECT_EQ(panels_.icons, (Icons{{0, -1}, {1, -1}}));
+}
+
+// A reward raises its experience over the local player once per sequence.
+TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
+    FloatingNumbers* numbers = FloatingNumbers::Get();
+    numbers->Clear();
+    gamelink::SnapshotTagged reward;
+    reward.tag = gamelink::kSnapTagReward;
+    reward.sequence = 1;
+    reward.amount = 35;
+    reward.money = 4;
+    const int money = world_->localStats->GetMoney();
+    Snapshot(0, 0, {reward});
+    ASSERT_EQ(numbers->Count(), 1u);
+    const Vec3& over = stage_->player->sector.CentrePoint();
+    EXPECT_EQ(numbers->At(0)->Position()[1], over.y) << "over the player (x centres the digits)";
+    EXPECT_EQ(numbers->At(0)->Position()[2], over.z);
+    EXPECT_EQ(world_->localStats->GetMoney(), money + 4);
+    Snapshot(0, 0, {reward});
+    EXPECT_EQ(numbers->Count(), 1u) << "the same sequence again: no second number";
+    numbers->Clear();
+}
+
+// A cleared group's talk label is queued on the level's talks; a label
+// beginning with '0' runs the AUTOCHECK talk at once (the chapter's sets a
+// flag); a group without a row changes nothing.
+TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
+    ASSERT_TRUE(world_->talkSession && world_->talkSession->host);
+    auto& spawns = const_cast<DatabaseTable&>(world_->Database()->Spawns());
+    auto setText = [&](int row, int cell, const char* text) {
+        DatabaseCell* c = spawns.MutableCell(row, cell);
+        ASSERT_TRUE(c != nullptr && c->text != nullptr);
+        std::snprintf(c->text, 32, "%s", text);
+    };
+    setText(0, 11, "0check");
+    setText(1, 11, "GATETALK");
+    auto cleared = [&](const char* group) {
+        gamelink::BitPacket p(gamelink::kServerPacketBytes);
+        gamelink::FieldValue name;
+        name.text = group;
+        ASSERT_TRUE(gamelink::WriteGameMessage(p, gamelink::MsgDirection::kServerToClient,
+                                               {gamelink::kMsgMonsterGroupCleared, {name}}));
+        Receive(Sent(p));
+    };
+    world_->localStats->SetTableEntry(0, 0, 1, 0);
+    world_->talkSession->queued.clear();
+
+    cleared("GATE");
+    EXPECT_EQ(world_->talkSession->queued, std::deque<std::string>{"GATETALK"});
+    EXPECT_EQ(world_->localStats->GetTableEntry(0, 0, 1), 0);
+    cleared("COURTYARD");
+    EXPECT_EQ(world_->localStats->GetTableEntry(0, 0, 1), 1) << "AUTOCHECK ran";
+    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+    cleared("NOSUCHGROUP");
+    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+    int32_t state = 0;
+    EXPECT_TRUE(client_->MonsterGroups().GetState("GATE", &state));
+    EXPECT_EQ(state, 2);
+}
+
+// A lost link takes the loading screen and a running slide show down before
+// its box shows.
+TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
+    world_->state = kStatePlay;  // no slide show waiting to start its level
+    ShowLoadingScreen(*world_);
+    ASSERT_EQ(world_->loadingScreenShown, 1);
+    int loadingUnderTheBox = -1;
+    client_->SetLostLinkBox([&] { loadingUnderTheBox = world_->loadingScreenShown; });
+    client_->OnDisconnected(0);
+    EXPECT_EQ(loadingUnderTheBox, 0) << "the box is not hidden behind the loading picture";
+
+    // Nor behind the black a stopped slide show fades through.
+    world_->returnToMenuPending = 0;
+    ShowBlackScreen(*world_);
+    int blackUnderTheBox = -1;
+    client_->SetLostLinkBox([&] { blackUnderTheBox = world_->blackScreenShown; });
+    client_->OnDisconnected(0);
+    EXPECT_EQ(blackUnderTheBox, 0);
+    EXPECT_EQ(world_->loadingScreenShown, 0);
+    EXPECT_EQ(world_->screenImage, 0u);
+    EXPECT_EQ(world_->returnToMenuPending, 1);
+    EXPECT_EQ(world_->IsJoined(), 0);
 }

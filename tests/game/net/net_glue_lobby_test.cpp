@@ -10,6 +10,7 @@
 #include "game/net/net_glue.h"
 #include "middleware/net/gnw_tcp_socket.h"
 #include "tests/middleware/lobby/test_lobby.h"
+#include "tests/support/stepping_clock.h"
 
 using netglue::NetGlue;
 
@@ -69,4 +70,23 @@ TEST_F(NetGlueLobby, ARefusedLoginLeavesNoClientsAndTheLocalMode) {
     glue_.SetNetMode(netglue::kModeOnline);
     ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
     EXPECT_TRUE(glue_.JoinLobbyGameServer());
+}
+
+// A lobby that stops answering a save keeps the connecting box drawn from
+// 3 s on, turn after turn, until the save gives up.
+TEST_F(NetGlueLobby, ASilentLobbyKeepsTheBoxUpWhileASaveWaits) {
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    int frames = 0;
+    glue_.SetBusyHook([&] { ++frames; });
+    lobby_->Stop();
+    ActorStats record;
+    record.Init("m011");
+    glue_.SetSaveGameSlot(0);
+    {
+        SteppingClock clock(0.25);
+        EXPECT_LE(glue_.SaveGameToLobby(record), 0);
+    }
+    EXPECT_GT(frames, 10);
 }

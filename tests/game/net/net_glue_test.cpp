@@ -135,20 +135,22 @@ TEST_F(NetGlueLan, ChapterHostsOneServerAndANegativeLevelNothing) {
     EXPECT_EQ(host_.Client()->GetState(), gamelink::kSessionIdle);
 }
 
-// Each refusal shows its own text in local-network play, not the generic one.
-TEST_F(NetGlueLan, RefusalsMapToTheirOwnTexts) {
+// On the local network the link reports each refusal, and the screens show
+// the general text for all of them (the refusal texts are the lobby's).
+TEST_F(NetGlueLan, LocalNetworkRefusalsShowTheGeneralText) {
     struct Case {
         const char* what;
         int maxPlayersCode;
         const char* hostPassword;
         const char* guestPassword;
         int fillers;  // guests admitted before the one that is checked
-        int entry;
+        int reason;   // what the link reports
     };
     const Case cases[] = {
-        {"wrong password", gamelink::kChoiceMaxPlayers2 + 2, "secret", "guess", 0, 56},
-        {"server full", gamelink::kChoiceMaxPlayers2, nullptr, "", 1, 55},
-        {"admitted", gamelink::kChoiceMaxPlayers2, "secret", "secret", 0, 58},
+        {"wrong password", gamelink::kChoiceMaxPlayers2 + 2, "secret", "guess", 0,
+         gamelink::kReasonWrongPassword},
+        {"server full", gamelink::kChoiceMaxPlayers2, nullptr, "", 1, gamelink::kReasonServerFull},
+        {"admitted", gamelink::kChoiceMaxPlayers2, "secret", "secret", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,13 +168,14 @@ TEST_F(NetGlueLan, RefusalsMapToTheirOwnTexts) {
         ASSERT_TRUE(
             PumpUntil([&] { return guest->Client()->GameStarted() || guest->Client()->LinkState() != 0; },
                       [&] { guest->UpdateNetwork(); }));
-        EXPECT_EQ(guest->ConnectionStateEntry(), c.entry);
+        EXPECT_EQ(guest->Client()->LinkState(), c.reason);
+        EXPECT_EQ(guest->ConnectionStateEntry(), 58);
         host_.ShutdownLocalServer();
         host_.SetNetMode(netglue::kModeLocal);
     }
 }
 
-TEST_F(NetGlueLan, AnotherGameVersionIsRefusedWithItsText) {
+TEST_F(NetGlueLan, AnotherGameVersionIsRefused) {
     gameserver::LocalGameServer other(gamelink::kGameNumber + 1);
     ASSERT_TRUE(other.Open(true, static_cast<uint16_t>(gamelink::GetGameServerPort())));
     ASSERT_TRUE(other.Start());
@@ -181,7 +184,8 @@ TEST_F(NetGlueLan, AnotherGameVersionIsRefusedWithItsText) {
     ASSERT_TRUE(guest->Client()->JoinFoundGame(0, ""));
     EXPECT_TRUE(
         PumpUntil([&] { return guest->Client()->LinkState() != 0; }, [&] { guest->UpdateNetwork(); }));
-    EXPECT_EQ(guest->ConnectionStateEntry(), 57);
+    EXPECT_EQ(guest->Client()->LinkState(), gamelink::kReasonWrongVersion);
+    EXPECT_EQ(guest->ConnectionStateEntry(), 58) << "local network: the general text";
     other.Stop();
 }
 

@@ -98,7 +98,10 @@ class RecordingNetWorld : public NetGameWorld {
     void CreateGameMode(int level) override { Put("gamemode %d", level); }
     void ResetNpcsAndEquipmentSet() override { calls.emplace_back("resetnpcs"); }
     void SetStatusFlag(int i, int on) override { Put("statusflag %d %d", i, on); }
-    void ShowHudStatusIcon(int panel, int icon) override { Put("hudicon %d %d", panel, icon); }
+    void ShowHudStatusIcon(int panel, int icon) override {
+        NetGameWorld::ShowHudStatusIcon(panel, icon);
+        Put("hudicon %d %d", panel, icon);
+    }
     void ApplyStartTimer(int n, float s, const char* l, int v) override {
         Put("starttimer %d %g %s %d", n, s, l, v);
     }
@@ -109,15 +112,9 @@ class RecordingNetWorld : public NetGameWorld {
     void SpawnMarkerEffect(const char* n, int c) override { Put("markereffect %s %d", n, c); }
     void QueueTalkLabel(const char* l) override { Put("talklabel %s", l); }
     void RefreshMissionNotes() override { calls.emplace_back("missionnotes"); }
-    void RunAutoCheck() override { calls.emplace_back("autocheck"); }
-    bool FindMonsterGroupLabel(const char* g, std::string* label) override {
-        if (std::string(g) == "bandits")
-            *label = "0start";
-        else if (std::string(g) == "wolves")
-            *label = "WOLFTALK";
-        else
-            return false;
-        return true;
+    void RunAutoCheck() override {
+        NetGameWorld::RunAutoCheck();
+        calls.emplace_back("autocheck");
     }
     void PickUpDroppedItem(int picker, int ground) override { Put("pickup %d %d", picker, ground); }
     void AddDroppedItem(int t, int i, const float*, int g, int a) override {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -438,15 +439,15 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
 }  // namespace
 
 // "/NETSTATE" switches the mode (see the developer commands' table); every
-// in-game frame hands the link the mode, and the link draws nothing for 0.
-TEST_F(ChatLine, EveryFrameDrawsTheLinkStatisticsInTheNetworkStatisticsMode) {
+// in-game frame draws the link's statistics while it is on.
+TEST_F(ChatLine, EveryFrameDrawsTheLinkStatisticsWhileTheModeIsOn) {
     for (int mode : {0, 1, 0}) {
         world->netStatsMode = mode;
-        link.netStatisticsModes.clear();
+        link.sent.clear();
         for (int i = 0; i < 2; ++i) {
             clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
             world->Frame();
         }
-        EXPECT_EQ(link.netStatisticsModes, (std::vector<int>{mode, mode}));
+        EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "netstats"), 2 * mode);
     }
 }

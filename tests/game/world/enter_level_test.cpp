@@ -492,6 +492,54 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     env_.modelPack = nullptr;
 }
 
+// Every job (1..4) and body type (1..2) creation offers enters chapter 1
+// with its own character file loaded, its model skinned and its chosen face
+// and body worn, on the level's ground, and stays in play.
+TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
+    DataPack models;
+    ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
+    env_.modelPack = &models;
+    for (int job = 1; job <= 4; ++job) {
+        for (int type = 1; type <= 2; ++type) {
+            const std::string name = "m0" + std::to_string(job) + std::to_string(type);
+            SCOPED_TRACE(name);
+            world_->Front()->job = job;
+            world_->Front()->bodyType = type;
+            world_->EnterLevel(1);
+            Stage* stage = world_->stage.get();
+            ASSERT_TRUE(stage != nullptr && stage->player);
+            const Actor& player = *stage->player;
+            EXPECT_EQ(player.fileName, name + ".cha");
+            EXPECT_EQ(player.loaded, 1) << "the character file was found";
+            EXPECT_NE(player.model, 0u) << "the character model was made";
+            EXPECT_STREQ(SceneNodeHandle(player.headNode).GetName(), (name + "f0").c_str());
+            EXPECT_STREQ(SceneNodeHandle(player.bodyNode).GetName(), (name + "b0").c_str());
+            ASSERT_NE(stage->scene, nullptr);
+            EXPECT_FALSE(stage->scene->grounds.empty()) << "the region has its ground";
+            EXPECT_EQ(world_->returnToMenuPending, 0) << "a playable level is not left";
+            world_->LeaveLevel();
+            InstallLoader();
+        }
+    }
+    env_.modelPack = nullptr;
+}
+
+// A choice the content lacks (a user's own data without the character
+// file) is not played in a void: the world goes back to the menu and says so.
+TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
+    world_->Front()->job = 1;
+    world_->Front()->bodyType = 9;  // no "m019.cha"
+    world_->EnterLevel(1);
+    ASSERT_TRUE(world_->stage);
+    EXPECT_EQ(world_->stage->player->loaded, 0);
+    EXPECT_EQ(world_->returnToMenuPending, 1);
+    world_->state = kStatePlay;
+    RunFramesUntil([&] { return world_->state == kStateMenu && !world_->NoticeText().empty(); });
+    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_FALSE(world_->stage);
+    EXPECT_FALSE(world_->NoticeText().empty()) << "the menu says why the level was left";
+}
+
 // Server characters of one file copy their model from one hidden prototype
 // in the template cache: they are skinned as it is, the last one to go takes
 // it along, and a region change empties the cache without harm to the

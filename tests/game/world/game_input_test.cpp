@@ -27,6 +27,7 @@
 #include "game/world/program_managers.h"
 #include "gamedata/actor_action.h"
 #include "scene/geometry/game_geometry.h"
+#include "screens/frontend/front_end_focus.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/recording_world_link.h"
@@ -140,16 +141,17 @@ TEST_F(InputFixture, DefaultBindings) {
     EXPECT_EQ(world_->controllerCommands[10], W::kCmdUnbound);
 }
 
-TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileBindNothing) {
+TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileTakeTheirDefaults) {
     for (int code : {-5, 0, 54, 99, 100000}) EXPECT_EQ(KeyCodeToScanCode(code), -1) << code;
     EXPECT_EQ(KeyCodeToScanCode(53), 73);
     EXPECT_EQ(KeyCodeToScanCode(5), plat::kKeyA);
-    // Out-of-range codes, two commands on one mouse button (the later wins),
-    // and System bound everywhere.
+    // Out-of-range codes (back to their defaults: the forward key stays
+    // bound), code 0 (no key), two commands on one mouse button (the later
+    // wins), and System bound everywhere.
     WriteSettings("Up 99\r\nLeft -7\r\nAction 0 1 1\r\nJump 14 2 1\r\nSystem 26 3 2\r\n");
     OpenWorld();
-    EXPECT_EQ(world_->commandKeys[W::kCmdUp], -1);
-    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], -1);
+    EXPECT_EQ(world_->commandKeys[W::kCmdUp], plat::kKeyW);
+    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], plat::kKeyA);
     EXPECT_EQ(world_->commandKeys[W::kCmdAction], -1);
     EXPECT_EQ(world_->mouseCommands[0], W::kCmdJump);
     EXPECT_EQ(world_->mouseCommands[1], W::kCmdUnbound);
@@ -162,7 +164,8 @@ TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileBindNothing) {
     uint8_t held[27], pressed[27], released[27];
     Sample(held, pressed, released);
     EXPECT_EQ(held[W::kCmdSystem], 0);
-    EXPECT_EQ(held[W::kCmdUp], 0) << "unbound";
+    EXPECT_EQ(held[W::kCmdAction], 0) << "unbound";
+    EXPECT_EQ(held[W::kCmdUp], 1);
     EXPECT_EQ(held[W::kCmdDown], 1);
 }
 
@@ -254,6 +257,35 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
+}
+
+// Tab steps down the menu's focus set; onto the account or password box it
+// also presses Enter, which clicks the box and gives it the caret.
+TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
+    OpenWorld();
+    ASSERT_NE(world_->Front(), nullptr);
+    world_->state = kStateMenu;
+    struct Case {
+        int row, column;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {0, 0, {vk::kDown, vk::kReturn}},  // the account box
+        {1, 0, {vk::kDown, vk::kReturn}},  // the password box
+        {2, 1, {vk::kDown}},               // a button
+    };
+    for (const Case& c : cases) {
+        g_frontEndFocus.Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);
+        ui_.keys.clear();
+        plat::NullInput().SetKey(plat::kKeyTab, true);
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+        plat::NullInput().SetKey(plat::kKeyTab, false);
+        world_->PollInput();
+        world_->MenuInput(1.0f);
+        EXPECT_EQ(ui_.keys, c.keys) << g_frontEndFocus.Current();
+    }
+    g_frontEndFocus.Set({}, -1, 0);
 }
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {

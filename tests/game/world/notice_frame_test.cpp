@@ -21,6 +21,7 @@
 #include "scene/scene_root.h"
 #include "screens/front_end.h"
 #include "tests/support/offscreen_root.h"
+#include "tests/support/recording_world_link.h"
 #include "ui/hud/notice_box.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,24 @@ TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     EXPECT_GT(lastClock, 73.0f);
     EXPECT_EQ(world_->NoticePopup(), nullptr);
     EXPECT_EQ(LookupImage2D(frame), nullptr);
+}
+
+// The chat line's "/netstate" switch draws the link's statistics on the
+// world's drawn frames through its link, and only while it is on.
+TEST_F(NoticeFrameTest, TheNetStatisticsDrawEachFrameWhileSwitchedOn) {
+    RecordingWorldLink link;
+    world_->SetLink(&link);
+    RunFrame();
+    EXPECT_TRUE(link.sent.empty());
+    world_->netStatsMode = 1;
+    for (int i = 0; i < 3; ++i) RunFrame();  // steps are measured: about one drawn frame each
+    EXPECT_GE(link.sent.size(), 2u);
+    for (const std::string& call : link.sent) EXPECT_EQ(call, "netstats");
+    world_->netStatsMode = 0;
+    link.sent.clear();
+    RunFrame();
+    EXPECT_TRUE(link.sent.empty());
+    world_->SetLink(nullptr);
 }
 
 }  // namespace

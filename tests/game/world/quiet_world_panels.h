@@ -17,4 +17,5 @@ struct QuietWorldPanels : WorldPanels {
     void AddPlayerEntry(const char*, int) override {}
     void RemovePlayerEntry(int) override {}
     void ShowPanelMark(int, int) override {}
+    void ShowStatusIcon(int, int) override {}
 };

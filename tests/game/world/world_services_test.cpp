@@ -122,22 +122,28 @@ TEST_F(ServicesTest, PackEntriesByIndexOnTheSampleContent) {
     EXPECT_FALSE(world_->OpenPackEntry(nullptr, kPackDat));
 }
 
-TEST_F(ServicesTest, ANoticeStaysItsFullTimeEvenWhenItReplacesAnother) {
+// One clock serves all notices: a notice that replaces another keeps the
+// clock running and stays only for what is left of the 75 steps.
+TEST_F(ServicesTest, ANoticeThatReplacesAnotherStaysOnlyForTheRemainder) {
     OpenWorld(false);
     world_->ShowNotice("first");
     world_->UpdateNotice(70.0f);
     EXPECT_TRUE(world_->HasNotice());
     world_->ShowNotice("second");
-    world_->UpdateNotice(6.0f);
-    EXPECT_TRUE(world_->HasNotice()) << "its own clock, not the first notice's";
-    EXPECT_EQ(world_->NoticeText(), "second");
-    world_->UpdateNotice(69.0f);
+    EXPECT_EQ(world_->NoticeClock(), 70.0f) << "the clock is not reset";
+    world_->UpdateNotice(5.0f);
     EXPECT_TRUE(world_->HasNotice()) << "75 steps exactly is not yet over";
-    world_->UpdateNotice(0.5f);
-    EXPECT_FALSE(world_->HasNotice());
+    EXPECT_EQ(world_->NoticeText(), "second");
+    world_->UpdateNotice(1.0f);
+    EXPECT_FALSE(world_->HasNotice()) << "gone about 6 steps after it came";
     EXPECT_EQ(world_->NoticeClock(), 0.0f);
     world_->UpdateNotice(100.0f);  // nothing to age
     EXPECT_EQ(world_->NoticeClock(), 0.0f);
+
+    // After the clock ran out, the next notice has all 75 steps.
+    world_->ShowNotice("third");
+    world_->UpdateNotice(75.0f);
+    EXPECT_TRUE(world_->HasNotice());
 }
 
 TEST_F(ServicesTest, ShopsAndItemGroups) {

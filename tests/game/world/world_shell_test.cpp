@@ -8,6 +8,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "gamedata/game_database.h"
 #include "gamedata/settings_file.h"
 #include "screens/front_end.h"
+#include "screens/save_slots.h"
 #include "talk/talk_session.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/recording_world_link.h"
@@ -66,6 +69,14 @@ class WorldFixture : public ::testing::Test {
     }
     // Opens in the scratch folder (no packs: the open reports them).
     void OpenWorld() { world_->Open(0); }
+    // Enters level n of the scratch folder, which holds no level content,
+    // and stays in it instead of going back to the menu as the world does
+    // for a level it cannot play.
+    void EnterEmptyLevel(int n) {
+        world_->EnterLevel(n);
+        EXPECT_EQ(world_->returnToMenuPending, 1) << "a level without regions is left";
+        world_->returnToMenuPending = 0;
+    }
 
     plat::ManualClock clock_;
     RecordingLink link_;
@@ -223,7 +234,7 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     unsetenv("VH_FRAME_TRACE");
     g_world = world_.get();
     OpenWorld();
-    world_->EnterLevel(1);
+    EnterEmptyLevel(1);
     world_->state = kStatePlay;
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
@@ -258,7 +269,7 @@ TEST_F(WorldFixture, SlideShowEndsInTheMenuWithoutALevel) {
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
     EXPECT_EQ(world_->state, kStateMenu);
-    world_->EnterLevel(1);
+    EnterEmptyLevel(1);
     world_->state = kStateSlideShow;
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
@@ -404,6 +415,40 @@ TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
     EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &next), 1);
     EXPECT_EQ(next.resolutionCode, 2);
     EXPECT_EQ(world_->Settings().resolution, 1);
+}
+
+// A settings file that does not read is kept beside the new one, the first
+// menu frame says so, and the bad forward key takes its default.
+TEST_F(WorldFixture, DamagedSettingsFileIsKeptAndReported) {
+    ScratchGameDir dir;
+    const std::string damaged = "\x01\xFF\xFE\x80junk\r\nUp 9999\r\nBGM 20\r\n";
+    std::ofstream(dir.Path("bin/vhconfig.ini"), std::ios::binary) << damaged;
+    OpenWorld();
+    std::ifstream kept(dir.Path("bin/vhconfig.ini.bad"), std::ios::binary);
+    ASSERT_TRUE(kept) << "no backup";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    GameSettings rewritten{};
+    ASSERT_EQ(LoadSettingsFile("vhconfig.ini", &rewritten), 1);
+    EXPECT_EQ(rewritten.up, 27) << "the forward key is bound";
+    EXPECT_EQ(rewritten.bgm, 20) << "what did read is kept";
+
+    ASSERT_EQ(world_->state, kStateMenu);
+    clock_.AdvanceSeconds(0.05);
+    world_->Frame();
+    EXPECT_NE(world_->NoticeText().find("vhconfig.ini.bad"), std::string::npos) << world_->NoticeText();
+}
+
+// A file the writer made reads clean: no backup, no notice.
+TEST_F(WorldFixture, CleanSettingsFileMakesNoBackup) {
+    ScratchGameDir dir;
+    GameSettings s;
+    SetDefaultSettings(&s);
+    ASSERT_EQ(SaveSettingsFile("vhconfig.ini", s), 1);
+    OpenWorld();
+    clock_.AdvanceSeconds(0.05);
+    world_->Frame();
+    EXPECT_FALSE(fs::exists(dir.Path("bin/vhconfig.ini.bad")));
+    EXPECT_EQ(world_->NoticeText(), "");
 }
 
 TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
@@ -654,9 +699,54 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "saved");
 
+    // Not allowed (an online account with no slot): told, nothing stored.
+    const auto allowed = world_->limits[0];
+    world_->limits[0] = 0;
+    world_->ShowNoticeString(-1);
+    world_->SaveProgress(1);
+    EXPECT_EQ(world_->NoticeText(), "versus");
+    EXPECT_EQ(link_.lobbyStores, 2);
+    world_->limits[0] = allowed;
+
     world_->versusGame = 1;
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "versus");
+}
+
+// A second client in the same game folder finds the save folder held: it
+// says so on the menu and writes no save, while the first saves as before;
+// the hold goes with the client that had it.
+TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
+    ScratchGameDir dir;
+    plat::FolderLock firstClient;
+    ASSERT_TRUE(firstClient.Acquire("../Save/", "varnholt.lock"));
+    OpenWorld();
+    EXPECT_TRUE(world_->SavesReadOnly());
+    EXPECT_TRUE(GameSaveSlots().ReadOnly()) << "creation and deletion write nothing either";
+    clock_.AdvanceSeconds(0.05);
+    world_->Frame();
+    EXPECT_FALSE(world_->NoticeText().empty()) << "the first menu says the saves are in use";
+
+    std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
+    ActorStats live = DistinctRecord();
+    world_->localStats = &live;
+    world_->levelNumber = 1;
+    world_->SaveProgress(1);
+    EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
+    world_->localStats = nullptr;
+    world_->Close();
+    EXPECT_FALSE(GameSaveSlots().ReadOnly());
+
+    firstClient.Release();
+    world_ = std::make_unique<GameWorld>();
+    world_->SetLink(&link_);
+    g_world = world_.get();
+    OpenWorld();
+    EXPECT_FALSE(world_->SavesReadOnly()) << "a free folder is taken";
+    plat::FolderLock another;
+    EXPECT_FALSE(another.Acquire("../Save/", "varnholt.lock"));
+    world_->Close();
+    EXPECT_TRUE(another.Acquire("../Save/", "varnholt.lock")) << "a closed world lets go of the folder";
 }
 
 TEST_F(WorldFixture, ChapterProgressIsWrittenBackOnlyAfterAGoodRead) {

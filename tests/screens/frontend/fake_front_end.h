@@ -163,6 +163,12 @@ class FakeFrontEnd : public FrontEndScreenContext {
         static const char* names[] = {"Demo", "Chapter 1", "Chapter 2", "Chapter 3", "Chapter 4"};
         return n >= 0 && n < 5 ? names[n] : nullptr;
     }
+    bool HasLevel(int n) override { return n != missingLevel; }
+    const char* GameText(int n) override {
+        texts[n] = "S" + std::to_string(n);
+        return texts[n].c_str();
+    }
+    std::map<int, std::string> texts;
     void HostChapterGame(int chapter) override { hosted.push_back(chapter); }
 
     // Builds the screens in the menu's order.
@@ -175,6 +181,7 @@ class FakeFrontEnd : public FrontEndScreenContext {
     int job = 1, bodyType = 1, face = 0, body = 0;
     std::string playerName;
     std::vector<int> notices, hosted;
+    int missingLevel = -1;  // the one level whose file the data lacks
     std::vector<std::string> noticeTexts;
     int popup = 0, quit = 0;
 

@@ -75,6 +75,11 @@ class FrontEndScreensTest : public UiTest {
         return p ? p->width : -1;
     }
     UiHandle MainButton(int id) { return In(In(Words().mainMenuRoot, id - 10), id); }
+    std::string RowValue(int row) {
+        Widget* plate = W(Words().creationRows[row]);
+        TextItem* t = plate ? plate->FindItem(CharacterCreationScreen::kRowValue + row) : nullptr;
+        return t ? t->text : "<none>";
+    }
     UiHandle ChapterRowLabel(int visibleRow) {
         std::vector<UiHandle> labels;
         UiSendMessage(Words().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
@@ -83,6 +88,25 @@ class FrontEndScreensTest : public UiTest {
 
     std::unique_ptr<FakeFrontEnd> fe_;
 };
+
+// A level whose file the data lacks gets no row: its row would lead into a
+// level with no regions and no player.
+TEST_F(FrontEndScreensTest, ChapterListLeavesOutALevelTheDataLacks) {
+    fe_->missingLevel = 0;
+    Open();
+    FrontEndWords& w = Words();
+    int32_t rows = 0;
+    UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    EXPECT_EQ(rows, ChapterScreen::kChapterRows - 1);
+    uint32_t first = 0;
+    UiSendMessage(w.chapterList, UiMsgListGetData, 0, reinterpret_cast<UiParam>(&first));
+    EXPECT_EQ(first, 1u) << "the first row is chapter 1";
+    // A row plays its own chapter, whatever its place in the list.
+    ChapterScreen::Show();
+    Settle();
+    Click(ChapterRowLabel(0));
+    EXPECT_EQ(fe_->hosted, std::vector<int>{1});
+}
 
 TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOneByMouse) {
     Open();
@@ -117,10 +141,22 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     EXPECT_EQ(fe_->bodyType, 2);
     Click(In(w.creationRows[2], CharacterCreationScreen::kRightArrow + 2));
     EXPECT_EQ(fe_->face, 1);
+    // Each row names its choice: the job from the string table, the body
+    // type by name, face and body by number.
+    EXPECT_EQ(RowValue(0), "S3") << "job 4's name";
+    EXPECT_EQ(RowValue(1), "\xC5\xE9\xAB\xAC\xA4\x47") << "body type 2";
+    EXPECT_EQ(RowValue(2), "\xC1\x79\xAB\xAC 2") << "face 1, counted from 1";
+    EXPECT_EQ(RowValue(3), "\xAA\x41\xB8\xCB 1");
 
-    Click(w.nameBox);
+    // A click on the name plate, even on its caption above the box, types into the box.
+    Widget* plate = W(w.namePanel);
+    const UiPoint corner = plate->ScreenPosition();
+    UiInjectMouseMove(corner.x + 6, corner.y + 6);
+    UiInjectLButtonDown(corner.x + 6, corner.y + 6);
+    UiInjectLButtonUp(corner.x + 6, corner.y + 6);
     Type("Hero");
     EXPECT_EQ(NameBoxText(w.nameBox), "Hero");
+    EXPECT_GT(W(w.nameBox)->width, plate->width / 2) << "the box spans the plate";
     Click(In(w.creationRoot, CharacterCreationScreen::kCreate));
     ASSERT_EQ(fe_->slots.files.count("save00"), 1u);
     EXPECT_EQ(fe_->slots.files["save00"].name, "Hero");
@@ -132,12 +168,9 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     Settle();
     ASSERT_TRUE(Shown(w.loadRoot));
     EXPECT_FALSE(Shown(w.creationRoot));
-    // The page refills on the load screen's fifth handler call.
-    for (int i = 0; i < 5; ++i) UiInjectMouseMove(900 + i, 700);
+    // Listed and chosen at once, with no pointer move or click on its row.
     EXPECT_EQ(SlotName(0), "Hero");
     EXPECT_EQ(PortraitWidth(0), 52);
-
-    Click(In(w.loadRoot, LoadGameScreen::kSlot));
     EXPECT_EQ(w.selectedSave, 0);
     EXPECT_EQ(w.previewShown, 1);
     int32_t checked = 0;

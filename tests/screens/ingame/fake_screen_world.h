@@ -40,6 +40,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     void ChangeLocalAttribute(int, int, int) override {}
     void EquipItem(int, int, int, int) override {}
     void DropSelectedItem() override {}
+    void DropItemAtPlayer(int, int) override {}
     void QueueItemUse(int type, int id) override { itemUses.emplace_back(type, id); }
     void SaveProgress(int showNotice) override { saves.push_back(showNotice); }
 
@@ -47,6 +48,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
         levelsEntered.push_back(n);
         return levelMade;
     }
+    bool HasLevel(int n) override { return n != missingLevel; }
     void RequestQuit() override { ++quitRequests; }
     int PlayMode() const override { return playMode; }
     void SetPlayMode(int mode) override { playMode = mode; }
@@ -65,6 +67,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     int gamma = 50, music = 50, sound = 50;
     int menuChatLine = -1;
     bool levelMade = true;
+    int missingLevel = -1;  // the one level whose file the data lacks
     int playMode = 0;
     int limits[kLimitCount] = {1, 1, 1, 1, 10, 10, 3};
     int quitRequests = 0, menuReturns = 0;

@@ -451,4 +451,66 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
 }
 
+// In play, a click that no window takes puts what the pointer carries on
+// the ground at the player's feet: an item, or the money taken from the
+// purse. With the money dialog open, or outside play, the click keeps it.
+TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
+    AttachKeyboard();
+    if (!H().bagOpen) InventoryScreen::Open();
+    const int potion = Give(kPotionType, kPotionId);
+    ASSERT_GE(potion, kFirstItemIcon);
+    const int at = BagPlace(potion);
+    Click(BagCell(at / 6, at % 6));
+    ASSERT_EQ(H().heldIcon, potion);
+    auto clickOutside = [&] {
+        link_.sent.clear();
+        world_->mouseX = 512;  // the open sky over the level
+        world_->mouseY = 200;
+        world_->leftClickPending = 1;
+        GameStep();
+    };
+    auto dropped = [&](const std::string& what) {
+        for (const std::string& line : link_.sent) {
+            if (line.rfind(what, 0) == 0) return true;
+        }
+        return false;
+    };
+
+    g_tradeDialog.moneyDialogOpen = 1;
+    clickOutside();
+    g_tradeDialog.moneyDialogOpen = 0;
+    EXPECT_EQ(H().heldIcon, potion) << "the money dialog keeps the pointer's item";
+    world_->state = kStateTalk;
+    clickOutside();
+    world_->state = kStatePlay;
+    EXPECT_EQ(H().heldIcon, potion) << "only play drops";
+
+    clickOutside();
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_TRUE(dropped("drop 20 2 ")) << link_.sent.size();
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0);
+
+    // Money from the purse goes down with its amount.
+    Click(BagCell(7, 5));
+    const UiHandle edit = UiFindChild(H().amountPanel, TradeScreen::kAmountEdit);
+    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
+    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    ASSERT_EQ(H().heldIcon, kMoneyIcon);
+    clickOutside();
+    EXPECT_EQ(H().heldIcon, 0);
+    EXPECT_TRUE(dropped("drop 26 2 "));
+    EXPECT_EQ(Money(), 750);
+}
+
+// An item given to a full bag lands at the player's feet with text 74.
+TEST_F(ShopChapterTest, AnItemForAFullBagIsDroppedAtThePlayersFeet) {
+    world_->stage->player = std::make_unique<Actor>(world_->Actors());
+    int given = 0;
+    while (given < 60 && Give(kPotionType, kPotionId) > 0) ++given;
+    ASSERT_LT(given, 60) << "the bag fills up";
+    ASSERT_FALSE(link_.sent.empty());
+    EXPECT_EQ(link_.sent.back().rfind("drop 20 2 ", 0), 0u) << link_.sent.back();
+    EXPECT_EQ(InventoryCount(kPotionType, kPotionId), given);
+}
+
 }  // namespace
