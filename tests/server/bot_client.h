@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,26 @@ inline bool PumpUntil(const std::vector<BotClient*>& bots, const std::function<b
     }
     for (BotClient* b : bots) b->Update();
     return done();
+}
+
+// A message of unsigned fields, as a client writes it.
+inline GameMessage Msg(uint8_t code, std::initializer_list<uint32_t> us) {
+    GameMessage m{code, {}};
+    for (uint32_t u : us) {
+        FieldValue v;
+        v.u = u;
+        m.values.push_back(v);
+    }
+    return m;
+}
+
+// A message whose text comes before its unsigned fields.
+inline GameMessage Text(uint8_t code, const char* text, std::initializer_list<uint32_t> us = {}) {
+    GameMessage m = Msg(code, us);
+    FieldValue t;
+    t.text = text;
+    m.values.insert(m.values.begin(), t);
+    return m;
 }
 
 inline JoinSettings HostSettings(int maxPlayers = 4, const char* password = nullptr, int level = 3) {

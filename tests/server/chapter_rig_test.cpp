@@ -30,24 +30,6 @@ uint32_t Loopback(int n) {
     return NetAddress::kLoopback + static_cast<uint32_t>(n);
 }
 
-GameMessage Msg(uint8_t code, std::initializer_list<uint32_t> us) {
-    GameMessage m{code, {}};
-    for (uint32_t u : us) {
-        FieldValue v;
-        v.u = u;
-        m.values.push_back(v);
-    }
-    return m;
-}
-
-GameMessage Text(uint8_t code, const char* text, std::initializer_list<uint32_t> us = {}) {
-    GameMessage m = Msg(code, us);
-    FieldValue t;
-    t.text = text;
-    m.values.insert(m.values.begin(), t);
-    return m;
-}
-
 GameMessage MoveNpc(const char* text, bool hasPosition, Vec3f pos = {}) {
     GameMessage m{kMsgSetNpcPosition, {FieldValue{}, FieldValue{}}};
     m.values[0].text = text;
@@ -151,7 +133,9 @@ TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
     EXPECT_EQ(b.Count(kMsgMonsterChanged), 1);
     ASSERT_EQ(a.Count(kMsgItemGroupState), 2);
     for (const Received& r : a.received) {
-        if (r.code == kMsgItemGroupState) EXPECT_EQ(r.Fixed().U(0), 0u);
+        if (r.code == kMsgItemGroupState) {
+            EXPECT_EQ(r.Fixed().U(0), 0u);
+        }
     }
 
     // Bo walks into the gate: he is told of the block, and the villager

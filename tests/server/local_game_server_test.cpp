@@ -74,24 +74,6 @@ class ServerRig : public ::testing::Test {
     uint16_t port = 0;
 };
 
-GameMessage Msg(uint8_t code, std::initializer_list<uint32_t> us) {
-    GameMessage m{code, {}};
-    for (uint32_t u : us) {
-        FieldValue v;
-        v.u = u;
-        m.values.push_back(v);
-    }
-    return m;
-}
-
-GameMessage Text(uint8_t code, const char* text, std::initializer_list<uint32_t> us = {}) {
-    GameMessage m = Msg(code, us);
-    FieldValue t;
-    t.text = text;
-    m.values.insert(m.values.begin(), t);
-    return m;
-}
-
 }  // namespace
 
 TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {

@@ -158,8 +158,12 @@ class RecordingWorldLink : public WorldLink {
     static const char* Text(const char* s) { return s != nullptr ? s : ""; }
     template <class... A>
     void Put(const char* format, A... args) {
-        char line[160];
-        std::snprintf(line, sizeof line, format, args...);
-        sent.emplace_back(line);
+        if constexpr (sizeof...(A) == 0) {
+            sent.emplace_back(format);
+        } else {
+            char line[160];
+            std::snprintf(line, sizeof line, format, args...);
+            sent.emplace_back(line);
+        }
     }
 };

@@ -256,6 +256,24 @@ void WriteChest(SampleContext& ctx) {
         ctx.AddPackEntry(pack, "cashbox.lbc", bytes.data(), bytes.size());
 }
 
+// A character file of one segment keyed every frame (seven floats a key),
+// whose one clip loops over all of its frames.
+std::vector<uint8_t> LoopingOneSegmentCharacter(const char* name, const ModelObject& model,
+                                                const std::vector<float>& keys, int frames) {
+    CharacterFile c;
+    c.hasBase = true;
+    c.segments = {Segment(name, &model, keys)};
+    c.relations = {{1, 0}};
+    c.frames = frames;
+    c.moves.assign(static_cast<size_t>(frames) * 3, 0.0f);
+    MotionClipDef loop;
+    loop.index = 1;
+    loop.last = frames - 1;
+    loop.loopEnd = frames - 1;
+    c.clips = {loop};
+    return WriteCharacterBinary(c);
+}
+
 // The courtyard's hazard "TROwheel" (its name: a hazard, looping): a blade
 // turning once round the vertical every 30 frames, played from the start.
 SceneObjectRecord WriteHazard(SampleContext& ctx) {
@@ -267,18 +285,7 @@ SceneObjectRecord WriteHazard(SampleContext& ctx) {
         const float k[7] = {12.0f * static_cast<float>(f), 0, 0, 1, x, y, 0};
         keys.insert(keys.end(), k, k + 7);
     }
-    CharacterFile c;
-    c.hasBase = true;
-    c.segments = {Segment("blade", &blade, keys)};
-    c.relations = {{1, 0}};
-    c.frames = kFrames;
-    c.moves.assign(static_cast<size_t>(kFrames) * 3, 0.0f);
-    MotionClipDef loop;
-    loop.index = 1;
-    loop.last = kFrames - 1;
-    loop.loopEnd = kFrames - 1;
-    c.clips = {loop};
-    const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
+    const std::vector<uint8_t> bytes = LoopingOneSegmentCharacter("blade", blade, keys, kFrames);
     const char* file = "c101_TROwheel.lbc";
     for (const char* pack : {"cha001", "mdl001"}) ctx.AddPackEntry(pack, file, bytes.data(), bytes.size());
     SceneObjectRecord o = Object(file);
@@ -298,18 +305,7 @@ void WriteMenu(SampleContext& ctx) {
         const float k[7] = {deg, 0, 0, 1, 600.0f * std::cos(rad), 600.0f * std::sin(rad), 250};
         keys.insert(keys.end(), k, k + 7);
     }
-    CharacterFile c;
-    c.hasBase = true;
-    c.segments = {Segment("nobcam", &marker, keys)};
-    c.relations = {{1, 0}};
-    c.frames = kFrames;
-    c.moves.assign(static_cast<size_t>(kFrames) * 3, 0.0f);
-    MotionClipDef loop;
-    loop.index = 1;
-    loop.last = kFrames - 1;
-    loop.loopEnd = kFrames - 1;
-    c.clips = {loop};
-    const std::vector<uint8_t> bytes = WriteCharacterBinary(c);
+    const std::vector<uint8_t> bytes = LoopingOneSegmentCharacter("nobcam", marker, keys, kFrames);
     for (const char* pack : {"cha001", "mdl001"})
         ctx.AddPackEntry(pack, "menu_nobcam.lbc", bytes.data(), bytes.size());
 
