@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "characters/actor_stats.h"
@@ -13,6 +14,7 @@
 #include "gamedata/data_pack_entry_source.h"
 #include "gamedata/game_database.h"
 #include "screens/frontend/front_end_pictures.h"
+#include "screens/ingame/inventory_pictures.h"
 #include "screens/item_icons.h"
 #include "screens/mission_notes.h"
 #include "tests/support/caption_search.h"
@@ -27,7 +29,7 @@ class SampleFrontEndData : public ::testing::Test {
     static void SetUpTestSuite() {
         const std::string dir = test_support::WriteSampleFolder(
             "sample_front_end", {samplegen::WriteDatabaseContent, samplegen::WriteFrontEndDataContent,
-                                 samplegen::WriteFrontEndContent});
+                                 samplegen::WriteFrontEndContent, samplegen::WriteInventoryContent});
         ASSERT_FALSE(dir.empty());
         dat_ = new DataPack;
         img_ = new DataPack;
@@ -157,4 +159,33 @@ TEST_F(SampleFrontEndData, EveryCaptionedPictureShowsItsWholeCaptionInEveryCell)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// A list's thumb is dragged, not read: its cells carry no lettering (a file
+// name cut to "MOF" read as a caption). The purse in the bag says what it
+// holds where the picture is wide enough for the word, not a blank square.
+TEST_F(SampleFrontEndData, ThumbsCarryNoLetteringAndThePurseSaysGold) {
+    const FrontEndPictureRow& thumb = FrontEndPictureEntry(kPicThumb);
+    for (int mode = 1; mode <= 3; ++mode) {
+        const NameRowEntry& e = thumb.row.entry[mode];
+        SCOPED_TRACE(e.name);
+        RgbaImage picture;
+        ASSERT_TRUE(test_support::ReadPackBmp24(*img_, e.name, &picture));
+        for (int cell = 0; cell < thumb.cells; ++cell) {
+            const int top = cell * e.height;
+            const uint8_t* fill = picture.At(1, top + 1);
+            int lettered = 0;
+            for (int y = top + 1; y < top + e.height - 1; ++y)
+                for (int x = 1; x < e.width - 1; ++x)
+                    lettered += std::memcmp(picture.At(x, y), fill, 3) != 0 ? 1 : 0;
+            EXPECT_EQ(lettered, 0) << "cell " << cell;
+        }
+    }
+    for (int mode = 1; mode <= 2; ++mode) {
+        const NameRowEntry& e = InventoryPictureRow(kPicMoneyIcon).entry[mode];
+        SCOPED_TRACE(e.name);
+        RgbaImage picture;
+        ASSERT_TRUE(test_support::ReadPackBmp24(*img_, e.name, &picture));
+        EXPECT_TRUE(test_support::MissingCaptionWords(picture, {0, 0, e.width, e.height}, "GOLD").empty());
+    }
 }

@@ -121,6 +121,10 @@ inline const Caption* CaptionTable(size_t* count) {
         {"open0111", P::kCentre, "LOCK"},
         {"open0101", P::kCentre, "UP"},
         {"open0103", P::kCentre, "DOWN"},
+        // The lists' and sliders' thumbs are dragged, not read: a name cut to
+        // a few letters on them reads as a caption that means nothing.
+        {"open0102", P::kPlain, ""},
+        {"gset0700", P::kPlain, ""},
         // Menu settings.
         {"gsetbg01", P::kPlain, ""},
         {"gset0100", P::kCentre, "SETTINGS"},
@@ -187,7 +191,8 @@ inline const Caption* CaptionTable(size_t* count) {
         {"pack0500", P::kPlain, ""},
         {"pack0501", P::kPlain, ""},
         {"pack0502", P::kPlain, ""},
-        {"ii260002", P::kPlain, ""},
+        // The purse: a click takes money out of it.
+        {"ii260002", P::kCentre, "GOLD"},
     };
     *count = sizeof kTable / sizeof kTable[0];
     return kTable;
