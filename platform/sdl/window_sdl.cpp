@@ -398,8 +398,11 @@ class SdlWindowBackend final : public WindowBackend {
                 if (!w) break;
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 uint32_t msg = 0;
+                // Every press is a button down, a quick second one too: the
+                // client's window takes no double-click message, and a click
+                // turned into one would be lost.
                 if (e.button.button == SDL_BUTTON_LEFT)
-                    msg = down ? (e.button.clicks == 2 ? kMsgLButtonDblClk : kMsgLButtonDown) : kMsgLButtonUp;
+                    msg = down ? kMsgLButtonDown : kMsgLButtonUp;
                 else if (e.button.button == SDL_BUTTON_RIGHT)
                     msg = down ? kMsgRButtonDown : kMsgRButtonUp;
                 else if (e.button.button == SDL_BUTTON_MIDDLE)

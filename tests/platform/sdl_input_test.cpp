@@ -150,3 +150,31 @@ TEST_F(SdlInput, AWarpedPointerArrivesAsAMouseMove) {
     EXPECT_TRUE(moved);
     plat::DestroyAppWindow(shown);
 }
+
+// A quick second click is a press like any other: the client reads no
+// double-click message, so a YES clicked soon after the button that asked
+// must not be lost.
+TEST_F(SdlInput, EveryLeftPressArrivesAsAButtonDownEvenAQuickSecondOne) {
+    for (uint8_t clicks : {1, 2, 3}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = id_;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = clicks;
+        e.button.x = 30;
+        e.button.y = 40;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    Pump();
+    int downs = 0, ups = 0;
+    for (const plat::Message& m : g_seen) {
+        if (m.message == plat::kMsgLButtonDown) ++downs;
+        if (m.message == plat::kMsgLButtonUp) ++ups;
+    }
+    EXPECT_EQ(downs, 3);
+    EXPECT_EQ(ups, 3);
+}
