@@ -54,8 +54,10 @@ void ReadActorModelFile(const char* text, size_t size, bool attachmentsOnly, con
     size_t pos = 0;
     int lineNumber = 0;
     auto tooShort = [&](const char* record) {
-        plat::DebugPrintf("%s: line %d: \"%s\" record has too few words, skipped\n",
-                          where ? where : "character file", lineNumber, record);
+        static plat::LogLimiter limiter;
+        limiter.Printf("%s: line %d: \"%s\" record has too few words, skipped\n",
+                       plat::EscapeLogText(where ? where : "character file").c_str(), lineNumber,
+                       plat::EscapeLogText(record).c_str());
     };
     while (pos < all.size()) {
         size_t end = all.find('\n', pos);

@@ -108,13 +108,15 @@ CharArchiveResult ReadCharDefArchive(const uint8_t* data, size_t size, const cha
                                      CharDefinition* out, const char* where) {
     if (where == nullptr) where = "ropose.dat";
     if (data == nullptr || size < kHeaderSize) {
-        plat::DebugPrintf("%s: %zu bytes, shorter than the 8-byte header\n", where, size);
+        plat::DebugPrintf("%s: %zu bytes, shorter than the 8-byte header\n",
+                          plat::EscapeLogText(where).c_str(), size);
         return CharArchiveResult::kBroken;
     }
     const int32_t count = static_cast<int32_t>(U32At(data + 4));
     if (count <= 0) return CharArchiveResult::kNoMatch;
     if (static_cast<uint64_t>(count) * kEntrySize > size - kHeaderSize) {
-        plat::DebugPrintf("%s: offset 4: %d directory entries do not fit in %zu bytes\n", where, count, size);
+        plat::DebugPrintf("%s: offset 4: %d directory entries do not fit in %zu bytes\n",
+                          plat::EscapeLogText(where).c_str(), count, size);
         return CharArchiveResult::kBroken;
     }
     const std::string_view requested = name != nullptr ? name : "";
@@ -130,10 +132,11 @@ CharArchiveResult ReadCharDefArchive(const uint8_t* data, size_t size, const cha
         const uint64_t offset = U32At(e + 16), recordSize = U32At(e + 20);
         if (recordSize < kRecordHead || offset > size || recordSize > size - offset) {
             plat::DebugPrintf(
-                "%s: offset %zu: entry \"%.*s\": a record of %llu bytes at %llu does not fit the %zu-byte "
+                "%s: offset %zu: entry \"%s\": a record of %llu bytes at %llu does not fit the %zu-byte "
                 "file or its "
                 "28-byte head\n",
-                where, at, static_cast<int>(nameLength), entryName.data(),
+                plat::EscapeLogText(where).c_str(), at,
+                plat::EscapeLogText(std::string_view(entryName.data(), nameLength)).c_str(),
                 static_cast<unsigned long long>(recordSize), static_cast<unsigned long long>(offset), size);
             return CharArchiveResult::kBroken;
         }
@@ -147,16 +150,19 @@ CharArchiveResult ReadCharDefArchive(const uint8_t* data, size_t size, const cha
         const size_t body = static_cast<size_t>(recordSize) - kRecordHead;
         if (body % kClipRecordSize != 0) {
             plat::DebugPrintf(
-                "%s: offset %llu: %zu trailing bytes after the last whole clip record ignored\n", where,
-                static_cast<unsigned long long>(offset), body % kClipRecordSize);
+                "%s: offset %llu: %zu trailing bytes after the last whole clip record ignored\n",
+                plat::EscapeLogText(where).c_str(), static_cast<unsigned long long>(offset),
+                body % kClipRecordSize);
         }
         for (size_t c = 0; c < body / kClipRecordSize; ++c) {
             const size_t clipAt = kRecordHead + c * kClipRecordSize;
             const uint8_t* p = r + clipAt;
             const uint16_t index = U16At(p);
             if (index >= kCharDefClips) {
-                plat::DebugPrintf("%s: offset %llu: clip index %u is past the 80 clips, skipped\n", where,
-                                  static_cast<unsigned long long>(offset + clipAt), index);
+                static plat::LogLimiter limiter;
+                limiter.Printf("%s: offset %llu: clip index %u is past the 80 clips, skipped\n",
+                               plat::EscapeLogText(where).c_str(),
+                               static_cast<unsigned long long>(offset + clipAt), index);
                 continue;
             }
             ClipInfo& clip = out->clips[index];

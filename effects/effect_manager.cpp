@@ -221,7 +221,7 @@ void EffectManager::LoadIndex(const char* path) {
     std::vector<uint8_t> bytes;
     if (path == nullptr || !plat::ReadWholeFile(path, &bytes)) {
         plat::DebugPrintf("EffectManager: no effect index \"%s\"; characters show no action effects\n",
-                          path != nullptr ? path : "");
+                          plat::EscapeLogText(path != nullptr ? path : "").c_str());
         templates_.clear();
         tables_.Clear();
         return;
@@ -258,7 +258,7 @@ bool EffectManager::EnsureLoaded(EffectTemplate& t) {
     if (!t.LoadEffect()) {
         plat::DebugPrintf(
             "EffectManager: effect.idx names \"%s\", which does not load; that effect is left out\n",
-            t.name.c_str());
+            plat::EscapeLogText(t.name).c_str());
         t.UnloadEffect();
         t.missing = true;
         return false;

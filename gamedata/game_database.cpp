@@ -403,8 +403,10 @@ int ReadStringText(const uint8_t* data, size_t size, const char* fileName, std::
         bool numeric = token.find_first_not_of("0123456789") == std::string_view::npos;
         int index = numeric && token.size() <= 4 ? ParseNumber(token) : -1;
         if (index < 0 || index >= static_cast<int>(strings.size())) {
-            plat::DebugPrintf("%s: line at offset %zu has no string number 0..%zu; skipped\n", fileName,
-                              reader.LineOffset(), strings.size() - 1);
+            // A damaged string table can hold any number of such lines.
+            static plat::LogLimiter limiter;
+            limiter.Printf("%s: line at offset %zu has no string number 0..%zu; skipped\n", fileName,
+                           reader.LineOffset(), strings.size() - 1);
             continue;
         }
         std::string_view text;

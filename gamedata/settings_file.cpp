@@ -229,7 +229,8 @@ int LoadSettingsFile(const char* path, GameSettings* settings, SettingsReadRepor
     const SettingsReadReport read =
         ReadSettingsText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), settings);
     if (read.badLines > 0)
-        plat::DebugPrintf("Warning: settings file \"%s\": %d line(s) do not read\n", path, read.badLines);
+        plat::DebugPrintf("Warning: settings file \"%s\": %d line(s) do not read\n",
+                          plat::EscapeLogText(path).c_str(), read.badLines);
     if (report != nullptr) *report = read;
     return 1;
 }
@@ -242,7 +243,8 @@ int SaveSettingsFile(const char* path, const GameSettings& settings) {
     if (!path) return 0;
     const std::string text = FormatSettingsText(settings);
     if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
-        plat::DebugPrintf("Warning: cannot write settings file \"%s\"; the old file is kept\n", path);
+        plat::DebugPrintf("Warning: cannot write settings file \"%s\"; the old file is kept\n",
+                          plat::EscapeLogText(path).c_str());
         return 0;
     }
     return 1;

@@ -68,14 +68,15 @@ bool HttpGet(const char* url, std::vector<uint8_t>* body, const HttpLimits& limi
     if (!body || !SplitUrl(url, &u)) return false;
     NetAddress addr;
     if (!addr.SetHost(u.host.c_str())) {
-        plat::DebugPrintf("Error: HttpGet(), cannot find host \"%s\"\n", u.host.c_str());
+        plat::DebugPrintf("Error: HttpGet(), cannot find host \"%s\"\n", plat::EscapeLogText(u.host).c_str());
         return false;
     }
     addr.port = u.port;
     NetSocket s;
     if (!s.Create(NetSocket::kTcp) || !ConnectWithTimeout(s, addr, limits.connectTimeoutMs) ||
         !s.SetReceiveTimeout(limits.receiveTimeoutMs) || !s.SetSendTimeout(limits.receiveTimeoutMs)) {
-        plat::DebugPrintf("Error: HttpGet(), cannot connect to %s:%u\n", u.host.c_str(), u.port);
+        plat::DebugPrintf("Error: HttpGet(), cannot connect to %s:%u\n", plat::EscapeLogText(u.host).c_str(),
+                          u.port);
         return false;
     }
     std::string request = "GET " + u.path + " HTTP/1.0\r\nHost: " + u.host;

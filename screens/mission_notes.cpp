@@ -143,8 +143,9 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
         const size_t tab = line.find('\t', pos);
         if (tab == std::string_view::npos) {
             if (t < 12) {
-                plat::DebugPrintf("MissionNotes: %s offset %zu: note %d has %zu of 13 fields; left out\n",
-                                  name, offset, n, t);
+                static plat::LogLimiter limiter;
+                limiter.Printf("MissionNotes: %s offset %zu: note %d has %zu of 13 fields; left out\n",
+                               plat::EscapeLogText(name).c_str(), offset, n, t);
                 return false;
             }
             tokens[t] = line.substr(pos);
@@ -161,8 +162,9 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
     int32_t v[12];
     for (int i = 0; i < 12; ++i) {
         if (!ParseInt(tokens[static_cast<size_t>(i)], &v[i])) {
-            plat::DebugPrintf("MissionNotes: %s offset %zu: note %d field %d is not a number; left out\n",
-                              name, offset, n, i + 1);
+            static plat::LogLimiter limiter;
+            limiter.Printf("MissionNotes: %s offset %zu: note %d field %d is not a number; left out\n",
+                           plat::EscapeLogText(name).c_str(), offset, n, i + 1);
             return false;
         }
     }
@@ -174,9 +176,10 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
         if (code == -1) continue;
         // a, b and c name a word of the stats table: 0..2, 0..5, 0..4.
         if (code < 0 || code / 100 > 2 || (code / 10) % 10 > 5 || code % 10 > 4) {
-            plat::DebugPrintf(
-                "MissionNotes: %s offset %zu: note %d condition %d names no table word; left out\n", name,
-                offset, n, code);
+            static plat::LogLimiter limiter;
+            limiter.Printf(
+                "MissionNotes: %s offset %zu: note %d condition %d names no table word; left out\n",
+                plat::EscapeLogText(name).c_str(), offset, n, code);
             return false;
         }
         c.a = code / 100;
@@ -188,8 +191,9 @@ bool MissionNotes::ParseLine(std::string_view line, int n, const char* name, siz
         g.number = v[6 + 2 * k];
         g.expected = v[7 + 2 * k];
         if (g.number < -1) {
-            plat::DebugPrintf("MissionNotes: %s offset %zu: note %d global %d out of range; left out\n", name,
-                              offset, n, g.number);
+            static plat::LogLimiter limiter;
+            limiter.Printf("MissionNotes: %s offset %zu: note %d global %d out of range; left out\n",
+                           plat::EscapeLogText(name).c_str(), offset, n, g.number);
             return false;
         }
     }
@@ -220,8 +224,9 @@ int MissionNotes::Load(const uint8_t* data, size_t size, const char* name) {
             continue;
         }
         if (line.size() >= kNoteFileLineMax) {
-            plat::DebugPrintf("MissionNotes: %s offset %zu: line longer than %zu bytes is cut\n", name, start,
-                              kNoteFileLineMax - 1);
+            static plat::LogLimiter limiter;
+            limiter.Printf("MissionNotes: %s offset %zu: line longer than %zu bytes is cut\n",
+                           plat::EscapeLogText(name).c_str(), start, kNoteFileLineMax - 1);
             line = line.substr(0, kNoteFileLineMax - 1);
         }
         const size_t first = line.find_first_not_of(" \t");

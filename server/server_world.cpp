@@ -32,7 +32,8 @@ void ServerWorld::SwitchScene(int level) {
     const GameDatabase::LevelEntry* entry = db ? db->Level(level) : nullptr;
     if (entry && content_->packs) {
         if (!LoadLevelDefinitions(*content_->packs, entry->file, db, *fresh, globals_)) {
-            plat::DebugPrintf("server: level %d has no region list (%s)\n", level, entry->file);
+            plat::DebugPrintf("server: level %d has no region list (%s)\n", level,
+                              plat::EscapeLogText(entry->file).c_str());
         }
     }
     for (auto& s : scenes_) {

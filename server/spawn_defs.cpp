@@ -542,8 +542,9 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
             std::string defFile = line.Next(kBlank);
             int number = RegionNumberFromName(scene);
             if (number < 0) {
-                plat::DebugPrintf("region list: scene file \"%s\" has no region number; line skipped\n",
-                                  scene.c_str());
+                static plat::LogLimiter limiter;
+                limiter.Printf("region list: scene file \"%s\" has no region number; line skipped\n",
+                               plat::EscapeLogText(scene).c_str());
                 continue;
             }
             if (flag != 0) defs.defaultRegion = number;
@@ -553,7 +554,8 @@ void ParseRegionList(const uint8_t* data, size_t size, const LevelFileOpener& op
             if (openSpawnFile && openSpawnFile(defFile, bytes)) {
                 defs.spawns.back()->Parse(bytes.data(), bytes.size(), *defs.regions.back());
             } else {
-                plat::DebugPrintf("region list: spawn definition file \"%s\" not found\n", defFile.c_str());
+                plat::DebugPrintf("region list: spawn definition file \"%s\" not found\n",
+                                  plat::EscapeLogText(defFile).c_str());
             }
         } else if (first == "GLOBAL") {
             for (std::string w = line.Next(kLine); !w.empty(); w = line.Next(kLine)) globals.Add(ToInt(w));
@@ -582,7 +584,7 @@ bool LoadLevelDefinitions(PackEntrySource& packs, const std::string& levelFile, 
                           LevelDefinitions& defs, GlobalVarList& globals) {
     std::vector<uint8_t> list;
     if (!ReadLevelPackFile(packs, kPackSlv, levelFile, list)) {
-        plat::DebugPrintf("region list \"%s\" not found\n", levelFile.c_str());
+        plat::DebugPrintf("region list \"%s\" not found\n", plat::EscapeLogText(levelFile).c_str());
         return false;
     }
     ParseRegionList(

@@ -355,7 +355,7 @@ TalkNode* TalkDocument::Step() {
         if (jumps_ > kMaxJumpsPerUpdate) {
             plat::DebugPrintf(
                 "Error: talk \"%s\" loops without showing anything (a cycle of links?); ended\n",
-                currentTalkName.c_str());
+                plat::EscapeLogText(currentTalkName).c_str());
             End();
             return nullptr;
         }

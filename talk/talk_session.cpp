@@ -19,9 +19,13 @@ int TalkSession::Start(uint32_t engineRoot, const char* talkFile, int screenWidt
     const int loaded = host->Load(talkFile);
     const char* name = talkFile != nullptr ? talkFile : "(none)";
     if (loaded == 0)
-        plat::DebugPrintf("Warning: TalkSession::Start(): the talk file %s did not load cleanly\n", name);
+        plat::DebugPrintf("Warning: TalkSession::Start(): the talk file %s did not load cleanly\n",
+                          plat::EscapeLogText(name).c_str());
+    // A broken talk file can hold any number of errors.
+    static plat::LogLimiter limiter;
     for (const std::string& line : host->errors)
-        plat::DebugPrintf("Warning: talk file %s: %s\n", name, line.c_str());
+        limiter.Printf("Warning: talk file %s: %s\n", plat::EscapeLogText(name).c_str(),
+                       plat::EscapeLogText(line).c_str());
     host->SetScreenSize(screenWidth, screenHeight);
     running = 1;
     return 1;

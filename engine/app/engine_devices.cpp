@@ -50,7 +50,7 @@ uint32_t EngineDevices::CreateMovie(const char* file, int left, int top, int rig
     auto movie = std::make_unique<Movie>(root->Window());
     // A movie that cannot be opened is not handed out.
     if (!movie->Open(path)) {
-        plat::DebugPrintf("EngineDevices::CreateMovie: cannot open %s\n", path);
+        plat::DebugPrintf("EngineDevices::CreateMovie: cannot open %s\n", plat::EscapeLogText(path).c_str());
         return 0;
     }
     movie->SetVideoRect(left, top, right, bottom);

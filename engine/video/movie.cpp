@@ -32,7 +32,8 @@ int Q2WVideoDDK::OpenWith(const char* path, const plat::MediaOptions& options) {
     const std::string resolved = plat::ResolvePath(path);
     auto stream = plat::OpenMediaStream(resolved, window_, kMediaEventMessage, options, &error);
     if (!stream) {
-        plat::DebugPrintf("Error: Q2WVideoDDK::Open(): %s: %s\n", path, error.c_str());
+        plat::DebugPrintf("Error: Q2WVideoDDK::Open(): %s: %s\n", plat::EscapeLogText(path).c_str(),
+                          plat::EscapeLogText(error).c_str());
         return 0;
     }
     Stop();

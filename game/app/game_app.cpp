@@ -33,7 +33,7 @@ namespace {
 constexpr double kHostedStartPumpSeconds = 0.001;
 
 void LogDeleted(const char* name) {
-    plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", name);
+    plat::DebugPrintf("GameApp::ShutdownGame(): deleted %s\n", plat::EscapeLogText(name).c_str());
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
     Actor* a = stage->AddRemotePlayer(static_cast<int>(id), "", file, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
-        limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id, file);
+        limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id,
+                       plat::EscapeLogText(file).c_str());
         return nullptr;
     }
     a->name = name;
@@ -395,7 +396,8 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     Actor* a = stage->SpawnActor("", file, 3, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
-        limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id, file);
+        limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id,
+                       plat::EscapeLogText(file).c_str());
         return nullptr;
     }
     a->name = name;

@@ -95,7 +95,8 @@ uint32_t KeyedPicture(uint32_t layer, const char* file, int w, int h) {
     const uint32_t handle = l.CreateImage(0);
     if (handle == 0) return 0;
     Image2DHandle image = Img(handle);
-    if (image.Load(file, 1, w, h, 0) != 1) plat::DebugPrintf("Warning: world image %s did not load\n", file);
+    if (image.Load(file, 1, w, h, 0) != 1)
+        plat::DebugPrintf("Warning: world image %s did not load\n", plat::EscapeLogText(file).c_str());
     image.SetColorKey(0, 0, 255, 1);
     image.SetDrawOrder(0, 0, 0);
     image.SetPosition(0, 0);

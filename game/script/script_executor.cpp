@@ -18,7 +18,7 @@ constexpr int32_t kHealthAttr = 311;
 
 void LogRefusal(std::string_view command, const char* why) {
     const int shown = static_cast<int>(command.size() < 80 ? command.size() : 80);
-    plat::DebugPrintf("script: %.*s refused: %s\n", shown, command.data(), why);
+    plat::DebugPrintf("script: %s refused: %s\n", plat::EscapeLogText(command.substr(0, shown)).c_str(), why);
 }
 
 struct Call {

@@ -31,7 +31,8 @@ uint32_t Prototype(Region& region, int type) {
     SceneNodeHandle n(node);
     const char* file = DroppedItem::ModelName(type);
     if (!n.LoadModel(file))
-        plat::DebugPrintf("Warning: dropped item model \"%s\" not loaded; its drops show nothing\n", file);
+        plat::DebugPrintf("Warning: dropped item model \"%s\" not loaded; its drops show nothing\n",
+                          plat::EscapeLogText(file).c_str());
     n.SetVisible(0);
     prototype = node;
     return prototype;

@@ -80,7 +80,8 @@ class PackRegionLoader : public RegionLoader {
         if (region == nullptr) return false;
         std::vector<uint8_t> bytes;
         if (!ReadEntry(path, kPackTgr, &bytes)) {
-            plat::DebugPrintf("Error: cannot open trigger file \"%s\"\n", path ? path : "");
+            plat::DebugPrintf("Error: cannot open trigger file \"%s\"\n",
+                              plat::EscapeLogText(path ? path : "").c_str());
             return false;
         }
         TriggerFileData data;
@@ -98,7 +99,8 @@ class PackRegionLoader : public RegionLoader {
         bool ok = true;
         for (size_t n; (n = packs_->ReadPackEntry(pack, chunk, sizeof chunk)) > 0;) {
             if (out->size() + n > kMaxEntryBytes) {
-                plat::DebugPrintf("Error: \"%s\" is larger than its format allows\n", name);
+                plat::DebugPrintf("Error: \"%s\" is larger than its format allows\n",
+                                  plat::EscapeLogText(name).c_str());
                 ok = false;
                 break;
             }
@@ -199,14 +201,16 @@ class PackRegionLoader : public RegionLoader {
                 LadderPartnerName(b.name, kind == 4, partner);
                 if (!HasBlock(data, partner,
                               kind == 4 ? TriggerType::kLadderBottom : TriggerType::kLadderTop)) {
-                    plat::DebugPrintf("trigger file: ladder \"%s\" without its partner \"%s\" is refused\n",
-                                      b.name, partner);
+                    static plat::LogLimiter limiter;
+                    limiter.Printf("trigger file: ladder \"%s\" without its partner \"%s\" is refused\n",
+                                   plat::EscapeLogText(b.name).c_str(), plat::EscapeLogText(partner).c_str());
                     continue;
                 }
             }
             if (kind == 3 && !b.hasModel) {
-                plat::DebugPrintf("trigger file: push-pull block \"%s\" without a model is left out\n",
-                                  b.name);
+                static plat::LogLimiter limiter;
+                limiter.Printf("trigger file: push-pull block \"%s\" without a model is left out\n",
+                               plat::EscapeLogText(b.name).c_str());
                 continue;
             }
             int slot = -1;
@@ -217,8 +221,9 @@ class PackRegionLoader : public RegionLoader {
                 }
             }
             if (slot < 0) {
-                plat::DebugPrintf("trigger file: more than %d objects, \"%s\" left out\n",
-                                  Region::kMaxTriggers, b.name);
+                static plat::LogLimiter limiter;
+                limiter.Printf("trigger file: more than %d objects, \"%s\" left out\n", Region::kMaxTriggers,
+                               plat::EscapeLogText(b.name).c_str());
                 continue;
             }
             auto t = std::make_unique<StageTrigger>();
@@ -239,9 +244,10 @@ class PackRegionLoader : public RegionLoader {
                 std::string model = b.model;
                 for (char& c : model) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 SceneNodeHandle n(t->node);
+                static plat::LogLimiter limiter;
                 if (!n.LoadModel(model.c_str()))
-                    plat::DebugPrintf("trigger file: model \"%s\" of \"%s\" not loaded\n", model.c_str(),
-                                      b.name);
+                    limiter.Printf("trigger file: model \"%s\" of \"%s\" not loaded\n",
+                                   plat::EscapeLogText(model).c_str(), plat::EscapeLogText(b.name).c_str());
                 n.SetVisible(1);
                 DropFromAbove(*region, t->node, b);
             }
@@ -260,8 +266,9 @@ class PackRegionLoader : public RegionLoader {
             }
         }
         if (slot < 0) {
-            plat::DebugPrintf("trigger file: more than %d sound areas, \"%s\" left out\n", Region::kMaxSounds,
-                              b.name);
+            static plat::LogLimiter limiter;
+            limiter.Printf("trigger file: more than %d sound areas, \"%s\" left out\n", Region::kMaxSounds,
+                           plat::EscapeLogText(b.name).c_str());
             return;
         }
         const uint32_t node = PlaceNode(*region, b, false);
@@ -285,8 +292,9 @@ class PackRegionLoader : public RegionLoader {
             proto = LookupCharacterModel(region->chestPrototype);
             if (proto == nullptr) {
                 region->chestPrototype = 0;
-                plat::DebugPrintf("trigger file: chest \"cashbox.lbc\" not loaded, box \"%s\" left out\n",
-                                  b.name);
+                static plat::LogLimiter limiter;
+                limiter.Printf("trigger file: chest \"cashbox.lbc\" not loaded, box \"%s\" left out\n",
+                               plat::EscapeLogText(b.name).c_str());
                 return nullptr;
             }
             proto->SetVisible(0);
@@ -315,7 +323,9 @@ class PackRegionLoader : public RegionLoader {
 
     void PlaceCharacter(const TriggerBlockRecord& b, Region* region) {
         if (b.npcFile[0] == '\0') {
-            plat::DebugPrintf("trigger file: character \"%s\" without a file is left out\n", b.name);
+            static plat::LogLimiter limiter;
+            limiter.Printf("trigger file: character \"%s\" without a file is left out\n",
+                           plat::EscapeLogText(b.name).c_str());
             return;
         }
         int slot = -1;
@@ -326,8 +336,9 @@ class PackRegionLoader : public RegionLoader {
             }
         }
         if (slot < 0) {
-            plat::DebugPrintf("trigger file: more than %d characters, \"%s\" left out\n", Region::kMaxProps,
-                              b.name);
+            static plat::LogLimiter limiter;
+            limiter.Printf("trigger file: more than %d characters, \"%s\" left out\n", Region::kMaxProps,
+                           plat::EscapeLogText(b.name).c_str());
             return;
         }
         // A trigger prop, so it starts in move mode 1: the action key talks
@@ -336,9 +347,10 @@ class PackRegionLoader : public RegionLoader {
         std::unique_ptr<Actor> a =
             TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0);
         if (!a) return;
+        static plat::LogLimiter limiter;
         if (!a->loaded)
-            plat::DebugPrintf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
-                              b.npcFile, b.name);
+            limiter.Printf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
+                           plat::EscapeLogText(b.npcFile).c_str(), plat::EscapeLogText(b.name).c_str());
         a->name = b.name;
         // The file's placement with its directions, raised and dropped onto
         // the ground; the smoother then starts from where the prop stands, so

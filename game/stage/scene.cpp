@@ -77,7 +77,8 @@ bool Scene::Load(uint32_t root, const char* path, const char* sceneName) {
     // Group 0 holds the camera and a region's objects, group 1 the menu's.
     const uint32_t graph = r.CreateScene(3);
     if (graph == 0) {
-        plat::DebugPrintf("Error: Scene::Load(): no scene graph for \"%s\"\n", sceneName ? sceneName : "");
+        plat::DebugPrintf("Error: Scene::Load(): no scene graph for \"%s\"\n",
+                          plat::EscapeLogText(sceneName ? sceneName : "").c_str());
         return false;
     }
     LoadInto(graph, sceneName);
@@ -86,7 +87,8 @@ bool Scene::Load(uint32_t root, const char* path, const char* sceneName) {
     const char* dot = std::strrchr(path, '.');
     if (dot != nullptr && plat::EqualsIgnoringCase(dot + 1, "rsd")) return ReadSceneFile(path);
     // Animated scenes (".rsa") are not loaded by the game.
-    plat::DebugPrintf("Error: Scene::Load(): \"%s\" is not a scene file\n", path);
+    plat::DebugPrintf("Error: Scene::Load(): \"%s\" is not a scene file\n",
+                      plat::EscapeLogText(path).c_str());
     return false;
 }
 
@@ -165,7 +167,8 @@ bool Scene::ReadFile(const char* path, int packIndex, std::vector<uint8_t>* out)
         for (size_t n; (n = packs_->ReadPackEntry(packIndex, chunk, sizeof chunk)) > 0;) {
             if (out->size() + n > kMaxFileBytes) {
                 packs_->ClosePackEntry(packIndex);
-                plat::DebugPrintf("Error: \"%s\" is larger than a scene file can be\n", path);
+                plat::DebugPrintf("Error: \"%s\" is larger than a scene file can be\n",
+                                  plat::EscapeLogText(path).c_str());
                 return false;
             }
             out->insert(out->end(), chunk, chunk + n);
@@ -182,7 +185,8 @@ bool Scene::ReadFile(const char* path, int packIndex, std::vector<uint8_t>* out)
 bool Scene::ReadPart(const char* path, ScenePart part) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, kPackRsd, &bytes)) {
-        plat::DebugPrintf("Error: Scene: cannot open scene file \"%s\"\n", path ? path : "");
+        plat::DebugPrintf("Error: Scene: cannot open scene file \"%s\"\n",
+                          plat::EscapeLogText(path ? path : "").c_str());
         return false;
     }
     if (rootHandle != 0 && !textureFolder_.empty()) {
@@ -296,7 +300,8 @@ void Scene::CreateObject(const SceneObjectRecord& rec) {
     if (rec.IsGround()) {
         o->node = g.CreateModel(file.c_str(), 0);
         if (o->node == 0) {
-            plat::DebugPrintf("Error: Scene \"%s\": ground \"%s\" not made\n", name, file.c_str());
+            plat::DebugPrintf("Error: Scene \"%s\": ground \"%s\" not made\n",
+                              plat::EscapeLogText(name).c_str(), plat::EscapeLogText(file).c_str());
             return;
         }
         SceneNodeHandle(o->node).SetVisible(0);
@@ -321,7 +326,8 @@ void Scene::CreateObject(const SceneObjectRecord& rec) {
         } else {
             if (c != nullptr) graph->DestroyCharacter(c->Handle());
             // Without its character the object stays as a plain model.
-            plat::DebugPrintf("Error: Scene \"%s\": character \"%s\" not loaded\n", name, file.c_str());
+            plat::DebugPrintf("Error: Scene \"%s\": character \"%s\" not loaded\n",
+                              plat::EscapeLogText(name).c_str(), plat::EscapeLogText(file).c_str());
             o->flags &= ~static_cast<uint32_t>(kSceneFlagCharacter);
         }
     }
@@ -329,7 +335,8 @@ void Scene::CreateObject(const SceneObjectRecord& rec) {
         o->node = g.CreateGroupNode(0);
         if (o->node == 0) return;
         if (!SceneNodeHandle(o->node).LoadModel(file.c_str()))
-            plat::DebugPrintf("Error: Scene \"%s\": model \"%s\" not loaded\n", name, file.c_str());
+            plat::DebugPrintf("Error: Scene \"%s\": model \"%s\" not loaded\n",
+                              plat::EscapeLogText(name).c_str(), plat::EscapeLogText(file).c_str());
     }
 
     SceneNodeHandle n(o->node);
@@ -385,8 +392,8 @@ void Scene::CollectWalls() {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         if ((*it)->kind != kSceneKindWall) continue;
         if (wallCount >= kSceneMaxWalls) {
-            plat::DebugPrintf("Scene \"%s\": more than %d walls, the rest are left out\n", name,
-                              kSceneMaxWalls);
+            plat::DebugPrintf("Scene \"%s\": more than %d walls, the rest are left out\n",
+                              plat::EscapeLogText(name).c_str(), kSceneMaxWalls);
             break;
         }
         wallNodes[wallCount++] = (*it)->node;
@@ -460,14 +467,16 @@ bool Scene::LoadAdjacency(const char* groundName, const char* path) {
     node.SelectPart(-2, 0);
     const void* info = node.GetMeshPartInfo(3);
     if (info == nullptr) {
-        plat::DebugPrintf("Scene \"%s\": ground \"%s\" has no mesh for its adjacency\n", name, groundName);
+        plat::DebugPrintf("Scene \"%s\": ground \"%s\" has no mesh for its adjacency\n",
+                          plat::EscapeLogText(name).c_str(), plat::EscapeLogText(groundName).c_str());
         return false;
     }
     int32_t faces = 0;
     std::memcpy(&faces, info, sizeof faces);
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, kPackAdj, &bytes)) {
-        plat::DebugPrintf("Scene \"%s\": no adjacency file \"%s\"\n", name, path ? path : "");
+        plat::DebugPrintf("Scene \"%s\": no adjacency file \"%s\"\n", plat::EscapeLogText(name).c_str(),
+                          plat::EscapeLogText(path ? path : "").c_str());
         return false;
     }
     GroundAdjacency table;

@@ -64,7 +64,7 @@ class SceneReader {
 
   private:
     bool Fail(const char* why) {
-        plat::DebugPrintf("scene file %.*s: line %d: %s\n", static_cast<int>(name_.size()), name_.data(),
+        plat::DebugPrintf("scene file %s: line %d: %s\n", plat::EscapeLogText(name_).c_str(),
                           lines_.LineNumber(), why);
         return false;
     }
@@ -284,8 +284,8 @@ bool ReadAdjacencyFile(std::string_view fileName, const uint8_t* data, size_t si
     *out = GroundAdjacency{};
     if (data == nullptr) size = 0;
     auto fail = [&](size_t offset, const char* why) {
-        plat::DebugPrintf("adjacency file %.*s: offset %zu: %s\n", static_cast<int>(fileName.size()),
-                          fileName.data(), offset, why);
+        plat::DebugPrintf("adjacency file %s: offset %zu: %s\n", plat::EscapeLogText(fileName).c_str(),
+                          offset, why);
         out->rows.clear();
         return false;
     };

@@ -89,7 +89,8 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
     // A part the content lacks leaves the character the one it wears rather
     // than none.
     if (node == 0 || !SceneNodeHandle(node).LoadModel(file)) {
-        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"; the old part stays\n", file);
+        plat::DebugPrintf("Warning: SetActorFaceAndBody(): cannot load \"%s\"; the old part stays\n",
+                          plat::EscapeLogText(file).c_str());
         if (node != 0) graph.DestroyNode(node);
         return old;
     }
@@ -241,7 +242,8 @@ int Stage::LoadRegion(const char* name) {
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     std::string text;
     if (name == nullptr || !files.ReadLevelFile(name, &text)) {
-        plat::DebugPrintf("Error: Stage::LoadRegion(): cannot open level file \"%s\"\n", name ? name : "");
+        plat::DebugPrintf("Error: Stage::LoadRegion(): cannot open level file \"%s\"\n",
+                          plat::EscapeLogText(name ? name : "").c_str());
         return 0;
     }
     const std::string folder = World().LevelFolder();
@@ -275,13 +277,15 @@ int Stage::LoadRegion(const char* name) {
         std::string sceneWord, triggerWord, tag;
         float f[13];
         if (!(words >> start >> sceneWord >> triggerWord >> music)) {
-            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n", name);
+            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n",
+                              plat::EscapeLogText(name).c_str());
             continue;
         }
         bool complete = true;
         for (float& v : f) complete = complete && static_cast<bool>(words >> v);
         if (!complete) {
-            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n", name);
+            plat::DebugPrintf("Error: Stage::LoadRegion(): short REGION line in \"%s\"\n",
+                              plat::EscapeLogText(name).c_str());
             continue;
         }
         const bool hasWeather = static_cast<bool>(words >> weather);
@@ -322,7 +326,9 @@ int Stage::LoadRegion(const char* name) {
         files.ReadRegionScene(r->scenePath, &r->scene);
         if (start != 0) EnterRegion(r);
     }
-    if (!ended) plat::DebugPrintf("Warning: Stage::LoadRegion(): \"%s\" has no END line\n", name);
+    if (!ended)
+        plat::DebugPrintf("Warning: Stage::LoadRegion(): \"%s\" has no END line\n",
+                          plat::EscapeLogText(name).c_str());
     return 1;
 }
 
@@ -1427,8 +1433,8 @@ int Stage::PressAction() {
                 if (o && strcasecmp(o->name.c_str(), partner.c_str()) == 0) other = o.get();
             }
             if (other == nullptr) {
-                plat::DebugPrintf("Warning: ladder \"%s\" has no partner \"%s\"\n", t->name.c_str(),
-                                  partner.c_str());
+                plat::DebugPrintf("Warning: ladder \"%s\" has no partner \"%s\"\n",
+                                  plat::EscapeLogText(t->name).c_str(), plat::EscapeLogText(partner).c_str());
                 return 0;
             }
             p->ladderTop = t->kind == 4 ? static_cast<const void*>(t) : other;

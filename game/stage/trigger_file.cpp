@@ -66,13 +66,14 @@ class TriggerReader {
 
   private:
     bool Fail(const char* why) {
-        plat::DebugPrintf("trigger file %.*s: line %d: %s\n", static_cast<int>(name_.size()), name_.data(),
+        plat::DebugPrintf("trigger file %s: line %d: %s\n", plat::EscapeLogText(name_).c_str(),
                           lines_.LineNumber(), why);
         return false;
     }
     void Warn(const TriggerBlockRecord& b, const char* why) {
-        plat::DebugPrintf("trigger file %.*s: line %d: block %s: %s\n", static_cast<int>(name_.size()),
-                          name_.data(), lines_.LineNumber(), b.name, why);
+        static plat::LogLimiter limiter;
+        limiter.Printf("trigger file %s: line %d: block %s: %s\n", plat::EscapeLogText(name_).c_str(),
+                       lines_.LineNumber(), plat::EscapeLogText(b.name).c_str(), why);
     }
 
     bool ReadBlock(std::string_view head) {

@@ -112,7 +112,7 @@ void RegionTriggers::Release() {
 namespace {
 
 void Skip(const TriggerBlockRecord& b, const char* why) {
-    plat::DebugPrintf("trigger %s: %s, left out\n", b.name, why);
+    plat::DebugPrintf("trigger %s: %s, left out\n", plat::EscapeLogText(b.name).c_str(), why);
 }
 
 bool HasLadderPartner(const TriggerFileData& data, const TriggerBlockRecord& b) {

@@ -440,11 +440,11 @@ void GameWorld::LoadSettings(const char* fileName) {
     const std::string kept = DamagedSettingsName(fileName);
     if (!plat::ReadWholeFile(fileName, &bytes) || !plat::WriteFileAtomic(kept, bytes.data(), bytes.size())) {
         plat::DebugPrintf("Error: GameWorld::LoadSettings(): %s is damaged and cannot be kept as %s\n",
-                          fileName, kept.c_str());
+                          plat::EscapeLogText(fileName).c_str(), plat::EscapeLogText(kept).c_str());
         return;  // not rewritten: the damaged file is the only copy
     }
     plat::DebugPrintf("Warning: GameWorld::LoadSettings(): %s is damaged; kept as %s, defaults used\n",
-                      fileName, kept.c_str());
+                      plat::EscapeLogText(fileName).c_str(), plat::EscapeLogText(kept).c_str());
     SaveSettings(fileName);
     menuNotice_ = std::string(kSettingsDamagedNotice) + kept + kSettingsDefaultsNotice;
 }
@@ -452,7 +452,7 @@ void GameWorld::LoadSettings(const char* fileName) {
 void GameWorld::SaveSettings(const char* fileName) {
     if (!SaveSettingsFile(fileName, settings_)) {
         plat::DebugPrintf("Error: GameWorld::SaveSettings(): cannot write %s; the old file is kept\n",
-                          fileName);
+                          plat::EscapeLogText(fileName).c_str());
     }
 }
 
@@ -581,7 +581,7 @@ void GameWorld::HoldSaveFolder() {
     if (!savesReadOnly_) return;
     // Two clients writing one save folder would overwrite each other's saves.
     plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
-                      folders[8]);
+                      plat::EscapeLogText(folders[8]).c_str());
     menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
 }
 
@@ -1063,7 +1063,7 @@ void GameWorld::EnterLevel(int n) {
     // lie in the levels folder, which the stage asks its services for.
     if (!stage->Init(rootHandle, entry->file) || stage->regionCount == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
-                          entry->file);
+                          plat::EscapeLogText(entry->file).c_str());
     }
     SyncSharedHandles(*this);
     OpenStageEffects(*this);

@@ -97,7 +97,8 @@ int MediaPlayer::PlayMovie(const char* file, int mode) {
     const int played = stream.Play(mode);
     if (played != 1) {
         // A movie that does not start would never end: the world stays where it is.
-        plat::DebugPrintf("Error: MediaPlayer::PlayMovie(): %s did not start\n", path);
+        plat::DebugPrintf("Error: MediaPlayer::PlayMovie(): %s did not start\n",
+                          plat::EscapeLogText(path).c_str());
         DestroyStream(created);
         return 0;
     }
@@ -168,7 +169,8 @@ int SoundPlayer::Play(int n, int mode) {
         emitter.Stop();
         slot->sound = -1;
         slot->playing = 0;
-        plat::DebugPrintf("Warning: SoundPlayer::Play(): sound %d (%s) cannot be played\n", n, path);
+        plat::DebugPrintf("Warning: SoundPlayer::Play(): sound %d (%s) cannot be played\n", n,
+                          plat::EscapeLogText(path).c_str());
     }
     const int used = next_;
     next_ = (next_ + 1) % kSlotCount;

@@ -85,7 +85,7 @@ uint32_t CreateImage(uint32_t layer, const char* file, int frames, int w, int h,
     Image2DHandle image;
     image.Set(handle);
     if (image.Load(file, frames, w, h, 0) != 1) {
-        plat::DebugPrintf("Warning: world image %s did not load\n", file);
+        plat::DebugPrintf("Warning: world image %s did not load\n", plat::EscapeLogText(file).c_str());
     }
     if (blueKey) image.SetColorKey(0, 0, 255, 1);
     image.SetDrawOrder(order1, order2, order3);

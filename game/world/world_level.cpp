@@ -38,7 +38,7 @@ void GameWorld::ChangeRegion(const char* name) {
     if (link != nullptr && link->WaitFailed()) {
         plat::DebugPrintf(
             "Warning: GameWorld::ChangeRegion(): the server did not answer; \"%s\" not entered\n",
-            name != nullptr ? name : "");
+            plat::EscapeLogText(name != nullptr ? name : "").c_str());
         return;
     }
     if (!stage || name == nullptr) return;
@@ -49,5 +49,6 @@ void GameWorld::ChangeRegion(const char* name) {
             return;
         }
     }
-    plat::DebugPrintf("Warning: GameWorld::ChangeRegion(): the level has no region \"%s\"\n", name);
+    plat::DebugPrintf("Warning: GameWorld::ChangeRegion(): the level has no region \"%s\"\n",
+                      plat::EscapeLogText(name).c_str());
 }

@@ -66,7 +66,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     Actor* actor = stage->SpawnActor("", modelFile, 0, spawn);
     if (actor == nullptr) {
         plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): cannot create \"%s\"\n",
-                          modelFile != nullptr ? modelFile : "");
+                          plat::EscapeLogText(modelFile != nullptr ? modelFile : "").c_str());
         return;
     }
     actor->CreateBalloon(5);

@@ -10,7 +10,8 @@ std::unique_ptr<MenuScene> WorldMenuSceneLoader::Load(uint32_t root, const char*
     if (root == 0 || file == nullptr) return nullptr;
     auto loaded = std::make_shared<Scene>();
     if (!loaded->Load(root, file, "menu")) {
-        plat::DebugPrintf("Error: WorldMenuSceneLoader::Load(): \"%s\" does not load\n", file);
+        plat::DebugPrintf("Error: WorldMenuSceneLoader::Load(): \"%s\" does not load\n",
+                          plat::EscapeLogText(file).c_str());
         return nullptr;
     }
     auto menu = std::make_unique<MenuScene>();

@@ -37,7 +37,8 @@ constexpr int kGlobalCount = 64;
 constexpr size_t kPlaceNameMax = 31;
 
 void Refuse(const char* what, const std::string& detail) {
-    plat::DebugPrintf("Warning: script %s \"%s\" refused\n", what, detail.c_str());
+    static plat::LogLimiter limiter;
+    limiter.Printf("Warning: script %s \"%s\" refused\n", what, plat::EscapeLogText(detail).c_str());
 }
 
 std::string Str(std::string_view s) {
@@ -324,10 +325,10 @@ void GameWorld::SetBlock(const char* name, int block) {
     Actor* player = LocalPlayer(*this);
     if (block == 1) {
         if (player != nullptr && m.node != 0) player->BlockAgainst(m.node, 0, 0);
-        plat::DebugPrintf("\nBLOCK:%s", name);
+        plat::DebugPrintf("\nBLOCK:%s", plat::EscapeLogText(name).c_str());
     } else {
         if (player != nullptr && m.node != 0) player->ReleaseBlock(m.node);
-        plat::DebugPrintf("\nRELEASE:%s", name);
+        plat::DebugPrintf("\nRELEASE:%s", plat::EscapeLogText(name).c_str());
     }
 }
 

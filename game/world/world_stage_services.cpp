@@ -108,7 +108,8 @@ void WorldStageServices::StartTalk(const char* talkFile) {
     // The name comes from a level file: it must stay inside the data folder.
     std::string path;
     if (!ResolveTalkFilePath("..\\Data", talkFile, &path)) {
-        plat::DebugPrintf("Error: the level's talk file \"%s\" lies outside the data folder\n", talkFile);
+        plat::DebugPrintf("Error: the level's talk file \"%s\" lies outside the data folder\n",
+                          plat::EscapeLogText(talkFile).c_str());
         return;
     }
     world_.talkSession->Stop();

@@ -190,7 +190,7 @@ bool MatchFontFor(const std::string& family, uint32_t unicode, std::string* file
 FT_Face OpenSizedFace(FT_Library library, const std::string& file, int index, int height) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
-        DebugPrintf("text: cannot open %s\n", file.c_str());
+        DebugPrintf("text: cannot open %s\n", plat::EscapeLogText(file).c_str());
         return nullptr;
     }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -322,7 +322,8 @@ class FreeTypeFont final : public TextFont {
             return known->second;
         }
         if (shared_->missingLogged.emplace(unicode, true).second)
-            DebugPrintf("text: no installed face has U+%04X (font \"%s\")\n", unicode, family_.c_str());
+            DebugPrintf("text: no installed face has U+%04X (font \"%s\")\n", unicode,
+                        plat::EscapeLogText(family_).c_str());
         return face_;
     }
 
@@ -361,7 +362,7 @@ class FreeTypeTextSystem final : public TextSystem {
         std::string file;
         int index = 0;
         if (!MatchFont(family, &file, &index)) {
-            DebugPrintf("text: no font for face \"%s\"\n", family.c_str());
+            DebugPrintf("text: no font for face \"%s\"\n", plat::EscapeLogText(family).c_str());
             return nullptr;
         }
         FT_Face ftFace = OpenSizedFace(shared_->library, file, index, height);

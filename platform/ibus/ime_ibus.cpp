@@ -116,7 +116,8 @@ class IbusImeBus final : public ImeBus {
         answer->taken = ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result,
                                                                           &error) != FALSE;
         if (error != nullptr) {
-            DebugPrintf("input bus: key not answered: %s\n", error->message);
+            DebugPrintf("input bus: key not answered: %s\n",
+                        EscapeLogText(error->message ? error->message : "").c_str());
             g_error_free(error);
             answer->taken = false;
             answer->failed = true;

@@ -23,7 +23,7 @@ namespace {
 
 // FluidSynth logs through its own handler; ours keeps it quiet but for errors.
 void QuietLog(int level, const char* message, void*) {
-    if (level <= FLUID_ERR) DebugPrintf("midi: %s\n", message);
+    if (level <= FLUID_ERR) DebugPrintf("midi: %s\n", EscapeLogText(message ? message : "").c_str());
 }
 
 struct Synth {

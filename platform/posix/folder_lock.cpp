@@ -17,14 +17,14 @@ bool FolderLock::Acquire(std::string_view folder, std::string_view name) {
     if (fd_ >= 0) return true;
     std::string path = ResolvePath(folder);
     if (!path.empty() && !MakeDirectories(path)) {
-        DebugPrintf("FolderLock: cannot make the folder %s\n", path.c_str());
+        DebugPrintf("FolderLock: cannot make the folder %s\n", plat::EscapeLogText(path).c_str());
         return false;
     }
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        DebugPrintf("FolderLock: cannot make %s\n", path.c_str());
+        DebugPrintf("FolderLock: cannot make %s\n", plat::EscapeLogText(path).c_str());
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -465,7 +465,8 @@ void GameOptionsScreen::Confirm() {
     std::string failure;
     if (!c.HostGame(g_record, g_levelKey, &failure)) {
         // The player sees why, and what was typed stays for another try.
-        plat::DebugPrintf("GameOptionsScreen: hosting level %d failed: %s\n", g_levelKey, failure.c_str());
+        plat::DebugPrintf("GameOptionsScreen: hosting level %d failed: %s\n", g_levelKey,
+                          plat::EscapeLogText(failure).c_str());
         if (!failure.empty()) c.ShowNoticeText(failure.c_str());
         return;
     }

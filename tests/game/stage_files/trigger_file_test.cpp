@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/stage/trigger_objects.h"
+#include "platform/sys.h"
 
 namespace {
 
@@ -133,6 +134,40 @@ TEST(TriggerFile, NamesAndPathsAreBounded) {
     ASSERT_TRUE(Read(text, &d));
     EXPECT_EQ(std::string(d.blocks[0].name).size(), static_cast<size_t>(kTriggerNameSize - 1));
     EXPECT_EQ(std::string(d.blocks[0].npcFile).size(), static_cast<size_t>(kTriggerPathSize - 1));
+}
+
+std::string g_log;
+void KeepLog(const char* text) {
+    g_log += text;
+}
+
+// A pack's trigger file names itself and its blocks: terminal controls in
+// them reach the log escaped, and a file of many broken blocks logs a few.
+TEST(TriggerFile, HostileNamesLogEscapedAndFew) {
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    clock.AdvanceSeconds(60);  // past any window an earlier test opened
+    g_log.clear();
+    plat::SetDebugOutputSink(KeepLog);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += Block("a\x1b[2J\x07", "TRIGGER", "", false);  // no M line: warned
+    text += "ENDOFFILE\n";
+    const std::string fileName = "evil\x1b]0;x\x07.trg";
+    TriggerFileData d;
+    EXPECT_TRUE(
+        ReadTriggerFile(fileName.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), &d));
+    plat::SetDebugOutputSink(nullptr);
+    plat::SetClockSource(nullptr);
+    EXPECT_EQ(d.blocks.size(), 200u);
+    EXPECT_EQ(g_log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(g_log.find('\x07'), std::string::npos);
+    EXPECT_NE(g_log.find("trigger file evil\\x1B]0;x\\x07.trg: line "), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("block a\\x1B[2J\\x07: no M line"), std::string::npos) << g_log;
+    size_t lines = 0;
+    for (size_t at = g_log.find("no M line"); at != std::string::npos; at = g_log.find("no M line", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
 }
 
 // ---------------------------------------------------------------- objects
