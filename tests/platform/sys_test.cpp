@@ -130,6 +130,7 @@ TEST(PlatformDiagnostics, LogTextEscapesControlAndHighBytesButKeepsBig5) {
     };
     for (const auto& c : cases) EXPECT_EQ(plat::EscapeLogText(c.in), c.out) << c.in;
     EXPECT_EQ(plat::EscapeLogText(std::string_view("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(plat::EscapeLogText(static_cast<const char*>(nullptr)), "(null)");
 }
 
 TEST(PlatformThread, JoinWithTimeLimit) {

@@ -125,6 +125,10 @@ class LogLimiter {
 // for a log line: bytes below 0x20 and above 0x7E become "\xNN", except the
 // two bytes of a Big5 character, which stay as they are.
 std::string EscapeLogText(std::string_view text);
+// The same for a C string; a null one logs as "(null)", as printf would.
+inline std::string EscapeLogText(const char* text) {
+    return text != nullptr ? EscapeLogText(std::string_view(text)) : std::string("(null)");
+}
 
 // ---------------------------------------------------------------- text
 
