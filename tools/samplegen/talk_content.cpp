@@ -67,7 +67,8 @@ const char kChapterTalk[] =
     "  int coins = 0\r\n"
     "  int atgate = 0\r\n"
     "  speed = 1\r\n"
-    "  fontcolor = (255, 255, 255);\r\n"
+    // Dark brown: the talk balloon's body is light.
+    "  fontcolor = (60, 40, 20);\r\n"
     "  speakercolor = 255 220 120\r\n"
     "</define>\r\n"
     "\r\n"
