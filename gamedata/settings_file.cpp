@@ -171,6 +171,12 @@ int ResetSettingsOutOfRange(GameSettings* settings) {
         const int32_t* fallback = key.field(defaults);
         const int32_t high[3] = {key.high, kMaxControllerCode, kMaxMouseCode};
         for (int v = 0; v < key.count; ++v) {
+            // The settings tool writes -1 for a list left without a choice:
+            // the client takes its default there, and it is not damage.
+            if (field[v] == -1) {
+                field[v] = fallback[v];
+                continue;
+            }
             if (field[v] >= key.low && field[v] <= high[v]) continue;
             plat::DebugPrintf(
                 "Warning: settings: %s value %d is out of range %d..%d; the default %d is used\n", key.name,
@@ -190,17 +196,6 @@ SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings*
     ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
         if (!tokens.empty() && !IsSettingsLine(tokens)) ++report.badLines;
     });
-    // The settings tool writes -1 for a list left without a choice: the
-    // client takes its default there, without calling it out of range.
-    GameSettings defaults;
-    SetDefaultSettings(&defaults);
-    for (const KeyInfo& key : kKeys) {
-        int32_t* value = key.field(*settings);
-        const int32_t* fallback = key.field(defaults);
-        for (int v = 0; v < key.count; ++v) {
-            if (value[v] == -1) value[v] = fallback[v];
-        }
-    }
     report.outOfRange = ResetSettingsOutOfRange(settings);
     return report;
 }

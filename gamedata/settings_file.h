@@ -76,6 +76,8 @@ struct SettingsReadReport {
 
 // Puts every value outside its range (options, volumes, quality choices,
 // key, controller and mouse codes) back to its default; the number changed.
+// A -1 (a list the settings tool left without a choice) takes its default too
+// but is not counted.
 int ResetSettingsOutOfRange(GameSettings* settings);
 
 // ParseSettingsText over the defaults, then ResetSettingsOutOfRange; says

@@ -607,22 +607,6 @@ TEST(LocalGameServerThread, AWaitingServerKeepsTickingWhenTheClockMovesBetweenRe
     }
 }
 
-namespace {
-// A clock that moves only when the test says so.
-class ManualClock : public plat::ClockSource {
-  public:
-    bool Counter(int64_t* ticks) override {
-        *ticks = now;
-        return true;
-    }
-    bool Frequency(int64_t* perSecond) override {
-        *perSecond = 1000;
-        return true;
-    }
-    int64_t now = 5000;
-};
-}  // namespace
-
 TEST_F(ServerRig, AStalledServerCatchesUpAtMostSixUpdateSteps) {
     BotClient a(Loopback(0));
     ASSERT_TRUE(Join(a));
@@ -634,16 +618,16 @@ TEST_F(ServerRig, AStalledServerCatchesUpAtMostSixUpdateSteps) {
         s.Tick();
     }
     ASSERT_TRUE(s.IsRunningGame());
-    ManualClock clock;
+    plat::ManualClock clock;
     plat::SetClockSource(&clock);
     s.Tick();  // the first reading on this clock: whatever it catches up, it starts from here
     const float before = s.World().Frames();
     // Two seconds without a tick are 30 update intervals at 15 a second; the
     // server catches up six of them (two world frames each) and drops the rest.
-    clock.now += 2000;
+    clock.AdvanceSeconds(2.0);
     s.Tick();
     const float stalled = s.World().Frames() - before;
-    clock.now += 1000 / 15;
+    clock.AdvanceTicks(int64_t{1000 / 15} * 1000);  // one update interval, in microsecond ticks
     s.Tick();
     const float next = s.World().Frames() - before - stalled;
     plat::SetClockSource(nullptr);
