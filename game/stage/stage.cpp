@@ -22,6 +22,7 @@
 #include "gamedata/actor_action.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
+#include "scene/geometry/game_geometry.h"
 #include "scene/scene_node.h"
 
 namespace {
@@ -1400,7 +1401,8 @@ int Stage::PressAction() {
             // along the side's axis that points most toward the player.
             const Vec3 q = PositionOf(t->node), pp = PositionOf(p->node);
             const Vec3 f = FrontOf(t->node), u = UpOf(t->node);
-            const Vec3 side{f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x};
+            Vec3 side{};
+            CrossProduct(&side, f, u);
             const float toward[2] = {pp.x - q.x, pp.y - q.y};
             const float axes[4][2] = {{f.x, f.y}, {-f.x, -f.y}, {side.x, side.y}, {-side.x, -side.y}};
             int best = 0;
