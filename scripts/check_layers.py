@@ -136,6 +136,17 @@ def rank_of(libraries, name):
     return (layer_of(lib.folder), order.index(name) if name in order else 0)
 
 
+def layer_table(libraries):
+    """ARCHITECTURE.md's table of layers, made from LAYERS, FOLDER_ORDER and the targets."""
+    rows = ["| layer | folder | libraries, bottom to top |", "|---|---|---|"]
+    for i, prefix in enumerate(LAYERS):
+        names = sorted((l for l in libraries.values() if layer_of(l.folder) == i),
+                       key=lambda l: (l.folder, rank_of(libraries, l.name), l.name))
+        shown = ", ".join(f"`{l.name}`" for l in names) or "(programs only)"
+        rows.append(f"| {i + 1} | `{prefix}/` | {shown} |")
+    return "\n".join(rows) + "\n"
+
+
 def check_folder_order(libraries):
     """Messages for folders of several libraries that FOLDER_ORDER does not list whole."""
     by_folder = collections.defaultdict(set)
@@ -384,6 +395,7 @@ def main():
     ap.add_argument("--write-baseline", action="store_true", help="write today's cycle edges to the baseline")
     ap.add_argument("--list-upward", action="store_true", help="print every upward edge")
     ap.add_argument("--list-cycles", action="store_true", help="print the libraries of every cycle")
+    ap.add_argument("--print-layers", action="store_true", help="print the table of layers and exit")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     baseline_path = args.baseline or os.path.join(root, "tests", "structure", "cycle_baseline.txt")
@@ -392,6 +404,9 @@ def main():
     for lib in libraries.values():
         if layer_of(lib.folder) is None:
             sys.exit(f"check_layers: library {lib.name} in {lib.folder}/ is in no layer: add its folder to LAYERS")
+    if args.print_layers:
+        sys.stdout.write(layer_table(libraries))
+        return 0
     files = source_files(root)
     includes = parse_includes(root, files)
     owner = assign_owners(libraries, files, includes)
