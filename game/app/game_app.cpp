@@ -63,7 +63,7 @@ GameApp::~GameApp() {
 }
 
 int GameApp::OnInit() {
-    CreateProgramManagers();
+    programs_ = std::make_unique<ProgramManagers>();
     // The world's link and the front end's reach the network glue.
     WorldLink& link = netglue::InstallNetGlueHooks();
     netGlue_ = true;
@@ -72,6 +72,7 @@ int GameApp::OnInit() {
     world_ = &world;
     // The test drivers find the world here; the product hands it on itself.
     g_world = &world;
+    world.SetProgramManagers(programs_.get());
     world.SetLink(&link);
     world.SetFrontEndLink(&netglue::NetGlueFrontEndLink());
     world.moduleInstance = instance;
@@ -137,7 +138,7 @@ double GameApp::IdleSeconds() {
 void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
     if (netGlue_) netglue::ProgramNetGlue().ShutdownLocalServer();
-    DestroyProgramManagers(&LogDeleted);
+    if (programs_) programs_->Destroy(&LogDeleted);
     if (world_ != nullptr) {
         world_->Close();
         g_world = nullptr;

@@ -24,6 +24,7 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 class GameApp;
 class GameWorld;
 class NetGameWorld;
+class ProgramManagers;
 class UiInputHooks;
 class WorldChatCommands;
 
@@ -82,6 +83,8 @@ class GameApp : public EngineApp {
     void ReleaseAll();
 
     UiInputHooks* uiInput_;
+    // The program's managers: made before the world and handed to it.
+    std::unique_ptr<ProgramManagers> programs_;
     // The world OnInit makes (from then until ReleaseAll) and the one the
     // app drives: that world, or one a test handed.
     std::unique_ptr<NetGameWorld> ownedWorld_;

@@ -82,8 +82,6 @@ bool IsNewerSerial(uint8_t a, uint8_t b) {
 
 NetGameWorld::NetGameWorld() {
     gamelink::SetLinkTimeout(kLinkTimeoutMs);
-    // The running game always reads character definitions from the archive.
-    if (g_charDefStore) g_charDefStore->SetSource(1, "../Data/Database/ropose.dat");
     ownPlayerId = -1;
 }
 
@@ -343,11 +341,12 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
         const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
-        if (byLocal && *reaction == kActGuard && g_comboTimer) {
+        ComboTimer* const combo = Programs().Combo();
+        if (byLocal && *reaction == kActGuard && combo) {
             if (local) {
-                g_comboTimer->Reset();
+                combo->Reset();
             } else if (npcTarget) {
-                g_comboTimer->SetAdvanceStep(0);
+                combo->SetAdvanceStep(0);
             }
         }
         if (attacker == nullptr) continue;

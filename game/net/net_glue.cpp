@@ -142,7 +142,7 @@ void NetGlue::DeliverPlayerReports() {
 bool NetGlue::CreateServer(bool lan) {
     StopServer();
     server_ = std::make_unique<gameserver::LocalGameServer>(kGameNumber, Database());
-    server_->SetCharDefStore(g_charDefStore.get());
+    server_->SetCharDefStore(world_ != nullptr ? world_->Programs().CharDefs() : nullptr);
     // The server reads its own copies of the level packs: the world's packs
     // keep a current entry each and are read on the main thread meanwhile.
     serverContent_ = std::make_unique<DataPackEntrySource>();

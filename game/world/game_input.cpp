@@ -378,7 +378,7 @@ void GameWorld::HandleGameInput(float s) {
         if (carryHold > 10 && actor != nullptr &&
             (actor->action == kActIdle || actor->action == kActArmedIdle) && stage && stage->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
-            if (g_comboTimer) g_comboTimer->Cancel(0);
+            if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
             actor->canMelee = 0;
         }
     }
@@ -386,7 +386,7 @@ void GameWorld::HandleGameInput(float s) {
         carryHold = 0;
         if (stage && stage->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
-            if (g_comboTimer) g_comboTimer->Cancel(1);
+            if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
             if (actor != nullptr) actor->canMelee = 1;
         }
     }
@@ -443,15 +443,16 @@ void GameWorld::HandleGameInput(float s) {
 
 void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
     Actor* actor = stage ? stage->player.get() : nullptr;
-    if (g_comboTimer == nullptr || actor == nullptr) return;
-    const int stageNumber = g_comboTimer->Update(actionHeld ? 1 : 0);
+    ComboTimer* const combo = Programs().Combo();
+    if (combo == nullptr || actor == nullptr) return;
+    const int stageNumber = combo->Update(actionHeld ? 1 : 0);
     if (stageNumber == -1) return;
     Trace('6');
     if (localStats && !localStats->CanPayWeaponCost()) return;
     switch (stageNumber) {
         case 0:
             Trace('0');
-            actor->StartAttack(kActAttack1, g_comboTimer->Variant());
+            actor->StartAttack(kActAttack1, combo->Variant());
             break;
         case 1:
             Trace('1');
@@ -465,11 +466,11 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
             Trace('3');
             // The chain ended: a change of stance, not a ban on attacking.
             // Only carrying takes that away, and only carrying gives it back.
-            actor->ChangeStance(g_comboTimer->Variant());
+            actor->ChangeStance(combo->Variant());
             break;
         case 4:
             Trace('4');
-            if (g_comboTimer->Missed()) actor->pendingHit = 0;
+            if (combo->Missed()) actor->pendingHit = 0;
             actor->SetAction(kActIdle, 0);
             break;
         default:

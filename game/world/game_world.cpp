@@ -149,6 +149,12 @@ void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
 
 // ---------------------------------------------------------------- open / close
 
+void GameWorld::SetProgramManagers(ProgramManagers* programs) {
+    programs_ = programs;
+    if (CharDefStore* defs = Programs().CharDefs())
+        defs->SetSource(1, WorldActorServices::kDefinitionArchive);
+}
+
 int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     if (opened_) return 0;
     openErrors_.clear();
@@ -203,7 +209,8 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     LoadDatabase();
     // The characters reach the world (database, definitions, packs) from here on.
-    if (g_charDefStore) g_charDefStore->SetSource(1, WorldActorServices::kDefinitionArchive);
+    if (CharDefStore* defs = Programs().CharDefs())
+        defs->SetSource(1, WorldActorServices::kDefinitionArchive);
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);
@@ -879,7 +886,7 @@ void GameWorld::FrameInGame() {
     SyncSharedHandles(*this);
     UpdateBalloons(steps);
     if (playerRecord) playerRecord->Update(steps);
-    if (g_comboTimer) g_comboTimer->Advance(steps);
+    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps);
     if (timeBarShown) {
         if (!timers_[0] || !timers_[0]->running) {
             HideTimeBar();
@@ -952,7 +959,7 @@ void GameWorld::FrameNoLocalControl() {
     SyncSharedHandles(*this);
     UpdateBalloons(steps);
     if (playerRecord) playerRecord->Update(steps);
-    if (g_comboTimer) g_comboTimer->Advance(steps);
+    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps);
     if (timeBarShown) {
         if (!timers_[0] || !timers_[0]->running) {
             HideTimeBar();

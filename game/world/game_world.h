@@ -18,6 +18,7 @@
 #include "engine/files/pack_entry_source.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
+#include "game/world/program_managers.h"
 #include "gamedata/settings_file.h"
 
 class Actor;
@@ -91,6 +92,12 @@ class GameWorld : public PackEntrySource {
     int Open(uint32_t root, EngineDevices* devices = nullptr);
     void Close();
     bool IsOpen() const { return opened_ != 0; }
+    // The program's managers the application hands over before Open, kept
+    // for the world's lifetime; until then, and in a world handed none, an
+    // empty set. The characters read definitions from the archive.
+    void SetProgramManagers(ProgramManagers* programs);
+    ProgramManagers& Programs() { return programs_ != nullptr ? *programs_ : noPrograms_; }
+    const ProgramManagers& Programs() const { return programs_ != nullptr ? *programs_ : noPrograms_; }
     // Why the client cannot run, or null when it can.
     const char* OpenError() const { return openErrors_.empty() ? nullptr : openErrors_.front().c_str(); }
     const std::vector<std::string>& OpenErrors() const { return openErrors_; }
@@ -554,6 +561,8 @@ class GameWorld : public PackEntrySource {
     void ShowLocalPlayerPanel();
 
     int32_t opened_ = 0;
+    ProgramManagers* programs_ = nullptr;
+    ProgramManagers noPrograms_{ProgramManagers::kNone};
     std::vector<std::string> openErrors_;
     GameSettings settings_{};
     IntervalTimer frameTimer_{kFramePeriod};

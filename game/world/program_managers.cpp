@@ -11,37 +11,42 @@
 #include "effects/projectiles.h"
 #include "game/world/effect_manager_calls.h"
 
-std::unique_ptr<MarkerEffects> g_markerEffects;
-std::unique_ptr<CharacterEffectList> g_characterEffects;
-std::unique_ptr<ProjectileList> g_projectiles;
-std::unique_ptr<CharDefStore> g_charDefStore;
-std::unique_ptr<ComboTimer> g_comboTimer;
-std::unique_ptr<ActorTemplateCache> g_actorTemplates;
+ProgramManagers::ProgramManagers()
+    : markerEffects_(new (std::nothrow) MarkerEffects),
+      characterEffects_(new (std::nothrow) CharacterEffectList),
+      projectiles_(new (std::nothrow) ProjectileList),
+      charDefStore_(new (std::nothrow) CharDefStore),
+      comboTimer_(new (std::nothrow) ComboTimer),
+      actorTemplates_(new (std::nothrow) ActorTemplateCache) {}
 
-void CreateProgramManagers() {
-    g_markerEffects.reset(new (std::nothrow) MarkerEffects);
-    g_characterEffects.reset(new (std::nothrow) CharacterEffectList);
-    g_projectiles.reset(new (std::nothrow) ProjectileList);
-    g_charDefStore.reset(new (std::nothrow) CharDefStore);
-    g_comboTimer.reset(new (std::nothrow) ComboTimer);
-    g_actorTemplates.reset(new (std::nothrow) ActorTemplateCache);
+ProgramManagers::ProgramManagers(Empty) {}
+
+ProgramManagers::~ProgramManagers() {
+    // In the order Destroy keeps; the shared effect manager and number pool
+    // are left to whoever made this set.
+    actorTemplates_.reset();
+    markerEffects_.reset();
+    characterEffects_.reset();
+    projectiles_.reset();
+    charDefStore_.reset();
+    comboTimer_.reset();
 }
 
-void DestroyProgramManagers(void (*onDeleted)(const char* name)) {
+void ProgramManagers::Destroy(void (*onDeleted)(const char* name)) {
     auto done = [onDeleted](const char* name) {
         if (onDeleted != nullptr) onDeleted(name);
     };
-    g_actorTemplates.reset();
+    actorTemplates_.reset();
     done("ActorTemplateCache");
-    g_markerEffects.reset();
+    markerEffects_.reset();
     done("MarkerEffects");
-    g_characterEffects.reset();
+    characterEffects_.reset();
     done("CharacterEffectList");
-    g_projectiles.reset();
+    projectiles_.reset();
     done("ProjectileList");
-    g_charDefStore.reset();
+    charDefStore_.reset();
     done("CharDefStore");
-    g_comboTimer.reset();
+    comboTimer_.reset();
     done("ComboTimer");
     DestroyEffectManager();
     done("EffectManager");
@@ -49,11 +54,11 @@ void DestroyProgramManagers(void (*onDeleted)(const char* name)) {
     done("FloatingNumbers");
 }
 
-void ResetProgramManagers() {
-    if (g_markerEffects) g_markerEffects->Clear();
-    if (g_characterEffects) g_characterEffects->Clear();
-    if (g_projectiles) g_projectiles->Clear();
-    if (g_actorTemplates) g_actorTemplates->Clear();
+void ProgramManagers::Reset() {
+    if (markerEffects_) markerEffects_->Clear();
+    if (characterEffects_) characterEffects_->Clear();
+    if (projectiles_) projectiles_->Clear();
+    if (actorTemplates_) actorTemplates_->Clear();
     StopAllEffects();
     FloatingNumbers::Clear();
 }

@@ -1,6 +1,8 @@
-// The program-wide managers: single heap objects created and deleted by the
-// game application, in its order, on the main thread. The game world and the
-// stage read them through these pointers; each may be null.
+// The program-wide managers: the effect lists, the character definition
+// store, the combo timer and the template cache. The game application makes
+// one set before the world, hands it to the world (which hands it on to its
+// stages and services) and takes it down after the world; a world without
+// one (tests, tools) runs with none.
 #pragma once
 
 #include <memory>
@@ -12,19 +14,38 @@ class ComboTimer;
 class MarkerEffects;
 class ProjectileList;
 
-extern std::unique_ptr<MarkerEffects> g_markerEffects;
-extern std::unique_ptr<CharacterEffectList> g_characterEffects;
-extern std::unique_ptr<ProjectileList> g_projectiles;
-extern std::unique_ptr<CharDefStore> g_charDefStore;  // shared with the server thread
-extern std::unique_ptr<ComboTimer> g_comboTimer;
-extern std::unique_ptr<ActorTemplateCache> g_actorTemplates;
+class ProgramManagers {
+  public:
+    enum Empty { kNone };
+    // Creates each in order; a failed allocation leaves that one null.
+    ProgramManagers();
+    // A set with none of them, for a world that was handed none.
+    explicit ProgramManagers(Empty);
+    ~ProgramManagers();
+    ProgramManagers(const ProgramManagers&) = delete;
+    ProgramManagers& operator=(const ProgramManagers&) = delete;
 
-// Create in the order above; a failed allocation leaves that pointer null.
-void CreateProgramManagers();
-// Delete the template cache, the marker effects, the character effects, the
-// projectiles, the definition store and the combo timer, then the effect
-// manager and the floating-number pool. `onDeleted`, when given, is told the
-// name of each as it goes (the start-up and shutdown log).
-void DestroyProgramManagers(void (*onDeleted)(const char* name) = nullptr);
-// Empties them when a stage is left.
-void ResetProgramManagers();
+    // Deletes the template cache, the marker effects, the character effects,
+    // the projectiles, the definition store and the combo timer, then the
+    // effect manager and the floating-number pool. `onDeleted`, when given,
+    // is told the name of each as it goes (the start-up and shutdown log).
+    void Destroy(void (*onDeleted)(const char* name) = nullptr);
+    // Empties them when a stage is left.
+    void Reset();
+
+    MarkerEffects* Markers() const { return markerEffects_.get(); }
+    CharacterEffectList* CharacterEffects() const { return characterEffects_.get(); }
+    ProjectileList* Projectiles() const { return projectiles_.get(); }
+    // Shared with the server thread, which reads the same definitions.
+    CharDefStore* CharDefs() const { return charDefStore_.get(); }
+    ComboTimer* Combo() const { return comboTimer_.get(); }
+    ActorTemplateCache* Templates() const { return actorTemplates_.get(); }
+
+  private:
+    std::unique_ptr<MarkerEffects> markerEffects_;
+    std::unique_ptr<CharacterEffectList> characterEffects_;
+    std::unique_ptr<ProjectileList> projectiles_;
+    std::unique_ptr<CharDefStore> charDefStore_;
+    std::unique_ptr<ComboTimer> comboTimer_;
+    std::unique_ptr<ActorTemplateCache> actorTemplates_;
+};

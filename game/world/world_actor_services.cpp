@@ -45,7 +45,7 @@ int MarksToRows(const CharDefinition* def, int clip, ActorHitRow* out2) {
 }  // namespace
 
 ComboTimer* WorldActorServices::Combo() {
-    return g_comboTimer.get();
+    return world_.Programs().Combo();
 }
 
 const GameDatabase* WorldActorServices::Database() {
@@ -62,16 +62,18 @@ float WorldActorServices::AccelerationStep() {
 
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
                                                       const HitFrameRecord* row) {
-    return g_charDefStore ? g_charDefStore->Acquire(number, name, code, row) : nullptr;
+    return world_.Programs().CharDefs() ? world_.Programs().CharDefs()->Acquire(number, name, code, row)
+                                        : nullptr;
 }
 
 CharDefinition* WorldActorServices::AcquireNpcDefinition(int number, const char* name, const KongFuRecord* k1,
                                                          const KongFuRecord* k2, const KongFuRecord* k3) {
-    return g_charDefStore ? g_charDefStore->AcquireFor(number, name, k1, k2, k3) : nullptr;
+    return world_.Programs().CharDefs() ? world_.Programs().CharDefs()->AcquireFor(number, name, k1, k2, k3)
+                                        : nullptr;
 }
 
 void WorldActorServices::ReleaseDefinition(CharDefinition* def) {
-    if (g_charDefStore) g_charDefStore->Release(def);
+    if (CharDefStore* store = world_.Programs().CharDefs()) store->Release(def);
 }
 
 int WorldActorServices::ClipStart(const CharDefinition* def, int clip) {
@@ -108,17 +110,19 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // Being blown away shows the knock-away flash.
     // The manager plays the spark and the flash once the hit frame comes.
     EffectManager::Instance();
-    if (g_characterEffects) g_characterEffects->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
+    if (CharacterEffectList* list = world_.Programs().CharacterEffects())
+        list->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
                                          const float* start3, const float* aim3, Actor* target, float delay) {
-    if (!g_projectiles || start3 == nullptr || aim3 == nullptr) return;
+    ProjectileList* projectiles = world_.Programs().Projectiles();
+    if (!projectiles || start3 == nullptr || aim3 == nullptr) return;
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
-    g_projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0},
-                         delay, &owner);
+    projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0}, delay,
+                       &owner);
 }
 
 void WorldActorServices::FillTargets(Actor& a) {
@@ -126,12 +130,13 @@ void WorldActorServices::FillTargets(Actor& a) {
 }
 
 void WorldActorServices::ForgetCharacter(Actor& a) {
-    if (g_markerEffects) g_markerEffects->ForgetCharacter(&a);
-    if (g_projectiles) {
-        g_projectiles->RemoveByTarget(&a);
-        g_projectiles->RemoveByOwner(&a);
+    const ProgramManagers& programs = world_.Programs();
+    if (programs.Markers()) programs.Markers()->ForgetCharacter(&a);
+    if (ProjectileList* projectiles = programs.Projectiles()) {
+        projectiles->RemoveByTarget(&a);
+        projectiles->RemoveByOwner(&a);
     }
-    if (g_characterEffects) g_characterEffects->RemoveForCharacter(&a);
+    if (programs.CharacterEffects()) programs.CharacterEffects()->RemoveForCharacter(&a);
     if (world_.stage && world_.stage->effects) world_.stage->effects->ForgetCharacter(&a);
 }
 

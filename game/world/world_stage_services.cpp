@@ -218,22 +218,22 @@ ActorStatsEvents* WorldStageServices::StatsEvents() {
 }
 
 MarkerEffects* WorldStageServices::Markers() {
-    return g_markerEffects.get();
+    return world_.Programs().Markers();
 }
 
 void WorldStageServices::ResetProgramManagers() {
-    ::ResetProgramManagers();
+    world_.Programs().Reset();
 }
 
 ProjectileList* WorldStageServices::Projectiles() {
-    return g_projectiles.get();
+    return world_.Programs().Projectiles();
 }
 
 CharacterEffectList* WorldStageServices::CharacterEffects() {
-    return g_characterEffects.get();
+    return world_.Programs().CharacterEffects();
 }
 ActorTemplateCache* WorldStageServices::ActorTemplates() {
-    return g_actorTemplates.get();
+    return world_.Programs().Templates();
 }
 int WorldStageServices::HeldIcon() {
     return world_.HeldItems().HeldIcon();

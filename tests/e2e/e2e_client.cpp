@@ -1955,7 +1955,7 @@ class Driver {
     // press inside each stage's window carries it to the next stage.
     void AttackRhythm() {
         const int key = Command(GameWorld::kCmdAction);
-        const ComboTimer* combo = g_comboTimer.get();
+        const ComboTimer* combo = g_world != nullptr ? g_world->Programs().Combo() : nullptr;
         const int stage = combo != nullptr ? combo->CurrentStage() : -1;
         if (stage >= 0 && stage != lastStage_) stagesSeen_ |= 1 << stage;
         lastStage_ = stage;

@@ -54,7 +54,7 @@ bool RhythmKeyDown(int tick) {
 // The action key as a player holds it in a fight: pressed to start a chain,
 // then once in each stage's window, so the attacks chain into their stages.
 bool AttackKeyDown(int tick) {
-    const ComboTimer* combo = g_comboTimer.get();
+    const ComboTimer* combo = g_world != nullptr ? g_world->Programs().Combo() : nullptr;
     if (combo == nullptr || combo->CurrentStage() < 0) return RhythmKeyDown(tick);
     const ComboTimer::Stage& s = combo->StageAt(combo->CurrentStage());
     return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f &&

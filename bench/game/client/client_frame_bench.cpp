@@ -143,9 +143,9 @@ bool AddBandits(gameserver::LocalGameServer& server) {
         const float across = 15.0f * static_cast<float>(i % 5 - 2);
         const Vec3 at{eye.x + ahead.x * forward + side.x * across,
                       eye.y + ahead.y * forward + side.y * across, player->position.z};
-        auto m = std::make_unique<gameserver::ServerNpc>(db, gameserver::ServerNpc::kEnemy, kBanditNumber,
-                                                         id | 0x8000, nullptr, at,
-                                                         Vec3{-ahead.x, -ahead.y, 0}, g_charDefStore.get());
+        auto m = std::make_unique<gameserver::ServerNpc>(
+            db, gameserver::ServerNpc::kEnemy, kBanditNumber, id | 0x8000, nullptr, at,
+            Vec3{-ahead.x, -ahead.y, 0}, g_world->Programs().CharDefs());
         m->Configure(row, ai);
         // Idle until long after the run: they stand where they were made.
         m->aiActive = 0;

@@ -472,26 +472,30 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
 // What a player or a monster threw goes with it: a projectile left flying
 // would point at a character that is gone.
 TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
-    // The program's list, as the client makes it beside the world.
-    ASSERT_EQ(g_projectiles, nullptr);
-    g_projectiles = std::make_unique<ProjectileList>();
-    struct Drop {
-        ~Drop() { g_projectiles.reset(); }
-    } drop;
     const float at[3] = {520, 160, 0}, aim[3] = {900, 160, 0};
     Actor* other = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
     Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(bandit, nullptr);
+    // The program's list, as the client makes it and hands it to the world
+    // (after the characters: this world has no definition archive).
+    ProgramManagers programs;
+    world_->SetProgramManagers(&programs);
+    struct Drop {
+        GameWorld* world;
+        ~Drop() { world->SetProgramManagers(nullptr); }
+    } drop{world_.get()};
+    ProjectileList* const projectiles = programs.Projectiles();
+    ASSERT_NE(projectiles, nullptr);
     for (Actor* thrower : {other, bandit, stage_->player.get()})
         thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0.0f);
-    ASSERT_EQ(g_projectiles->Count(), 3u);
+    ASSERT_EQ(projectiles->Count(), 3u);
 
     world_->RemoveRemotePlayer(2);
-    EXPECT_EQ(g_projectiles->Count(), 2u);
+    EXPECT_EQ(projectiles->Count(), 2u);
     world_->RemoveNpc(0x8001);
-    ASSERT_EQ(g_projectiles->Count(), 1u);
-    EXPECT_EQ(g_projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
+    ASSERT_EQ(projectiles->Count(), 1u);
+    EXPECT_EQ(projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {

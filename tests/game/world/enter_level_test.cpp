@@ -548,13 +548,14 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     DataPack models;
     ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
     env_.modelPack = &models;
-    const bool ownCache = !g_actorTemplates;
-    if (ownCache) g_actorTemplates = std::make_unique<ActorTemplateCache>();
+    ProgramManagers programs;
+    world_->SetProgramManagers(&programs);
     world_->EnterLevel(1);
     world_->state = kStatePlay;
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
-    ActorTemplateCache& cache = *g_actorTemplates;
+    ASSERT_NE(programs.Templates(), nullptr);
+    ActorTemplateCache& cache = *programs.Templates();
     cache.Clear();
     const float at[3] = {520, 300, 0}, near[3] = {560, 300, 0};
     Actor* a = stage->SpawnActor("", "E101.cha", 3, at);
@@ -602,7 +603,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     EXPECT_NE(c->templateRef.serial, held.serial);
     world_->LeaveLevel();
     EXPECT_EQ(cache.Size(), 0) << "leaving the level empties the cache";
-    if (ownCache) g_actorTemplates.reset();
+    world_->SetProgramManagers(nullptr);
     env_.modelPack = nullptr;
 }
 

@@ -63,7 +63,7 @@ class InputFixture : public SceneFixture {
         if (world_) world_->Close();
         world_.reset();
         g_world = nullptr;
-        g_comboTimer.reset();
+        programs_.reset();
         if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
@@ -73,6 +73,14 @@ class InputFixture : public SceneFixture {
     }
     void WriteSettings(const std::string& text) {
         std::ofstream(dir_->Root() / "bin" / "vhconfig.ini") << text;
+    }
+    // The managers the client hands its world, with a one-stage-variant
+    // combo timer, handed to the open world.
+    ComboTimer& UseComboTimer() {
+        programs_ = std::make_unique<ProgramManagers>();
+        world_->SetProgramManagers(programs_.get());
+        programs_->Combo()->Configure(1, 0, 0);
+        return *programs_->Combo();
     }
     // Opens the world and gives its input object devices over the null feed.
     void OpenWorld() {
@@ -115,6 +123,7 @@ class InputFixture : public SceneFixture {
     RecordingUi ui_;
     InputDevices devices_;
     uint32_t devicesHandle_ = 0;
+    std::unique_ptr<ProgramManagers> programs_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -394,8 +403,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
 
 TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
-    g_comboTimer = std::make_unique<ComboTimer>();
-    g_comboTimer->Configure(1, 0, 0);
+    ComboTimer& combo = UseComboTimer();
     Actor& actor = *world_->stage->player;
     uint8_t seq = actor.actionSeq;
     plat::NullInput().SetKey(plat::kKeyL, true);
@@ -405,7 +413,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // The stage takes the next press (a talk or an interaction): no attack.
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
-    g_comboTimer->Reset();
+    combo.Reset();
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
     ladder.kind = 2;
@@ -430,7 +438,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     world_->SetStatusFlag(1, 0);
-    g_comboTimer->Reset();
+    combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_NE(actor.actionSeq, seq) << "the effect is over: the key attacks again";
@@ -447,15 +455,14 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
 
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     OpenWorld();
-    g_comboTimer = std::make_unique<ComboTimer>();
-    g_comboTimer->Configure(1, 0, 0);
+    ComboTimer& combo = UseComboTimer();
     Actor& actor = *world_->stage->player;
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     // The first stage runs out: the chain ends and the stance changes.
-    g_comboTimer->Advance(100.0f);
+    combo.Advance(100.0f);
     GameStep();
     EXPECT_EQ(actor.canMelee, 1);
     const uint8_t seq = actor.actionSeq;

@@ -81,7 +81,11 @@ TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     EXPECT_EQ(&world_->stage->player->Services(), &s) << "the world's characters are handed its services";
     EXPECT_EQ(s.Database(), world_->Database());
     EXPECT_EQ(s.Packs(), world_.get());
-    EXPECT_EQ(s.Combo(), g_comboTimer.get());
+    ProgramManagers programs;
+    world_->SetProgramManagers(&programs);
+    EXPECT_EQ(s.Combo(), programs.Combo()) << "the combo timer of the managers the world was handed";
+    world_->SetProgramManagers(nullptr);
+    EXPECT_EQ(s.Combo(), nullptr);
     EXPECT_EQ(Shared().engineRoot, world_->rootHandle);
 
     CharDefinition def;
