@@ -27,7 +27,11 @@ int SoundEmitter::Load(const char* name, int flag) {
         return 0;
     if (slot >= 0) SoundDevice::Unload(device_, slot);
     slot = SoundDevice::Load(device_, path, flag);
-    return slot >= 0 ? 1 : 0;
+    if (slot < 0) return 0;
+    // A new slot starts at full level; the emitter's volume (the player's
+    // sound setting, say) must carry over to the sound it now holds.
+    SoundDevice::SetVolume(device_, slot, volume);
+    return 1;
 }
 
 void SoundEmitter::Unload() {

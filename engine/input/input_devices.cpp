@@ -49,22 +49,25 @@ int DirectInputSet::OpenControllers(bool forceFeedback) {
     const std::vector<plat::ControllerInfo> attached = system_->EnumerateControllers(forceFeedback);
     int* ids = forceFeedback ? forceFeedback_ : controllers_;
     int& count = forceFeedback ? forceFeedbackCount_ : controllerCount_;
-    // Controllers beyond the eighth are ignored.
-    const int wanted = std::min<int>(static_cast<int>(attached.size()), kMaxControllers);
-    for (int i = 0; i < wanted; ++i) {
+    // Devices are made until eight exist, counting those of an earlier open:
+    // controllers beyond the eighth are ignored, and a second open of the
+    // group never writes past its tables.
+    const int attachedCount = static_cast<int>(attached.size());
+    for (int i = 0; i < attachedCount && count < kMaxControllers; ++i) {
         enumerationIndex_ = i;
         const int id = system_->OpenController(i, forceFeedback);
         if (id == 0) return 0;
-        ids[count++] = id;
+        const int slot = count++;
+        ids[slot] = id;
         if (!system_->SetAxisRange(id, kAxisMin, kAxisMax)) return 0;
         plat::ControllerInfo info;
         if (!system_->GetControllerInfo(id, &info)) return 0;
         if (forceFeedback) {
-            forceFeedbackAxes_[i] = std::min(info.forceFeedbackAxes, 2);
-            effects_[i] = system_->CreateConstantForce(id);
-            if (!effects_[i]) return 0;
+            forceFeedbackAxes_[slot] = std::min(info.forceFeedbackAxes, 2);
+            effects_[slot] = system_->CreateConstantForce(id);
+            if (!effects_[slot]) return 0;
         } else {
-            controllerCaps_[i] = info;
+            controllerCaps_[slot] = info;
         }
     }
     system_->Acquire();

@@ -156,6 +156,8 @@ int SoundPlayer::Play(int n, int mode) {
     if (!slot) {
         slot = std::make_unique<Slot>();
         slot->emitter = Root(world_->rootHandle).CreateSoundEmitter();
+        // The sound setting was applied to the slots there were; a new one joins at it.
+        Emitter(slot->emitter).SetVolume(world_->soundVolume);
     }
     slot->sound = n;
     slot->mode = mode;

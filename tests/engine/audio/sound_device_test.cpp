@@ -239,6 +239,18 @@ TEST_F(SoundEmitterTest, VolumeIsClampedAndClonesPlayApart) {
     EXPECT_TRUE(Dev()->IsPlaying(copy.slot));
 }
 
+TEST_F(SoundEmitterTest, ANewlyLoadedSoundPlaysAtTheEmittersVolume) {
+    SoundEmitter e(nullptr, device_, media_, sounds_, 0);
+    e.SetVolume(0.5f);
+    ASSERT_EQ(e.Load("bell", 0), 1);
+    EXPECT_EQ(Slot(e.slot)->volume, -4800);
+    plat::SourceParams params;
+    ASSERT_TRUE(Dev()->Output()->GetSourceParams(Slot(e.slot)->path, &params));
+    EXPECT_NEAR(params.gain, std::pow(10.0, -4800 / 2000.0), 1e-4) << "what is heard, not only stored";
+    ASSERT_EQ(e.Load("drum", 0), 1);
+    EXPECT_EQ(Slot(e.slot)->volume, -4800) << "a second load keeps it too";
+}
+
 TEST_F(SoundDeviceTest, HaltingAHaltedSoundKeepsItsPlace) {
     const int slot = SoundDevice::Load(device_, "four.wav", 0);
     ASSERT_EQ(SoundDevice::Play(device_, slot, 1), 1);

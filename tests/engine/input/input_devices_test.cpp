@@ -51,9 +51,26 @@ TEST_F(InputDevicesTest, NoControllerOpensAnEmptyGroupAndANinthIsIgnored) {
     for (int i = 0; i < 9; ++i) plat::NullInput().AttachController(Pad());
     EXPECT_EQ(set_->OpenDevices(kInputControllers), 1);
     EXPECT_EQ(set_->GetControllerCount(), 8);
+    // Opening the group again finds eight already: nothing more is made.
+    EXPECT_EQ(set_->OpenDevices(kInputControllers), 1);
+    EXPECT_EQ(set_->GetControllerCount(), 8);
     EXPECT_EQ(set_->OpenDevices(0), 0);
     EXPECT_EQ(set_->OpenDevices(5), 0);
     EXPECT_EQ(set_->CloseDevices(5), 0);
+}
+
+TEST_F(InputDevicesTest, ASecondOpenAddsControllersOnlyUpToEight) {
+    for (int i = 0; i < 5; ++i) plat::NullInput().AttachController(Pad(i == 4 ? 1 : 0));
+    ASSERT_EQ(set_->OpenDevices(kInputControllers), 1);
+    ASSERT_EQ(set_->OpenDevices(kInputControllers), 1);
+    EXPECT_EQ(set_->GetControllerCount(), 8);
+    ASSERT_NE(set_->ControllerCaps(7), nullptr);
+    EXPECT_EQ(set_->ControllerCaps(7)->buttons, 12) << "the eighth device holds its own capabilities";
+    EXPECT_EQ(set_->GetForceFeedbackCount(), 0) << "the other group's table is untouched";
+    ASSERT_EQ(set_->OpenDevices(kInputForceFeedback), 1);
+    ASSERT_EQ(set_->OpenDevices(kInputForceFeedback), 1);
+    EXPECT_EQ(set_->GetForceFeedbackCount(), 2);
+    EXPECT_EQ(set_->ForceFeedbackAxes(1), 1) << "the second open's device is in the next slot";
 }
 
 TEST_F(InputDevicesTest, ControllerAxesRunFromMinus1000To1000AndHatsAndButtonsCopy) {

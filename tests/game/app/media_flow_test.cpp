@@ -13,6 +13,8 @@
 #include <string>
 
 #include "engine/audio/sound_device.h"
+#include "engine/audio/sound_emitter.h"
+#include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/core/root_hooks.h"
 #include "engine/image2d/image2d_facade.h"
@@ -133,6 +135,29 @@ TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {
     EXPECT_EQ(sounds->GetSlot(1)->playing, 1);
     sounds->StopSound(11);
     EXPECT_EQ(sounds->GetSlot(1)->playing, 0);
+}
+
+TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
+    SoundPlayer* sounds = g_world->Sounds();
+    ASSERT_NE(sounds, nullptr);
+    SoundDevice* device = SoundDevice::Lookup(LookupEngineRoot(app_->root)->SoundHandle());
+    ASSERT_NE(device, nullptr);
+    // The level the device gives the sound of a player slot, in hundredths of a decibel.
+    auto level = [&](int i) {
+        const SoundEmitter* e = LookupSoundEmitter(sounds->GetSlot(i)->emitter);
+        return e && device->GetSlot(e->slot) ? device->GetSlot(e->slot)->volume : 1;
+    };
+    // Set before any slot exists: the first sound's new emitter must still take it.
+    g_world->SetGammaAndVolumes(g_world->gamma, g_world->music, 25);
+    ASSERT_EQ(sounds->Play(10, 1), 0);
+    EXPECT_EQ(level(0), -7200);
+    g_world->SetGammaAndVolumes(g_world->gamma, g_world->music, 50);
+    EXPECT_EQ(level(0), -4800);
+    // Every play loads its file into a fresh device slot; the emitter's level goes with it.
+    for (int i = 1; i < SoundPlayer::kSlotCount; ++i) sounds->Play(20, 1);
+    ASSERT_EQ(sounds->Play(10, 1), 0);
+    EXPECT_EQ(level(0), -4800);
+    EXPECT_EQ(level(1), -4800);
 }
 
 TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
