@@ -355,10 +355,11 @@ void Stage::EnterRegion(Region* region) {
     World().ClearTalkPartner();
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     if (currentRegion == nullptr) firstRegion = region;
-    float distance = 100.0f, height = 0.0f;
+    float distance = 100.0f, height = 0.0f, zoom = -1.0f;
     if (camera) {
         distance = camera->currentDistance;
         height = camera->heightValue;
+        zoom = camera->desiredDistance;
     }
     region->scene.SetLoadingProgress([this](int percent) { World().LoadingBarStep(percent); });
     files.ReadRegionObjects(region->scenePath, &region->scene);
@@ -542,8 +543,10 @@ void Stage::EnterRegion(Region* region) {
         }
     }
     // The view keeps its distance and height across the switch instead of
-    // starting again from the stage's set-up values.
+    // starting again from the stage's set-up values, and the player's zoom
+    // stays what it was.
     if (camera) {
+        if (zoom >= 0.0f) camera->desiredDistance = zoom;
         camera->currentDistance = distance;
         camera->heightValue = height;
         camera->zooming = 1;

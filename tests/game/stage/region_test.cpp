@@ -141,8 +141,10 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     ASSERT_TRUE(stage_.camera);
     stage_.camera->currentDistance = 60.0f;
     stage_.camera->heightValue = -40.0f;
+    stage_.camera->desiredDistance = 70.0f;
     stage_.EnterRegion(b);
     ASSERT_TRUE(stage_.camera);
+    EXPECT_FLOAT_EQ(stage_.camera->desiredDistance, 70.0f) << "the player's zoom";
     EXPECT_FLOAT_EQ(stage_.camera->currentDistance, 60.0f);
     EXPECT_FLOAT_EQ(stage_.camera->heightValue, -40.0f);
     EXPECT_EQ(stage_.camera->zooming, 1);
