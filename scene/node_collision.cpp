@@ -42,9 +42,11 @@ OrientedBox NodeBox(SceneNode* n, float* radius) {
     return box;
 }
 
-// Every mesh and level-of-detail triangle of the node in world space.
-std::vector<Vec3> Triangles(SceneNode* n) {
-    std::vector<Vec3> out;
+// Hands every mesh and level-of-detail triangle of the node, in world space,
+// to `visit` (three points) until it returns true; true when one did. The
+// camera casts rays at the ground every frame, so nothing is gathered.
+template <typename Visit>
+bool ForEachTriangle(SceneNode* n, Visit&& visit) {
     const Matrix44 w = n->GetWorldTransform();
     for (NodePart* p = n->FirstPart(); p != nullptr; p = p->next) {
         const float* verts = nullptr;
@@ -64,11 +66,23 @@ std::vector<Vec3> Triangles(SceneNode* n) {
         }
         if (verts == nullptr) continue;
         for (int f = 0; f < faceCount && static_cast<size_t>(f) < faces->size(); ++f) {
+            Vec3 t[3];
             for (int k = 0; k < 3; ++k)
-                out.push_back(TransformPoint(
-                    w, verts + static_cast<size_t>((*faces)[static_cast<size_t>(f)].v[k]) * stride));
+                t[k] = TransformPoint(
+                    w, verts + static_cast<size_t>((*faces)[static_cast<size_t>(f)].v[k]) * stride);
+            if (visit(t)) return true;
         }
     }
+    return false;
+}
+
+// Every triangle of the node in world space, three points each.
+std::vector<Vec3> Triangles(SceneNode* n) {
+    std::vector<Vec3> out;
+    ForEachTriangle(n, [&out](const Vec3* t) {
+        out.insert(out.end(), t, t + 3);
+        return false;
+    });
     return out;
 }
 
@@ -138,11 +152,10 @@ int SceneNode::CollidesWithScene() {
         if (!BoxesOverlap(own, other)) continue;
         if (p.ownShape == 0 && p.otherShape == 0) return 1;
         if (p.ownShape == 0 || p.otherShape == 0) {
-            const std::vector<Vec3> tris = Triangles(p.ownShape == 1 ? this : p.other);
             const OrientedBox& box = p.ownShape == 1 ? other : own;
-            for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-                if (TriangleHitsBox(&tris[i], box)) return 1;
-            }
+            if (ForEachTriangle(p.ownShape == 1 ? this : p.other,
+                                [&box](const Vec3* t) { return TriangleHitsBox(t, box) != 0; }))
+                return 1;
             continue;
         }
         const std::vector<Vec3> a = Triangles(this), b = Triangles(p.other);
@@ -184,12 +197,11 @@ int SceneGraph::RayCast(const uint32_t* handles, int count, const float* origin,
     int found = 0;
     auto test = [&](SceneNode* n) {
         if (!RayHitsBox(o, d, NodeBox(n, nullptr))) return;
-        const std::vector<Vec3> tris = Triangles(n);
-        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        ForEachTriangle(n, [&](const Vec3* t) {
             Vec3 hit;
             float distance = 0;
-            if (!RayHitsTriangle(&hit, &distance, o, d, tris[i], tris[i + 1], tris[i + 2], nullptr)) continue;
-            if (distance >= best) continue;
+            if (!RayHitsTriangle(&hit, &distance, o, d, t[0], t[1], t[2], nullptr)) return false;
+            if (distance >= best) return false;
             best = distance;
             found = 1;
             if (outNode != nullptr) *outNode = SceneNodeHandleOf(n);
@@ -198,8 +210,9 @@ int SceneGraph::RayCast(const uint32_t* handles, int count, const float* origin,
                 outPoint[1] = hit.y;
                 outPoint[2] = hit.z;
             }
-            return;
-        }
+            // The candidate's first closer hit answers for it.
+            return true;
+        });
     };
     if (handles != nullptr) {
         for (int i = 0; i < count; ++i) {

@@ -124,12 +124,9 @@ void ParticleEmitterNode::Update(float t) {
         if (elapsed > duration) return;
         elapsed += t;
     }
-    std::vector<ParticleForceNode*> forces;
-    if (applyForces && scene != nullptr) {
-        for (ObjectListEntry* e = scene->Forces().first; e != nullptr; e = e->next)
-            forces.push_back(static_cast<ParticleForceNode*>(e->object));
-        forces.insert(forces.end(), ownForces.begin(), ownForces.end());
-    }
+    // The lists are walked in place: the weather updates its emitter every
+    // frame, and a frame's update allocates nothing.
+    const ObjectListEntry* sceneForces = applyForces && scene != nullptr ? scene->Forces().first : nullptr;
     for (int s = 0; s < steps; ++s) {
         if (emitting) Emit(1.0f);
         for (size_t i = 0; i < pool_.size(); ++i) {
@@ -143,7 +140,11 @@ void ParticleEmitterNode::Update(float t) {
             r.life -= 1.0f;
             r.acceleration[0] = r.acceleration[1] = r.acceleration[2] = 0.0f;
             // Each force acts once per step, however many steps one call covers.
-            for (ParticleForceNode* force : forces) force->Apply(this, &r);
+            if (applyForces) {
+                for (const ObjectListEntry* e = sceneForces; e != nullptr; e = e->next)
+                    static_cast<ParticleForceNode*>(e->object)->Apply(this, &r);
+                for (ParticleForceNode* force : ownForces) force->Apply(this, &r);
+            }
             for (int k = 0; k < 3; ++k) {
                 r.acceleration[k] *= r.forceFactor;
                 r.velocity[k] += r.acceleration[k];

@@ -197,6 +197,8 @@ bool Scene::ReadPart(const char* path, ScenePart part) {
     SceneFileData data;
     if (!::ReadSceneFile(path, bytes.data(), bytes.size(), part, &data)) return false;
     if (part != ScenePart::kObjects) BuildStatic(data);
+    // The whole file moves the bar on past its octree.
+    if (part == ScenePart::kAll && !data.cells.empty()) LoadingStep(5);
     if (part != ScenePart::kStatic) BuildObjects(data);
     return true;
 }
@@ -204,6 +206,7 @@ bool Scene::ReadPart(const char* path, ScenePart part) {
 bool Scene::ReadSceneFile(const char* path) {
     if (!ReadPart(path, ScenePart::kAll)) return false;
     if (!cells.empty()) FitOctreeCell(cells[0].get());
+    LoadingStep(3);
     LinkStairGrounds();
     return true;
 }
@@ -280,7 +283,11 @@ void Scene::BuildStatic(const SceneFileData& data) {
 }
 
 void Scene::BuildObjects(const SceneFileData& data) {
-    for (const SceneObjectRecord& rec : data.objects) CreateObject(rec);
+    int made = 0;
+    for (const SceneObjectRecord& rec : data.objects) {
+        CreateObject(rec);
+        if (++made % 4 == 0) LoadingStep(1);
+    }
 }
 
 void Scene::CreateObject(const SceneObjectRecord& rec) {

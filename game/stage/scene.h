@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ class Scene {
     // The folder the engine root looks textures up in while a file is read;
     // empty leaves the root's folder alone.
     void SetTextureFolder(const char* folder) { textureFolder_ = folder != nullptr ? folder : ""; }
+    // Loading runs inside one frame: whoever shows the loading bar hands in
+    // its step (percent) so reading objects and characters moves it. Empty:
+    // no bar.
+    void SetLoadingProgress(std::function<void(int)> step) { progress_ = std::move(step); }
+    void LoadingStep(int percent) const {
+        if (progress_) progress_(percent);
+    }
 
     // Binds `root`, makes the scene graph and its camera, clears the lists.
     // With `path`, reads the file its extension names ("rsd", any case);
@@ -138,5 +146,6 @@ class Scene {
 
     PackEntrySource* packs_ = nullptr;
     std::string textureFolder_;
+    std::function<void(int)> progress_;
     bool ownsGraph_ = false;
 };

@@ -355,13 +355,16 @@ void Stage::EnterRegion(Region* region) {
     World().ClearTalkPartner();
     RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
     if (currentRegion == nullptr) firstRegion = region;
-    float distance = 100.0f, height = 0.0f;
+    float distance = 100.0f, height = 0.0f, zoom = -1.0f;
     if (camera) {
-        distance = camera->desiredDistance;
+        distance = camera->currentDistance;
         height = camera->heightValue;
+        zoom = camera->desiredDistance;
     }
+    region->scene.SetLoadingProgress([this](int percent) { World().LoadingBarStep(percent); });
     files.ReadRegionObjects(region->scenePath, &region->scene);
     files.LoadTriggers(region->triggerPath, region);
+    region->scene.SetLoadingProgress(nullptr);
 
     Region* old = currentRegion;
     // The new region's player: the local player's character again, at the start.
@@ -539,9 +542,15 @@ void Stage::EnterRegion(Region* region) {
             r->SetBalloonRow(row);
         }
     }
+    // The view keeps its distance and height across the switch instead of
+    // starting again from the stage's set-up values, and the player's zoom
+    // stays what it was.
     if (camera) {
-        camera->desiredDistance = distance;
+        if (zoom >= 0.0f) camera->desiredDistance = zoom;
+        camera->currentDistance = distance;
         camera->heightValue = height;
+        camera->zooming = 1;
+        camera->raising = 1;
     }
     ++regionEntries;
     World().CloseLoadingBar();
@@ -626,6 +635,7 @@ void Stage::SetupPlayerCamera() {
     if (!camera) camera = std::make_unique<FollowCamera>();
     camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node,
                  player->cameraTarget, scene->cameraHandle);
+    camera->SetWalls(scene->wallNodes, scene->wallCount);
     camera->ConfigureForStage();
 }
 

@@ -217,7 +217,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
-    menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>();
+    menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>(*this);
     frontEnd_->SetMenuSceneLoader(menuSceneLoader_.get());
     frontEnd_->Init(mainLayer);
 

@@ -5,11 +5,24 @@
 #include <platform/sys.h>
 
 #include "game/stage/scene.h"
+#include "game/world/game_world.h"
+#include "game/world/loading_bar.h"
 
 std::unique_ptr<MenuScene> WorldMenuSceneLoader::Load(uint32_t root, const char* file) {
     if (root == 0 || file == nullptr) return nullptr;
     auto loaded = std::make_shared<Scene>();
-    if (!loaded->Load(root, file, "menu")) {
+    LoadingBar* bar = world_.Bar();
+    if (bar != nullptr) {
+        bar->ShowStandard();
+        loaded->SetLoadingProgress([bar](int percent) { bar->Advance(percent); });
+    }
+    const bool read = loaded->Load(root, file, "menu");
+    loaded->SetLoadingProgress(nullptr);
+    if (bar != nullptr) {
+        bar->Advance(100);
+        bar->Hide();
+    }
+    if (!read) {
         plat::DebugPrintf("Error: WorldMenuSceneLoader::Load(): \"%s\" does not load\n",
                           plat::EscapeLogText(file).c_str());
         return nullptr;

@@ -4,7 +4,14 @@
 
 #include "screens/menu_scene.h"
 
+class GameWorld;
+
 class WorldMenuSceneLoader : public MenuSceneLoader {
   public:
+    // The world's loading bar shows the read; `world` outlives the loader.
+    explicit WorldMenuSceneLoader(const GameWorld& world) : world_(world) {}
     std::unique_ptr<MenuScene> Load(uint32_t root, const char* file) override;
+
+  private:
+    const GameWorld& world_;
 };

@@ -208,10 +208,11 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
 
     // To the gate: the player is made again at the gate's start; the
     // courtyard's objects are released until it is entered again. The
-    // loading bar shows the change's steps and closes.
+    // loading bar shows the change's steps and closes: one after every
+    // fourth of the gate's objects, two for its villager, then the switch's own.
     services_.bar.clear();
     stage_->EnterRegion(gate);
-    EXPECT_EQ(services_.bar, (std::vector<int>{-1, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
+    EXPECT_EQ(services_.bar, (std::vector<int>{-1, 1, 2, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
     ASSERT_EQ(stage_->currentRegion, gate);
     ASSERT_EQ(stage_->scene, &gate->scene);
     ASSERT_TRUE(stage_->player);

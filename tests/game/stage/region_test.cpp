@@ -137,7 +137,18 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
         b->props[i]->SetVisible(i);
     }
     b->propCount = 2;
+    // The camera keeps its distance and height across the switch.
+    ASSERT_TRUE(stage_.camera);
+    stage_.camera->currentDistance = 60.0f;
+    stage_.camera->heightValue = -40.0f;
+    stage_.camera->desiredDistance = 70.0f;
     stage_.EnterRegion(b);
+    ASSERT_TRUE(stage_.camera);
+    EXPECT_FLOAT_EQ(stage_.camera->desiredDistance, 70.0f) << "the player's zoom";
+    EXPECT_FLOAT_EQ(stage_.camera->currentDistance, 60.0f);
+    EXPECT_FLOAT_EQ(stage_.camera->heightValue, -40.0f);
+    EXPECT_EQ(stage_.camera->zooming, 1);
+    EXPECT_EQ(stage_.camera->raising, 1);
     ASSERT_EQ(stage_.currentRegion, b);
     EXPECT_EQ(services_.hiddenNpcs, std::vector<std::string>{"Sleeper"});
     EXPECT_STREQ(stage_.currentRegionName, "GB0A");

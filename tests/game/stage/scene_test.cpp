@@ -233,6 +233,26 @@ TEST_F(SceneBuild, TheStaticPartGivesLightsCameraTableStartAndOctree) {
     EXPECT_STREQ(sun->name, "SUN");
 }
 
+TEST_F(SceneBuild, ReadingObjectsMovesTheLoadingBar) {
+    std::vector<int> steps;
+    scene.SetLoadingProgress([&steps](int percent) { steps.push_back(percent); });
+    ASSERT_TRUE(scene.ReadRegionScene("kinds.rsd"));
+    EXPECT_TRUE(steps.empty()) << "the static part shows no bar";
+    // 17 objects: one step after every fourth.
+    ASSERT_TRUE(scene.ReadRegionObjects("kinds.rsd"));
+    EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1}));
+
+    // The whole file in one pass: past the octree, the objects, the end.
+    Scene menu;
+    menu.SetPackSource(&packs_);
+    ASSERT_TRUE(menu.LoadInto(graph.Get(), "menu"));
+    steps.clear();
+    menu.SetLoadingProgress([&steps](int percent) { steps.push_back(percent); });
+    ASSERT_TRUE(menu.ReadSceneFile("kinds.rsd"));
+    EXPECT_EQ(steps, (std::vector<int>{5, 1, 1, 1, 1, 3}));
+    menu.Release();
+}
+
 TEST_F(SceneBuild, EachKindGetsItsFlagsBlendAndSetUp) {
     ReadAll();
     ASSERT_EQ(scene.grounds.size(), 2u);

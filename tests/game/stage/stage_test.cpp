@@ -200,6 +200,20 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     EXPECT_GE(std::fabs(PlayerPos().x - here.x), 9.0f) << "beside its line";
 }
 
+TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
+    // A wall of the scene between the player and the camera, 60 behind the
+    // camera target: the camera sits one unit in front of it.
+    const uint32_t wall = Box(-300, 60, -100, 300, 64, 200);
+    region_.wallNodes[0] = wall;
+    region_.wallCount = 1;
+    stage_.SetupPlayerCamera();
+    Frames(3, 0);
+    const Vec3 target = Pos(stage_.player->cameraTarget);
+    const Vec3 cam = Pos(region_.cameraHandle);
+    EXPECT_NEAR(cam.y - target.y, 59.0f, 0.5f);
+    EXPECT_NEAR(stage_.camera->currentDistance, 59.0f, 0.5f);
+}
+
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     // The player's one collision part, a body-sized box where it stands.
     Actor& p = *stage_.player;
