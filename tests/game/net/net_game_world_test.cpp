@@ -484,7 +484,7 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     ASSERT_NE(other, nullptr);
     ASSERT_NE(bandit, nullptr);
     for (Actor* thrower : {other, bandit, stage_->player.get()})
-        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0.0f);
+        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0, 0.0f);
     ASSERT_EQ(g_projectiles->Count(), 3u);
 
     world_->RemoveRemotePlayer(2);
@@ -492,6 +492,44 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     world_->RemoveNpc(0x8001);
     ASSERT_EQ(g_projectiles->Count(), 1u);
     EXPECT_EQ(g_projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
+}
+
+// A shot goes to the body part each target was locked on; with nothing
+// locked it homes on the held target, and only without one flies straight.
+TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
+    ASSERT_EQ(g_projectiles, nullptr);
+    g_projectiles = std::make_unique<ProjectileList>();
+    struct Drop {
+        ~Drop() { g_projectiles.reset(); }
+    } drop;
+    const float at[3] = {620, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(bandit, nullptr);
+    ASSERT_NE(other, nullptr);
+    Actor& player = *stage_->player;
+
+    player.targetCount = 2;
+    player.targets[0] = {bandit, 2};
+    player.targets[1] = {other, 0};
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 2u);
+    EXPECT_EQ(g_projectiles->At(0)->target, bandit);
+    EXPECT_EQ(g_projectiles->At(0)->targetPart, 2) << "the part it was locked on";
+    EXPECT_EQ(g_projectiles->At(1)->target, other);
+    EXPECT_EQ(g_projectiles->At(1)->targetPart, 0);
+
+    player.targetCount = 0;
+    player.target = bandit;
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 3u);
+    EXPECT_EQ(g_projectiles->At(2)->target, bandit) << "nothing locked: the held target";
+    EXPECT_EQ(g_projectiles->At(2)->targetPart, 0);
+
+    player.target = nullptr;
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 4u);
+    EXPECT_EQ(g_projectiles->At(3)->target, nullptr);
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
