@@ -1101,6 +1101,14 @@ void Actor::LaunchProjectiles(int clip, float frame) {
         s.SpawnProjectile(*this, modelText, effectText, from, aim, target, 0, delay);
         return;
     }
+    // Only the local player's aiming view sets an aim; anyone else throws
+    // the way it faces.
+    if (kind != 0) {
+        const Vec3 f = NodeFront(node);
+        const float ahead[3] = {from[0] + 1000.0f * f.x, from[1] + 1000.0f * f.y, from[2] + 1000.0f * f.z};
+        s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
+        return;
+    }
     const float aim[3] = {aimOrigin[0] + 1000.0f * aimDirection[0], aimOrigin[1] + 1000.0f * aimDirection[1],
                           aimOrigin[2] + 1000.0f * aimDirection[2]};
     s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, 0, delay);

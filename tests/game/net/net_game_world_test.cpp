@@ -39,6 +39,7 @@
 #include "link/net_config.h"
 #include "link/snapshot_message.h"
 #include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "server/local_game_server.h"
 #include "talk/dialogue_host.h"
@@ -530,6 +531,16 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(g_projectiles->Count(), 4u);
     EXPECT_EQ(g_projectiles->At(3)->target, nullptr);
+
+    // A monster with nobody to aim at throws the way it faces, not towards
+    // an aim only the local player's view sets.
+    bandit->target = nullptr;
+    bandit->LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(g_projectiles->Count(), 5u);
+    float front[3];
+    ASSERT_TRUE(SceneNodeHandle(bandit->node).GetWorldPose(nullptr, front, nullptr));
+    const float* d = g_projectiles->At(4)->direction;
+    EXPECT_NEAR(d[0] * front[0] + d[1] * front[1] + d[2] * front[2], 1.0f, 1e-4f);
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
