@@ -1083,18 +1083,35 @@ void Actor::LaunchProjectiles(int clip, float frame) {
     const char *modelText = "", *effectText = "";
     if (record) EffectTexts(record, &modelText, &effectText);
     const float from[3] = {start.x, start.y, start.z};
+    // One projectile for each locked target, to the body part it was locked
+    // on; with none locked, one to the held target's body, or straight on.
     if (targetCount > 0) {
         for (int i = 0; i < targetCount; ++i) {
             if (targets[i].actor == nullptr) continue;
             const Vec3 p = NodePosition(targets[i].actor->node);
             const float aim[3] = {p.x, p.y, p.z};
-            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets[i].actor, delay);
+            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets[i].actor,
+                              std::max(targets[i].hitPoint, 0), delay);
         }
+        return;
+    }
+    if (target != nullptr) {
+        const Vec3 p = NodePosition(target->node);
+        const float aim[3] = {p.x, p.y, p.z};
+        s.SpawnProjectile(*this, modelText, effectText, from, aim, target, 0, delay);
+        return;
+    }
+    // Only the local player's aiming view sets an aim; anyone else throws
+    // the way it faces.
+    if (kind != 0) {
+        const Vec3 f = NodeFront(node);
+        const float ahead[3] = {from[0] + 1000.0f * f.x, from[1] + 1000.0f * f.y, from[2] + 1000.0f * f.z};
+        s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
         return;
     }
     const float aim[3] = {aimOrigin[0] + 1000.0f * aimDirection[0], aimOrigin[1] + 1000.0f * aimDirection[1],
                           aimOrigin[2] + 1000.0f * aimDirection[2]};
-    s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, delay);
+    s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, 0, delay);
 }
 
 void Actor::LaunchMagic(int clip, float frame) {

@@ -82,9 +82,10 @@ class ActorServices {
     virtual int LaunchMagicProjectile(Actor& /*caster*/, int /*code*/, Actor* /*target*/, float /*delay*/) {
         return 0;
     }
+    // `targetPart` is the body part the projectile flies to (0: the body).
     virtual void SpawnProjectile(Actor& /*owner*/, const char* /*model*/, const char* /*effect*/,
                                  const float* /*start3*/, const float* /*aim3*/, Actor* /*target*/,
-                                 float /*delay*/) {}
+                                 int /*targetPart*/, float /*delay*/) {}
     // Part effects of kActLaunchEffects on the caster and its targets.
     virtual void LaunchPartEffects(Actor& /*caster*/, int /*partKind*/) {}
     // Fills the character's target list from the stage's target finder.

@@ -276,14 +276,20 @@ void EffectParticle::Simulate() {
             const float length = path->data->pathLength;
             const float progress = length > 0.0f ? p.age * p.speed / length : 1.0f;
             if (progress >= 1.0f) {
-                Respawn(&i);
-                continue;
+                // A removed particle's slot is examined again; one born again
+                // at the path's start ages, turns, steers and spins from there.
+                if (removeAtEnd != 0) {
+                    Respawn(&i);
+                    continue;
+                }
+                Spawn(p);
+            } else {
+                path->SetTime(path->StartTime() + progress * path->data->duration);
+                const float* pp = path->Track() != nullptr ? path->Track()->position : p.position;
+                for (int c = 0; c < 3; ++c)
+                    p.position[c] =
+                        steering * pp[c] + (1 - steering) * (p.position[c] + dt * p.speed * p.direction[c]);
             }
-            path->SetTime(path->StartTime() + progress * path->data->duration);
-            const float* pp = path->Track() != nullptr ? path->Track()->position : p.position;
-            for (int c = 0; c < 3; ++c)
-                p.position[c] =
-                    steering * pp[c] + (1 - steering) * (p.position[c] + dt * p.speed * p.direction[c]);
         } else {
             for (int c = 0; c < 3; ++c) p.position[c] += dt * p.speed * p.direction[c];
         }

@@ -115,14 +115,15 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
-                                         const float* start3, const float* aim3, Actor* target, float delay) {
+                                         const float* start3, const float* aim3, Actor* target, int targetPart,
+                                         float delay) {
     ProjectileList* projectiles = world_.Programs().Projectiles();
     if (!projectiles || start3 == nullptr || aim3 == nullptr) return;
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
-    projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction, TargetEntry{target, 0}, delay,
-                       &owner);
+    projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction,
+                       TargetEntry{target, target != nullptr ? std::max(targetPart, 0) : 0}, delay, &owner);
 }
 
 void WorldActorServices::FillTargets(Actor& a) {

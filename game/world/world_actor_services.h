@@ -65,7 +65,7 @@ class WorldActorServices : public ActorServices {
     void LaunchPartEffects(Actor& caster, int partKind) override;
     // ---- the game's effects (delayed hits, projectiles, targets)
     void SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
-                         const float* aim3, Actor* target, float delay) override;
+                         const float* aim3, Actor* target, int targetPart, float delay) override;
     void FillTargets(Actor& a) override;
     void ForgetCharacter(Actor& a) override;
     // The local player's weapon change that the actor's frame finishes: an

@@ -157,6 +157,20 @@ TEST_F(EffectParticleTest, PathAndTargetLinks) {
     ASSERT_EQ(p->liveCount, 50);
     for (int i = 0; i < p->liveCount; ++i) EXPECT_EQ(p->pool[static_cast<size_t>(i)].position[0], 7.0f);
 
+    // Born again there, a particle goes on with the rest of its step: it
+    // ages and its spinning quad stands at the path's first key.
+    p->spin = 1;
+    Run(e, 4);
+    for (int i = 0; i < p->liveCount; ++i) {
+        const EffectParticleRecord& r = p->pool[static_cast<size_t>(i)];
+        EXPECT_FLOAT_EQ(r.age, e.frameStep);
+        float at[3];
+        r.matrix.GetRow(3, at);
+        EXPECT_EQ(at[0], 7.0f);
+        EXPECT_EQ(at[1], 8.0f);
+        EXPECT_EQ(at[2], 9.0f);
+    }
+
     // A target sphere around the emitter catches every particle on its first step.
     Effect t;
     auto sphere = std::make_unique<EffectSphere>(&t, true);

@@ -39,6 +39,7 @@
 #include "link/net_config.h"
 #include "link/snapshot_message.h"
 #include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "server/local_game_server.h"
 #include "talk/dialogue_host.h"
@@ -488,7 +489,7 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     ProjectileList* const projectiles = programs.Projectiles();
     ASSERT_NE(projectiles, nullptr);
     for (Actor* thrower : {other, bandit, stage_->player.get()})
-        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0.0f);
+        thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
 
     world_->RemoveRemotePlayer(2);
@@ -496,6 +497,58 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     world_->RemoveNpc(0x8001);
     ASSERT_EQ(projectiles->Count(), 1u);
     EXPECT_EQ(projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
+}
+
+// A shot goes to the body part each target was locked on; with nothing
+// locked it homes on the held target, and only without one flies straight.
+TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
+    const float at[3] = {620, 160, 0};
+    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
+    ASSERT_NE(bandit, nullptr);
+    ASSERT_NE(other, nullptr);
+    // The program's list, handed over after the characters as above.
+    ProgramManagers programs;
+    world_->SetProgramManagers(&programs);
+    struct Drop {
+        GameWorld* world;
+        ~Drop() { world->SetProgramManagers(nullptr); }
+    } drop{world_.get()};
+    ProjectileList* const projectiles = programs.Projectiles();
+    ASSERT_NE(projectiles, nullptr);
+    Actor& player = *stage_->player;
+
+    player.targetCount = 2;
+    player.targets[0] = {bandit, 2};
+    player.targets[1] = {other, 0};
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(projectiles->Count(), 2u);
+    EXPECT_EQ(projectiles->At(0)->target, bandit);
+    EXPECT_EQ(projectiles->At(0)->targetPart, 2) << "the part it was locked on";
+    EXPECT_EQ(projectiles->At(1)->target, other);
+    EXPECT_EQ(projectiles->At(1)->targetPart, 0);
+
+    player.targetCount = 0;
+    player.target = bandit;
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(projectiles->Count(), 3u);
+    EXPECT_EQ(projectiles->At(2)->target, bandit) << "nothing locked: the held target";
+    EXPECT_EQ(projectiles->At(2)->targetPart, 0);
+
+    player.target = nullptr;
+    player.LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(projectiles->Count(), 4u);
+    EXPECT_EQ(projectiles->At(3)->target, nullptr);
+
+    // A monster with nobody to aim at throws the way it faces, not towards
+    // an aim only the local player's view sets.
+    bandit->target = nullptr;
+    bandit->LaunchProjectiles(kActAttack1, 0.0f);
+    ASSERT_EQ(projectiles->Count(), 5u);
+    float front[3];
+    ASSERT_TRUE(SceneNodeHandle(bandit->node).GetWorldPose(nullptr, front, nullptr));
+    const float* d = projectiles->At(4)->direction;
+    EXPECT_NEAR(d[0] * front[0] + d[1] * front[1] + d[2] * front[2], 1.0f, 1e-4f);
 }
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
