@@ -25,6 +25,7 @@ inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut 
     // The client's heap, so that a frame's allocations cost what they cost in
     // the game.
     plat::ShareOneHeap();
+    plat::KeepFreedMemory();
     RootObjectHooks hooks;
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
