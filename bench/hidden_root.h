@@ -3,6 +3,7 @@
 // driver; one place keeps them alike.
 #pragma once
 
+#include <platform/memory.h>
 #include <platform/window.h>
 
 #include <cstdlib>
@@ -21,6 +22,10 @@ inline plat::LResult HiddenWindowProc(plat::WindowHandle w, uint32_t m, plat::WP
 inline uint32_t OpenHiddenRoot(const char* title, plat::WindowHandle* windowOut = nullptr, int width = 640,
                                int height = 480) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The client's heap, so that a frame's allocations cost what they cost in
+    // the game.
+    plat::ShareOneHeap();
+    plat::KeepFreedMemory();
     RootObjectHooks hooks;
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);

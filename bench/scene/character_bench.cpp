@@ -1,6 +1,8 @@
-// Frame time of 100 skinned characters, each animated and skinned on the
-// processor every frame and then drawn, beside the same 100 meshes drawn
+// Frame time of 25 to 400 skinned characters, each animated and skinned on
+// the processor every frame and then drawn, beside the same meshes drawn
 // unskinned (OpenGL backend; the offscreen driver when no display is set).
+// The argument is the number of characters; the skinned frame should grow
+// linearly with it.
 #include <benchmark/benchmark.h>
 #include <platform/window.h>
 
@@ -21,8 +23,6 @@
 #include "scene/scene_root.h"
 
 namespace {
-
-constexpr int kCharacters = 100;
 
 // A capsule-like body of rings x segments quads standing on z = 0, 100 high;
 // vertices below half height follow bone 1 (the legs), the rest bone 2.
@@ -94,11 +94,13 @@ struct Stage {
     }
 };
 
+// Twenty to a row, in rows 30 apart, so that 400 still stand in view.
 void Place(SceneNode* n, int i) {
-    n->Translate(float(i % 10) * 60 - 270, float(i / 10) * 60 - 270, 0, 0);
+    n->Translate(float(i % 20) * 30 - 285, float(i / 20) * 30 - 285, 0, 0);
 }
 
 void SkinnedCharacters(benchmark::State& state) {
+    const int kCharacters = static_cast<int>(state.range(0));
     Stage stage;
     if (!stage.Open()) {
         state.SkipWithError("no engine root (no OpenGL context?)");
@@ -140,6 +142,7 @@ void SkinnedCharacters(benchmark::State& state) {
 }
 
 void UnskinnedMeshes(benchmark::State& state) {
+    const int kCharacters = static_cast<int>(state.range(0));
     Stage stage;
     if (!stage.Open()) {
         state.SkipWithError("no engine root (no OpenGL context?)");
@@ -164,6 +167,22 @@ void UnskinnedMeshes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SkinnedCharacters)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(UnskinnedMeshes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(SkinnedCharacters)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(UnskinnedMeshes)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK_MAIN();

@@ -19,6 +19,7 @@ int RunClient(GameApp& app) {
     // Before any thread starts: what the movie's decoder thread frees at the
     // end of the movie goes back to the one heap the menu trims.
     plat::ShareOneHeap();
+    plat::KeepFreedMemory();
     // The engine root makes its 2-D layers and scene graphs, and draws its
     // scenes, through these hooks.
     RootObjectHooks hooks;

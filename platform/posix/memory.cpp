@@ -13,6 +13,15 @@ void ShareOneHeap() {
 #endif
 }
 
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    // The limits the library's own adaptive thresholds reach at most; set
+    // from the start, so no frame runs under the small initial ones.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
