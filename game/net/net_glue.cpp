@@ -88,6 +88,10 @@ NetGameClient& NetGlue::EnsureClient() {
             client_->SetBusyIndicator([this](double waited) { ShowWaitingBox(waited); });
             client_->SetLostLinkBox([this] { ShowLinkLostBox(Hud()); });
         }
+        // A client made after the login (a new host or join) still enters as
+        // the lobby's user, so the hosting server can report the player.
+        if (mode_ == kModeOnline && lobby_ && lobby_->loginFinished != 0 && lobby_->loginResult == 0)
+            client_->SetLobbyIdentity(lobby_->lobbyUserNumber);
     }
     return *client_;
 }
@@ -108,6 +112,7 @@ void NetGlue::SetNetMode(int mode) {
     if (mode == kModeLocal) {
         onlineRecord_.reset();
         DeleteLobby();
+        client_->SetLobbyIdentity(-1);
     }
 }
 
@@ -404,7 +409,11 @@ bool NetGlue::JoinLobbyGameServer() {
     Wait([lobby] { return lobby->ServerLinkState() == 0 || lobby->loginFinished != 0; }, pump);
     if (lobby->ServerLinkState() != 0 && lobby->loginFinished == 0) return false;
     if (!Wait([lobby] { return lobby->loginFinished != 0; }, pump)) return false;
-    return lobby->loginResult == 0;
+    if (lobby->loginResult != 0) return false;
+    // The game server learns the player's lobby user number from the client.
+    EnsureClient().SetLobbyIdentity(lobby->lobbyUserNumber);
+    // The character screens list the saved characters right after the login.
+    return Wait([lobby] { return lobby->saveListReady != 0; }, pump);
 }
 
 void NetGlue::AbandonLogin() {

@@ -90,3 +90,31 @@ TEST_F(NetGlueLobby, ASilentLobbyKeepsTheBoxUpWhileASaveWaits) {
     }
     EXPECT_GT(frames, 10);
 }
+
+// The online start ends with the save list in hand and the lobby user number
+// in the protocol client, which enters the game server with it.
+TEST_F(NetGlueLobby, TheLoginBringsTheSavedCharactersAndTheLobbyUserNumber) {
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    ActorStats hero;
+    hero.Init("m011");
+    hero.SetName("Keeper");
+    ASSERT_TRUE(glue_.Lobby()->SaveGameSlot(0, hero));
+
+    glue_.ShutdownLocalServer();
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    const LobbyClient& lobby = *glue_.Lobby();
+    EXPECT_EQ(lobby.saveListReady, 1);
+    ASSERT_EQ(lobby.saveList.size(), 1u) << "listed as soon as the login returns";
+    EXPECT_STREQ(lobby.saveList[0].name.CStr(), "Keeper");
+    ASSERT_NE(glue_.Client(), nullptr);
+    EXPECT_GE(lobby.lobbyUserNumber, 0);
+    EXPECT_EQ(glue_.Client()->LobbyIdentity(), lobby.lobbyUserNumber);
+
+    // Back on the local network the client enters as nobody's lobby user.
+    glue_.SetNetMode(netglue::kModeLocal);
+    EXPECT_EQ(glue_.Client()->LobbyIdentity(), -1);
+}
