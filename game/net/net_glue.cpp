@@ -447,7 +447,8 @@ int NetGlue::SaveGameToLobby(const ActorStats& record) {
 }
 
 bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {
-    if (!lobby_ || record == nullptr || index < 0) return false;
+    if (!lobby_ || record == nullptr || index < 0 || static_cast<size_t>(index) >= lobby_->saveList.size())
+        return false;
     lobby_->GetSaveGameInfo(static_cast<size_t>(index), *record);
     return true;
 }
@@ -568,9 +569,10 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
         return saves;
     }
     void SetSaveGameSlot(int slot) override { ProgramNetGlue().SetSaveGameSlot(slot); }
+    // The save screen shows a slot from the lobby's list at once; the whole
+    // record is fetched only when the game starts from it.
     bool LoadLobbySave(int slot, ActorStats* record) override {
-        LobbyClient* lobby = ProgramNetGlue().Lobby();
-        return lobby != nullptr && record != nullptr && lobby->LoadSaveGameSlot(slot, *record);
+        return ProgramNetGlue().GetSaveGameInfo(slot, record);
     }
     bool StoreLobbySave(int slot, const ActorStats& record) override {
         LobbyClient* lobby = ProgramNetGlue().Lobby();
