@@ -7,6 +7,7 @@
 #include <platform/sys.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -172,6 +173,40 @@ TEST_F(LobbyE2eTest, AHostedGameReachesAnotherClientsListAndItsPlayersAreReporte
         return !bob->GameList().ItemsList().empty() &&
                bob->GameList().ItemsList().begin()->second->memberCount == 2;
     }));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Moving from the meta server to the lobby server closes the first, and
+// losing the lobby server empties the list of games; each loss is told once.
+TEST_F(LobbyE2eTest, EachLostConnectionIsToldOnceAndTheLobbysLossEmptiesTheGameList) {
+    StartLobby();
+    auto alice = NewClient("alice", "secret");
+    ASSERT_TRUE(alice->LogIn(20));
+    gamelink::TestGameServer server;
+    ASSERT_TRUE(server.Open(0));
+    GameCreateOptions options;
+    options.choice[2] = 61011;
+    ASSERT_TRUE(alice->CreateGame(0, 1, options, server));
+
+    auto bob = NewClient("bob", "hunter2");
+    mwtest::StartCapture();
+    ASSERT_TRUE(bob->LogIn(20));
+    ASSERT_TRUE(bob->RequestGameList());
+    ASSERT_TRUE(PumpUntil(*bob, [&] { return !bob->GameList().ItemsList().empty(); }));
+    lobby_->Stop();
+    GNwTCPSocket::Pump(0, 0);  // the lobby's side goes
+    ASSERT_TRUE(PumpUntil(*bob, [&] { return bob->GameList().ItemsList().empty(); }));
+    for (int i = 0; i < 50; ++i) bob->Update(1.0f);
+    const std::string said = mwtest::Captured();
+    mwtest::StopCapture();
+    EXPECT_EQ(Count(said, "[Disconnected from meta server]"), 1u);
+    EXPECT_EQ(Count(said, "[Disconnected for server]"), 1u);
+    EXPECT_EQ(bob->ServerLinkState(), 3);
 }
 
 TEST_F(LobbyE2eTest, RequestsWhileTheLinkIsDownFailAtOnce) {
