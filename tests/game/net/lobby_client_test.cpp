@@ -209,6 +209,37 @@ TEST_F(LobbyE2eTest, EachLostConnectionIsToldOnceAndTheLobbysLossEmptiesTheGameL
     EXPECT_EQ(bob->ServerLinkState(), 3);
 }
 
+// The slot ids are the first eight saves of the list the lobby sends, and 0
+// past its end.
+TEST(LobbyClientSlots, TheSlotIdsFollowTheFirstEightSavesOfEachList) {
+    LobbyClient client(LobbyConfig{});
+    const auto deliver = [&](int count) {
+        SaveGameListMsg list;
+        for (int i = 0; i < count; ++i) {
+            SaveListEntry e;
+            e.id = 100 + i;
+            list.entries.push_back(e);
+        }
+        ASSERT_EQ(client.HandleMsg(&list, nullptr), 1);
+    };
+    const struct {
+        int count;
+        std::vector<int32_t> slots;
+    } cases[] = {
+        {10, {100, 101, 102, 103, 104, 105, 106, 107}},
+        {3, {100, 101, 102, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        client.saveListReady = 0;
+        deliver(c.count);
+        EXPECT_EQ(client.saveListReady, 1);
+        EXPECT_EQ(client.saveList.size(), static_cast<size_t>(c.count));
+        EXPECT_EQ(std::vector<int32_t>(client.saveSlots, client.saveSlots + LobbyClient::kSaveSlots), c.slots)
+            << c.count << " saves";
+    }
+}
+
 TEST_F(LobbyE2eTest, RequestsWhileTheLinkIsDownFailAtOnce) {
     StartLobby();
     auto c = NewClient("alice", "secret");
