@@ -122,6 +122,10 @@ TEST_F(LobbyE2eTest, StoresListsLoadsAndDeletesASavedGame) {
     EXPECT_EQ(summary.Word(stats_id::kLevel), 12);
     EXPECT_EQ(summary.Equipment(0, 0).id, 17);
 
+    // The lobby's success for an id nobody lists changes no entry.
+    EXPECT_TRUE(alice->DeleteSaveGame(id + 1000));
+    EXPECT_EQ(alice->saveList.size(), 1u);
+
     ASSERT_TRUE(alice->DeleteSaveGameSlot(0));
     EXPECT_TRUE(alice->saveList.empty());
     EXPECT_EQ(alice->saveSlots[0], 0);
