@@ -147,12 +147,7 @@ uint32_t EffectObject::EngineRoot() const {
 void EffectObject::SetTrackType(uint32_t type) {
     if (data == nullptr) return;
     data->track.reset();
-    // A type other than the two stored ones gets the linear track: an object
-    // without a track could not be evaluated.
-    if (type == 1)
-        data->track = std::make_unique<SplineTrack>(this);
-    else
-        data->track = std::make_unique<EffectTrack>(this);
+    data->track = MakeEffectTrack(type, this);
     RecomputeTimes();
 }
 

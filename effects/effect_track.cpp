@@ -174,8 +174,32 @@ void EffectTrack::TangentAt(float* out, float t) {
     if (const EffectSegment* s = FindSegment(t)) Tangent(out, (t - s->startTime) / s->length, *s);
 }
 
+namespace {
+
+template <class Track>
+std::unique_ptr<EffectTrack> MakeTrack(EffectObject* owner) {
+    return std::make_unique<Track>(owner);
+}
+
+struct TrackKindEntry {
+    EffectTrackKind kind;
+    std::unique_ptr<EffectTrack> (*make)(EffectObject* owner);
+};
+constexpr TrackKindEntry kTrackKinds[] = {
+    {kLinearTrack, MakeTrack<EffectTrack>},
+    {kSplineTrack, MakeTrack<SplineTrack>},
+};
+
+}  // namespace
+
+std::unique_ptr<EffectTrack> MakeEffectTrack(uint32_t kind, EffectObject* owner) {
+    for (const TrackKindEntry& e : kTrackKinds)
+        if (e.kind == kind) return e.make(owner);
+    return kTrackKinds[0].make(owner);
+}
+
 SplineTrack::SplineTrack(EffectObject* o) : EffectTrack(o) {
-    trackType = 1;
+    trackType = kSplineTrack;
     // The library's default handler aborts the process; every call's status
     // is checked here instead.
     gsl_set_error_handler_off();

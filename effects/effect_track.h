@@ -60,6 +60,12 @@ struct EffectSegment {
     float dAlpha = 0, dWaveFrequency = 0, dWaveAmplitude = 0;
 };
 
+// The track kinds an effect file names by number in its object record.
+enum EffectTrackKind : uint32_t {
+    kLinearTrack = 0,
+    kSplineTrack = 1,
+};
+
 class EffectTrack {
   public:
     explicit EffectTrack(EffectObject* owner);
@@ -81,7 +87,7 @@ class EffectTrack {
     // The segment whose time span holds t, or null.
     const EffectSegment* FindSegment(float t) const;
 
-    uint32_t trackType = 0;
+    uint32_t trackType = kLinearTrack;
     EffectObject* owner;
     // The shared record whose keys the track reads; copies of the owner
     // share it and may outlive the owner.
@@ -123,3 +129,8 @@ class SplineTrack : public EffectTrack {
     std::vector<double> times_;
     std::vector<double> axis_[3];
 };
+
+// The track of a kind, from the one table of track kinds; a number with no
+// kind gets the linear track, as an object without a track could not be
+// evaluated.
+std::unique_ptr<EffectTrack> MakeEffectTrack(uint32_t kind, EffectObject* owner);

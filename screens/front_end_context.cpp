@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "gamedata/game_database.h"
-#include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"

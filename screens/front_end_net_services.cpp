@@ -1,7 +1,7 @@
 #include "screens/front_end_net_services.h"
 
 #include "gamedata/game_database.h"
-#include "link/front_end_link_hooks.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/lobby_screen.h"
 #include "screens/ingame/screen_world.h"

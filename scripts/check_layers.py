@@ -9,6 +9,12 @@ the two libraries cannot be built, tested or understood apart.
 
 An edge from a library to one of a higher layer fails the check: the
 interface belongs beside its caller, implemented above and handed down.
+Libraries that share a folder are ordered too (FOLDER_ORDER, bottom to top):
+an edge from one to a later one of its folder points up as well.
+
+A library includes only the headers of libraries it links, directly or
+through what those link: an include of a library it does not link builds by
+luck of the include path, and hides the edge from the link graph.
 
 The cycles that exist today are listed in a baseline file, one edge a line
 ("link A -> B" or "include A -> B"): every edge that lies on a cycle. The
@@ -49,6 +55,30 @@ LAYERS = [
     "settings_tool",
     "tools",
 ]
+
+# Libraries of one folder, bottom to top. A folder that defines more than one
+# library must be listed here, with all of them.
+FOLDER_ORDER = {
+    "platform": ["platform_sys", "platform_key_numbers", "platform_window", "platform_gfx", "platform_text",
+                 "platform_input", "platform_audio", "platform_media", "platform_net"],
+    "engine/core": ["engine_core", "engine_root"],
+    "engine/image2d": ["engine_image2d_decode", "engine_image2d"],
+    "engine/app": ["engine_timer", "engine_devices", "engine_app"],
+    "gamedata": ["game_pack_key", "game_settings", "game_database"],
+    "characters": ["characters", "game_save", "characters_view", "character_actors"],
+    "link": ["link", "link_profile", "link_messages"],
+    "ui": ["ui", "ui_text_panels", "ui_hud_panels"],
+    "screens": ["screens_data", "screens_front_end"],
+    "screens/ingame": ["ingame_windows", "ingame_screens"],
+    "effects": ["effects", "effects_game"],
+    "talk": ["talk", "talk_session"],
+    "game/stage": ["game_stage_files", "game_stage"],
+    "game/script": ["game_script", "game_mode", "game_chat"],
+    "game/world": ["game_loading", "game_world_main", "game_world"],
+    "game/net": ["game_lobby", "game_news", "game_net"],
+    "game/app": ["game_app", "game_client"],
+    "settings_tool": ["settings_tool", "settings_tool_dialog"],
+}
 
 SOURCE_FOLDERS = ["platform", "engine", "gamedata", "scene", "game", "characters", "link", "server", "ui",
                   "screens", "effects", "talk", "middleware", "settings_tool", "tools"]
@@ -99,6 +129,51 @@ def layer_of(folder):
     return best
 
 
+def rank_of(libraries, name):
+    """(layer, place in its folder): an edge to a greater rank points up."""
+    lib = libraries[name]
+    order = FOLDER_ORDER.get(lib.folder, [])
+    return (layer_of(lib.folder), order.index(name) if name in order else 0)
+
+
+def layer_table(libraries):
+    """ARCHITECTURE.md's table of layers, made from LAYERS, FOLDER_ORDER and the targets."""
+    rows = ["| layer | folder | libraries, bottom to top |", "|---|---|---|"]
+    for i, prefix in enumerate(LAYERS):
+        names = sorted((l for l in libraries.values() if layer_of(l.folder) == i),
+                       key=lambda l: (l.folder, rank_of(libraries, l.name), l.name))
+        shown = ", ".join(f"`{l.name}`" for l in names) or "(programs only)"
+        rows.append(f"| {i + 1} | `{prefix}/` | {shown} |")
+    return "\n".join(rows) + "\n"
+
+
+def check_folder_order(libraries):
+    """Messages for folders of several libraries that FOLDER_ORDER does not list whole."""
+    by_folder = collections.defaultdict(set)
+    for lib in libraries.values():
+        by_folder[lib.folder].add(lib.name)
+    problems = []
+    for folder, names in sorted(by_folder.items()):
+        listed = set(FOLDER_ORDER.get(folder, []))
+        if len(names) > 1 and not names <= listed:
+            problems.append(f"UNORDERED FOLDER {folder}/: its libraries {', '.join(sorted(names - listed))} are not "
+                            f"in FOLDER_ORDER; list all of {', '.join(sorted(names))} there, bottom to top")
+    return problems
+
+
+def link_closure(libraries):
+    closure = {}
+    for name in libraries:
+        seen, stack = set(), [name]
+        while stack:
+            for d in libraries[stack.pop()].links:
+                if d not in seen:
+                    seen.add(d)
+                    stack.append(d)
+        closure[name] = seen
+    return closure
+
+
 def source_files(root):
     files = []
     for top in SOURCE_FOLDERS:
@@ -145,7 +220,8 @@ def assign_owners(libraries, files, includes):
     the library that compiles its .cpp twin; else, among the libraries of the
     nearest enclosing folder that defines any, to the one named after it
     (platform/include/platform/gfx.h: platform_gfx), or to the only one, or
-    to the lowest one whose own files include it.
+    to the lowest one whose own files include it, or else to the lowest one
+    that links what the header itself includes.
     """
     owner = {}
     for lib in libraries.values():
@@ -157,7 +233,7 @@ def assign_owners(libraries, files, includes):
     twin = {}
     for path, lib in owner.items():
         twin.setdefault((os.path.dirname(path), stem(path)), lib)
-    closure = transitive_sizes(libraries)
+    closure = link_closure(libraries)
     includers = collections.defaultdict(set)
     for f, incs in includes.items():
         for h in incs:
@@ -185,21 +261,10 @@ def assign_owners(libraries, files, includes):
             continue
         users = {owner.get(i) for i in includers[f]} & set(candidates)
         pool = sorted(users) if users else candidates
-        owner[f] = min(pool, key=lambda c: (closure[c], c))
+        needed = {owner.get(h) for h in includes.get(f, [])} - {None} - set(candidates)
+        able = [c for c in pool if needed <= closure[c]]
+        owner[f] = min(able or pool, key=lambda c: (rank_of(libraries, c), len(closure[c]), c))
     return owner
-
-
-def transitive_sizes(libraries):
-    sizes = {}
-    for name in libraries:
-        seen, stack = set(), [name]
-        while stack:
-            for d in libraries[stack.pop()].links:
-                if d not in seen:
-                    seen.add(d)
-                    stack.append(d)
-        sizes[name] = len(seen)
-    return sizes
 
 
 def include_graph(owner, includes):
@@ -314,7 +379,7 @@ def write_baseline(path, graphs):
 
 
 def summary(level, libraries, edges, comps):
-    up = [(a, b) for a, b in edges if layer_of(libraries[a].folder) < layer_of(libraries[b].folder)]
+    up = [(a, b) for a, b in edges if rank_of(libraries, a) < rank_of(libraries, b)]
     sizes = ", ".join(str(len(c)) for c in comps) or "none"
     print(f"{level} level: {len(libraries)} libraries, {len(edges)} edges, {len(up)} upward; "
           f"cycles: {len(comps)} (sizes {sizes})")
@@ -330,6 +395,7 @@ def main():
     ap.add_argument("--write-baseline", action="store_true", help="write today's cycle edges to the baseline")
     ap.add_argument("--list-upward", action="store_true", help="print every upward edge")
     ap.add_argument("--list-cycles", action="store_true", help="print the libraries of every cycle")
+    ap.add_argument("--print-layers", action="store_true", help="print the table of layers and exit")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     baseline_path = args.baseline or os.path.join(root, "tests", "structure", "cycle_baseline.txt")
@@ -338,6 +404,9 @@ def main():
     for lib in libraries.values():
         if layer_of(lib.folder) is None:
             sys.exit(f"check_layers: library {lib.name} in {lib.folder}/ is in no layer: add its folder to LAYERS")
+    if args.print_layers:
+        sys.stdout.write(layer_table(libraries))
+        return 0
     files = source_files(root)
     includes = parse_includes(root, files)
     owner = assign_owners(libraries, files, includes)
@@ -352,11 +421,20 @@ def main():
         write_baseline(baseline_path, graphs)
         print(f"check_layers: wrote {baseline_path}")
 
+    failed = False
+    for problem in check_folder_order(libraries):
+        failed = True
+        print(problem)
+    closure = link_closure(libraries)
+    for (a, b), (f, h) in sorted(inc_edges.items()):
+        if b not in closure[a]:
+            failed = True
+            print(f"INCLUDE WITHOUT LINK: {a} includes a header of {b} ({f} includes {h}) but does not link it")
+
     listed = read_baseline(baseline_path)
     shown_baseline = os.path.relpath(baseline_path, root)
     if shown_baseline.startswith(".."):
         shown_baseline = baseline_path
-    failed = False
     for level, (edges, comps) in graphs.items():
         up = summary(level, libraries, edges, comps)
         up_set = set(up)
@@ -384,11 +462,12 @@ def main():
             if lv == level and (a, b) not in on_cycle:
                 print(f"no longer on a cycle: '{lv} {a} -> {b}': remove it from {shown_baseline}")
     if failed:
-        print("check_layers: an upward edge or a new cycle between libraries (see above). A lower layer must not\n"
-              "reach a higher one: "
-              "move the interface down to the caller's folder and let the higher layer implement it.")
+        print("check_layers: an upward edge, a new cycle or an include without a link between libraries (see\n"
+              "above). A lower layer, or a lower library of one folder, must not reach a higher one: move the\n"
+              "interface down to the caller's folder and let the higher layer implement it. A library links\n"
+              "what it includes.")
         return 1
-    print("check_layers: no upward edge, no new cycle")
+    print("check_layers: no upward edge, no new cycle, every include linked")
     return 0
 
 

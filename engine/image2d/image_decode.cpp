@@ -312,6 +312,41 @@ bool SameText(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
 
+// The texture families, told apart by their first two bytes. A JPEG is
+// recognised but has no pixel reader; a file of no known magic is read as a
+// TGA, which has none of its own.
+struct TextureFamily {
+    uint8_t magic[2];
+    uint32_t flag;
+    uint32_t (*readHeader)(const ByteView& in, ImageInfo* info);
+    int (*readPixels)(const ByteView& in, const ImageInfo& info, ImagePixels* out);  // null: not decoded
+};
+
+uint32_t RecogniseJpeg(const ByteView&, ImageInfo* info) {
+    info->flags = kImageJpeg;
+    return info->flags;
+}
+
+constexpr TextureFamily kTextureFamilies[] = {
+    {{'B', 'M'}, kImageBmp, ReadBmpHeader, ReadBmpPixels},
+    {{0xFF, 0xD8}, kImageJpeg, RecogniseJpeg, nullptr},
+};
+constexpr TextureFamily kMagicLessFamily{{0, 0}, kImageTga, ReadTgaHeader, ReadTgaPixels};
+
+// The family of a file from its first bytes (at least two).
+const TextureFamily& FamilyOfBytes(const uint8_t* data) {
+    for (const TextureFamily& f : kTextureFamilies)
+        if (data[0] == f.magic[0] && data[1] == f.magic[1]) return f;
+    return kMagicLessFamily;
+}
+
+// The family whose flag a header reader set, or null.
+const TextureFamily* FamilyOfFlags(uint32_t flags) {
+    for (const TextureFamily& f : kTextureFamilies)
+        if ((flags & f.flag) != 0) return &f;
+    return (flags & kMagicLessFamily.flag) != 0 ? &kMagicLessFamily : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -321,13 +356,7 @@ uint32_t ReadImageHeaderFromMemory(const uint8_t* data, size_t size, ImageInfo* 
     if (info == nullptr) return 0;
     *info = ImageInfo();
     if (data == nullptr || size < 2) return 0;
-    const ByteView in{data, size};
-    if (data[0] == 'B' && data[1] == 'M') return ReadBmpHeader(in, info);
-    if (data[0] == 0xFF && data[1] == 0xD8) {
-        info->flags = kImageJpeg;
-        return info->flags;
-    }
-    return ReadTgaHeader(in, info);
+    return FamilyOfBytes(data).readHeader(ByteView{data, size}, info);
 }
 
 uint32_t ReadImageHeaderFromFile(plat::File& file, int64_t fileSize, ImageInfo* info) {
@@ -337,9 +366,8 @@ uint32_t ReadImageHeaderFromFile(plat::File& file, int64_t fileSize, ImageInfo* 
     if (!ReadFileFromStart(file, fileSize, &bytes)) return 0;
     // A TGA is only taken from a file long enough for the 26-byte footer the
     // reader looks for (its content is not used).
-    const bool isBmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    const bool isJpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    if (!isBmp && !isJpeg && bytes.size() < kTgaFooterSize) return 0;
+    const bool magicLess = bytes.size() < 2 || &FamilyOfBytes(bytes.data()) == &kMagicLessFamily;
+    if (magicLess && bytes.size() < kTgaFooterSize) return 0;
     const uint32_t flags = ReadImageHeaderFromMemory(bytes.data(), bytes.size(), info);
     if (flags == 0) return 0;
     file.Seek(static_cast<int64_t>(info->dataOffset), 0);
@@ -354,14 +382,8 @@ int ReadImagePixelsFromMemory(const uint8_t* data, size_t size, const ImageInfo&
     *out = ImagePixels();
     if (data == nullptr || !ValidInfo(info)) return 0;
     const ByteView in{data, size};
-    int ok = 0;
-    if ((info.flags & kImageJpeg) != 0) {
-        ok = 0;
-    } else if ((info.flags & kImageBmp) != 0) {
-        ok = ReadBmpPixels(in, info, out);
-    } else if ((info.flags & kImageTga) != 0) {
-        ok = ReadTgaPixels(in, info, out);
-    }
+    const TextureFamily* family = FamilyOfFlags(info.flags);
+    const int ok = family != nullptr && family->readPixels != nullptr ? family->readPixels(in, info, out) : 0;
     if (ok == 0) *out = ImagePixels();
     return ok;
 }
@@ -575,13 +597,54 @@ bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSur
     return DecodeRawImage(data, size, offset, writer, width, height);
 }
 
+namespace {
+
+bool DecodeRawFromStart(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                        int* height) {
+    return DecodeRawImage(data, size, 0, writer, width, height);
+}
+
+// The page formats. The first kDefaultPageExtensions are tried, in this
+// order, for a name given without its extension; any extension not listed is
+// read as the last of those (BMP). A list image ("name07.lsi", entry 7 of
+// "name.lsi") is read from its file only, entry by entry.
+struct PageFormat {
+    const char* extensions[2];  // the second may be null
+    bool (*fromBytes)(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height);
+};
+constexpr PageFormat kPageFormats[] = {
+    {{"lbi", "lbt"}, DecodeRawFromStart},
+    {{"tga", nullptr}, DecodeTgaFromMemory},
+    {{"bmp", nullptr}, DecodeBmpFromMemory},
+    {{"lsi", "lst"}, nullptr},
+};
+constexpr int kListFormat = 3;
+static_assert(kDefaultPageExtensions <= kListFormat, "the default extensions are formats read from bytes");
+constexpr const PageFormat& kFallbackFormat = kPageFormats[kDefaultPageExtensions - 1];
+
+const PageFormat* FindPageFormat(const std::string& ext) {
+    for (const PageFormat& f : kPageFormats) {
+        for (const char* e : f.extensions)
+            if (e != nullptr && SameText(ext, e)) return &f;
+    }
+    return nullptr;
+}
+
+// The format that decodes bytes of this extension.
+const PageFormat& BytesFormat(const std::string& ext) {
+    const PageFormat* f = FindPageFormat(ext);
+    return f != nullptr && f->fromBytes != nullptr ? *f : kFallbackFormat;
+}
+
+}  // namespace
+
+const char* DefaultPageExtension(int i) {
+    return i >= 0 && i < kDefaultPageExtensions ? kPageFormats[i].extensions[0] : nullptr;
+}
+
 bool DecodeImageBytes(const uint8_t* data, size_t size, const char* extension, ImageSurfaceWriter& writer,
                       int* width, int* height) {
-    const std::string ext = extension != nullptr ? extension : "";
-    if (SameText(ext, "lbi") || SameText(ext, "lbt"))
-        return DecodeRawImage(data, size, 0, writer, width, height);
-    if (SameText(ext, "tga")) return DecodeTgaFromMemory(data, size, writer, width, height);
-    return DecodeBmpFromMemory(data, size, writer, width, height);
+    return BytesFormat(extension != nullptr ? extension : "").fromBytes(data, size, writer, width, height);
 }
 
 namespace {
@@ -642,7 +705,7 @@ bool DecodeImageFileToSurface(const char* path, ImageSurfaceWriter& writer, int*
     if (path == nullptr) return false;
     const std::string full = path;
     const std::string ext = ExtensionOf(full);
-    if (SameText(ext, "lsi") || SameText(ext, "lst")) {
+    if (FindPageFormat(ext) == &kPageFormats[kListFormat]) {
         // "name07.lsi" is entry 7 of "name.lsi".
         const std::string stem = full.substr(0, full.size() - ext.size() - 1);
         const size_t slash = stem.find_last_of("\\/");
@@ -655,11 +718,7 @@ bool DecodeImageFileToSurface(const char* path, ImageSurfaceWriter& writer, int*
         const std::string list = stem.substr(0, stem.size() - 2) + "." + ext;
         return DecodeListFileEntry(list, number, writer, width, height);
     }
-    if (SameText(ext, "lbi") || SameText(ext, "lbt")) {
-        std::vector<uint8_t> bytes;
-        return ReadWholePath(path, &bytes) &&
-               DecodeRawImage(bytes.data(), bytes.size(), 0, writer, width, height);
-    }
-    if (SameText(ext, "tga")) return DecodeTgaFile(path, writer, width, height);
-    return DecodeBmpFile(path, writer, width, height);
+    std::vector<uint8_t> bytes;
+    return ReadWholePath(path, &bytes) &&
+           BytesFormat(ext).fromBytes(bytes.data(), bytes.size(), writer, width, height);
 }

@@ -184,6 +184,11 @@ bool DecodeRawImage(const uint8_t* data, size_t size, uint64_t offset, ImageSurf
 // is an empty entry (false), as is a number not below the entry count.
 bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSurfaceWriter& writer,
                           int* width, int* height);
+// The extensions tried, in order, for a picture named without one: "lbi",
+// "tga", "bmp" (one table in image_decode.cpp also chooses the decoders);
+// null for i outside 0 .. kDefaultPageExtensions - 1.
+constexpr int kDefaultPageExtensions = 3;
+const char* DefaultPageExtension(int i);
 // Chooses the decoder by extension (without the dot, compared without case):
 // "lbi"/"lbt" raw image at offset 0, "tga" TGA, anything else BMP. Lists need
 // their entry number and go through DecodeImageListEntry.

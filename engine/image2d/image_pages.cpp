@@ -631,6 +631,7 @@ namespace {
 // Finds one file of a frame set, the root's packs of slots 5 and 3 first, then
 // its image folders, and decodes it into the writer. `report` logs a file that
 // is there but does not decode.
+static_assert(kDefaultPageExtensions == 3, "the file searches take three default extensions");
 bool DecodePageFile(Image2D* image, const char* folder, const char* name, const char* extension,
                     ImageSurfaceWriter& writer, bool report) {
     EngineRoot* root = image->layer ? image->layer->owner : nullptr;
@@ -638,8 +639,9 @@ bool DecodePageFile(Image2D* image, const char* folder, const char* name, const 
     char nameBuf[128], extBuf[16], key[300];
     std::snprintf(nameBuf, sizeof nameBuf, "%s", name);
     std::snprintf(extBuf, sizeof extBuf, "%s", extension);
-    if (DataPack* pack = OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5),
-                                         root->GetPack(3), "lbi", "tga", "bmp")) {
+    if (DataPack* pack =
+            OpenFileInPacks(key, sizeof key, folder, nameBuf, extBuf, root->GetPack(5), root->GetPack(3),
+                            DefaultPageExtension(0), DefaultPageExtension(1), DefaultPageExtension(2))) {
         const size_t want = pack->CurrentEntrySize();
         std::vector<uint8_t> bytes;
         const size_t got = pack->ReadRest(&bytes);
@@ -657,7 +659,7 @@ bool DecodePageFile(Image2D* image, const char* folder, const char* name, const 
     }
     char path[400];
     if (!FindFile(path, sizeof path, folder, nameBuf, extBuf, root->ImageFolder(), root->TextureFolder(),
-                  "lbi", "tga", "bmp"))
+                  DefaultPageExtension(0), DefaultPageExtension(1), DefaultPageExtension(2)))
         return false;
     if (DecodeImageFileToSurface(path, writer, nullptr, nullptr)) return true;
     if (report) plat::DebugPrintf("Image2D::Load: cannot decode %s\n", plat::EscapeLogText(path).c_str());

@@ -23,7 +23,6 @@
 namespace plat {
 namespace {
 
-constexpr int kMaxGlyphSide = 4096;
 constexpr const char* kChineseFamily = "AR PL UMing TW";
 constexpr const char* kLatinFamily = "Liberation Sans";
 

@@ -13,8 +13,6 @@
 namespace plat {
 namespace {
 
-constexpr int kMaxGlyphSide = 4096;
-
 int Scaled(int height, int32_t fixed) {
     const double v = std::fabs(static_cast<double>(fixed) / 65536.0) * height;
     if (v > kMaxGlyphSide) return kMaxGlyphSide;

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "link/front_end_link_hooks.h"
 #include "screens/front_end.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/ui_manager.h"
 

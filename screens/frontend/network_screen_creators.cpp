@@ -1,5 +1,5 @@
 // The screen set's creators of the account check dialog and the lobby.
-#include "link/front_end_link_hooks.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/front_end_net_services.h"
 #include "screens/frontend/account_check_dialog.h"
 #include "screens/frontend/front_end_screen_set.h"

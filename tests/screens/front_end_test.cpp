@@ -12,7 +12,7 @@
 
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "link/front_end_link_hooks.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"

@@ -32,6 +32,10 @@ uint32_t NextTextChar(const char* text, size_t length, size_t* position);
 // ---------------------------------------------------------------------------
 // Glyphs.
 
+// The largest glyph cell side, in pixels, either backend makes: a hostile
+// height or transform gets a clipped glyph, never a huge bitmap.
+inline constexpr int kMaxGlyphSide = 4096;
+
 // 2 × 2 transformation of a glyph, each entry 16.16 fixed point:
 // x' = m11 x + m12 y, y' = m21 x + m22 y (glyph space, y up).
 struct GlyphTransform {

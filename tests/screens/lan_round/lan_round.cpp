@@ -7,7 +7,8 @@
 // 127.0.0.1, chooses its row and joins. When both are in the arena the host
 // walks onto the arena's start pad, whose talk starts the race; both run
 // about, the round's time limit ends it, and both must reach the result
-// board. Exit status 0 when both did. Each process plays in a game folder of
+// board; the host, whose process holds the game server, stays until the
+// guest has closed. Exit status 0 when both did. Each process plays in a game folder of
 // its own (the build's sample data linked in, its own settings and saves).
 // Runs on the offscreen video driver with the null input backend.
 #include <platform/input.h>
@@ -313,18 +314,28 @@ int Host(const char* self) {
     d.Then(
         "the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
         [&d, options] {
-            // A single round: the rounds row's last choice. Two players
-            // are enough to start: the players row's first choice.
-            d.Click([options] { return In(options(), 61030); });
+            // The rounds row keeps its first choice (three rounds), so after
+            // the first result board the host stays in the arena, its game
+            // server with it, until the guest has seen its own board. Two
+            // players are enough to start: the players row's first choice.
             d.Click([options] { return In(options(), GameOptionsScreen::kPlayers2); });
             d.Click([options] { return In(options(), GameOptionsScreen::kOk); });
         });
     PlayTheRound(d, true);
-
-    const bool hosted = RunClient("lan_round host", d);
+    // The game server lives in this process: closing at once would cut the
+    // link of a guest still a few frames short of its own result board.
     int status = 0;
     bool reaped = false;
-    for (uint32_t start = plat::Milliseconds(); plat::Milliseconds() - start < kRoundLimitMs;) {
+    d.Then(
+        "the guest has seen its result board and closed",
+        [child, &status, &reaped] {
+            reaped = waitpid(child, &status, WNOHANG) == child;
+            return reaped;
+        },
+        {}, kRoundLimitMs);
+
+    const bool hosted = RunClient("lan_round host", d);
+    for (uint32_t start = plat::Milliseconds(); !reaped && plat::Milliseconds() - start < kRoundLimitMs;) {
         if (waitpid(child, &status, WNOHANG) == child) {
             reaped = true;
             break;
