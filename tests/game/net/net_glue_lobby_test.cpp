@@ -9,8 +9,8 @@
 #include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
-#include "link/front_end_link_hooks.h"
 #include "middleware/net/gnw_tcp_socket.h"
+#include "screens/front_end_link_hooks.h"
 #include "tests/middleware/lobby/test_lobby.h"
 #include "tests/support/stepping_clock.h"
 
