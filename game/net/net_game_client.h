@@ -80,7 +80,9 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     bool GameStarted() const { return gameStarted_; }
     int LinkState() const { return linkState_; }
     int HeldObject() const { return heldObject_; }
+    // The lobby user number the player enters with (-1 outside the lobby).
     void SetLobbyIdentity(int32_t id) { lobbyIdentity_ = id; }
+    int32_t LobbyIdentity() const { return lobbyIdentity_; }
     uint32_t RootHandle() const { return rootHandle_; }
     const WorldReplica& Replica() const { return replica_; }
     const gameserver::ClientGlobalVarList& Globals() const { return globals_; }

@@ -88,6 +88,10 @@ NetGameClient& NetGlue::EnsureClient() {
             client_->SetBusyIndicator([this](double waited) { ShowWaitingBox(waited); });
             client_->SetLostLinkBox([this] { ShowLinkLostBox(Hud()); });
         }
+        // A client made after the login (a new host or join) still enters as
+        // the lobby's user, so the hosting server can report the player.
+        if (mode_ == kModeOnline && lobby_ && lobby_->loginFinished != 0 && lobby_->loginResult == 0)
+            client_->SetLobbyIdentity(lobby_->lobbyUserNumber);
     }
     return *client_;
 }
@@ -108,6 +112,7 @@ void NetGlue::SetNetMode(int mode) {
     if (mode == kModeLocal) {
         onlineRecord_.reset();
         DeleteLobby();
+        client_->SetLobbyIdentity(-1);
     }
 }
 
@@ -404,7 +409,11 @@ bool NetGlue::JoinLobbyGameServer() {
     Wait([lobby] { return lobby->ServerLinkState() == 0 || lobby->loginFinished != 0; }, pump);
     if (lobby->ServerLinkState() != 0 && lobby->loginFinished == 0) return false;
     if (!Wait([lobby] { return lobby->loginFinished != 0; }, pump)) return false;
-    return lobby->loginResult == 0;
+    if (lobby->loginResult != 0) return false;
+    // The game server learns the player's lobby user number from the client.
+    EnsureClient().SetLobbyIdentity(lobby->lobbyUserNumber);
+    // The character screens list the saved characters right after the login.
+    return Wait([lobby] { return lobby->saveListReady != 0; }, pump);
 }
 
 void NetGlue::AbandonLogin() {
@@ -438,7 +447,8 @@ int NetGlue::SaveGameToLobby(const ActorStats& record) {
 }
 
 bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {
-    if (!lobby_ || record == nullptr || index < 0) return false;
+    if (!lobby_ || record == nullptr || index < 0 || static_cast<size_t>(index) >= lobby_->saveList.size())
+        return false;
     lobby_->GetSaveGameInfo(static_cast<size_t>(index), *record);
     return true;
 }
@@ -559,9 +569,10 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
         return saves;
     }
     void SetSaveGameSlot(int slot) override { ProgramNetGlue().SetSaveGameSlot(slot); }
+    // The save screen shows a slot from the lobby's list at once; the whole
+    // record is fetched only when the game starts from it.
     bool LoadLobbySave(int slot, ActorStats* record) override {
-        LobbyClient* lobby = ProgramNetGlue().Lobby();
-        return lobby != nullptr && record != nullptr && lobby->LoadSaveGameSlot(slot, *record);
+        return ProgramNetGlue().GetSaveGameInfo(slot, record);
     }
     bool StoreLobbySave(int slot, const ActorStats& record) override {
         LobbyClient* lobby = ProgramNetGlue().Lobby();

@@ -7,6 +7,7 @@
 #include <platform/sys.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,10 @@ TEST_F(LobbyE2eTest, StoresListsLoadsAndDeletesASavedGame) {
     EXPECT_EQ(summary.Word(stats_id::kLevel), 12);
     EXPECT_EQ(summary.Equipment(0, 0).id, 17);
 
+    // The lobby's success for an id nobody lists changes no entry.
+    EXPECT_TRUE(alice->DeleteSaveGame(id + 1000));
+    EXPECT_EQ(alice->saveList.size(), 1u);
+
     ASSERT_TRUE(alice->DeleteSaveGameSlot(0));
     EXPECT_TRUE(alice->saveList.empty());
     EXPECT_EQ(alice->saveSlots[0], 0);
@@ -172,6 +177,71 @@ TEST_F(LobbyE2eTest, AHostedGameReachesAnotherClientsListAndItsPlayersAreReporte
         return !bob->GameList().ItemsList().empty() &&
                bob->GameList().ItemsList().begin()->second->memberCount == 2;
     }));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Moving from the meta server to the lobby server closes the first, and
+// losing the lobby server empties the list of games; each loss is told once.
+TEST_F(LobbyE2eTest, EachLostConnectionIsToldOnceAndTheLobbysLossEmptiesTheGameList) {
+    StartLobby();
+    auto alice = NewClient("alice", "secret");
+    ASSERT_TRUE(alice->LogIn(20));
+    gamelink::TestGameServer server;
+    ASSERT_TRUE(server.Open(0));
+    GameCreateOptions options;
+    options.choice[2] = 61011;
+    ASSERT_TRUE(alice->CreateGame(0, 1, options, server));
+
+    auto bob = NewClient("bob", "hunter2");
+    mwtest::StartCapture();
+    ASSERT_TRUE(bob->LogIn(20));
+    ASSERT_TRUE(bob->RequestGameList());
+    ASSERT_TRUE(PumpUntil(*bob, [&] { return !bob->GameList().ItemsList().empty(); }));
+    lobby_->Stop();
+    GNwTCPSocket::Pump(0, 0);  // the lobby's side goes
+    ASSERT_TRUE(PumpUntil(*bob, [&] { return bob->GameList().ItemsList().empty(); }));
+    for (int i = 0; i < 50; ++i) bob->Update(1.0f);
+    const std::string said = mwtest::Captured();
+    mwtest::StopCapture();
+    EXPECT_EQ(Count(said, "[Disconnected from meta server]"), 1u);
+    EXPECT_EQ(Count(said, "[Disconnected for server]"), 1u);
+    EXPECT_EQ(bob->ServerLinkState(), 3);
+}
+
+// The slot ids are the first eight saves of the list the lobby sends, and 0
+// past its end.
+TEST(LobbyClientSlots, TheSlotIdsFollowTheFirstEightSavesOfEachList) {
+    LobbyClient client(LobbyConfig{});
+    const auto deliver = [&](int count) {
+        SaveGameListMsg list;
+        for (int i = 0; i < count; ++i) {
+            SaveListEntry e;
+            e.id = 100 + i;
+            list.entries.push_back(e);
+        }
+        ASSERT_EQ(client.HandleMsg(&list, nullptr), 1);
+    };
+    const struct {
+        int count;
+        std::vector<int32_t> slots;
+    } cases[] = {
+        {10, {100, 101, 102, 103, 104, 105, 106, 107}},
+        {3, {100, 101, 102, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        client.saveListReady = 0;
+        deliver(c.count);
+        EXPECT_EQ(client.saveListReady, 1);
+        EXPECT_EQ(client.saveList.size(), static_cast<size_t>(c.count));
+        EXPECT_EQ(std::vector<int32_t>(client.saveSlots, client.saveSlots + LobbyClient::kSaveSlots), c.slots)
+            << c.count << " saves";
+    }
 }
 
 TEST_F(LobbyE2eTest, RequestsWhileTheLinkIsDownFailAtOnce) {

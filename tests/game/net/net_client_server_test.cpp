@@ -292,9 +292,16 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
     world.hasLocal = true;
     {
         NetGameClient client(&world);
+        client.SetLobbyIdentity(4321);
         ASSERT_NO_FATAL_FAILURE(Connect(client, game.Address()));
         ASSERT_TRUE(PumpUntil(
             client, [&] { return world.joined == 1 && client.Replica().SceneNumber() == 1; }, 20000));
+        // The player entered as the lobby's user: the number a hosted game reports.
+        std::vector<gameserver::RosterEntry> roster;
+        ASSERT_TRUE(PumpUntil(
+            client, [&] { return !(roster = game.server.PublishedRoster(nullptr)).empty(); }, 20000));
+        ASSERT_EQ(roster.size(), 1u);
+        EXPECT_EQ(roster[0].lobbyId, 4321u);
         const size_t before = world.dropped.size();
         // "0_item_26_60_MONEYBOX" as the box's request sends it.
         client.SendTimeItem(0, 26, 60, "MONEYBOX", 60);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image_pages.h"
+#include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
 #include "game/stage/dropped_items.h"
@@ -38,6 +40,7 @@
 #include "link/game_messages.h"
 #include "link/net_config.h"
 #include "link/snapshot_message.h"
+#include "middleware/net/gnw_tcp_socket.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
@@ -48,6 +51,7 @@
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/middleware/lobby/test_lobby.h"
 #include "tests/support/null_root.h"
 #include "tests/support/recording_world_link.h"
 #include "ui/text_balloon_manager.h"
@@ -936,6 +940,55 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     }
     host.ShutdownLocalServer();
     gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
+}
+
+// This world hosts chapter 1 online: the lobby on 127.0.0.1 lists the game
+// after the echo check through the server's port, and the hosting server's
+// report names the host's player by the lobby user number it logged in with.
+TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumber) {
+    plat::SetClockSource(nullptr);
+    {
+        gameserver::LocalGameServer probe(1);
+        if (!probe.Open(false)) {
+            GTEST_SKIP() << "the online game port " << gameserver::LocalGameServer::kOnlinePort
+                         << " is in use";
+        }
+    }
+    TestLobby lobby;
+    ASSERT_TRUE(lobby.Start());
+    LobbyConfig config;
+    config.metaServer = GDsAddress("127.0.0.1", lobby.MetaPort());
+    config.newsHost = "news.example";
+    netglue::NetGlue host;
+    host.SetNetClientDefaults(world_.get(), root_.handle);
+    host.SetLobbyConfig(config);
+    host.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(host.LoginToLobby("alice", "secret"));
+    ASSERT_TRUE(host.JoinLobbyGameServer());
+    ActorStats character;
+    character.Init("m011.cha");
+    character.SetFilename("m011.cha");
+    character.SetName("Host");
+    ASSERT_TRUE(host.Lobby()->SaveGameSlot(0, character));
+    host.SetSaveGameSlot(0);
+
+    GameCreateOptions options;
+    options.choice[0] = gamelink::kChoiceNoPassword;
+    options.choice[1] = gamelink::kChoiceFirstOptionOff;
+    options.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
+    options.choice[3] = gamelink::kChoiceTimeLimit1;
+    options.choice[4] = gamelink::kChoiceOptionA1;
+    options.choice[5] = gamelink::kChoiceFlagBOff;
+    options.choice[6] = gamelink::kChoiceOptionC1;
+    options.choice[7] = gamelink::kChoiceFlagDOff;
+    std::snprintf(options.name, sizeof options.name, "Keep");
+    ASSERT_TRUE(host.HostGame(options, 1)) << host.HostFailureText();
+    const std::set<int32_t> expected{host.Lobby()->lobbyUserNumber};
+    EXPECT_TRUE(PumpUntil([&] { return lobby.ReportedPlayers() == expected; }, [&] { host.UpdateNetwork(); }))
+        << "the lobby hears of the host's player";
+    host.ShutdownLocalServer();
+    lobby.Stop();
+    GNwTCPSocket::Pump(0, 0);
 }
 
 // The trigger file's characters live in the stage's frame: one the server

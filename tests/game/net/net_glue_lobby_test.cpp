@@ -2,6 +2,7 @@
 // and passwords of 16 characters log in whole, and a refused login leaves no
 // lobby client, protocol client or online mode behind.
 #include <gtest/gtest.h>
+#include <platform/sys.h>
 
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
 #include "middleware/net/gnw_tcp_socket.h"
+#include "screens/front_end_link_hooks.h"
 #include "tests/middleware/lobby/test_lobby.h"
 #include "tests/support/stepping_clock.h"
 
@@ -89,4 +91,74 @@ TEST_F(NetGlueLobby, ASilentLobbyKeepsTheBoxUpWhileASaveWaits) {
         EXPECT_LE(glue_.SaveGameToLobby(record), 0);
     }
     EXPECT_GT(frames, 10);
+}
+
+// The online start ends with the save list in hand and the lobby user number
+// in the protocol client, which enters the game server with it.
+TEST_F(NetGlueLobby, TheLoginBringsTheSavedCharactersAndTheLobbyUserNumber) {
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    ActorStats hero;
+    hero.Init("m011");
+    hero.SetName("Keeper");
+    ASSERT_TRUE(glue_.Lobby()->SaveGameSlot(0, hero));
+
+    glue_.ShutdownLocalServer();
+    glue_.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(glue_.LoginToLobby(kAccount, kPassword));
+    ASSERT_TRUE(glue_.JoinLobbyGameServer());
+    const LobbyClient& lobby = *glue_.Lobby();
+    EXPECT_EQ(lobby.saveListReady, 1);
+    ASSERT_EQ(lobby.saveList.size(), 1u) << "listed as soon as the login returns";
+    EXPECT_STREQ(lobby.saveList[0].name.CStr(), "Keeper");
+    ASSERT_NE(glue_.Client(), nullptr);
+    EXPECT_GE(lobby.lobbyUserNumber, 0);
+    EXPECT_EQ(glue_.Client()->LobbyIdentity(), lobby.lobbyUserNumber);
+
+    // Back on the local network the client enters as nobody's lobby user.
+    glue_.SetNetMode(netglue::kModeLocal);
+    EXPECT_EQ(glue_.Client()->LobbyIdentity(), -1);
+}
+
+// The save screen shows an online slot from the lobby's list: no request goes
+// out, so a lobby that has stopped answering still shows it, and at once.
+TEST(NetGlueLobbySaves, AnOnlineSlotIsShownFromTheSaveListWithoutAskingTheLobby) {
+    TestLobby lobby;
+    ASSERT_TRUE(lobby.Start());
+    LobbyConfig config;
+    config.metaServer = GDsAddress("127.0.0.1", lobby.MetaPort());
+    config.newsHost = "news.example";
+    NetGlue& glue = netglue::ProgramNetGlue();
+    glue.SetLobbyConfig(config);
+    FrontEndLinkHooks& link = netglue::NetGlueFrontEndLink();
+    link.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(link.LoginToLobby("alice", "secret"));
+    ASSERT_TRUE(link.JoinLobbyGameServer(0));
+    ActorStats hero;
+    hero.Init("m011");
+    hero.SetName("Lantern");
+    hero.SetFilename("pc3a.cha");
+    hero.Set(stats_id::kLevel, 9);
+    hero.Set(stats_id::kMoney, 420);
+    hero.Set(152, 1);  // the second chapter's gate
+    ASSERT_TRUE(link.StoreLobbySave(0, hero));
+    lobby.Stop();
+
+    ActorStats shown;
+    shown.Init(nullptr);
+    {
+        SteppingClock clock(1.0);  // any wait for the lobby would run out at once
+        const uint32_t start = plat::Milliseconds();
+        ASSERT_TRUE(link.LoadLobbySave(0, &shown));
+        EXPECT_LT(plat::Milliseconds() - start, 3000u) << "no wait for a reply";
+    }
+    EXPECT_EQ(shown.Name(), "Lantern");
+    EXPECT_EQ(shown.Word(stats_id::kKind), 3);
+    EXPECT_EQ(shown.Word(stats_id::kLevel), 9);
+    EXPECT_EQ(shown.Word(stats_id::kMoney), 420);
+    EXPECT_EQ(shown.Word(152), 1);
+    EXPECT_FALSE(link.LoadLobbySave(1, &shown)) << "an empty slot";
+    netglue::RemoveNetGlueHooks();
+    GNwTCPSocket::Pump(0, 0);
 }
