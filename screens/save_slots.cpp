@@ -88,28 +88,33 @@ void SaveSlotList::ClearSaveSlots() {
 
 int SaveSlotList::AddSaveSlot(int job, int bodyType, int face, int body, const char* name,
                               const char* fileName) {
+    for (int n = 0; n < kSaveSlotCount; ++n) {
+        if (!slots_[static_cast<size_t>(n)].Used())
+            return FillSaveSlot(n, job, bodyType, face, body, name, fileName);
+    }
+    return -1;
+}
+
+int SaveSlotList::FillSaveSlot(int n, int job, int bodyType, int face, int body, const char* name,
+                               const char* fileName) {
     if (!IsValidCharacterLook(job, bodyType, face, body)) {
         plat::DebugPrintf(
             "SaveSlots: character (job %d, type %d, face %d, body %d) out of range; not listed\n", job,
             bodyType, face, body);
         return -1;
     }
-    for (int n = 0; n < kSaveSlotCount; ++n) {
-        SaveSlot& s = slots_[static_cast<size_t>(n)];
-        if (s.Used()) continue;
-        s = SaveSlot{};
-        std::snprintf(s.iconName, sizeof s.iconName, "m%d%di%02d", job, bodyType, face);
-        s.iconWidth = 52;
-        s.iconHeight = 52;
-        CopyText(s.name, sizeof s.name, name);
-        s.job = job;
-        s.bodyType = bodyType;
-        s.face = face;
-        s.body = body;
-        CopyText(s.fileName, sizeof s.fileName, fileName);
-        return n;
-    }
-    return -1;
+    SaveSlot& s = slots_[static_cast<size_t>(n)];
+    s = SaveSlot{};
+    std::snprintf(s.iconName, sizeof s.iconName, "m%d%di%02d", job, bodyType, face);
+    s.iconWidth = 52;
+    s.iconHeight = 52;
+    CopyText(s.name, sizeof s.name, name);
+    s.job = job;
+    s.bodyType = bodyType;
+    s.face = face;
+    s.body = body;
+    CopyText(s.fileName, sizeof s.fileName, fileName);
+    return n;
 }
 
 int SaveSlotList::ScanSaveFolder() {
@@ -151,17 +156,20 @@ int SaveSlotList::ScanSaveFolder() {
 
 void SaveSlotList::LoadOnlineSaveSlots() {
     ClearSaveSlots();
-    for (const OnlineSaveEntry& e : services_->OnlineSaves()) {
+    const std::vector<OnlineSaveEntry> saves = services_->OnlineSaves();
+    // Slot n is the lobby's entry n: showing, overwriting or deleting a slot
+    // names that entry, so a record that cannot be shown leaves its slot
+    // empty rather than letting the later ones move up onto another save.
+    for (size_t n = 0; n < saves.size() && n < static_cast<size_t>(kSaveSlotCount); ++n) {
+        const OnlineSaveEntry& e = saves[n];
         int job = 0, bodyType = 0;
         if (!ParseModelFileName(e.modelFile, &job, &bodyType)) {
             static plat::LogLimiter limiter;
             limiter.Printf("SaveSlots: lobby save \"%s\" has model \"%s\"; not listed\n",
                            plat::EscapeLogText(e.name).c_str(), plat::EscapeLogText(e.modelFile).c_str());
-            // Keep the lobby's slot numbering: the slot stays in the list but
-            // shows nothing and names no picture.
             continue;
         }
-        AddSaveSlot(job, bodyType, e.head, e.body, e.name.c_str(), "");
+        FillSaveSlot(static_cast<int>(n), job, bodyType, e.head, e.body, e.name.c_str(), "");
     }
 }
 

@@ -137,6 +137,10 @@ class SaveSlotList {
     bool PreviewVisible() const { return previewVisible_; }
 
   private:
+    // Slot n (0 .. kSaveSlotCount - 1) holds this character; -1, with a log
+    // line, for a look out of range.
+    int FillSaveSlot(int n, int job, int bodyType, int face, int body, const char* name,
+                     const char* fileName);
     std::string SavePath(const char* baseName) const;
     // Which of "save00".."save09" a file in the folder has (any letter case).
     std::array<bool, kSaveSlotCount> TakenSaveNumbers() const;

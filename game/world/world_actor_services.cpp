@@ -115,8 +115,8 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
-                                         const float* start3, const float* aim3, Actor* target, int targetPart,
-                                         float delay) {
+                                         const float* start3, const float* aim3, Actor* target,
+                                         int targetPart, float delay) {
     ProjectileList* projectiles = world_.Programs().Projectiles();
     if (!projectiles || start3 == nullptr || aim3 == nullptr) return;
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};

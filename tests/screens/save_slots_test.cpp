@@ -52,6 +52,11 @@ class FakeServices : public SaveSlotServices {
         stored[slot] = std::string(record.Name());
         return true;
     }
+    void DeleteOnlineSave(int slot) override {
+        deleted.push_back(slot);
+        if (slot >= 0 && static_cast<size_t>(slot) < online.size()) online.erase(online.begin() + slot);
+    }
+    std::vector<int> deleted;
     std::map<int, std::string> info, description, stored;
     std::vector<std::string> notices;
     std::vector<OnlineSaveEntry> online;
@@ -276,17 +281,25 @@ TEST_F(SaveSlotsTest, SlotFieldsAreBounded) {
     EXPECT_TRUE(Logged("out of range"));
 }
 
-TEST_F(SaveSlotsTest, LobbyRecordsAreChecked) {
-    services.online = {{"m031.cha", 2, 3, "Net"},
-                       {"m091.cha", 0, 0, "BadJob"},
+// A lobby record that cannot be shown leaves its slot empty: the slot number
+// names the lobby's entry, so the later ones must not move up onto it.
+TEST_F(SaveSlotsTest, LobbyRecordsAreCheckedAndKeepTheLobbysNumbering) {
+    services.online = {{"m091.cha", 0, 0, "BadJob"},
                        {"m011.cha", 8, 0, "BadFace"},
-                       {"x", 0, 0, "Short"}};
+                       {"x", 0, 0, "Short"},
+                       {"m031.cha", 2, 3, "Net"},
+                       {"m011.cha", 0, 0, "Last"}};
     slots.LoadOnlineSaveSlots();
-    EXPECT_EQ(slots.CountSaveSlots(), 1);
-    EXPECT_STREQ(slots.Slot(0).name, "Net");
-    EXPECT_STREQ(slots.Slot(0).fileName, "");
-    EXPECT_TRUE(slots.CreateOnlineCharacter(0));
-    EXPECT_EQ(services.stored[0], "Net");
+    EXPECT_EQ(slots.CountSaveSlots(), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(slots.Slot(i).Used()) << i;
+    EXPECT_STREQ(slots.Slot(3).name, "Net");
+    EXPECT_STREQ(slots.Slot(3).fileName, "");
+    EXPECT_TRUE(slots.CreateOnlineCharacter(3));
+    EXPECT_EQ(services.stored[3], "Net") << "saved over the lobby's own entry of that slot";
+
+    slots.DeleteOnlineSaveSlot(3);
+    EXPECT_EQ(services.deleted, std::vector<int>{3}) << "the entry shown, not the one after it";
+    EXPECT_STREQ(slots.Slot(3).name, "Last");
 }
 
 TEST_F(SaveSlotsTest, ShowingASlotFillsInfoPreviewAndChapterGates) {
