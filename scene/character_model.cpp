@@ -668,10 +668,14 @@ void CharacterModel::UpdateSkin(int viewTest, const Matrix44* view) {
                 count = m->vertexCount;
                 const int frame = std::clamp(p->currentFrame, 0, m->frameCount - 1);
                 const float* src = m->Frame(frame);
+                // One weight record per vertex and frame: the morph frame's own.
+                const size_t firstWeight = static_cast<size_t>(frame) * static_cast<size_t>(count);
+                if (firstWeight + static_cast<size_t>(count) > m->weights.size()) continue;
+                const VertexWeight* weights = m->weights.data() + firstWeight;
                 out = m->skinOutput.data();
                 for (int i = 0; i < count; ++i) {
                     skin(src + static_cast<size_t>(i) * stride, out + static_cast<size_t>(i) * stride,
-                         m->weights[static_cast<size_t>(i)]);
+                         weights[i]);
                 }
                 m->current = out;
             } else if (LodMesh* l = p->Lod(); l != nullptr && !l->weights.empty() && !l->work.empty()) {

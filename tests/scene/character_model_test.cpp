@@ -82,6 +82,34 @@ TEST_F(CharacterTest, TwoBoneSkinAtKnownPoses) {
     EXPECT_NEAR(m->current[1], 0.0f, 1e-5);
 }
 
+// A vertex-animated mesh keeps one weight record per vertex and frame: each
+// morph frame is skinned with its own.
+TEST_F(CharacterTest, AMorphFrameIsSkinnedWithItsOwnWeights) {
+    ASSERT_EQ(Load("Frames 2\nMotion 1\n0 0 0 1 0 0 0  1 0 0 0\n0 0 0 1 0 0 0  0.70710678 0 0 0.70710678\n"),
+              1);
+    const uint32_t mesh = scene_->CreateGroupNode(0);
+    const std::vector<float> frame = {1, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 5, 5, 5, 0, 0, 1, 0, 0};
+    std::vector<float> v = frame;
+    v.insert(v.end(), frame.begin(), frame.end());
+    // Frame 0 hangs every vertex on the hips; frame 1 hangs vertex 0 on the arm.
+    const std::vector<VertexWeight> w = {{0, 1.0f, -1, 0}, {0, 1.0f, -1, 0}, {0, 1.0f, -1, 0},
+                                         {1, 1.0f, -1, 0}, {0, 1.0f, -1, 0}, {0, 1.0f, -1, 0}};
+    const std::vector<MeshFace> f = {{-1, 0, {0, 1, 2}}};
+    NodePart* part =
+        Node(mesh)->AddWeightedMeshPart(v.data(), w.data(), 3, 2, f.data(), 1, 1, kVertexPlain, 0);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(ch->AttachNode(mesh), 0);
+    const MeshData* m = part->Mesh();
+    for (int morph : {1, 0}) {
+        part->currentFrame = morph;
+        ch->SetPose(0, 1, 1);  // the arm turned 90 degrees about Z
+        const float want = morph == 1 ? 0.0f : 1.0f;
+        EXPECT_NEAR(m->current[0], want, 1e-5) << "vertex 0 x in morph frame " << morph;
+        EXPECT_NEAR(m->current[1], 1.0f - want, 1e-5) << "vertex 0 y in morph frame " << morph;
+        EXPECT_NEAR(m->current[8], 2.0f, 1e-5) << "vertex 1 stays on the hips";
+    }
+}
+
 TEST_F(CharacterTest, LoopAndPlayOnceTiming) {
     ASSERT_EQ(Load(Still(30, "DefinePose 0 10 20\nDefinePose 1 5 5\n")), 1);
     ch->SetPose(0, 9, 0);
