@@ -65,16 +65,15 @@ GameApp::~GameApp() {
 int GameApp::OnInit() {
     programs_ = std::make_unique<ProgramManagers>();
     // The world's link and the front end's reach the network glue.
-    WorldLink& link = netglue::InstallNetGlueHooks();
-    netGlue_ = true;
+    netGlue_ = std::make_unique<netglue::NetGlue>();
     ownedWorld_ = std::make_unique<NetGameWorld>();
     NetGameWorld& world = *ownedWorld_;
     world_ = &world;
     // The test drivers find the world here; the product hands it on itself.
     g_world = &world;
     world.SetProgramManagers(programs_.get());
-    world.SetLink(&link);
-    world.SetFrontEndLink(&netglue::NetGlueFrontEndLink());
+    world.SetLink(&netGlue_->WorldSide());
+    world.SetFrontEndLink(&netGlue_->FrontEndSide());
     world.moduleInstance = instance;
     world.width = width;
     world.height = height;
@@ -88,14 +87,14 @@ int GameApp::OnInit() {
         ReleaseAll();
         return -1;
     }
-    netglue::ProgramNetGlue().SetNetClientDefaults(&world, root);
+    netGlue_->SetNetClientDefaults(&world, root);
     UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
 }
 
 int GameApp::OnFrame() {
-    if (netGlue_) netglue::ProgramNetGlue().UpdateNetwork();
+    if (netGlue_) netGlue_->UpdateNetwork();
     if (world_ == nullptr) return -1;
     world_->Frame();
     if (world_->state == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
@@ -130,14 +129,13 @@ double GameApp::IdleSeconds() {
     const double toNextStep = world_->SecondsToNextStep();
     // A game this program hosts is starting: its server's answers are taken
     // as they come, not one a frame.
-    if (netGlue_ && netglue::ProgramNetGlue().AwaitingHostedStart())
-        return std::min(toNextStep, kHostedStartPumpSeconds);
+    if (netGlue_ && netGlue_->AwaitingHostedStart()) return std::min(toNextStep, kHostedStartPumpSeconds);
     return toNextStep;
 }
 
 void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
-    if (netGlue_) netglue::ProgramNetGlue().ShutdownLocalServer();
+    if (netGlue_) netGlue_->ShutdownLocalServer();
     if (programs_) programs_->Destroy(&LogDeleted);
     if (world_ != nullptr) {
         world_->Close();
@@ -146,8 +144,11 @@ void GameApp::ReleaseAll() {
         ownedWorld_.reset();
         LogDeleted("GameWorld");
     }
-    netglue::RemoveNetGlueHooks();
-    netGlue_ = false;
+    if (netGlue_) {
+        // The world is gone: the glue's last shutdown must not reach it.
+        netGlue_->SetNetClientDefaults(nullptr, 0);
+        netGlue_.reset();
+    }
 }
 
 int GameApp::ShutdownGame() {

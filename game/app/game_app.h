@@ -25,6 +25,9 @@ class GameApp;
 class GameWorld;
 class NetGameWorld;
 class ProgramManagers;
+namespace netglue {
+class NetGlue;
+}
 class UiInputHooks;
 class WorldChatCommands;
 
@@ -69,6 +72,8 @@ class GameApp : public EngineApp {
     // hands one of its own. Not owned: it must outlive the app or be taken
     // away (null) first. OnInit replaces it with the app's own world.
     void UseWorld(GameWorld* world) { world_ = world; }
+    // The network glue OnInit made (null before it and after release).
+    netglue::NetGlue* Glue() const { return netGlue_.get(); }
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // The observer told after each world frame; null for none. Not owned: it
@@ -92,9 +97,9 @@ class GameApp : public EngineApp {
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;
-    // The network glue is in place (from OnInit until ReleaseAll): the link
-    // is pumped each frame and its server stopped on release.
-    bool netGlue_ = false;
+    // The network glue (from OnInit until ReleaseAll): the world's link and
+    // the front end's, pumped each frame, its server stopped on release.
+    std::unique_ptr<netglue::NetGlue> netGlue_;
     GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;

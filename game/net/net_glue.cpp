@@ -500,192 +500,101 @@ void NetGlue::DrawNetStatistics(bool on) const {
         world_engine::DrawTextLine(root_, 10, y, lines[i].c_str(), 255, 0, 0);
 }
 
-// ---------------------------------------------------------------- the program's glue and its hooks
+// ---------------------------------------------------------------- the glue's two faces
 
 namespace {
-
-std::unique_ptr<NetGlue> g_glue;
 
 // The world's link: the glue's own steps, and every sender and query through
 // the glue's current protocol client.
 class GlueWorldLink : public gamelink::NetClientWorldLink {
   public:
-    void ShutdownLocalServer() override { ProgramNetGlue().ShutdownLocalServer(); }
-    int SaveGameToLobby(const ActorStats& record) override {
-        return ProgramNetGlue().SaveGameToLobby(record);
-    }
+    explicit GlueWorldLink(NetGlue& glue) : glue_(glue) {}
+    void ShutdownLocalServer() override { glue_.ShutdownLocalServer(); }
+    int SaveGameToLobby(const ActorStats& record) override { return glue_.SaveGameToLobby(record); }
     int LoadSaveGameFromSlot(ActorStats* record) override {
-        return ProgramNetGlue().LoadSaveGameFromSlot(record) ? 1 : 0;
+        return glue_.LoadSaveGameFromSlot(record) ? 1 : 0;
     }
-    void DrawNetStatistics(int on) override { ProgramNetGlue().DrawNetStatistics(on != 0); }
+    void DrawNetStatistics(int on) override { glue_.DrawNetStatistics(on != 0); }
 
   protected:
-    NetGameClient* Client() override { return g_glue ? g_glue->Client() : nullptr; }
+    NetGameClient* Client() override { return glue_.Client(); }
+
+  private:
+    NetGlue& glue_;
 };
 
 class GlueFrontEndLink : public FrontEndLinkHooks {
   public:
+    explicit GlueFrontEndLink(NetGlue& glue) : glue_(glue) {}
     bool Installed() const override { return true; }
-    bool HostLocalGame(int level) override { return ProgramNetGlue().HostLocalGame(level); }
+    bool HostLocalGame(int level) override { return glue_.HostLocalGame(level); }
     bool HostGame(const GameCreateOptions& options, int level, std::string* failure) override {
-        NetGlue& glue = ProgramNetGlue();
+        NetGlue& glue = glue_;
         const bool ok = glue.HostGame(options, level);
         if (failure != nullptr) *failure = ok ? std::string() : glue.HostFailureText();
         return ok;
     }
-    void SetNetMode(int mode) override { ProgramNetGlue().SetNetMode(mode); }
+    void SetNetMode(int mode) override { glue_.SetNetMode(mode); }
     bool LoginToLobby(const char* account, const char* password) override {
-        return ProgramNetGlue().LoginToLobby(account, password);
+        return glue_.LoginToLobby(account, password);
     }
-    bool JoinLobbyGameServer(int /*entry*/) override { return ProgramNetGlue().JoinLobbyGameServer(); }
+    bool JoinLobbyGameServer(int /*entry*/) override { return glue_.JoinLobbyGameServer(); }
     bool RequestGameList() override {
-        NetGlue& g = ProgramNetGlue();
+        NetGlue& g = glue_;
         const int found = g.RequestGameList();
         return g.NetMode() == kModeOnline ? g.Lobby() != nullptr : found >= 0;
     }
     int LobbySaveSlots() const override {
-        const LobbyClient* lobby = ProgramNetGlue().Lobby();
+        const LobbyClient* lobby = glue_.Lobby();
         return lobby != nullptr ? lobby->serverSaveSlots : 0;
     }
-    void AbandonLogin() override { ProgramNetGlue().AbandonLogin(); }
-    void SetGameListView(gamelink::GameListView* view) override { ProgramNetGlue().SetGameListView(view); }
+    void AbandonLogin() override { glue_.AbandonLogin(); }
+    void SetGameListView(gamelink::GameListView* view) override { glue_.SetGameListView(view); }
     bool FoundGameInfo(int index, uint32_t* level, gamelink::GameChoices* choices,
                        std::vector<gamelink::GameInfoPlayer>* players) const override {
-        const NetGameClient* c = ProgramNetGlue().Client();
+        const NetGameClient* c = glue_.Client();
         return c != nullptr && c->GetFoundGameInfo(index, nullptr, nullptr, nullptr, level, choices, players);
     }
     bool JoinFoundGame(int index, const char* password) override {
-        return ProgramNetGlue().JoinFoundGame(index, password);
+        return glue_.JoinFoundGame(index, password);
     }
-    std::string ConnectionStateText() const override { return ProgramNetGlue().GetConnectionStateText(); }
-    std::string LobbyStateText() const override { return ProgramNetGlue().GetLobbyStateText(); }
-    bool FetchNews() override { return ProgramNetGlue().FetchNews(); }
+    std::string ConnectionStateText() const override { return glue_.GetConnectionStateText(); }
+    std::string LobbyStateText() const override { return glue_.GetLobbyStateText(); }
+    bool FetchNews() override { return glue_.FetchNews(); }
     std::vector<LobbySaveView> LobbySaves() const override {
         std::vector<LobbySaveView> saves;
-        const LobbyClient* lobby = ProgramNetGlue().Lobby();
+        const LobbyClient* lobby = glue_.Lobby();
         if (lobby == nullptr) return saves;
         for (const SaveListEntry& e : lobby->saveList)
             saves.push_back(LobbySaveView{e.filename.CStr(), e.values[1], e.values[2], e.name.CStr()});
         return saves;
     }
-    void SetSaveGameSlot(int slot) override { ProgramNetGlue().SetSaveGameSlot(slot); }
+    void SetSaveGameSlot(int slot) override { glue_.SetSaveGameSlot(slot); }
     // The save screen shows a slot from the lobby's list at once; the whole
     // record is fetched only when the game starts from it.
-    bool LoadLobbySave(int slot, ActorStats* record) override {
-        return ProgramNetGlue().GetSaveGameInfo(slot, record);
-    }
+    bool LoadLobbySave(int slot, ActorStats* record) override { return glue_.GetSaveGameInfo(slot, record); }
     bool StoreLobbySave(int slot, const ActorStats& record) override {
-        LobbyClient* lobby = ProgramNetGlue().Lobby();
+        LobbyClient* lobby = glue_.Lobby();
         return lobby != nullptr && lobby->SaveGameSlot(slot, record);
     }
     void DeleteLobbySave(int slot) override {
-        if (LobbyClient* lobby = ProgramNetGlue().Lobby()) lobby->DeleteSaveGameSlot(slot);
+        if (LobbyClient* lobby = glue_.Lobby()) lobby->DeleteSaveGameSlot(slot);
     }
-};
 
-GlueWorldLink g_glueWorldLink;
-GlueFrontEndLink g_frontEndLink;
+  private:
+    NetGlue& glue_;
+};
 
 }  // namespace
 
-NetGlue& ProgramNetGlue() {
-    if (!g_glue) g_glue = std::make_unique<NetGlue>();
-    return *g_glue;
+WorldLink& NetGlue::WorldSide() {
+    if (!worldSide_) worldSide_ = std::make_unique<GlueWorldLink>(*this);
+    return *worldSide_;
 }
 
-WorldLink& InstallNetGlueHooks() {
-    return g_glueWorldLink;
-}
-
-FrontEndLinkHooks& NetGlueFrontEndLink() {
-    return g_frontEndLink;
-}
-
-void RemoveNetGlueHooks() {
-    if (g_glue) {
-        // The world may be gone already: the glue's last shutdown must not reach it.
-        g_glue->SetNetClientDefaults(nullptr, 0);
-        g_glue.reset();
-    }
+FrontEndLinkHooks& NetGlue::FrontEndSide() {
+    if (!frontEndSide_) frontEndSide_ = std::make_unique<GlueFrontEndLink>(*this);
+    return *frontEndSide_;
 }
 
 }  // namespace netglue
-
-// ---------------------------------------------------------------- free functions
-
-using netglue::ProgramNetGlue;
-
-std::string GetGameString(int id) {
-    return ProgramNetGlue().GameString(id);
-}
-
-void SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
-    ProgramNetGlue().SetNetClientDefaults(world, root);
-}
-void SetNetMode(int mode) {
-    ProgramNetGlue().SetNetMode(mode);
-}
-void UpdateNetwork() {
-    ProgramNetGlue().UpdateNetwork();
-}
-void ShutdownLocalServer() {
-    ProgramNetGlue().ShutdownLocalServer();
-}
-bool HostLocalGame(int level) {
-    return ProgramNetGlue().HostLocalGame(level);
-}
-bool HostGame(const GameCreateOptions& options, int level) {
-    return ProgramNetGlue().HostGame(options, level);
-}
-bool JoinFoundGame(int index, const char* password) {
-    return ProgramNetGlue().JoinFoundGame(index, password);
-}
-std::string GetConnectionStateText() {
-    return ProgramNetGlue().GetConnectionStateText();
-}
-bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
-                      std::vector<gamelink::GameInfoPlayer>* players) {
-    return ProgramNetGlue().GetFoundGameInfo(index, addressText, playerCount, players);
-}
-bool FoundGameHasPassword(int index) {
-    return ProgramNetGlue().FoundGameHasPassword(index);
-}
-int GetFoundGameValue(int index) {
-    return ProgramNetGlue().GetFoundGameValue(index);
-}
-bool LoginToLobby(const char* account, const char* password) {
-    return ProgramNetGlue().LoginToLobby(account, password);
-}
-bool JoinLobbyGameServer() {
-    return ProgramNetGlue().JoinLobbyGameServer();
-}
-void RequestGameList() {
-    ProgramNetGlue().RequestGameList();
-}
-void SetSaveGameSlot(int slot) {
-    ProgramNetGlue().SetSaveGameSlot(slot);
-}
-bool LoadPlayerRecordFromSlot() {
-    return ProgramNetGlue().LoadPlayerRecordFromSlot();
-}
-bool LoadSaveGameFromSlot(ActorStats* record) {
-    return ProgramNetGlue().LoadSaveGameFromSlot(record);
-}
-int SaveGameToLobby(const ActorStats& record) {
-    return ProgramNetGlue().SaveGameToLobby(record);
-}
-bool GetSaveGameInfo(int index, ActorStats* record) {
-    return ProgramNetGlue().GetSaveGameInfo(index, record);
-}
-std::string GetLobbyStateText() {
-    return ProgramNetGlue().GetLobbyStateText();
-}
-bool FetchNews() {
-    return ProgramNetGlue().FetchNews();
-}
-void DrawNetStatistics(int on) {
-    ProgramNetGlue().DrawNetStatistics(on != 0);
-}
-void ResetNetwork() {
-    ProgramNetGlue().ResetNetwork();
-}

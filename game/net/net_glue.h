@@ -4,8 +4,9 @@
 // hosts a game on the in-process server, joins found games, logs in to the
 // lobby, pumps the link once per frame and gives the screens their texts.
 //
-// The free functions below drive the program's one NetGlue; tests make their
-// own instances. Main thread only: the in-process server runs on its own
+// The game application makes one and hands its two faces (the world's link,
+// the front end's) to the world; tests make their own. Main thread only: the
+// in-process server runs on its own
 // thread, and what it tells the lobby (the players of an online game) is
 // published by the server and delivered here, in the pump, on this thread.
 #pragma once
@@ -58,6 +59,11 @@ class NetGlue {
     ~NetGlue();
     NetGlue(const NetGlue&) = delete;
     NetGlue& operator=(const NetGlue&) = delete;
+
+    // The world's link and what the front-end screens ask of the link: made
+    // with the glue, living as long as it, over its current clients.
+    WorldLink& WorldSide();
+    FrontEndLinkHooks& FrontEndSide();
 
     void SetNetClientDefaults(NetGameWorld* world, uint32_t root);
     void SetNetMode(int mode);
@@ -181,6 +187,8 @@ class NetGlue {
     std::unique_ptr<LobbyClient> lobby_;
     std::unique_ptr<LobbyConfig> lobbyConfig_;
     std::unique_ptr<LobbyClientHooks> lobbyHooks_;
+    std::unique_ptr<WorldLink> worldSide_;
+    std::unique_ptr<FrontEndLinkHooks> frontEndSide_;
     gamelink::GameListView* gameList_ = nullptr;
     int lastLoginResult_ = -1;  // the login answer of the last lobby client deleted by AbandonLogin
     std::unique_ptr<ActorStats> onlineRecord_;
@@ -199,44 +207,4 @@ class NetGlue {
     uint32_t hostedAt_ = 0;
 };
 
-// The program's glue.
-NetGlue& ProgramNetGlue();
-// The world's link (the program's one; it lives as long as the program),
-// which the application hands to the world it makes.
-WorldLink& InstallNetGlueHooks();
-// What the front-end screens ask of the glue (the program's one; it lives as
-// long as the program), which the application hands to the world it makes
-// for its front end.
-FrontEndLinkHooks& NetGlueFrontEndLink();
-void RemoveNetGlueHooks();
-
 }  // namespace netglue
-
-// ---- The free functions the game application and the screens call.
-// The text of string-table entry `id` in the program glue's world; "Error..."
-// for a negative id, one the table lacks, or no world.
-std::string GetGameString(int id);
-void SetNetClientDefaults(NetGameWorld* world, uint32_t root);
-void SetNetMode(int mode);
-void UpdateNetwork();
-void ShutdownLocalServer();
-bool HostLocalGame(int level);
-bool HostGame(const GameCreateOptions& options, int level);
-bool JoinFoundGame(int index, const char* password);
-std::string GetConnectionStateText();
-bool GetFoundGameInfo(int index, std::string* addressText, int* playerCount,
-                      std::vector<gamelink::GameInfoPlayer>* players);
-bool FoundGameHasPassword(int index);
-int GetFoundGameValue(int index);
-bool LoginToLobby(const char* account, const char* password);
-bool JoinLobbyGameServer();
-void RequestGameList();
-void SetSaveGameSlot(int slot);
-bool LoadPlayerRecordFromSlot();
-bool LoadSaveGameFromSlot(ActorStats* record);
-int SaveGameToLobby(const ActorStats& record);
-bool GetSaveGameInfo(int index, ActorStats* record);
-std::string GetLobbyStateText();
-bool FetchNews();
-void DrawNetStatistics(int on);
-void ResetNetwork();

@@ -87,8 +87,8 @@ bool Playing() {
 
 // Runs `change` on the server's state with its thread paused between two
 // steps, then lets the thread run on.
-bool WithServerPaused(const std::function<bool(gameserver::LocalGameServer&)>& change) {
-    gameserver::LocalGameServer* server = netglue::ProgramNetGlue().Server();
+bool WithServerPaused(GameApp& app, const std::function<bool(gameserver::LocalGameServer&)>& change) {
+    gameserver::LocalGameServer* server = app.Glue() != nullptr ? app.Glue()->Server() : nullptr;
     if (server == nullptr) return false;
     server->Stop();
     const bool ok = change(*server);
@@ -174,7 +174,7 @@ Figures Measure(GameApp& app, int frames) {
     Figures f;
     std::vector<double> times;
     times.reserve(static_cast<size_t>(frames));
-    gamelink::NetGameClient* client = netglue::ProgramNetGlue().Client();
+    gamelink::NetGameClient* client = app.Glue() != nullptr ? app.Glue()->Client() : nullptr;
     const uint64_t bytesBefore = client != nullptr ? client->SnapshotBytesReceived() : 0;
     const auto start = std::chrono::steady_clock::now();
     int npcs = 0;
@@ -295,19 +295,19 @@ int main() {
             app.SetFrameObserver(nullptr);
             RunUntil(
                 app, [] { return false; }, 2000);
-            if (!WithServerPaused(ClearMonsters)) {
+            if (!WithServerPaused(app, ClearMonsters)) {
                 result = Fail("the server has no scene for the player");
             } else {
                 std::vector<Figures> none, many;
                 for (int round = 0; round < rounds && result == 0; ++round) {
-                    if (round > 0 && !WithServerPaused(ClearMonsters)) {
+                    if (round > 0 && !WithServerPaused(app, ClearMonsters)) {
                         result = Fail("the bandits could not be sent away");
                         break;
                     }
                     RunUntil(
                         app, [] { return StageNpcs() == 0; }, kShowMs);
                     none.push_back(Measure(app, frames / rounds));
-                    if (!WithServerPaused(AddBandits)) {
+                    if (!WithServerPaused(app, AddBandits)) {
                         result = Fail("the bandits could not be made");
                         break;
                     }

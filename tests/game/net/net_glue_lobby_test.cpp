@@ -129,9 +129,9 @@ TEST(NetGlueLobbySaves, AnOnlineSlotIsShownFromTheSaveListWithoutAskingTheLobby)
     LobbyConfig config;
     config.metaServer = GDsAddress("127.0.0.1", lobby.MetaPort());
     config.newsHost = "news.example";
-    NetGlue& glue = netglue::ProgramNetGlue();
+    NetGlue glue;
     glue.SetLobbyConfig(config);
-    FrontEndLinkHooks& link = netglue::NetGlueFrontEndLink();
+    FrontEndLinkHooks& link = glue.FrontEndSide();
     link.SetNetMode(netglue::kModeOnline);
     ASSERT_TRUE(link.LoginToLobby("alice", "secret"));
     ASSERT_TRUE(link.JoinLobbyGameServer(0));
@@ -159,6 +159,6 @@ TEST(NetGlueLobbySaves, AnOnlineSlotIsShownFromTheSaveListWithoutAskingTheLobby)
     EXPECT_EQ(shown.Word(stats_id::kMoney), 420);
     EXPECT_EQ(shown.Word(152), 1);
     EXPECT_FALSE(link.LoadLobbySave(1, &shown)) << "an empty slot";
-    netglue::RemoveNetGlueHooks();
+    glue.ShutdownLocalServer();
     GNwTCPSocket::Pump(0, 0);
 }

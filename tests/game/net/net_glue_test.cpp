@@ -253,7 +253,7 @@ TEST(NetGlue, TextsWithoutAWorldOrLobbyReportFailure) {
     NetGlue g;
     EXPECT_EQ(g.ConnectionStateEntry(), 58) << "no client";
     EXPECT_EQ(g.GetLobbyStateText(), "Error...");
-    EXPECT_EQ(GetGameString(-1), "Error...");
+    EXPECT_EQ(g.GameString(-1), "Error...");
     EXPECT_FALSE(g.FetchNews());
     EXPECT_FALSE(g.JoinLobbyGameServer());
     EXPECT_EQ(g.SaveGameToLobby(ActorStats()), 0);

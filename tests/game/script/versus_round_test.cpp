@@ -112,18 +112,21 @@ class VersusRound : public StageFixture {
         loader_ = loader.get();
         world_->regionLoader = std::move(loader);
 
-        world_->SetLink(&InstallNetGlueHooks());
-        NetGlue& glue = ProgramNetGlue();
+        glue_ = std::make_unique<NetGlue>();
+        world_->SetLink(&glue_->WorldSide());
+        NetGlue& glue = *glue_;
         // Before anything makes the glue's protocol client: it takes the world then.
         glue.SetNetClientDefaults(world_.get(), 0);
         glue.SetSearchAddress(kLoopback);
         glue.SetNetMode(kModeLocal);
     }
     void TearDown() override {
-        ShutdownLocalServer();
-        RemoveNetGlueHooks();
+        glue_->ShutdownLocalServer();
         world_->Close();
         world_.reset();
+        // The world is gone: the glue's last shutdown must not reach it.
+        glue_->SetNetClientDefaults(nullptr, 0);
+        glue_.reset();
         g_world = nullptr;
         gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         dir_.reset();
@@ -143,7 +146,7 @@ class VersusRound : public StageFixture {
         std::snprintf(o.name, sizeof o.name, "Arena");
         return o;
     }
-    void Pump() { UpdateNetwork(); }
+    void Pump() { glue_->UpdateNetwork(); }
 
     // The host steps off the start pad and onto it again, and the frames
     // that follow run the pad's talk to its end.
@@ -185,6 +188,7 @@ class VersusRound : public StageFixture {
     }
 
     std::optional<ScratchGameDir> dir_;
+    std::unique_ptr<NetGlue> glue_;  // outlives the world, whose link it holds
     std::unique_ptr<NetGameWorld> world_;
     ArenaLoader* loader_ = nullptr;
     uint16_t port_ = 0;
@@ -196,7 +200,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     // The options screen's choices as the race variables hold them: a
     // free-for-all of one round.
     world_->raceVars[6] = 5;
-    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }))
         << "the host's own game start enters the arena and makes the mode";
     EXPECT_EQ(loader_->levelRead, "CH_Mode_DeadMatch.lvl");
@@ -268,7 +272,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
 // players; a second walk starts nothing more.
 TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     world_->raceVars[6] = 5;
-    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
     ASSERT_TRUE(world_->stage);
@@ -343,7 +347,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
 // arena sees them appear there.
 void VersusRound::ExpectPlacedAtRaceStart(int level,
                                           const std::vector<std::pair<uint32_t, const float*>>& items) {
-    ASSERT_TRUE(HostGame(Options(), level));
+    ASSERT_TRUE(glue_->HostGame(Options(), level));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     ASSERT_EQ(world_->gameMode->number, level);
     botrig::BotClient bot(kLoopback + 6);
@@ -394,7 +398,7 @@ TEST_F(VersusRound, TheServerPutsTheBallInItsPlaceWhenTheRaceStarts) {
 // result at once instead of waiting out the clock.
 TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
     world_->raceVars[6] = 5;
-    ASSERT_TRUE(HostGame(Options(), 11));
+    ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
     botrig::BotClient bot(kLoopback + 7);

@@ -88,6 +88,12 @@ uint16_t FreePort() {
 class DrivenApp : public GameApp {
   public:
     explicit DrivenApp(UiDriver& driver) : driver_(driver) {}
+    int OnInit() override {
+        const int r = GameApp::OnInit();
+        // The local-network search asks 127.0.0.1 only, never the real network.
+        if (Glue() != nullptr) Glue()->SetSearchAddress(gamelink::NetAddress::kLoopback);
+        return r;
+    }
     int OnFrame() override {
         const int r = GameApp::OnFrame();
         if (g_world == nullptr || closing_) return r;
@@ -213,8 +219,6 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallSceneRenderer(hooks);
     ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     gamelink::NetConfig::Load("netcfg.ini");
-    // The local-network search asks 127.0.0.1 only, never the real network.
-    netglue::ProgramNetGlue().SetSearchAddress(gamelink::NetAddress::kLoopback);
     DrivenApp app(driver);
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
