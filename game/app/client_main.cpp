@@ -27,13 +27,13 @@ int RunClient(GameApp& app) {
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
     app.SetRootHooks(hooks);
-    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
-    app.windowed = g_displaySettings.fullScreen == 0 ? 1 : 0;
+    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
+    app.windowed = app.displaySettings.fullScreen == 0 ? 1 : 0;
     if (kForceFullScreen) app.windowed = 0;
-    app.hardwareDevice = g_displaySettings.hardwareDevice;
-    app.colourDepth = g_displaySettings.colorDepth;
+    app.hardwareDevice = app.displaySettings.hardwareDevice;
+    app.colourDepth = app.displaySettings.colorDepth;
     int w = 0, h = 0;
-    if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {
+    if (DisplaySizeForCode(app.displaySettings.resolutionCode, &w, &h)) {
         app.width = w;
         app.height = h;
     }

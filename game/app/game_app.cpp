@@ -25,8 +25,6 @@
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 
-DisplaySettings g_displaySettings;
-
 namespace {
 
 // The loop's turn while a hosted game's handshake runs.
@@ -77,7 +75,7 @@ int GameApp::OnInit() {
     world.moduleInstance = instance;
     world.width = width;
     world.height = height;
-    world.resolutionCode = g_displaySettings.resolutionCode;
+    world.resolutionCode = displaySettings.resolutionCode;
     world.SetUiInput(*uiInput_);
     world.Open(root, Devices());
     if (const char* error = world.OpenError()) {

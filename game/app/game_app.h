@@ -10,9 +10,6 @@
 #include "engine/app/engine_app.h"
 #include "gamedata/settings_file.h"
 
-// The four display keys, read before the window exists.
-extern DisplaySettings g_displaySettings;
-
 // The client always runs full screen; BeFullScreen is still carried by the
 // settings file and the settings tool.
 constexpr bool kForceFullScreen = true;
@@ -45,6 +42,10 @@ class GameApp : public EngineApp {
   public:
     GameApp();
     ~GameApp() override;
+
+    // The four display keys, read before the window exists (RunClient reads
+    // them from "vhconfig.ini"); the world takes its resolution code from them.
+    DisplaySettings displaySettings;
 
     // Managers, the world and its open. Negative when the world cannot run
     // (the reason is logged and kept in StartupError()).

@@ -277,11 +277,11 @@ int main() {
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
-    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     const gamelink::NetConfig netConfig;
     int result = 0;
     {
         GameApp app;
+        ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
         app.SetRootHooks(hooks);
         app.SetFrameObserver(&visit);
         app.windowed = 1;

@@ -88,8 +88,8 @@ class ChapterOneMoves : public ::testing::Test {
         InstallImage2DHooks(hooks);
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);
-        ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
         app_ = std::make_unique<GameApp>();
+        ReadDisplaySettings("vhconfig.ini", &app_->displaySettings);
         app_->SetRootHooks(hooks);
         app_->windowed = 1;
         app_->width = 640;

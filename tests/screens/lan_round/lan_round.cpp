@@ -217,13 +217,13 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
-    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     gamelink::NetConfig::Load("netcfg.ini");
     DrivenApp app(driver);
+    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
     int w = 0, h = 0;
-    if (DisplaySizeForCode(g_displaySettings.resolutionCode, &w, &h)) {
+    if (DisplaySizeForCode(app.displaySettings.resolutionCode, &w, &h)) {
         app.width = w;
         app.height = h;
     }
