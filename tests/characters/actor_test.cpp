@@ -83,6 +83,10 @@ class FakeServices : public ActorServices {
         magicEffects.push_back(code * 10 + part);
     }
     void AddHitEffect(Actor&, int clip, float) override { hitEffects.push_back(clip); }
+    void LaunchPartEffects(Actor&, int partKind, const std::vector<Actor*>& targets) override {
+        launches.emplace_back(partKind, targets);
+    }
+    std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
         a.targetCount = 0;
         for (Actor* t : finderTargets) a.targets[a.targetCount++] = Actor::Target{t, 0};
@@ -778,6 +782,27 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
     EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[0] * 10 + 0);
+}
+
+// The launch waits for the clip's end, then hands the part kind and the
+// targets still in the game to the effects, once.
+TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
+    Actor& caster = Make(0);
+    Actor& first = Make(1, "m012");
+    auto leaving = std::make_unique<Actor>(services_);
+    leaving->Create(graph.Get(), "m020", "m020", 1);
+    caster.effectLaunch.partKind = 8;
+    caster.effectLaunch.targets = {&first, leaving.get()};
+    caster.action = kActLaunchEffects;
+    leaving.reset();
+    caster.Update(1.0f);
+    EXPECT_TRUE(services_.launches.empty()) << "not before the clip ends";
+    Frames(caster, 40);
+    ASSERT_EQ(services_.launches.size(), 1u);
+    EXPECT_EQ(services_.launches[0].first, 8);
+    EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
+    EXPECT_EQ(caster.effectLaunch.casterPartKind, 8);
+    EXPECT_EQ(caster.action, kActIdle);
 }
 
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
