@@ -462,12 +462,16 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     ASSERT_TRUE(last.Read(clientPublic, sizeof clientPublic));
     EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
 
-    // No accept within twice the time-out: reason 3.
-    for (int t = 0; t < 2200 && c.linkState < 0; t += 10) {
+    // No accept within twice the time-out: reason 3, not a step later.
+    uint32_t sinceConnect = 1001;
+    for (; sinceConnect < 4000 && c.linkState < 0; sinceConnect += 10) {
         c.Update();
+        if (c.linkState >= 0) break;
         clock.AdvanceMs(10);
     }
     EXPECT_EQ(c.linkState, kReasonSilence);
+    EXPECT_GT(sinceConnect, 2000u);
+    EXPECT_LE(sinceConnect, 2010u);
     SetLinkTimeout(10000);
 }
 
