@@ -599,6 +599,32 @@ TEST(TestGameServer, DrawingKeysLeavesTheGamesGeneratorAlone) {
     EXPECT_EQ(plat::Rand(), a);
 }
 
+// An information reply echoes the querier's stamp unchanged, so the querier
+// can work out its round trip, and carries the record with its terminator.
+TEST(TestGameServer, InfoReplyEchoesTheStamp) {
+    TestGameServer s;
+    ASSERT_TRUE(s.Open(0));
+    NetSocket querier;
+    NetAddress at;
+    ASSERT_TRUE(querier.Create(NetSocket::kUdp) && querier.SetNonBlocking(true));
+    ASSERT_TRUE(querier.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(querier.GetLocalAddress(&at));
+    s.SendInfoReply(at, 0xCAFE0123u, "record");
+    ASSERT_TRUE(querier.CanRead(kArrivalGuardMs));
+    LinkPacket p;
+    NetAddress from;
+    const int r = querier.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+    ASSERT_GT(r, 0);
+    ASSERT_TRUE(p.ParseReceived(static_cast<size_t>(r)));
+    EXPECT_EQ(p.type, kPacketInfoReply);
+    EXPECT_EQ(p.sequence, 0) << "sent directly";
+    uint32_t stamp = 0;
+    ASSERT_TRUE(p.ReadU32(&stamp));
+    EXPECT_EQ(stamp, 0xCAFE0123u);
+    EXPECT_STREQ(p.ReadText(), "record");
+    EXPECT_TRUE(p.AtEnd());
+}
+
 // ---- A hostile host on the same network ----
 
 namespace {
