@@ -254,6 +254,20 @@ TEST_F(StatRulesTest, NpcModifiersAndRewards) {
     EXPECT_EQ(n.MoneyReward(2, 0.5f), 16);       // 1.3 x 25 x 0.5, truncated
 }
 
+TEST_F(StatRulesTest, ItemsOnANonPlayerCharacter) {
+    NpcStats n = Bandit();
+    n.AddTimedModifier(TimedModifier{90, 30, 0, 4, 0});
+    const int word1 = n.Word(1), health = n.Word(npc_word::kHealth);
+    n.ApplyItem(4, 6);
+    for (int i = 0; i < 30; ++i) EXPECT_NE(n.Modifier(i).kind, 4) << "the poison is cured";
+    EXPECT_EQ(n.Word(1), word1 + 2) << "attribute 201 is word 1";
+    EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5);
+    EXPECT_EQ(n.Word(npc_word::kHealth), health) << "rows of the player's attributes do nothing";
+    n.ApplyItem(4, 6);
+    EXPECT_EQ(n.Word(1), word1 + 4);
+    EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5) << "the timed bonus does not stack";
+}
+
 TEST_F(StatRulesTest, ItemEffectsAndRegeneration) {
     ActorStats s;
     s.Init("m011");

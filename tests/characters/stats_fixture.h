@@ -79,6 +79,11 @@ inline MapSource Source() {
     items += Item(4, 4, "Antidote", 10, 0, {Row{0, 0, 11, 100, 0, 0, 0, 0}});
     // Tonic: +10..19 on attribute 320 at once.
     items += Item(4, 5, "Tonic", 10, 0, {Row{320, 0, 0, 100, 10, 20, 0, 0}});
+    // War drum, for a non-player character: a cure of poison, +2 on word 1
+    // at once, a timed +5 on word 57 (attack) and a player-only row.
+    items += Item(4, 6, "War drum", 10, 0,
+                  {Row{0, 0, 11, 100, 0, 0, 0, 0}, Row{201, 0, 0, 100, 2, 2, 0, 0},
+                   Row{257, 0, 1, 100, 5, 5, 60, 0}, Row{311, 0, 0, 100, 9, 9, 0, 0}});
     // Cleansing blade: a damage row, a cure of the wielder's poison and a
     // bleeding row (attribute 251) on the target.
     items += Item(1, 6, "Cleansing blade", 100, 0,
