@@ -306,7 +306,7 @@ bool EffectLaunchControl::Update(float dt) {
     if (owner == nullptr) return true;
     if (owner->AnimateOnce(dt) != -3.0f) return false;
     casterPartKind = partKind;
-    owner->Services().LaunchPartEffects(*owner, partKind);
+    owner->Services().LaunchPartEffects(*owner, partKind, targets);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "characters/actor_balloons.h"
 #include "gamedata/game_database.h"
@@ -87,7 +88,8 @@ class ActorServices {
                                  const float* /*start3*/, const float* /*aim3*/, Actor* /*target*/,
                                  int /*targetPart*/, float /*delay*/) {}
     // Part effects of kActLaunchEffects on the caster and its targets.
-    virtual void LaunchPartEffects(Actor& /*caster*/, int /*partKind*/) {}
+    virtual void LaunchPartEffects(Actor& /*caster*/, int /*partKind*/,
+                                   const std::vector<Actor*>& /*targets*/) {}
     // Fills the character's target list from the stage's target finder.
     virtual void FillTargets(Actor& /*a*/) {}
     virtual void QueueItemUse(int /*type*/, int /*id*/) {}

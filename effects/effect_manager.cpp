@@ -708,6 +708,33 @@ EffectInstance* EffectManager::CreatePartTargetEffect(int32_t kind) {
     return kind == 8 ? CreateEffect(48) : nullptr;
 }
 
+EffectManager::PartEffects EffectManager::LaunchPartEffects(int32_t kind, EffectActor& caster,
+                                                            const std::vector<EffectActor*>& targets) {
+    PartEffects out;
+    if (EffectInstance* i = CreatePartEffect(kind)) {
+        i->SetLooping(true);
+        i->AttachTo(caster.EffectSource());
+        Play(i, &caster);
+        out.caster = i;
+    }
+    std::vector<EffectActor*> live;
+    for (EffectActor* t : targets)
+        if (t != nullptr) live.push_back(t);
+    if (live.empty()) return out;
+    EffectInstance* shared = CreatePartTargetEffect(kind);
+    if (shared == nullptr) return out;
+    for (size_t k = 0; k < live.size(); ++k) {
+        // The last target takes the original, so no copy is left over.
+        EffectInstance* i = k + 1 < live.size() ? CloneEffect(*shared) : shared;
+        if (i == nullptr) continue;
+        i->SetLooping(false);
+        i->AttachTo(live[k]->EffectSource());
+        Play(i, live[k]);
+        out.targets.push_back(i);
+    }
+    return out;
+}
+
 // ================================================================ stage and world
 
 void EffectManager::LoadStageEffects(uint32_t engineRoot, uint32_t stageScene) {

@@ -175,6 +175,17 @@ class EffectManager {
                                float delay);
     EffectInstance* CreatePartEffect(int32_t kind);
     EffectInstance* CreatePartTargetEffect(int32_t kind);
+    // The part effects of one launch, played and owned by the manager: the
+    // caster's (looping) and one copy per target (once each), in target
+    // order. Valid until the manager's next update.
+    struct PartEffects {
+        EffectInstance* caster = nullptr;
+        std::vector<EffectInstance*> targets;
+    };
+    // The caster's effect of component `kind`, and its secondary effect on
+    // every target: copies for all but the last, which takes the original.
+    PartEffects LaunchPartEffects(int32_t kind, EffectActor& caster,
+                                  const std::vector<EffectActor*>& targets);
 
     // ---- stage and world
     void LoadStageEffects(uint32_t engineRoot, uint32_t stageScene);

@@ -97,12 +97,12 @@ int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* ta
                : 0;
 }
 
-void WorldActorServices::LaunchPartEffects(Actor& caster, int partKind) {
+void WorldActorServices::LaunchPartEffects(Actor& caster, int partKind, const std::vector<Actor*>& targets) {
     ActorEffectView* v = View(caster, false);
     if (v == nullptr) return;
-    EffectManager* m = EffectManager::Instance();
-    if (EffectInstance* i = m->CreatePartEffect(partKind)) {
-        i->AttachTo(v->EffectSource());
-        m->Play(i, v);
-    }
+    // A target the manager does not hold has no view: it gets nothing.
+    std::vector<EffectActor*> views;
+    for (Actor* t : targets)
+        if (ActorEffectView* tv = t != nullptr ? View(*t, false) : nullptr) views.push_back(tv);
+    EffectManager::Instance()->LaunchPartEffects(partKind, *v, views);
 }

@@ -62,7 +62,7 @@ class WorldActorServices : public ActorServices {
     void PlayEffectFile(Actor& a, const char* name) override;
     void AddHitEffect(Actor& a, int clip, float delay) override;
     int LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) override;
-    void LaunchPartEffects(Actor& caster, int partKind) override;
+    void LaunchPartEffects(Actor& caster, int partKind, const std::vector<Actor*>& targets) override;
     // ---- the game's effects (delayed hits, projectiles, targets)
     void SpawnProjectile(Actor& owner, const char* model, const char* effect, const float* start3,
                          const float* aim3, Actor* target, int targetPart, float delay) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,6 +84,10 @@ class FakeServices : public ActorServices {
         magicEffects.push_back(code * 10 + part);
     }
     void AddHitEffect(Actor&, int clip, float) override { hitEffects.push_back(clip); }
+    void LaunchPartEffects(Actor&, int partKind, const std::vector<Actor*>& targets) override {
+        launches.emplace_back(partKind, targets);
+    }
+    std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
         a.targetCount = 0;
         for (Actor* t : finderTargets) a.targets[a.targetCount++] = Actor::Target{t, 0};
@@ -460,13 +465,22 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     EXPECT_EQ(npc.targetable, 0);
     const Vec3 start = Pos(npc);
     int frames = 0;
+    // Frames spent in each state; the smoother's attachment is off while the
+    // character lies on the ground.
+    std::map<int, int> inState;
     while (npc.action == kActBlownAway && frames < 200) {
+        const int state = npc.blownAway.state;
+        ++inState[state];
+        if (state == 5) EXPECT_EQ(npc.smoother.attachEnabled, 0);
+        npc.mayMove = 1;
         npc.Update(1.0f);
         EXPECT_EQ(npc.mayMove, 0);
         ++frames;
     }
     EXPECT_EQ(npc.action, kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
+    EXPECT_EQ(inState[5], 30) << "the last pose is held for 30 frames";
+    EXPECT_EQ(npc.smoother.attachEnabled, 1);
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
@@ -480,12 +494,16 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     walled.health = 0;
     walled.SetAction(kActBlownAway, 0);
     frames = 0;
+    inState.clear();
     while (walled.action == kActBlownAway && frames < 200) {
+        ++inState[walled.blownAway.state];
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
     EXPECT_EQ(walled.action, kActFadeOut) << "no health left: vanish";
+    EXPECT_EQ(inState[7], 30) << "the hit-wall pose is held for 30 frames";
+    EXPECT_EQ(walled.smoother.attachEnabled, 1);
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
@@ -751,6 +769,32 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     EXPECT_NEAR(peak + 60.0f, 98.8f, 1.0f) << "about 38.8 above the ground line from -60";
     EXPECT_LT(rise.height, 1.0f);
     EXPECT_EQ(a.airborne, 0);
+
+    // It lands on the first frame whose height falls below the frame time:
+    // with frames of 2.5 that is at 0.96, above the ground line.
+    Actor& b = Make(3, "b008");
+    b.enterRise.Start(&b);
+    float before = 0.0f;
+    for (int i = 0; i < 100 && b.enterRise.state != 2; ++i) {
+        before = b.enterRise.height;
+        b.enterRise.Update(2.5f);
+    }
+    ASSERT_EQ(b.enterRise.state, 2);
+    EXPECT_GE(before, 2.5f);
+    EXPECT_NEAR(b.enterRise.height, 0.96f, 0.01f);
+
+    // The drop falls from 100 with no start speed: after n frames it is
+    // 100 - 0.245 n^2 high, first below 1 at n = 21.
+    Actor& c = Make(3, "b009");
+    c.enterDrop.Start(&c);
+    int fell = 0;
+    while (c.enterDrop.state != 2 && fell < 100) {
+        c.enterDrop.Update(1.0f);
+        ++fell;
+    }
+    EXPECT_EQ(fell, 21);
+    EXPECT_NEAR(c.enterDrop.height, 100.0f - 0.245f * 21 * 21, 0.01f);
+    EXPECT_EQ(c.airborne, 0);
 }
 
 TEST_F(ActorTest, StanceAndMagicControllers) {
@@ -780,10 +824,40 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[0] * 10 + 0);
 }
 
+// The launch waits for the clip's end, then hands the part kind and the
+// targets still in the game to the effects, once.
+TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
+    Actor& caster = Make(0);
+    Actor& first = Make(1, "m012");
+    auto leaving = std::make_unique<Actor>(services_);
+    leaving->Create(graph.Get(), "m020", "m020", 1);
+    caster.effectLaunch.partKind = 8;
+    caster.effectLaunch.targets = {&first, leaving.get()};
+    caster.action = kActLaunchEffects;
+    leaving.reset();
+    caster.Update(1.0f);
+    EXPECT_TRUE(services_.launches.empty()) << "not before the clip ends";
+    Frames(caster, 40);
+    ASSERT_EQ(services_.launches.size(), 1u);
+    EXPECT_EQ(services_.launches[0].first, 8);
+    EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
+    EXPECT_EQ(caster.effectLaunch.casterPartKind, 8);
+    EXPECT_EQ(caster.action, kActIdle);
+}
+
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     Actor& remote = Make(1, "m012");
     remote.coast.Start(&remote, 0);
     for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.coast.Update(1.0f));
+
+    // The local player's coast from frame 0 is one step of -walkSpeed along
+    // its front, and ends on that first update.
+    Actor& local = Make(0);
+    local.walkSpeed = 4.0f;
+    const Vec3 before = Pos(local);
+    local.coast.Start(&local, 0);
+    EXPECT_TRUE(local.coast.Update(1.0f));
+    EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 
 // ---------------------------------------------------------------- trigger props

@@ -172,6 +172,7 @@ TEST(CharDefStore, HitMarksFromRows) {
     Row hit(26);
     hit.Set(2, 8).Set(4, 30).Set(3, 0).Set(5, 31);      // clip 22: one mark
     hit.Set(10, 5).Set(12, 32).Set(11, 9).Set(13, 33);  // clip 23: two
+    hit.Set(18, 7).Set(20, 35).Set(19, 0).Set(21, 36);  // clip 24: one
     const HitFrameRecord hitRow = hit.Record();
     CharDefinition* p = store.Acquire(1, "m001", nullptr, &hitRow);
     HitMarkList m22 = p->HitMarks(22), m23 = p->HitMarks(23);
@@ -181,7 +182,10 @@ TEST(CharDefStore, HitMarksFromRows) {
     ASSERT_EQ(m23.count, 2);
     EXPECT_EQ(m23.marks[1].value, 33);
     EXPECT_EQ(m23.marks[1].frame, 9);
-    EXPECT_EQ(p->HitMarks(24).count, 0);
+    HitMarkList m24 = p->HitMarks(24);
+    ASSERT_EQ(m24.count, 1);
+    EXPECT_EQ(m24.marks[0].value, 35);
+    EXPECT_EQ(m24.marks[0].frame, 7);
 
     Row k1(115), k3(115);
     k1.Set(91, 6).Set(93, 34).Set(92, 12).Set(94, 30);

@@ -130,6 +130,23 @@ TEST_F(StatRulesTest, AResistedStatusRowSkipsOnlyItself) {
     }
 }
 
+// A cure row frees the wielder's poison; a row on attribute 251 becomes a
+// timed modifier of the target's health (attribute 11).
+TEST_F(StatRulesTest, WeaponRowsCureTheWielderAndBleedTheTarget) {
+    ActorStats a = Fighter(50, 0, 100);
+    ActorStats t = Fighter(0, 0, 100);
+    a.AddTimedModifier(TimedModifier{90, 30, 0, 4, 0});
+    ASSERT_EQ(a.Modifier(0).kind, 4);
+    a.ResolveAttack(t, 0, 1, 6, 0, 0, 0, 0);
+    EXPECT_EQ(a.Modifier(0).kind, 0) << "the poison is cured";
+    const TimedModifier bleed = t.Modifier(0);
+    EXPECT_EQ(bleed.kind, 2);
+    EXPECT_EQ(bleed.attr, 11);
+    EXPECT_EQ(bleed.amount, -5);
+    EXPECT_EQ(bleed.duration, 30);
+    EXPECT_EQ(bleed.interval, 10);
+}
+
 TEST_F(StatRulesTest, AttackOnNpc) {
     NpcStats bandit = Bandit();
     EXPECT_EQ(bandit.Word(npc_word::kHealth), 150);
@@ -163,6 +180,15 @@ TEST_F(StatRulesTest, NpcSkillOnPlayer) {
             EXPECT_LE(r.damage, 45);
         }
         EXPECT_EQ(t.Word(stats_id::kHealth), 100 - r.damage);
+    }
+    // Target flag 0 strengthens the bandit itself (word 57), any other flag
+    // the player (attribute 318).
+    {
+        NpcStats self = Bandit();
+        ActorStats p = Fighter(0, 6, 100);
+        p.ResolveSkill(self, 2);
+        EXPECT_EQ(self.Word(npc_word::kAttack), 38 + 4);
+        EXPECT_EQ(p.Word(stats_id::kDefence), 6 + 3);
     }
     // A skill whose first row is no damage row hits with attack power minus
     // defence, without a roll, and health stops at 0.
@@ -228,6 +254,20 @@ TEST_F(StatRulesTest, NpcModifiersAndRewards) {
     EXPECT_EQ(n.MoneyReward(2, 0.5f), 16);       // 1.3 x 25 x 0.5, truncated
 }
 
+TEST_F(StatRulesTest, ItemsOnANonPlayerCharacter) {
+    NpcStats n = Bandit();
+    n.AddTimedModifier(TimedModifier{90, 30, 0, 4, 0});
+    const int word1 = n.Word(1), health = n.Word(npc_word::kHealth);
+    n.ApplyItem(4, 6);
+    for (int i = 0; i < 30; ++i) EXPECT_NE(n.Modifier(i).kind, 4) << "the poison is cured";
+    EXPECT_EQ(n.Word(1), word1 + 2) << "attribute 201 is word 1";
+    EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5);
+    EXPECT_EQ(n.Word(npc_word::kHealth), health) << "rows of the player's attributes do nothing";
+    n.ApplyItem(4, 6);
+    EXPECT_EQ(n.Word(1), word1 + 4);
+    EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5) << "the timed bonus does not stack";
+}
+
 TEST_F(StatRulesTest, ItemEffectsAndRegeneration) {
     ActorStats s;
     s.Init("m011");
@@ -243,9 +283,21 @@ TEST_F(StatRulesTest, ItemEffectsAndRegeneration) {
     s.ApplyItemEffects(4, 4);  // antidote cures the poison
     for (int i = 0; i < 30; ++i) EXPECT_NE(s.Modifier(i).kind, 4);
 
-    // Regeneration: health +2 every 30 frames, energy +3 every 15.
+    // A drawn value lies in [minimum, maximum).
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        plat::SRand(seed);
+        const int before = s.Word(320);
+        s.ApplyItemEffects(4, 5);
+        EXPECT_GE(s.Word(320) - before, 10) << seed;
+        EXPECT_LT(s.Word(320) - before, 20) << seed;
+    }
+
+    // Regeneration: health +2 every 30 frames, energy +3 every 15; a clock
+    // that only reaches its interval has not passed it.
     s.Set(stats_id::kEnergy, 0);
-    s.RegenerateEnergy(16);
+    s.RegenerateEnergy(15);
+    EXPECT_EQ(s.Word(stats_id::kEnergy), 0);
+    s.RegenerateEnergy(1);
     EXPECT_EQ(s.Word(stats_id::kEnergy), 3);
     EXPECT_EQ(s.Word(stats_id::kHealth), 43);
     s.RegenerateEnergy(16);

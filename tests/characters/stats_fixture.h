@@ -77,6 +77,18 @@ inline MapSource Source() {
     items += Item(4, 2, "Potion", -1, 0, {Row{311, 0, 0, 100, 30, 30, 0, 0}});
     items += Item(4, 3, "Elixir", 10, 0, {Row{317, 0, 1, 100, 6, 6, 60, 0}, Row{320, 0, 0, 100, 2, 2, 0, 0}});
     items += Item(4, 4, "Antidote", 10, 0, {Row{0, 0, 11, 100, 0, 0, 0, 0}});
+    // Tonic: +10..19 on attribute 320 at once.
+    items += Item(4, 5, "Tonic", 10, 0, {Row{320, 0, 0, 100, 10, 20, 0, 0}});
+    // War drum, for a non-player character: a cure of poison, +2 on word 1
+    // at once, a timed +5 on word 57 (attack) and a player-only row.
+    items += Item(4, 6, "War drum", 10, 0,
+                  {Row{0, 0, 11, 100, 0, 0, 0, 0}, Row{201, 0, 0, 100, 2, 2, 0, 0},
+                   Row{257, 0, 1, 100, 5, 5, 60, 0}, Row{311, 0, 0, 100, 9, 9, 0, 0}});
+    // Cleansing blade: a damage row, a cure of the wielder's poison and a
+    // bleeding row (attribute 251) on the target.
+    items += Item(1, 6, "Cleansing blade", 100, 0,
+                  {Row{251, 0, 0, 100, -10, -10, 0, 0}, Row{0, 0, 11, 100, 0, 0, 0, 0},
+                   Row{251, 1, 2, 100, -5, -5, 30, 10}});
     items += "Endoffile ";
     src.files["Item_Attr.txt"] = items;
 
@@ -128,7 +140,14 @@ inline MapSource Source() {
     // A shout: no damage row, only a stun on the target.
     std::map<int, std::string> shout = {{2, "701"}, {3, "Shout"}, {113, "0"}, {114, "0"}};
     PutRow(shout, 11, 0, Row{300, 1, 5, 100, 4, 4, 60, 0});
-    src.files["KongFu.txt"] = Header(5) + Line(1, 114, kf) + Line(1, 114, shout) + "Endoffile ";
+    // A rallying blow: a damage row, +4 attack for the bandit itself (target
+    // flag 0, word 57) and +3 defence on the player (attribute 318).
+    std::map<int, std::string> rally = {{2, "702"}, {3, "Rally"}, {113, "0"}, {114, "0"}};
+    PutRow(rally, 11, 0, Row{311, 1, 0, 100, -1, -1, 0, 0});
+    PutRow(rally, 11, 1, Row{257, 0, 1, 100, 4, 4, 60, 0});
+    PutRow(rally, 11, 2, Row{318, 1, 1, 100, 3, 3, 60, 0});
+    src.files["KongFu.txt"] =
+        Header(5) + Line(1, 114, kf) + Line(1, 114, shout) + Line(1, 114, rally) + "Endoffile ";
     src.files["String.txt"] = "74\tYour bag is full\r\nEndoffile";
     return src;
 }

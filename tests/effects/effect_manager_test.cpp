@@ -355,6 +355,45 @@ TEST_F(EffectManagerTest, KeyedLoopsReplaceAndStop) {
     EXPECT_EQ(manager_.WorldListCount(), 0u);
 }
 
+// Component kind 1 plays effect 39 on the caster, looping; kind 8 plays
+// effect 48 once on each target, the last taking the original.
+TEST_F(EffectManagerTest, PartEffectsReachTheCasterAndEveryTarget) {
+    manager_.RegisterEffect(39, "aura", false, false);
+    manager_.RegisterEffect(48, "weapon_glow", false, false);
+    FakeActor caster(0, 11, -1), a(3, 101, 5), b(3, 101, 6), c(3, 101, 7);
+    for (FakeActor* x : {&caster, &a, &b, &c}) manager_.AddCharacter(*x);
+
+    const EffectManager::PartEffects own = manager_.LaunchPartEffects(1, caster, {&a, &b});
+    ASSERT_NE(own.caster, nullptr);
+    EXPECT_EQ(own.caster->name, "aura");
+    EXPECT_EQ(own.caster->looping, 1);
+    EXPECT_EQ(own.caster->visible, 1);
+    EXPECT_EQ(own.caster->BoundSource(), &caster);
+    EXPECT_TRUE(own.targets.empty()) << "kind 1 has no secondary effect";
+
+    const size_t before = manager_.PlayingCount();
+    const EffectManager::PartEffects hit = manager_.LaunchPartEffects(8, caster, {&a, nullptr, &b, &c});
+    EXPECT_EQ(hit.caster, nullptr) << "kind 8 has no caster effect";
+    ASSERT_EQ(hit.targets.size(), 3u) << "a target that is gone is passed over";
+    const FakeActor* expected[] = {&a, &b, &c};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(hit.targets[k]->name, "weapon_glow");
+        EXPECT_EQ(hit.targets[k]->looping, 0);
+        EXPECT_EQ(hit.targets[k]->visible, 1);
+        EXPECT_EQ(hit.targets[k]->BoundSource(), expected[k]);
+    }
+    EXPECT_EQ(manager_.PlayingCount(), before + 3);
+    EXPECT_EQ(manager_.PlayGroupCount(), 4u);
+
+    // No target, or a kind without effects: nothing starts.
+    EXPECT_TRUE(manager_.LaunchPartEffects(8, caster, {}).targets.empty());
+    EXPECT_EQ(manager_.LaunchPartEffects(5, caster, {&a}).caster, nullptr);
+    EXPECT_EQ(manager_.PlayingCount(), before + 3);
+    Frames(40);
+    EXPECT_EQ(manager_.PlayingCount(), 1u) << "only the caster's looping effect stays";
+    for (FakeActor* x : {&caster, &a, &b, &c}) manager_.RemoveCharacter(*x);
+}
+
 TEST_F(EffectManagerTest, CharacterEffectsOncePerIdAndStop) {
     FakeActor hero(0, 11, -1);
     manager_.AddCharacter(hero);

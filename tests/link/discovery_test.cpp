@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,11 @@ TEST(Discovery, DirectQueriesReachEveryListedServer) {
     std::sort(records.begin(), records.end());
     EXPECT_EQ(records, (std::vector<std::string>{"record A", "record B"}));
     EXPECT_EQ(lanOnly.answered.load(), 0);
+    // A server already found is not asked again; the silent one still is.
+    const int askedA = a.answered.load();
+    rig.Pump(
+        c, [] { return false; }, 1500);
+    EXPECT_EQ(a.answered.load(), askedA);
 
     // An empty list sends nothing.
     const std::vector<NetAddress> none;
@@ -294,4 +300,99 @@ TEST(Discovery, DirectQueriesReachEveryListedServer) {
         idle, [] { return false; }, 1200);
     EXPECT_EQ(idle.GetFoundGameCount(), 0);
     EXPECT_EQ(idle.notices, 0);
+}
+
+// A long list is queried 20 addresses a pass, 501 ms apart; after the pass
+// that reaches its end the search rests 3.5 s before it starts over.
+TEST(Discovery, LongListsGoOutTwentyAtATimeThenRest) {
+    linkrig::VirtualClock clock;
+    constexpr int kListed = 25;
+    std::vector<std::unique_ptr<NetSocket>> silent;
+    std::vector<NetAddress> list;
+    for (int i = 0; i < kListed; ++i) {
+        silent.push_back(std::make_unique<NetSocket>());
+        NetSocket& s = *silent.back();
+        ASSERT_TRUE(s.Create(NetSocket::kUdp) && s.SetNonBlocking(true));
+        ASSERT_TRUE(s.Bind(NetAddress(NetAddress::kLoopback, 0)));
+        NetAddress at;
+        ASSERT_TRUE(s.GetLocalAddress(&at));
+        list.push_back(at);
+    }
+    // Queries that have arrived at each listed address since the last look;
+    // loopback delivery is waited for, never timed.
+    auto arrived = [&](int expectedTotal) {
+        std::vector<int> got(kListed, 0);
+        int total = 0;
+        uint8_t buf[1500];
+        for (int tries = 0; tries < 2000 && total < expectedTotal; ++tries) {
+            for (int i = 0; i < kListed; ++i) {
+                NetAddress from;
+                while (silent[static_cast<size_t>(i)]->ReceiveFrom(buf, sizeof buf, &from) > 0) {
+                    ++got[static_cast<size_t>(i)];
+                    ++total;
+                }
+            }
+            if (total < expectedTotal) plat::SleepMs(1);
+        }
+        // Anything more would already be here: the client sent it in the same call.
+        plat::SleepMs(20);
+        for (int i = 0; i < kListed; ++i) {
+            NetAddress from;
+            while (silent[static_cast<size_t>(i)]->ReceiveFrom(buf, sizeof buf, &from) > 0)
+                ++got[static_cast<size_t>(i)];
+        }
+        return got;
+    };
+    std::vector<int> firstTwenty(kListed, 0), lastFive(kListed, 0), none(kListed, 0);
+    for (int i = 0; i < kListed; ++i) (i < 20 ? firstTwenty : lastFive)[static_cast<size_t>(i)] = 1;
+
+    SessionClient c;
+    c.QueryServers(&list, kOnlineQuery);
+    c.Update();
+    EXPECT_EQ(arrived(20), firstTwenty);
+    clock.AdvanceMs(500);
+    c.Update();
+    EXPECT_EQ(arrived(0), none) << "passes are at least 501 ms apart";
+    clock.AdvanceMs(1);
+    c.Update();
+    EXPECT_EQ(arrived(5), lastFive);
+    clock.AdvanceMs(3500);
+    c.Update();
+    EXPECT_EQ(arrived(0), none) << "the end of a long list rests 3.5 s";
+    clock.AdvanceMs(1);
+    c.Update();
+    EXPECT_EQ(arrived(20), firstTwenty) << "then the list starts over";
+}
+
+// The local-network search asks at once, then once every 1001 ms.
+TEST(Discovery, BroadcastQueriesAreOneSecondApart) {
+    linkrig::VirtualClock clock;
+    NetSocket listener;
+    NetAddress at;
+    ASSERT_TRUE(listener.Create(NetSocket::kUdp) && listener.SetNonBlocking(true));
+    ASSERT_TRUE(listener.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(listener.GetLocalAddress(&at));
+    auto queries = [&](int expected) {
+        int n = 0;
+        uint8_t buf[1500];
+        NetAddress from;
+        for (int tries = 0; tries < 2000 && n < expected; ++tries) {
+            while (listener.ReceiveFrom(buf, sizeof buf, &from) > 0) ++n;
+            if (n < expected) plat::SleepMs(1);
+        }
+        plat::SleepMs(20);
+        while (listener.ReceiveFrom(buf, sizeof buf, &from) > 0) ++n;
+        return n;
+    };
+    SessionClient c;
+    c.SetSearchBroadcastAddress(NetAddress::kLoopback);
+    c.BroadcastQuery(at.port, kLanQuery);
+    c.Update();
+    EXPECT_EQ(queries(1), 1);
+    clock.AdvanceMs(1000);
+    c.Update();
+    EXPECT_EQ(queries(0), 0);
+    clock.AdvanceMs(1);
+    c.Update();
+    EXPECT_EQ(queries(1), 1);
 }

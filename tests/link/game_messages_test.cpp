@@ -157,6 +157,142 @@ TEST(GameMessages, EveryFixedMessageRoundTripsBitForBit) {
     }
 }
 
+// The fields of every fixed-layout message, in the catalogue's own notation:
+// a width slip would still round-trip, so the table is checked against it.
+TEST(GameMessages, FixedLayoutsFollowTheCatalogue) {
+    const std::map<std::string, std::string> catalogue = {
+        // client to server
+        {"MsgClientReady", ""},
+        {"MsgSetAttr", "u3 u10 u2 u20"},
+        {"MsgSetFlag", "u3 u7 u3 u3 u2"},
+        {"MsgSetItem", "u3 u5 u13 u2 u7"},
+        {"MsgSetEquip", "u3 u4 u5 u13 u7"},
+        {"MsgSetMoney", "u3 u2 u20"},
+        {"MsgQueryMonster", "str5"},
+        {"MsgSetMonster", "str5 u2"},
+        {"MsgQueryGlobal", "u6"},
+        {"MsgSetGlobal", "u6 u8"},
+        {"MsgPickUpItem", "u12"},
+        {"MsgDropItem", "item pos"},
+        {"MsgSetRaceVar", "u20"},
+        {"MsgTimeItem", "u6 item str5"},
+        {"MsgQueryObject", "u6"},
+        {"MsgReleaseObject", "u6"},
+        {"MsgShowNpc", "str5 u1 u8"},
+        {"MsgShowNpcWeapon", "str5 u1 u8"},
+        {"MsgShowObject", "str5 u1 u8"},
+        {"MsgObjectPose", "str5 u1 u8"},
+        {"MsgTrap", "str5 u8"},
+        {"MsgTeleportAll", "str5 pos"},
+        {"MsgSetAuto", "u4"},
+        {"MsgSetBlock", "str5 u1 u8"},
+        {"MsgSetNpcPosition", "str5 optpos"},
+        {"MsgChangeEquipSet", "u2"},
+        {"MsgStartRace", "f32"},
+        {"MsgEndRace", "u8"},
+        {"MsgSceneStateAck", ""},
+        {"MsgSetTimer", "u5 u10 str5 u1"},
+        {"MsgStopTimer", "u5"},
+        {"MsgSetItemGroup", "str5 u1"},
+        {"MsgQueryItemGroup", "str5"},
+        {"MsgChat", "str6"},
+        {"MsgTradeRequest", "u16"},
+        {"MsgTradeAccept", "u16"},
+        {"MsgTradeDecline", "u16"},
+        {"MsgTradeReady", "u16"},
+        {"MsgTradeCancel", "u16"},
+        {"MsgTradeAddItem", "u16 item"},
+        {"MsgTradeRemoveItem", "u16 item"},
+        {"MsgTradeAddItemResult", "u16 u1"},
+        {"MsgTradeRemoveItemResult", "u16 u1"},
+        {"MsgTriggerEffect", "str5 u3"},
+        {"MsgTradeClose", "u16"},
+        {"MsgModeChoice", "u4"},
+        {"MsgPlayerTableQuery", ""},
+        // server to client
+        {"MsgEntityLeave", "u16"},
+        {"MsgEntityEnter", "u16 u2 u10 u8 pos dir8 profile"},
+        {"MsgAttrChanged", "u3 u16 u10 u2 u20"},
+        {"MsgFlagChanged", "u3 u16 u7 u3 u3 u2"},
+        {"MsgItemChanged", "u3 u16 u5 u13 u2 u7"},
+        {"MsgEquipChanged", "u3 u16 u4 u5 u13 u7"},
+        {"MsgMoneyChanged", "u3 u16 u2 u20"},
+        {"MsgMonsterState", "u2"},
+        {"MsgGlobalValue", "u8"},
+        {"MsgItemPickedUp", "u16 u12"},
+        {"MsgRaceVarChanged", "u16 u20"},
+        {"MsgObjectState", "u1"},
+        {"MsgMonsterGroupCleared", "str5"},
+        {"MsgNpcShown", "str5 u1"},
+        {"MsgNpcWeaponShown", "str5 u1"},
+        {"MsgObjectShown", "str5 u1"},
+        {"MsgObjectPosed", "str5 u1"},
+        {"MsgTrapNotify", "str5"},
+        {"MsgTeleportAllNotify", "str5 pos"},
+        {"MsgAutoChanged", "u4"},
+        {"MsgBlockChanged", "str5 u1"},
+        {"MsgNpcPositionChanged", "str5 optpos"},
+        {"MsgEquipSetChanged", "u16 u2"},
+        {"MsgRaceStarted", "f32"},
+        {"MsgRaceEnded", "u8"},
+        {"MsgGlobalChanged", "u6 u8"},
+        {"MsgMonsterChanged", "str5 u2"},
+        {"MsgTimerSet", "u5 u10 str5 u1"},
+        {"MsgTimerStopped", "u5"},
+        {"MsgItemGroupState", "u1"},
+        {"MsgChatRelay", "u16 str6"},
+        {"MsgTradeRequested", "u16"},
+        {"MsgTradeAccepted", "u16"},
+        {"MsgTradeDeclined", "u16"},
+        {"MsgTradeReadyNotify", "u16"},
+        {"MsgTradeCancelled", "u16"},
+        {"MsgTradeItemAdded", "u16 item"},
+        {"MsgTradeItemRemoved", "u16 item"},
+        {"MsgTradeAddItemReply", "u1"},
+        {"MsgTradeRemoveItemReply", "u1"},
+        {"MsgTradeClosed", "u16"},
+        {"MsgTriggerEffectNotify", "str5 u3"},
+        {"MsgModeChoiceNotify", "u16 u4"},
+    };
+    auto notation = [](const FieldShape& f) -> std::string {
+        switch (f.kind) {
+            case FieldKind::kUnsigned:
+                return "u" + std::to_string(f.bits);
+            case FieldKind::kSigned:
+                return "s" + std::to_string(f.bits);
+            case FieldKind::kFloat:
+                return "f32";
+            case FieldKind::kText:
+                return "str" + std::to_string(f.bits);
+            case FieldKind::kPos:
+                return "pos";
+            case FieldKind::kDir8:
+                return "dir8";
+            case FieldKind::kItem:
+                return "item";
+            case FieldKind::kOptPos:
+                return "optpos";
+            case FieldKind::kProfile:
+                return "profile";
+        }
+        return "?";
+    };
+    size_t checked = 0;
+    for (MsgDirection dir : {MsgDirection::kClientToServer, MsgDirection::kServerToClient}) {
+        for (const MessageShape* shape : MessageShapes(dir)) {
+            if (shape->custom) continue;
+            std::string fields;
+            for (size_t i = 0; i < shape->fieldCount; ++i)
+                fields += (i ? " " : "") + notation(shape->fields[i]);
+            const auto it = catalogue.find(shape->name);
+            ASSERT_NE(it, catalogue.end()) << shape->name << " is not in the catalogue";
+            EXPECT_EQ(fields, it->second) << shape->name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, catalogue.size()) << "every fixed message of the catalogue is built";
+}
+
 // A text longer than its length field can count is cut to 2^bits - 1 bytes,
 // and every field after it still reads as written.
 TEST(GameMessages, OverlongTextIsCutToWhatItsFieldCounts) {

@@ -462,12 +462,16 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     ASSERT_TRUE(last.Read(clientPublic, sizeof clientPublic));
     EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
 
-    // No accept within twice the time-out: reason 3.
-    for (int t = 0; t < 2200 && c.linkState < 0; t += 10) {
+    // No accept within twice the time-out: reason 3, not a step later.
+    uint32_t sinceConnect = 1001;
+    for (; sinceConnect < 4000 && c.linkState < 0; sinceConnect += 10) {
         c.Update();
+        if (c.linkState >= 0) break;
         clock.AdvanceMs(10);
     }
     EXPECT_EQ(c.linkState, kReasonSilence);
+    EXPECT_GT(sinceConnect, 2000u);
+    EXPECT_LE(sinceConnect, 2010u);
     SetLinkTimeout(10000);
 }
 
@@ -593,6 +597,32 @@ TEST(TestGameServer, DrawingKeysLeavesTheGamesGeneratorAlone) {
     TestGameServer s;
     ASSERT_TRUE(s.Open(0));
     EXPECT_EQ(plat::Rand(), a);
+}
+
+// An information reply echoes the querier's stamp unchanged, so the querier
+// can work out its round trip, and carries the record with its terminator.
+TEST(TestGameServer, InfoReplyEchoesTheStamp) {
+    TestGameServer s;
+    ASSERT_TRUE(s.Open(0));
+    NetSocket querier;
+    NetAddress at;
+    ASSERT_TRUE(querier.Create(NetSocket::kUdp) && querier.SetNonBlocking(true));
+    ASSERT_TRUE(querier.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(querier.GetLocalAddress(&at));
+    s.SendInfoReply(at, 0xCAFE0123u, "record");
+    ASSERT_TRUE(querier.CanRead(kArrivalGuardMs));
+    LinkPacket p;
+    NetAddress from;
+    const int r = querier.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+    ASSERT_GT(r, 0);
+    ASSERT_TRUE(p.ParseReceived(static_cast<size_t>(r)));
+    EXPECT_EQ(p.type, kPacketInfoReply);
+    EXPECT_EQ(p.sequence, 0) << "sent directly";
+    uint32_t stamp = 0;
+    ASSERT_TRUE(p.ReadU32(&stamp));
+    EXPECT_EQ(stamp, 0xCAFE0123u);
+    EXPECT_STREQ(p.ReadText(), "record");
+    EXPECT_TRUE(p.AtEnd());
 }
 
 // ---- A hostile host on the same network ----

@@ -707,6 +707,30 @@ TEST_F(ServerRig, NothingIsSentBeforeTheHostIsReadyAndQueriesAreAnswered) {
     EXPECT_EQ(b.Count(kMsgObjectState), 0);
 }
 
+// A request riding in the player update is acknowledged in the snapshots
+// until an update comes without one; then the acknowledgements stop.
+TEST_F(ServerRig, RequestAcknowledgementsStopWithTheRequests) {
+    BotClient a(Loopback(0));
+    ASSERT_TRUE(Join(a, HostSettings()));
+    ASSERT_TRUE(Enter(a, "Ann", 1));
+    a.requests.Push(NetRequest{kRequestMonster, 0, "wolves"});
+    ASSERT_TRUE(PumpUntil({&a}, [&] {
+        a.SendUpdate(1);
+        return !a.events.empty();
+    }));
+    EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventMonsterReply));
+    ASSERT_TRUE(PumpUntil({&a}, [&] {
+        a.SendUpdate(1);
+        return !a.snapshots.empty() && a.snapshots.back().requestAcked;
+    }));
+    ASSERT_FALSE(a.requests.InFlight()) << "the acknowledgement released the request";
+    const size_t seen = a.snapshots.size();
+    ASSERT_TRUE(PumpUntil({&a}, [&] {
+        a.SendUpdate(1);
+        return a.snapshots.size() > seen + 3 && !a.snapshots.back().requestAcked;
+    }));
+}
+
 TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGameAndListThePlayers) {
     BotClient host(Loopback(0));
     ASSERT_TRUE(Join(host, HostSettings(4)));

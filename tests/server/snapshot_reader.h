@@ -38,6 +38,7 @@ struct Snapshot {
     std::vector<SnapRecord> records;
     // Tail.
     bool hasDamage = false, hasReward = false;
+    bool requestAcked = false;  // the own record carried a request acknowledgement
     uint32_t damageSeq = 0, damageDelay = 0, damage = 0;
     uint32_t rewardSeq = 0, experience = 0, money = 0;
     std::vector<uint32_t> tags;
@@ -92,6 +93,7 @@ inline bool ReadSnapshot(gamelink::BitPacket& p, Snapshot& s, gamelink::GameEven
         events.ClearReceived();
     }
     if (!p.ReadBits(&v, 1)) return false;
+    s.requestAcked = v != 0;
     if (v) {
         if (requests) {
             if (!requests->ReadAck(p)) return false;

@@ -218,6 +218,33 @@ TEST(WorldReplicaTest, SeenStateFollowsTheSnapshots) {
     EXPECT_EQ(r.Players()[0].seen, 0);
 }
 
+// A player that comes into view starts from the flags it showed with, and
+// a scene change forgets the ground items, so the new scene's show again.
+TEST(WorldReplicaTest, CommitAndSceneChangeStartAfresh) {
+    WorldReplica r;
+    r.Reset(1);
+    r.AddPlayer(2, 3);
+    r.BeginFrame();
+    r.SetPlayerByte(2, 1, 1);
+    r.MarkPlayerSeen(2);
+    ASSERT_TRUE(r.HasPlayerChanged(2));
+    r.CommitPlayer(2);
+    EXPECT_FALSE(r.HasPlayerChanged(2));
+    EXPECT_EQ(r.Players()[0].prevBytes, r.Players()[0].bytes) << "no status change left to play";
+
+    GroundItemBlock block;
+    block.appearances.push_back(GroundItemRecord{7, 1, 2, {}});
+    r.groundItems.Apply(block);
+    ASSERT_EQ(r.groundItems.NewAppearances().size(), 1u);
+    r.BeginFrame();
+    r.groundItems.Apply(block);
+    EXPECT_TRUE(r.groundItems.NewAppearances().empty()) << "an item known in this scene is not new";
+    r.Reset(2);
+    r.BeginFrame();
+    r.groundItems.Apply(block);
+    EXPECT_EQ(r.groundItems.NewAppearances().size(), 1u) << "after a scene change it is";
+}
+
 TEST_F(ClientTest, GameStartEntersTheLevelAndTheEntityListJoins) {
     Receive(GameStart(12));
     EXPECT_TRUE(client.GameStarted());
@@ -283,6 +310,13 @@ TEST_F(ClientTest, SnapshotReachesTheReplicaAndTheWorld) {
     EXPECT_TRUE(Called("hudicon 0 1"));
     EXPECT_EQ(client.Replica().FrameFlag(1), 1);
     EXPECT_EQ(client.Replica().CharactersSeen(), 1);
+
+    // The same flag in the next snapshot is no change: nothing starts again.
+    world.calls.clear();
+    Receive(Snapshot(10));
+    EXPECT_TRUE(Called("gametime 99")) << Calls();
+    EXPECT_FALSE(Called("statusflag 1 1")) << Calls();
+    EXPECT_FALSE(Called("hudicon 0 1")) << Calls();
 }
 
 TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
