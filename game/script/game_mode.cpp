@@ -12,6 +12,7 @@
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
+#include "gamedata/versus_rules.h"
 #include "scene/scene_facade.h"
 #include "screens/ingame/team_result_board.h"
 
@@ -114,11 +115,13 @@ void GameMode::Start(int mode) {
 
     CollectPlayers();
     ApplyModeOptions();
-    PlayEffectAtMarker(2, mode == 13 || mode == 16 || mode == 19 ? 8 : 9, "countdown");
+    PlayEffectAtMarker(
+        2, mode == versus::kCaptureTheFlag || mode == versus::kFindItem || mode == versus::kGoldMatch ? 8 : 9,
+        "countdown");
     MoveToStart();
     goalSwitchClock.Start(kGoalSwitchSeconds);
     CreateImages();
-    if (mode == 13) {
+    if (mode == versus::kCaptureTheFlag) {
         PlayEffectAtMarker(5, 36, "red");
         PlayEffectAtMarker(6, 36, "blue");
     }
@@ -210,7 +213,7 @@ void GameMode::MoveToStart() {
 }
 
 void GameMode::End() {
-    if (number == 13) {
+    if (number == versus::kCaptureTheFlag) {
         if (EffectManager* fx = EffectManager::Instance()) {
             fx->StopEffectAt(5);
             fx->StopEffectAt(6);
@@ -314,19 +317,19 @@ void GameMode::ResetRound() {
     }
     teamTotals[0] = teamTotals[1] = 0;
     if (ActorStats* local = Slot(0)) local->SetPoints(RaceVar(8));
-    if (number == 13) {
+    if (number == versus::kCaptureTheFlag) {
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(34);
                 a->StopEffect(35);
                 a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
             }
-            if (HoldsItem(Slot(i), 24)) placedRed = 0;
-            if (HoldsItem(Slot(i), 25)) placedBlue = 0;
+            if (HoldsItem(Slot(i), versus::kRedFlagItem)) placedRed = 0;
+            if (HoldsItem(Slot(i), versus::kBlueFlagItem)) placedBlue = 0;
         }
         world->ChangeItem("24_2", 0, 0, 0);
         world->ChangeItem("25_2", 0, 0, 0);
-    } else if (number == 14) {
+    } else if (number == versus::kGoalMatch) {
         for (const char* name : kGoalObjects) world->RestartStageObject(name);
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
@@ -337,7 +340,7 @@ void GameMode::ResetRound() {
         }
         world->ChangeItem("23_2", 0, 0, 0);
         world->SetCameraResetSpeed(20.0f);
-    } else if (number == 16) {
+    } else if (number == versus::kFindItem) {
         for (int i = 0; i < kSlots; ++i) {
             if (ActorStats* s = Slot(i)) s->ChangeItemCount(19, 2, 0, 0);
         }
@@ -379,7 +382,7 @@ void GameMode::Update(float dt) {
         case kReady: {
             readyOpacity += 0.07f;
             if (readyOpacity <= 1.0f) SetImageOpacity(readyImage, readyOpacity);
-            if (number == 19) {
+            if (number == versus::kGoldMatch) {
                 // Sent only when it changes: once a frame would flood the
                 // reliable channel for the whole count-in.
                 const ActorStats* local = Slot(0);
@@ -466,7 +469,7 @@ void GameMode::Update(float dt) {
             break;
         }
         case kGoalScored: {
-            if (number == 14) UpdateGoals(dt);
+            if (number == versus::kGoalMatch) UpdateGoals(dt);
             world->TurnCamera(6.0f);
             if (pulseRising) {
                 pulseScale += 0.2f;
@@ -534,9 +537,9 @@ void GameMode::UpdateScores() {
         if (team == 0 || team == 1) totals[team] += score;
         Actor* a = SlotActor(i);
         if (a == nullptr) continue;
-        if (number == 13) {
+        if (number == versus::kCaptureTheFlag) {
             const float plain = static_cast<float>(s->GetAttr(kRunSpeedAttr)) * 0.1f;
-            const bool red = HoldsItem(s, 24), blue = HoldsItem(s, 25);
+            const bool red = HoldsItem(s, versus::kRedFlagItem), blue = HoldsItem(s, versus::kBlueFlagItem);
             if (red)
                 a->StartEffect(34, 1);
             else
@@ -546,7 +549,7 @@ void GameMode::UpdateScores() {
             else
                 a->StopEffect(35);
             a->SetRunSpeed(red || blue ? 3.3f : plain);
-        } else if (number == 14) {
+        } else if (number == versus::kGoalMatch) {
             if (HoldsItem(s, 23))
                 a->StartEffect(5, 1);
             else
@@ -557,14 +560,16 @@ void GameMode::UpdateScores() {
         const bool totalChanged = totals[0] != teamTotals[0] || totals[1] != teamTotals[1];
         teamTotals[0] = totals[0];
         teamTotals[1] = totals[1];
-        if (totalChanged && (number == 13 || number == 14) && phase == kPlaying) EnterPhase(kGoalScored);
+        if (totalChanged && (number == versus::kCaptureTheFlag || number == versus::kGoalMatch) &&
+            phase == kPlaying)
+            EnterPhase(kGoalScored);
     }
-    if (number == 14) UpdateGoals(0.0f);
+    if (number == versus::kGoalMatch) UpdateGoals(0.0f);
     if (changed) DrawScoreDisplay(1);
 }
 
 int GameMode::IsGoalReached() const {
-    if (number == 16) return 0;
+    if (number == versus::kFindItem) return 0;
     if (teamGame) return teamTotals[0] >= scoreGoal || teamTotals[1] >= scoreGoal;
     for (int i = 0; i < kSlots; ++i) {
         if (Slot(i) != nullptr && scores[i] >= scoreGoal) return 1;
@@ -628,14 +633,14 @@ void GameMode::Respawn() {
     }
     PlaceAt(marker);
     Actor* player = world->PlayerActor();
-    if (number == 14) {
+    if (number == versus::kGoalMatch) {
         world->ChangeItem("23_2", 0, 0, 0);
         if (player != nullptr) player->StopEffect(5);
-    } else if (number == 13) {
+    } else if (number == versus::kCaptureTheFlag) {
         bool red = false, blue = false;
         for (int i = 0; i < kSlots; ++i) {
-            red = red || HoldsItem(Slot(i), 24);
-            blue = blue || HoldsItem(Slot(i), 25);
+            red = red || HoldsItem(Slot(i), versus::kRedFlagItem);
+            blue = blue || HoldsItem(Slot(i), versus::kBlueFlagItem);
         }
         world->ChangeItem("24_2", 0, 0, 0);
         world->ChangeItem("25_2", 0, 0, 0);
@@ -655,11 +660,11 @@ void GameMode::Respawn() {
 }
 
 void GameMode::PlaceFlags() {
-    if (number == 13) {
+    if (number == versus::kCaptureTheFlag) {
         if (!placedRed) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
         if (!placedBlue) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
         placedRed = placedBlue = 1;
-    } else if (number == 14) {
+    } else if (number == versus::kGoalMatch) {
         if (!placedNeutral)
             RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_23_2_originalplace", 0);
         placedNeutral = 1;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/versus_rules.h"
+
 class ActorStats;
 class Actor;
 class GameModeWorld;
@@ -31,8 +33,8 @@ class GameMode {
     static constexpr int kSlots = 4;
     // The record words the mode reads: the seat, the team choice and the
     // word the level start sets for the one player that counts the rounds.
-    static constexpr int kSeatWord = 109, kTeamWord = 110, kRoundKeeperWord = 118;
-    static constexpr int kNoTeam = 2;
+    static constexpr int kSeatWord = 109, kTeamWord = versus::kTeamWord, kRoundKeeperWord = 118;
+    static constexpr int kNoTeam = versus::kNoTeam;
 
     // Bound to `world`, which outlives the mode; a null world makes a mode
     // that does nothing.

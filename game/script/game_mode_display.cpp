@@ -13,6 +13,7 @@
 #include "game/script/game_mode.h"
 #include "game/script/game_mode_world.h"
 #include "gamedata/game_database.h"
+#include "gamedata/versus_rules.h"
 #include "screens/ingame/team_result_board.h"
 #include "ui/ui_resources.h"
 
@@ -256,7 +257,7 @@ std::vector<std::string> GameMode::TeamBoardLines(int team) const {
     for (int i = 0; i < kSlots; ++i) {
         ActorStats* s = Slot(i);
         if (s == nullptr || s->Word(kTeamWord) != team) continue;
-        if (number == 12) s->Set(stats_id::kPoints, s->Word(stats_id::kScoreB));
+        if (number == versus::kTeamDeathMatch) s->Set(stats_id::kPoints, s->Word(stats_id::kScoreB));
         lines.push_back(Format(kTeamRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC),
                                s->Word(stats_id::kPoints)));
     }

@@ -20,6 +20,7 @@
 #include "game/stage/stage_trigger_host.h"
 #include "game/stage/text_lines.h"
 #include "gamedata/actor_action.h"
+#include "gamedata/versus_rules.h"
 #include "platform/sys.h"
 #include "scene/character_model.h"
 #include "scene/geometry/game_geometry.h"
@@ -30,7 +31,6 @@ namespace {
 RegionLoader g_defaultLoader;
 
 // The team word of a player's record (0 red, 1 blue, 2 none).
-constexpr int kTeamWord = 110;
 
 Vec3 PositionOf(uint32_t node) {
     float p[3] = {0, 0, 0};
@@ -1261,9 +1261,9 @@ void Stage::FindMarkers() {
     }
     // In capture the flag a player's own team's flag is not for taking.
     int ownFlag = 0;
-    if (World().GameModeNumber() == 13 && player->stats != nullptr) {
-        const int team = player->stats->Word(kTeamWord);
-        ownFlag = team == 0 ? 24 : (team == 1 ? 25 : 0);
+    if (World().GameModeNumber() == versus::kCaptureTheFlag && player->stats != nullptr) {
+        const int team = player->stats->Word(versus::kTeamWord);
+        ownFlag = team == 0 ? versus::kRedFlagItem : (team == 1 ? versus::kBlueFlagItem : 0);
     }
     for (auto& d : droppedItems) {
         if (!d || d->hidden || (ownFlag != 0 && d->itemType == ownFlag)) continue;
@@ -1350,10 +1350,7 @@ int Stage::PressAction() {
     if (p == nullptr) return 0;
     if (InSet(p->action, {kActJump, kActTakeOff, kActLand})) return 0;
     // Game set and the result board: the match is over, the key does nothing.
-    if (World().GameModeNumber() != 0) {
-        const int phase = World().GameModePhase();
-        if (phase == 4 || phase == 5) return 0;
-    }
+    if (World().MatchOver()) return 0;
     if (p->action == kActHoldObject) {
         p->heldNode = 0;
         p->SetAction(kActIdle, 0);

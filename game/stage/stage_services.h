@@ -107,8 +107,8 @@ class StageServices {
     // ---- the running versus game (the defaults: none runs)
     // Its mode number, 0 while no game mode runs.
     virtual int GameModeNumber() { return 0; }
-    // Its phase (4 game set, 5 the result board).
-    virtual int GameModePhase() { return 0; }
+    // True at its game set and on its result board: the match is over.
+    virtual bool MatchOver() { return false; }
     // 1 when its players play in teams.
     virtual int TeamGame() { return 0; }
     // What the stage's characters hide is hidden by the world too, so that

@@ -268,9 +268,10 @@ int WorldStageServices::GameModeNumber() {
     return mode != nullptr && mode->running ? mode->number : 0;
 }
 
-int WorldStageServices::GameModePhase() {
+bool WorldStageServices::MatchOver() {
     const GameMode* mode = world_.gameMode.get();
-    return mode != nullptr && mode->running ? mode->phase : 0;
+    return mode != nullptr && mode->running &&
+           (mode->phase == GameMode::kGameSet || mode->phase == GameMode::kResultBoard);
 }
 
 int WorldStageServices::TeamGame() {

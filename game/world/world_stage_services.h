@@ -71,7 +71,7 @@ class WorldStageServices : public StageServices {
     HudHooks* Hud() override;
     // The world's running game mode.
     int GameModeNumber() override;
-    int GameModePhase() override;
+    bool MatchOver() override;
     int TeamGame() override;
     void HideNpc(const char* name) override;
 

@@ -391,12 +391,10 @@ TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     box.kind = 1;
     stage_.nearestTriggerObject = &box;
     services_.modeNumber = 11;
-    for (int phase : {4, 5}) {
-        services_.modePhase = phase;
-        EXPECT_EQ(stage_.PressAction(), 0) << phase;
-        EXPECT_EQ(box.opened, 0);
-    }
-    services_.modePhase = 3;
+    services_.matchOver = true;
+    EXPECT_EQ(stage_.PressAction(), 0);
+    EXPECT_EQ(box.opened, 0);
+    services_.matchOver = false;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(box.opened, 1);
     stage_.nearestTriggerObject = nullptr;

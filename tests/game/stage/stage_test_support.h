@@ -50,9 +50,10 @@ class RecordingServices : public StageServices {
     std::vector<DroppedItem*> pickUps;
     void RequestPickUp(DroppedItem* item) override { pickUps.push_back(item); }
     // The versus game the stage sees: none until a test sets one.
-    int modeNumber = 0, modePhase = 0, teamGame = 0;
+    int modeNumber = 0, teamGame = 0;
+    bool matchOver = false;
     int GameModeNumber() override { return modeNumber; }
-    int GameModePhase() override { return modePhase; }
+    bool MatchOver() override { return matchOver; }
     int TeamGame() override { return teamGame; }
     std::vector<std::string> hiddenNpcs;
     void HideNpc(const char* name) override { hiddenNpcs.emplace_back(name); }
