@@ -109,7 +109,10 @@ void FocusQuizDialog() {
     const UiHandle root = g_frontEndHandles.quizRoot;
     g_frontEndFocus.Set({{20003, 20002}}, 0, 0);
     Focus(root);
-    Centre();
+    // The pointer rests on "no", where the keyboard starts: Enter right after
+    // the question opens answers no, never quits or deletes (the screen's
+    // centre lies on neither button).
+    PointAtControl(root, 20003);
     FeShow(root, 20005, 0);
     FeShow(root, 20004, 0);
 }

@@ -242,6 +242,42 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
     EXPECT_EQ(key(vk::kEscape), -1) << "Esc is the screen's own";
 }
 
+// The quit question as the menu opens it: the keyboard starts on "no", so
+// Enter at once answers no and the menu comes back; Left then Enter quits.
+TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
+    world_->Front()->OpenMenu(0, nullptr);
+    FrontEndHandles& h = g_frontEndHandles;
+    ASSERT_NE(h.quizRoot, 0u);
+    h.menuReady = 1;
+    world_->quit = 0;  // a world opened without an engine asks to quit at once
+    auto ask = [&h] {
+        h.quitPrompt = 1;
+        UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
+        UiSendMessage(h.quizRoot, UiMsgShow, 1, 0);
+        FocusQuizDialog();
+    };
+    ask();
+    const UiHandle no = UiFindChild(h.quizRoot, 20003);
+    UiPoint at{};
+    UiSize size{};
+    UiSendMessage(no, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    UiSendMessage(no, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    EXPECT_EQ(Pointer().x, at.x + size.width / 2);
+    EXPECT_EQ(Pointer().y, at.y + size.height / 2);
+    UiInjectKeyDown(vk::kReturn);
+    UiInjectKeyUp(vk::kReturn);
+    EXPECT_FALSE(Shown(h.quizRoot));
+    EXPECT_TRUE(Shown(h.mainMenuRoot));
+    EXPECT_EQ(world_->quit, 0);
+
+    ask();
+    UiInjectKeyDown(vk::kLeft);
+    UiInjectKeyDown(vk::kReturn);
+    EXPECT_EQ(world_->quit, 1);
+    EXPECT_FALSE(Shown(h.mainMenuRoot)) << "the menu does not come back";
+    world_->Front()->CloseMenu();
+}
+
 // ---------------------------------------------------------------- commands
 
 TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {
