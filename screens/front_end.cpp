@@ -663,6 +663,10 @@ void FrontEnd::DropHeldItemIfOutside(int x, int y) {
     if (world_.player != nullptr) world_.player->DropSelectedItem();
 }
 
+bool FrontEnd::ModalDialogOpen() const {
+    return gameScreens_ != nullptr && g_tradeDialog.moneyDialogOpen != 0;
+}
+
 int FrontEnd::FocusedControl() const {
     return g_frontEndFocus.Current();
 }

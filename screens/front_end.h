@@ -123,6 +123,9 @@ class FrontEnd : public ScreenFrontEndData {
     // and the open exchange window drops what the pointer carries into the
     // level; nothing while the money amount dialog is open.
     void DropHeldItemIfOutside(int x, int y);
+    // True while an in-game window holds the game's input (the money amount
+    // dialog): the character takes no commands while the player answers it.
+    bool ModalDialogOpen() const;
     // The control the menu's keys are on (its focus set's current place), 0
     // when none.
     int FocusedControl() const;

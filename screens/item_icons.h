@@ -117,6 +117,7 @@ class ItemIconTable {
     ItemIconTable() { FreeAll(); }
 
     void SetDatabase(const GameDatabase* db) { db_ = db; }
+    const GameDatabase* Database() const { return db_; }
     // Null restores the stand-in that places nothing.
     void SetScreens(ItemIconScreens* screens) { screens_ = screens ? screens : &standIn_; }
     // The display's cell size in pixels (38, 30, 24) and image prefix ("", "m", "l").

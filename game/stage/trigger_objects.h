@@ -1,10 +1,8 @@
 // The objects a region's trigger file places: volumes and ladder ends,
 // treasure boxes, push-pull blocks and sound areas. They act through a
 // `TriggerHost` (what the stage, the talk session, the sound player and the
-// game link do on their behalf) and are built through a `TriggerBuilder`
-// (what the region's scene graph makes), so they run without an engine in
-// tests. Characters from the file are made by the builder and kept by the
-// region.
+// game link do on their behalf), so they run without an engine in tests.
+// The region loader (pack_region_loader.cpp) places them from the file.
 #pragma once
 
 #include <cstdint>
@@ -110,41 +108,3 @@ class SoundArea : public TriggerObject {
     float range = 0.0f;
     float volume = 0.0f;
 };
-
-// What a region's scene graph makes for the trigger objects. Each returns 0
-// when it could make nothing; the object is then left out.
-class TriggerBuilder {
-  public:
-    virtual ~TriggerBuilder() = default;
-    // A hidden copy of the region's trigger model at the block's matrix.
-    virtual uint32_t CopyTriggerModel(const TriggerBlockRecord& block) = 0;
-    // The block's model (lower-case file name) placed on the ground.
-    virtual uint32_t CreateBlockModel(const TriggerBlockRecord& block, const char* lowerFile) = 0;
-    // The treasure chest character placed on the ground; its root node.
-    virtual uint32_t LoadChest(const TriggerBlockRecord& block, uint32_t* rootNode) = 0;
-    // A character of the region's props from NPCFILE, named after the block.
-    virtual bool CreateProp(const TriggerBlockRecord& block, const char* baseName) = 0;
-};
-
-constexpr int kRegionTriggerSlots = 512;
-constexpr int kRegionSoundSlots = 30;
-constexpr int kRegionPropSlots = 60;
-
-// A region's trigger objects and sound areas; its props are counted here
-// and kept by the builder.
-struct RegionTriggers {
-    std::vector<std::unique_ptr<TriggerObject>> objects;  // at most 512
-    std::vector<std::unique_ptr<SoundArea>> sounds;       // at most 30
-    int propCount = 0;                                    // at most 60
-
-    // Releases every object and sound area (the region is left); props are
-    // the builder's.
-    void Release();
-};
-
-// Builds the objects of `data` into `lists`. Objects and sound areas start
-// anew; props are added after the existing ones. Objects beyond a list's
-// slots, a ladder end without its partner in the file, a push-pull block
-// without a model and a character without a file are logged and left out.
-void BuildTriggerObjects(const TriggerFileData& data, TriggerBuilder& builder, TriggerHost& host,
-                         RegionTriggers* lists);

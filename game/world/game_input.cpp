@@ -314,7 +314,8 @@ void GameWorld::HandleGameInput(float s) {
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
     const bool choosingTeam = versusGame && gameMode && gameMode->choiceWindowOpen;
-    if (state == kStateTalk || shopOrTrade || choosingTeam) {
+    const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
+    if (state == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
         if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
         InjectPointer(true);

@@ -109,7 +109,10 @@ void FocusQuizDialog() {
     const UiHandle root = g_frontEndHandles.quizRoot;
     g_frontEndFocus.Set({{20003, 20002}}, 0, 0);
     Focus(root);
-    Centre();
+    // The pointer rests on "no", where the keyboard starts: Enter right after
+    // the question opens answers no, never quits or deletes (the screen's
+    // centre lies on neither button).
+    PointAtControl(root, 20003);
     FeShow(root, 20005, 0);
     FeShow(root, 20004, 0);
 }
@@ -184,16 +187,18 @@ void FocusGameOptions(int n) {
     g_frontEndFocus.Set(std::move(rows), row, column);
     if (n < 1 || n > 3) return;
     Focus(root);
+    // The options' controls lie on the panel inside the root's backdrop.
+    const UiHandle panel = g_frontEndHandles.gameOptions[4];
     if (n == 1) Centre();
-    if (n == 2) PointAtControl(root, 61033);
-    if (n == 3) PointAtControl(root, 61006);
+    if (n == 2) PointAtControl(panel, 61033);
+    if (n == 3) PointAtControl(panel, 61006);
 }
 
 void FocusGameOptionsList() {
-    const UiHandle root = g_frontEndHandles.gameOptions[0];
+    const UiHandle panel = g_frontEndHandles.gameOptions[4];
     g_frontEndFocus.Set({{61034}}, 0, 0);
-    Focus(UiFindChild(root, 61034));
-    PointAtControl(root, 61034);
+    Focus(UiFindChild(panel, 61034));
+    PointAtControl(panel, 61034);
 }
 
 void FocusLobby(int n) {

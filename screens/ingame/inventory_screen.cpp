@@ -768,7 +768,8 @@ int InventoryScreen::EquipIconModel(int hand, int icon) {
     const int mask = icons->GetIconEquipMask(icon);
     if (mask == 2) return 1;
     if (mask != 4) return hand;
-    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+    // The item's kind from the rows its icon was made from.
+    const GameDatabase* db = icons->Database();
     const int row = db != nullptr ? db->FindItem(type, id) : -1;
     const int itemClass = row >= 0 ? db->Items().Row(row).Num(7) : 0;
     if (itemClass == 5 || itemClass == 7) return 0;

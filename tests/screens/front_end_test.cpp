@@ -242,6 +242,163 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
     EXPECT_EQ(key(vk::kEscape), -1) << "Esc is the screen's own";
 }
 
+// The quit question as the menu opens it: the keyboard starts on "no", so
+// Enter at once answers no and the menu comes back; Left then Enter quits.
+TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
+    world_->Front()->OpenMenu(0, nullptr);
+    FrontEndHandles& h = g_frontEndHandles;
+    ASSERT_NE(h.quizRoot, 0u);
+    h.menuReady = 1;
+    world_->quit = 0;  // a world opened without an engine asks to quit at once
+    auto ask = [&h] {
+        h.quitPrompt = 1;
+        UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
+        UiSendMessage(h.quizRoot, UiMsgShow, 1, 0);
+        FocusQuizDialog();
+    };
+    ask();
+    const UiHandle no = UiFindChild(h.quizRoot, 20003);
+    UiPoint at{};
+    UiSize size{};
+    UiSendMessage(no, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    UiSendMessage(no, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    EXPECT_EQ(Pointer().x, at.x + size.width / 2);
+    EXPECT_EQ(Pointer().y, at.y + size.height / 2);
+    UiInjectKeyDown(vk::kReturn);
+    UiInjectKeyUp(vk::kReturn);
+    EXPECT_FALSE(Shown(h.quizRoot));
+    EXPECT_TRUE(Shown(h.mainMenuRoot));
+    EXPECT_EQ(world_->quit, 0);
+
+    ask();
+    UiInjectKeyDown(vk::kLeft);
+    UiInjectKeyDown(vk::kReturn);
+    EXPECT_EQ(world_->quit, 1);
+    EXPECT_FALSE(Shown(h.mainMenuRoot)) << "the menu does not come back";
+    world_->Front()->CloseMenu();
+}
+
+// Each front-end builder on the menu's own screens: its rows, its start, and
+// where the pointer goes (the screen's centre, or the centre of a control).
+TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
+    world_->Front()->OpenMenu(0, nullptr);
+    FrontEndHandles& h = g_frontEndHandles;
+    const int mode = h.displayMode;
+    using Rows = std::vector<std::vector<int>>;
+    auto centreOf = [](UiHandle w) {
+        UiPoint p{};
+        UiSize size{};
+        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        return UiPoint{p.x + size.width / 2, p.y + size.height / 2};
+    };
+    const UiPoint centre{UiScale(512, mode), UiScale(384, mode)};
+    const struct {
+        const char* name;
+        void (*build)();
+        Rows rows;
+        int row, column;
+        UiHandle pointAt;  // 0: the screen's centre
+    } cases[] = {
+        {"main menu", FocusMainMenu, {{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0, 0},
+        {"quiz", FocusQuizDialog, {{20003, 20002}}, 0, 0, UiFindChild(h.quizRoot, 20003)},
+        {"account",
+         FocusCheckUser,
+         {{25001}, {25002}, {25006, 25007}},
+         0,
+         0,
+         UiFindChild(h.accountRoot, 25001)},
+        {"load",
+         FocusLoadGame,
+         {{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}},
+         0,
+         0,
+         0},
+        {"creation",
+         FocusCharacterCreation,
+         {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
+         0,
+         0,
+         0},
+        {"settings",
+         FocusMenuSettings,
+         {{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}},
+         0,
+         0,
+         0},
+        {"lobby panel",
+         FocusLobbyPanel,
+         {{40006}, {40010, 40011}},
+         0,
+         0,
+         UiFindChild(UiFindChild(h.lobbyRoot, 40004), 40006)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiInjectMouseMove(1, 1);
+        c.build();
+        EXPECT_EQ(g_frontEndFocus.rows, c.rows);
+        EXPECT_EQ(g_frontEndFocus.row, c.row);
+        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        const UiPoint want = c.pointAt ? centreOf(c.pointAt) : centre;
+        EXPECT_EQ(Pointer().x, want.x);
+        EXPECT_EQ(Pointer().y, want.y);
+    }
+
+    // The game options set starts by its argument; other arguments keep the place.
+    const UiHandle options = h.gameOptions[4];  // the panel that holds the options
+    const struct {
+        int n, row, column;
+        int pointAt;
+    } starts[] = {{1, -1, 0, 0}, {2, 0, 1, 61033}, {3, 1, 1, 61006}};
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.n);
+        UiInjectMouseMove(1, 1);
+        FocusGameOptions(c.n);
+        EXPECT_EQ(g_frontEndFocus.rows.size(), 10u);
+        EXPECT_EQ(g_frontEndFocus.row, c.row);
+        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        const UiPoint want = c.pointAt ? centreOf(UiFindChild(options, c.pointAt)) : centre;
+        EXPECT_EQ(Pointer().x, want.x);
+        EXPECT_EQ(Pointer().y, want.y);
+    }
+    // The level list takes the keys and the pointer.
+    FocusGameOptionsList();
+    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{61034}}));
+    const UiHandle levels = UiFindChild(options, 61034);
+    ASSERT_EQ(levels, h.gameOptions[1]);
+    EXPECT_EQ(Pointer().x, centreOf(levels).x);
+    EXPECT_EQ(Pointer().y, centreOf(levels).y);
+    UiManager& ui = UiManager::Instance();
+    EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
+    g_frontEndFocus.row = 4;
+    g_frontEndFocus.column = 3;
+    FocusGameOptions(7);
+    EXPECT_EQ(g_frontEndFocus.row, 4);
+    EXPECT_EQ(g_frontEndFocus.column, 3);
+
+    // The lobby set's five starts, each pointing at the control it starts on.
+    const int lobbyStarts[5][3] = {{-1, 0, 0}, {0, 0, 40017}, {0, 1, 40018}, {2, 0, 40021}, {3, 0, 40022}};
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        UiInjectMouseMove(1, 1);
+        FocusLobby(n);
+        EXPECT_EQ(g_frontEndFocus.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
+        EXPECT_EQ(g_frontEndFocus.row, lobbyStarts[n][0]);
+        EXPECT_EQ(g_frontEndFocus.column, lobbyStarts[n][1]);
+        const UiPoint want = n == 0 ? centre : centreOf(UiFindChild(h.lobbyRoot, lobbyStarts[n][2]));
+        EXPECT_EQ(Pointer().x, want.x);
+        EXPECT_EQ(Pointer().y, want.y);
+    }
+
+    // The chapter screen's back button is pointed at by position.
+    FocusChapterBack();
+    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{12004}}));
+    EXPECT_EQ(Pointer().x, UiScale(176, mode));
+    EXPECT_EQ(Pointer().y, UiScale(676, mode));
+    world_->Front()->CloseMenu();
+}
+
 // ---------------------------------------------------------------- commands
 
 TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {

@@ -67,6 +67,13 @@ TEST(TalkExpr, AssignmentsChainAndShareVariables) {
     node->script->Eval();
     EXPECT_EQ(Var(&doc, "b"), 4);
     EXPECT_EQ(Var(&doc, "r"), 4);
+
+    // A bare expression is read and dropped: nothing of it runs.
+    node = LoadNode(&doc, "script=\"a + sys(q X) * 0 + 1\"");
+    EXPECT_EQ(doc.errorCount, 0);
+    EXPECT_EQ(node->script->count, 1) << "only the call is a statement";
+    node = LoadNode(&doc, "script=\"a + 1\"");
+    EXPECT_EQ(node->script->count, 0);
 }
 
 TEST(TalkExpr, DivisionEdgesOnTrees) {

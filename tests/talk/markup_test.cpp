@@ -205,6 +205,15 @@ TEST(TalkMarkup, DocumentDefaultsAndDefineBlocks) {
     EXPECT_EQ(second->fontColor.red, 5);
     EXPECT_EQ(second->speakerIsPlayer, 1);
     EXPECT_EQ(list->speakerIsPlayer, 0);
+
+    // Inside a define block parentheses, commas and semicolons only separate.
+    LoadString(&doc, "<define> fontcolor = (9, 8, 7); speed = (4); </define>\n<TALK aname=C></TALK>");
+    EXPECT_EQ(doc.errorCount, 0);
+    TalkNode* c = doc.FindNamedNode("C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->fontColor.red, 9);
+    EXPECT_EQ(c->fontColor.blue, 7);
+    EXPECT_EQ(c->speed, 4);
 }
 
 TEST(TalkMarkup, IncludesFromTheTalkPack) {

@@ -1,9 +1,10 @@
-// Feeds arbitrary bytes to the trigger-file reader, builds the objects of
-// what it accepted against a builder that makes every object, and runs each
-// object a few frames against a host that always answers "inside".
+// Feeds arbitrary bytes to the trigger-file reader, makes the object of each
+// block it accepted, and runs each object a few frames against a host that
+// always answers "inside".
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "fuzz/fuzz_quiet_debug.h"
 #include "game/stage/trigger_file.h"
@@ -31,17 +32,6 @@ class AnyHost : public TriggerHost {
     void StopSound(int) override {}
 };
 
-class AnyBuilder : public TriggerBuilder {
-  public:
-    uint32_t CopyTriggerModel(const TriggerBlockRecord&) override { return 1; }
-    uint32_t CreateBlockModel(const TriggerBlockRecord&, const char*) override { return 1; }
-    uint32_t LoadChest(const TriggerBlockRecord&, uint32_t* root) override {
-        *root = 2;
-        return 3;
-    }
-    bool CreateProp(const TriggerBlockRecord&, const char*) override { return true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,17 +40,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TriggerFileData d;
     ReadTriggerFile("fuzz.trg", data, size, &d);
     AnyHost host;
-    AnyBuilder builder;
-    RegionTriggers lists;
-    BuildTriggerObjects(d, builder, host, &lists);
-    if (lists.objects.size() > kRegionTriggerSlots || lists.sounds.size() > kRegionSoundSlots ||
-        lists.propCount > kRegionPropSlots)
-        __builtin_trap();
-    for (auto& o : lists.objects) {
-        if (o->kind == kTriggerTreasure) static_cast<TreasureBox&>(*o).Open(host);
+    // Each block becomes the object the region loader makes of it.
+    uint32_t node = 1;
+    for (const TriggerBlockRecord& b : d.blocks) {
+        char partner[kTriggerNameSize];
+        LadderPartnerName(b.name, b.type == TriggerType::kLadderTop, partner);
+        if (std::memchr(partner, 0, sizeof partner) == nullptr) __builtin_trap();
+        std::unique_ptr<TriggerObject> o;
+        if (b.type == TriggerType::kTreasure) {
+            auto box = std::make_unique<TreasureBox>();
+            box->Init(node, node + 1, b.name, host);
+            box->itemType = b.itemType;
+            box->itemId = b.itemId;
+            box->Open(host);
+            o = std::move(box);
+        } else if (b.type == TriggerType::kSound) {
+            auto area = std::make_unique<SoundArea>();
+            area->Init(node, b.soundId, b.name);
+            area->range = static_cast<float>(b.soundRange);
+            o = std::move(area);
+        } else if (b.type != TriggerType::kNone && b.type != TriggerType::kNpc) {
+            o = std::make_unique<TriggerObject>();
+            o->Init(node, b.name);
+        }
+        node += 2;
+        if (!o) continue;
         o->Fire(host);
         for (int i = 0; i < 3; ++i) o->Update(1.0f, host);
     }
-    for (auto& s : lists.sounds) s->Update(1.0f, host);
     return 0;
 }

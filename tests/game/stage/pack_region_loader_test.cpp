@@ -43,6 +43,34 @@ const char* kLevel =
     "REGION 0 c1_02.rsd c1_02.trg 2 3000 4000 5000 50 60 70 2000 2500 3000 0.25 90 90 90 2\r\n"
     "END\r\n";
 
+std::string TriggerBlock(const std::string& name, const std::string& type, const std::string& script) {
+    std::string b = "BEGINTRIGGER " + name + " " + type + " \nM 1 0 0 0 1 0 0 0 1 10 20 30\n";
+    if (!script.empty()) b += "SCRIPT " + script + "\n";
+    return b + "ENDTRIGGER\n";
+}
+
+// Blocks the loader refuses beside the ones it places: a ladder end without
+// its partner, a push-pull block without its model, a character without its
+// file.
+std::string RefusedBlocks() {
+    // The first line is read upper-cased: a comment keeps the names as written.
+    return "; refused\n" + TriggerBlock("ropet", "LADDERT", "ENABLE") +
+           TriggerBlock("ropeb", "LADDERB", "ENABLE") + TriggerBlock("lonet", "LADDERT", "") +
+           TriggerBlock("crate", "TRIGGER", "PUSHPULL\nMODEL Crate01.LB3") +
+           TriggerBlock("nomodel", "TRIGGER", "PUSHPULL") + TriggerBlock("well", "TRIGGER", "BLOCK") +
+           TriggerBlock("ghost", "NPC", "") +
+           TriggerBlock("fountain", "SOUND", "SOUNDID 12\nSOUNDRANGE 300") + "ENDOFFILE\n";
+}
+
+// More volumes, sound areas and characters than a region holds.
+std::string CrowdedBlocks() {
+    std::string text;
+    for (int i = 0; i < 520; ++i) text += TriggerBlock("v" + std::to_string(i), "TRIGGER", "");
+    for (int i = 0; i < 35; ++i) text += TriggerBlock("s" + std::to_string(i), "SOUND", "");
+    for (int i = 0; i < 65; ++i) text += TriggerBlock("n" + std::to_string(i), "NPC", "NPCFILE a.qvc");
+    return text + "ENDOFFILE\n";
+}
+
 // The game world as the trigger objects reach it: item requests and the
 // sound channels they drive.
 class RecordingServices : public StageServices {
@@ -92,6 +120,8 @@ class PackLoader : public ::testing::Test {
         samplegen::WriteStageContent(ctx);
         samplegen::WriteDropModelContent(ctx);
         ctx.AddPackText("lvl001", "c1.lvl", kLevel);
+        ctx.AddPackText("tgr001", "refused.trg", RefusedBlocks());
+        ctx.AddPackText("tgr001", "crowded.trg", CrowdedBlocks());
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
     }
@@ -573,6 +603,39 @@ TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
     stage_->EnterRegion(stage_->regions[1].get());
     EXPECT_EQ(services_.stopped.size(), 2u);
     EXPECT_EQ(yard->soundObjects[0], nullptr);
+}
+
+// A region's trigger file through the loader: what it refuses, and how
+// many objects, sound areas and characters a region holds.
+TEST_F(PackLoader, TriggerBlocksArePlacedRefusedAndBounded) {
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    Region fresh;
+    fresh.scene.graphHandle = stage_->regions[1]->scene.graphHandle;
+    ASSERT_TRUE(loader_->LoadTriggers("refused.trg", &fresh));
+    std::vector<int> kinds;
+    std::vector<std::string> names;
+    for (const auto& t : fresh.triggerObjects) {
+        if (!t) continue;
+        kinds.push_back(t->kind);
+        names.push_back(t->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ropet", "ropeb", "crate", "well"}));
+    EXPECT_EQ(kinds,
+              (std::vector<int>{kTriggerLadderTop, kTriggerLadderBottom, kTriggerPushPull, kTriggerVolume}));
+    EXPECT_EQ(fresh.triggerObjectCount, 4);
+    ASSERT_EQ(fresh.soundObjectCount, 1);
+    EXPECT_EQ(fresh.soundObjects[0]->soundId, 12);
+    EXPECT_FLOAT_EQ(fresh.soundObjects[0]->range, 300.0f);
+    EXPECT_EQ(fresh.propCount, 0) << "a character without its file is left out";
+
+    Region crowded;
+    crowded.scene.graphHandle = stage_->regions[1]->scene.graphHandle;
+    ASSERT_TRUE(loader_->LoadTriggers("crowded.trg", &crowded));
+    EXPECT_EQ(crowded.triggerObjectCount, Region::kMaxTriggers);
+    EXPECT_EQ(crowded.soundObjectCount, Region::kMaxSounds);
+    int props = 0;
+    for (const auto& p : crowded.props) props += p != nullptr;
+    EXPECT_EQ(props, Region::kMaxProps);
 }
 
 TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {

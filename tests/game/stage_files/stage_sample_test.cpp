@@ -11,7 +11,6 @@
 #include "engine/files/data_pack.h"
 #include "game/stage/scene_file.h"
 #include "game/stage/trigger_file.h"
-#include "game/stage/trigger_objects.h"
 #include "platform/sys.h"
 #include "scene/assets/character_file.h"
 #include "scene/assets/model_file.h"
@@ -95,35 +94,6 @@ TEST_F(StageSample, RegionScenesHaveGroundWallsStartAndSun) {
     }
 }
 
-class CountingBuilder : public TriggerBuilder {
-  public:
-    uint32_t CopyTriggerModel(const TriggerBlockRecord&) override { return 1; }
-    uint32_t CreateBlockModel(const TriggerBlockRecord&, const char*) override { return 2; }
-    uint32_t LoadChest(const TriggerBlockRecord&, uint32_t* root) override {
-        *root = 3;
-        return 4;
-    }
-    bool CreateProp(const TriggerBlockRecord&, const char*) override { return true; }
-};
-
-class QuietHost : public TriggerHost {
-  public:
-    int PlayerTouches(uint32_t, bool) override { return 0; }
-    void RunTriggerTalk(TriggerObject&) override {}
-    int AdvanceTalkBalloon(int) override { return -1; }
-    void EndTriggerTalk(bool) override {}
-    void SetChestPose(uint32_t, int) override {}
-    float AnimateChest(uint32_t, float) override { return 0.0f; }
-    void SetChestAlpha(uint32_t, float) override {}
-    void HideChest(uint32_t) override {}
-    void ReleasePlayerBlock(uint32_t) override {}
-    void RequestTimedItem(const char*) override {}
-    float PlayerDistance(uint32_t) override { return -1.0f; }
-    int StartSound(int32_t) override { return 0; }
-    void SetSoundVolume(int, float) override {}
-    void StopSound(int) override {}
-};
-
 TEST_F(StageSample, CourtyardTriggersUseEveryType) {
     std::vector<uint8_t> bytes = Entry("tgr001", "c1_01.trg");
     TriggerFileData d;
@@ -134,14 +104,6 @@ TEST_F(StageSample, CourtyardTriggersUseEveryType) {
         seen[static_cast<size_t>(b.type)] = true;
     }
     for (size_t t = 1; t < seen.size(); ++t) EXPECT_TRUE(seen[t]) << "type " << t;
-
-    CountingBuilder builder;
-    QuietHost host;
-    RegionTriggers lists;
-    BuildTriggerObjects(d, builder, host, &lists);
-    EXPECT_EQ(lists.objects.size(), 6u);  // two volumes, chest, block, both ladder ends
-    EXPECT_EQ(lists.sounds.size(), 1u);
-    EXPECT_EQ(lists.propCount, 1);
 
     std::vector<uint8_t> gate = Entry("tgr001", "c1_02.trg");
     ASSERT_TRUE(ReadTriggerFile("c1_02.trg", gate.data(), gate.size(), &d));

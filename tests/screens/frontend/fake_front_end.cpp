@@ -2,7 +2,9 @@
 
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
+#include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_quiz.h"
+#include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/main_menu.h"
 
@@ -50,14 +52,6 @@ int HideAfterDelay(UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 0, 0);
     if (n == 22) FakeWords().menuReady = 1;
     return n < 22;
-}
-
-UiPoint Centre(UiHandle h) {
-    UiPoint p;
-    UiSize s;
-    UiSendMessage(h, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(h, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    return UiPoint{p.x + s.width / 2, p.y + s.height / 2};
 }
 
 }  // namespace
@@ -119,109 +113,83 @@ void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
 }
 
 void FakeFrontEnd::CentrePointer() {
-    const int mode = Words().displayMode;
-    UiMoveCursorTo(UiMsgMouseMove, UiScale(512, mode), UiScale(384, mode));
+    ::CentrePointer(g_frontEndHandles.displayMode);
 }
-
 void FakeFrontEnd::PointAtControl(UiHandle parent, int id) {
-    const UiHandle h = UiFindChild(parent, id);
-    if (!h) return;
-    const UiPoint c = Centre(h);
-    UiMoveCursorTo(UiMsgMouseMove, c.x, c.y);
+    ::PointAtControl(parent, id);
 }
-
 void FakeFrontEnd::ClickAtPointer() {
-    UiPoint p;
-    UiGetDragLayerPosition(&p);
-    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+    ::ClickAtPointer();
 }
-
-int FakeFrontEnd::At() const {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    const auto& r = rows[static_cast<size_t>(row)];
-    return column >= 0 && column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : 0;
-}
-
-int FakeFrontEnd::FocusRight() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    const int l = static_cast<int>(rows[static_cast<size_t>(row)].size());
-    column = column < l - 1 ? column + 1 : 0;
-    return At();
-}
-
 int FakeFrontEnd::FocusLeft() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    const int l = static_cast<int>(rows[static_cast<size_t>(row)].size());
-    column = column < 1 ? l - 1 : column - 1;
-    return At();
+    return g_frontEndFocus.Left();
 }
-
+int FakeFrontEnd::FocusRight() {
+    return g_frontEndFocus.Right();
+}
 int FakeFrontEnd::FocusUp() {
-    if (rows.empty()) return 0;
-    const int n = static_cast<int>(rows.size());
-    row = row < 1 ? n - 1 : row - 1;
-    const int l = static_cast<int>(rows[static_cast<size_t>(row)].size());
-    if (column > l - 1) column = l - 1;
-    return At();
+    return g_frontEndFocus.Up();
 }
-
 int FakeFrontEnd::FocusDown() {
-    if (rows.empty()) return 0;
-    const int n = static_cast<int>(rows.size());
-    row = (row >= 0 && row < n - 1) ? row + 1 : 0;
-    const int l = static_cast<int>(rows[static_cast<size_t>(row)].size());
-    if (column > l - 1) column = l - 1;
-    return At();
+    return g_frontEndFocus.Down();
 }
-
-void FakeFrontEnd::SetRows(std::vector<std::vector<int>> r, int startRow, int startColumn) {
-    rows = std::move(r);
-    row = startRow;
-    column = startColumn;
+int FakeFrontEnd::FocusRow() {
+    return g_frontEndFocus.row;
 }
-
+void FakeFrontEnd::SetFocusRow(int r) {
+    g_frontEndFocus.row = r;
+}
+void FakeFrontEnd::SetFocusPosition(int r, int c) {
+    g_frontEndFocus.row = r;
+    g_frontEndFocus.column = c;
+}
+int FakeFrontEnd::FocusControl() {
+    return g_frontEndFocus.Current();
+}
+int FakeFrontEnd::FocusFirstControl() {
+    return g_frontEndFocus.FirstControl();
+}
 void FakeFrontEnd::FocusMainMenu() {
-    SetRows({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
-    UiSendMessage(Words().mainMenuRoot, UiMsgSetFocus, 1, 0);
-    CentrePointer();
-    for (int id = 10014; id <= 10018; ++id) MainMenuScreen::SetHighlight(id, 0);
+    ::FocusMainMenu();
 }
-
 void FakeFrontEnd::FocusQuizDialog() {
-    SetRows({{20003, 20002}}, 0, 0);
-    UiSendMessage(Words().quizRoot, UiMsgSetFocus, 1, 0);
-    // The keyboard starts on "no": the pointer rests on it.
-    PointAtControl(Words().quizRoot, 20003);
+    ::FocusQuizDialog();
 }
-
 void FakeFrontEnd::FocusLoadGame() {
-    SetRows({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
-    UiSendMessage(Words().loadRoot, UiMsgSetFocus, 1, 0);
-    CentrePointer();
+    ::FocusLoadGame();
 }
-
 void FakeFrontEnd::FocusCharacterCreation() {
-    SetRows({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
-            0, 0);
-    UiSendMessage(Words().creationRoot, UiMsgSetFocus, 1, 0);
-    CentrePointer();
+    ::FocusCharacterCreation();
 }
-
 void FakeFrontEnd::FocusChapterList() {
-    SetRows({{12001}}, 0, 0);
-    UiSendMessage(Words().chapterList, UiMsgSetFocus, 1, 0);
-    CentrePointer();
-    int32_t n = 0;
-    UiSendMessage(Words().chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
-    if (n > 0) UiSendMessage(Words().chapterList, UiMsgListSetHighlight, 0, 0);
+    ::FocusChapterList();
 }
-
 void FakeFrontEnd::FocusChapterBack() {
-    SetRows({{12004}}, 0, 0);
-    UiSendMessage(Words().chapterList, UiMsgKillFocus, 1, 0);
-    UiSendMessage(Words().chapterRoot, UiMsgSetFocus, 1, 0);
-    const int mode = Words().displayMode;
-    UiMoveCursorTo(UiMsgMouseMove, UiScale(176, mode), UiScale(676, mode));
+    ::FocusChapterBack();
+}
+void FakeFrontEnd::FocusCheckUser() {
+    ::FocusCheckUser();
+}
+void FakeFrontEnd::FocusMenuSettings() {
+    ::FocusMenuSettings();
+}
+void FakeFrontEnd::FocusLobby(int start) {
+    ::FocusLobby(start);
+}
+void FakeFrontEnd::FocusGameOptions(int start) {
+    ::FocusGameOptions(start);
+}
+void FakeFrontEnd::FocusGameOptionsList() {
+    ::FocusGameOptionsList();
+}
+void FakeFrontEnd::FocusLobbyList(int n) {
+    ::FocusLobbyList(n);
+}
+void FakeFrontEnd::FocusLobbyPanel() {
+    ::FocusLobbyPanel();
+}
+void FakeFrontEnd::FocusLobbyScrollArrows(int n) {
+    ::FocusLobbyScrollArrows(n);
 }
 
 void FakeFrontEnd::OpenMenu(int mode) {

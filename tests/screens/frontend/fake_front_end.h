@@ -1,5 +1,5 @@
-// A front end around the screens for the tests: the slides and focus sets as
-// the screen set runs them, ten saved characters over a map of "files", the
+// A front end around the screens for the tests: the slides as the screen set
+// runs them, the product's focus sets and pointer moves, ten saved characters over a map of "files", the
 // preview choices and a world that records notices, quits and chapters.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_context.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_manager.h"
@@ -100,15 +101,24 @@ class FakeSaveSlots : public FrontEndSaveSlots {
 
 class FakeFrontEnd : public FrontEndScreenContext {
   public:
-    FakeFrontEnd() { g_frontEndHandles.context = this; }
+    // The screens keep their handles in the program-wide record, where the
+    // product's focus sets find them; each fake starts it afresh.
+    FakeFrontEnd() {
+        g_frontEndHandles = FrontEndHandles{};
+        g_frontEndFocus = FrontEndFocus{};
+        g_frontEndHandles.context = this;
+    }
     ~FakeFrontEnd() override {
-        if (g_frontEndHandles.context == this) g_frontEndHandles.context = nullptr;
+        if (g_frontEndHandles.context == this) g_frontEndHandles = FrontEndHandles{};
+        g_frontEndFocus = FrontEndFocus{};
     }
 
+    FrontEndWords& Words() override { return g_frontEndHandles; }
     FrontEndSaveSlots& SaveSlots() override { return slots; }
 
     void Slide(UiHandle widget, FrontEndSlide kind) override;
     void SetMenuPreviewState(FrontEndPreviewScreen screen, int on) override;
+    // The pointer, the focus grid and the builders are the product's own.
     void CentrePointer() override;
     void PointAtControl(UiHandle parent, int id) override;
     void ClickAtPointer() override;
@@ -116,16 +126,25 @@ class FakeFrontEnd : public FrontEndScreenContext {
     int FocusRight() override;
     int FocusUp() override;
     int FocusDown() override;
-    int FocusRow() override { return row; }
-    void SetFocusRow(int r) override { row = r; }
-    int FocusControl() override { return At(); }
-    int FocusFirstControl() override { return rows.empty() || rows[0].empty() ? 0 : rows[0][0]; }
+    int FocusRow() override;
+    void SetFocusRow(int r) override;
+    void SetFocusPosition(int r, int c) override;
+    int FocusControl() override;
+    int FocusFirstControl() override;
     void FocusMainMenu() override;
     void FocusQuizDialog() override;
     void FocusLoadGame() override;
     void FocusCharacterCreation() override;
     void FocusChapterList() override;
     void FocusChapterBack() override;
+    void FocusCheckUser() override;
+    void FocusMenuSettings() override;
+    void FocusLobby(int start) override;
+    void FocusGameOptions(int start) override;
+    void FocusGameOptionsList() override;
+    void FocusLobbyList(int n) override;
+    void FocusLobbyPanel() override;
+    void FocusLobbyScrollArrows(int n) override;
 
     int PreviewJob() override { return job; }
     int PreviewBodyType() override { return bodyType; }
@@ -176,18 +195,12 @@ class FakeFrontEnd : public FrontEndScreenContext {
     void CloseMenu();
 
     FakeSaveSlots slots;
-    std::vector<std::vector<int>> rows;
-    int row = -1, column = 0;
     int job = 1, bodyType = 1, face = 0, body = 0;
     std::string playerName;
     std::vector<int> notices, hosted;
     int missingLevel = -1;  // the one level whose file the data lacks
     std::vector<std::string> noticeTexts;
     int popup = 0, quit = 0;
-
-  private:
-    int At() const;
-    void SetRows(std::vector<std::vector<int>> r, int startRow, int startColumn);
 };
 
 }  // namespace screens_test

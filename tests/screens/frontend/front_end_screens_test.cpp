@@ -264,6 +264,16 @@ TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
     Click(In(w.loadRoot, LoadGameScreen::kDelete));
     ASSERT_TRUE(Shown(w.quizRoot));
     EXPECT_EQ(w.quitPrompt, 0);
+    ASSERT_EQ(w.menuReady, 1);
+    Key(vk::kEscape);
+    EXPECT_FALSE(Shown(w.quizRoot));
+    int32_t kept = 0;
+    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&kept), 0);
+    EXPECT_EQ(kept, 1) << "Esc keeps the slot selection";
+    EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
+
+    Click(In(w.loadRoot, LoadGameScreen::kDelete));
+    ASSERT_TRUE(Shown(w.quizRoot));
     Click(In(w.quizRoot, FrontEndQuizDialog::kNo));
     EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
     EXPECT_TRUE(Shown(w.loadRoot));

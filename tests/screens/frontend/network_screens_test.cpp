@@ -83,7 +83,6 @@ class NetFrontEnd : public FakeFrontEnd {
     void ShowLobby() override { LobbyScreen::Show(); }
     void ShowGameOptions() override { ++gameOptionsShown; }
     void StartLanLobby() override { net.RequestGameList(); }
-    void FocusCheckUser() override { UiSendMessage(Words().accountRoot, UiMsgSetFocus, 1, 0); }
     ScriptedNet net;
     int gameOptionsShown = 0;
 };

@@ -36,37 +36,6 @@ class OptionsFrontEnd : public FakeFrontEnd {
     }
     float SoundVolume() override { return 0.25f; }
     void ShowLobby() override { ++lobbyShown; }
-    void SetFocusPosition(int r, int c) override {
-        row = r;
-        column = c;
-    }
-    void FocusGameOptions(int n) override {
-        rows = {{61003, 61033},
-                {61005, 61006},
-                {61009, 61010},
-                {61011, 61012, 61013},
-                {61014, 61015, 61016, 61017, 61018},
-                {61019, 61020, 61021, 61022, 61023},
-                {61024, 61025},
-                {61026, 61027, 61028, 61029, 61030},
-                {61031, 61032},
-                {61036, 61037}};
-        if (n == 1) row = -1, column = 0;
-        if (n == 2) row = 0, column = 1;
-        if (n == 3) row = 1, column = 1;
-        if (n >= 1 && n <= 3)
-            UiSendMessage(Words().gameOptions[GameOptionsScreen::kRoot], UiMsgSetFocus, 1, 0);
-    }
-    void FocusGameOptionsList() override {
-        rows = {{61034}};
-        row = 0, column = 0;
-    }
-    void FocusMenuSettings() override {
-        rows = {{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}};
-        row = 0, column = 0;
-        UiSendMessage(Words().settingsRoot, UiMsgSetFocus, 1, 0);
-    }
-
     // The fake's five screens, then settings and game options.
     void OpenAll(int mode) {
         OpenMenu(mode);

@@ -1,6 +1,7 @@
 #include "tests/screens/ingame/fake_ingame_context.h"
 
 #include "screens/ingame/character_state_screen.h"
+#include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_settings_screen.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/ingame/quiz_dialog.h"
@@ -11,134 +12,86 @@
 
 namespace ingame_test {
 
-namespace {
-
-void MovePointerToCentre(const UiPoint& p, const UiSize& s) {
-    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
-}
-
-}  // namespace
-
-void FakeInGameContext::SetRows(std::vector<std::vector<int>> r, UiHandle focus) {
-    rows = std::move(r);
-    row = 0;
-    column = 0;
-    UiSendMessage(focus, UiMsgSetFocus, 1, 0);
-}
-
+// The focus sets, their steps and the pointer moves are the screen set's
+// own (the product's builders over the one focus grid); the fake only notes
+// where the focus went back to.
 void FakeInGameContext::FocusHudMenu(int button) {
-    rows = {{10058, 10059, 10060, 10061}};
-    row = 0;
-    if (button >= 1 && button <= 4) column = button - 1;
+    ::FocusHudMenu(button);
     hudButton = button;
 }
 
 void FakeInGameContext::FocusCharacterState() {
-    SetRows({{CharacterStateScreen::kBaseTab, CharacterStateScreen::kWeaponTab}}, InGameW().stateRoot);
-    PointAtControl(UiFindChild(InGameW().stateBasePage, CharacterStateScreen::kBaseTab));
+    ::FocusCharacterState();
 }
 
 void FakeInGameContext::FocusNotes() {
-    SetRows({{NotesScreen::kTitleList}}, InGameW().notesList);
-    std::vector<UiHandle> labels;
-    UiSendMessage(InGameW().notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
-    if (!labels.empty()) PointAtControl(labels[0]);
-    int32_t count = 0;
-    UiSendMessage(InGameW().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) {
-        UiSendMessage(InGameW().notesList, UiMsgListSetHighlight, 0, 0);
-        UiSendMessage(InGameW().notesList, UiMsgListSelect, 0, 0);
-    }
+    ::FocusNotes();
 }
 
 void FakeInGameContext::FocusSystemMenu() {
-    SetRows({{50001}, {50002}, {50003}}, InGameW().systemMenuRoot);
-    PointAtControl(UiFindChild(InGameW().systemMenuRoot, 50001));
+    ::FocusSystemMenu();
     ++systemMenuFocused;
 }
 
 void FakeInGameContext::FocusGameQuiz() {
-    SetRows({{QuizDialog::kNo, QuizDialog::kYes}}, InGameW().quizRoot);
-    PointAtControl(UiFindChild(InGameW().quizPanel, QuizDialog::kNo));
-    QuizDialog::SetHighlight(QuizDialog::kNo, 0);
-    QuizDialog::SetHighlight(QuizDialog::kYes, 0);
+    ::FocusGameQuiz();
 }
 
 void FakeInGameContext::FocusGameSettings() {
-    using S = GameSettingsScreen;
-    SetRows({{S::kTitle}, {S::kGamma}, {S::kMusic}, {S::kSound}, {S::kDefaults, S::kApply, S::kClose}},
-            InGameW().settingsRoot);
-    PointAtControl(UiFindChild(InGameW().settingsPanel, S::kTitle));
-    for (int id = S::kDefaults; id <= S::kClose; ++id) S::SetHighlight(id, 0);
+    ::FocusGameSettings();
 }
 
 void FakeInGameContext::FocusTeamBoard() {
-    using T = TeamScreen;
-    SetRows({{T::kFirstOption, T::kSecondOption, T::kRepeatOption}, {T::kLeave}}, InGameW().teamPanel);
-    PointAtControl(UiFindChild(InGameW().teamPanel, T::kFirstOption));
+    ::FocusTeamBoard();
+}
+
+int FakeInGameContext::FocusRow() {
+    return g_focusGrid.HasRow() ? g_focusGrid.row : -1;
+}
+
+int FakeInGameContext::FocusColumn() {
+    return g_focusGrid.column;
 }
 
 int FakeInGameContext::FocusRowLength() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    return static_cast<int>(rows[static_cast<size_t>(row)].size());
+    return g_focusGrid.RowLength();
 }
 
 int FakeInGameContext::FocusControl() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    const auto& r = rows[static_cast<size_t>(row)];
-    return column >= 0 && column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : 0;
+    return g_focusGrid.Current();
+}
+
+void FakeInGameContext::SetFocusPosition(int r, int c) {
+    g_focusGrid.row = r;
+    g_focusGrid.column = c;
 }
 
 int FakeInGameContext::FocusNextColumn() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    column = column < FocusRowLength() - 1 ? column + 1 : 0;
-    return FocusControl();
+    return ::FocusNextColumn();
 }
 
 int FakeInGameContext::FocusPrevColumn() {
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
-    column = column < 1 ? FocusRowLength() - 1 : column - 1;
-    return FocusControl();
+    return ::FocusPrevColumn();
 }
 
 int FakeInGameContext::FocusPrevRow() {
-    if (rows.empty()) return 0;
-    const int n = static_cast<int>(rows.size());
-    row = row < 1 || row >= n ? n - 1 : row - 1;
-    if (column > FocusRowLength() - 1) column = FocusRowLength() - 1;
-    return FocusControl();
+    return ::FocusPrevRow();
 }
 
 int FakeInGameContext::FocusNextRow() {
-    if (rows.empty()) return 0;
-    const int n = static_cast<int>(rows.size());
-    row = row >= 0 && row < n - 1 ? row + 1 : 0;
-    if (column > FocusRowLength() - 1) column = FocusRowLength() - 1;
-    return FocusControl();
+    return ::FocusNextRow();
 }
 
 void FakeInGameContext::PointAtControl(UiHandle h) {
-    if (!UiManager::Instance().LookupWidget(h)) return;
-    UiPoint p;
-    UiSize s;
-    UiSendMessage(h, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(h, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    MovePointerToCentre(p, s);
+    ::PointAtControl(h);
 }
 
 void FakeInGameContext::PointAtSliderThumb(UiHandle slider) {
-    if (!UiManager::Instance().LookupWidget(slider)) return;
-    UiPoint p;
-    UiSize s;
-    UiSendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
-    MovePointerToCentre(p, s);
+    ::PointAtSliderThumb(slider);
 }
 
 void FakeInGameContext::PressAtPointer() {
-    UiPoint p;
-    UiGetDragLayerPosition(&p);
-    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+    ::PressAtPointer();
 }
 
 void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {

@@ -1,7 +1,7 @@
-// An in-game screen set around the five windows for the tests: the focus
-// sets and steps as the screen set runs them, the pointer moved onto
-// controls through the toolkit, a system menu root to come back to, and a
-// world, notes book and game mode that record what they were asked.
+// An in-game screen set around the five windows for the tests: the
+// product's focus sets, steps and pointer moves, a system menu root to come
+// back to, and a world, notes book and game mode that record what they were
+// asked.
 #pragma once
 
 #include <string>
@@ -30,14 +30,11 @@ class FakeInGameContext : public InGameScreenContext {
     int FocusNextColumn() override;
     int FocusPrevRow() override;
     int FocusNextRow() override;
-    int FocusRow() override { return row; }
-    int FocusColumn() override { return column; }
+    int FocusRow() override;
+    int FocusColumn() override;
     int FocusRowLength() override;
     int FocusControl() override;
-    void SetFocusPosition(int r, int c) override {
-        row = r;
-        column = c;
-    }
+    void SetFocusPosition(int r, int c) override;
 
     void PointAtControl(UiHandle widget) override;
     void PointAtSliderThumb(UiHandle slider) override;
@@ -61,15 +58,10 @@ class FakeInGameContext : public InGameScreenContext {
     void CreateWindows(int mode);
     void DestroyWindows();
 
-    std::vector<std::vector<int>> rows;
-    int row = -1, column = 0;
     // The HUD button the focus went back to (0: none yet) and the system menu set installed.
     int hudButton = 0, systemMenuFocused = 0;
     int gamma = -1, music = -1, sound = -1, applied = 0;
     std::vector<std::string> calls;
-
-  private:
-    void SetRows(std::vector<std::vector<int>> r, UiHandle focus);
 };
 
 }  // namespace ingame_test

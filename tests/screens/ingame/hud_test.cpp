@@ -114,6 +114,22 @@ TEST_F(HudTest, LayoutAt800ScalesPositionsAndTakesSizesFromTheRows) {
     EXPECT_EQ(Pointer().y, 546 + 23);
 }
 
+// The weapon slots are twice the scaled 76 high, not the scaled 152: at
+// 640 x 480 that is 47 x 94 (the scaled 152 would be 95).
+TEST_F(HudTest, WeaponSlotsAreTwiceTheScaledSquareHigh) {
+    Build(3);
+    const struct {
+        int id, width, height;
+    } cases[] = {{20029, 47, 94}, {20034, 47, 94}, {20011, 71, 47}, {20008, 71, 71}, {20026, 23, 23}};
+    for (const auto& c : cases) {
+        const UiHandle slot = Find(g_gameScreenHandles.setPages[(c.id - 20008) % 3], c.id);
+        UiSize size{};
+        UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        EXPECT_EQ(size.width, c.width) << c.id;
+        EXPECT_EQ(size.height, c.height) << c.id;
+    }
+}
+
 TEST_F(HudTest, PartyPanelsAppearFilledAndLeaveEmpty) {
     Build(1);
     for (int k = 1; k <= 3; ++k) set_->ShowPartyPanel(k, 0);

@@ -133,14 +133,14 @@ TEST_F(InGameWindowsTest, CharacterStateTabsByMouseAndPad) {
     EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kWeaponTab);
     EXPECT_TRUE(PointerOn(In(w.stateWeaponPage, CharacterStateScreen::kWeaponTab)));
     Key(vk::kNumpad6);
-    EXPECT_EQ(ctx_->column, 1) << "no wrap past the weapon tab";
+    EXPECT_EQ(ctx_->FocusColumn(), 1) << "no wrap past the weapon tab";
     EXPECT_TRUE(Shown(w.stateWeaponPage));
 
     Key(vk::kNumpad4);
     EXPECT_TRUE(Shown(w.stateBasePage));
     EXPECT_EQ(ctx_->FocusControl(), CharacterStateScreen::kBaseTab);
     Key(vk::kNumpad4);
-    EXPECT_EQ(ctx_->column, 0);
+    EXPECT_EQ(ctx_->FocusColumn(), 0);
 
     Click(In(w.stateBasePage, CharacterStateScreen::kBasePageWeaponTab));
     EXPECT_TRUE(Shown(w.stateWeaponPage));
@@ -299,6 +299,30 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
     UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(NotesScreen::Lines().empty()) << "clearing the list clears the text";
+}
+
+// The notes set points at the list's first row label whether or not the
+// list has titles; an empty list gets nothing chosen.
+TEST_F(InGameWindowsTest, NotesFocusPointsAtTheFirstRowLabel) {
+    Create();
+    GameScreenHandles& w = Words();
+    NotesScreen::Open();
+    std::vector<UiHandle> labels;
+    UiSendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_TRUE(PointerOn(labels[0])) << "an empty list still takes the pointer";
+    int32_t selected = 0;
+    UiSendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
+    EXPECT_EQ(selected, -1);
+    EXPECT_EQ(ctx_->FocusControl(), NotesScreen::kTitleList);
+    Key(vk::kEscape);
+    EXPECT_EQ(ctx_->hudButton, 3);
+
+    NotesScreen::AddTitle(0, "Find the well");
+    UiInjectMouseMove(0, 0);
+    NotesScreen::Open();
+    EXPECT_TRUE(PointerOn(labels[0]));
+    EXPECT_EQ(ctx_->calls, std::vector<std::string>{}) << "opening chooses no note";
 }
 
 TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {

@@ -21,10 +21,12 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/shop_screen.h"
 #include "screens/item_icons.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/ui_clicks.h"
+#include "ui/drag_layer.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -255,6 +257,110 @@ TEST_F(InventoryTest, TabsSelectTheEquipmentSetTheyShow) {
     EXPECT_EQ(h.equipWindowOpen, 0);
     EXPECT_EQ(h.bagOpen, 1);
     EXPECT_TRUE(shown(h.bagEquipButtons));
+}
+
+// A weapon whose model is held in the first hand (class 5) dropped on the
+// second hand's slot ends in the first hand's slot, centred in it; a helmet
+// is centred in its slot. The world runs at 800 x 600: the weapon slots are
+// 59 x 118, the helmet's 89 x 59.
+TEST_F(InventoryTest, AWeaponGoesToTheHandItsModelTakesAndIconsAreCentred) {
+    OpenInventory();
+    auto offset = [](int slotControl, int icon) {
+        const UiHandle w = UiFindChild(UiFindChild(g_gameScreenHandles.setPages[0], slotControl), icon);
+        UiPoint p{-1, -1};
+        UiSize size{};
+        UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        return std::make_pair(p, size);
+    };
+    const struct {
+        int type, id, dropOn, endsIn, slotWidth, slotHeight;
+    } cases[] = {{1, 8, 1, 0, 59, 118}, {12, 1, 2, 2, 89, 59}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int icon = Give(c.type, c.id);
+        const int at = Place(icon);
+        Click(Cell(at / 10, at % 10));
+        ASSERT_EQ(Held(), icon);
+        Click(Slot(c.dropOn));
+        EXPECT_EQ(Held(), 0);
+        EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, c.endsIn)), icon);
+        EXPECT_EQ(stats_.Equipment(0, c.endsIn).id, c.id);
+        if (c.dropOn != c.endsIn) {
+            EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, c.dropOn)), 0);
+            EXPECT_EQ(stats_.Equipment(0, c.dropOn).id, 0);
+        }
+        const auto [p, size] = offset(EquipmentSlotControl(0, c.endsIn), icon);
+        UiSize slot{};
+        UiSendMessage(Slot(c.endsIn), UiMsgGetSize, reinterpret_cast<UiParam>(&slot), 0);
+        EXPECT_EQ(slot.width, c.slotWidth);
+        EXPECT_EQ(slot.height, c.slotHeight);
+        EXPECT_EQ(p.x, (c.slotWidth - size.width) / 2);
+        EXPECT_EQ(p.y, (c.slotHeight - size.height) / 2);
+    }
+}
+
+// While the exchange window is open an equipped item stays where it is.
+TEST_F(InventoryTest, WithTheShopOpenTheSlotsGiveNothingUp) {
+    OpenInventory();
+    const int helmet = Give(12, 1);
+    const int at = Place(helmet);
+    Click(Cell(at / 10, at % 10));
+    Click(Slot(2));
+    ASSERT_EQ(FindSlotIcon(EquipmentSlotControl(0, 2)), helmet);
+    ShopScreen::SetShopOpen(1);
+    Click(Slot(2));
+    ShopScreen::SetShopOpen(0);
+    EXPECT_EQ(Held(), 0);
+    EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, 2)), helmet);
+    EXPECT_EQ(stats_.Equipment(0, 2).id, 1);
+}
+
+// The pad on a set page, without a held item: rows are slots 0 2 1 / 4 3 5 /
+// 6 7 8, and the steps follow the body rather than wrap.
+TEST_F(InventoryTest, ThePadWalksTheSlotsOfASetPage) {
+    OpenInventory();
+    Pad(98);  // from the tab row down onto the slots
+    ASSERT_EQ(g_focusGrid.rows.size(), 3u);
+    ASSERT_EQ(g_focusGrid.rows[0][0], 20029);
+    EXPECT_EQ(g_focusGrid.row, 0);
+    EXPECT_EQ(g_focusGrid.column, 0);
+    const struct {
+        int row, column, key, endRow, endColumn;
+    } cases[] = {
+        {1, 1, 98, 2, 1},  {0, 2, 98, 1, 2},  {2, 0, 100, 1, 0}, {0, 0, 100, 0, 0}, {1, 1, 100, 1, 0},
+        {2, 2, 102, 1, 2}, {1, 2, 102, 1, 2}, {0, 1, 102, 0, 2}, {2, 1, 104, 1, 1}, {1, 2, 104, 0, 2},
+    };
+    const UiHandle page = g_gameScreenHandles.setPages[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
+        FocusEquipSet(0, 1);
+        g_focusGrid.row = c.row;
+        g_focusGrid.column = c.column;
+        Pad(c.key);
+        EXPECT_EQ(g_focusGrid.rows[0][0], 20029) << "still on the set page";
+        EXPECT_EQ(g_focusGrid.row, c.endRow);
+        EXPECT_EQ(g_focusGrid.column, c.endColumn);
+        if (c.row != c.endRow || c.column != c.endColumn) {
+            UiPoint p{}, at{};
+            UiSize size{};
+            UiGetDragLayerPosition(&p);
+            const UiHandle slot = UiFindChild(page, g_focusGrid.Current());
+            UiSendMessage(slot, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+            UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+            EXPECT_EQ(p.x, at.x + size.width / 2);
+            EXPECT_EQ(p.y, at.y + size.height / 2);
+        }
+    }
+    // Down from the side of the middle row goes to the bag; up from the top row to the tabs.
+    FocusEquipSet(0, 1);
+    g_focusGrid.row = 1;
+    Pad(98);
+    EXPECT_EQ(g_focusGrid.rows.size(), 8u);
+    EXPECT_EQ(g_gameScreenHandles.equipWindowFocused, 1);
+    FocusEquipSet(0, 1);
+    Pad(104);
+    EXPECT_EQ(g_focusGrid.rows, (std::vector<std::vector<int32_t>>{{20002, 20003, 20004, 20035}}));
 }
 
 TEST_F(InventoryTest, TheUseModeUsesAHighlightedItemAndAnyOtherClickLeavesIt) {

@@ -385,6 +385,22 @@ TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
     EXPECT_EQ(Money(), 1000);
 }
 
+// While the money amount dialog is open the game's keys steer nothing: the
+// player answers the dialog first.
+TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
+    AttachKeyboard();
+    if (!H().bagOpen) InventoryScreen::Open();
+    Click(BagCell(7, 5));
+    ASSERT_TRUE(Shown(H().amountDialog));
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    GameStep();
+    EXPECT_EQ(world_->stage->inputBits, 0u);
+    Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
+    ASSERT_FALSE(Shown(H().amountDialog));
+    GameStep();
+    EXPECT_EQ(world_->stage->inputBits, Actor::kMoveUp);
+}
+
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     world_->stage->partyRecords[0] = std::make_unique<ActorStats>();
     world_->stage->partyRecords[0]->SetName("Mira");
