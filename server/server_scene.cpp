@@ -696,9 +696,16 @@ void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, ui
     FillOwnPlayer(s.local, pl);
     s.entities.clear();
     if (server_) {
+        // The scene's players sorted once, so each roster entry is looked up
+        // instead of searched for (a search per entry grew with the cube of
+        // the players over a tick's snapshots).
+        thread_local std::vector<const ServerBody*> present;
+        present.assign(players_.begin(), players_.end());
+        std::sort(present.begin(), present.end());
         for (const auto& q : server_->Roster()) {
             if (q->Id() == pl.Id()) continue;
-            const bool here = std::find(players_.begin(), players_.end(), q.get()) != players_.end();
+            const bool here =
+                std::binary_search(present.begin(), present.end(), static_cast<const ServerBody*>(q.get()));
             if (here) {
                 FillPlayer(s.entities.emplace_back(), *q);
             } else {
