@@ -8,16 +8,11 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-uint32_t FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float BitsFloat(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
+// Up to four bytes as one little-endian field: the bits they make in a row.
+uint32_t Gather(const uint8_t* bytes, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    return v;
 }
 
 using bitfield::LoadWord;
@@ -95,10 +90,6 @@ void BitBuffer::Reset() {
     bad_ = false;
 }
 
-bool BitBuffer::WriteBits(uint32_t value, int n) {
-    return PutBits(value, n);
-}
-
 // Every write the fast path leaves: a refusal, a field in the last 8 bytes
 // or one over bits already written (a field patched after later ones).
 bool BitBuffer::PutBitsSlow(uint32_t value, int n) {
@@ -137,14 +128,6 @@ void BitBuffer::WriteTail(uint32_t value, int n) {
     }
 }
 
-bool BitBuffer::WriteFloatBits(float value, int n) {
-    return PutBits(FloatBits(value) & LowMask(n), n);
-}
-
-bool BitBuffer::ReadBits(uint32_t* out, int n) {
-    return GetBits(out, n);
-}
-
 bool BitBuffer::GetBitsSlow(uint32_t* out, int n) {
     if (n < 0 || n > 32 || !rdata_ || cursor_ + static_cast<uint32_t>(n) > readLimit_) {
         bad_ = true;
@@ -156,26 +139,16 @@ bool BitBuffer::GetBitsSlow(uint32_t* out, int n) {
     return true;
 }
 
+// The bytes the field covers, at most five, gathered into one word: the
+// reader has checked that they all lie before the end.
 uint32_t BitBuffer::ReadTail(int n) const {
-    uint32_t c = cursor_;
-    uint32_t v = 0;
-    int got = 0;
-    while (got < n) {
-        const int bit = static_cast<int>(c & 7);
-        const int chunk = (8 - bit) < (n - got) ? (8 - bit) : (n - got);
-        const uint32_t part = (static_cast<uint32_t>(rdata_[c >> 3]) >> bit) & ((1u << chunk) - 1u);
-        v |= part << got;
-        got += chunk;
-        c += static_cast<uint32_t>(chunk);
-    }
-    return v;
-}
-
-bool BitBuffer::ReadFloatBits(float* out, int n) {
-    uint32_t u = 0;
-    if (!GetBits(&u, n)) return false;
-    if (out) *out = BitsFloat(u);
-    return true;
+    const uint32_t first = cursor_ >> 3;
+    const int bit = static_cast<int>(cursor_ & 7);
+    const int count = (bit + n + 7) >> 3;
+    uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+        word |= static_cast<uint64_t>(rdata_[first + static_cast<uint32_t>(i)]) << (8 * i);
+    return static_cast<uint32_t>(word >> bit) & LowMask(n);
 }
 
 bool BitBuffer::CopyTo(BitBuffer& dest) const {
@@ -248,14 +221,6 @@ void BitPacket::Reset() {
     finished_ = 0;
 }
 
-bool BitPacket::WriteBits(uint32_t value, int n) {
-    return Put(value, n);
-}
-
-bool BitPacket::WriteFloatBits(float value, int n) {
-    return Put(FloatBits(value) & LowMask(n), n);
-}
-
 bool BitPacket::Finish() {
     if (finished_) return !bad_ && bitLength_ >= 0;
     finished_ = 1;
@@ -274,9 +239,19 @@ size_t BitPacket::SendSize() const {
     return ByteCount();
 }
 
+// Whole fields of up to four bytes while they fit, which lay down the same
+// bits as byte after byte; a run that would not fit goes byte by byte, so a
+// refusal leaves the cursor where the bytes stopped, as it always did.
 bool BitPacket::WriteBytes(const uint8_t* bytes, size_t n) {
     bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) ok = Put(bytes[i], 8);
+    size_t i = 0;
+    while (ok && i < n) {
+        const size_t run = n - i < 4 ? n - i : 4;
+        if (Cursor() + 8 * static_cast<uint64_t>(run) > Capacity()) break;
+        ok = Put(Gather(bytes + i, run), static_cast<int>(8 * run));
+        i += run;
+    }
+    for (; ok && i < n; ++i) ok = Put(bytes[i], 8);
     return ok;
 }
 
@@ -285,27 +260,19 @@ bool BitPacket::ReadBytes(uint8_t* bytes, size_t n) {
         bad_ = true;
         return false;
     }
-    for (size_t i = 0; i < n; ++i) {
+    ReadRuns(bytes, n, n);
+    return true;
+}
+
+// Reads n bytes known to be there, four at a time, keeping the first `keep`.
+void BitPacket::ReadRuns(uint8_t* bytes, size_t n, size_t keep) {
+    for (size_t i = 0; i < n;) {
+        const size_t run = n - i < 4 ? n - i : 4;
         uint32_t v = 0;
-        GetBits(&v, 8);
-        bytes[i] = static_cast<uint8_t>(v);
+        GetBits(&v, static_cast<int>(8 * run));
+        for (size_t k = 0; k < run; ++k, ++i, v >>= 8)
+            if (i < keep) bytes[i] = static_cast<uint8_t>(v);
     }
-    return true;
-}
-
-bool BitPacket::WriteFloats(const float* values, size_t n) {
-    bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) ok = WriteFloatBits(values[i], 32);
-    return ok;
-}
-
-bool BitPacket::ReadFloats(float* values, size_t n) {
-    if (Cursor() + 32 * static_cast<uint64_t>(n) > readLimit_) {
-        bad_ = true;
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) ReadFloatBits(&values[i], 32);
-    return true;
 }
 
 bool BitPacket::WriteString(const char* text, int lengthBits) {
@@ -331,13 +298,11 @@ bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {
         bad_ = true;
         return false;
     }
-    size_t stored = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-        uint32_t v = 0;
-        GetBits(&v, 8);
-        if (out && stored + 1 < capacity) out[stored++] = static_cast<char>(v);
-    }
-    if (out && capacity > 0) out[stored] = '\0';
+    // Bytes beyond the capacity (its last byte kept for the terminator) are
+    // read and dropped.
+    const size_t keep = out && capacity > 0 ? (len < capacity - 1 ? len : capacity - 1) : 0;
+    ReadRuns(reinterpret_cast<uint8_t*>(out), len, keep);
+    if (out && capacity > 0) out[keep] = '\0';
     return true;
 }
 

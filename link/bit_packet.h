@@ -65,11 +65,20 @@ class BitBuffer : public BitStream {
     BitBuffer(const BitBuffer&) = delete;
     BitBuffer& operator=(const BitBuffer&) = delete;
 
+    // The field calls are defined here so that callers holding the concrete
+    // class get them inlined: a call per field cost more than the field.
     void Reset() override;
-    bool WriteBits(uint32_t value, int n) override;
-    bool WriteFloatBits(float value, int n) override;
-    bool ReadBits(uint32_t* out, int n) override;
-    bool ReadFloatBits(float* out, int n) override;
+    bool WriteBits(uint32_t value, int n) override { return PutBits(value, n); }
+    bool WriteFloatBits(float value, int n) override {
+        return PutBits(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
+    }
+    bool ReadBits(uint32_t* out, int n) override { return GetBits(out, n); }
+    bool ReadFloatBits(float* out, int n) override {
+        uint32_t u = 0;
+        if (!GetBits(&u, n)) return false;
+        if (out) *out = std::bit_cast<float>(u);
+        return true;
+    }
     // Copies this buffer's valid bytes into `dest` at the byte holding its
     // cursor, then moves its cursor on by this buffer's length.
     virtual bool CopyTo(BitBuffer& dest) const;
@@ -101,32 +110,41 @@ class BitBuffer : public BitStream {
     // the bits past the field belong to no message yet: they are cleared
     // rather than read back (reading the word the last append has just
     // stored stalls the processor); the bits before the cursor are kept.
+    //
+    // Every member is read before the bytes are stored and written after:
+    // a byte store may alias any member, and a member read after one must
+    // wait for it, which chained one field's write behind the last.
     bool PutBits(uint32_t value, int n) {
-        const uint32_t byte = cursor_ >> 3;
-        if (static_cast<unsigned>(n) > 32 || cursor_ != length_ || byte + 8 > capacity_ >> 3 ||
-            cursor_ + static_cast<uint32_t>(n) > capacity_ || !wdata_)
+        const uint32_t cursor = cursor_;
+        const uint32_t byte = cursor >> 3;
+        uint8_t* const data = wdata_;
+        if (static_cast<unsigned>(n) > 32 || cursor != length_ || byte + 8 > capacity_ >> 3 ||
+            cursor + static_cast<uint32_t>(n) > capacity_ || !data)
             return PutBitsSlow(value, n);
-        const int bit = static_cast<int>(cursor_ & 7);
+        const int bit = static_cast<int>(cursor & 7);
         // The byte under the cursor is the one the last append left in
         // tail_; reading it back from the buffer would wait on that store.
-        const uint32_t under = cursor_ == tailAt_ ? tail_ : wdata_[byte];
+        const uint32_t under = cursor == tailAt_ ? tail_ : data[byte];
         const uint64_t word =
             (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
-        bitfield::StoreWord(wdata_ + byte, word);
-        cursor_ += static_cast<uint32_t>(n);
-        length_ = cursor_;
-        tailAt_ = cursor_;
-        tail_ = static_cast<uint8_t>(word >> ((cursor_ >> 3) - byte) * 8);
+        const uint32_t next = cursor + static_cast<uint32_t>(n);
+        bitfield::StoreWord(data + byte, word);
+        cursor_ = next;
+        length_ = next;
+        tailAt_ = next;
+        tail_ = static_cast<uint8_t>(word >> ((next >> 3) - byte) * 8);
         return true;
     }
     bool GetBits(uint32_t* out, int n) {
-        const uint32_t byte = cursor_ >> 3;
+        const uint32_t cursor = cursor_;
+        const uint32_t byte = cursor >> 3;
+        const uint8_t* const data = rdata_;
         if (static_cast<unsigned>(n) > 32 || byte + 8 > capacity_ >> 3 ||
-            cursor_ + static_cast<uint32_t>(n) > readLimit_ || !rdata_)
+            cursor + static_cast<uint32_t>(n) > readLimit_ || !data)
             return GetBitsSlow(out, n);
         const uint32_t v =
-            static_cast<uint32_t>(bitfield::LoadWord(rdata_ + byte) >> (cursor_ & 7)) & bitfield::LowMask(n);
-        cursor_ += static_cast<uint32_t>(n);
+            static_cast<uint32_t>(bitfield::LoadWord(data + byte) >> (cursor & 7)) & bitfield::LowMask(n);
+        cursor_ = cursor + static_cast<uint32_t>(n);
         if (out) *out = v;
         return true;
     }
@@ -165,8 +183,10 @@ class BitPacket final : public BitBuffer {
     void AttachReceived(const uint8_t* data, size_t count);
 
     void Reset() override;
-    bool WriteBits(uint32_t value, int n) override;
-    bool WriteFloatBits(float value, int n) override;
+    bool WriteBits(uint32_t value, int n) override { return Put(value, n); }
+    bool WriteFloatBits(float value, int n) override {
+        return Put(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
+    }
 
     void SetReliable(bool reliable) { sendOptions_ = reliable ? 1u : 0u; }
     uint32_t SendOptions() const { return sendOptions_; }
@@ -185,8 +205,19 @@ class BitPacket final : public BitBuffer {
 
     bool WriteBytes(const uint8_t* bytes, size_t n);
     bool ReadBytes(uint8_t* bytes, size_t n);
-    bool WriteFloats(const float* values, size_t n);
-    bool ReadFloats(float* values, size_t n);
+    bool WriteFloats(const float* values, size_t n) {
+        bool ok = true;
+        for (size_t i = 0; i < n && ok; ++i) ok = Put(std::bit_cast<uint32_t>(values[i]), 32);
+        return ok;
+    }
+    bool ReadFloats(float* values, size_t n) {
+        if (Cursor() + 32 * static_cast<uint64_t>(n) > readLimit_) {
+            bad_ = true;
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) ReadFloatBits(&values[i], 32);
+        return true;
+    }
     // str(n): an n-bit length and that many bytes, no terminator. A text
     // longer than the field can count is cut to 2^n - 1 bytes.
     bool WriteString(const char* text, int lengthBits);
@@ -202,6 +233,7 @@ class BitPacket final : public BitBuffer {
 
   private:
     BitPacket(const uint8_t* data, size_t count);
+    void ReadRuns(uint8_t* bytes, size_t n, size_t keep);
     void SetReceived(size_t count);
     void TrackWrite(bool ok) {
         if (!ok || bitLength_ < 0) {
@@ -211,8 +243,9 @@ class BitPacket final : public BitBuffer {
         bitLength_ = static_cast<int32_t>(Cursor());
     }
     bool Put(uint32_t value, int n) {
+        const bool wasBad = bitLength_ < 0;  // read before the bytes are stored (see PutBits)
         const bool ok = PutBits(value, n);
-        TrackWrite(ok);
+        bitLength_ = !ok || wasBad ? -1 : static_cast<int32_t>(Cursor());
         return ok;
     }
 

@@ -55,6 +55,7 @@ void TestGameServer::Close() {
     {
         std::lock_guard lock(clientsMutex_);
         clients_.clear();
+        byAddress_.clear();
         clientCount_.store(0);
     }
     challenges_.clear();
@@ -154,8 +155,12 @@ int TestGameServer::GetClientPing(int id) const {
 ServerClientRecord* TestGameServer::FindByAddress(const NetAddress& sender) {
     // The real source address and port: the sender-port field of the header
     // is whatever the sender chose to write.
-    for (auto& [id, rec] : clients_) {
-        if (!rec->dead && rec->address == sender) return rec.get();
+    // The first live one in id order, as a walk over the map finds it.
+    auto ids = byAddress_.find(AddressKey(sender));
+    if (ids == byAddress_.end()) return nullptr;
+    for (int id : ids->second) {
+        ServerClientRecord* rec = FindClient(id);
+        if (rec && !rec->dead && rec->address == sender) return rec;
     }
     return nullptr;
 }
@@ -196,6 +201,7 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     rec->dead = false;
     {
         std::lock_guard lock(clientsMutex_);
+        byAddress_[AddressKey(sender)].insert(id);
         clients_.emplace(id, std::move(rec));
         clientCount_.fetch_add(1);
     }
@@ -224,6 +230,11 @@ void TestGameServer::Update() {
                 const int reason = rec.reason;
                 OnClientLeft(id, reason);
                 std::lock_guard lock(clientsMutex_);
+                auto ids = byAddress_.find(AddressKey(rec.address));
+                if (ids != byAddress_.end()) {
+                    ids->second.erase(id);
+                    if (ids->second.empty()) byAddress_.erase(ids);
+                }
                 it = clients_.erase(it);
                 clientCount_.fetch_sub(1);
             } else {

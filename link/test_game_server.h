@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +119,10 @@ class TestGameServer {
     uint32_t NewChallengeKey() const;
 
     std::map<int, std::unique_ptr<ServerClientRecord>> clients_;
+    // The ids of clients_ by address and port, kept with the map: a packet's
+    // sender is looked up, not searched for among every client.
+    static uint64_t AddressKey(const NetAddress& a) { return uint64_t{a.address} << 16 | a.port; }
+    std::map<uint64_t, std::set<int>> byAddress_;
     // Guards changes of the map and of the pings against main-thread reads.
     mutable std::mutex clientsMutex_;
     std::atomic<int> clientCount_{0};

@@ -70,11 +70,21 @@ void ServerBody::Step(float dt) {
     lastPosition = position;
 }
 
+void ServerBody::SetGroupGrid(int id, const NeighbourGrid* grid) {
+    for (auto& g : groups) {
+        if (g.id == id) g.grid = grid;
+    }
+}
+
 Vec3 ServerBody::Separation() {
     Vec3 sum;
+    // The grid's answer keeps the list's order: the pushes add up exactly
+    // as a scan of the whole list adds them.
+    thread_local std::vector<ServerBody*> near;
     for (const auto& g : groups) {
         if (!g.bodies) continue;
-        for (ServerBody* b : *g.bodies) {
+        const bool filed = g.grid && g.grid->Near(predicted, g.range + radius, near);
+        for (ServerBody* b : filed ? near : *g.bodies) {
             if (b == this || b == nullptr || !b->stepPending) continue;
             Vec3 d = predicted - b->predicted;
             float len = Length(d);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "server/neighbour_grid.h"
 #include "server/sim_math.h"
 
 namespace gameserver {
@@ -39,13 +40,18 @@ class ServerBody {
         int id = 0;
         const std::vector<ServerBody*>* bodies = nullptr;
         float range = 0, pushApart = 0, pushOverlap = 0;
+        // The bodies filed by place while the grid is active; scanned otherwise.
+        const NeighbourGrid* grid = nullptr;
     };
 
     ServerBody() { groups.reserve(3); }
     virtual ~ServerBody() = default;
 
-    void SetGroup(int id, const std::vector<ServerBody*>* list) { groups.push_back({id, list, 0, 0, 0}); }
+    void SetGroup(int id, const std::vector<ServerBody*>* list) {
+        groups.push_back({id, list, 0, 0, 0, nullptr});
+    }
     void SetGroupParams(int id, float range, float pushApart, float pushOverlap);
+    void SetGroupGrid(int id, const NeighbourGrid* grid);
     // One steering step of `dt` frames.
     void Step(float dt);
     Vec3 Separation();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "characters/actor_model_file.h"
@@ -437,18 +439,56 @@ void ServerPlayer::AreaKnockAway() {
     }
 }
 
+namespace {
+
+// Nearest first, equal distances in the order met: a stable radix sort on
+// the squared distances' bits, which order as the numbers do since they are
+// never negative (a comparison sort of every player's crowd each step was the
+// larger part of the step).
+void SortNearestFirst(std::vector<std::pair<ServerObject*, float>>& list) {
+    auto key = [](const std::pair<ServerObject*, float>& e) {
+        uint32_t bits = 0;
+        if (e.second > 0) std::memcpy(&bits, &e.second, sizeof bits);
+        return bits;
+    };
+    const size_t n = list.size();
+    bool distances = true;
+    for (const auto& e : list) distances = distances && e.second >= 0;
+    if (n < 48 || !distances) {
+        // Few enough to insert, or a value that is no distance: the
+        // comparison itself decides.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        return;
+    }
+    thread_local std::vector<std::pair<ServerObject*, float>> other;
+    other.resize(n);
+    std::vector<std::pair<ServerObject*, float>>* from = &list;
+    std::vector<std::pair<ServerObject*, float>>* to = &other;
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t count[257] = {};
+        for (const auto& e : *from) ++count[((key(e) >> shift) & 0xFFu) + 1];
+        if (count[((key(from->front()) >> shift) & 0xFFu) + 1] == n)
+            continue;  // one bucket: already in order
+        for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+        for (const auto& e : *from) (*to)[count[(key(e) >> shift) & 0xFFu]++] = e;
+        std::swap(from, to);
+    }
+    if (from != &list) list.swap(other);
+}
+
+}  // namespace
+
 void ServerPlayer::Update(float dt) {
     for (auto& n : damageNotices) n.first = std::max(0.0f, n.first - dt);
     events.NotifyAll(dt);
 
     nearby.clear();
     nearbyMonsterCount = 0;
-    auto insert = [&](ServerObject* o, float d2) {
-        auto at =
-            std::upper_bound(nearby.begin(), nearby.end(), d2,
-                             [](float v, const std::pair<ServerObject*, float>& e) { return v < e.second; });
-        nearby.insert(at, {o, d2});
-    };
+    // Gathered in scene order and sorted once: nearest first, equal
+    // distances in the order met (an insertion per object grew with the
+    // square of a crowd).
+    auto insert = [&](ServerObject* o, float d2) { nearby.emplace_back(o, d2); };
     if (ServerScene* scene = Scene()) {
         for (size_t i = 0; i < scene->MonsterBodies().size(); ++i) {
             ServerNpc* m = scene->MonsterAt(i);
@@ -467,6 +507,7 @@ void ServerPlayer::Update(float dt) {
             float d2 = 0;
             if (frustum.Contains(c->position, d2)) insert(c, d2);
         }
+        SortNearestFirst(nearby);
     }
 
     switch (playerState) {

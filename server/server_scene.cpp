@@ -181,6 +181,7 @@ void ServerScene::Update(float dt) {
     UpdateSpawnerRanges();
     for (size_t i = 0; i < placed_.size(); ++i) PlacedAt(i)->Update(dt);
     for (ServerBody* b : monsters_) b->stepPending = true;
+    monsterGrid_.Build(monsters_);
 
     rewarded_.resize(monsters_.size(), 0);
     for (size_t i = 0; i < monsters_.size();) {
@@ -209,6 +210,7 @@ void ServerScene::Update(float dt) {
         }
         ++i;
     }
+    monsterGrid_.Clear();
 
     for (size_t i = 0; i < players_.size();) {
         ServerPlayer* p = PlayerAt(i);
@@ -242,6 +244,7 @@ void ServerScene::DeleteMonster(size_t i) {
         std::erase(p->watchers, static_cast<ServerObject*>(m));
         std::erase_if(p->nearby, [m](const auto& e) { return e.first == m; });
     }
+    monsterGrid_.Remove(m);
     delete m;
     monsters_.erase(monsters_.begin() + static_cast<std::ptrdiff_t>(i));
     rewarded_.erase(rewarded_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -335,6 +338,9 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
     auto* m = new ServerNpc(db_, k, number, id | 0x8000, spawner, where, d->direction,
                             server_ != nullptr ? server_->CharDefs() : nullptr);
     m->SetShapes(&monsters_, &players_, &placed_);
+    m->SetGroupGrid(0, &monsterGrid_);
+    // A monster the grid has not filed would be missed by the others.
+    monsterGrid_.Clear();
     m->navMesh = mesh_.get();
     m->sceneNumber = sceneNumber_;
     m->Configure(row, ai);
@@ -346,6 +352,9 @@ bool ServerScene::SpawnMonster(int kind, int number, MonsterSpawner* spawner) {
 ServerNpc* ServerScene::AdoptMonster(std::unique_ptr<ServerNpc> monster) {
     ServerNpc* m = monster.release();
     m->SetShapes(&monsters_, &players_, &placed_);
+    m->SetGroupGrid(0, &monsterGrid_);
+    // A monster the grid has not filed would be missed by the others.
+    monsterGrid_.Clear();
     m->navMesh = mesh_.get();
     m->sceneNumber = sceneNumber_;
     monsters_.push_back(m);
@@ -687,9 +696,16 @@ void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, ui
     FillOwnPlayer(s.local, pl);
     s.entities.clear();
     if (server_) {
+        // The scene's players sorted once, so each roster entry is looked up
+        // instead of searched for (a search per entry grew with the cube of
+        // the players over a tick's snapshots).
+        thread_local std::vector<const ServerBody*> present;
+        present.assign(players_.begin(), players_.end());
+        std::sort(present.begin(), present.end());
         for (const auto& q : server_->Roster()) {
             if (q->Id() == pl.Id()) continue;
-            const bool here = std::find(players_.begin(), players_.end(), q.get()) != players_.end();
+            const bool here =
+                std::binary_search(present.begin(), present.end(), static_cast<const ServerBody*>(q.get()));
             if (here) {
                 FillPlayer(s.entities.emplace_back(), *q);
             } else {

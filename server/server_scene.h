@@ -126,6 +126,7 @@ class ServerScene {
     std::unique_ptr<NavMesh> mesh_;
     std::vector<ServerBody*> players_;
     std::vector<ServerBody*> monsters_;  // owned ServerNpc
+    NeighbourGrid monsterGrid_;          // monsters_ by place while they step
     std::vector<ServerBody*> placed_;    // owned PlacedNpc
     std::vector<std::unique_ptr<MonsterSpawner>> spawners_;
     std::vector<ItemGroupBase*> itemGroups_;

@@ -8,16 +8,18 @@
 // over it; the scripted play is the test drivers' level visit
 // (tests/support/level_visit.h).
 //
-// Prints, as the median of RUNS runs (default 3) of each: start-up time to
-// the first menu frame, level load time (the level's start at the menu to
-// its first frame of play), the work time of a frame in play (50th, 95th and
-// 99th percentile: the client paces itself at 30 frames a second, so the
-// time spent inside a frame is what a slower machine would feel), and the
-// peak resident memory; then the chapter's figures over the arena's, and the
-// load ratio's range over the paired runs. The load is split into its steps
-// as the frames see them (the level's start to its stage, the opening
-// slides, the rest up to play) and into the time spent inside frames against
-// the time between them (the loop's pacing and waits on the server).
+// The two sides run in pairs, the chapter first in even pairs and the arena
+// first in odd ones. Prints, as the median of RUNS runs (default 3) of each:
+// start-up time to the first menu frame, level load time (the level's start
+// at the menu to its first frame of play), the work time of a frame in play
+// (50th, 95th and 99th percentile: the client paces itself at 30 frames a
+// second, so the time spent inside a frame is what a slower machine would
+// feel), and the peak resident memory; then the chapter's figures over the
+// arena's, and the load ratio's range over the paired runs. The load is
+// split into its steps as the frames see them (the level's start to its
+// stage, the opening slides, the rest up to play) and into the time spent
+// inside frames against the time between them (the loop's pacing and waits
+// on the server).
 //
 // Profiling the load alone: with VH_PERF_CTL naming the control fifo of a
 // `perf record -D -1 --control fifo:CTL`, the chapter runs switch the
@@ -307,12 +309,15 @@ int main(int argc, char** argv) {
     }
     std::vector<Figures> chapter, arena;
     int n = 0;
+    // The sides take turns at going first, so neither always runs on a
+    // machine the other has just warmed (its files cached, its memory freed).
     for (int i = 0; i < runs; ++i) {
-        Figures f;
-        if (!RunChild(argv[0], true, n++, &f)) return 1;
-        chapter.push_back(f);
-        if (!RunChild(argv[0], false, n++, &f)) return 1;
-        arena.push_back(f);
+        const bool chapterFirst = i % 2 == 0;
+        for (bool chapterSide : {chapterFirst, !chapterFirst}) {
+            Figures f;
+            if (!RunChild(argv[0], chapterSide, n++, &f)) return 1;
+            (chapterSide ? chapter : arena).push_back(f);
+        }
     }
     const Figures c = Median(chapter), a = Median(arena);
     std::printf("client at 1024x768, offscreen driver, median of %d runs\n", runs);

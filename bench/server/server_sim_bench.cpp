@@ -1,12 +1,16 @@
 // The simulation's share of one core: one scene of chapter 1's courtyard
 // stepped 15 times a second (the server world's update rate) with players and
-// bandits that choose targets, chase, strike and separate. Reports the cost
-// per player (64 players, no bandits) and per bandit at a fixed player count:
-// a bandit's cost grows with the players it weighs as targets, so the figure
-// is the step from 100 to 200 bandits with the players held at 64, and again
-// with one player. Each as a share of one core at 15 updates a second.
+// bandits that choose targets, chase, strike and separate. Only the scene's
+// world step is timed (ServerScene::Update: players, bandits, ground items,
+// spawners); the network side of the server's tick (messages, snapshots,
+// sends) is server_tick_bench's. Reports the cost per player (64 players, no
+// bandits) and per bandit at a fixed player count (the step from 100 to 200
+// bandits with the players held at 64, and again with one player), each as a
+// share of one core at 15 updates a second, and how the step grows as the
+// bandits double from 50 to 400 with 64 players.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -98,33 +102,55 @@ BENCHMARK(BM_SceneTick)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Args({64, 0})
+    ->Args({64, 50})
     ->Args({64, 100})
     ->Args({64, 200})
+    ->Args({64, 400})
     ->Args({1, 100})
     ->Args({1, 200});
 
 // Per player and per bandit from the runs above: share(64, 0) / 64, and
 // (share(P, 200) - share(P, 100)) / 100 at P = 64 and P = 1; printed by the
-// run below.
+// run below. With --benchmark_repetitions each size's figure is the median of
+// its repetitions; the aggregate rows (mean, median, deviation) are skipped so
+// they cannot stand in for a size's time.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Reporter : benchmark::ConsoleReporter {
-        std::map<std::string, double> share;
+        std::map<std::string, std::vector<double>> micros;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
-            for (const Run& r : runs)
-                share[r.run_name.args] = r.GetAdjustedRealTime() * 1e-6 * 15.0;  // microseconds per tick
+            for (const Run& r : runs) {
+                if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+                micros[r.run_name.args].push_back(r.GetAdjustedRealTime());  // microseconds per update
+            }
         }
+        double Micros(const std::string& args) {
+            std::vector<double>& v = micros[args];
+            if (v.empty()) return 0;
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+        }
+        double Share(const std::string& args) { return Micros(args) * 1e-6 * 15.0; }
         void Finalize() override {
             ConsoleReporter::Finalize();
-            std::printf("per player (64 players, no bandits): %.6f of one core\n", share["64/0"] / 64.0);
+            std::printf(
+                "timed: the scene's world step (ServerScene::Update), 15 a second; no network work\n");
+            std::printf("per player (64 players, no bandits): %.6f of one core\n", Share("64/0") / 64.0);
             for (const char* p : {"64", "1"}) {
                 const double perBandit =
-                    (share[std::string(p) + "/200"] - share[std::string(p) + "/100"]) / 100.0;
+                    (Share(std::string(p) + "/200") - Share(std::string(p) + "/100")) / 100.0;
                 std::printf("per bandit at %s player(s), from 100 to 200 bandits: %.6f of one core\n", p,
                             perBandit);
             }
-            std::printf("64 players and 200 bandits together: %.4f of one core\n", share["64/200"]);
+            std::printf("64 players and 200 bandits together: %.4f of one core\n", Share("64/200"));
+            for (int b : {100, 200, 400}) {
+                const double from = Micros("64/" + std::to_string(b / 2));
+                const double to = Micros("64/" + std::to_string(b));
+                std::printf("64 players, step with %d bandits / with %d: %.2f (%.1f us / %.1f us)\n", b,
+                            b / 2, from > 0 ? to / from : 0.0, to, from);
+            }
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,13 +1,18 @@
-// The cost of one server tick with 64 connected bots, each sending its
-// periodic update 15 times a second over loopback UDP. The bots run on the
-// benchmark's thread between ticks; only the tick is timed. The server loop
-// ticks every 50 ms (20 times a second, the world updating on 15 of them), so
-// the tick time times 20 is the server's share of one core; printed at the end.
+// The cost of one whole server tick (messages in, the world's update on 15 of
+// 20 ticks, snapshots and sends out) with 64, 128 and 256 connected bots, each
+// sending its periodic update 15 times a second over loopback UDP. The bots
+// run on the benchmark's thread between ticks; only the tick is timed. The
+// server loop ticks every 50 ms (20 times a second), so the tick time times 20
+// is the server's share of one core; printed at the end with how the tick
+// grows as the bots double.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "server/local_game_server.h"
@@ -17,7 +22,7 @@ using namespace botrig;
 
 namespace {
 
-constexpr int kBots = 64;
+constexpr int kMostBots = 256;
 
 // Admits every bot: a host's join asks for seven players at most. The
 // benchmark ticks on its own thread, so no server thread outlives this class.
@@ -26,10 +31,11 @@ class LoadServer : public gameserver::LocalGameServer {
     using LocalGameServer::LocalGameServer;
 
   protected:
-    int AdmissionLimit() const override { return kBots; }
+    int AdmissionLimit() const override { return kMostBots; }
 };
 
-void BM_ServerTick64Bots(benchmark::State& state) {
+void BM_ServerTick(benchmark::State& state) {
+    const int botCount = static_cast<int>(state.range(0));
     SetLinkTimeout(60000);
     LoadServer server(105);
     server.SetMaxClientsPerAddress(0);
@@ -46,7 +52,7 @@ void BM_ServerTick64Bots(benchmark::State& state) {
         }
         return done();
     };
-    for (int i = 0; i < kBots; ++i) {
+    for (int i = 0; i < botCount; ++i) {
         bots.push_back(std::make_unique<BotClient>());
         BotClient& b = *bots.back();
         b.ConnectTo(port, 105);
@@ -89,25 +95,50 @@ void BM_ServerTick64Bots(benchmark::State& state) {
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
 }
 
-BENCHMARK(BM_ServerTick64Bots)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_ServerTick)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(100)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256);
 
 }  // namespace
 
+// With --benchmark_repetitions each size's figure is the median of its
+// repetitions; aggregate rows are skipped so they cannot stand in for it.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Reporter : benchmark::ConsoleReporter {
-        double tickSeconds = -1;
+        std::map<int, std::vector<double>> micros;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
-            for (const Run& r : runs)
-                if (!r.error_occurred) tickSeconds = r.GetAdjustedRealTime() * 1e-6;  // microseconds per tick
+            for (const Run& r : runs) {
+                if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+                micros[std::stoi(r.run_name.args)].push_back(
+                    r.GetAdjustedRealTime());  // microseconds per tick
+            }
+        }
+        double Micros(int bots) {
+            std::vector<double>& v = micros[bots];
+            if (v.empty()) return 0;
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
         }
         void Finalize() override {
             ConsoleReporter::Finalize();
-            if (tickSeconds < 0) return;
             const double ticksPerSecond = 1000.0 / gameserver::LocalGameServer::kTickMs;
-            std::printf("server with %d bots at its %.0f ticks a second: %.2f %% of one core\n", kBots,
-                        ticksPerSecond, tickSeconds * ticksPerSecond * 100.0);
+            for (int bots : {64, 128, 256}) {
+                const double tick = Micros(bots);
+                if (tick <= 0) continue;
+                std::printf("server with %d bots at its %.0f ticks a second: %.2f %% of one core\n", bots,
+                            ticksPerSecond, tick * 1e-6 * ticksPerSecond * 100.0);
+                const double half = Micros(bots / 2);
+                if (half > 0)
+                    std::printf("tick with %d bots / with %d: %.2f (%.1f us / %.1f us)\n", bots, bots / 2,
+                                tick / half, tick, half);
+            }
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "gamedata/actor_action.h"
 #include "tests/server/test_defs.h"
@@ -262,6 +263,76 @@ TEST(Steering, LimitsSeparationAndCoincidentBodies) {
     for (int i = 0; i < 20; ++i) chaser.Step(2);
     EXPECT_GT(chaser.position.x, 10);
     EXPECT_NEAR(chaser.facing.x, 1, 1e-4);
+}
+
+// A crowd stepped in list order, each body's separation weighed against the
+// bodies not yet stepped: with the grid filed, every sum and every reaction
+// force is the scan's to the bit, through a crowded patch, a scattered edge,
+// a far outlier (coarser cells), negative places, bodies already stepped, and
+// a body leaving mid-update.
+TEST(Steering, FiledSeparationMatchesTheScanToTheBit) {
+    struct Crowd {
+        std::vector<ServerBody> bodies = std::vector<ServerBody>(300);
+        std::vector<ServerBody*> list;
+        NeighbourGrid grid;
+    };
+    auto make = [](Crowd& c, bool filed, bool outlier) {
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        for (size_t i = 0; i < c.bodies.size(); ++i) {
+            ServerBody& b = c.bodies[i];
+            const float spread = i < 200 ? 300.0f : 3000.0f;  // a dense patch, then a scattered ring
+            b.predicted = {next() * spread - spread / 2, next() * spread - spread / 2, next() * 20};
+            b.radius = 10 + next() * 30;
+            b.stepPending = i % 17 != 0;
+            c.list.push_back(&b);
+        }
+        if (outlier) c.bodies.back().predicted = {250000, -90000, 0};
+        c.list.push_back(nullptr);
+        for (ServerBody& b : c.bodies) {
+            b.SetGroup(0, &c.list);
+            b.SetGroupParams(0, 15, 200, 10000);
+            if (filed) b.SetGroupGrid(0, &c.grid);
+        }
+        if (filed) c.grid.Build(c.list);
+    };
+    for (bool outlier : {false, true}) {
+        SCOPED_TRACE(outlier ? "with a far outlier" : "one patch and its ring");
+        Crowd scan, filed;
+        make(scan, false, outlier);
+        make(filed, true, outlier);
+        ASSERT_TRUE(filed.grid.Active());
+        std::vector<ServerBody*> near;
+        ASSERT_TRUE(filed.grid.Near(filed.bodies[0].predicted, 60, near)) << "the grid answers, not the scan";
+        if (!outlier) EXPECT_LT(near.size(), 100u);
+        for (size_t i = 0; i < scan.bodies.size(); ++i) {
+            if (i == 150) {
+                // Body 151 leaves: the grid must not answer it again.
+                for (Crowd* c : {&scan, &filed}) c->list[151] = nullptr;
+                filed.grid.Remove(&filed.bodies[151]);
+            }
+            const Vec3 a = scan.bodies[i].Separation();
+            const Vec3 b = filed.bodies[i].Separation();
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "body " << i;
+            scan.bodies[i].stepPending = filed.bodies[i].stepPending = false;
+        }
+        for (size_t i = 0; i < scan.bodies.size(); ++i)
+            EXPECT_EQ(std::memcmp(&scan.bodies[i].force, &filed.bodies[i].force, sizeof(Vec3)), 0)
+                << "body " << i;
+    }
+
+    // A place that is no place leaves the grid unfiled: callers scan.
+    NeighbourGrid grid;
+    ServerBody lost;
+    lost.predicted = {std::nanf(""), 0, 0};
+    std::vector<ServerBody*> list{&lost};
+    grid.Build(list);
+    std::vector<ServerBody*> out;
+    EXPECT_FALSE(grid.Active());
+    EXPECT_FALSE(grid.Near({0, 0, 0}, 10, out));
 }
 
 TEST(Steering, RingPointsSpreadDropsRoundTheSpot) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -244,6 +245,40 @@ TEST(ServerScene, SendRateThinsOutFarObjectsAndHeldOnesAreSkipped) {
     ASSERT_TRUE(botrig::ReadSnapshot(*r, snap2, events, nullptr, nullptr, nullptr));
     EXPECT_EQ(snap2.records.size(), 15u);
     me.nearby.clear();
+}
+
+// A player's nearby list, which the snapshot walks from its head: nearest
+// first and equal distances in the scene's order, for a few monsters and for
+// a crowd, with ties on both sides of the axis and one on the camera itself.
+TEST(ServerScene, NearbyListIsNearestFirstWithTiesInSceneOrder) {
+    for (int count : {5, 70}) {
+        Host roster;
+        ServerScene scene(1, nullptr, nullptr, &roster);
+        roster.scene = &scene;
+        ServerPlayer& me = roster.Add(1);
+        scene.AddPlayer(&me);
+        me.frustum = ViewFrustum{{0, 0, 0}, {1, 0, 0}, 3000, 60};
+        me.frustum.SetView();
+        me.frustum.Update();
+        std::vector<std::pair<ServerObject*, float>> expected;
+        for (int i = 0; i < count; ++i) {
+            // Distances repeat every seven monsters; odd ones mirror even ones.
+            const Vec3 at =
+                i == 3 ? Vec3{} : Vec3{100.0f + 37.5f * float((i * 5) % 7), (i % 2 ? 20.0f : -20.0f), 0};
+            ServerNpc* m = scene.AdoptMonster(
+                std::make_unique<ServerNpc>(nullptr, 0, 101, 0x8000 | i, nullptr, at, Vec3{1, 0, 0}));
+            m->position = at;
+            expected.emplace_back(m, at.x * at.x + at.y * at.y);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        me.Update(1);
+        ASSERT_EQ(me.nearby.size(), expected.size()) << count;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(me.nearby[i].first, expected[i].first) << count << " monsters, place " << i;
+            EXPECT_EQ(me.nearby[i].second, expected[i].second) << count << " monsters, place " << i;
+        }
+    }
 }
 
 TEST(ServerScene, RemovedAndAddedObjectsRideInTheTail) {

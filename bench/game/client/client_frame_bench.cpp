@@ -227,6 +227,7 @@ void Report(const std::vector<Figures>& none, const std::vector<Figures>& many, 
     const std::pair<const char*, double Figures::*> fields[] = {
         {"median", &Figures::median},
         {"p95", &Figures::p95},
+        {"p99", &Figures::p99},
         {"mean", &Figures::mean},
         {"snapshot_bps", &Figures::snapshotBitsPerSecond}};
     for (const auto& [name, field] : fields) {

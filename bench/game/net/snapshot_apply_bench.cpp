@@ -1,84 +1,83 @@
-// Decode and apply of the world snapshots of a crowded scene on the client:
-// 64 players and 200 bandits in view, each player attacking with one hit
-// taken, the bandits idle, attacking or reeling from a hit. A snapshot
-// counts at most 31 entities (u5), so the scene arrives as nine snapshots;
-// one iteration hands all nine to the protocol client's dispatcher. The
-// world behind it keeps the records it is given and nothing more, so the
-// figure is the client's own cost, not the characters'.
+// Decode and apply of the world snapshots of a crowded scene on the client's
+// own networked world. The client runs in this process as the program runs
+// it: chapter 1 of the sample content hosted on the in-process server, the
+// client joined on 127.0.0.1, the world's frames drawn at 1024x768 (the
+// offscreen driver unless SDL_VIDEODRIVER says otherwise). Once the player
+// stands in the courtyard the region's monsters are sent away; then a
+// protocol client of the benchmark's own over the running world is handed a
+// crowd of the remote players the stage has room for and bandits up to the
+// stage's limit of server characters, around the player, each player
+// attacking with one hit taken, the bandits idle, attacking or reeling from a
+// hit. The first round makes the actors (their characters loaded, as a
+// server's first snapshot of them does); every later round moves them and
+// starts their next actions (new places and headings, a newer serial). A
+// snapshot counts at most 31 entities (u5), so a round is a few snapshots.
+//
+// Only the hand-over is timed (decode, and the world's apply to its actors);
+// between two rounds the client runs one world frame of its own, untimed, so
+// the actors carry out what they were given and queues drain as in play.
+//
+// Environment: VH_SAMPLE_GAME_DIR (default: the build's game folder).
 #include <benchmark/benchmark.h>
+#include <platform/sys.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
-#include "characters/actor_stats.h"
+#include "characters/actor.h"
+#include "engine/image2d/image_pages.h"
+#include "game/app/game_app.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
+#include "game/net/net_glue.h"
+#include "game/stage/stage.h"
+#include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "gamedata/actor_action.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
+#include "link/net_config.h"
+#include "scene/render/scene_renderer.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_root.h"
+#include "server/local_game_server.h"
+#include "server/server_player.h"
+#include "server/server_scene.h"
+#include "tests/support/client_loop.h"
+#include "tests/support/game_copy.h"
+#include "tests/support/level_visit.h"
 
+namespace fs = std::filesystem;
 using namespace gamelink;
+using client_loop::Pass;
+using client_loop::RunUntil;
 
 namespace {
 
-constexpr int kPlayers = 64;
-constexpr int kBandits = 200;
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kPlayers = Stage::kRemotePlayers;
+constexpr int kBandits = Stage::kMaxNpcs;
 constexpr int kPerSnapshot = 31;
-constexpr uint32_t kFirstPlayerId = 2;
-constexpr uint32_t kScene = 1;
+constexpr uint32_t kFirstPlayerId = 100;
+constexpr int kBanditNumber = 101;    // the sample's bandit, E101
+constexpr int kPlayerCharacter = 11;  // the sample's player, m011
+constexpr int kRounds = 256;          // one serial each, so every round is newer than the last
+constexpr uint32_t kJoinMs = 60000;
 
-// A world that stores what the client applies: the party records the stat
-// fractions land in and the last record of each entity.
-class KeepingWorld : public NetGameWorld {
-  public:
-    KeepingWorld() {
-        for (int i = 0; i < kPlayers; ++i)
-            players[i].Set(stats_id::kOwnerId, static_cast<int32_t>(kFirstPlayerId + i));
-        for (ActorStats& s : players) {
-            s.Set(stats_id::kMaxHealth, 900);
-            s.Set(stats_id::kMaxMana, 300);
-            s.Set(stats_id::kMaxEnergy, 200);
-        }
-        localStats = &local;
-    }
-    int CurrentSceneNumber() const override { return static_cast<int>(kScene); }
-    Actor* LocalActor() override { return nullptr; }
-    ActorStats* LocalStats() override { return &local; }
-    ActorStats* FindPlayerStats(uint32_t id) override {
-        const uint32_t i = id - kFirstPlayerId;
-        return i < kPlayers ? &players[i] : nullptr;
-    }
-    Actor* FindPartyMember(uint32_t) override { return nullptr; }
-    Actor* FindNpc(uint32_t) override { return nullptr; }
-    Actor* CreateRemotePlayer(uint32_t, int, int, const float*, float, bool) override { return nullptr; }
-    void SetupRemotePlayer(Actor*, int) override {}
-    void ShowRemotePlayer(uint32_t, const float*, float, const uint8_t*) override { ++shown; }
-    void HideRemotePlayer(uint32_t) override {}
-    void ApplyPlayerState(const SnapshotRecord& r) override { Keep(r); }
-    void QueuePlayerHits(const SnapshotRecord& r) override { hits += r.hitCount; }
-    void QueueLocalHits(const SnapshotRecord& r) override { hits += r.hitCount; }
-    void ApplyNpcState(const SnapshotRecord& r) override { Keep(r); }
-    void QueueNpcHits(const SnapshotRecord& r) override { hits += r.hitCount; }
-    void ApplySceneObjectState(const SnapshotRecord& r) override { Keep(r); }
-    Actor* CreateRemoteCharacter(uint32_t, int, const float*, float, ActorAction) override { return nullptr; }
-    void RemoveNpc(uint32_t) override {}
-    void SetStatusFlag(int, int) override {}
-    void ShowHudStatusIcon(int, int) override {}
-    void ResetNpcsAndEquipmentSet() override {}
-
-    void Keep(const SnapshotRecord& r) { last[(r.id & 0x8000 ? kPlayers : 0) + (r.id & 0x3FF) % 256] = r; }
-
-    ActorStats local;
-    std::array<ActorStats, kPlayers> players;
-    std::array<SnapshotRecord, kPlayers + 256> last{};
-    int64_t shown = 0;
-    int64_t hits = 0;
-};
+// Where the crowd stands: round the local player, moving a little each round.
+float centreX = 0, centreY = 0, groundZ = 0;
+int round_ = 0;
 
 void Pos(BitPacket& p, float x, float y) {
-    const float xyz[3] = {x, y, 12.5f};
+    const float xyz[3] = {x, y, groundZ};
     p.WriteFloats(xyz, 3);
 }
 
@@ -99,11 +98,12 @@ void Player(BitPacket& p, uint32_t id, int n) {
     p.WriteBits(90, 7);
     p.WriteBits(0, 5);
     p.WriteBits(1, 1);  // in view
-    Pos(p, 10.0f * static_cast<float>(n), 20.0f);
-    p.WriteBits(static_cast<uint32_t>(n) & 0xFF, 8);
+    const float a = 0.7f * static_cast<float>(n) + 0.05f * static_cast<float>(round_);
+    Pos(p, centreX + 120.0f * std::cos(a), centreY + 120.0f * std::sin(a));
+    p.WriteBits(static_cast<uint32_t>(n * 40 + round_) & 0xFF, 8);
     p.WriteBits(static_cast<uint32_t>(kActTargetAttack1), 6);
     p.WriteBits(4, 8);
-    p.WriteBits(static_cast<uint32_t>(n) & 0xFF, 8);
+    p.WriteBits(static_cast<uint32_t>(round_) & 0xFF, 8);
     p.WriteBits(1, 2);  // stance
     p.WriteBits(1, 2);
     Hit(p, 0x8000u | static_cast<uint32_t>(n % kBandits));
@@ -113,16 +113,19 @@ void Player(BitPacket& p, uint32_t id, int n) {
 
 void Bandit(BitPacket& p, uint32_t n) {
     p.WriteBits(0x8000u | n, 16);
-    p.WriteBits(12, 10);
+    p.WriteBits(kBanditNumber, 10);
     p.WriteBits(180, 8);
     p.WriteBits(n % 7 == 0 ? 1u : 0u, 5);
-    Pos(p, 5.0f * static_cast<float>(n), -40.0f);
-    p.WriteBits(n & 0xFF, 8);
-    const uint32_t kind = n % 3;
+    // Rings of 16 from 150 units out, each bandit stepping round its ring.
+    const float ring = 150.0f + 40.0f * static_cast<float>(n / 16);
+    const float a = 0.3927f * static_cast<float>(n % 16) + 0.02f * static_cast<float>(round_);
+    Pos(p, centreX + ring * std::cos(a), centreY + ring * std::sin(a));
+    p.WriteBits((n * 16 + static_cast<uint32_t>(round_)) & 0xFF, 8);
+    const uint32_t kind = (n + static_cast<uint32_t>(round_)) % 3;
     const ActorAction action = kind == 0 ? kActIdle : kind == 1 ? kActTargetAttack2 : kActHit1;
     p.WriteBits(static_cast<uint32_t>(action), 6);
     p.WriteBits(9, 8);
-    p.WriteBits(n & 0xFF, 8);
+    p.WriteBits(static_cast<uint32_t>(round_) & 0xFF, 8);
     if (kind == 2) {
         p.WriteBits(1, 2);
         Hit(p, kFirstPlayerId + n % kPlayers);
@@ -133,14 +136,14 @@ void Bandit(BitPacket& p, uint32_t n) {
     if (kind == 2) p.WriteBits(kFirstPlayerId + n % kPlayers, 16);  // attacker
 }
 
-// The nine snapshots of the scene, players first.
-std::vector<std::vector<uint8_t>> SceneSnapshots() {
+// One round of the scene, players first, in snapshots of at most 31.
+std::vector<std::vector<uint8_t>> RoundSnapshots(uint32_t scene) {
     std::vector<std::vector<uint8_t>> out;
     int next = 0;
     const int total = kPlayers + kBandits;
     while (next < total) {
         BitPacket p(kServerPacketBytes);
-        WriteSnapshotHeader(p, 17, kScene);
+        WriteSnapshotHeader(p, static_cast<uint32_t>(17 + round_), scene);
         p.WriteBits(0, 6);
         p.WriteBits(3, 8);
         p.WriteBits(800, 20);
@@ -167,23 +170,160 @@ std::vector<std::vector<uint8_t>> SceneSnapshots() {
     return out;
 }
 
+int StageNpcs() {
+    const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
+    int n = 0;
+    if (stage != nullptr)
+        for (const auto& a : stage->npcs) n += a ? 1 : 0;
+    return n;
+}
+
+bool Playing() {
+    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+           g_world->stage->player;
+}
+
+// The region's monster groups stop and their monsters are sent away, with
+// the server thread paused between two of its steps.
+bool ClearMonsters() {
+    gameserver::LocalGameServer* server = netglue::ProgramNetGlue().Server();
+    if (server == nullptr) return false;
+    server->Stop();
+    bool ok = false;
+    for (const auto& p : server->Players()) {
+        gameserver::ServerScene* scene = p ? p->Scene() : nullptr;
+        if (scene == nullptr) continue;
+        for (const auto& s : scene->Spawners())
+            if (s->definition != nullptr) s->definition->state = 0;
+        scene->Reset();
+        ok = true;
+        break;
+    }
+    return server->Start() && ok;
+}
+
+GameApp* app_ = nullptr;
+
+// Runs the client's loop until its world has run one frame.
+void OneWorldFrame() {
+    for (int i = 0; i < 10000 && !app_->quit; ++i) {
+        if (Pass(*app_) >= 0) return;
+        plat::SleepMs(0);
+    }
+}
+
 void BM_SnapshotDecodeApply(benchmark::State& state) {
-    KeepingWorld world;
-    NetGameClient client(&world);
-    const auto snapshots = SceneSnapshots();
-    // The first round creates the bandits; every later one moves them.
-    for (const auto& s : snapshots) client.OnReceive(s.data(), s.size());
+    auto* world = dynamic_cast<NetGameWorld*>(g_world);
+    if (world == nullptr || !world->stage) {
+        state.SkipWithError("no networked world in play");
+        return;
+    }
+    const uint32_t scene = static_cast<uint32_t>(world->CurrentSceneNumber());
+    std::vector<std::vector<std::vector<uint8_t>>> rounds;
+    for (round_ = 0; round_ < kRounds; ++round_) rounds.push_back(RoundSnapshots(scene));
+    NetGameClient client(world);
+    // The party's remote players come from the roster, not from snapshots.
+    int players = 0;
+    for (int i = 0; i < kPlayers; ++i) {
+        const float at[3] = {centreX + 120.0f, centreY, groundZ};
+        players += world->CreateRemotePlayer(kFirstPlayerId + static_cast<uint32_t>(i), 0, kPlayerCharacter,
+                                             at, 0.0f, true) != nullptr;
+    }
+    // The first round makes the bandits.
+    using Clock = std::chrono::steady_clock;
+    const int before = StageNpcs();
+    const auto t0 = Clock::now();
+    for (const auto& s : rounds[0]) client.OnReceive(s.data(), s.size());
+    const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const int made = StageNpcs() - before;
+    OneWorldFrame();
+    size_t next = 1;
     for (auto _ : state) {
-        for (const auto& s : snapshots) client.OnReceive(s.data(), s.size());
-        benchmark::DoNotOptimize(world.hits);
+        const auto start = Clock::now();
+        for (const auto& s : rounds[next]) client.OnReceive(s.data(), s.size());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        next = next + 1 < rounds.size() ? next + 1 : 0;
+        OneWorldFrame();
     }
     if (client.DroppedMessages() != 0) state.SkipWithError("a snapshot was dropped");
-    state.counters["entities"] = kPlayers + kBandits;
-    state.counters["snapshots"] = static_cast<double>(snapshots.size());
+    state.counters["players"] = players;
+    state.counters["bandits_made"] = made;
+    state.counters["first_round_ms"] = makeMs;
+    state.counters["snapshots"] = static_cast<double>(rounds[0].size());
     state.SetItemsProcessed(state.iterations() * (kPlayers + kBandits));
 }
-BENCHMARK(BM_SnapshotDecodeApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotDecodeApply)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// A game folder of the run's own with a game port of its own.
+GameCopySettings BenchGame(const fs::path& sample) {
+    GameCopySettings s{sample};
+    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    return s;
+}
+
+int Fail(const char* why) {
+    std::fprintf(stderr, "snapshot_apply_bench: %s\n", why);
+    return 1;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* sampleDir = std::getenv("VH_SAMPLE_GAME_DIR");
+    const fs::path sample = fs::absolute(sampleDir != nullptr ? sampleDir : VH_GAME_DIR);
+    if (!fs::exists(sample / "Data" / "dat001.dfo"))
+        return Fail("no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
+    GameCopy game("vh_snapshot_bench", BenchGame(sample));
+    if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
+    plat::FlushPathCache();
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    ::setenv("VH_INPUT", "null", 1);
+    LevelVisitOptions options;
+    options.level = 1;
+    options.hostChapter = true;
+    LevelVisit visit(options);
+
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    InstallSceneHooks(hooks);
+    InstallSceneRenderer(hooks);
+    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
+    int result = 0;
+    {
+        GameApp app;
+        app_ = &app;
+        app.SetRootHooks(hooks);
+        app.SetFrameObserver(&visit);
+        app.windowed = 1;
+        app.width = kWidth;
+        app.height = kHeight;
+        if (app.Create(plat::ModuleInstance()) < 0) return Fail("the client did not start");
+        if (!RunUntil(app, Playing, kJoinMs)) {
+            result = Fail("chapter 1 did not start on the in-process server");
+        } else {
+            app.SetFrameObserver(nullptr);
+            RunUntil(
+                app, [] { return false; }, 2000);
+            if (!ClearMonsters()) {
+                result = Fail("the server has no scene for the player");
+            } else {
+                RunUntil(
+                    app, [] { return StageNpcs() == 0; }, 40000);
+                const Actor& me = *g_world->stage->player;
+                float where[3] = {};
+                SceneNodeHandle(me.node).GetWorldPose(where, nullptr, nullptr);
+                centreX = where[0];
+                centreY = where[1];
+                groundZ = where[2];
+                benchmark::RunSpecifiedBenchmarks();
+            }
+        }
+        app.ShutdownGame();
+        app_ = nullptr;
+    }
+    benchmark::Shutdown();
+    return result;
+}
