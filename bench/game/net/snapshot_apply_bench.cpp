@@ -183,10 +183,13 @@ bool Playing() {
            g_world->stage->player;
 }
 
+GameApp* app_ = nullptr;
+
 // The region's monster groups stop and their monsters are sent away, with
 // the server thread paused between two of its steps.
 bool ClearMonsters() {
-    gameserver::LocalGameServer* server = netglue::ProgramNetGlue().Server();
+    gameserver::LocalGameServer* server =
+        app_ != nullptr && app_->Glue() != nullptr ? app_->Glue()->Server() : nullptr;
     if (server == nullptr) return false;
     server->Stop();
     bool ok = false;
@@ -201,8 +204,6 @@ bool ClearMonsters() {
     }
     return server->Start() && ok;
 }
-
-GameApp* app_ = nullptr;
 
 // Runs the client's loop until its world has run one frame.
 void OneWorldFrame() {
@@ -290,11 +291,11 @@ int main(int argc, char** argv) {
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
-    ReadDisplaySettings("vhconfig.ini", &g_displaySettings);
     int result = 0;
     {
         GameApp app;
         app_ = &app;
+        ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
         app.SetRootHooks(hooks);
         app.SetFrameObserver(&visit);
         app.windowed = 1;
