@@ -167,22 +167,11 @@ void UnskinnedMeshes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SkinnedCharacters)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
-BENCHMARK(UnskinnedMeshes)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
+// The same crowds, skinned and not, side by side.
+void Crowds(benchmark::internal::Benchmark* b) {
+    for (int n : {25, 50, 100, 200, 400}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+}
+BENCHMARK(SkinnedCharacters)->Apply(Crowds);
+BENCHMARK(UnskinnedMeshes)->Apply(Crowds);
 BENCHMARK_MAIN();

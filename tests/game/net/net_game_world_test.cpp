@@ -52,6 +52,7 @@
 #include "tests/game/world/quiet_world_panels.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/middleware/lobby/test_lobby.h"
+#include "tests/support/game_options.h"
 #include "tests/support/null_root.h"
 #include "tests/support/recording_world_link.h"
 #include "ui/text_balloon_manager.h"
@@ -884,16 +885,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     host.SetSearchAddress(gamelink::NetAddress::kLoopback);
     host.SetNetMode(netglue::kModeLocal);
     // A game on the local network for more than one player, on chapter 1.
-    GameCreateOptions options;
-    options.choice[0] = gamelink::kChoiceNoPassword;
-    options.choice[1] = gamelink::kChoiceFirstOptionOff;
-    options.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
-    options.choice[3] = gamelink::kChoiceTimeLimit1;
-    options.choice[4] = gamelink::kChoiceOptionA1;
-    options.choice[5] = gamelink::kChoiceFlagBOff;
-    options.choice[6] = gamelink::kChoiceOptionC1;
-    options.choice[7] = gamelink::kChoiceFlagDOff;
-    std::snprintf(options.name, sizeof options.name, "Yard");
+    const GameCreateOptions options = TestGameOptions("Yard");
     ASSERT_TRUE(host.HostGame(options, 1));
     ASSERT_TRUE(
         PumpUntil([&] { return host.Client()->GameStarted() && world_->stage && world_->stage->player; },
@@ -972,16 +964,7 @@ TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumb
     ASSERT_TRUE(host.Lobby()->SaveGameSlot(0, character));
     host.SetSaveGameSlot(0);
 
-    GameCreateOptions options;
-    options.choice[0] = gamelink::kChoiceNoPassword;
-    options.choice[1] = gamelink::kChoiceFirstOptionOff;
-    options.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
-    options.choice[3] = gamelink::kChoiceTimeLimit1;
-    options.choice[4] = gamelink::kChoiceOptionA1;
-    options.choice[5] = gamelink::kChoiceFlagBOff;
-    options.choice[6] = gamelink::kChoiceOptionC1;
-    options.choice[7] = gamelink::kChoiceFlagDOff;
-    std::snprintf(options.name, sizeof options.name, "Keep");
+    const GameCreateOptions options = TestGameOptions("Keep");
     ASSERT_TRUE(host.HostGame(options, 1)) << host.HostFailureText();
     const std::set<int32_t> expected{host.Lobby()->lobbyUserNumber};
     EXPECT_TRUE(PumpUntil([&] { return lobby.ReportedPlayers() == expected; }, [&] { host.UpdateNetwork(); }))

@@ -17,6 +17,7 @@
 #include "link/net_config.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
+#include "tests/support/game_options.h"
 
 using netglue::NetGlue;
 
@@ -35,18 +36,7 @@ uint16_t UseFreeGamePort() {
 }
 
 GameCreateOptions Options(int maxPlayersCode, const char* password = nullptr) {
-    GameCreateOptions o;
-    o.choice[0] = password ? gamelink::kChoicePassword : gamelink::kChoiceNoPassword;
-    o.choice[1] = gamelink::kChoiceFirstOptionOff;
-    o.choice[2] = maxPlayersCode;
-    o.choice[3] = gamelink::kChoiceTimeLimit1;
-    o.choice[4] = gamelink::kChoiceOptionA1;
-    o.choice[5] = gamelink::kChoiceFlagBOff;
-    o.choice[6] = gamelink::kChoiceOptionC1;
-    o.choice[7] = gamelink::kChoiceFlagDOff;
-    std::snprintf(o.name, sizeof o.name, "Dojo");
-    if (password) std::snprintf(o.password, sizeof o.password, "%s", password);
-    return o;
+    return TestGameOptions("Dojo", maxPlayersCode, password);
 }
 
 // Real time: the server ticks on its own thread, which a loaded machine may

@@ -28,6 +28,7 @@
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/server/bot_client.h"
+#include "tests/support/game_options.h"
 #include "tools/samplegen/arena_levels.h"
 #include "tools/samplegen/sample.h"
 
@@ -133,19 +134,7 @@ class VersusRound : public StageFixture {
         StageFixture::TearDown();
     }
 
-    static GameCreateOptions Options() {
-        GameCreateOptions o;
-        o.choice[0] = gamelink::kChoiceNoPassword;
-        o.choice[1] = gamelink::kChoiceFirstOptionOff;
-        o.choice[2] = gamelink::kChoiceMaxPlayers2 + 2;
-        o.choice[3] = gamelink::kChoiceTimeLimit1;
-        o.choice[4] = gamelink::kChoiceOptionA1;
-        o.choice[5] = gamelink::kChoiceFlagBOff;
-        o.choice[6] = gamelink::kChoiceOptionC1;
-        o.choice[7] = gamelink::kChoiceFlagDOff;
-        std::snprintf(o.name, sizeof o.name, "Arena");
-        return o;
-    }
+    static GameCreateOptions Options() { return TestGameOptions("Arena"); }
     void Pump() { glue_->UpdateNetwork(); }
 
     // The host steps off the start pad and onto it again, and the frames
