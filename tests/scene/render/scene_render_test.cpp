@@ -511,6 +511,44 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(SceneRenderTest, AMaterialWithMoreTexturesThanStagesDrawsInSeveralPasses) {
+    // Five textures on two stages: passes of 2, 2 and 1 textures, the later
+    // ones blended onto the first.
+    RgbaImage one(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) one.Set(x, y, 200, 100, 50);
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_passes_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"one.tga", EncodeTga(one, 24)}}, false, &error)) << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    LookAlongY(200);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int stageCount = TextureStageCount();
+    TextureStageCount() = 2;
+    const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                        nullptr, 0, nullptr, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(root_->AddMaterialTextures(m, "one.tga", 0, 1, 0, 0, 0, 0, nullptr, 0, 0), 1);
+    ASSERT_EQ(GetMaterialTextureCount(m), 5);
+    SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
+    ASSERT_EQ(device_->states.alphaBlend, 0);
+    Frame();
+    uint32_t primitives = 0, vertices = 0;
+    GetDeviceFrameCounters(device_->index, &primitives, &vertices);
+    EXPECT_EQ(primitives, 3u * 12u) << "the box's 12 triangles, three times";
+    EXPECT_EQ(device_->states.alphaBlend, 1) << "the last pass blends";
+    TextureStageCount() = 5;
+    Frame();
+    GetDeviceFrameCounters(device_->index, &primitives, &vertices);
+    EXPECT_EQ(primitives, 12u) << "one pass when the stages suffice";
+    TextureStageCount() = stageCount;
+    scene_.DestroyNode(n.Get());
+    root_->ReleaseMaterial(m);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(SceneRenderTest, AnEnvironmentLayerLooksUpTheViewSpaceNormal) {
     // Black base; the environment map's quarters across u are red, green,
     // blue, white, so the colour tells which u the normal gave.
