@@ -128,6 +128,44 @@ TEST_F(SceneRenderTest, FogClearsWithItsColourUntilSwitchedOffAndPointsBehindThe
     EXPECT_NEAR(out[1], kHeight / 2.0f, 0.5f);
     EXPECT_GT(out[2], 0.0f);
     EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 3, 1), 0);
+    // Mode 1: the camera's window, -1..1 by default; outside it the point is
+    // still written.
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 1, 0), 1);
+    EXPECT_NEAR(out[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-4f);
+    const float aside[3] = {100, 0, -10};
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), aside, out, 1, 0), 0);
+    EXPECT_GT(out[0], 1.0f);
+}
+
+TEST_F(SceneRenderTest, AScreenSpaceBatchLeavesTheNextBatchItsWorldMatrix) {
+    // One node: a pre-lit red quad in the scene and a green quad in pixels at
+    // the top left. The screen quad's part is added last, so it is drawn
+    // first; the red quad after it must be back in its place ahead of the
+    // camera.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
+                           {5, -5, 0, 1, 0, 0, 1, 0},
+                           {5, 5, 0, 1, 0, 0, 1, 1},
+                           {-5, 5, 0, 1, 0, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
+    const float screen[4][9] = {{0, 0, 0.5f, 1, 0, 1, 0, 0, 0},
+                                {40, 0, 0.5f, 1, 0, 1, 0, 1, 0},
+                                {40, 40, 0.5f, 1, 0, 1, 0, 1, 1},
+                                {0, 40, 0.5f, 1, 0, 1, 0, 0, 1}};
+    const MeshFace faces[2] = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    ASSERT_EQ(n.AddMeshPart(&screen[0][0], 4, 1, faces, 2, 1, kVertexTransformed), 1);
+    n.Translate(0, 0, -30, 0);
+    const std::vector<uint32_t> px = Frame();
+    ASSERT_EQ(LastSceneRenderStats().batches, 2);
+    EXPECT_EQ(px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF, 0xFF0000u);
+    // Read back bottom-up or top-down, one of the two corners holds the green quad.
+    const uint32_t top = px[10 * kWidth + 10] & 0xFFFFFF,
+                   bottom = px[(kHeight - 11) * kWidth + 10] & 0xFFFFFF;
+    EXPECT_TRUE(top == 0x00FF00u || bottom == 0x00FF00u) << std::hex << top << " " << bottom;
 }
 
 TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSide) {
