@@ -5,6 +5,7 @@
 #include <platform/window.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +296,28 @@ TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
     const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
     EXPECT_GT((c >> 8) & 0xFF, (c >> 16) & 0xFF);
     EXPECT_GT((c >> 8) & 0xFF, c & 0xFF);
+}
+
+TEST_F(SceneRenderTest, ShownBoundsAreOutlinedUnlit) {
+    // A red pre-lit quad ahead; its bounds, when shown, are drawn as white
+    // lines with the default material and lighting off.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
+                           {5, -5, 0, 1, 0, 0, 1, 0},
+                           {5, 5, 0, 1, 0, 0, 1, 1},
+                           {-5, 5, 0, 1, 0, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
+    n.Translate(0, 0, -30, 0);
+    auto whitePixels = [](const std::vector<uint32_t>& px) {
+        return std::count_if(px.begin(), px.end(), [](uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFFu; });
+    };
+    EXPECT_EQ(whitePixels(Frame()), 0);
+    n.SetShowBounds(1);
+    n.SetRenderOption(10, 1);  // a lit node outlines its bounds in the same white
+    EXPECT_GT(whitePixels(Frame()), 40);
 }
 
 TEST_F(SceneRenderTest, FogDarkensAFarObject) {
