@@ -205,6 +205,24 @@ TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSi
 // A mesh goes to the device's buffers once; an edit of its vertices in
 // place reaches the picture (the same pixels as a mesh built with the edit);
 // its buffers go back when the node goes.
+TEST_F(SceneRenderTest, AnUnlitNodeIgnoresTheScenesLights) {
+    // A dark grey box facing a red light: lit it takes the light's colour;
+    // with lighting switched off for the node it shows its plain white.
+    SceneNodeHandle box = Add(FixtureBox(40, 40, 40, nullptr), Material(0.5f, 0.5f, 0.5f));
+    box.Translate(0, 0, -60, 0);
+    SceneNodeHandle light(scene_.CreateLight(0));
+    light.SetLightType(2);
+    light.SetLightColor(1, 0, 0);
+    root_->SetAmbientLight(0, 0, 0);
+    const size_t centre = static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2;
+    uint32_t c = Frame()[centre];
+    EXPECT_GT((c >> 16) & 0xFF, 60u) << std::hex << c;
+    EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
+    box.SetRenderOption(10, 0);
+    c = Frame()[centre];
+    EXPECT_EQ(c & 0xFFFFFF, 0xFFFFFFu) << std::hex << c;
+}
+
 TEST_F(SceneRenderTest, MeshBuffersAreMadeOnceFollowVertexEditsAndGoWithTheirNode) {
     LookAlongY(200);
     view_->SetClearColor(0, 0, 0);
