@@ -275,8 +275,10 @@ void BarPlate::Update(float dt) {
             RenderViewHandle view;
             view.Set(SharedRenderView());
             const float point[3] = {anchor.x, anchor.y, anchor.z};
-            float s[4] = {0, 0, 0, 0};
-            view.ProjectPoint(SharedSceneCamera(), point, s, 0, 0);
+            // Pixels of the view, y downward. A point behind the eye is not
+            // written: the far-off start keeps the plate and name off screen.
+            float s[4] = {-1e4f, -1e4f, 0, 0};
+            view.ProjectPoint(SharedSceneCamera(), point, s, 2, 0);
             Place(Vec3{s[0], s[1], s[2]});
             const bool onScreen = s[0] >= 0.0f && s[0] <= static_cast<float>(ViewWidth()) && s[1] >= 0.0f &&
                                   s[1] <= static_cast<float>(ViewHeight());

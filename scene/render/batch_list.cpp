@@ -423,7 +423,9 @@ uint32_t BuildBatchList(SceneNode& node) {
     list->slots.reserve(8);
     const int lit = node.renderMode != 2 ? 1 : 0;
     for (NodePart* p = node.FirstPart(); p != nullptr; p = p->next) {
-        if (p->enabled != 0) ConvertPart(p, *list, node.opacity, lit);
+        if (p->enabled == 0) continue;
+        p->flags = (p->flags & ~kPartWireframe) | (node.renderMode == 3 ? kPartWireframe : 0u);
+        ConvertPart(p, *list, node.opacity, lit);
     }
     list->renderMode = node.renderMode;
     const uint32_t index = BatchTable().Register(list.get());
@@ -439,8 +441,9 @@ uint32_t UpdateBatchList(uint32_t index, SceneNode& node) {
     const int lit = node.renderMode != 2 ? 1 : 0;
     for (NodePart* p = node.FirstPart(); p != nullptr; p = p->next) {
         if ((p->flags & kPartRebuild) != 0 || changed) {
-            if (changed && node.renderMode == 3) p->flags |= kPartWireframe;
-            if (changed && node.renderMode != 3) p->flags &= ~kPartWireframe;
+            // The wire bit follows the node's mode: a part flagged for a
+            // rebuild elsewhere (a Material swap, skinning) may lack it.
+            p->flags = (p->flags & ~kPartWireframe) | (node.renderMode == 3 ? kPartWireframe : 0u);
             RemovePartBatches(*list, p);
             ConvertPart(p, *list, node.opacity, lit);
             continue;

@@ -15,6 +15,7 @@
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
+#include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_root.h"
 #include "tests/support/null_root.h"
@@ -24,6 +25,8 @@ class FollowerFixture : public ::testing::Test {
     void SetUp() override {
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
+        // The followers project through the scene camera as the client does.
+        InstallSceneRenderer(hooks);
         ASSERT_NO_FATAL_FAILURE(nullRoot_.Open(hooks));
         root_ = nullRoot_.handle;
         EngineRootHandle root;

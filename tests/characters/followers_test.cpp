@@ -233,6 +233,36 @@ TEST_F(PlateTest, HiddenWithoutFadeKeepsItsTimer) {
     EXPECT_EQ(plate.State(), BarPlate::kFadingOut);
 }
 
+// The plate and the name follow the owner's anchor as the scene camera sees
+// it, in pixels of the view; behind the camera they leave the screen.
+TEST_F(PlateTest, FollowsItsOwnerOnScreen) {
+    FakePlateOwner owner;  // anchored at (0, 0, 50)
+    BarPlate plate;
+    plate.SetOwner(&owner);
+    plate.Show(true, false);
+    SceneNodeHandle camera(camera_);
+    camera.Rotate(0, 90, 0);  // looking along +Y
+    camera.Translate(0, -200, 50, 2);
+    plate.Update(0.0f);
+    const float* bg = Vertices(plate.Background().node);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_NEAR(bg[0] + plate.Background().width / 2, 320.0f, 0.5f) << "centred on the view's 640 x 480";
+    EXPECT_NEAR(bg[1] + plate.Background().height / 2, 240.0f, 0.5f);
+    Image2DHandle name;
+    name.Set(plate.NameImage());
+    int x = 0, y = 0;
+    name.GetPosition(&x, &y);
+    EXPECT_EQ(x, static_cast<int>(320 - 52 * 0.625f));
+    EXPECT_EQ(y, static_cast<int>(240 - 19 * 0.625f));
+
+    camera.Translate(0, 400, 0, 2);  // now past the owner
+    plate.Update(0.0f);
+    EXPECT_LT(Vertices(plate.Background().node)[0] + plate.Background().width, 0.0f)
+        << "an owner behind the camera puts no plate on screen";
+    name.GetPosition(&x, &y);
+    EXPECT_EQ(x, static_cast<int>(320 - 52 * 0.625f)) << "nor moves the name";
+}
+
 // ---------------------------------------------------------------- trails
 
 TEST(TrailStyle, ParsesBothTexts) {

@@ -70,6 +70,13 @@ TEST_F(BatchListTest, TwoSidedFacesWireframesAndModeSwitches) {
     ASSERT_EQ(wire.size(), 1u);
     EXPECT_EQ(wire[0]->vertexType, kBatchLines);
     EXPECT_EQ(wire[0]->primitiveCount, 5);  // the shared edge 1-2 once
+    // A part rebuilt while its node draws wireframes stays a wireframe.
+    ASSERT_EQ(n->ReplacePartMaterial(-2, -5, 0), 1);
+    n->UpdateRenderGeometry();
+    wire = Batches(n->GetRenderGeometry());
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0]->vertexType, kBatchLines);
+    EXPECT_EQ(wire[0]->material, -5);
     n->SetVertexMode(1);
     n->UpdateRenderGeometry();
     auto back = Batches(n->GetRenderGeometry());

@@ -5,6 +5,7 @@
 #include <platform/window.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,44 @@ TEST_F(SceneRenderTest, FogClearsWithItsColourUntilSwitchedOffAndPointsBehindThe
     EXPECT_NEAR(out[1], kHeight / 2.0f, 0.5f);
     EXPECT_GT(out[2], 0.0f);
     EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 3, 1), 0);
+    // Mode 1: the camera's window, -1..1 by default; outside it the point is
+    // still written.
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), ahead, out, 1, 0), 1);
+    EXPECT_NEAR(out[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-4f);
+    const float aside[3] = {100, 0, -10};
+    EXPECT_EQ(view_->ProjectPoint(camera_.Get(), aside, out, 1, 0), 0);
+    EXPECT_GT(out[0], 1.0f);
+}
+
+TEST_F(SceneRenderTest, AScreenSpaceBatchLeavesTheNextBatchItsWorldMatrix) {
+    // One node: a pre-lit red quad in the scene and a green quad in pixels at
+    // the top left. The screen quad's part is added last, so it is drawn
+    // first; the red quad after it must be back in its place ahead of the
+    // camera.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
+                           {5, -5, 0, 1, 0, 0, 1, 0},
+                           {5, 5, 0, 1, 0, 0, 1, 1},
+                           {-5, 5, 0, 1, 0, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
+    const float screen[4][9] = {{0, 0, 0.5f, 1, 0, 1, 0, 0, 0},
+                                {40, 0, 0.5f, 1, 0, 1, 0, 1, 0},
+                                {40, 40, 0.5f, 1, 0, 1, 0, 1, 1},
+                                {0, 40, 0.5f, 1, 0, 1, 0, 0, 1}};
+    const MeshFace faces[2] = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    ASSERT_EQ(n.AddMeshPart(&screen[0][0], 4, 1, faces, 2, 1, kVertexTransformed), 1);
+    n.Translate(0, 0, -30, 0);
+    const std::vector<uint32_t> px = Frame();
+    ASSERT_EQ(LastSceneRenderStats().batches, 2);
+    EXPECT_EQ(px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF, 0xFF0000u);
+    // Read back bottom-up or top-down, one of the two corners holds the green quad.
+    const uint32_t top = px[10 * kWidth + 10] & 0xFFFFFF,
+                   bottom = px[(kHeight - 11) * kWidth + 10] & 0xFFFFFF;
+    EXPECT_TRUE(top == 0x00FF00u || bottom == 0x00FF00u) << std::hex << top << " " << bottom;
 }
 
 TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSide) {
@@ -166,6 +205,24 @@ TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSi
 // A mesh goes to the device's buffers once; an edit of its vertices in
 // place reaches the picture (the same pixels as a mesh built with the edit);
 // its buffers go back when the node goes.
+TEST_F(SceneRenderTest, AnUnlitNodeIgnoresTheScenesLights) {
+    // A dark grey box facing a red light: lit it takes the light's colour;
+    // with lighting switched off for the node it shows its plain white.
+    SceneNodeHandle box = Add(FixtureBox(40, 40, 40, nullptr), Material(0.5f, 0.5f, 0.5f));
+    box.Translate(0, 0, -60, 0);
+    SceneNodeHandle light(scene_.CreateLight(0));
+    light.SetLightType(2);
+    light.SetLightColor(1, 0, 0);
+    root_->SetAmbientLight(0, 0, 0);
+    const size_t centre = static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2;
+    uint32_t c = Frame()[centre];
+    EXPECT_GT((c >> 16) & 0xFF, 60u) << std::hex << c;
+    EXPECT_LT(c & 0xFFFF, 0x1010u) << std::hex << c;
+    box.SetRenderOption(10, 0);
+    c = Frame()[centre];
+    EXPECT_EQ(c & 0xFFFFFF, 0xFFFFFFu) << std::hex << c;
+}
+
 TEST_F(SceneRenderTest, MeshBuffersAreMadeOnceFollowVertexEditsAndGoWithTheirNode) {
     LookAlongY(200);
     view_->SetClearColor(0, 0, 0);
@@ -257,6 +314,28 @@ TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
     const uint32_t c = px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
     EXPECT_GT((c >> 8) & 0xFF, (c >> 16) & 0xFF);
     EXPECT_GT((c >> 8) & 0xFF, c & 0xFF);
+}
+
+TEST_F(SceneRenderTest, ShownBoundsAreOutlinedUnlit) {
+    // A red pre-lit quad ahead; its bounds, when shown, are drawn as white
+    // lines with the default material and lighting off.
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
+                           {5, -5, 0, 1, 0, 0, 1, 0},
+                           {5, 5, 0, 1, 0, 0, 1, 1},
+                           {-5, 5, 0, 1, 0, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
+    n.Translate(0, 0, -30, 0);
+    auto whitePixels = [](const std::vector<uint32_t>& px) {
+        return std::count_if(px.begin(), px.end(), [](uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFFu; });
+    };
+    EXPECT_EQ(whitePixels(Frame()), 0);
+    n.SetShowBounds(1);
+    n.SetRenderOption(10, 1);  // a lit node outlines its bounds in the same white
+    EXPECT_GT(whitePixels(Frame()), 40);
 }
 
 TEST_F(SceneRenderTest, FogDarkensAFarObject) {
@@ -508,6 +587,44 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
         root_->ReleaseMaterial(m);
     }
     TextureStageCount() = stageCount;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneRenderTest, AMaterialWithMoreTexturesThanStagesDrawsInSeveralPasses) {
+    // Five textures on two stages: passes of 2, 2 and 1 textures, the later
+    // ones blended onto the first.
+    RgbaImage one(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) one.Set(x, y, 200, 100, 50);
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_passes_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo", {{"one.tga", EncodeTga(one, 24)}}, false, &error)) << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    LookAlongY(200);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    const int stageCount = TextureStageCount();
+    TextureStageCount() = 2;
+    const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
+                                        nullptr, 0, nullptr, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(root_->AddMaterialTextures(m, "one.tga", 0, 1, 0, 0, 0, 0, nullptr, 0, 0), 1);
+    ASSERT_EQ(GetMaterialTextureCount(m), 5);
+    SceneNodeHandle n = Add(FixtureBox(40, 40, 40, nullptr), m);
+    ASSERT_EQ(device_->states.alphaBlend, 0);
+    Frame();
+    uint32_t primitives = 0, vertices = 0;
+    GetDeviceFrameCounters(device_->index, &primitives, &vertices);
+    EXPECT_EQ(primitives, 3u * 12u) << "the box's 12 triangles, three times";
+    EXPECT_EQ(device_->states.alphaBlend, 1) << "the last pass blends";
+    TextureStageCount() = 5;
+    Frame();
+    GetDeviceFrameCounters(device_->index, &primitives, &vertices);
+    EXPECT_EQ(primitives, 12u) << "one pass when the stages suffice";
+    TextureStageCount() = stageCount;
+    scene_.DestroyNode(n.Get());
+    root_->ReleaseMaterial(m);
     std::filesystem::remove_all(dir);
 }
 
