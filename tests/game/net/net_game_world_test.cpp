@@ -142,14 +142,24 @@ class NetWorld : public StageFixture {
         stage_->player->netId = 1;
     }
     void TearDown() override {
+        world_->SetProgramManagers(nullptr);
         world_->Close();
         world_.reset();
+        programs_.reset();
         g_world = nullptr;
         root_.Close();
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
         StageFixture::TearDown();
+    }
+    // The program's projectile list, as the client makes it and hands it to
+    // the world. Handed after the characters are made: this world has no
+    // definition archive for the set's store to read.
+    ProjectileList& HandProjectileList() {
+        programs_ = std::make_unique<ProgramManagers>();
+        world_->SetProgramManagers(programs_.get());
+        return *programs_->Projectiles();
     }
     int NpcCount() const {
         int n = 0;
@@ -162,6 +172,7 @@ class NetWorld : public StageFixture {
     RecordingWorldLink link_;
     // Open only for the tests that need the world's pictures (its 2-D layer).
     test_support::NullRoot root_;
+    std::unique_ptr<ProgramManagers> programs_;
     std::unique_ptr<NetGameWorld> world_;
     Stage* stage_ = nullptr;
 };
@@ -483,16 +494,7 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(bandit, nullptr);
-    // The program's list, as the client makes it and hands it to the world
-    // (after the characters: this world has no definition archive).
-    ProgramManagers programs;
-    world_->SetProgramManagers(&programs);
-    struct Drop {
-        GameWorld* world;
-        ~Drop() { world->SetProgramManagers(nullptr); }
-    } drop{world_.get()};
-    ProjectileList* const projectiles = programs.Projectiles();
-    ASSERT_NE(projectiles, nullptr);
+    ProjectileList* const projectiles = &HandProjectileList();
     for (Actor* thrower : {other, bandit, stage_->player.get()})
         thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
@@ -512,15 +514,7 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     ASSERT_NE(other, nullptr);
-    // The program's list, handed over after the characters as above.
-    ProgramManagers programs;
-    world_->SetProgramManagers(&programs);
-    struct Drop {
-        GameWorld* world;
-        ~Drop() { world->SetProgramManagers(nullptr); }
-    } drop{world_.get()};
-    ProjectileList* const projectiles = programs.Projectiles();
-    ASSERT_NE(projectiles, nullptr);
+    ProjectileList* const projectiles = &HandProjectileList();
     Actor& player = *stage_->player;
 
     player.targetCount = 2;

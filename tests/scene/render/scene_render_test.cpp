@@ -99,6 +99,19 @@ class SceneRenderTest : public ::testing::Test {
     SceneNodeHandle camera_;
 };
 
+// A quad 10 units on a side, facing +z, two-sided, texture coordinates 0..1.
+ModelObject TenUnitQuad() {
+    ModelObject quad;
+    quad.vertexCount = 4;
+    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
+                           {5, -5, 0, 1, 0, 0, 1, 0},
+                           {5, 5, 0, 1, 0, 0, 1, 1},
+                           {-5, 5, 0, 1, 0, 0, 0, 1}};
+    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
+    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    return quad;
+}
+
 }  // namespace
 
 TEST_F(SceneRenderTest, ANullCameraOnlyClears) {
@@ -144,14 +157,7 @@ TEST_F(SceneRenderTest, AScreenSpaceBatchLeavesTheNextBatchItsWorldMatrix) {
     // the top left. The screen quad's part is added last, so it is drawn
     // first; the red quad after it must be back in its place ahead of the
     // camera.
-    ModelObject quad;
-    quad.vertexCount = 4;
-    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
-                           {5, -5, 0, 1, 0, 0, 1, 0},
-                           {5, 5, 0, 1, 0, 0, 1, 1},
-                           {-5, 5, 0, 1, 0, 0, 0, 1}};
-    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
-    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    const ModelObject quad = TenUnitQuad();
     SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
     const float screen[4][9] = {{0, 0, 0.5f, 1, 0, 1, 0, 0, 0},
                                 {40, 0, 0.5f, 1, 0, 1, 0, 1, 0},
@@ -319,14 +325,7 @@ TEST_F(SceneRenderTest, TranslucentPanesDrawFarthestFirst) {
 TEST_F(SceneRenderTest, ShownBoundsAreOutlinedUnlit) {
     // A red pre-lit quad ahead; its bounds, when shown, are drawn as white
     // lines with the default material and lighting off.
-    ModelObject quad;
-    quad.vertexCount = 4;
-    const float v[4][8] = {{-5, -5, 0, 1, 0, 0, 0, 0},
-                           {5, -5, 0, 1, 0, 0, 1, 0},
-                           {5, 5, 0, 1, 0, 0, 1, 1},
-                           {-5, 5, 0, 1, 0, 0, 0, 1}};
-    for (const auto& p : v) quad.vertices.insert(quad.vertices.end(), p, p + 8);
-    quad.faces = {{-1, 1, {0, 1, 2}}, {-1, 1, {0, 2, 3}}};
+    const ModelObject quad = TenUnitQuad();
     SceneNodeHandle n = Add(quad, -1, kVertexPreLit);
     n.Translate(0, 0, -30, 0);
     auto whitePixels = [](const std::vector<uint32_t>& px) {
