@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/chapter_client.h"
 #include "bench/spread.h"
 #include "engine/image2d/image_pages.h"
 #include "game/app/game_app.h"
@@ -54,67 +55,16 @@
 #include "tests/support/game_copy.h"
 #include "tests/support/level_visit.h"
 
-namespace fs = std::filesystem;
 using client_loop::Pass;
 using client_loop::RunUntil;
+using namespace chapter_bench;
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kCharacters = 30;
 constexpr int kBanditNumber = 101;  // the sample's bandit, E101
-constexpr uint32_t kJoinMs = 60000, kShowMs = 40000;
-
-// A game folder of the run's own with a game port of its own.
-GameCopySettings BenchGame(const fs::path& sample) {
-    GameCopySettings s{sample};
-    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
-    return s;
-}
-
-int StageNpcs() {
-    const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
-    int n = 0;
-    if (stage != nullptr)
-        for (const auto& a : stage->npcs) n += a ? 1 : 0;
-    return n;
-}
-
-bool Playing() {
-    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
-           g_world->stage->player;
-}
-
-// Runs `change` on the server's state with its thread paused between two
-// steps, then lets the thread run on.
-bool WithServerPaused(GameApp& app, const std::function<bool(gameserver::LocalGameServer&)>& change) {
-    gameserver::LocalGameServer* server = app.Glue() != nullptr ? app.Glue()->Server() : nullptr;
-    if (server == nullptr) return false;
-    server->Stop();
-    const bool ok = change(*server);
-    return server->Start() && ok;
-}
-
-gameserver::ServerScene* PlayerScene(gameserver::LocalGameServer& server, gameserver::ServerPlayer** player) {
-    for (const auto& p : server.Players()) {
-        if (p && p->Scene() != nullptr) {
-            *player = p.get();
-            return p->Scene();
-        }
-    }
-    return nullptr;
-}
-
-// The region's monster groups stop and their monsters are sent away.
-bool ClearMonsters(gameserver::LocalGameServer& server) {
-    gameserver::ServerPlayer* player = nullptr;
-    gameserver::ServerScene* scene = PlayerScene(server, &player);
-    if (scene == nullptr) return false;
-    for (const auto& s : scene->Spawners())
-        if (s->definition != nullptr) s->definition->state = 0;
-    scene->Reset();
-    return true;
-}
+constexpr uint32_t kShowMs = 40000;
 
 // 30 idle bandits in six rows of five, 25 to 75 units in front of the
 // player's camera (as its last update told the server) and 60 across, facing
@@ -243,83 +193,28 @@ void Report(const std::vector<Figures>& none, const std::vector<Figures>& many, 
         std::printf("note: the client showed as few as %d of the %d characters\n", shown, kCharacters);
 }
 
-int Fail(const char* why) {
-    std::fprintf(stderr, "client_frame_bench: %s\n", why);
-    return 1;
-}
-
 }  // namespace
 
 int main() {
-    const char* sampleDir = std::getenv("VH_SAMPLE_GAME_DIR");
-    const fs::path sample = fs::absolute(sampleDir != nullptr ? sampleDir : VH_GAME_DIR);
-    if (!fs::exists(sample / "Data" / "dat001.dfo"))
-        return Fail("no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
     const char* framesText = std::getenv("VH_BENCH_FRAMES");
     const int frames = std::max(30, framesText != nullptr ? std::atoi(framesText) : 300);
     const char* roundsText = std::getenv("VH_BENCH_ROUNDS");
     const int rounds = std::max(1, roundsText != nullptr ? std::atoi(roundsText) : 3);
-
-    GameCopy game("vh_client_bench", BenchGame(sample));
-    if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
-    plat::FlushPathCache();
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    // The chapter is started the way the menu starts it, by the level visit
-    // the end-to-end tests use; the benchmark takes over once it plays.
-    ::setenv("VH_INPUT", "null", 1);
-    LevelVisitOptions options;
-    options.level = 1;
-    options.hostChapter = true;
-    LevelVisit visit(options);
-
-    RootObjectHooks hooks;
-    InstallImage2DHooks(hooks);
-    InstallSceneHooks(hooks);
-    InstallSceneRenderer(hooks);
-    const gamelink::NetConfig netConfig;
-    int result = 0;
-    {
-        GameApp app;
-        ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
-        app.SetRootHooks(hooks);
-        app.SetFrameObserver(&visit);
-        app.windowed = 1;
-        app.width = kWidth;
-        app.height = kHeight;
-        if (app.Create(plat::ModuleInstance()) < 0) return Fail("the client did not start");
-        if (!RunUntil(app, Playing, kJoinMs)) {
-            result = Fail("chapter 1 did not start on the in-process server");
-        } else {
-            // From here the benchmark holds the keys: nothing is pressed.
-            app.SetFrameObserver(nullptr);
+    return RunInChapterOne("client_frame_bench", "vh_client_bench", kWidth, kHeight, [&](GameApp& app) {
+        std::vector<Figures> none, many;
+        for (int round = 0; round < rounds; ++round) {
+            if (round > 0 && !WithServerPaused(app, ClearMonsters))
+                return Fail("client_frame_bench", "the bandits could not be sent away");
             RunUntil(
-                app, [] { return false; }, 2000);
-            if (!WithServerPaused(app, ClearMonsters)) {
-                result = Fail("the server has no scene for the player");
-            } else {
-                std::vector<Figures> none, many;
-                for (int round = 0; round < rounds && result == 0; ++round) {
-                    if (round > 0 && !WithServerPaused(app, ClearMonsters)) {
-                        result = Fail("the bandits could not be sent away");
-                        break;
-                    }
-                    RunUntil(
-                        app, [] { return StageNpcs() == 0; }, kShowMs);
-                    none.push_back(Measure(app, frames / rounds));
-                    if (!WithServerPaused(app, AddBandits)) {
-                        result = Fail("the bandits could not be made");
-                        break;
-                    }
-                    RunUntil(
-                        app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
-                    many.push_back(Measure(app, frames / rounds));
-                }
-                if (result == 0) Report(none, many, frames / rounds);
-            }
+                app, [] { return StageNpcs() == 0; }, kShowMs);
+            none.push_back(Measure(app, frames / rounds));
+            if (!WithServerPaused(app, AddBandits))
+                return Fail("client_frame_bench", "the bandits could not be made");
+            RunUntil(
+                app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
+            many.push_back(Measure(app, frames / rounds));
         }
-        app.ShutdownGame();
-    }
-    return result;
+        Report(none, many, frames / rounds);
+        return 0;
+    });
 }

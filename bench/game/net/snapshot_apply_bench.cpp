@@ -32,6 +32,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/game/chapter_client.h"
 #include "characters/actor.h"
 #include "engine/image2d/image_pages.h"
 #include "game/app/game_app.h"
@@ -55,10 +56,10 @@
 #include "tests/support/game_copy.h"
 #include "tests/support/level_visit.h"
 
-namespace fs = std::filesystem;
 using namespace gamelink;
 using client_loop::Pass;
 using client_loop::RunUntil;
+using namespace chapter_bench;
 
 namespace {
 
@@ -70,7 +71,6 @@ constexpr uint32_t kFirstPlayerId = 100;
 constexpr int kBanditNumber = 101;    // the sample's bandit, E101
 constexpr int kPlayerCharacter = 11;  // the sample's player, m011
 constexpr int kRounds = 256;          // one serial each, so every round is newer than the last
-constexpr uint32_t kJoinMs = 60000;
 
 // Where the crowd stands: round the local player, moving a little each round.
 float centreX = 0, centreY = 0, groundZ = 0;
@@ -170,40 +170,8 @@ std::vector<std::vector<uint8_t>> RoundSnapshots(uint32_t scene) {
     return out;
 }
 
-int StageNpcs() {
-    const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
-    int n = 0;
-    if (stage != nullptr)
-        for (const auto& a : stage->npcs) n += a ? 1 : 0;
-    return n;
-}
-
-bool Playing() {
-    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
-           g_world->stage->player;
-}
-
+// The client the benchmark feeds (set while it runs).
 GameApp* app_ = nullptr;
-
-// The region's monster groups stop and their monsters are sent away, with
-// the server thread paused between two of its steps.
-bool ClearMonsters() {
-    gameserver::LocalGameServer* server =
-        app_ != nullptr && app_->Glue() != nullptr ? app_->Glue()->Server() : nullptr;
-    if (server == nullptr) return false;
-    server->Stop();
-    bool ok = false;
-    for (const auto& p : server->Players()) {
-        gameserver::ServerScene* scene = p ? p->Scene() : nullptr;
-        if (scene == nullptr) continue;
-        for (const auto& s : scene->Spawners())
-            if (s->definition != nullptr) s->definition->state = 0;
-        scene->Reset();
-        ok = true;
-        break;
-    }
-    return server->Start() && ok;
-}
 
 // Runs the client's loop until its world has run one frame.
 void OneWorldFrame() {
@@ -255,76 +223,25 @@ void BM_SnapshotDecodeApply(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotDecodeApply)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// A game folder of the run's own with a game port of its own.
-GameCopySettings BenchGame(const fs::path& sample) {
-    GameCopySettings s{sample};
-    s.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
-    return s;
-}
-
-int Fail(const char* why) {
-    std::fprintf(stderr, "snapshot_apply_bench: %s\n", why);
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const char* sampleDir = std::getenv("VH_SAMPLE_GAME_DIR");
-    const fs::path sample = fs::absolute(sampleDir != nullptr ? sampleDir : VH_GAME_DIR);
-    if (!fs::exists(sample / "Data" / "dat001.dfo"))
-        return Fail("no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
-    GameCopy game("vh_snapshot_bench", BenchGame(sample));
-    if (::chdir(game.Bin().c_str()) != 0) return Fail("cannot enter the run's game folder");
-    plat::FlushPathCache();
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    ::setenv("VH_INPUT", "null", 1);
-    LevelVisitOptions options;
-    options.level = 1;
-    options.hostChapter = true;
-    LevelVisit visit(options);
-
-    RootObjectHooks hooks;
-    InstallImage2DHooks(hooks);
-    InstallSceneHooks(hooks);
-    InstallSceneRenderer(hooks);
-    int result = 0;
-    {
-        GameApp app;
-        app_ = &app;
-        ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
-        app.SetRootHooks(hooks);
-        app.SetFrameObserver(&visit);
-        app.windowed = 1;
-        app.width = kWidth;
-        app.height = kHeight;
-        if (app.Create(plat::ModuleInstance()) < 0) return Fail("the client did not start");
-        if (!RunUntil(app, Playing, kJoinMs)) {
-            result = Fail("chapter 1 did not start on the in-process server");
-        } else {
-            app.SetFrameObserver(nullptr);
+    const int result =
+        RunInChapterOne("snapshot_apply_bench", "vh_snapshot_bench", kWidth, kHeight, [](GameApp& app) {
+            app_ = &app;
             RunUntil(
-                app, [] { return false; }, 2000);
-            if (!ClearMonsters()) {
-                result = Fail("the server has no scene for the player");
-            } else {
-                RunUntil(
-                    app, [] { return StageNpcs() == 0; }, 40000);
-                const Actor& me = *g_world->stage->player;
-                float where[3] = {};
-                SceneNodeHandle(me.node).GetWorldPose(where, nullptr, nullptr);
-                centreX = where[0];
-                centreY = where[1];
-                groundZ = where[2];
-                benchmark::RunSpecifiedBenchmarks();
-            }
-        }
-        app.ShutdownGame();
-        app_ = nullptr;
-    }
+                app, [] { return StageNpcs() == 0; }, 40000);
+            const Actor& me = *g_world->stage->player;
+            float where[3] = {};
+            SceneNodeHandle(me.node).GetWorldPose(where, nullptr, nullptr);
+            centreX = where[0];
+            centreY = where[1];
+            groundZ = where[2];
+            benchmark::RunSpecifiedBenchmarks();
+            app_ = nullptr;
+            return 0;
+        });
     benchmark::Shutdown();
     return result;
 }
