@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -599,58 +601,21 @@ bool DecodeImageListEntry(const uint8_t* data, size_t size, int number, ImageSur
 
 namespace {
 
+using BytesDecoder = bool (*)(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
+                              int* height);
+using FileDecoder = bool (*)(const char* path, ImageSurfaceWriter& writer, int* width, int* height);
+
 bool DecodeRawFromStart(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width,
                         int* height) {
     return DecodeRawImage(data, size, 0, writer, width, height);
 }
 
-// The page formats. The first kDefaultPageExtensions are tried, in this
-// order, for a name given without its extension; any extension not listed is
-// read as the last of those (BMP). A list image ("name07.lsi", entry 7 of
-// "name.lsi") is read from its file only, entry by entry.
-struct PageFormat {
-    const char* extensions[2];  // the second may be null
-    bool (*fromBytes)(const uint8_t* data, size_t size, ImageSurfaceWriter& writer, int* width, int* height);
-};
-constexpr PageFormat kPageFormats[] = {
-    {{"lbi", "lbt"}, DecodeRawFromStart},
-    {{"tga", nullptr}, DecodeTgaFromMemory},
-    {{"bmp", nullptr}, DecodeBmpFromMemory},
-    {{"lsi", "lst"}, nullptr},
-};
-constexpr int kListFormat = 3;
-static_assert(kDefaultPageExtensions <= kListFormat, "the default extensions are formats read from bytes");
-constexpr const PageFormat& kFallbackFormat = kPageFormats[kDefaultPageExtensions - 1];
-
-const PageFormat* FindPageFormat(const std::string& ext) {
-    for (const PageFormat& f : kPageFormats) {
-        for (const char* e : f.extensions)
-            if (e != nullptr && SameText(ext, e)) return &f;
-    }
-    return nullptr;
-}
-
-// The format that decodes bytes of this extension.
-const PageFormat& BytesFormat(const std::string& ext) {
-    const PageFormat* f = FindPageFormat(ext);
-    return f != nullptr && f->fromBytes != nullptr ? *f : kFallbackFormat;
-}
-
-}  // namespace
-
-const char* DefaultPageExtension(int i) {
-    return i >= 0 && i < kDefaultPageExtensions ? kPageFormats[i].extensions[0] : nullptr;
-}
-
-bool DecodeImageBytes(const uint8_t* data, size_t size, const char* extension, ImageSurfaceWriter& writer,
-                      int* width, int* height) {
-    return BytesFormat(extension != nullptr ? extension : "").fromBytes(data, size, writer, width, height);
-}
-
-namespace {
-
-bool ReadWholePath(const char* path, std::vector<uint8_t>* out) {
-    return path != nullptr && plat::ReadWholeFile(path, out);
+// The whole file at `path`, decoded by `decode`.
+template <BytesDecoder decode>
+bool DecodeWholeFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
+    std::vector<uint8_t> bytes;
+    return path != nullptr && plat::ReadWholeFile(path, &bytes) &&
+           decode(bytes.data(), bytes.size(), writer, width, height);
 }
 
 // Entry `number` of the list file at `path`, read piece by piece so a large
@@ -687,38 +652,74 @@ bool DecodeListFileEntry(const std::string& path, int number, ImageSurfaceWriter
     return DecodeRawImage(entry.data(), entry.size(), 0, writer, width, height);
 }
 
+// "name07.lsi" is entry 7 of "name.lsi", in the same folder.
+bool DecodeListFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
+    if (path == nullptr) return false;
+    const std::string full = path;
+    const std::string ext = ExtensionOf(full);
+    const std::string stem = full.substr(0, full.size() - ext.size() - 1);
+    const size_t slash = stem.find_last_of("\\/");
+    const size_t nameLength = slash == std::string::npos ? stem.size() : stem.size() - slash - 1;
+    if (nameLength < 2) return false;
+    const char tens = stem[stem.size() - 2];
+    const char ones = stem[stem.size() - 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+    const int number = (tens - '0') * 10 + (ones - '0');
+    const std::string list = stem.substr(0, stem.size() - 2) + "." + ext;
+    return DecodeListFileEntry(list, number, writer, width, height);
+}
+
+// The page formats. The first kDefaultPageExtensions are tried, in this
+// order, for a name given without its extension; any extension not listed is
+// read as the last of those (BMP). A list image is read from its file only,
+// entry by entry.
+struct PageFormat {
+    const char* extensions[2];  // the second may be null
+    BytesDecoder fromBytes;     // null: read from its file only
+    FileDecoder fromFile;
+};
+constexpr PageFormat kPageFormats[] = {
+    {{"lbi", "lbt"}, DecodeRawFromStart, DecodeWholeFile<DecodeRawFromStart>},
+    {{"tga", nullptr}, DecodeTgaFromMemory, DecodeTgaFile},
+    {{"bmp", nullptr}, DecodeBmpFromMemory, DecodeBmpFile},
+    {{"lsi", "lst"}, nullptr, DecodeListFile},
+};
+static_assert(kDefaultPageExtensions < static_cast<int>(std::size(kPageFormats)),
+              "the list format, read from its file only, comes after the default extensions");
+constexpr const PageFormat& kFallbackFormat = kPageFormats[kDefaultPageExtensions - 1];
+
+const PageFormat* FindPageFormat(const std::string& ext) {
+    for (const PageFormat& f : kPageFormats) {
+        for (const char* e : f.extensions)
+            if (e != nullptr && SameText(ext, e)) return &f;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
+const char* DefaultPageExtension(int i) {
+    return i >= 0 && i < kDefaultPageExtensions ? kPageFormats[i].extensions[0] : nullptr;
+}
+
+bool DecodeImageBytes(const uint8_t* data, size_t size, const char* extension, ImageSurfaceWriter& writer,
+                      int* width, int* height) {
+    const PageFormat* f = FindPageFormat(extension != nullptr ? extension : "");
+    const BytesDecoder decode =
+        f != nullptr && f->fromBytes != nullptr ? f->fromBytes : kFallbackFormat.fromBytes;
+    return decode(data, size, writer, width, height);
+}
+
 bool DecodeBmpFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
-    std::vector<uint8_t> bytes;
-    return ReadWholePath(path, &bytes) &&
-           DecodeBmpFromMemory(bytes.data(), bytes.size(), writer, width, height);
+    return DecodeWholeFile<DecodeBmpFromMemory>(path, writer, width, height);
 }
 
 bool DecodeTgaFile(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
-    std::vector<uint8_t> bytes;
-    return ReadWholePath(path, &bytes) &&
-           DecodeTgaFromMemory(bytes.data(), bytes.size(), writer, width, height);
+    return DecodeWholeFile<DecodeTgaFromMemory>(path, writer, width, height);
 }
 
 bool DecodeImageFileToSurface(const char* path, ImageSurfaceWriter& writer, int* width, int* height) {
     if (path == nullptr) return false;
-    const std::string full = path;
-    const std::string ext = ExtensionOf(full);
-    if (FindPageFormat(ext) == &kPageFormats[kListFormat]) {
-        // "name07.lsi" is entry 7 of "name.lsi".
-        const std::string stem = full.substr(0, full.size() - ext.size() - 1);
-        const size_t slash = stem.find_last_of("\\/");
-        const size_t nameLength = slash == std::string::npos ? stem.size() : stem.size() - slash - 1;
-        if (nameLength < 2) return false;
-        const char tens = stem[stem.size() - 2];
-        const char ones = stem[stem.size() - 1];
-        if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
-        const int number = (tens - '0') * 10 + (ones - '0');
-        const std::string list = stem.substr(0, stem.size() - 2) + "." + ext;
-        return DecodeListFileEntry(list, number, writer, width, height);
-    }
-    std::vector<uint8_t> bytes;
-    return ReadWholePath(path, &bytes) &&
-           BytesFormat(ext).fromBytes(bytes.data(), bytes.size(), writer, width, height);
+    const PageFormat* f = FindPageFormat(ExtensionOf(path));
+    return (f != nullptr ? *f : kFallbackFormat).fromFile(path, writer, width, height);
 }
