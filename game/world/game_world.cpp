@@ -208,9 +208,8 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     }
 
     LoadDatabase();
-    // The characters reach the world (database, definitions, packs) from here on.
-    if (CharDefStore* defs = Programs().CharDefs())
-        defs->SetSource(1, WorldActorServices::kDefinitionArchive);
+    // The characters reach the world (database, packs) from here on; their
+    // definitions' source was set when the managers were handed over.
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     std::memcpy(limits, kLimits, sizeof limits);

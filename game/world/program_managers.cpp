@@ -11,6 +11,14 @@
 #include "effects/projectiles.h"
 #include "game/world/effect_manager_calls.h"
 
+namespace {
+
+void Tell(void (*onDeleted)(const char* name), const char* name) {
+    if (onDeleted != nullptr) onDeleted(name);
+}
+
+}  // namespace
+
 ProgramManagers::ProgramManagers()
     : markerEffects_(new (std::nothrow) MarkerEffects),
       characterEffects_(new (std::nothrow) CharacterEffectList),
@@ -22,36 +30,32 @@ ProgramManagers::ProgramManagers()
 ProgramManagers::ProgramManagers(Empty) {}
 
 ProgramManagers::~ProgramManagers() {
-    // In the order Destroy keeps; the shared effect manager and number pool
-    // are left to whoever made this set.
+    // The shared effect manager and number pool are left to whoever made
+    // this set: only Destroy takes them down.
+    ReleaseOwn(nullptr);
+}
+
+void ProgramManagers::ReleaseOwn(void (*onDeleted)(const char* name)) {
     actorTemplates_.reset();
+    Tell(onDeleted, "ActorTemplateCache");
     markerEffects_.reset();
+    Tell(onDeleted, "MarkerEffects");
     characterEffects_.reset();
+    Tell(onDeleted, "CharacterEffectList");
     projectiles_.reset();
+    Tell(onDeleted, "ProjectileList");
     charDefStore_.reset();
+    Tell(onDeleted, "CharDefStore");
     comboTimer_.reset();
+    Tell(onDeleted, "ComboTimer");
 }
 
 void ProgramManagers::Destroy(void (*onDeleted)(const char* name)) {
-    auto done = [onDeleted](const char* name) {
-        if (onDeleted != nullptr) onDeleted(name);
-    };
-    actorTemplates_.reset();
-    done("ActorTemplateCache");
-    markerEffects_.reset();
-    done("MarkerEffects");
-    characterEffects_.reset();
-    done("CharacterEffectList");
-    projectiles_.reset();
-    done("ProjectileList");
-    charDefStore_.reset();
-    done("CharDefStore");
-    comboTimer_.reset();
-    done("ComboTimer");
+    ReleaseOwn(onDeleted);
     DestroyEffectManager();
-    done("EffectManager");
+    Tell(onDeleted, "EffectManager");
     FloatingNumbers::Destroy();
-    done("FloatingNumbers");
+    Tell(onDeleted, "FloatingNumbers");
 }
 
 void ProgramManagers::Reset() {

@@ -42,6 +42,9 @@ class ProgramManagers {
     ActorTemplateCache* Templates() const { return actorTemplates_.get(); }
 
   private:
+    // Deletes the six in Destroy's order, telling `onDeleted` of each.
+    void ReleaseOwn(void (*onDeleted)(const char* name));
+
     std::unique_ptr<MarkerEffects> markerEffects_;
     std::unique_ptr<CharacterEffectList> characterEffects_;
     std::unique_ptr<ProjectileList> projectiles_;
