@@ -8,12 +8,8 @@
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_services.h"
+#include "gamedata/versus_rules.h"
 #include "scene/scene_facade.h"
-
-namespace {
-// The team word of a player's record (0 red, 1 blue, 2 none).
-constexpr int kRecordTeamWord = 110;
-}  // namespace
 
 StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
 
@@ -50,7 +46,7 @@ int StageEffects::PlayerFlags() {
 bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
     if (services_ == nullptr || services_->TeamGame() == 0) return false;
     if (a.stats == nullptr || b.stats == nullptr) return false;
-    return a.stats->Word(kRecordTeamWord) == b.stats->Word(kRecordTeamWord);
+    return a.stats->Word(versus::kTeamWord) == b.stats->Word(versus::kTeamWord);
 }
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {

@@ -21,14 +21,13 @@
 #include "game/world/media_player.h"
 #include "game/world/world_link.h"
 #include "gamedata/game_database.h"
+#include "gamedata/versus_rules.h"
 #include "link/game_messages.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 
 namespace {
 
-// The team word of a record: 0 red, 1 blue, 2 none.
-constexpr int kTeamWord = 110;
 // How far above a marker an actor is put before it drops to the ground.
 constexpr float kMarkerLift = 50.0f;
 // What the set messages can carry: a 5-bit item type, a 13-bit item id.
@@ -56,7 +55,7 @@ bool ReadInt(const std::string& s, int* out) {
 }
 
 bool SameTeam(const ActorStats& a, const ActorStats& b) {
-    return a.Word(kTeamWord) == b.Word(kTeamWord);
+    return a.Word(versus::kTeamWord) == b.Word(versus::kTeamWord);
 }
 
 // The local player's record and the used party records the scope looks at.
@@ -721,7 +720,7 @@ void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
     float at[3] = {};
     if (!m || !NodePosition(m.node, at) || world_.localStats == nullptr) return;
     if (WorldLink* link = world_.Link())
-        link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(kTeamWord));
+        link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(versus::kTeamWord));
     world_.TeleportTeamPlayers(nullptr, name.c_str());
 }
 

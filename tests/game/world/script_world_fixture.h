@@ -18,6 +18,7 @@
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "gamedata/versus_rules.h"
 #include "tests/characters/actor_fixture.h"
 #include "tests/game/stage/stage_test_support.h"
 #include "tests/game/world/scratch_game_dir.h"
@@ -25,7 +26,7 @@
 
 class ScriptWorldFixture : public StageFixture {
   protected:
-    static constexpr int kTeamWord = 110;
+    static constexpr int kTeamWord = versus::kTeamWord;
 
     void SetUp() override {
         StageFixture::SetUp();
