@@ -70,7 +70,7 @@ int BlownAwayControl::Update(float dt) {
         case 2:
             if (owner->PlayRootMotion(dt) == -3.0f) {
                 owner->AttachRoot();
-                if (SceneNode* n = LookupSceneNode(owner->node)) {
+                if (SceneNode* n = LookupSceneNode(owner->Node())) {
                     Vec3 f{};
                     n->GetWorldPose(nullptr, &f, nullptr);
                     direction[0] = f.x;
@@ -82,16 +82,16 @@ int BlownAwayControl::Update(float dt) {
             break;
         case 3:
             if (timer > 0.0f) {
-                const Vec3 p = PositionOf(owner->node);
-                const int moved = SceneNodeHandle(owner->node).MoveForward(-8.0f * dt, 1, 0.0f, 0, 1);
-                const Vec3 q = PositionOf(owner->node);
+                const Vec3 p = PositionOf(owner->Node());
+                const int moved = SceneNodeHandle(owner->Node()).MoveForward(-8.0f * dt, 1, 0.0f, 0, 1);
+                const Vec3 q = PositionOf(owner->Node());
                 if (moved != 0 || std::fabs(q.z - p.z) > 30.0f || owner->IsBlocked()) {
                     const float back[3] = {p.x, p.y, p.z};
-                    SceneNodeHandle(owner->node).SetWorldPose(back, nullptr, nullptr);
+                    SceneNodeHandle(owner->Node()).SetWorldPose(back, nullptr, nullptr);
                     owner->PoseClip(39, 0);
                     owner->PlayActionEffect(39, 0, 1);
                     state = 6;
-                    owner->smoother.attachEnabled = 0;
+                    owner->Smoother().attachEnabled = 0;
                 }
                 timer -= dt;
             } else {
@@ -99,7 +99,7 @@ int BlownAwayControl::Update(float dt) {
                 owner->PlayActionEffect(36, 0, 1);
                 owner->DetachRoot();
                 state = 4;
-                owner->smoother.attachEnabled = 0;
+                owner->Smoother().attachEnabled = 0;
                 timer -= dt;
             }
             break;
@@ -113,7 +113,7 @@ int BlownAwayControl::Update(float dt) {
         case 5:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->smoother.attachEnabled = 1;
+                owner->Smoother().attachEnabled = 1;
                 result = 1;
             }
             break;
@@ -126,14 +126,14 @@ int BlownAwayControl::Update(float dt) {
         case 7:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->smoother.attachEnabled = 1;
+                owner->Smoother().attachEnabled = 1;
                 result = 2;
             }
             break;
         default:
             break;
     }
-    owner->mayMove = 0;
+    owner->SetMayMove(0);
     if (result != 0) state = 0;
     return result;
 }
@@ -142,11 +142,11 @@ int BlownAwayControl::Update(float dt) {
 
 void CoastControl::Start(Actor* a, float startFrame) {
     owner = a;
-    if (owner != nullptr && owner->kind == 0) timer = -1.0f - startFrame;
+    if (owner != nullptr && owner->Kind() == 0) timer = -1.0f - startFrame;
 }
 
 bool CoastControl::Update(float dt) {
-    if (owner == nullptr || owner->kind != 0) return false;
+    if (owner == nullptr || owner->Kind() != 0) return false;
     const float before = timer;
     timer -= dt;
     bool done = false;
@@ -155,12 +155,13 @@ bool CoastControl::Update(float dt) {
         step = before;
         done = true;
     }
-    const Vec3 p = PositionOf(owner->node);
-    if (SceneNodeHandle(owner->node).MoveForward(step * owner->walkSpeed, 1, 0.0f, 0, 1) != 0) return true;
-    const Vec3 q = PositionOf(owner->node);
+    const Vec3 p = PositionOf(owner->Node());
+    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->WalkSpeed(), 1, 0.0f, 0, 1) != 0)
+        return true;
+    const Vec3 q = PositionOf(owner->Node());
     if (std::fabs(q.z - p.z) > 20.0f || owner->IsBlocked()) {
         const float back[3] = {p.x, p.y, p.z};
-        SceneNodeHandle(owner->node).SetWorldPose(back, nullptr, nullptr);
+        SceneNodeHandle(owner->Node()).SetWorldPose(back, nullptr, nullptr);
         return true;
     }
     return done;
@@ -171,7 +172,7 @@ bool CoastControl::Update(float dt) {
 void EnterRiseControl::Start(Actor* a) {
     if (started || a == nullptr) return;
     owner = a;
-    owner->airborne = 1;
+    owner->SetAirborne(1);
     RaiseRoot(owner, startOffset);
     verticalSpeed = initialSpeed;
     height = startOffset;
@@ -197,7 +198,7 @@ bool EnterRiseControl::Update(float dt) {
 void EnterDropControl::Start(Actor* a) {
     if (started || a == nullptr) return;
     owner = a;
-    owner->airborne = 1;
+    owner->SetAirborne(1);
     RaiseRoot(owner, startHeight);
     height = startHeight;
     verticalSpeed = 0.0f;
@@ -263,7 +264,7 @@ void StanceControl::Start(int newMode) {
             break;
         default:
             if (state == 1) return;
-            a.BlendInto(20, a.transitionReached);
+            a.BlendInto(20, a.TransitionReached());
             state = 1;
             break;
     }

@@ -69,72 +69,72 @@ bool IsValidModelName(const char* name) {
 
 Actor::Actor(ActorServices& services) : services_(services) {
     LiveActors().push_back(this);
-    useTransitionPose = 0;
+    useTransitionPose_ = 0;
 }
 
 Actor::~Actor() {
     Release();
     // The record outlives its character (a region change makes the character
     // anew): it must not reach back into this one.
-    if (stats != nullptr && stats->Owner() == this) stats->SetOwner(nullptr);
+    if (stats_ != nullptr && stats_->Owner() == this) stats_->SetOwner(nullptr);
     auto& live = LiveActors();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (Actor* a : live) a->ForgetActor(this);
 }
 
 CharacterModel* Actor::Model() const {
-    return LookupCharacterModel(model);
+    return LookupCharacterModel(model_);
 }
 
 void Actor::ResetForCreate() {
-    targetCount = 0;
-    for (Target& t : targets) t = Target{};
-    target = hitSource = nullptr;
-    lockFacing = 0;
-    visible = targetable = controllable = mayMove = useTransitionPose = canMelee = appeared = 1;
-    transitionReached = transitionPassed = 0;
-    jumpHeight = 0.0f;
-    airborneControl = armed = 0;
-    moving = airborne = 0;
-    stanceMode = 0;
-    stanceEffectOn[0] = stanceEffectOn[1] = 0;
-    charDef = nullptr;
-    hits.Clear();
+    targetCount_ = 0;
+    for (Target& t : targets_) t = Target{};
+    target_ = hitSource_ = nullptr;
+    lockFacing_ = 0;
+    visible_ = targetable_ = controllable_ = mayMove_ = useTransitionPose_ = canMelee_ = appeared_ = 1;
+    transitionReached_ = transitionPassed_ = 0;
+    jumpHeight_ = 0.0f;
+    airborneControl_ = armed_ = 0;
+    moving_ = airborne_ = 0;
+    stanceMode_ = 0;
+    stanceEffectOn_[0] = stanceEffectOn_[1] = 0;
+    charDef_ = nullptr;
+    hits_.Clear();
 }
 
 int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind) {
-    if (loaded) Release();
+    if (loaded_) Release();
     ResetForCreate();
-    walkSpeed = 2.0f;
-    runSpeed = 3.7f;
-    verticalSpeed = 0.0f;
-    jumpSpeed = 7.0f;
-    moveSpeed = rampSpeed = 0.0f;
-    action = kActIdle;
-    sceneValue = scene = sceneHandle;
-    if (actorName != nullptr) name = actorName;
-    if (file != nullptr) fileName = file;
-    loaded = LoadModelSet(file) ? 1 : 0;
+    walkSpeed_ = 2.0f;
+    runSpeed_ = 3.7f;
+    verticalSpeed_ = 0.0f;
+    jumpSpeed_ = 7.0f;
+    moveSpeed_ = rampSpeed_ = 0.0f;
+    action_ = kActIdle;
+    sceneValue_ = scene_ = sceneHandle;
+    if (actorName != nullptr) name_ = actorName;
+    if (file != nullptr) fileName_ = file;
+    loaded_ = LoadModelSet(file) ? 1 : 0;
     PoseClip(1, 0);
-    ladderTop = ladderBottom = nullptr;
-    kind = actorKind;
-    if (kind == 0 || kind == 1) ApplyCharacterData();
-    for (int i = 0; i < 3; ++i) faceToPoint[i] = walkToPoint[i] = runToPoint[i] = 0.0f;
+    ladderTop_ = ladderBottom_ = nullptr;
+    kind_ = actorKind;
+    if (kind_ == 0 || kind_ == 1) ApplyCharacterData();
+    for (int i = 0; i < 3; ++i) faceToPoint_[i] = walkToPoint_[i] = runToPoint_[i] = 0.0f;
     SetLocomotionClips();
-    return loaded;
+    return loaded_;
 }
 
 std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, const char* folder,
                                      const char* file, int actorKind, int) {
     auto a = std::make_unique<Actor>(services);
-    if (folder != nullptr) a->dir = folder;
+    if (folder != nullptr) a->dir_ = folder;
     a->Create(graph, file, nullptr, actorKind);
-    if (a->node == 0) return nullptr;
+    if (a->node_ == 0) return nullptr;
     return a;
 }
 
 void Actor::SetLocomotionClips() {
-    const MotionDataHandle m(CharacterModelHandle(model).GetMotionData());
+    const MotionDataHandle m(CharacterModelHandle(model_).GetMotionData());
     for (int clip : {1, 20, 2, 3, 21}) {
         int first = 0, last = 0, loopStart = 0, loopEnd = 0, ease = 0;
         float speed = 1.0f;
@@ -147,42 +147,42 @@ void Actor::SetLocomotionClips() {
 }
 
 void Actor::ReleaseModel() {
-    SceneGraph* g = LookupSceneGraph(scene);
+    SceneGraph* g = LookupSceneGraph(scene_);
     ActorServices& s = Services();
-    for (uint32_t n : {bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
+    for (uint32_t n : {bodyNode_, headNode_, weaponNodes_[0], weaponNodes_[1]}) {
         if (n != 0) s.RemoveShadowCaster(n);
     }
     if (g != nullptr) {
-        for (uint32_t& w : weaponNodes) {
+        for (uint32_t& w : weaponNodes_) {
             if (w != 0) g->DestroyNode(w);
             w = 0;
         }
         for (int i = 0; i < 2; ++i) {
-            if (collisionNodes[i] != 0 && collisionNodes[i] != node) g->DestroyNode(collisionNodes[i]);
-            collisionNodes[i] = 0;
+            if (collisionNodes_[i] != 0 && collisionNodes_[i] != node_) g->DestroyNode(collisionNodes_[i]);
+            collisionNodes_[i] = 0;
         }
-        if (model != 0 && LookupCharacterModel(model) != nullptr) g->DestroyCharacter(model);
-        if (cameraTarget != 0) g->DestroyNode(cameraTarget);
-        if (node != 0) g->DestroyNode(node);
+        if (model_ != 0 && LookupCharacterModel(model_) != nullptr) g->DestroyCharacter(model_);
+        if (cameraTarget_ != 0) g->DestroyNode(cameraTarget_);
+        if (node_ != 0) g->DestroyNode(node_);
     }
-    model = characterHandle = 0;
-    node = cameraTarget = bodyNode = headNode = topBone = footBone = 0;
-    weaponBones[0] = weaponBones[1] = 0;
-    collisionCount = weaponCount = 0;
-    rootDetached = 0;
+    model_ = characterHandle_ = 0;
+    node_ = cameraTarget_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
+    weaponBones_[0] = weaponBones_[1] = 0;
+    collisionCount_ = weaponCount_ = 0;
+    rootDetached_ = 0;
 }
 
 void Actor::Release() {
     Services().ForgetCharacter(*this);
-    if (node == 0 && model == 0 && charDef == nullptr && !trails) {
-        loaded = 0;
+    if (node_ == 0 && model_ == 0 && charDef_ == nullptr && !trails_) {
+        loaded_ = 0;
         return;
     }
     ReleaseModel();
-    if (charDef != nullptr) Services().ReleaseDefinition(charDef);
-    charDef = nullptr;
-    if (kind != 2) ReleaseTrails();
-    loaded = 0;
+    if (charDef_ != nullptr) Services().ReleaseDefinition(charDef_);
+    charDef_ = nullptr;
+    if (kind_ != 2) ReleaseTrails();
+    loaded_ = 0;
     // Nobody may keep aiming at a character without a body.
     for (Actor* a : LiveActors()) {
         if (a != this) a->ForgetActor(this);
@@ -192,94 +192,94 @@ void Actor::Release() {
 void Actor::CloneModel(Actor* prototype) {
     if (prototype == nullptr) return;
     ReleaseModel();
-    scene = prototype->scene;
-    name = prototype->name;
+    scene_ = prototype->scene_;
+    name_ = prototype->name_;
     // The prototype's file names the attachments: its base name, no folder.
-    std::string base = prototype->fileName;
+    std::string base = prototype->fileName_;
     const size_t slash = base.find_last_of("/\\");
     if (slash != std::string::npos) base.erase(0, slash + 1);
     if (HasChaExtension(base)) base.resize(base.size() - 4);
     ActorModelParts parts;
-    if (LoadActorAttachments(scene, Services().Packs(), prototype->characterHandle, base.c_str(), &parts)) {
+    if (LoadActorAttachments(scene_, Services().Packs(), prototype->characterHandle_, base.c_str(), &parts)) {
         TakeParts(parts);
-        if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
+        if (CharacterModel* m = Model()) footBone_ = m->FindSegment("b_L_Foot");
     }
     PoseClip(1, 0);
-    kind = prototype->kind;
-    region = prototype->region;
-    sceneValue = scene;
-    if (fileName.empty()) fileName = prototype->fileName;
-    if (dir.empty()) dir = prototype->dir;
-    loaded = node != 0 ? 1 : 0;
+    kind_ = prototype->kind_;
+    region_ = prototype->region_;
+    sceneValue_ = scene_;
+    if (fileName_.empty()) fileName_ = prototype->fileName_;
+    if (dir_.empty()) dir_ = prototype->dir_;
+    loaded_ = node_ != 0 ? 1 : 0;
 }
 
 void Actor::UseCharacter(uint32_t character) {
     CharacterModel* m = LookupCharacterModel(character);
-    if (m == nullptr || m->Scene() != LookupSceneGraph(scene)) return;
-    if (model != 0 && model != character) {
-        if (SceneGraph* g = LookupSceneGraph(scene)) g->DestroyCharacter(model);
+    if (m == nullptr || m->Scene() != LookupSceneGraph(scene_)) return;
+    if (model_ != 0 && model_ != character) {
+        if (SceneGraph* g = LookupSceneGraph(scene_)) g->DestroyCharacter(model_);
     }
-    characterHandle = model = character;
-    topBone = m->FindSegment("b_Head");
+    characterHandle_ = model_ = character;
+    topBone_ = m->FindSegment("b_Head");
     for (int i = 0; i < 2; ++i) {
         char bone[32];
         std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-        weaponBones[i] = m->FindSegment(bone);
+        weaponBones_[i] = m->FindSegment(bone);
     }
-    footBone = m->FindSegment("b_L_Foot");
+    footBone_ = m->FindSegment("b_L_Foot");
     if (m->Root() != nullptr) {
-        m->Root()->SetParent(node);
+        m->Root()->SetParent(node_);
         m->Root()->Translate(0, 0, 0, 0);
     }
-    rootDetached = 0;
+    rootDetached_ = 0;
     PoseClip(1, 0);
     SetLocomotionClips();
 }
 
 void Actor::AttachSmoother() {
-    smoother.Bind(this);
+    smoother_.Bind(this);
 }
 
 void Actor::SetupSector(float range, float angle, float below, float above) {
-    collisionParts.count = std::clamp(collisionCount, 0, CollisionNodes::kMaxNodes);
+    collisionParts_.count = std::clamp(collisionCount_, 0, CollisionNodes::kMaxNodes);
     for (int i = 0; i < CollisionNodes::kMaxNodes; ++i) {
-        collisionParts.nodes[i] = collisionNodes[i];
-        collisionParts.targetFlags[i] = collisionFlags[i];
+        collisionParts_.nodes[i] = collisionNodes_[i];
+        collisionParts_.targetFlags[i] = collisionFlags_[i];
     }
     // A character without collision parts is reached at its carrier.
-    if (collisionParts.count == 0 || collisionParts.nodes[0] == 0) {
-        collisionParts.nodes[0] = node;
-        if (collisionParts.count == 0) collisionParts.count = 1;
+    if (collisionParts_.count == 0 || collisionParts_.nodes[0] == 0) {
+        collisionParts_.nodes[0] = node_;
+        if (collisionParts_.count == 0) collisionParts_.count = 1;
     }
-    sector.Setup(&collisionParts, range, angle, below, above);
-    sector.ShowStrips(false);
+    sector_.Setup(&collisionParts_, range, angle, below, above);
+    sector_.ShowStrips(false);
 }
 
 int Actor::PlateCharacterNumber() const {
-    if (name.size() > 1) return std::atoi(name.c_str() + 1);
-    return charNumber;
+    if (name_.size() > 1) return std::atoi(name_.c_str() + 1);
+    return charNumber_;
 }
 
 bool Actor::PlateAnchor(Vec3* out) const {
     const CharacterModel* m = Model();
-    const uint32_t root = m != nullptr && m->Root() != nullptr ? m->GetRootHandle() : node;
+    const uint32_t root = m != nullptr && m->Root() != nullptr ? m->GetRootHandle() : node_;
     float p[3] = {};
     if (root == 0 || !SceneNodeHandle(root).GetWorldPose(p, nullptr, nullptr)) return false;
-    if (out != nullptr) *out = Vec3{p[0], p[1], p[2] + sector.BodyHeight()};
+    if (out != nullptr) *out = Vec3{p[0], p[1], p[2] + sector_.BodyHeight()};
     return true;
 }
 
 uint32_t Actor::GetWeapon(int i) const {
-    return i >= 0 && i < 2 ? weaponNodes[i] : 0;
+    return i >= 0 && i < 2 ? weaponNodes_[i] : 0;
 }
 
 Vec3 Actor::GetWeaponOffset(int i) const {
-    const float* v = weaponOffset[i >= 0 && i < 2 ? i : 0];
+    const float* v = weaponOffset_[i >= 0 && i < 2 ? i : 0];
     return Vec3{v[0], v[1], v[2]};
 }
 
 Vec3 Actor::GetWeaponRotation(int i) const {
-    const float* v = weaponRotation[i >= 0 && i < 2 ? i : 0];
+    const float* v = weaponRotation_[i >= 0 && i < 2 ? i : 0];
     return Vec3{v[0], v[1], v[2]};
 }
 
@@ -288,11 +288,11 @@ int Actor::ClipStart(int clip) const {
     const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
     const MotionClip* c = d != nullptr ? d->Clip(clip) : nullptr;
     if (c != nullptr) return c->Start();
-    return Services().ClipStart(charDef, clip);
+    return Services().ClipStart(charDef_, clip);
 }
 
 int Actor::DefinitionClipFrames(int clip) const {
-    const int n = Services().ClipFrames(charDef, clip);
+    const int n = Services().ClipFrames(charDef_, clip);
     if (n > 0) return n;
     const CharacterModel* m = Model();
     const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
@@ -301,15 +301,15 @@ int Actor::DefinitionClipFrames(int clip) const {
 }
 
 float Actor::BodyRadius() const {
-    return Services().BodyRadius(charDef);
+    return Services().BodyRadius(charDef_);
 }
 
 // The model name the player's definitions are keyed by: the stats' model
 // file (checked, since a peer's profile supplies it), else the actor's name.
 const char* Actor::ModelName() const {
-    if (stats != nullptr) {
+    if (stats_ != nullptr) {
         static thread_local std::string fromStats;
-        fromStats = std::string(stats->Filename());
+        fromStats = std::string(stats_->Filename());
         if (IsValidModelName(fromStats.c_str())) return fromStats.c_str();
         // A peer's profile names it, and it is asked on every weapon change.
         static plat::LogLimiter limiter;
@@ -317,28 +317,28 @@ const char* Actor::ModelName() const {
             limiter.Printf("Warning: Actor: model name \"%s\" is not a letter and three digits\n",
                            plat::EscapeLogText(fromStats).c_str());
     }
-    if (IsValidModelName(name.c_str())) return name.c_str();
-    if (IsValidModelName(fileName.c_str())) return fileName.c_str();
+    if (IsValidModelName(name_.c_str())) return name_.c_str();
+    if (IsValidModelName(fileName_.c_str())) return fileName_.c_str();
     return nullptr;
 }
 
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
-    plate.SetOwner(this);
+    plate_.SetOwner(this);
     const GameDatabase* db = s.Database();
-    if (kind == 0 || kind == 1) {
+    if (kind_ == 0 || kind_ == 1) {
         const char* modelName = ModelName();
         if (modelName != nullptr) {
-            if (charNumber < 0) charNumber = std::atoi(modelName + 1);
+            if (charNumber_ < 0) charNumber_ = std::atoi(modelName + 1);
             char code[16];
             std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2],
-                          modelName[3], std::clamp(weaponNumber, 0, 99));
+                          modelName[3], std::clamp(weaponNumber_, 0, 99));
             const HitFrameRecord row = FindHitFrameRecord(db, code);
-            CharDefinition* old = charDef;
+            CharDefinition* old = charDef_;
             char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
-            charDef = s.AcquireDefinition(charNumber, base, code, row ? &row : nullptr);
+            charDef_ = s.AcquireDefinition(charNumber_, base, code, row ? &row : nullptr);
             if (old != nullptr) s.ReleaseDefinition(old);
-            if (kind == 0) {
+            if (kind_ == 0) {
                 if (ComboTimer* combo = s.Combo()) {
                     combo->LayOut(static_cast<float>(DefinitionClipFrames(22)),
                                   static_cast<float>(DefinitionClipFrames(23)),
@@ -346,24 +346,25 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        attackRecords[0] = GetItemRecord(db, weaponTypes[0], weaponIds[0]);
-        attackRecords[1] = weaponTypes[1] > 0 ? GetItemRecord(db, weaponTypes[1], weaponIds[1]) : DbRecord();
-        attackRecords[2] = DbRecord();
+        attackRecords_[0] = GetItemRecord(db, weaponTypes_[0], weaponIds_[0]);
+        attackRecords_[1] =
+            weaponTypes_[1] > 0 ? GetItemRecord(db, weaponTypes_[1], weaponIds_[1]) : DbRecord();
+        attackRecords_[2] = DbRecord();
         int value = 1;
-        if (weaponTypes[0] < 1) {
+        if (weaponTypes_[0] < 1) {
             SetupSector(25, 50, 10, 50);
         } else {
             float v[4] = {0, 0, 0, 0};
             static constexpr int kCells[4] = {18, 19, 21, 20};
             for (int w = 0; w < 2; ++w) {
-                if (!attackRecords[w]) continue;
+                if (!attackRecords_[w]) continue;
                 for (int i = 0; i < 4; ++i)
-                    v[i] = std::max(v[i], static_cast<float>(attackRecords[w].Num(kCells[i])));
+                    v[i] = std::max(v[i], static_cast<float>(attackRecords_[w].Num(kCells[i])));
             }
             SetupSector(v[0], v[1], v[2], v[3]);
-            const DbRecord& first = attackRecords[0];
+            const DbRecord& first = attackRecords_[0];
             const int use = first.Num(22);
-            if (weaponTypes[0] == 9 || (first && LaunchesProjectiles(first))) {
+            if (weaponTypes_[0] == 9 || (first && LaunchesProjectiles(first))) {
                 switch (use) {
                     case 1:
                         value = 256;
@@ -403,101 +404,101 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        for (uint32_t& f : attackFlags) f = static_cast<uint32_t>(value);
-        const int cls = charNumber / 10;
-        const int firstType = weaponTypes[0];
+        for (uint32_t& f : attackFlags_) f = static_cast<uint32_t>(value);
+        const int cls = charNumber_ / 10;
+        const int firstType = weaponTypes_[0];
         const bool ranged = firstType == 10 || firstType == 11;
         if (cls >= 1 && cls <= 4) {
-            useTransitionPose = 1;
+            useTransitionPose_ = 1;
             int chain = 1, charge = 1, code = 22;
             if (cls == 2 || cls == 3) charge = 0;
             if ((cls == 2 || cls == 4) && ranged) {
                 chain = 0;
                 code = 24;
-                useTransitionPose = 0;
+                useTransitionPose_ = 0;
             }
-            if (kind == 0) {
+            if (kind_ == 0) {
                 if (ComboTimer* combo = s.Combo())
                     combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
-        stance.Bind(this, ranged);
-    } else if (kind == 3) {
-        useTransitionPose = 0;
-        if (charNumber < 0 && name.size() > 1) charNumber = std::atoi(name.c_str() + 1);
-        const NpcRecord row = FindNpcRecord(db, charNumber);
+        stance_.Bind(this, ranged);
+    } else if (kind_ == 3) {
+        useTransitionPose_ = 0;
+        if (charNumber_ < 0 && name_.size() > 1) charNumber_ = std::atoi(name_.c_str() + 1);
+        const NpcRecord row = FindNpcRecord(db, charNumber_);
         const KongFuRecord* k[3] = {nullptr, nullptr, nullptr};
         KongFuRecord rows[3];
         for (int i = 0; i < 3; ++i) {
-            attackRecords[i] = DbRecord();
-            attackFlags[i] = 1;
+            attackRecords_[i] = DbRecord();
+            attackFlags_[i] = 1;
             const int id = row ? row.Num(46 + i) : 0;
             if (id <= 0) continue;
             rows[i] = FindKongFuRecord(db, id);
             if (!rows[i]) continue;
-            attackRecords[i] = rows[i];
+            attackRecords_[i] = rows[i];
             k[i] = &rows[i];
-            attackFlags[i] = LaunchesProjectiles(rows[i]) ? 257 : 1;
+            attackFlags_[i] = LaunchesProjectiles(rows[i]) ? 257 : 1;
         }
-        CharDefinition* old = charDef;
+        CharDefinition* old = charDef_;
         char base[5] = {};
-        std::strncpy(base, fileName.empty() ? name.c_str() : fileName.c_str(), 4);
-        charDef = s.AcquireNpcDefinition(charNumber, base, k[0], k[1], k[2]);
+        std::strncpy(base, fileName_.empty() ? name_.c_str() : fileName_.c_str(), 4);
+        charDef_ = s.AcquireNpcDefinition(charNumber_, base, k[0], k[1], k[2]);
         if (old != nullptr) s.ReleaseDefinition(old);
         SetupSector(50, 30, 10, 50);
-        health = 100;
+        health_ = 100;
         SetVisible(0);
-        appeared = 0;
+        appeared_ = 0;
     }
-    if (kind != 2) {
+    if (kind_ != 2) {
         BuildTrails();
         s.AddCharacter(*this);
-        effectLaunch.owner = this;
+        effectLaunch_.owner = this;
     }
 }
 
 // ---------------------------------------------------------------- the model
 
 void Actor::TakeParts(const ActorModelParts& parts) {
-    characterHandle = model = parts.character;
-    bodyNode = parts.bodyMesh;
-    headNode = parts.headMesh;
-    topBone = parts.topBone;
-    topOffset[0] = parts.topA;
-    topOffset[1] = parts.topB;
-    topHeight = parts.topHeight;
-    collisionCount = std::clamp(parts.collisionCount, 0, 2);
-    weaponCount = std::clamp(parts.weaponCount, 0, 2);
+    characterHandle_ = model_ = parts.character;
+    bodyNode_ = parts.bodyMesh;
+    headNode_ = parts.headMesh;
+    topBone_ = parts.topBone;
+    topOffset_[0] = parts.topA;
+    topOffset_[1] = parts.topB;
+    topHeight_ = parts.topHeight;
+    collisionCount_ = std::clamp(parts.collisionCount, 0, 2);
+    weaponCount_ = std::clamp(parts.weaponCount, 0, 2);
     for (int i = 0; i < 2; ++i) {
-        collisionNodes[i] = parts.collision[i].node;
-        collisionFlags[i] = parts.collision[i].flag;
-        weaponNodes[i] = parts.weapons[i].node;
-        weaponBones[i] = parts.weaponBones[i];
+        collisionNodes_[i] = parts.collision[i].node;
+        collisionFlags_[i] = parts.collision[i].flag;
+        weaponNodes_[i] = parts.weapons[i].node;
+        weaponBones_[i] = parts.weaponBones[i];
         for (int k = 0; k < 3; ++k) {
-            weaponOffset[i][k] = parts.weapons[i].offset[k];
-            weaponRotation[i][k] = parts.weapons[i].rotation[k];
+            weaponOffset_[i][k] = parts.weapons[i].offset[k];
+            weaponRotation_[i][k] = parts.weapons[i].rotation[k];
         }
     }
-    node = parts.node;
+    node_ = parts.node;
 }
 
 int32_t Actor::LoadCharacterFile(const char* file) {
     ActorModelParts parts;
-    if (!LoadActorModelSet(scene, Services().Packs(), file, &parts)) return 0;
+    if (!LoadActorModelSet(scene_, Services().Packs(), file, &parts)) return 0;
     TakeParts(parts);
-    if (CharacterModel* m = Model()) footBone = m->FindSegment("b_L_Foot");
-    if (node == 0) node = LookupSceneGraph(scene)->CreateGroupNode(0);
-    if (node == 0) return 0;
+    if (CharacterModel* m = Model()) footBone_ = m->FindSegment("b_L_Foot");
+    if (node_ == 0) node_ = LookupSceneGraph(scene_)->CreateGroupNode(0);
+    if (node_ == 0) return 0;
     // Without collision parts the character is reached at its carrier.
-    if (collisionCount == 0 || collisionNodes[0] == 0) {
-        collisionNodes[0] = node;
-        collisionCount = std::max(collisionCount, 1);
+    if (collisionCount_ == 0 || collisionNodes_[0] == 0) {
+        collisionNodes_[0] = node_;
+        collisionCount_ = std::max(collisionCount_, 1);
     }
     return 1;
 }
 
 int32_t Actor::LoadModelSet(const char* file) {
-    SceneGraph* g = LookupSceneGraph(scene);
+    SceneGraph* g = LookupSceneGraph(scene_);
     if (g == nullptr) return 0;
     int32_t result = 1;
     if (file != nullptr && HasChaExtension(file)) {
@@ -507,21 +508,21 @@ int32_t Actor::LoadModelSet(const char* file) {
         result = 0;
     }
     // A model set up by the caller (or none) gets its carrier and a box body.
-    CharacterModel* m = LookupCharacterModel(characterHandle);
-    model = m != nullptr ? characterHandle : 0;
+    CharacterModel* m = LookupCharacterModel(characterHandle_);
+    model_ = m != nullptr ? characterHandle_ : 0;
     if (m != nullptr) {
-        if (topBone == 0) topBone = m->FindSegment("b_Head");
+        if (topBone_ == 0) topBone_ = m->FindSegment("b_Head");
         for (int i = 0; i < 2; ++i) {
             char bone[32];
             std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-            weaponBones[i] = m->FindSegment(bone);
+            weaponBones_[i] = m->FindSegment(bone);
         }
-        footBone = m->FindSegment("b_L_Foot");
+        footBone_ = m->FindSegment("b_L_Foot");
     }
-    node = g->CreateModel(nullptr, -1);
-    if (node == 0) return 0;
-    if (m != nullptr && m->Root() != nullptr) m->Root()->SetParent(node);
-    if (collisionCount == 0) {
+    node_ = g->CreateModel(nullptr, -1);
+    if (node_ == 0) return 0;
+    if (m != nullptr && m->Root() != nullptr) m->Root()->SetParent(node_);
+    if (collisionCount_ == 0) {
         // A body box (16 x 16 x 40) on the carrier stands for the collision
         // part until the character's own parts are read.
         static const float kHalf = 8.0f, kHeight = 40.0f;
@@ -538,38 +539,38 @@ int32_t Actor::LoadModelSet(const char* file) {
             f[q * 2] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][1], kQuads[q][2]}};
             f[q * 2 + 1] = MeshFace{-1, 0, {kQuads[q][0], kQuads[q][2], kQuads[q][3]}};
         }
-        SceneNodeHandle(node).AddMeshPart(v, 8, 1, f, 12, 1, kVertexPlain);
-        collisionNodes[0] = node;
-        collisionCount = 1;
+        SceneNodeHandle(node_).AddMeshPart(v, 8, 1, f, 12, 1, kVertexPlain);
+        collisionNodes_[0] = node_;
+        collisionCount_ = 1;
     }
     return result;
 }
 
 void Actor::PoseClip(int clip, float frame) {
-    CharacterModelHandle(model).SetPose(clip, static_cast<int>(frame), 1);
+    CharacterModelHandle(model_).SetPose(clip, static_cast<int>(frame), 1);
 }
 
 void Actor::PoseTransition(int clipA, int clipB, float frame) {
-    CharacterModelHandle(model).SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
+    CharacterModelHandle(model_).SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
 }
 
 // A character without the clip (no model, or a model file short of clips)
 // counts its once-played clips as ended, so no action waits for them forever.
 float Actor::AnimateOnce(float dt) {
-    const float r = CharacterModelHandle(model).Animate(dt, 1, 1);
+    const float r = CharacterModelHandle(model_).Animate(dt, 1, 1);
     return r == -1.0f ? -3.0f : r;
 }
 
 float Actor::AnimateLoop(float dt) {
-    return CharacterModelHandle(model).Animate(dt, 2, 1);
+    return CharacterModelHandle(model_).Animate(dt, 2, 1);
 }
 
 int Actor::CurrentClip() const {
-    return CharacterModelHandle(model).GetClip();
+    return CharacterModelHandle(model_).GetClip();
 }
 
 void Actor::BlendInto(int clip, int reached) {
-    const CharacterModelHandle m(model);
+    const CharacterModelHandle m(model_);
     if (m.GetSegmentCount() < 0) return;
     if (reached) {
         m.SetNextClip(clip);
@@ -585,10 +586,10 @@ void Actor::BlendInto(int clip, int reached) {
 }
 
 void Actor::DetachRoot() {
-    if (rootDetached) return;
+    if (rootDetached_) return;
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    rootDetached = 1;
+    rootDetached_ = 1;
     if (root == nullptr) return;
     Vec3 p, f, u;
     root->GetWorldPose(&p, &f, &u);
@@ -598,47 +599,47 @@ void Actor::DetachRoot() {
 }
 
 void Actor::AttachRoot() {
-    const SceneNodeHandle root(CharacterModelHandle(model).GetRootNode());
-    root.SetParent(node);
+    const SceneNodeHandle root(CharacterModelHandle(model_).GetRootNode());
+    root.SetParent(node_);
     root.Translate(0, 0, 0, 0);
-    rootDetached = 0;
-    smoother.Reset();
+    rootDetached_ = 0;
+    smoother_.Reset();
 }
 
 void Actor::ResetLanding() {
-    if (!rootDetached) SceneNodeHandle(CharacterModelHandle(model).GetRootNode()).Translate(0, 0, 0, 0);
-    jumpHeight = 0.0f;
-    airborne = 0;
-    airborneControl = 0;
+    if (!rootDetached_) SceneNodeHandle(CharacterModelHandle(model_).GetRootNode()).Translate(0, 0, 0, 0);
+    jumpHeight_ = 0.0f;
+    airborne_ = 0;
+    airborneControl_ = 0;
 }
 
 float Actor::PlayRootMotion(float dt) {
     CharacterModel* m = Model();
     if (m == nullptr || m->CurrentClip() < 0) return -3.0f;
     SceneNode* root = m->Root();
-    SceneNode* carrier = LookupSceneNode(node);
+    SceneNode* carrier = LookupSceneNode(node_);
     Vec3 before{0, 0, 0};
     if (root != nullptr) root->GetWorldPose(&before, nullptr, nullptr);
     float r = m->Animate(dt, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0);
     if (r == -1.0f) r = -3.0f;
-    if (root != nullptr && carrier != nullptr && rootDetached) {
+    if (root != nullptr && carrier != nullptr && rootDetached_) {
         Vec3 after{};
         root->GetWorldPose(&after, nullptr, nullptr);
-        const Vec3 front = NodeFront(node);
+        const Vec3 front = NodeFront(node_);
         const float dx = after.x - before.x, dy = after.y - before.y;
         float d = std::sqrt(dx * dx + dy * dy);
         if (dx * front.x + dy * front.y < 0) d = -d;
         bool hold = false;
-        if (target != nullptr) {
-            const Vec3 a = NodePosition(node), b = NodePosition(target->node);
+        if (target_ != nullptr) {
+            const Vec3 a = NodePosition(node_), b = NodePosition(target_->node_);
             const float gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-            hold = BodyRadius() + target->BodyRadius() > gap;
+            hold = BodyRadius() + target_->BodyRadius() > gap;
         }
         bool undo = hold;
         if (!undo && d != 0.0f) {
-            const Vec3 p0 = NodePosition(node);
+            const Vec3 p0 = NodePosition(node_);
             const int moved = carrier->MoveForward(d, 1, 0.0f, 0, 1);
-            const Vec3 p1 = NodePosition(node);
+            const Vec3 p1 = NodePosition(node_);
             if (moved != 0 || std::fabs(p1.z - p0.z) > 20.0f || IsBlocked()) {
                 const float back[3] = {p0.x, p0.y, p0.z};
                 carrier->SetWorldPose(back, nullptr, nullptr);
@@ -651,11 +652,11 @@ float Actor::PlayRootMotion(float dt) {
         }
     }
     const float next = m->PredictFrame(dt, 1, nullptr);
-    if (next < 0.0f && transitionReached) {
-        transitionPassed = 1;
+    if (next < 0.0f && transitionReached_) {
+        transitionPassed_ = 1;
     } else if (next == -2.0f) {
-        transitionReached = 1;
-        if (kind == 1) mayMove = 1;
+        transitionReached_ = 1;
+        if (kind_ == 1) mayMove_ = 1;
     }
     return r;
 }
@@ -678,7 +679,7 @@ int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
 }
 
 uint32_t Actor::GetSegment(int32_t index) {
-    return CharacterModelHandle(model).GetSegment(index);
+    return CharacterModelHandle(model_).GetSegment(index);
 }
 
 float Actor::GetElapsedTime() {
@@ -705,32 +706,32 @@ void Actor::SetClipTime(float seconds) {
 }
 
 int32_t Actor::GetWeaponCount() {
-    return std::clamp(weaponCount, 0, 2);
+    return std::clamp(weaponCount_, 0, 2);
 }
 uint32_t Actor::GetRootNode() {
-    return CharacterModelHandle(model).GetRootNode();
+    return CharacterModelHandle(model_).GetRootNode();
 }
 uint32_t Actor::GetWeapon(int32_t w) {
-    return w >= 0 && w < 2 ? weaponNodes[w] : 0;
+    return w >= 0 && w < 2 ? weaponNodes_[w] : 0;
 }
 const float* Actor::GetWeaponOffset(int32_t w) {
-    return weaponOffset[w >= 0 && w < 2 ? w : 0];
+    return weaponOffset_[w >= 0 && w < 2 ? w : 0];
 }
 const float* Actor::GetWeaponRotation(int32_t w) {
-    return weaponRotation[w >= 0 && w < 2 ? w : 0];
+    return weaponRotation_[w >= 0 && w < 2 ? w : 0];
 }
 
 // ---------------------------------------------------------------- look
 
 void Actor::SetVisible(int on) {
-    visible = drawn = on;
-    if (!on) plate.Show(false, false);
-    CharacterModelHandle(model).SetVisible(on);
+    visible_ = drawn_ = on;
+    if (!on) plate_.Show(false, false);
+    CharacterModelHandle(model_).SetVisible(on);
     ActorServices& s = Services();
-    for (uint32_t n : {node, bodyNode, headNode, weaponNodes[0], weaponNodes[1]}) {
+    for (uint32_t n : {node_, bodyNode_, headNode_, weaponNodes_[0], weaponNodes_[1]}) {
         if (n == 0) continue;
         SceneNodeHandle(n).SetVisible(on);
-        if (n == node) continue;
+        if (n == node_) continue;
         if (on)
             s.AddShadowCaster(n);
         else
@@ -739,53 +740,53 @@ void Actor::SetVisible(int on) {
 }
 
 void Actor::SetDrawn(int on) {
-    drawn = on;
-    const int show = on && visible ? 1 : 0;
-    CharacterModelHandle(model).SetVisible(show);
-    for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
+    drawn_ = on;
+    const int show = on && visible_ ? 1 : 0;
+    CharacterModelHandle(model_).SetVisible(show);
+    for (uint32_t n : {node_, weaponNodes_[0], weaponNodes_[1]}) {
         if (n != 0) SceneNodeHandle(n).SetVisible(show);
     }
 }
 
 void Actor::SetAlpha(float a) {
-    CharacterModelHandle(model).SetAlpha(a);
-    for (uint32_t n : {node, weaponNodes[0], weaponNodes[1]}) {
+    CharacterModelHandle(model_).SetAlpha(a);
+    for (uint32_t n : {node_, weaponNodes_[0], weaponNodes_[1]}) {
         if (n != 0) SceneNodeHandle(n).SetAlpha(a);
     }
 }
 
 void Actor::SetHealthBar(int value) {
-    plate.SetValue(static_cast<float>(value & 255));
-    if (value == 0) health = 0;
+    plate_.SetValue(static_cast<float>(value & 255));
+    if (value == 0) health_ = 0;
 }
 
 void Actor::SetJumpHeight(float h) {
-    jumpHeight = h;
-    jumpSpeed = h >= 40.0f ? 7.0f : 6.2f;
+    jumpHeight_ = h;
+    jumpSpeed_ = h >= 40.0f ? 7.0f : 6.2f;
 }
 
 void Actor::SetRunSpeed(float s) {
-    runSpeed = s;
-    if (action == kActRun) moveSpeed = s;
+    runSpeed_ = s;
+    if (action_ == kActRun) moveSpeed_ = s;
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
     const int run = record.Word(stats_id::kRunSpeed), walk = record.Word(stats_id::kWalkSpeed),
               jump = record.Word(stats_id::kJumpHeight);
-    if (run > 0) runSpeed = static_cast<float>(run) * 0.1f;
-    if (walk > 0) walkSpeed = static_cast<float>(walk) * 0.1f;
+    if (run > 0) runSpeed_ = static_cast<float>(run) * 0.1f;
+    if (walk > 0) walkSpeed_ = static_cast<float>(walk) * 0.1f;
     if (jump > 0) SetJumpHeight(static_cast<float>(jump));
 }
 
 // ---------------------------------------------------------------- weapons
 
 void Actor::CountWeapons() {
-    weaponCount = (weaponIds[0] != 0 ? 1 : 0) + (weaponIds[1] != 0 ? 1 : 0);
+    weaponCount_ = (weaponIds_[0] != 0 ? 1 : 0) + (weaponIds_[1] != 0 ? 1 : 0);
 }
 
 void Actor::LoadSkin(const char* skin) {
-    CharacterModelHandle(model).LoadMotion(skin, 0);
-    lastSkin = skin;
+    CharacterModelHandle(model_).LoadMotion(skin, 0);
+    lastSkin_ = skin;
 }
 
 void Actor::EquipModel(int slot, int itemType, int itemId) {
@@ -804,44 +805,44 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
             break;
     }
     if (slot < 0 || slot > 1) return;
-    SceneGraph* g = LookupSceneGraph(scene);
-    if (weaponNodes[slot] != 0) {
-        s.RemoveShadowCaster(weaponNodes[slot]);
-        if (g != nullptr) g->DestroyNode(weaponNodes[slot]);
-        weaponNodes[slot] = 0;
+    SceneGraph* g = LookupSceneGraph(scene_);
+    if (weaponNodes_[slot] != 0) {
+        s.RemoveShadowCaster(weaponNodes_[slot]);
+        if (g != nullptr) g->DestroyNode(weaponNodes_[slot]);
+        weaponNodes_[slot] = 0;
     }
     std::string meshName = item.Text(kItemModelCell);
     for (char& c : meshName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (g != nullptr && !meshName.empty() && meshName != "-" && meshName != "0") {
-        const uint32_t bone = weaponBones[itemType == 7 ? 1 : slot];
+        const uint32_t bone = weaponBones_[itemType == 7 ? 1 : slot];
         const uint32_t w = g->CreateModel(nullptr, -1);
         if (w != 0) {
             SceneNodeHandle(w).LoadModel((meshName + ".lb3").c_str());
             s.AddShadowCaster(w);
             if (slot == 1) SceneNodeHandle(w).Rotate(1, 180.0f, 1);
             if (bone != 0) SceneNodeHandle(w).SetParent(bone);
-            weaponNodes[slot] = w;
+            weaponNodes_[slot] = w;
         }
     }
-    weaponTypes[slot] = itemType;
-    weaponIds[slot] = itemId;
+    weaponTypes_[slot] = itemType;
+    weaponIds_[slot] = itemId;
     CountWeapons();
     // The weapon pair picks the character's skin.
     auto pairType = [](int t) { return t < 0 || t > 11 ? 0 : t; };
-    const int t0 = pairType(weaponTypes[0]);
-    int t1 = pairType(weaponTypes[1]);
+    const int t0 = pairType(weaponTypes_[0]);
+    int t1 = pairType(weaponTypes_[1]);
     if ((t0 >= 4 && t0 <= 9) || t0 == 11) t1 = t0;
     const char* modelName = ModelName();
     const std::string skin = modelName != nullptr ? s.WeaponSkin(modelName, t0, t1) : std::string();
     if (skin.size() >= 7 && std::isdigit(static_cast<unsigned char>(skin[5])) &&
         std::isdigit(static_cast<unsigned char>(skin[6]))) {
-        weaponNumber = (skin[5] - '0') * 10 + (skin[6] - '0');
+        weaponNumber_ = (skin[5] - '0') * 10 + (skin[6] - '0');
         LoadSkin((skin + ".lss").c_str());
         if (const GameDatabase* db = s.Database()) {
             const GameDatabase::AttachPoints& p = db->WeaponAttach(itemType);
             for (int i = 0; i < 3; ++i) {
-                weaponOffset[slot][i] = p.first[i];
-                weaponRotation[slot][i] = p.second[i];
+                weaponOffset_[slot][i] = p.first[i];
+                weaponRotation_[slot][i] = p.second[i];
             }
         }
         PoseClip(1, 0);
@@ -854,17 +855,18 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
 void Actor::UnequipSlot(int slot) {
     if (slot < 0 || slot > 1) return;
     DestroyWeaponNodes();
-    weaponIds[slot] = 0;
+    weaponIds_[slot] = 0;
     CountWeapons();
-    if (weaponCount == 0) {
+    if (weaponCount_ == 0) {
         BackToBareHands();
-    } else if (kind == 0 && stats != nullptr && stats->GetAttr(stats_id::kKind) == 1 && weaponCount == 1) {
+    } else if (kind_ == 0 && stats_ != nullptr && stats_->GetAttr(stats_id::kKind) == 1 &&
+               weaponCount_ == 1) {
         // One weapon left: the next frame puts it back on properly.
         const int other = 1 - slot;
-        pendingEquip = 1;
-        pendingEquipType = weaponTypes[other];
-        pendingEquipId = weaponIds[other];
-        pendingEquipMode = slot == 0 ? 1 : 0;
+        pendingEquip_ = 1;
+        pendingEquipType_ = weaponTypes_[other];
+        pendingEquipId_ = weaponIds_[other];
+        pendingEquipMode_ = slot == 0 ? 1 : 0;
     }
     SetLocomotionClips();
 }
@@ -872,8 +874,8 @@ void Actor::UnequipSlot(int slot) {
 // The weapon models leave the scene and the shadow casters.
 void Actor::DestroyWeaponNodes() {
     ActorServices& s = Services();
-    SceneGraph* g = LookupSceneGraph(scene);
-    for (uint32_t& w : weaponNodes) {
+    SceneGraph* g = LookupSceneGraph(scene_);
+    for (uint32_t& w : weaponNodes_) {
         if (w == 0) continue;
         s.RemoveShadowCaster(w);
         if (g != nullptr) g->DestroyNode(w);
@@ -884,28 +886,28 @@ void Actor::DestroyWeaponNodes() {
 // With no weapon left: the bare-handed skin, the standing pose and the
 // character data of the empty hands.
 void Actor::BackToBareHands() {
-    weaponNumber = 1;
+    weaponNumber_ = 1;
     if (const char* m = ModelName()) {
         char skin[32];
         std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
         LoadSkin(skin);
     }
     PoseClip(1, 0);
-    weaponTypes[0] = weaponTypes[1] = 0;
+    weaponTypes_[0] = weaponTypes_[1] = 0;
     SetAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
 void Actor::UnequipAll() {
     DestroyWeaponNodes();
-    weaponIds[0] = weaponIds[1] = 0;
+    weaponIds_[0] = weaponIds_[1] = 0;
     CountWeapons();
     BackToBareHands();
     SetLocomotionClips();
 }
 
 void Actor::BindStats(ActorStats* record) {
-    stats = record;
+    stats_ = record;
     if (record != nullptr) record->SetOwner(this);
 }
 
@@ -920,33 +922,33 @@ void Actor::ApplyEquipmentSet(ActorStats* s) {
 }
 
 void Actor::ApplyPendingEquip() {
-    if (!pendingEquip) return;
-    weaponTypes[0] = weaponTypes[1] = weaponIds[0] = weaponIds[1] = 0;
-    weaponCount = 0;
-    if (pendingEquipMode == 1)
+    if (!pendingEquip_) return;
+    weaponTypes_[0] = weaponTypes_[1] = weaponIds_[0] = weaponIds_[1] = 0;
+    weaponCount_ = 0;
+    if (pendingEquipMode_ == 1)
         Services().MoveWeaponToFirstSlot();
     else
-        Services().EquipItem(pendingEquipType, pendingEquipId, 1, 0);
-    pendingEquip = 0;
+        Services().EquipItem(pendingEquipType_, pendingEquipId_, 1, 0);
+    pendingEquip_ = 0;
 }
 
 // ---------------------------------------------------------------- collision
 
 int Actor::IsBlocked() {
-    for (int i = 0; i < collisionCount && i < 2; ++i) {
-        if (SceneNodeHandle(collisionNodes[i]).MoveUp(0.0f, 1) == -2) return 1;
+    for (int i = 0; i < collisionCount_ && i < 2; ++i) {
+        if (SceneNodeHandle(collisionNodes_[i]).MoveUp(0.0f, 1) == -2) return 1;
     }
     return 0;
 }
 
 void Actor::BlockAgainst(uint32_t other, int ownShape, int otherShape) {
-    for (int i = 0; i < collisionCount && i < 2; ++i)
-        SceneNodeHandle(collisionNodes[i]).SetCollisionPair(other, ownShape, otherShape, 0, 0);
+    for (int i = 0; i < collisionCount_ && i < 2; ++i)
+        SceneNodeHandle(collisionNodes_[i]).SetCollisionPair(other, ownShape, otherShape, 0, 0);
 }
 
 void Actor::ReleaseBlock(uint32_t other) {
-    for (int i = 0; i < collisionCount && i < 2; ++i)
-        SceneNodeHandle(collisionNodes[i]).RemoveCollisionPair(other);
+    for (int i = 0; i < collisionCount_ && i < 2; ++i)
+        SceneNodeHandle(collisionNodes_[i]).RemoveCollisionPair(other);
 }
 
 // ---------------------------------------------------------------- balloons
@@ -959,34 +961,34 @@ constexpr float kBalloonHeight = 40.0f;
 }  // namespace
 
 void Actor::CreateBalloon(int slot) {
-    balloon = Services().Balloons().Create(slot);
+    balloon_ = Services().Balloons().Create(slot);
 }
 
 void Actor::DestroyBalloon() {
-    if (balloon < 0) return;
-    Services().Balloons().Destroy(balloon);
-    balloon = -1;
-    talkFlag = 0;
+    if (balloon_ < 0) return;
+    Services().Balloons().Destroy(balloon_);
+    balloon_ = -1;
+    talkFlag_ = 0;
 }
 
 void Actor::SetBalloonRow(int row) {
-    balloonRow = row;
-    Services().Balloons().SetRow(balloon, row);
+    balloonRow_ = row;
+    Services().Balloons().SetRow(balloon_, row);
 }
 
 void Actor::ShowChatBalloon(const char* text) {
-    Vec3 p = NodePosition(node);
+    Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
-    const std::string title = stats != nullptr ? std::string(stats->Name()) : std::string();
-    Services().Balloons().ShowChat(balloon, title.empty() ? nullptr : title.c_str(), text, at);
-    talkFlag = 1;
+    const std::string title = stats_ != nullptr ? std::string(stats_->Name()) : std::string();
+    Services().Balloons().ShowChat(balloon_, title.empty() ? nullptr : title.c_str(), text, at);
+    talkFlag_ = 1;
 }
 
 void Actor::UpdateBalloon(float step) {
-    if (!talkFlag) return;
-    Vec3 p = NodePosition(node);
+    if (!talkFlag_) return;
+    Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
-    if (Services().Balloons().Step(balloon, step, at) == 0) talkFlag = 0;
+    if (Services().Balloons().Step(balloon_, step, at) == 0) talkFlag_ = 0;
 }
 
 // ---------------------------------------------------------------- effects
@@ -995,20 +997,20 @@ void Actor::PlayActionEffect(int number, float frame, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
     s.PlayActionEffect(*this, number, frame, keep);
-    actionEffect = keep ? number : 0;
-    if (number == 24 && magicRecords[2] != 0) s.StartMagicEffect(*this, magicRecords[2], 2, 0);
+    actionEffect_ = keep ? number : 0;
+    if (number == 24 && magicRecords_[2] != 0) s.StartMagicEffect(*this, magicRecords_[2], 2, 0);
 }
 
 void Actor::PlayMagicEffect(int stageIndex, int part, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
-    magicEffectOn = 1;
-    if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords[stageIndex], part, keep);
+    magicEffectOn_ = 1;
+    if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords_[stageIndex], part, keep);
 }
 
 void Actor::StopActionEffect() {
     Services().StopActionEffect(*this);
-    actionEffect = 0;
+    actionEffect_ = 0;
 }
 
 void Actor::StartEffect(int id, int loop) {
@@ -1032,7 +1034,7 @@ void Actor::StartItemEffect(int itemType, int itemId) {
 }
 
 void Actor::BuildTrails() {
-    if (!trails) trails = std::make_unique<TrailSet>();
+    if (!trails_) trails_ = std::make_unique<TrailSet>();
     TrailStyle styles[2];
     int count = 0;
     auto style = [](const DbRecord& r) {
@@ -1040,162 +1042,163 @@ void Actor::BuildTrails() {
         EffectTexts(r, &a, &b);
         return ParseTrailStyle(a, b);
     };
-    if (kind == 3) {
+    if (kind_ == 3) {
         // A monster's one trail comes from its last styled attack.
         for (int i = 2; i >= 0 && count == 0; --i) {
-            if (!attackRecords[i]) continue;
-            styles[0] = style(attackRecords[i]);
+            if (!attackRecords_[i]) continue;
+            styles[0] = style(attackRecords_[i]);
             if (styles[0].enabled) count = 1;
         }
     } else {
         for (int w = 0; w < 2; ++w) {
-            if (attackRecords[w]) styles[w] = style(attackRecords[w]);
+            if (attackRecords_[w]) styles[w] = style(attackRecords_[w]);
         }
         count = 2;
     }
     if (count == 0)
-        trails->Clear();
+        trails_->Clear();
     else
-        trails->Build(*this, styles, count);
+        trails_->Build(*this, styles, count);
 }
 
 void Actor::ReleaseTrails() {
-    if (kind == 2) return;
-    trails.reset();
+    if (kind_ == 2) return;
+    trails_.reset();
     StopActionEffect();
     Services().RemoveCharacter(*this);
 }
 
 void Actor::LaunchProjectiles(int clip, float frame) {
     ActorServices& s = Services();
-    Vec3 start = NodePosition(node);
+    Vec3 start = NodePosition(node_);
     start.z += 20.0f;
-    if (!canMelee) {
-        const Vec3 f = NodeFront(node);
-        const Vec3& c = sector.CentrePoint();
+    if (!canMelee_) {
+        const Vec3 f = NodeFront(node_);
+        const Vec3& c = sector_.CentrePoint();
         start = {c.x + 20.0f * f.x, c.y + 20.0f * f.y, c.z + 10.0f};
     }
     ActorHitRow rows[2];
-    const float rowTime = s.HitRows(charDef, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float rowTime = s.HitRows(charDef_, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
     const float delay = rowTime - frame;
     const int stageIndex = std::clamp(clip - 22, 0, 2);
-    const DbRecord& record = kind == 3 ? attackRecords[stageIndex] : attackRecords[0];
+    const DbRecord& record = kind_ == 3 ? attackRecords_[stageIndex] : attackRecords_[0];
     const char *modelText = "", *effectText = "";
     if (record) EffectTexts(record, &modelText, &effectText);
     const float from[3] = {start.x, start.y, start.z};
     // One projectile for each locked target, to the body part it was locked
     // on; with none locked, one to the held target's body, or straight on.
-    if (targetCount > 0) {
-        for (int i = 0; i < targetCount; ++i) {
-            if (targets[i].actor == nullptr) continue;
-            const Vec3 p = NodePosition(targets[i].actor->node);
+    if (targetCount_ > 0) {
+        for (int i = 0; i < targetCount_; ++i) {
+            if (targets_[i].actor == nullptr) continue;
+            const Vec3 p = NodePosition(targets_[i].actor->node_);
             const float aim[3] = {p.x, p.y, p.z};
-            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets[i].actor,
-                              std::max(targets[i].hitPoint, 0), delay);
+            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets_[i].actor,
+                              std::max(targets_[i].hitPoint, 0), delay);
         }
         return;
     }
-    if (target != nullptr) {
-        const Vec3 p = NodePosition(target->node);
+    if (target_ != nullptr) {
+        const Vec3 p = NodePosition(target_->node_);
         const float aim[3] = {p.x, p.y, p.z};
-        s.SpawnProjectile(*this, modelText, effectText, from, aim, target, 0, delay);
+        s.SpawnProjectile(*this, modelText, effectText, from, aim, target_, 0, delay);
         return;
     }
     // Only the local player's aiming view sets an aim; anyone else throws
     // the way it faces.
-    if (kind != 0) {
-        const Vec3 f = NodeFront(node);
+    if (kind_ != 0) {
+        const Vec3 f = NodeFront(node_);
         const float ahead[3] = {from[0] + 1000.0f * f.x, from[1] + 1000.0f * f.y, from[2] + 1000.0f * f.z};
         s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
         return;
     }
-    const float aim[3] = {aimOrigin[0] + 1000.0f * aimDirection[0], aimOrigin[1] + 1000.0f * aimDirection[1],
-                          aimOrigin[2] + 1000.0f * aimDirection[2]};
+    const float aim[3] = {aimOrigin_[0] + 1000.0f * aimDirection_[0],
+                          aimOrigin_[1] + 1000.0f * aimDirection_[1],
+                          aimOrigin_[2] + 1000.0f * aimDirection_[2]};
     s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, 0, delay);
 }
 
 void Actor::LaunchMagic(int clip, float frame) {
     ActorServices& s = Services();
     ActorHitRow rows[2];
-    const float rowTime = s.HitRows(charDef, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float rowTime = s.HitRows(charDef_, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
     const float delay = rowTime - frame;
-    const int record = magicRecords[std::clamp(clip - 22, 0, 2)];
-    if (targetCount == 0) {
+    const int record = magicRecords_[std::clamp(clip - 22, 0, 2)];
+    if (targetCount_ == 0) {
         s.LaunchMagicProjectile(*this, record, nullptr, delay);
         return;
     }
-    for (int i = 0; i < targetCount; ++i) {
-        if (targets[i].actor != nullptr) s.LaunchMagicProjectile(*this, record, targets[i].actor, delay);
+    for (int i = 0; i < targetCount_; ++i) {
+        if (targets_[i].actor != nullptr) s.LaunchMagicProjectile(*this, record, targets_[i].actor, delay);
     }
 }
 
 void Actor::FaceToward(const Actor* other) {
     if (other == nullptr) return;
-    const Vec3 a = NodePosition(node), b = NodePosition(other->node);
+    const Vec3 a = NodePosition(node_), b = NodePosition(other->node_);
     float f[3] = {b.x - a.x, b.y - a.y, 0.0f};
     if (f[0] * f[0] + f[1] * f[1] < 1e-8f) return;
     float up[3] = {0, 0, 1};
-    SceneNodeHandle(node).SetWorldPose(nullptr, f, up);
+    SceneNodeHandle(node_).SetWorldPose(nullptr, f, up);
 }
 
 // ---------------------------------------------------------------- hits
 
 void Actor::ForgetActor(const Actor* gone) {
     if (gone == nullptr || gone == this) return;
-    if (target == gone) target = nullptr;
+    if (target_ == gone) target_ = nullptr;
     int n = 0;
-    for (int i = 0; i < targetCount && i < kMaxTargets; ++i) {
-        if (targets[i].actor != gone) targets[n++] = targets[i];
+    for (int i = 0; i < targetCount_ && i < kMaxTargets; ++i) {
+        if (targets_[i].actor != gone) targets_[n++] = targets_[i];
     }
-    const bool emptied = targetCount > 0 && n == 0;
-    for (int i = n; i < kMaxTargets; ++i) targets[i] = Target{};
-    targetCount = n;
-    if (emptied && IsTargetAttack(action)) action = AttackAction(action - kActTargetAttack1);
-    if (hitSource == gone) {
-        action = kActIdle;
-        hitSource = nullptr;
+    const bool emptied = targetCount_ > 0 && n == 0;
+    for (int i = n; i < kMaxTargets; ++i) targets_[i] = Target{};
+    targetCount_ = n;
+    if (emptied && IsTargetAttack(action_)) action_ = AttackAction(action_ - kActTargetAttack1);
+    if (hitSource_ == gone) {
+        action_ = kActIdle;
+        hitSource_ = nullptr;
     }
-    hits.DropSource(gone);
-    effectLaunch.Forget(gone);
+    hits_.DropSource(gone);
+    effectLaunch_.Forget(gone);
 }
 
 void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
-    if (!hits.AddUnique(hit, true)) return;
-    if (kind != 0) {
+    if (!hits_.AddUnique(hit, true)) return;
+    if (kind_ != 0) {
         float f[3] = {0, 1, 0};
         if (front3 != nullptr) std::memcpy(f, front3, sizeof f);
-        SceneNodeHandle(node).SetWorldPose(position3, front3 != nullptr ? f : nullptr, nullptr);
+        SceneNodeHandle(node_).SetWorldPose(position3, front3 != nullptr ? f : nullptr, nullptr);
     }
 }
 
 int Actor::ApplyDueHits(float dt) {
-    hits.Tick(dt);
+    hits_.Tick(dt);
     PendingHit h;
-    if (!hits.TakeDue(h)) return 0;
-    if (h.play && kind != 0) {
-        action = h.action;
-        actionSeq = static_cast<uint8_t>(h.seq + 1);
+    if (!hits_.TakeDue(h)) return 0;
+    if (h.play && kind_ != 0) {
+        action_ = h.action;
+        actionSeq_ = static_cast<uint8_t>(h.seq + 1);
     }
     const float startFrame = -h.delay;  // how long the record is overdue
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
-        if (kind != 3) return;
-        plate.SetValue(static_cast<float>(health & 255));
+        if (kind_ != 3) return;
+        plate_.SetValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
         case 0:
-            hitSource = h.source;
+            hitSource_ = h.source;
             if (h.action == kActBlownAway) {
                 if (h.play) SetAction(kActBlownAway, 0);
-                health = h.health;
+                health_ = h.health;
                 showDamage(h.damage);
             } else {
                 TakeHit(h.action, startFrame, h.play, h.health, h.damage, h.effectParam);
             }
             break;
         case 1:
-            hitSource = h.source;
+            hitSource_ = h.source;
             if (h.play) SetAction(kActGuard, startFrame);
             break;
         case 2:
@@ -1211,17 +1214,17 @@ int Actor::ApplyDueHits(float dt) {
             return 0;
         case 7:
         case 8:
-            action = h.kind == 7 ? kActHit1 : kActHeavyHit1;
-            actionClock = 0.0f;
+            action_ = h.kind == 7 ? kActHit1 : kActHeavyHit1;
+            actionClock_ = 0.0f;
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
-            health = h.health;
+            health_ = h.health;
             showDamage(h.damage);
             return 1;
         default:
             return 0;
     }
-    if (kind == 0) {
+    if (kind_ == 0) {
         if (ComboTimer* combo = s.Combo()) combo->Reset();
     }
     return 1;
@@ -1230,30 +1233,30 @@ int Actor::ApplyDueHits(float dt) {
 void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int newHealth, int damage,
                     int /*effectParam*/) {
     ActorServices& s = Services();
-    stanceMode = 0;
-    transitionReached = transitionPassed = 0;
-    actionClock = 0.0f;
-    if (hitSource != nullptr && play) {
+    stanceMode_ = 0;
+    transitionReached_ = transitionPassed_ = 0;
+    actionClock_ = 0.0f;
+    if (hitSource_ != nullptr && play) {
         const bool heavy = reaction >= kActHeavyHit1;
         const int stageIndex = std::clamp(heavy ? reaction - kActHeavyHit1 : reaction - kActHit1, 0, 2);
-        const int magic = hitSource->magicRecords[stageIndex];
+        const int magic = hitSource_->magicRecords_[stageIndex];
         ActorHitRow rows[2];
-        const int count = s.HitRows(hitSource->charDef, 22 + stageIndex, rows);
+        const int count = s.HitRows(hitSource_->charDef_, 22 + stageIndex, rows);
         // An attacker without hit rows for the stage: the hit is ignored.
         if (count <= 0) return;
         {
-            mayMove = controllable = 0;
-            action = reaction;
-            target = nullptr;
-            if (!heavy && kind == 0) FaceToward(hitSource);
+            mayMove_ = controllable_ = 0;
+            action_ = reaction;
+            target_ = nullptr;
+            if (!heavy && kind_ == 0) FaceToward(hitSource_);
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
-                action = kActArmedWalk;
+                action_ = kActArmedWalk;
                 PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.StartMagicTargetEffect(*this, magic),
                                                     damage, static_cast<uint8_t>(newHealth));
-                later.source = hitSource;
-                hits.AddUnique(later, false);
-                if (trails) trails->FadeAll();
+                later.source = hitSource_;
+                hits_.AddUnique(later, false);
+                if (trails_) trails_->FadeAll();
                 return;
             }
             const int first = heavy ? 30 : rows[0].clip;
@@ -1278,24 +1281,24 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
             DetachRoot();
         }
     } else if (newHealth == 0) {
-        health = 0;
+        health_ = 0;
         SetAction(kActKnockDown, 0);
     }
-    health = newHealth;
-    if (kind == 3 && damage != 0) {
-        plate.SetValue(static_cast<float>(health & 255));
+    health_ = newHealth;
+    if (kind_ == 3 && damage != 0) {
+        plate_.SetValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
-    if (trails) trails->FadeAll();
+    if (trails_) trails_->FadeAll();
 }
 
 void Actor::StartBlownAway(float startFrame) {
     ActorServices& s = Services();
-    mayMove = 0;
-    action = kActBlownAway;
+    mayMove_ = 0;
+    action_ = kActBlownAway;
     float remaining = startFrame;
     ActorHitRow rows[2];
-    const int count = hitSource != nullptr ? s.BlownAwayRows(hitSource->charDef, rows) : 0;
+    const int count = hitSource_ != nullptr ? s.BlownAwayRows(hitSource_->charDef_, rows) : 0;
     if (count > 0) {
         s.AddHitEffect(*this, rows[0].clip, 0.0f);
         if (count >= 2) {
@@ -1307,5 +1310,5 @@ void Actor::StartBlownAway(float startFrame) {
         }
         DetachRoot();
     }
-    blownAway.Start(this, remaining);
+    blownAway_.Start(this, remaining);
 }

@@ -12,6 +12,7 @@
 // destroyed or released (targets, hit source, queued hits).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,7 +77,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // Makes `record` this character's record and the character its owner,
     // so the record's changes reach it; null leaves the character without one.
     void BindStats(ActorStats* record);
-    int OwnerKind() const override { return kind; }
+    int OwnerKind() const override { return kind_; }
     void ApplyEquipmentSet(ActorStats* stats) override;
     void EquipModel(int slot, int itemType, int itemId) override;
     void UnequipSlot(int slot) override;
@@ -105,7 +106,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetAlpha(float a);
     void SetHealthBar(int value);
     void SetJumpHeight(float h);
-    void SetWalkSpeed(float s) { walkSpeed = s; }
+    void SetWalkSpeed(float s) { walkSpeed_ = s; }
     void SetRunSpeed(float s);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
@@ -189,106 +190,265 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // The definition's first frame of `clip` (0 without a definition).
     int ClipStart(int clip) const;
 
-    // ---- fields
-    int32_t netId = -1;
-    uint32_t sceneValue = 0;
-    uint32_t scene = 0;
-    uint32_t model = 0;  // the character model
-    uint32_t node = 0;   // the carrier node that moves the character
-    uint32_t footBone = 0;
-    Region* region = nullptr;
-    int32_t visible = 1;
-    const void* ladderTop = nullptr;  // trigger objects of the ladder being climbed
-    const void* ladderBottom = nullptr;
-    uint32_t ladderTopNode = 0, ladderBottomNode = 0;  // their nodes bound climbing up and down
-    int32_t pendingEquip = 0, pendingEquipType = 0, pendingEquipId = 0, pendingEquipMode = 0;
-    std::string name;
-    int32_t kind = 0;
-    ActorAction action = kActIdle;  // what the character does; the link carries its number
-    uint32_t characterHandle = 0;
-    uint32_t bodyNode = 0, headNode = 0, topBone = 0;
-    uint32_t weaponNodes[2] = {}, weaponBones[2] = {}, collisionNodes[2] = {};
-    int32_t weaponTypes[2] = {}, weaponIds[2] = {};
-    int32_t weaponNumber = 1;
-    int32_t loaded = 0, drawn = 1, talkFlag = 0;
-    int32_t collisionFlags[2] = {};
-    int32_t weaponCount = 0, collisionCount = 0;
-    float topOffset[2] = {}, topHeight = 0.0f;
-    float weaponOffset[2][3] = {}, weaponRotation[2][3] = {};
-    float walkSpeed = 2.0f, runSpeed = 3.7f, verticalSpeed = 0.0f, jumpSpeed = 7.0f, moveSpeed = 0.0f,
-          rampSpeed = 0.0f;
-    float faceToPoint[3] = {}, walkToPoint[3] = {}, runToPoint[3] = {};
-    int32_t emoteClip = 0;
-    uint32_t heldNode = 0;
-    ActorStats* stats = nullptr;
-    int32_t balloon = -1;
-    int32_t balloonRow = 0;   // a remote player's: its seat
-    TemplateRef templateRef;  // the prototype a server character copied its model from
-    std::string fileName;
-    std::string dir;       // the folder the stage names the file in
-    std::string talkText;  // the line action 17 puts in the dialogue balloon
-    int32_t appeared = 1;
-    int32_t targetable = 1;
-    int32_t controllable = 1;
-    uint8_t actionSeq = 0;
-    PendingHitQueue hits;
-    int32_t transitionReached = 0, transitionPassed = 0;
-    CollisionNodes collisionParts;  // what the reach reads: the "COLLID" nodes
-    AttackSector sector;
-    int32_t targetCount = 0;
     struct Target {
         Actor* actor = nullptr;
         int32_t hitPoint = -1;
-    } targets[kMaxTargets];
-    Actor* target = nullptr;
-    Actor* hitSource = nullptr;
-    int32_t stanceMode = 0;
-    int32_t canMelee = 1;
-    uint32_t attackFlags[3] = {};
-    DbRecord attackRecords[3];
-    int32_t magicRecords[3] = {};
-    float aimOrigin[3] = {}, aimDirection[3] = {0, 1, 0};
-    float frontAtLock[3] = {0, 1, 0};
-    int32_t lockFacing = 0, rootDetached = 0;
-    float jumpHeight = 0.0f;
-    int32_t airborneControl = 0;
-    float actionClock = 0.0f;
-    int32_t mayMove = 1, useTransitionPose = 0, armed = 0;
-    BlownAwayControl blownAway;
-    CoastControl coast;
-    EnterRiseControl enterRise;
-    EnterDropControl enterDrop;
-    StanceControl stance;
-    MagicAttackControl magicAttack;
-    EffectLaunchControl effectLaunch;
-    uint8_t moving = 0;
-    MotionSmoother smoother;
-    uint8_t airborne = 0;
-    BarPlate plate;
-    CharDefinition* charDef = nullptr;
-    std::unique_ptr<TrailSet> trails;
-    int32_t actionEffect = 0;  // the playing action effect's number, 0 none
-    int32_t magicEffectOn = 0;
-    int32_t health = 100;
-    int32_t charNumber = -1;
-    int32_t stanceEffectOn[2] = {};
+    };
 
-    // What the game world and the stage keep on the local player.
-    uint32_t cameraTarget = 0;  // the group node the follow camera looks at
-    float fallDistance = 0.0f;
-    int32_t busy = 0;
-    int32_t pendingHit = 0;  // cleared when a combo is reset after a miss
-    uint8_t revivalCount = 0;
-    int32_t revivalValue = 0;
-    int32_t moveMode = 0;  // props: 1 or 2 when the action key may talk to them
-    std::string lastSkin;  // the skin file the weapons last switched to
-    int32_t defeatReported = 0;
+    // ---- state
+    // The action alone, with nothing started: the state a character is left
+    // in until its next step.
+    void SetActionOnly(ActorAction a) { action_ = a; }
+    uint32_t TopBone() const { return topBone_; }
+    float TopHeight() const { return topHeight_; }
+    const float* WalkToPoint() const { return walkToPoint_; }
+    void FaceTo(const float* point3) { std::copy(point3, point3 + 3, faceToPoint_); }
+    void SetWalkToPoint(const float* point3) { std::copy(point3, point3 + 3, walkToPoint_); }
+    void SetRunToPoint(const float* point3) { std::copy(point3, point3 + 3, runToPoint_); }
+    // The line a carried view aims along.
+    void SetAim(const float* origin3, const float* direction3) {
+        std::copy(origin3, origin3 + 3, aimOrigin_);
+        std::copy(direction3, direction3 + 3, aimDirection_);
+    }
+    // Back on its feet after a defeat: idle, one revival more, its value full.
+    void Revive() {
+        action_ = kActIdle;
+        ++revivalCount_;
+        revivalValue_ = 100;
+    }
+    void AddFallDistance(float d) { fallDistance_ += d; }
+    // Down from a jump: the height only, the jump speed stays.
+    void ClearJumpHeight() { jumpHeight_ = 0.0f; }
+    int32_t NetId() const { return netId_; }
+    void SetNetId(int32_t v) { netId_ = v; }
+    uint32_t Scene() const { return scene_; }
+    uint32_t ModelHandle() const { return model_; }
+    uint32_t Node() const { return node_; }
+    int32_t Visible() const { return visible_; }
+    void SetLadderTop(const void* v) { ladderTop_ = v; }
+    void SetLadderBottom(const void* v) { ladderBottom_ = v; }
+    void SetLadderTopNode(uint32_t v) { ladderTopNode_ = v; }
+    void SetLadderBottomNode(uint32_t v) { ladderBottomNode_ = v; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string v) { name_ = std::move(v); }
+    int32_t Kind() const { return kind_; }
+    ActorAction Action() const { return action_; }
+    uint32_t BodyNode() const { return bodyNode_; }
+    void SetBodyNode(uint32_t v) { bodyNode_ = v; }
+    uint32_t HeadNode() const { return headNode_; }
+    void SetHeadNode(uint32_t v) { headNode_ = v; }
+    uint32_t WeaponNode(int i) const { return weaponNodes_[i]; }
+    uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
+    int32_t WeaponType(int i) const { return weaponTypes_[i]; }
+    int32_t WeaponId(int i) const { return weaponIds_[i]; }
+    int32_t WeaponNumber() const { return weaponNumber_; }
+    int32_t Loaded() const { return loaded_; }
+    int32_t Drawn() const { return drawn_; }
+    void SetTalkFlag(int32_t v) { talkFlag_ = v; }
+    int32_t CollisionCount() const { return collisionCount_; }
+    float WalkSpeed() const { return walkSpeed_; }
+    float RunSpeed() const { return runSpeed_; }
+    float VerticalSpeed() const { return verticalSpeed_; }
+    float MoveSpeed() const { return moveSpeed_; }
+    int32_t EmoteClip() const { return emoteClip_; }
+    void SetEmoteClip(int32_t v) { emoteClip_ = v; }
+    void SetHeldNode(uint32_t v) { heldNode_ = v; }
+    ActorStats* Stats() const { return stats_; }
+    void SetStats(ActorStats* v) { stats_ = v; }
+    int32_t Balloon() const { return balloon_; }
+    int32_t BalloonRow() const { return balloonRow_; }
+    const TemplateRef& Template() const { return templateRef_; }
+    void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string v) { fileName_ = std::move(v); }
+    const std::string& Dir() const { return dir_; }
+    void SetDir(std::string v) { dir_ = std::move(v); }
+    void SetAppeared(int32_t v) { appeared_ = v; }
+    int32_t Targetable() const { return targetable_; }
+    int32_t Controllable() const { return controllable_; }
+    void SetControllable(int32_t v) { controllable_ = v; }
+    uint8_t ActionSeq() const { return actionSeq_; }
+    void SetActionSeq(uint8_t v) { actionSeq_ = v; }
+    PendingHitQueue& Hits() { return hits_; }
+    const PendingHitQueue& Hits() const { return hits_; }
+    int32_t TransitionReached() const { return transitionReached_; }
+    AttackSector& Sector() { return sector_; }
+    const AttackSector& Sector() const { return sector_; }
+    int32_t TargetCount() const { return targetCount_; }
+    void SetTargetCount(int32_t v) { targetCount_ = v; }
+    const Target& TargetAt(int i) const { return targets_[i]; }
+    void SetTargetAt(int i, Target v) { targets_[i] = v; }
+    Actor* HeldTarget() const { return target_; }
+    void SetHeldTarget(Actor* v) { target_ = v; }
+    Actor* HitSource() const { return hitSource_; }
+    void SetHitSource(Actor* v) { hitSource_ = v; }
+    int32_t StanceMode() const { return stanceMode_; }
+    void SetStanceMode(int32_t v) { stanceMode_ = v; }
+    int32_t CanMelee() const { return canMelee_; }
+    void SetCanMelee(int32_t v) { canMelee_ = v; }
+    uint32_t AttackFlag(int i) const { return attackFlags_[i]; }
+    const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
+    int32_t MagicRecord(int i) const { return magicRecords_[i]; }
+    void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
+    int32_t RootDetached() const { return rootDetached_; }
+    float JumpHeight() const { return jumpHeight_; }
+    int32_t MayMove() const { return mayMove_; }
+    void SetMayMove(int32_t v) { mayMove_ = v; }
+    void SetArmed(int32_t v) { armed_ = v; }
+    EffectLaunchControl& EffectLaunch() { return effectLaunch_; }
+    const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
+    MotionSmoother& Smoother() { return smoother_; }
+    const MotionSmoother& Smoother() const { return smoother_; }
+    uint8_t Airborne() const { return airborne_; }
+    void SetAirborne(uint8_t v) { airborne_ = v; }
+    BarPlate& Plate() { return plate_; }
+    const BarPlate& Plate() const { return plate_; }
+    CharDefinition* CharDef() const { return charDef_; }
+    TrailSet* Trails() const { return trails_.get(); }
+    int32_t Health() const { return health_; }
+    void SetHealth(int32_t v) { health_ = v; }
+    int32_t CharNumber() const { return charNumber_; }
+    void SetCharNumber(int32_t v) { charNumber_ = v; }
+    uint32_t CameraTarget() const { return cameraTarget_; }
+    void SetCameraTarget(uint32_t v) { cameraTarget_ = v; }
+    int32_t Busy() const { return busy_; }
+    void SetPendingHit(int32_t v) { pendingHit_ = v; }
+    uint8_t RevivalCount() const { return revivalCount_; }
+    int32_t MoveMode() const { return moveMode_; }
+    void SetMoveMode(int32_t v) { moveMode_ = v; }
+
+    void SetNode(uint32_t v) { node_ = v; }
+    const void* LadderBottom() const { return ladderBottom_; }
+    int32_t PendingEquip() const { return pendingEquip_; }
+    int32_t PendingEquipMode() const { return pendingEquipMode_; }
+    void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
+    int32_t TalkFlag() const { return talkFlag_; }
+    int32_t WeaponCount() const { return weaponCount_; }
+    void SetCollisionCount(int32_t v) { collisionCount_ = v; }
+    void SetVerticalSpeed(float v) { verticalSpeed_ = v; }
+    uint32_t HeldNode() const { return heldNode_; }
+    void SetTalkText(std::string v) { talkText_ = std::move(v); }
+    int32_t Appeared() const { return appeared_; }
+    void SetTargetable(int32_t v) { targetable_ = v; }
+    CollisionNodes& CollisionParts() { return collisionParts_; }
+    const CollisionNodes& CollisionParts() const { return collisionParts_; }
+    void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
+    void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
+    int32_t LockFacing() const { return lockFacing_; }
+    int32_t Armed() const { return armed_; }
+    BlownAwayControl& BlownAway() { return blownAway_; }
+    const BlownAwayControl& BlownAway() const { return blownAway_; }
+    CoastControl& Coast() { return coast_; }
+    const CoastControl& Coast() const { return coast_; }
+    EnterRiseControl& EnterRise() { return enterRise_; }
+    const EnterRiseControl& EnterRise() const { return enterRise_; }
+    EnterDropControl& EnterDrop() { return enterDrop_; }
+    const EnterDropControl& EnterDrop() const { return enterDrop_; }
+    StanceControl& Stance() { return stance_; }
+    const StanceControl& Stance() const { return stance_; }
+    MagicAttackControl& MagicAttack() { return magicAttack_; }
+    const MagicAttackControl& MagicAttack() const { return magicAttack_; }
+    void SetMoving(uint8_t v) { moving_ = v; }
+    void SetBusy(int32_t v) { busy_ = v; }
+    int32_t RevivalValue() const { return revivalValue_; }
+    const std::string& LastSkin() const { return lastSkin_; }
 
   protected:
     // The engine objects of the model; the carrier node stays.
     void ReleaseModel();
 
   private:
+    int32_t netId_ = -1;
+    uint32_t sceneValue_ = 0;
+    uint32_t scene_ = 0;
+    uint32_t model_ = 0;  // the character model
+    uint32_t node_ = 0;   // the carrier node that moves the character
+    uint32_t footBone_ = 0;
+    Region* region_ = nullptr;
+    int32_t visible_ = 1;
+    const void* ladderTop_ = nullptr;  // trigger objects of the ladder being climbed
+    const void* ladderBottom_ = nullptr;
+    uint32_t ladderTopNode_ = 0, ladderBottomNode_ = 0;  // their nodes bound climbing up and down
+    int32_t pendingEquip_ = 0, pendingEquipType_ = 0, pendingEquipId_ = 0, pendingEquipMode_ = 0;
+    std::string name_;
+    int32_t kind_ = 0;
+    ActorAction action_ = kActIdle;  // what the character does; the link carries its number
+    uint32_t characterHandle_ = 0;
+    uint32_t bodyNode_ = 0, headNode_ = 0, topBone_ = 0;
+    uint32_t weaponNodes_[2] = {}, weaponBones_[2] = {}, collisionNodes_[2] = {};
+    int32_t weaponTypes_[2] = {}, weaponIds_[2] = {};
+    int32_t weaponNumber_ = 1;
+    int32_t loaded_ = 0, drawn_ = 1, talkFlag_ = 0;
+    int32_t collisionFlags_[2] = {};
+    int32_t weaponCount_ = 0, collisionCount_ = 0;
+    float topOffset_[2] = {}, topHeight_ = 0.0f;
+    float weaponOffset_[2][3] = {}, weaponRotation_[2][3] = {};
+    float walkSpeed_ = 2.0f, runSpeed_ = 3.7f, verticalSpeed_ = 0.0f, jumpSpeed_ = 7.0f, moveSpeed_ = 0.0f,
+          rampSpeed_ = 0.0f;
+    float faceToPoint_[3] = {}, walkToPoint_[3] = {}, runToPoint_[3] = {};
+    int32_t emoteClip_ = 0;
+    uint32_t heldNode_ = 0;
+    ActorStats* stats_ = nullptr;
+    int32_t balloon_ = -1;
+    int32_t balloonRow_ = 0;   // a remote player's: its seat
+    TemplateRef templateRef_;  // the prototype a server character copied its model from
+    std::string fileName_;
+    std::string dir_;       // the folder the stage names the file in
+    std::string talkText_;  // the line action 17 puts in the dialogue balloon
+    int32_t appeared_ = 1;
+    int32_t targetable_ = 1;
+    int32_t controllable_ = 1;
+    uint8_t actionSeq_ = 0;
+    PendingHitQueue hits_;
+    int32_t transitionReached_ = 0, transitionPassed_ = 0;
+    CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
+    AttackSector sector_;
+    int32_t targetCount_ = 0;
+    Target targets_[kMaxTargets];
+    Actor* target_ = nullptr;
+    Actor* hitSource_ = nullptr;
+    int32_t stanceMode_ = 0;
+    int32_t canMelee_ = 1;
+    uint32_t attackFlags_[3] = {};
+    DbRecord attackRecords_[3];
+    int32_t magicRecords_[3] = {};
+    float aimOrigin_[3] = {}, aimDirection_[3] = {0, 1, 0};
+    float frontAtLock_[3] = {0, 1, 0};
+    int32_t lockFacing_ = 0, rootDetached_ = 0;
+    float jumpHeight_ = 0.0f;
+    int32_t airborneControl_ = 0;
+    float actionClock_ = 0.0f;
+    int32_t mayMove_ = 1, useTransitionPose_ = 0, armed_ = 0;
+    BlownAwayControl blownAway_;
+    CoastControl coast_;
+    EnterRiseControl enterRise_;
+    EnterDropControl enterDrop_;
+    StanceControl stance_;
+    MagicAttackControl magicAttack_;
+    EffectLaunchControl effectLaunch_;
+    uint8_t moving_ = 0;
+    MotionSmoother smoother_;
+    uint8_t airborne_ = 0;
+    BarPlate plate_;
+    CharDefinition* charDef_ = nullptr;
+    std::unique_ptr<TrailSet> trails_;
+    int32_t actionEffect_ = 0;  // the playing action effect's number, 0 none
+    int32_t magicEffectOn_ = 0;
+    int32_t health_ = 100;
+    int32_t charNumber_ = -1;
+    int32_t stanceEffectOn_[2] = {};
+
+    // What the game world and the stage keep on the local player.
+    uint32_t cameraTarget_ = 0;  // the group node the follow camera looks at
+    float fallDistance_ = 0.0f;
+    int32_t busy_ = 0;
+    int32_t pendingHit_ = 0;  // cleared when a combo is reset after a miss
+    uint8_t revivalCount_ = 0;
+    int32_t revivalValue_ = 0;
+    int32_t moveMode_ = 0;  // props: 1 or 2 when the action key may talk to them
+    std::string lastSkin_;  // the skin file the weapons last switched to
+    int32_t defeatReported_ = 0;
+
     void ResetForCreate();
     void CountWeapons();
     // The file part of LoadModelSet: a ".cha" file from the services' packs.
@@ -310,7 +470,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const char* ModelName() const;
     int DefinitionClipFrames(int clip) const;
     float BodyRadius() const;
-    bool HasTargets() const { return targetCount > 0; }
+    bool HasTargets() const { return targetCount_ > 0; }
 
     ActorServices& services_;
 };

@@ -63,35 +63,35 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
-    if (a == kActIdle && kind != 0 && action == kActIdle) return;
-    if (a == kActTakeOff && action == kActJump) return;
-    if (IsEntryAction(a) && appeared) return;
-    if (a == kActCoast && action == kActIdle) return;
+    if (a == kActIdle && kind_ != 0 && action_ == kActIdle) return;
+    if (a == kActTakeOff && action_ == kActJump) return;
+    if (IsEntryAction(a) && appeared_) return;
+    if (a == kActCoast && action_ == kActIdle) return;
 
-    const int reached = transitionReached;
-    transitionReached = transitionPassed = 0;
-    if (kind == 0) ++actionSeq;
-    if (rootDetached) AttachRoot();
-    if (!IsActionIn(a, kActJump, kActFall) && airborne) ResetLanding();
-    if (!appeared && !IsEntryAction(a)) {
-        appeared = 1;
+    const int reached = transitionReached_;
+    transitionReached_ = transitionPassed_ = 0;
+    if (kind_ == 0) ++actionSeq_;
+    if (rootDetached_) AttachRoot();
+    if (!IsActionIn(a, kActJump, kActFall) && airborne_) ResetLanding();
+    if (!appeared_ && !IsEntryAction(a)) {
+        appeared_ = 1;
         SetVisible(1);
     }
-    if (stanceMode == 2) {
+    if (stanceMode_ == 2) {
         for (int i = 0; i < 2; ++i) {
-            if (stanceEffectOn[i]) continue;
+            if (stanceEffectOn_[i]) continue;
             StartEffect(23 + i, 1);
-            stanceEffectOn[i] = 1;
+            stanceEffectOn_[i] = 1;
         }
     } else {
-        if (a != kActStanceChange && stanceEffectOn[0]) {
+        if (a != kActStanceChange && stanceEffectOn_[0]) {
             StopEffect(23);
-            stanceEffectOn[0] = 0;
+            stanceEffectOn_[0] = 0;
         }
         if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
-            if (stanceEffectOn[1]) StopEffect(24);
-            stanceEffectOn[1] = 0;
-            armed = 0;
+            if (stanceEffectOn_[1]) StopEffect(24);
+            stanceEffectOn_[1] = 0;
+            armed_ = 0;
         }
     }
 
@@ -99,132 +99,132 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         if (CurrentClip() != c) PoseClip(c, 0);
     };
     auto fadeTrails = [this] {
-        if (trails) trails->FadeAll();
+        if (trails_) trails_->FadeAll();
     };
     switch (a) {
         case kActIdle: {
-            const int idleClip = armed ? 20 : 1;
+            const int idleClip = armed_ ? 20 : 1;
             if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
-            moveSpeed = rampSpeed = 0.0f;
-            moving = 0;
-            targetCount = 0;
-            for (Target& t : targets) t = Target{};
-            target = nullptr;
-            mayMove = controllable = targetable = 1;
+            moveSpeed_ = rampSpeed_ = 0.0f;
+            moving_ = 0;
+            targetCount_ = 0;
+            for (Target& t : targets_) t = Target{};
+            target_ = nullptr;
+            mayMove_ = controllable_ = targetable_ = 1;
             fadeTrails();
             StopActionEffect();
-            action = kActIdle;
+            action_ = kActIdle;
             break;
         }
         case kActWalk:
-            moving = 1;
-            mayMove = 1;
-            if (!armed) {
-                walkSpeed = 2.3f;
-                action = kActWalk;
+            moving_ = 1;
+            mayMove_ = 1;
+            if (!armed_) {
+                walkSpeed_ = 2.3f;
+                action_ = kActWalk;
                 clip(2);
             } else {
-                walkSpeed = moveSpeed = 2.0f;
-                action = kActArmedWalk;
+                walkSpeed_ = moveSpeed_ = 2.0f;
+                action_ = kActArmedWalk;
                 clip(21);
             }
             break;
         case kActRun:
-            moving = 1;
-            action = kActRun;
+            moving_ = 1;
+            action_ = kActRun;
             clip(3);
-            mayMove = 1;
+            mayMove_ = 1;
             break;
         case kActJump:
         case kActFall:
-            action = a;
-            airborne = 1;
-            verticalSpeed = a == kActJump ? jumpSpeed : 0.0f;
+            action_ = a;
+            airborne_ = 1;
+            verticalSpeed_ = a == kActJump ? jumpSpeed_ : 0.0f;
             clip(7);
-            moveSpeed = std::max(moveSpeed, walkSpeed);
-            if (a == kActFall) stanceMode = 0;
+            moveSpeed_ = std::max(moveSpeed_, walkSpeed_);
+            if (a == kActFall) stanceMode_ = 0;
             break;
         case kActTakeOff:
-            action = kActTakeOff;
-            airborne = 1;
-            jumpHeight = 0.0f;
+            action_ = kActTakeOff;
+            airborne_ = 1;
+            jumpHeight_ = 0.0f;
             clip(6);
-            stanceMode = 0;
+            stanceMode_ = 0;
             break;
         case kActLand:
-            action = kActLand;
-            airborne = 1;
+            action_ = kActLand;
+            airborne_ = 1;
             clip(8);
             PlayActionEffect(8, 0, 1);
-            stanceMode = 0;
+            stanceMode_ = 0;
             break;
         case kActClimbUp:
         case kActClimbDown:
         case kActOnLadder:
-            action = a;
+            action_ = a;
             clip(a == kActClimbUp ? 17 : (a == kActClimbDown ? 18 : 16));
-            stanceMode = 0;
+            stanceMode_ = 0;
             break;
         case kActClimbOff:
-            action = kActClimbOff;
+            action_ = kActClimbOff;
             clip(19);
-            if (kind == 0) DetachRoot();
-            stanceMode = 0;
+            if (kind_ == 0) DetachRoot();
+            stanceMode_ = 0;
             break;
         case kActHoldMoveA:
         case kActHoldMoveB:
         case kActHoldObject: {
             static constexpr int kClip[3] = {12, 13, 11};
-            action = a;
+            action_ = a;
             clip(kClip[a - kActHoldMoveA]);
             PlayActionEffect(kClip[a - kActHoldMoveA], 0, 1);
             break;
         }
         case kActFaceTo:
-            action = kActFaceTo;
+            action_ = kActFaceTo;
             break;
         case kActWalkTo:
         case kActRunTo:
-            action = a;
+            action_ = a;
             clip(a == kActWalkTo ? 2 : 3);
             break;
         case kActTalking:
-            action = kActTalking;
+            action_ = kActTalking;
             clip(1);
-            Services().Balloons().ShowTalkText(talkText.c_str());
-            smoother.Reset();
+            Services().Balloons().ShowTalkText(talkText_.c_str());
+            smoother_.Reset();
             break;
         case kActStartTalk:
-            action = kActStartTalk;
+            action_ = kActStartTalk;
             Services().StartTalk(*this);
-            talkFlag = 1;
+            talkFlag_ = 1;
             clip(1);
-            smoother.Reset();
+            smoother_.Reset();
             break;
         case kActEmote:
-            action = kActEmote;
-            PoseClip(emoteClip, 0);
-            stanceMode = 0;
+            action_ = kActEmote;
+            PoseClip(emoteClip_, 0);
+            stanceMode_ = 0;
             break;
         case kActArmedIdle:
-            moving = 0;
-            action = kActArmedIdle;
-            mayMove = controllable = targetable = 1;
-            target = nullptr;
+            moving_ = 0;
+            action_ = kActArmedIdle;
+            mayMove_ = controllable_ = targetable_ = 1;
+            target_ = nullptr;
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
         case kActArmedWalk:
             clip(21);
-            moving = 1;
-            walkSpeed = 0.8f;
-            action = kActArmedWalk;
-            mayMove = controllable = targetable = 1;
-            target = nullptr;
+            moving_ = 1;
+            walkSpeed_ = 0.8f;
+            action_ = kActArmedWalk;
+            mayMove_ = controllable_ = targetable_ = 1;
+            target_ = nullptr;
             break;
         case kActAttack1:
         case kActAttack2:
         case kActAttack3:
-            action = a;
+            action_ = a;
             StartAttackClip(a - kActAttack1, startFrame);
             break;
         case kActTargetAttack1:
@@ -233,121 +233,121 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             StartAttackClip(a - kActTargetAttack1, startFrame);
             break;
         case kActGuard:
-            controllable = 0;
-            action = kActGuard;
+            controllable_ = 0;
+            action_ = kActGuard;
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
             fadeTrails();
-            stanceMode = 0;
+            stanceMode_ = 0;
             break;
         case kActKnockDown:
-            hits.Clear();
-            plate.Show(false, true);
-            mayMove = controllable = targetable = 0;
-            action = kActKnockDown;
+            hits_.Clear();
+            plate_.Show(false, true);
+            mayMove_ = controllable_ = targetable_ = 0;
+            action_ = kActKnockDown;
             DetachRoot();
             PoseClip(31, 0);
             PlayActionEffect(31, startFrame, 1);
             break;
         case kActVanish:
-            hits.Clear();
-            plate.Show(false, true);
-            mayMove = controllable = targetable = 0;
-            actionClock = 60.0f;
-            action = kind == 3 ? kActFadeOut : kActDefeated;
+            hits_.Clear();
+            plate_.Show(false, true);
+            mayMove_ = controllable_ = targetable_ = 0;
+            actionClock_ = 60.0f;
+            action_ = kind_ == 3 ? kActFadeOut : kActDefeated;
             break;
         case kActFadeOut:
-            hits.Clear();
-            mayMove = targetable = 0;
-            actionClock = 60.0f;
-            action = kActFadeOut;
+            hits_.Clear();
+            mayMove_ = targetable_ = 0;
+            actionClock_ = 60.0f;
+            action_ = kActFadeOut;
             break;
         case kActOneShot4:
         case kActOneShot5:
-            action = a;
+            action_ = a;
             PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
-            mayMove = targetable = 1;
+            mayMove_ = targetable_ = 1;
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
-            mayMove = 1;
-            controllable = targetable = 0;
-            action = a;
+            mayMove_ = 1;
+            controllable_ = targetable_ = 0;
+            action_ = a;
             SetVisible(1);
             if (a == kActEnterDrop) {
-                enterDrop.Start(this);
+                enterDrop_.Start(this);
                 StartEffect(20, 0);
             } else if (a == kActEnterAppear) {
-                actionClock = 0.0f;
+                actionClock_ = 0.0f;
                 PoseClip(8, 0);
                 StartEffect(21, 0);
             } else {
-                enterRise.Start(this);
+                enterRise_.Start(this);
                 StartEffect(22, 0);
             }
             break;
         case kActBlownAway:
-            controllable = 0;
+            controllable_ = 0;
             StartBlownAway(startFrame);
-            targetable = 0;
+            targetable_ = 0;
             fadeTrails();
-            stanceMode = 0;
+            stanceMode_ = 0;
             break;
         case kActGetUpA:
         case kActGetUpB:
-            targetable = 1;
-            mayMove = 0;
-            action = a;
+            targetable_ = 1;
+            mayMove_ = 0;
+            action_ = a;
             PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
         case kActRevive:
-            health = 100;
-            action = kActRevive;
+            health_ = 100;
+            action_ = kActRevive;
             StartEffect(21, 0);
             PoseClip(33, 0);
             break;
         case kActStanceChange:
-            action = kActStanceChange;
+            action_ = kActStanceChange;
             // Never ends by itself: a walk is the way out of it, so one that
             // cut a get-up short must not keep the get-up's hold.
-            mayMove = 1;
-            stance.Start(stanceMode);
+            mayMove_ = 1;
+            stance_.Start(stanceMode_);
             break;
         case kActCoast:
-            targetable = 1;
-            if (!moving && kind != 1) {
+            targetable_ = 1;
+            if (!moving_ && kind_ != 1) {
                 SetAction(kActIdle, 0);
-            } else if (action != kActCoast) {
-                action = kActCoast;
-                coast.Start(this, startFrame);
+            } else if (action_ != kActCoast) {
+                action_ = kActCoast;
+                coast_.Start(this, startFrame);
             }
             break;
         case kActArmedApproach:
-            FaceToward(target);
-            walkSpeed = 0.8f;
-            action = kActArmedApproach;
+            FaceToward(target_);
+            walkSpeed_ = 0.8f;
+            action_ = kActArmedApproach;
             clip(21);
             break;
         case kActRest:
             PoseClip(20, 0);
-            action = kActRest;
+            action_ = kActRest;
             StartEffect(27, 0);
             break;
         case kActKeepClip:
-            action = kActKeepClip;
+            action_ = kActKeepClip;
             break;
         case kActDefeated:
-            hits.Clear();
-            action = kActDefeated;
-            defeatReported = 0;
+            hits_.Clear();
+            action_ = kActDefeated;
+            defeatReported_ = 0;
             break;
         case kActItemWarp:
-            hits.Clear();
-            mayMove = controllable = 0;
-            action = kActItemWarp;
+            hits_.Clear();
+            mayMove_ = controllable_ = 0;
+            action_ = kActItemWarp;
             StartEffect(30, 0);
-            actionClock = 0.0f;
+            actionClock_ = 0.0f;
             break;
         default:
             break;
@@ -355,84 +355,84 @@ void Actor::SetAction(ActorAction a, float startFrame) {
 }
 
 void Actor::StartAttackClip(int i, float startFrame) {
-    mayMove = 0;
-    if (magicRecords[i] != 0 && (i < 2 || kind == 3)) {
-        magicAttack.Start(this, i);
-        if (trails) trails->FadeAll();
+    mayMove_ = 0;
+    if (magicRecords_[i] != 0 && (i < 2 || kind_ == 3)) {
+        magicAttack_.Start(this, i);
+        if (trails_) trails_->FadeAll();
         return;
     }
     const int attackClip = 22 + i;
-    if (i < 2 && useTransitionPose)
+    if (i < 2 && useTransitionPose_)
         PoseTransition(attackClip, attackClip + 1, startFrame);
     else
         PoseClip(attackClip, startFrame);
     DetachRoot();
     PlayActionEffect(attackClip, startFrame, 1);
-    if (attackFlags[i] & 0x100) {
+    if (attackFlags_[i] & 0x100) {
         LaunchProjectiles(attackClip, startFrame);
-    } else if (i == 2 && (weaponTypes[0] == 10 || weaponTypes[0] == 11)) {
+    } else if (i == 2 && (weaponTypes_[0] == 10 || weaponTypes_[0] == 11)) {
         LaunchMagic(attackClip, startFrame);
-    } else if (trails) {
-        trails->StartAll();
+    } else if (trails_) {
+        trails_->StartAll();
     }
 }
 
 void Actor::StartAttack(ActorAction attack, int /*value*/) {
     if (!IsActionIn(attack, kActAttack1, kActAttack3)) return;
     const int stage = attack - kActAttack1;
-    if (!canMelee && !(attackFlags[stage] & 0x100)) return;
+    if (!canMelee_ && !(attackFlags_[stage] & 0x100)) return;
     ActorServices& s = Services();
     s.FillTargets(*this);
-    if (targetCount > 0) s.ClearWalkTo();
-    if (targetCount == 0) {
-        target = nullptr;
+    if (targetCount_ > 0) s.ClearWalkTo();
+    if (targetCount_ == 0) {
+        target_ = nullptr;
         SetAction(attack, 0);
         return;
     }
-    if (targetCount == 1) {
-        if (target == nullptr) target = targets[0].actor;
-        if (target != nullptr) target->plate.Show(true, true);
-        const Vec3 f = FrontOf(node);
-        frontAtLock[0] = f.x;
-        frontAtLock[1] = f.y;
-        frontAtLock[2] = f.z;
-        actionClock = 0.0f;
-        lockFacing = 1;
+    if (targetCount_ == 1) {
+        if (target_ == nullptr) target_ = targets_[0].actor;
+        if (target_ != nullptr) target_->plate_.Show(true, true);
+        const Vec3 f = FrontOf(node_);
+        frontAtLock_[0] = f.x;
+        frontAtLock_[1] = f.y;
+        frontAtLock_[2] = f.z;
+        actionClock_ = 0.0f;
+        lockFacing_ = 1;
         // A locked target lets the chain move on to the next stage; without
         // one a press in the window repeats the stage.
         ComboTimer* combo = s.Combo();
         if (combo != nullptr && combo->ChainMode() && combo->CurrentStage() >= 0) combo->SetAdvanceStep(1);
     } else {
-        target = nullptr;
-        for (int i = 0; i < targetCount; ++i) {
-            if (targets[i].actor != nullptr) targets[i].actor->plate.Show(true, true);
+        target_ = nullptr;
+        for (int i = 0; i < targetCount_; ++i) {
+            if (targets_[i].actor != nullptr) targets_[i].actor->plate_.Show(true, true);
         }
-        lockFacing = 0;
+        lockFacing_ = 0;
     }
-    action = TargetAttackAction(stage);
+    action_ = TargetAttackAction(stage);
     SetAction(TargetAttackAction(stage), 0);
 }
 
 void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
-    const Vec3 f = FrontOf(node);
-    frontAtLock[0] = f.x;
-    frontAtLock[1] = f.y;
-    frontAtLock[2] = f.z;
-    actionClock = 0.0f;
-    if (canMelee) lockFacing = 1;
-    target = t;
-    action = a;
+    const Vec3 f = FrontOf(node_);
+    frontAtLock_[0] = f.x;
+    frontAtLock_[1] = f.y;
+    frontAtLock_[2] = f.z;
+    actionClock_ = 0.0f;
+    if (canMelee_) lockFacing_ = 1;
+    target_ = t;
+    action_ = a;
     SetAction(a, startFrame);
 }
 
 void Actor::ChangeStance(int mode) {
-    stanceMode = mode;
+    stanceMode_ = mode;
     if (mode == 2) {
         ComboTimer* combo = Services().Combo();
-        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) armed = 1;
-        stanceEffectOn[0] = stanceEffectOn[1] = 1;
+        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) armed_ = 1;
+        stanceEffectOn_[0] = stanceEffectOn_[1] = 1;
     }
-    if (mode >= 0) stanceEffectOn[0] = 1;
+    if (mode >= 0) stanceEffectOn_[0] = 1;
     SetAction(kActStanceChange, 0);
 }
 
@@ -445,7 +445,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            emoteClip = e.clip;
+            emoteClip_ = e.clip;
             SetAction(kActEmote, 0);
             return 1;
         }
@@ -458,88 +458,88 @@ int Actor::PlayEmote(const char* line) {
 void Actor::Update(float dt) {
     ApplyPendingEquip();
     if (!StepAction(dt)) return;
-    if (kind == 2) return;
-    sector.Update();
-    plate.Update(dt);
-    if (trails) trails->Update(dt);
+    if (kind_ == 2) return;
+    sector_.Update();
+    plate_.Update(dt);
+    if (trails_) trails_->Update(dt);
 }
 
 void Actor::StepBallistic(float dt) {
-    const float d = verticalSpeed * dt - 0.5f * kGravity * dt * dt;
-    const float before = verticalSpeed;
-    verticalSpeed -= kGravity * dt;
+    const float d = verticalSpeed_ * dt - 0.5f * kGravity * dt * dt;
+    const float before = verticalSpeed_;
+    verticalSpeed_ -= kGravity * dt;
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    jumpHeight += d;
-    if (root != nullptr && !rootDetached) root->Translate(0, 0, jumpHeight, 0);
+    jumpHeight_ += d;
+    if (root != nullptr && !rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
     if (before > 0.0f && IsBlocked()) {
-        jumpHeight -= d;
-        if (root != nullptr && !rootDetached) root->Translate(0, 0, jumpHeight, 0);
+        jumpHeight_ -= d;
+        if (root != nullptr && !rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
     }
 }
 
 void Actor::StepTargetedFacing(float /*dt*/) {
-    if (targetCount != 1 || target == nullptr || transitionReached) return;
-    const Vec3 p = PositionOf(node);
-    Vec3 tp = target->sector.CentrePoint();
-    if (target->sector.Owner() == nullptr) tp = PositionOf(target->node);
+    if (targetCount_ != 1 || target_ == nullptr || transitionReached_) return;
+    const Vec3 p = PositionOf(node_);
+    Vec3 tp = target_->sector_.CentrePoint();
+    if (target_->sector_.Owner() == nullptr) tp = PositionOf(target_->node_);
     float dx = tp.x - p.x, dy = tp.y - p.y;
     const float len = std::sqrt(dx * dx + dy * dy);
     if (len < 1e-6f) return;
     dx /= len;
     dy /= len;
-    if (actionClock < 10.0f) {
-        const float t = actionClock;
-        Face(node, frontAtLock[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
-             frontAtLock[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
+    if (actionClock_ < 10.0f) {
+        const float t = actionClock_;
+        Face(node_, frontAtLock_[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
+             frontAtLock_[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
     } else {
-        Face(node, dx, dy);
+        Face(node_, dx, dy);
     }
 }
 
 bool Actor::StepAttack(float dt) {
-    if (magicAttack.Active()) {
-        if (magicAttack.Update(dt)) {
-            stanceMode = 0;
+    if (magicAttack_.Active()) {
+        if (magicAttack_.Update(dt)) {
+            stanceMode_ = 0;
             SetAction(kActIdle, 0);
         }
         return true;
     }
     const float r = PlayRootMotion(dt);
-    if (r == -3.0f || transitionPassed) {
+    if (r == -3.0f || transitionPassed_) {
         AttachRoot();
-        stanceMode = 0;
+        stanceMode_ = 0;
         SetAction(kActIdle, 0);
     }
     return true;
 }
 
 void Actor::StepHitReaction(float dt) {
-    if (actionClock == 0.0f) {
+    if (actionClock_ == 0.0f) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
-        if (health <= 0) {
+        if (health_ <= 0) {
             SetAction(kActKnockDown, 0);
             return;
         }
-        actionClock = std::max(dt, 1e-3f);
+        actionClock_ = std::max(dt, 1e-3f);
         return;
     }
-    actionClock += dt;
-    if (kind != 3)
+    actionClock_ += dt;
+    if (kind_ != 3)
         SetAction(kActIdle, 0);
-    else if (actionClock > 5.0f)
+    else if (actionClock_ > 5.0f)
         SetAction(kActArmedIdle, 0);
 }
 
 bool Actor::StepAction(float dt) {
     ActorServices& s = Services();
-    switch (action) {
+    switch (action_) {
         case kActWalk:
-            if (kind == 0) {
-                moveSpeed = walkSpeed;
-                rampSpeed += s.AccelerationStep();
-                if (rampSpeed > walkSpeed) {
+            if (kind_ == 0) {
+                moveSpeed_ = walkSpeed_;
+                rampSpeed_ += s.AccelerationStep();
+                if (rampSpeed_ > walkSpeed_) {
                     SetAction(kActRun, 0);
                     break;
                 }
@@ -547,8 +547,8 @@ bool Actor::StepAction(float dt) {
             AnimateLoop(dt);
             break;
         case kActRun:
-            moveSpeed = runSpeed;
-            if (rampSpeed < runSpeed) rampSpeed += s.AccelerationStep();
+            moveSpeed_ = runSpeed_;
+            if (rampSpeed_ < runSpeed_) rampSpeed_ += s.AccelerationStep();
             AnimateLoop(dt);
             break;
         case kActJump:
@@ -561,102 +561,102 @@ bool Actor::StepAction(float dt) {
             break;
         case kActLand:
             if (AnimateOnce(dt) == -3.0f) {
-                jumpHeight = 0.0f;
+                jumpHeight_ = 0.0f;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActClimbUp:
             AnimateLoop(dt);
-            if (kind != 0) break;
-            SceneNodeHandle(node).MoveUp(dt * walkSpeed, 0);
-            if (ladderTopNode != 0 && PositionOf(node).z >= PositionOf(ladderTopNode).z - 30.0f)
+            if (kind_ != 0) break;
+            SceneNodeHandle(node_).MoveUp(dt * walkSpeed_, 0);
+            if (ladderTopNode_ != 0 && PositionOf(node_).z >= PositionOf(ladderTopNode_).z - 30.0f)
                 SetAction(kActClimbOff, 0);
             break;
         case kActClimbDown:
             AnimateLoop(dt);
-            if (kind != 0) break;
-            SceneNodeHandle(node).MoveUp(-dt * walkSpeed, 0);
-            if (ladderBottomNode != 0 && PositionOf(node).z <= PositionOf(ladderBottomNode).z) {
-                const Vec3 b = PositionOf(ladderBottomNode);
+            if (kind_ != 0) break;
+            SceneNodeHandle(node_).MoveUp(-dt * walkSpeed_, 0);
+            if (ladderBottomNode_ != 0 && PositionOf(node_).z <= PositionOf(ladderBottomNode_).z) {
+                const Vec3 b = PositionOf(ladderBottomNode_);
                 const float at[3] = {b.x, b.y, b.z + 30.0f};
-                SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
-                SceneNodeHandle(node).MoveForward(-10.0f, 0, 0.0f, 0, 0);
-                s.PlaceOnGround(node);
+                SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
+                SceneNodeHandle(node_).MoveForward(-10.0f, 0, 0.0f, 0, 0);
+                s.PlaceOnGround(node_);
                 SetAction(kActIdle, 0);
             }
             break;
         case kActClimbOff:
             if (AnimateOnce(dt) != -3.0f) break;
-            if (kind == 0) {
+            if (kind_ == 0) {
                 AttachRoot();
-                SceneNodeHandle(node).MoveForward(30.0f, 0, 0.0f, 0, 0);
-                SceneNodeHandle(node).MoveUp(40.0f, 0);
-                s.PlaceOnGround(node);
+                SceneNodeHandle(node_).MoveForward(30.0f, 0, 0.0f, 0, 0);
+                SceneNodeHandle(node_).MoveUp(40.0f, 0);
+                s.PlaceOnGround(node_);
                 SetAction(kActIdle, 0);
-            } else if (rootDetached) {
+            } else if (rootDetached_) {
                 AttachRoot();
             }
             break;
         case kActFaceTo: {
-            const Vec3 p = PositionOf(node), f = FrontOf(node);
-            const float dx = faceToPoint[0] - p.x, dy = faceToPoint[1] - p.y;
+            const Vec3 p = PositionOf(node_), f = FrontOf(node_);
+            const float dx = faceToPoint_[0] - p.x, dy = faceToPoint_[1] - p.y;
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
             if (std::fabs(angle) < 100.0f) {
-                SceneNodeHandle(node).Turn(angle, 0);
+                SceneNodeHandle(node_).Turn(angle, 0);
                 SetAction(kActIdle, 0);
                 break;
             }
             AnimateLoop(dt);
-            if (SceneNodeHandle(node).Turn(0.1f * angle * dt, 1) != 0) SetAction(kActIdle, 0);
+            if (SceneNodeHandle(node_).Turn(0.1f * angle * dt, 1) != 0) SetAction(kActIdle, 0);
             break;
         }
         case kActWalkTo:
         case kActRunTo: {
-            const bool walk = action == kActWalkTo;
-            const float* goal = walk ? walkToPoint : runToPoint;
-            const float stepLength = dt * (walk ? walkSpeed : runSpeed);
-            const Vec3 p = PositionOf(node);
+            const bool walk = action_ == kActWalkTo;
+            const float* goal = walk ? walkToPoint_ : runToPoint_;
+            const float stepLength = dt * (walk ? walkSpeed_ : runSpeed_);
+            const Vec3 p = PositionOf(node_);
             const float dx = goal[0] - p.x, dy = goal[1] - p.y;
             const float distance = std::sqrt(dx * dx + dy * dy);
             AnimateLoop(dt);
             if (distance <= 1.2f * stepLength) {
                 const float at[3] = {goal[0], goal[1], p.z};
-                SceneNodeHandle(node).SetWorldPose(at, nullptr, nullptr);
+                SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
                 SetAction(kActIdle, 0);
                 if (walk) s.ClearWalkTo();
             } else {
-                Face(node, dx, dy);
-                SceneNodeHandle(node).MoveForward(stepLength, 1, 0.0f, 0, 1);
+                Face(node_, dx, dy);
+                SceneNodeHandle(node_).MoveForward(stepLength, 1, 0.0f, 0, 1);
             }
             break;
         }
         case kActTalking:
-            if (kind == 0 || kind == 1) UpdateBalloon(1.0f);
+            if (kind_ == 0 || kind_ == 1) UpdateBalloon(1.0f);
             AnimateLoop(dt);
-            if (!talkFlag && s.TalkEnded()) {
+            if (!talkFlag_ && s.TalkEnded()) {
                 s.EndTalk();
                 SetAction(kActIdle, 0);
             }
             break;
         case kActStartTalk: {
-            const Vec3 p = PositionOf(node);
-            Face(node, faceToPoint[0] - p.x, faceToPoint[1] - p.y);
-            smoother.Reset();
+            const Vec3 p = PositionOf(node_);
+            Face(node_, faceToPoint_[0] - p.x, faceToPoint_[1] - p.y);
+            smoother_.Reset();
             SetAction(kActTalking, 0);
             break;
         }
         case kActEmote:
             if (AnimateOnce(dt) != -3.0f) break;
-            if (kind == 2) {
+            if (kind_ == 2) {
                 BlendInto(1, 0);
-                action = kActTalking;
+                action_ = kActTalking;
             } else {
                 SetAction(kActIdle, 0);
             }
             break;
         case kActLaunchEffects:
-            if (effectLaunch.Update(dt)) SetAction(kActIdle, 0);
+            if (effectLaunch_.Update(dt)) SetAction(kActIdle, 0);
             break;
         case kActAttack1:
         case kActAttack2:
@@ -666,7 +666,7 @@ bool Actor::StepAction(float dt) {
         case kActTargetAttack1:
         case kActTargetAttack2:
         case kActTargetAttack3:
-            actionClock += dt;
+            actionClock_ += dt;
             StepTargetedFacing(dt);
             StepAttack(dt);
             break;
@@ -689,13 +689,13 @@ bool Actor::StepAction(float dt) {
         case kActKnockDown:
             if (PlayRootMotion(dt) == -3.0f) {
                 AttachRoot();
-                SetAction(kind == 3 ? kActFadeOut : kActDefeated, 0);
+                SetAction(kind_ == 3 ? kActFadeOut : kActDefeated, 0);
             }
             break;
         case kActFadeOut:
-            actionClock -= dt;
-            if (actionClock > 0.0f) {
-                SetAlpha(actionClock / 60.0f);
+            actionClock_ -= dt;
+            if (actionClock_ > 0.0f) {
+                SetAlpha(actionClock_ / 60.0f);
             } else {
                 SetVisible(0);
                 SetAction(kActDefeated, 0);
@@ -703,33 +703,33 @@ bool Actor::StepAction(float dt) {
             break;
         case kActEnterDrop:
         case kActEnterRise:
-            if (action == kActEnterDrop ? enterDrop.Update(dt) : enterRise.Update(dt)) {
-                appeared = 1;
+            if (action_ == kActEnterDrop ? enterDrop_.Update(dt) : enterRise_.Update(dt)) {
+                appeared_ = 1;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActEnterAppear:
-            actionClock += 1.2f * dt;
-            if (actionClock <= 60.0f) {
+            actionClock_ += 1.2f * dt;
+            if (actionClock_ <= 60.0f) {
                 AnimateOnce(dt);
             } else {
-                appeared = 1;
+                appeared_ = 1;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActBlownAway: {
-            const int r = blownAway.Update(dt);
+            const int r = blownAway_.Update(dt);
             if (r == 1)
-                SetAction(health > 0 ? kActGetUpA : kActVanish, 0);
+                SetAction(health_ > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
-                SetAction(health > 0 ? kActGetUpB : kActVanish, 0);
+                SetAction(health_ > 0 ? kActGetUpB : kActVanish, 0);
             break;
         }
         case kActStanceChange:
-            stance.Update(dt);
+            stance_.Update(dt);
             break;
         case kActCoast:
-            if (coast.Update(dt))
+            if (coast_.Update(dt))
                 SetAction(kActIdle, 0);
             else
                 AnimateLoop(dt);
@@ -738,23 +738,23 @@ bool Actor::StepAction(float dt) {
             AnimateOnce(dt);
             break;
         case kActDefeated:
-            if (kind == 0) {
+            if (kind_ == 0) {
                 s.OnLocalPlayerDefeated();
             } else {
-                appeared = 0;
-                targetable = 0;
-                mayMove = 0;
-                if (kind == 1 && !defeatReported) s.OnRemotePlayerDefeated(netId);
-                defeatReported = 1;
+                appeared_ = 0;
+                targetable_ = 0;
+                mayMove_ = 0;
+                if (kind_ == 1 && !defeatReported_) s.OnRemotePlayerDefeated(netId_);
+                defeatReported_ = 1;
             }
             return false;
         case kActItemWarp:
-            actionClock += dt;
-            if (actionClock <= 40.0f) break;
-            mayMove = controllable = 1;
-            if (kind == 0) {
-                action = kActIdle;
-                ++actionSeq;
+            actionClock_ += dt;
+            if (actionClock_ <= 40.0f) break;
+            mayMove_ = controllable_ = 1;
+            if (kind_ == 0) {
+                action_ = kActIdle;
+                ++actionSeq_;
                 s.FinishItemWarp();
                 return false;
             }
@@ -771,48 +771,48 @@ bool Actor::StepAction(float dt) {
 
 void Actor::SetNetAction(ActorAction a, float vertical, float height, float startFrame) {
     SetAction(a, startFrame);
-    verticalSpeed = vertical;
-    jumpHeight = std::max(height, smoother.SettleHeight());
+    verticalSpeed_ = vertical;
+    jumpHeight_ = std::max(height, smoother_.SettleHeight());
     CharacterModel* m = Model();
     if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
-        if (!rootDetached) root->Translate(0, 0, jumpHeight, 0);
+        if (!rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
     }
 }
 
 void Actor::PushNetPosition(ActorAction a, const float* position3, const float* front3, float stamp) {
-    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother.heading;
+    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother_.heading;
     if (a == kActIdle || a == kActLand || a == kActHoldObject || a == kActArmedIdle)
-        smoother.PushStop(position3, h);
+        smoother_.PushStop(position3, h);
     else
-        smoother.PushSample(position3, h, static_cast<uint32_t>(stamp),
-                            a != kActHoldMoveA && a != kActHoldMoveB);
+        smoother_.PushSample(position3, h, static_cast<uint32_t>(stamp),
+                             a != kActHoldMoveA && a != kActHoldMoveB);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {
-    const Vec3 before = PositionOf(node);
-    const int stopped = smoother.Update(dt);
-    if (IsHoldAction(action) && heldNode != 0) {
-        const Vec3 after = PositionOf(node);
-        SceneNodeHandle(heldNode).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
+    const Vec3 before = PositionOf(node_);
+    const int stopped = smoother_.Update(dt);
+    if (IsHoldAction(action_) && heldNode_ != 0) {
+        const Vec3 after = PositionOf(node_);
+        SceneNodeHandle(heldNode_).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
     }
     if (stopped) {
-        if (!(kind == 3 && action == kActArmedIdle)) SetAction(kind == 3 ? kActArmedIdle : kActIdle, 0);
-        mayMove = 1;
+        if (!(kind_ == 3 && action_ == kActArmedIdle)) SetAction(kind_ == 3 ? kActArmedIdle : kActIdle, 0);
+        mayMove_ = 1;
         return;
     }
     auto walkFrom = [this](ActorAction from, int walkClip, ActorAction walkAction) {
-        if (action != from || CurrentClip() == walkClip) return;
+        if (action_ != from || CurrentClip() == walkClip) return;
         PoseClip(walkClip, 0);
-        action = walkAction;
-        mayMove = 1;
+        action_ = walkAction;
+        mayMove_ = 1;
     };
-    if (!smoother.stopMode || !airborne) {
+    if (!smoother_.stopMode || !airborne_) {
         walkFrom(kActIdle, 2, kActWalk);
         walkFrom(kActArmedIdle, 21, kActArmedWalk);
-    } else if (action == kActLand) {
+    } else if (action_ == kActLand) {
         PoseClip(3, 0);
-        action = kActRun;
+        action_ = kActRun;
         ResetLanding();
-        mayMove = 1;
+        mayMove_ = 1;
     }
 }

@@ -42,7 +42,7 @@ float HeadingOf(float x, float y) {
 }
 
 void MotionSmoother::Bind(Actor* owner) {
-    Bind(owner, owner != nullptr ? owner->node : 0, 0);
+    Bind(owner, owner != nullptr ? owner->Node() : 0, 0);
 }
 
 void MotionSmoother::Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle) {
@@ -65,11 +65,11 @@ void MotionSmoother::Reset() {
 }
 
 void MotionSmoother::ShowActor() {
-    if (actor != nullptr && actor->visible == 0) actor->SetVisible(1);
+    if (actor != nullptr && actor->Visible() == 0) actor->SetVisible(1);
 }
 
 void MotionSmoother::HideActor() {
-    if (actor != nullptr && actor->visible != 0) actor->SetVisible(0);
+    if (actor != nullptr && actor->Visible() != 0) actor->SetVisible(0);
 }
 
 void MotionSmoother::AddSample(const float* p, float h, uint32_t stamp) {

@@ -6,21 +6,21 @@
 
 int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* actorName, int actorKind) {
     const int r = Actor::Create(sceneValue, fileName, actorName, actorKind);
-    moveMode = 1;
+    SetMoveMode(1);
     return r;
 }
 
 std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32_t graph, const char* folder,
                                                  const char* file, int actorKind, int) {
     auto p = std::make_unique<TriggerProp>(services);
-    if (folder != nullptr) p->dir = folder;
+    if (folder != nullptr) p->SetDir(folder);
     p->Create(graph, file, nullptr, actorKind);
-    if (p->node == 0) return nullptr;
+    if (p->Node() == 0) return nullptr;
     return p;
 }
 
 void TriggerProp::Update(float dt) {
-    if (moveMode == 1) commands.Run(*this, dt);
+    if (MoveMode() == 1) commands.Run(*this, dt);
     Actor::Update(dt);
 }
 
@@ -45,9 +45,9 @@ void PropCommandQueue::Run(TriggerProp& prop, float dt) {
     if (current >= commands.size()) current = 0;
     spent = static_cast<int32_t>(static_cast<float>(spent) + dt);
     const PropCommand& c = commands[current];
-    SceneNodeHandle node(prop.node);
+    SceneNodeHandle node(prop.Node());
     Vec3 p{0, 0, 0}, f{0, 1, 0};
-    if (SceneNode* n = LookupSceneNode(prop.node)) n->GetWorldPose(&p, &f, nullptr);
+    if (SceneNode* n = LookupSceneNode(prop.Node())) n->GetWorldPose(&p, &f, nullptr);
     const float dx = c.x - p.x, dy = c.y - p.y;
     if (c.type == 1 && !started) {
         prop.PoseClip(c.param, 0);
@@ -66,11 +66,11 @@ void PropCommandQueue::Run(TriggerProp& prop, float dt) {
                 started = 1;
             }
         }
-        node.MoveForward(prop.runSpeed, 1, 0.0f, 0, 1);
+        node.MoveForward(prop.RunSpeed(), 1, 0.0f, 0, 1);
     }
     bool ended;
     if (c.time < 0.0f) {
-        if (SceneNode* n = LookupSceneNode(prop.node)) n->GetWorldPose(&p, nullptr, nullptr);
+        if (SceneNode* n = LookupSceneNode(prop.Node())) n->GetWorldPose(&p, nullptr, nullptr);
         const float ex = c.x - p.x, ey = c.y - p.y;
         ended = ex * ex + ey * ey < 10000.0f;
     } else {

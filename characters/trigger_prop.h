@@ -39,7 +39,6 @@ class TriggerProp : public Actor {
                                                const char* file, int kind, int flags);
     void Release() override { Actor::Release(); }
     void Update(float dt) override;
-    void SetMoveMode(int mode) { moveMode = mode; }
     // Scripts change the value by name: 0 set, 1 add, 2 subtract.
     void ChangeValue(int op, int value);
 

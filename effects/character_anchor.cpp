@@ -4,7 +4,7 @@
 
 bool CharacterAnchor(const Actor* character, int part, float centre[3], float* size) {
     if (character == nullptr) return false;
-    const AttackSector& s = character->sector;
+    const AttackSector& s = character->Sector();
     const auto& parts = s.Parts();
     if (part > 0 && static_cast<size_t>(part) <= parts.size()) {
         const BodySphere& p = parts[static_cast<size_t>(part - 1)];

@@ -25,8 +25,8 @@ void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
 }
 
 bool TargetFinder::Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const {
-    if (a == nullptr || a == &player || !a->targetable) return false;
-    if (npc && needShown && !a->visible) return false;
+    if (a == nullptr || a == &player || !a->Targetable()) return false;
+    if (npc && needShown && !a->Visible()) return false;
     if (!npc && host_->SameTeam(*a, player)) return false;
     return true;
 }
@@ -50,22 +50,22 @@ void TargetFinder::ForEachCandidate(Actor& player, bool needShown, F&& f) {
 void TargetFinder::SingleSearch(Actor& player) {
     TargetEntry result;
     bool found = false;
-    Actor* held = player.target;
+    Actor* held = player.HeldTarget();
     if (held != nullptr) {
-        ViewCone& reach = const_cast<ViewCone&>(player.sector.Reach());
+        ViewCone& reach = const_cast<ViewCone&>(player.Sector().Reach());
         reach.range += kHeldReachBonus;
         float best = kLargest;
-        const int part = player.sector.TestActor(held->sector, &best);
+        const int part = player.Sector().TestActor(held->Sector(), &best);
         reach.range -= kHeldReachBonus;
-        if (part >= 0 && player.targetCount > 0 && part == player.targets[0].hitPoint &&
-            player.targets[0].actor != nullptr) {
-            result = {player.targets[0].actor, player.targets[0].hitPoint};
+        if (part >= 0 && player.TargetCount() > 0 && part == player.TargetAt(0).hitPoint &&
+            player.TargetAt(0).actor != nullptr) {
+            result = {player.TargetAt(0).actor, player.TargetAt(0).hitPoint};
             found = true;
         }
     } else {
         float best = kLargest;
         ForEachCandidate(player, true, [&](Actor* a) {
-            const int part = player.sector.TestActor(a->sector, &best);
+            const int part = player.Sector().TestActor(a->Sector(), &best);
             if (part >= 0) {
                 result = {a, part};
                 found = true;
@@ -79,7 +79,7 @@ void TargetFinder::SingleSearch(Actor& player) {
 void TargetFinder::MultiSearch(Actor& player) {
     ForEachCandidate(player, false, [&](Actor* a) {
         float best = kLargest;
-        const int part = player.sector.TestActor(a->sector, &best);
+        const int part = player.Sector().TestActor(a->Sector(), &best);
         if (part >= 0) targets_.push_back({a, part});
     });
     if (markers_ == nullptr) return;
@@ -101,7 +101,7 @@ void TargetFinder::AimSearch(Actor& player) {
     TargetEntry result;
     bool found = false;
     ForEachCandidate(player, false, [&](Actor* a) {
-        const int part = a->sector.TestSegment(origin, direction, &best);
+        const int part = a->Sector().TestSegment(origin, direction, &best);
         if (part >= 0) {
             result = {a, part};
             found = true;
@@ -142,7 +142,7 @@ void TargetFinder::Search(float step) {
         default:
             break;
     }
-    for (const TargetEntry& e : targets_) e.character->plate.Show(true, true);
+    for (const TargetEntry& e : targets_) e.character->Plate().Show(true, true);
 }
 
 void TargetFinder::Update(float step) {
@@ -154,12 +154,12 @@ void TargetFinder::FillCharacterTargets(Actor& character) {
     // The frame's Update already ran the markers: search only.
     Search(1.0f);
     const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
-    character.targetCount = n;
+    character.SetTargetCount(n);
     for (int i = 0; i < Actor::kMaxTargets; ++i) {
-        character.targets[i] = Actor::Target{};
+        character.SetTargetAt(i, Actor::Target{});
         if (i < n)
-            character.targets[i] = Actor::Target{targets_[static_cast<size_t>(i)].character,
-                                                 targets_[static_cast<size_t>(i)].part};
+            character.SetTargetAt(i, Actor::Target{targets_[static_cast<size_t>(i)].character,
+                                                   targets_[static_cast<size_t>(i)].part});
     }
 }
 

@@ -216,7 +216,7 @@ bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
             if (code == kMsgEquipChanged && m.U(2) <= 1) {
                 // Equipping rebuilds the weapon models, which shows them.
                 Actor* a = world_->FindPartyMember(senderId);
-                if (a && !a->visible) a->SetVisible(0);
+                if (a && !a->Visible()) a->SetVisible(0);
             }
         }
     } else if (scope == 2) {
@@ -383,7 +383,7 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     const int levels = s->AddExperience(experience);
     s->ChangeMoney(1, money);
     if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, 2);
-    if (levels > 0 && a) a->hits.AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
+    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
 }
 
 void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
@@ -393,7 +393,8 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
     if (!s) return;
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     s->ChangeAttr(stats_id::kHealth, 2, amount);
-    if (a && a->visible) a->hits.AddUnique(PendingHit::Make(6, static_cast<float>(delay), amount, 0), true);
+    if (a && a->Visible())
+        a->Hits().AddUnique(PendingHit::Make(6, static_cast<float>(delay), amount, 0), true);
 }
 
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {
@@ -409,7 +410,7 @@ void NetGameClient::OnItemEffectEvent(uint32_t, int type, int id, const std::vec
     if (!world_) return;
     for (uint16_t entity : ids) {
         Actor* a = ResolveActor(entity);
-        if (!a || !a->visible) continue;
+        if (!a || !a->Visible()) continue;
         a->PlayItemEffect(type, id, 1);
         if (world_->ItemKind(type, id) == kReviveItemKind) a->SetAction(kActRevive, 0);
     }

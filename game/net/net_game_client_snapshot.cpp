@@ -82,7 +82,7 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
         }
     }
     // No health: the defeat action, once.
-    if (l.vitals[0] == 0 && actor && actor->action != kActKnockDown && actor->action != kActDefeated) {
+    if (l.vitals[0] == 0 && actor && actor->Action() != kActKnockDown && actor->Action() != kActDefeated) {
         actor->SetAction(kActKnockDown, 0);
     }
     for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
@@ -180,7 +180,7 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                 replica_.damage.sequence = static_cast<int>(t.sequence);
                 if (stats) stats->ChangeAttr(stats_id::kHealth, 2, static_cast<int>(t.amount));
                 if (actor) {
-                    actor->hits.AddUnique(
+                    actor->Hits().AddUnique(
                         PendingHit::Make(6, static_cast<float>(t.delay), static_cast<int>(t.amount), 0),
                         true);
                 }
@@ -196,7 +196,7 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                     stats->ChangeMoney(1, static_cast<int>(t.money));
                 }
                 if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), 2);
-                if (levels > 0 && actor) actor->hits.AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
+                if (levels > 0 && actor) actor->Hits().AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
             }
             replica_.reward.received = true;
             break;
@@ -249,7 +249,7 @@ void NetGameClient::ApplyPartyEffects() {
         Actor* actor = world_->FindPartyMember(pl.id);
         if (!actor) continue;
         // The icons show on the player's own party panel; panel 0 is the local player's.
-        const int panel = actor->stats ? actor->stats->Word(stats_id::kHudSlot) : 0;
+        const int panel = actor->Stats() ? actor->Stats()->Word(stats_id::kHudSlot) : 0;
         const bool hasPanel = panel >= 1 && panel <= 3;
         bool set = false;
         for (size_t i = 0; i < pl.bytes.size(); ++i) {

@@ -57,7 +57,7 @@ void FrontOf(float heading, float front[3]) {
 }
 
 int HealthOf(const Actor* a) {
-    return a->stats != nullptr ? a->stats->Word(stats_id::kHealth) : a->health;
+    return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Health();
 }
 
 // The action a record's number names. The link already refuses a snapshot
@@ -97,7 +97,7 @@ void NetGameWorld::ResetNetState() {
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
     if (!stage) return nullptr;
     for (const auto& r : stage->remotePlayers) {
-        if (r && static_cast<uint32_t>(r->netId) == id) return r.get();
+        if (r && static_cast<uint32_t>(r->NetId()) == id) return r.get();
     }
     return nullptr;
 }
@@ -105,7 +105,7 @@ Actor* NetGameWorld::FindPartyMember(uint32_t id) {
 Actor* NetGameWorld::FindNpc(uint32_t id) {
     if (!stage) return nullptr;
     for (const auto& n : stage->npcs) {
-        if (n && static_cast<uint32_t>(n->netId) == id) return n.get();
+        if (n && static_cast<uint32_t>(n->NetId()) == id) return n.get();
     }
     return nullptr;
 }
@@ -141,15 +141,15 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->name = name;
-    a->smoother.Bind(a);
+    a->SetName(name);
+    a->Smoother().Bind(a);
     if (!placed) {
         a->SetVisible(0);
     } else {
         float front[3];
         FrontOf(heading, front);
-        SceneNodeHandle(a->node).SetWorldPose(position, front, nullptr);
-        a->smoother.Reset();
+        SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
+        a->Smoother().Reset();
     }
     return a;
 }
@@ -158,15 +158,15 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
                                     const uint8_t statusFlags[5]) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr || position == nullptr) return;
-    if (!a->visible) a->SetVisible(1);
+    if (!a->Visible()) a->SetVisible(1);
     float front[3];
     FrontOf(heading, front);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
-    SceneNodeHandle(a->node).SetWorldPose(above, front, nullptr);
-    stage->PlaceOnGround(a->node);
-    a->smoother.Bind(a);
-    a->mayMove = 1;
-    a->controllable = 1;
+    SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
+    stage->PlaceOnGround(a->Node());
+    a->Smoother().Bind(a);
+    a->SetMayMove(1);
+    a->SetControllable(1);
     for (int i = 0; i < kStatusEffects; ++i) {
         if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
     }
@@ -176,9 +176,9 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
     a->SetVisible(0);
-    a->controllable = 0;
-    a->hits.Clear();
-    a->stanceMode = 0;
+    a->SetControllable(0);
+    a->Hits().Clear();
+    a->SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
 
@@ -210,7 +210,7 @@ void NetGameWorld::ShowChat(uint32_t id, const char* text) {
 
 void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, ActorAction action) {
     if (to == nullptr) return;
-    actor->smoother.AttachToNode(to->node, point, FacesAttacker(action));
+    actor->Smoother().AttachToNode(to->Node(), point, FacesAttacker(action));
 }
 
 void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorAction act, bool npcAttacker) {
@@ -223,11 +223,10 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
         if (t != nullptr && npcAttacker && (r.targets[i] & kNpcBit)) t = nullptr;
         if (t != nullptr) found[count++] = t;
     }
-    a->targetCount = 0;
+    a->SetTargetCount(0);
     for (int i = 0; i < count && i < Actor::kMaxTargets; ++i) {
-        a->targets[i].actor = found[i];
-        a->targets[i].hitPoint = -1;
-        a->targetCount = i + 1;
+        a->SetTargetAt(i, Actor::Target{found[i], -1});
+        a->SetTargetCount(i + 1);
     }
     if (count == 0) {
         // Every target gone: the same swing without a target.
@@ -235,7 +234,7 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
     } else if (count == 1) {
         a->SetTargetedAction(found[0], act, r.frame);
     } else {
-        a->target = nullptr;
+        a->SetHeldTarget(nullptr);
         a->SetAction(act, r.frame);
     }
 }
@@ -246,30 +245,30 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "player");
     if (!action) return;
     const ActorAction act = *action;
-    if (!a->mayMove) {
+    if (!a->MayMove()) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
-        if (a->action == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
-            SceneNodeHandle(a->node).SetWorldPose(r.position, nullptr, nullptr);
+        if (a->Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
+            SceneNodeHandle(a->Node()).SetWorldPose(r.position, nullptr, nullptr);
             a->SetAction(kActEnterAppear, 0.0f);
-            a->smoother.Reset();
+            a->Smoother().Reset();
             return;
         }
         if (act == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
             a->SetAction(kActKnockDown, r.frame);
-        if (a->hitSource != nullptr) {
-            a->smoother.AttachToNode(a->hitSource->node, r.position, FacesAttacker(a->action));
+        if (a->HitSource() != nullptr) {
+            a->Smoother().AttachToNode(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
         }
-        a->smoother.Reset();
+        a->Smoother().Reset();
         return;
     }
     float front[3];
     FrontOf(r.heading, front);
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    a->stanceMode = r.stance;
-    if (r.stance == 2) a->armed = 1;
-    if (r.serial == a->actionSeq) return;
-    a->actionSeq = r.serial;
+    a->SetStanceMode(r.stance);
+    if (r.stance == 2) a->SetArmed(1);
+    if (r.serial == a->ActionSeq()) return;
+    a->SetActionSeq(r.serial);
     switch (act) {
         case kActIdle:
         case kActLand:
@@ -283,20 +282,20 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             a->ChangeStance(r.stance);
             return;
         case kActEmote:
-            a->emoteClip = r.clip;
+            a->SetEmoteClip(r.clip);
             a->SetAction(kActEmote, 0.0f);
             return;
         default:
             break;
     }
     if (IsHoldAction(act)) {
-        const bool holding = IsHoldAction(a->action);
+        const bool holding = IsHoldAction(a->Action());
         if (!holding && r.heldIndex >= 0 && stage) {
             int seen = 0;
             for (const auto& t : stage->triggerObjects) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
-                a->heldNode = t->node;
+                a->SetHeldNode(t->node);
                 SceneNodeHandle(t->node).SetWorldPose(r.heldPosition, nullptr, nullptr);
                 break;
             }
@@ -311,7 +310,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (IsReactionToAttacker(act)) {
         Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
         if (attacker == nullptr) return;
-        a->hitSource = attacker;
+        a->SetHitSource(attacker);
         if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
@@ -351,7 +350,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->smoother.AttachToNode(attacker->node, r.position, FacesAttacker(*reaction));
+            target->Smoother().AttachToNode(attacker->Node(), r.position, FacesAttacker(*reaction));
             attached = true;
         }
         const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
@@ -363,13 +362,13 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
     if (!stage || !stage->player) return;
     Actor* me = stage->player.get();
-    if (me->action == kActItemWarp) return;
+    if (me->Action() == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
 
 void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
     Actor* a = FindPartyMember(r.id);
-    if (a == nullptr || a->action == kActItemWarp) return;
+    if (a == nullptr || a->Action() == kActItemWarp) return;
     QueueHits(a, r, false, true, false);
 }
 
@@ -399,17 +398,17 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->name = name;
-    a->netId = static_cast<int32_t>(id);
-    a->charNumber = characterNumber;
+    a->SetName(name);
+    a->SetNetId(static_cast<int32_t>(id));
+    a->SetCharNumber(characterNumber);
     a->ApplyCharacterData();
     float front[3];
     FrontOf(heading, front);
-    SceneNodeHandle(a->node).SetWorldPose(position, front, nullptr);
-    a->smoother.Bind(a);
-    a->smoother.Reset();
+    SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
+    a->Smoother().Bind(a);
+    a->Smoother().Reset();
     // The blown-away motion of the big characters stays off their attach point.
-    if (characterNumber > 600) a->smoother.attachEnabled = 0;
+    if (characterNumber > 600) a->Smoother().attachEnabled = 0;
     // Only an entry plays as the character comes; anything else stands it.
     a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
@@ -418,7 +417,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
 void NetGameWorld::RemoveNpc(uint32_t id) {
     if (!stage) return;
     for (auto& slot : stage->npcs) {
-        if (!slot || static_cast<uint32_t>(slot->netId) != id) continue;
+        if (!slot || static_cast<uint32_t>(slot->NetId()) != id) continue;
         Actor* gone = slot.get();
         if (stage->player) stage->player->ForgetActor(gone);
         for (auto& r : stage->remotePlayers) {
@@ -437,40 +436,40 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
-    if (a == nullptr || a->health <= 0) return;
+    if (a == nullptr || a->Health() <= 0) return;
     const std::optional<ActorAction> action = RecordAction(r, "server character");
     if (!action || IsEntryAction(*action)) return;
     const ActorAction act = *action;
     float front[3];
     FrontOf(r.heading, front);
-    if (!a->mayMove) {
-        if (a->hitSource != nullptr) {
-            a->smoother.AttachToNode(a->hitSource->node, r.position, FacesAttacker(a->action));
+    if (!a->MayMove()) {
+        if (a->HitSource() != nullptr) {
+            a->Smoother().AttachToNode(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
         }
-        a->smoother.PushStop(r.position, r.heading);
+        a->Smoother().PushStop(r.position, r.heading);
         return;
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    if (IsNewerSerial(r.serial, a->actionSeq)) {
-        a->actionSeq = r.serial;
+    if (IsNewerSerial(r.serial, a->ActionSeq())) {
+        a->SetActionSeq(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
             StartTargetedAction(a, r, act, true);
         } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->hitSource = attacker;
+                a->SetHitSource(attacker);
                 a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->hitSource = attacker;
+                a->SetHitSource(attacker);
                 a->SetAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
-                a->target = t;
+                a->SetHeldTarget(t);
                 a->SetAction(kActArmedApproach, r.frame);
             }
         } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
@@ -479,7 +478,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     }
     a->SetHealthBar(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
-    if (r.health == 0 && a->hits.AllConsumed() && a->action != kActKnockDown) {
+    if (r.health == 0 && a->Hits().AllConsumed() && a->Action() != kActKnockDown) {
         a->SetAction(kActKnockDown, 0.0f);
     }
 }
@@ -501,11 +500,11 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
     ActorAction act = *action;
-    if (act == kActEmote) o->emoteClip = r.clip;
+    if (act == kActEmote) o->SetEmoteClip(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
-    if (act != o->action) {
+    if (act != o->Action()) {
         o->SetAction(act, 0.0f);
-        o->actionSeq = r.serial;
+        o->SetActionSeq(r.serial);
     }
     float front[3];
     FrontOf(r.heading, front);
@@ -548,43 +547,43 @@ uint32_t LocalClipFrame(const Actor& a) {
 bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
     const Actor* p = stage ? stage->player.get() : nullptr;
     const int scene = CurrentSceneNumber();
-    if (p == nullptr || p->node == 0 || scene < 0 || head == nullptr) return false;
+    if (p == nullptr || p->Node() == 0 || scene < 0 || head == nullptr) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
-    SceneNodeHandle(p->node).GetWorldPose(pos, front, nullptr);
+    SceneNodeHandle(p->Node()).GetWorldPose(pos, front, nullptr);
     head->scene = static_cast<uint32_t>(scene) & 0xFF;
     head->pos = {pos[0], pos[1], pos[2]};
     head->facing = Dir8(front[0], front[1]);
-    head->weapon = static_cast<uint32_t>(p->weaponNumber) & 0xF;
+    head->weapon = static_cast<uint32_t>(p->WeaponNumber()) & 0xF;
     // The serial tells the server a new action from the same one reported
     // again: a new attack is paid for and resolved once, on a new serial.
-    head->serial = p->actionSeq;
-    head->stance = static_cast<uint32_t>(p->stanceMode) & 3;
+    head->serial = p->ActionSeq();
+    head->stance = static_cast<uint32_t>(p->StanceMode()) & 3;
     head->stance2 = head->stance;
     head->frame = LocalClipFrame(*p);
-    ActorAction action = p->action;
+    ActorAction action = p->Action();
     head->targets.clear();
     if (IsTargetAttack(action)) {
         // The locked target, or every target the attack found (up to four).
         auto add = [head](const Actor* t) {
-            if (t != nullptr && t->netId >= 0 && head->targets.size() < 4)
-                head->targets.push_back(static_cast<uint16_t>(t->netId & 0xFFFF));
+            if (t != nullptr && t->NetId() >= 0 && head->targets.size() < 4)
+                head->targets.push_back(static_cast<uint16_t>(t->NetId() & 0xFFFF));
         };
-        if (p->target != nullptr) {
-            add(p->target);
+        if (p->HeldTarget() != nullptr) {
+            add(p->HeldTarget());
         } else {
-            for (int i = 0; i < p->targetCount && i < Actor::kMaxTargets; ++i) add(p->targets[i].actor);
+            for (int i = 0; i < p->TargetCount() && i < Actor::kMaxTargets; ++i) add(p->TargetAt(i).actor);
         }
         // Targets gone before the update left: the swing is reported as
         // the untargeted attack, so the update itself still goes out.
         if (head->targets.empty()) action = AttackAction(action - kActTargetAttack1);
     }
     head->action = static_cast<uint32_t>(action);
-    head->verticalSpeed = p->verticalSpeed;
-    head->jumpHeight = p->jumpHeight;
-    head->clip = static_cast<uint32_t>(p->emoteClip) & 0x7F;
-    head->effect = static_cast<uint32_t>(p->effectLaunch.partKind) & 0xFF;
-    head->attacker = p->hitSource != nullptr && p->hitSource->netId >= 0
-                         ? static_cast<uint32_t>(p->hitSource->netId) & 0xFFFF
+    head->verticalSpeed = p->VerticalSpeed();
+    head->jumpHeight = p->JumpHeight();
+    head->clip = static_cast<uint32_t>(p->EmoteClip()) & 0x7F;
+    head->effect = static_cast<uint32_t>(p->EffectLaunch().partKind) & 0xFF;
+    head->attacker = p->HitSource() != nullptr && p->HitSource()->NetId() >= 0
+                         ? static_cast<uint32_t>(p->HitSource()->NetId()) & 0xFFFF
                          : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
@@ -597,7 +596,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
 }
 
 void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
-    if (Actor* p = LocalActor()) p->actionSeq = serial;
+    if (Actor* p = LocalActor()) p->SetActionSeq(serial);
 }
 
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
@@ -640,7 +639,7 @@ const char* NetGameWorld::CurrentRegionName() const {
 void NetGameWorld::ResetRemoteSmoothing() {
     if (!stage) return;
     for (auto& r : stage->remotePlayers) {
-        if (r) r->smoother.Reset();
+        if (r) r->Smoother().Reset();
     }
 }
 
@@ -690,7 +689,7 @@ int NetGameWorld::ItemKind(int type, int id) {
 void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
     // The handler names the local player -1; the plain world knows it by its id.
     const Actor* me = LocalActor();
-    GameWorld::PickUpDroppedItem(picker < 0 && me != nullptr ? me->netId : picker, groundId);
+    GameWorld::PickUpDroppedItem(picker < 0 && me != nullptr ? me->NetId() : picker, groundId);
 }
 
 void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
@@ -705,16 +704,16 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     Actor* npc = GameWorld::FindNpc(name.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, position, nullptr, nullptr, nullptr);
-    npc->smoother.Reset();
+    npc->Smoother().Reset();
 }
 
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
                                    int* clip) {
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return false;
     const Actor* o = stage->props[slot].get();
-    if (o == nullptr || o->node == 0) return false;
+    if (o == nullptr || o->Node() == 0) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
-    SceneNodeHandle(o->node).GetWorldPose(pos, front, nullptr);
+    SceneNodeHandle(o->Node()).GetWorldPose(pos, front, nullptr);
     if (position != nullptr) std::copy(pos, pos + 3, position);
     if (heading != nullptr) {
         // 0 to 2 pi: the sender packs it as an unsigned step count.
@@ -722,8 +721,8 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
         if (h < 0.0f) h += 6.2831853f;
         *heading = h;
     }
-    if (action != nullptr) *action = o->action;
-    if (clip != nullptr) *clip = o->emoteClip;
+    if (action != nullptr) *action = o->Action();
+    if (clip != nullptr) *clip = o->EmoteClip();
     return true;
 }
 
@@ -732,13 +731,13 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return;
     Actor* o = stage->props[slot].get();
     if (o == nullptr) return;
-    o->netId = static_cast<int32_t>(entityId);
+    o->SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
-    if (keepShown != 0) o->smoother.hideWhenStale = 0;
+    if (keepShown != 0) o->Smoother().hideWhenStale = 0;
     o->SetVisible(shown != 0 ? 1 : 0);
-    if (shown != 0 && position != nullptr && o->node != 0) {
-        SceneNodeHandle(o->node).SetWorldPose(position, nullptr, nullptr);
-        o->smoother.Reset();
+    if (shown != 0 && position != nullptr && o->Node() != 0) {
+        SceneNodeHandle(o->Node()).SetWorldPose(position, nullptr, nullptr);
+        o->Smoother().Reset();
     }
 }
 

@@ -760,8 +760,8 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (p != nullptr && (developer || world.state != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
-        if (world.localStats != nullptr) p->name = std::string(world.localStats->Name());
-        TextBalloonManager::Instance().HideMarker(p->balloon, kPlayerMarkerKind);
+        if (world.localStats != nullptr) p->SetName(std::string(world.localStats->Name()));
+        TextBalloonManager::Instance().HideMarker(p->Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));
 }

@@ -50,10 +50,10 @@ void CarriedObject::Attach(Actor* carrier) {
 
 void CarriedObject::Release() {
     if (actor != nullptr) {
-        SceneNodeHandle(actor->node).SetAlpha(1.0f);
-        SceneNodeHandle(actor->node).SetVisible(1);
+        SceneNodeHandle(actor->Node()).SetAlpha(1.0f);
+        SceneNodeHandle(actor->Node()).SetVisible(1);
         float f[3], u[3];
-        if (SceneNodeHandle(actor->node).GetWorldPose(nullptr, f, u))
+        if (SceneNodeHandle(actor->Node()).GetWorldPose(nullptr, f, u))
             SceneNodeHandle(camera).SetWorldPose(nullptr, f, u);
     }
     actor = nullptr;
@@ -63,8 +63,8 @@ void CarriedObject::Release() {
 
 void CarriedObject::RefreshActor() {
     float p[3] = {0, 0, 0};
-    SceneNodeHandle(actor->node).GetWorldPose(p, actorForward, actorUp);
-    const float height = actor->sector.BodyHeight();
+    SceneNodeHandle(actor->Node()).GetWorldPose(p, actorForward, actorUp);
+    const float height = actor->Sector().BodyHeight();
     actorPosition[0] = p[0];
     actorPosition[1] = p[1];
     actorPosition[2] = p[2] + height + raise;
@@ -92,8 +92,7 @@ void CarriedObject::Glide(float dt) {
         d[2] = 0.0f;
         Normalise(d);
         std::memcpy(currentForward, d, sizeof d);
-        std::memcpy(actor->aimOrigin, current, sizeof current);
-        std::memcpy(actor->aimDirection, d, sizeof d);
+        actor->SetAim(current, d);
         float up[3] = {0, 0, 1};
         cam.SetWorldPose(current, d, up);
         inputRates[0] = inputRates[1] = 0.0f;
@@ -119,8 +118,7 @@ void CarriedObject::Follow() {
     float d[3];
     for (int i = 0; i < 3; ++i) d[i] = sy * cp * right[i] + cy * cp * endForward[i] - sp * endUp[i];
     Normalise(d);
-    std::memcpy(actor->aimOrigin, eye, sizeof eye);
-    std::memcpy(actor->aimDirection, d, sizeof d);
+    actor->SetAim(eye, d);
     float p[3], up[3] = {-d[2] * d[0], -d[2] * d[1], d[0] * d[0] + d[1] * d[1]};
     for (int i = 0; i < 3; ++i) p[i] = actorPosition[i] - d[i] * back;
     float front[3] = {d[0], d[1], d[2]};
@@ -128,7 +126,7 @@ void CarriedObject::Follow() {
     float h[3] = {d[0], d[1], 0.0f};
     if (h[0] * h[0] + h[1] * h[1] > 1e-8f) {
         Normalise(h);
-        SceneNodeHandle(actor->node).SetWorldPose(nullptr, h, nullptr);
+        SceneNodeHandle(actor->Node()).SetWorldPose(nullptr, h, nullptr);
     }
 }
 

@@ -348,16 +348,16 @@ class PackRegionLoader : public RegionLoader {
             TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0);
         if (!a) return;
         static plat::LogLimiter limiter;
-        if (!a->loaded)
+        if (!a->Loaded())
             limiter.Printf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
                            plat::EscapeLogText(b.npcFile).c_str(), plat::EscapeLogText(b.name).c_str());
-        a->name = b.name;
+        a->SetName(b.name);
         region->scene.LoadingStep(2);
         // The file's placement with its directions, raised and dropped onto
         // the ground; the smoother then starts from where the prop stands, so
         // its first frames do not pull it back to the origin.
-        SceneNodeHandle(a->node).SetMatrix(b.matrix, 0);
-        DropFromAbove(*region, a->node, b);
+        SceneNodeHandle(a->Node()).SetMatrix(b.matrix, 0);
+        DropFromAbove(*region, a->Node(), b);
         a->AttachSmoother();
         if (b.hidden) a->SetVisible(0);
         region->props[slot] = std::move(a);

@@ -122,7 +122,7 @@ void HideStageMarkers(MarkerEffects* effects) {
 
 void ShowFloatingNumber(Actor* actor, int kind, int value) {
     if (actor == nullptr) return;
-    const Vec3& anchor = actor->sector.CentrePoint();
+    const Vec3& anchor = actor->Sector().CentrePoint();
     const float p[3] = {anchor.x, anchor.y, anchor.z};
     FloatingNumbers::Get()->Spawn(p, value, kind);
 }

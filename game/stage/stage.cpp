@@ -72,17 +72,19 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
 // the ground: the model stands on its node again and the landing plays. The
 // in-air flag stays: the landing's own end clears it.
 void LandWhenDown(Actor& a) {
-    if (!InSet(a.action, {kActJump, kActLand, kActFall}) || a.verticalSpeed >= 0.0f || a.jumpHeight > 0.0f)
+    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.VerticalSpeed() >= 0.0f ||
+        a.JumpHeight() > 0.0f)
         return;
-    a.jumpHeight = 0.0f;
-    if (!a.rootDetached) SceneNodeHandle(CharacterModelHandle(a.model).GetRootNode()).Translate(0, 0, 0, 0);
-    if (a.action != kActLand) a.SetAction(kActLand, 0);
+    a.ClearJumpHeight();
+    if (!a.RootDetached())
+        SceneNodeHandle(CharacterModelHandle(a.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
+    if (a.Action() != kActLand) a.SetAction(kActLand, 0);
 }
 
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
-    const CharacterModelHandle model(actor->model);
-    const SceneGraphHandle graph(actor->scene);
+    const CharacterModelHandle model(actor->ModelHandle());
+    const SceneGraphHandle graph(actor->Scene());
     graph.SelectGroup(2);
     const uint32_t node = graph.CreateGroupNode(0);
     // Character meshes load in group 2; the scene's own work goes on in 1.
@@ -115,15 +117,15 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
 }  // namespace
 
 void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
-    if (actor == nullptr || actor->model == 0) return;
+    if (actor == nullptr || actor->ModelHandle() == 0) return;
     char file[48];
     std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
-    actor->headNode = SwapMesh(stage, region, actor, actor->headNode, file);
+    actor->SetHeadNode(SwapMesh(stage, region, actor, actor->HeadNode(), file));
     std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
-    actor->bodyNode = SwapMesh(stage, region, actor, actor->bodyNode, file);
+    actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
-    for (uint32_t n : {actor->headNode, actor->bodyNode})
-        SceneNodeHandle(n).SetVisible(actor->visible && actor->drawn);
+    for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
+        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Drawn());
 }
 
 float& HazardClock() {
@@ -371,14 +373,14 @@ void Stage::EnterRegion(Region* region) {
     if (!region->player && old != nullptr && player) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
                             region->scene.startPosition[2] + 50.0f};
-        std::string base = player->fileName;
+        std::string base = player->FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
         region->player =
-            Actor::Create(actors_, region->scene.graphHandle, player->dir.c_str(), base.c_str(), 0, 0);
+            Actor::Create(actors_, region->scene.graphHandle, player->Dir().c_str(), base.c_str(), 0, 0);
         if (region->player) {
-            region->player->name = player->name;
-            const SceneNodeHandle node(region->player->node);
+            region->player->SetName(player->Name());
+            const SceneNodeHandle node(region->player->Node());
             node.SetWorldPose(p, nullptr, nullptr);
             for (const auto& g : region->scene.grounds) {
                 if (node.DropOnto(g->node, 0.0f)) break;
@@ -412,7 +414,7 @@ void Stage::EnterRegion(Region* region) {
         old->shadowsOn = shadowsOn;
         World().ShutdownBalloons();
         if (region->player && old->player) {
-            region->player->BindStats(old->player->stats);
+            region->player->BindStats(old->player->Stats());
         }
         // A talk that one of the old region's objects fired can outlive it
         // (the portal's talk changes the region while it runs): its wait is
@@ -453,7 +455,7 @@ void Stage::EnterRegion(Region* region) {
     // A region's player made on entry gets the region's shadow once.
     if (player && shadows != nullptr && !shadows->ready) {
         const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
-        shadows->Setup(root, scene, ground, player->node, World().ShadowSetting());
+        shadows->Setup(root, scene, ground, player->Node(), World().ShadowSetting());
         SetActorShadows(player.get(), 1);
     }
     for (int i = 0; i < kMaxProps; ++i) props[i] = std::move(region->props[i]);
@@ -469,19 +471,20 @@ void Stage::EnterRegion(Region* region) {
     World().LoadingBarStep(2);
     // The new region's player wears the record's face and body and carries
     // the weapons the old one held.
-    if (player && player->stats != nullptr) {
+    if (player && player->Stats() != nullptr) {
         int first = 1, second = 1;
         ModelDigits(*player, &first, &second);
-        SetActorFaceAndBody(this, region, player.get(), first, second, player->stats->Word(stats_id::kHeadId),
-                            player->stats->Word(stats_id::kBodyId));
+        SetActorFaceAndBody(this, region, player.get(), first, second,
+                            player->Stats()->Word(stats_id::kHeadId),
+                            player->Stats()->Word(stats_id::kBodyId));
         // The old region's balloons went with its balloon manager.
         player->CreateBalloon(5);
     }
-    if (player && old != nullptr && old->player && player->stats != nullptr) {
+    if (player && old != nullptr && old->player && player->Stats() != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
-            if (old->player->weaponTypes[slot] == 0) continue;
-            player->EquipModel(slot, old->player->weaponTypes[slot], old->player->weaponIds[slot]);
+            if (old->player->WeaponType(slot) == 0) continue;
+            player->EquipModel(slot, old->player->WeaponType(slot), old->player->WeaponId(slot));
             equipped = true;
         }
         if (equipped) player->SetAction(kActIdle, 0);
@@ -499,8 +502,8 @@ void Stage::EnterRegion(Region* region) {
     ShowPortalEffects(1);
     textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
     // The new region's player moves as its record says, as the first did.
-    if (player && player->stats != nullptr && old != nullptr) {
-        player->ApplyRecordMovement(*player->stats);
+    if (player && player->Stats() != nullptr && old != nullptr) {
+        player->ApplyRecordMovement(*player->Stats());
         player->ApplyCharacterData();
     }
     if (player) {
@@ -519,16 +522,16 @@ void Stage::EnterRegion(Region* region) {
         std::unique_ptr<Actor>& r = remotePlayers[slot];
         World().LoadingBarStep(2);
         if (!r) continue;
-        std::string base = r->fileName;
+        std::string base = r->FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        const int id = r->netId;
-        ActorStats* stats = r->stats;
-        const int32_t row = r->balloonRow, balloonSlot = r->balloon >= 0 ? r->balloon : slot;
+        const int id = r->NetId();
+        ActorStats* stats = r->Stats();
+        const int32_t row = r->BalloonRow(), balloonSlot = r->Balloon() >= 0 ? r->Balloon() : slot;
         r->Release();
-        r = Actor::Create(actors_, scene->graphHandle, r->dir.c_str(), base.c_str(), 1, 0);
+        r = Actor::Create(actors_, scene->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
         if (r) {
-            r->netId = id;
+            r->SetNetId(id);
             r->BindStats(stats);
             // Its face, body and equipment come from its record again.
             if (stats != nullptr) {
@@ -558,7 +561,7 @@ void Stage::EnterRegion(Region* region) {
 
 void Stage::ReapplyHiddenProps() {
     for (auto& prop : props) {
-        if (prop && !prop->visible) World().HideNpc(prop->name.c_str());
+        if (prop && !prop->Visible()) World().HideNpc(prop->Name().c_str());
     }
 }
 
@@ -629,12 +632,12 @@ int Stage::PlaceOnGround(uint32_t node) {
 void Stage::SetupPlayerCamera() {
     if (!player || scene == nullptr) return;
     SceneGraphHandle g(scene->graphHandle);
-    if (player->cameraTarget != 0) g.DestroyNode(player->cameraTarget);
-    player->cameraTarget = g.CreateGroupNode(player->node);
-    SceneNodeHandle(player->cameraTarget).Translate(0, 0, 37.0f, 0);
+    if (player->CameraTarget() != 0) g.DestroyNode(player->CameraTarget());
+    player->SetCameraTarget(g.CreateGroupNode(player->Node()));
+    SceneNodeHandle(player->CameraTarget()).Translate(0, 0, 37.0f, 0);
     if (!camera) camera = std::make_unique<FollowCamera>();
     camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node,
-                 player->cameraTarget, scene->cameraHandle);
+                 player->CameraTarget(), scene->cameraHandle);
     camera->SetWalls(scene->wallNodes, scene->wallCount);
     camera->ConfigureForStage();
 }
@@ -648,16 +651,16 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         // that later ones copy.
         std::unique_ptr<Actor> proto = Actor::Create(actors_, scene->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
-        proto->name = name;
+        proto->SetName(name);
         proto->SetVisible(0);
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
-    if (dir != nullptr) a->dir = dir;
-    a->fileName = name;
+    if (dir != nullptr) a->SetDir(dir);
+    a->SetFileName(name);
     a->CloneModel(ref.actor);
-    a->templateRef = ref;
-    if (a->node == 0) {
+    a->SetTemplateRef(ref);
+    if (a->Node() == 0) {
         cache.Release(ref);
         a->Release();
         return nullptr;
@@ -666,8 +669,8 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
 }
 
 void Stage::ReleaseTemplateOf(Actor& actor) {
-    if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.templateRef);
-    actor.templateRef = TemplateRef();
+    if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.Template());
+    actor.SetTemplateRef(TemplateRef());
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
@@ -677,9 +680,9 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
                                    ? CloneFromTemplate(*templates, dir, file)
                                    : Actor::Create(actors_, scene->graphHandle, dir, file, kind, 0);
     if (!a) return nullptr;
-    const SceneNodeHandle node(a->node);
+    const SceneNodeHandle node(a->Node());
     if (position != nullptr) node.SetWorldPose(position, nullptr, nullptr);
-    PlaceOnGround(a->node);
+    PlaceOnGround(a->Node());
     // The motion smoothing starts from where the character now stands.
     a->AttachSmoother();
     std::unique_ptr<Actor>* slot = nullptr;
@@ -716,15 +719,15 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
         if (shadows != nullptr) {
             shadows->Release();
             const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
-            shadows->Setup(root, scene, ground, out->node, World().ShadowSetting());
+            shadows->Setup(root, scene, ground, out->Node(), World().ShadowSetting());
             SetActorShadows(out, 1);
             for (auto& p : props) {
-                if (p) shadows->Add(p->bodyNode);
+                if (p) shadows->Add(p->BodyNode());
             }
             shadows->Show(shadowsOn);
         }
     } else if (kind == 3 && shadows != nullptr) {
-        shadows->Add(out->bodyNode);
+        shadows->Add(out->BodyNode());
     }
     return out;
 }
@@ -742,7 +745,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
     partyRecords[index]->Set(stats_id::kOwnerId, playerId);
-    a->netId = playerId;
+    a->SetNetId(playerId);
     a->CreateBalloon(index);
     a->BindStats(partyRecords[index].get());
     return a;
@@ -752,7 +755,7 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     if (actor == nullptr) return 0;
     ActorStats* rec = nullptr;
     for (auto& r : partyRecords) {
-        if (r && actor->stats == r.get()) rec = r.get();
+        if (r && actor->Stats() == r.get()) rec = r.get();
     }
     int first = 1, second = 1;
     ModelDigits(*actor, &first, &second);
@@ -800,8 +803,8 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
 
 void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
     // "m011.cha": the two digits after "m0".
-    std::string file = actor.stats != nullptr ? std::string(actor.stats->Filename()) : std::string();
-    if (file.size() < 4) file = actor.fileName;
+    std::string file = actor.Stats() != nullptr ? std::string(actor.Stats()->Filename()) : std::string();
+    if (file.size() < 4) file = actor.FileName();
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) file = file.substr(slash + 1);
     if (file.size() >= 4 && std::isdigit(static_cast<unsigned char>(file[2])) &&
@@ -813,7 +816,7 @@ void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
 
 void Stage::RemoveRemotePlayer(int playerId) {
     for (auto& r : remotePlayers) {
-        if (!r || r->netId != playerId) continue;
+        if (!r || r->NetId() != playerId) continue;
         r->DestroyBalloon();
         SetActorShadows(r.get(), 0);
         r->Release();
@@ -853,7 +856,7 @@ int Stage::SetCarrying(int on) {
         carrying = 1;
         if (scene != nullptr) carried.camera = scene->cameraHandle;
         carried.Attach(player.get());
-        if (player) player->canMelee = 0;
+        if (player) player->SetCanMelee(0);
         if (!effects) effects = std::make_unique<StageEffects>(*this);
         effects->SetAiming(true, World());
         return 1;
@@ -861,7 +864,7 @@ int Stage::SetCarrying(int on) {
     if (!on && carrying) {
         carried.Release();
         carrying = 0;
-        if (player) player->canMelee = 1;
+        if (player) player->SetCanMelee(1);
         if (effects) effects->SetAiming(false, World());
         return 1;
     }
@@ -875,8 +878,8 @@ void Stage::ShowShadows(int on) {
 
 void Stage::SetActorShadows(Actor* actor, int add) {
     if (actor == nullptr || shadows == nullptr) return;
-    const uint32_t nodes[4] = {actor->bodyNode, actor->headNode, actor->weaponNodes[0],
-                               actor->weaponNodes[1]};
+    const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->WeaponNode(0),
+                               actor->WeaponNode(1)};
     for (uint32_t n : nodes) {
         if (n == 0) continue;
         if (add)
@@ -902,7 +905,7 @@ StageMarker* Stage::FindMarker(const char* name) {
 // ---------------------------------------------------------------- the frame
 
 uint32_t Stage::GroundUnder(Actor* actor) const {
-    return actor != nullptr ? SceneNodeHandle(actor->node).GetGround() : 0;
+    return actor != nullptr ? SceneNodeHandle(actor->Node()).GetGround() : 0;
 }
 
 void Stage::PrepareScene() {
@@ -979,14 +982,14 @@ void Stage::UpdateRegionMapMarkers(float dt) {
     int drawn[4] = {};
     auto draw = [&](Actor* a, int marker) {
         if (a == nullptr || marker < 0 || marker > 3) return;
-        const Vec3 p = PositionOf(a->node), f = FrontOf(a->node);
+        const Vec3 p = PositionOf(a->Node()), f = FrontOf(a->Node());
         regionMap->DrawMarker(marker, p.x, p.y, f.y, f.z);
         regionMap->SetMarkerVisible(marker, 1);
         drawn[marker] = 1;
     };
     draw(player.get(), 0);
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (remotePlayers[i] && remotePlayers[i]->visible) draw(remotePlayers[i].get(), i + 1);
+        if (remotePlayers[i] && remotePlayers[i]->Visible()) draw(remotePlayers[i].get(), i + 1);
     }
     for (int m = 0; m < 4; ++m) {
         if (!drawn[m]) regionMap->SetMarkerVisible(m, 0);
@@ -995,13 +998,13 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 }
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
-    const ActorAction action = a.action;
+    const ActorAction action = a.Action();
     if (InSet(action, {kActJump, kActLand, kActFall})) {
         LandWhenDown(a);
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
-        a.smoother.UpdateAttached();
+        a.Smoother().UpdateAttached();
     } else if (InSet(action, {kActTalking, kActStartTalk, kActEmote, kActAttack1, kActAttack2, kActAttack3,
                               kActTargetAttack1, kActTargetAttack2, kActTargetAttack3, kActKnockDown,
                               kActVanish, kActFadeOut, kActEnterDrop, kActEnterAppear, kActEnterRise,
@@ -1015,11 +1018,11 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player.get();
-    if (p == nullptr || !p->mayMove || scene == nullptr) return;
-    const SceneNodeHandle node(p->node);
+    if (p == nullptr || !p->MayMove() || scene == nullptr) return;
+    const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
     moving = 0;
-    const ActorAction action = p->action;
+    const ActorAction action = p->Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
     if (action == kActOnLadder) {
@@ -1044,7 +1047,7 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->airborne && action != kActLand && (inputBits & kJump)) p->SetAction(kActTakeOff, 0);
+    if (!p->Airborne() && action != kActLand && (inputBits & kJump)) p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene->cameraHandle), cu = UpOf(scene->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1062,9 +1065,9 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection[1] = dir.y;
         desiredDirection[2] = 0.0f;
     }
-    const float distance = p->moveSpeed * dt;
-    if (moving && p->action != kActTakeOff && p->action != kActLand) {
-        const Vec3 oldPos = PositionOf(p->node);
+    const float distance = p->MoveSpeed() * dt;
+    if (moving && p->Action() != kActTakeOff && p->Action() != kActLand) {
+        const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
         if (len > 1e-6f) {
@@ -1073,7 +1076,7 @@ void Stage::MoveLocalPlayer(float dt) {
         }
         // The stance taken when a chain ends gives way to a walk as idling
         // does; it never ends by itself, and in it the player cannot move.
-        if (InSet(p->action, {kActIdle, kActArmedIdle, kActStanceChange})) p->SetAction(kActWalk, 0);
+        if (InSet(p->Action(), {kActIdle, kActArmedIdle, kActStanceChange})) p->SetAction(kActWalk, 0);
         bool blocked = false;
         if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -1085,7 +1088,7 @@ void Stage::MoveLocalPlayer(float dt) {
         } else {
             stepState = 0;
         }
-        const Vec3 newPos = PositionOf(p->node);
+        const Vec3 newPos = PositionOf(p->Node());
         if (!blocked) {
             if (newPos.z - oldPos.z > 10.0f) {
                 blocked = true;
@@ -1093,9 +1096,9 @@ void Stage::MoveLocalPlayer(float dt) {
             } else if (p->IsBlocked()) {
                 blocked = true;
                 stepState = 1;
-            } else if (oldPos.z - newPos.z > 15.0f && p->action != kActJump) {
+            } else if (oldPos.z - newPos.z > 15.0f && p->Action() != kActJump) {
                 p->SetAction(kActFall, 0);
-                p->fallDistance += oldPos.z - newPos.z;
+                p->AddFallDistance(oldPos.z - newPos.z);
             }
         }
         const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
@@ -1111,11 +1114,11 @@ void Stage::MoveLocalPlayer(float dt) {
             stepState = 3;
         }
     }
-    if (!moving || p->action == kActTakeOff || p->action == kActLand) {
+    if (!moving || p->Action() == kActTakeOff || p->Action() == kActLand) {
         const float d2 =
             desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
         if (d2 > 1e-10f) {
-            const Vec3 f = FrontOf(p->node);
+            const Vec3 f = FrontOf(p->Node());
             const float cross = f.x * desiredDirection[1] - f.y * desiredDirection[0];
             const float dot = f.x * desiredDirection[0] + f.y * desiredDirection[1];
             // Turn() turns clockwise seen from above for positive degrees.
@@ -1125,19 +1128,19 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving && !p->airborne && InSet(p->action, {kActWalk, kActRun, kActArmedWalk}))
+    if (!moving && !p->Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
     ++hazardChecks;
     Actor* p = player.get();
-    if (p == nullptr || scene == nullptr || p->action == kActEmote) return 0;
-    if (p->stats != nullptr && p->stats->GetAttr(stats_id::kHealth) <= 0) return 0;
+    if (p == nullptr || scene == nullptr || p->Action() == kActEmote) return 0;
+    if (p->Stats() != nullptr && p->Stats()->GetAttr(stats_id::kHealth) <= 0) return 0;
     for (const auto& o : scene->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
-        p->emoteClip = 29;
+        p->SetEmoteClip(29);
         p->SetAction(kActEmote, 0);
         p->PlayActionEffect(29, 0.0f, 0);
         p->StartEffect(1, 0);
@@ -1151,7 +1154,7 @@ int Stage::CheckHazards() {
 bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
     // The player's collision parts against the hazard's model (a character
     // model, or the plain node): a zero move of the hazard that touches.
-    const int parts = std::clamp(player->collisionCount, 0, 2);
+    const int parts = std::clamp(player->CollisionCount(), 0, 2);
     const CharacterModelHandle model(hazard.character);
     const SceneNodeHandle node(hazard.node);
     auto pair = [&](uint32_t part, bool on) {
@@ -1162,9 +1165,9 @@ bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
             on ? node.SetCollisionPair(part, 0, 0, 0, 0) : node.RemoveCollisionPair(part);
         }
     };
-    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], true);
+    for (int i = 0; i < parts; ++i) pair(player->CollisionNode(i), true);
     const int result = hazard.character != 0 ? model.MoveUp(0.0f, 1) : node.MoveUp(0.0f, 1);
-    for (int i = 0; i < parts; ++i) pair(player->collisionNodes[i], false);
+    for (int i = 0; i < parts; ++i) pair(player->CollisionNode(i), false);
     return result == -2;
 }
 
@@ -1179,16 +1182,16 @@ int Stage::IsPlayerTouching(uint32_t markerNode, int blocks) {
     // player's collision parts: a zero move of the volume that touches them.
     // A blocking object is not paired: the player's parts are its pairs
     // already, and removing them would let the player through.
-    const int parts = player->collisionCount < 2 ? player->collisionCount : 2;
+    const int parts = player->CollisionCount() < 2 ? player->CollisionCount() : 2;
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->collisionNodes[i] != 0) node.SetCollisionPair(player->collisionNodes[i], 0, 0, 0, 0);
+            if (player->CollisionNode(i) != 0) node.SetCollisionPair(player->CollisionNode(i), 0, 0, 0, 0);
         }
     }
     const int result = node.MoveUp(0.0f, 1);
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->collisionNodes[i] != 0) node.RemoveCollisionPair(player->collisionNodes[i]);
+            if (player->CollisionNode(i) != 0) node.RemoveCollisionPair(player->CollisionNode(i));
         }
     }
     return result == -2 ? 1 : 0;
@@ -1241,11 +1244,11 @@ void Stage::FindMarkers() {
     nearestTriggerObject = nullptr;
     nearestDroppedItem = nullptr;
     if (!player) return;
-    const Vec3 pp = PositionOf(player->node), facing = FrontOf(player->node);
+    const Vec3 pp = PositionOf(player->Node()), facing = FrontOf(player->Node());
     for (int i = 0; i < propCount && i < kMaxProps; ++i) {
         Actor* a = props[i].get();
-        if (a == nullptr || !a->visible) continue;
-        const Vec3 q = PositionOf(a->node);
+        if (a == nullptr || !a->Visible()) continue;
+        const Vec3 q = PositionOf(a->Node());
         if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
             nearestProp = a;
             break;
@@ -1261,8 +1264,8 @@ void Stage::FindMarkers() {
     }
     // In capture the flag a player's own team's flag is not for taking.
     int ownFlag = 0;
-    if (World().GameModeNumber() == versus::kCaptureTheFlag && player->stats != nullptr) {
-        const int team = player->stats->Word(versus::kTeamWord);
+    if (World().GameModeNumber() == versus::kCaptureTheFlag && player->Stats() != nullptr) {
+        const int team = player->Stats()->Word(versus::kTeamWord);
         ownFlag = team == 0 ? versus::kRedFlagItem : (team == 1 ? versus::kBlueFlagItem : 0);
     }
     for (auto& d : droppedItems) {
@@ -1279,7 +1282,7 @@ void Stage::FindMarkers() {
         return;
     }
     const float kNone = 1000000.0f;
-    const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->node)) : kNone);
+    const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->Node())) : kNone);
     const int di =
         static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
     const bool boxOpen =
@@ -1290,7 +1293,7 @@ void Stage::FindMarkers() {
         markedThing = 1;
         // Only an opened box was found: nothing to mark.
         if (nearestProp != nullptr) {
-            const Vec3 q = PositionOf(nearestProp->node);
+            const Vec3 q = PositionOf(nearestProp->Node());
             const float at[3] = {q.x, q.y, q.z + 18.0f};
             ShowStageMarker(World().Markers(), 0, at, 10.0f);
         } else {
@@ -1315,14 +1318,14 @@ void Stage::CullByDistance() {
     if (scene == nullptr) return;
     const Vec3 cam = PositionOf(scene->cameraHandle);
     if (player) {
-        const uint32_t target = player->cameraTarget != 0 ? player->cameraTarget : player->node;
-        SceneNodeHandle(player->node).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
+        const uint32_t target = player->CameraTarget() != 0 ? player->CameraTarget() : player->Node();
+        SceneNodeHandle(player->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
     }
     const float limit = drawDistanceSquared[CharacterQuality()];
     auto cull = [&](Actor* a, int index) {
         if (a == nullptr) return;
-        SceneNodeHandle n(a->node);
-        const float d2 = Dist2(cam, PositionOf(a->node));
+        SceneNodeHandle n(a->Node());
+        const float d2 = Dist2(cam, PositionOf(a->Node()));
         if (d2 > limit) {
             n.SetVisible(0);
             return;
@@ -1348,11 +1351,11 @@ void Stage::CullByDistance() {
 int Stage::PressAction() {
     Actor* p = player.get();
     if (p == nullptr) return 0;
-    if (InSet(p->action, {kActJump, kActTakeOff, kActLand})) return 0;
+    if (InSet(p->Action(), {kActJump, kActTakeOff, kActLand})) return 0;
     // Game set and the result board: the match is over, the key does nothing.
     if (World().MatchOver()) return 0;
-    if (p->action == kActHoldObject) {
-        p->heldNode = 0;
+    if (p->Action() == kActHoldObject) {
+        p->SetHeldNode(0);
         p->SetAction(kActIdle, 0);
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
@@ -1369,7 +1372,7 @@ int Stage::PressAction() {
         }
     }
     if (Actor* prop = nearestProp;
-        prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) && World().TalkBusy() == 0) {
+        prop != nullptr && (prop->MoveMode() == 1 || prop->MoveMode() == 2) && World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
             if (props[i].get() == prop) slot = i;
@@ -1377,11 +1380,11 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->moveMode = 2;
+        prop->SetMoveMode(2);
         prop->SetAction(kActStartTalk, 0);
-        if (p->action != kActIdle) p->SetAction(kActIdle, 0);
+        if (p->Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
-        const Vec3 pp = PositionOf(p->node), q = PositionOf(prop->node);
+        const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
         desiredDirection[0] = q.x - pp.x;
         desiredDirection[1] = q.y - pp.y;
         desiredDirection[2] = 0.0f;
@@ -1406,7 +1409,7 @@ int Stage::PressAction() {
         case 3: {
             // The block is pushed along one of its sides: the player faces it
             // along the side's axis that points most toward the player.
-            const Vec3 q = PositionOf(t->node), pp = PositionOf(p->node);
+            const Vec3 q = PositionOf(t->node), pp = PositionOf(p->Node());
             const Vec3 f = FrontOf(t->node), u = UpOf(t->node);
             Vec3 side{};
             CrossProduct(&side, f, u);
@@ -1423,11 +1426,11 @@ int Stage::PressAction() {
             }
             float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
             if (front[0] != 0.0f || front[1] != 0.0f)
-                SceneNodeHandle(p->node).SetWorldPose(nullptr, front, up);
+                SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
             desiredDirection[0] = front[0];
             desiredDirection[1] = front[1];
             desiredDirection[2] = 0.0f;
-            p->heldNode = t->node;
+            p->SetHeldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
         }
@@ -1446,10 +1449,10 @@ int Stage::PressAction() {
                                   plat::EscapeLogText(t->name).c_str(), plat::EscapeLogText(partner).c_str());
                 return 0;
             }
-            p->ladderTop = t->kind == 4 ? static_cast<const void*>(t) : other;
-            p->ladderBottom = t->kind == 4 ? static_cast<const void*>(other) : t;
-            p->ladderTopNode = t->kind == 4 ? t->node : other->node;
-            p->ladderBottomNode = t->kind == 4 ? other->node : t->node;
+            p->SetLadderTop(t->kind == 4 ? static_cast<const void*>(t) : other);
+            p->SetLadderBottom(t->kind == 4 ? static_cast<const void*>(other) : t);
+            p->SetLadderTopNode(t->kind == 4 ? t->node : other->node);
+            p->SetLadderBottomNode(t->kind == 4 ? other->node : t->node);
             // On the ladder the player faces along it and stands 5.0 back
             // from its end, its top end 20.0 lower.
             Vec3 q = PositionOf(t->node);
@@ -1457,7 +1460,7 @@ int Stage::PressAction() {
             const Vec3 along = FrontOf(t->node);
             float front[3] = {along.x, along.y, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
             const float length = std::sqrt(front[0] * front[0] + front[1] * front[1]);
-            const SceneNodeHandle node(p->node);
+            const SceneNodeHandle node(p->Node());
             if (length > 1e-6f) {
                 front[0] /= length;
                 front[1] /= length;

@@ -40,13 +40,13 @@ int StageEffects::CameraMode() {
 // The first attack stage's flags of the local player: bit 0 targets
 // non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
 int StageEffects::PlayerFlags() {
-    return stage_.player ? static_cast<int>(stage_.player->attackFlags[0]) : 1;
+    return stage_.player ? static_cast<int>(stage_.player->AttackFlag(0)) : 1;
 }
 
 bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
     if (services_ == nullptr || services_->TeamGame() == 0) return false;
-    if (a.stats == nullptr || b.stats == nullptr) return false;
-    return a.stats->Word(versus::kTeamWord) == b.stats->Word(versus::kTeamWord);
+    if (a.Stats() == nullptr || b.Stats() == nullptr) return false;
+    return a.Stats()->Word(versus::kTeamWord) == b.Stats()->Word(versus::kTeamWord);
 }
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {

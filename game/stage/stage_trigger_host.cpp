@@ -65,7 +65,7 @@ void StageTriggerHost::EndTriggerTalk(bool clearTrigger) {
 
 float StageTriggerHost::PlayerDistance(uint32_t node) {
     Vec3 p{}, q{};
-    if (!stage_.player || !WorldPosition(stage_.player->node, &p) || !WorldPosition(node, &q)) return -1.0f;
+    if (!stage_.player || !WorldPosition(stage_.player->Node(), &p) || !WorldPosition(node, &q)) return -1.0f;
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }

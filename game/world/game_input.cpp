@@ -305,7 +305,7 @@ void GameWorld::HandleGameInput(float s) {
     if (stage) stage->inputBits = 0;
 
     // Typing, or the character is not the player's to steer.
-    if (chatTyping || (actor != nullptr && !actor->controllable)) {
+    if (chatTyping || (actor != nullptr && !actor->Controllable())) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
         StorePrevious(true, true, true, false);
@@ -377,10 +377,11 @@ void GameWorld::HandleGameInput(float s) {
     if (held[kCmdCameraReset]) {
         carryHold += static_cast<int32_t>(s);
         if (carryHold > 10 && actor != nullptr &&
-            (actor->action == kActIdle || actor->action == kActArmedIdle) && stage && stage->SetCarrying(1)) {
+            (actor->Action() == kActIdle || actor->Action() == kActArmedIdle) && stage &&
+            stage->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
-            actor->canMelee = 0;
+            actor->SetCanMelee(0);
         }
     }
     if (released[kCmdCameraReset]) {
@@ -388,7 +389,7 @@ void GameWorld::HandleGameInput(float s) {
         if (stage && stage->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
-            if (actor != nullptr) actor->canMelee = 1;
+            if (actor != nullptr) actor->SetCanMelee(1);
         }
     }
 
@@ -436,7 +437,7 @@ void GameWorld::HandleGameInput(float s) {
     if (released[kCmdAction]) actionConsumed = 0;
     const bool talkShowsText = host != nullptr && host->ShowsText();
     // Status effect 1, set by the game link, forbids attacking.
-    if (!actionConsumed && actor != nullptr && !actor->busy && statusFlags[1] == 0 && !talkShowsText)
+    if (!actionConsumed && actor != nullptr && !actor->Busy() && statusFlags[1] == 0 && !talkShowsText)
         LocalAttackStep(s, held[kCmdAction]);
 
     StorePrevious(true, true, true, true);
@@ -471,7 +472,7 @@ void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
             break;
         case 4:
             Trace('4');
-            if (combo->Missed()) actor->pendingHit = 0;
+            if (combo->Missed()) actor->SetPendingHit(0);
             actor->SetAction(kActIdle, 0);
             break;
         default:
@@ -504,7 +505,7 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     if (ItemIconTable* icons = BagIcons(*this, item)) {
         const Actor* actor = stage ? stage->player.get() : nullptr;
         if (checkUsable &&
-            !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : kActIdle))
+            !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->Action() : kActIdle))
             return;
         InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
         return;

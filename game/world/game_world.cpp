@@ -1027,7 +1027,7 @@ void GameWorld::ShowLoadingFrame() {
 bool GameWorld::LevelContentMissing() const {
     if (!stage || stage->regionCount == 0) return true;
     // The front end's player must have found its character file.
-    return frontEnd_ && (!stage->player || !stage->player->loaded);
+    return frontEnd_ && (!stage->player || !stage->player->Loaded());
 }
 
 bool GameWorld::HasLevelFile(int n) {
@@ -1112,7 +1112,7 @@ void GameWorld::EnterLevel(int n) {
     // Chapters 2 and 3 start the player facing away from where the level
     // file's start dummy looks.
     if (Actor* player = stage->player.get(); player != nullptr && (n == 2 || n == 3)) {
-        SceneNodeHandle(player->node).Turn(n == 2 ? 180.0f : -90.0f, 0);
+        SceneNodeHandle(player->Node()).Turn(n == 2 ? 180.0f : -90.0f, 0);
         if (stage->camera) stage->camera->SnapBehind();
     }
 
@@ -1165,7 +1165,7 @@ void GameWorld::LeaveLevel() {
     mouseLook = 0;
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
-    if (stage && stage->player && stage->player->stats == localStats) stage->player->stats = nullptr;
+    if (stage && stage->player && stage->player->Stats() == localStats) stage->player->SetStats(nullptr);
     talkPartner = nullptr;
     currentTrigger.clear();
     localStats = nullptr;

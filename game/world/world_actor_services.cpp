@@ -101,7 +101,7 @@ std::string WorldActorServices::WeaponSkin(const char* model, int type0, int typ
 }
 
 void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
-    const Vec3& c = a.sector.CentrePoint();
+    const Vec3& c = a.Sector().CentrePoint();
     const float at[3] = {c.x, c.y, c.z};
     FloatingNumbers::Get()->Spawn(at, value, kind);
 }
@@ -111,7 +111,7 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // The manager plays the spark and the flash once the hit frame comes.
     EffectManager::Instance();
     if (CharacterEffectList* list = world_.Programs().CharacterEffects())
-        list->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
+        list->Add(clip, delay, a.Action() == kActBlownAway ? 1 : 0, &a, 0);
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
@@ -122,7 +122,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
-    projectiles->Spawn(owner.weaponTypes[0], model, effect, start3, direction,
+    projectiles->Spawn(owner.WeaponType(0), model, effect, start3, direction,
                        TargetEntry{target, target != nullptr ? std::max(targetPart, 0) : 0}, delay, &owner);
 }
 
@@ -160,13 +160,13 @@ void WorldActorServices::StartTalk(Actor& a) {
     // The talker turns to the player it talks with.
     if (world_.stage && world_.stage->player && world_.stage->player.get() != &a) {
         float at[3];
-        if (SceneNodeHandle(world_.stage->player->node).GetWorldPose(at, nullptr, nullptr) != 0)
-            std::copy(at, at + 3, a.faceToPoint);
+        if (SceneNodeHandle(world_.stage->player->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
+            a.FaceTo(at);
     }
     TalkSession* talk = world_.talkSession.get();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();
-    talk->host->RunTalk(a.name.c_str());
+    talk->host->RunTalk(a.Name().c_str());
     world_.state = kStateTalk;
 }
 

@@ -26,34 +26,34 @@ EffectCharacterSource* ActorEffectView::EffectSource() {
     return &actor_;
 }
 int32_t ActorEffectView::EffectId() const {
-    return actor_.netId;
+    return actor_.NetId();
 }
 int32_t ActorEffectView::EffectKind() const {
-    return actor_.kind;
+    return actor_.Kind();
 }
 int32_t ActorEffectView::EffectNumber() const {
-    return actor_.charNumber;
+    return actor_.CharNumber();
 }
 int32_t ActorEffectView::EffectWeaponItemType() const {
-    return actor_.weaponTypes[0] > 0 ? actor_.weaponTypes[0] : -1;
+    return actor_.WeaponType(0) > 0 ? actor_.WeaponType(0) : -1;
 }
 int32_t ActorEffectView::EffectMotionSet() const {
-    return actor_.weaponNumber;
+    return actor_.WeaponNumber();
 }
 
 const char* ActorEffectView::EffectText(int slot) const {
     if (slot < 0 || slot > 2) return nullptr;
-    if (actor_.kind == 3) return EffectTextOf(actor_.attackRecords[slot]);
-    return slot == 0 ? EffectTextOf(actor_.attackRecords[0]) : nullptr;
+    if (actor_.Kind() == 3) return EffectTextOf(actor_.AttackRecord(slot));
+    return slot == 0 ? EffectTextOf(actor_.AttackRecord(0)) : nullptr;
 }
 
 void ActorEffectView::SetMagicKey(int slot, int32_t key) {
-    if (slot >= 0 && slot < 3) actor_.magicRecords[slot] = key;
+    if (slot >= 0 && slot < 3) actor_.SetMagicRecord(slot, key);
 }
 
 void ActorEffectView::EffectBodyPoint(int /*part*/, float* out3) const {
     // Flying magic aims at the body centre the reach keeps.
-    const Vec3& c = actor_.sector.CentrePoint();
+    const Vec3& c = actor_.Sector().CentrePoint();
     out3[0] = c.x;
     out3[1] = c.y;
     out3[2] = c.z;
@@ -63,7 +63,7 @@ void ActorEffectView::EffectFront(float* out3) const {
     out3[0] = 0.0f;
     out3[1] = 1.0f;
     out3[2] = 0.0f;
-    SceneNodeHandle(actor_.node).GetWorldPose(nullptr, out3, nullptr);
+    SceneNodeHandle(actor_.Node()).GetWorldPose(nullptr, out3, nullptr);
 }
 
 void OpenStageEffects(GameWorld& world) {

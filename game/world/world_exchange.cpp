@@ -55,15 +55,15 @@ int WorldExchangeServices::HeldIcon() {
 bool WorldExchangeServices::LocalPosition(float* xyz) {
     const Stage* stage = world_.stage.get();
     if (stage == nullptr || !stage->player) return false;
-    return SceneNodeHandle(stage->player->node).GetWorldPose(xyz, nullptr, nullptr) != 0;
+    return SceneNodeHandle(stage->player->Node()).GetWorldPose(xyz, nullptr, nullptr) != 0;
 }
 
 bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) {
     const Stage* stage = world_.stage.get();
     if (stage == nullptr || id < 0) return false;
     for (const auto& actor : stage->remotePlayers) {
-        if (!actor || actor->netId != id) continue;
-        if (SceneNodeHandle(actor->node).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
+        if (!actor || actor->NetId() != id) continue;
+        if (SceneNodeHandle(actor->Node()).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
         if (name != nullptr) {
             name->clear();
             for (const auto& r : stage->partyRecords) {

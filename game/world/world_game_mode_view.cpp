@@ -59,9 +59,9 @@ Actor* WorldGameModeView::PlayerActor() const {
 Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
     if (record == nullptr || !world_.stage) return nullptr;
     Stage& s = *world_.stage;
-    if (s.player && s.player->stats == record) return s.player.get();
+    if (s.player && s.player->Stats() == record) return s.player.get();
     for (auto& r : s.remotePlayers) {
-        if (r && r->stats == record) return r.get();
+        if (r && r->Stats() == record) return r.get();
     }
     return nullptr;
 }
@@ -120,13 +120,13 @@ void WorldGameModeView::PlacePlayerAt(const char* marker) {
     if (!world_.stage || !world_.stage->player || !world_.FindMarker(marker)) return;
     world_.SetPlayerPosition(nullptr, nullptr, nullptr, marker);
     // Lifted first, so the drop to the ground starts above it.
-    SceneNodeHandle node(world_.stage->player->node);
+    SceneNodeHandle node(world_.stage->player->Node());
     float p[3], f[3], u[3];
     if (node.GetWorldPose(p, f, u) == 1) {
         p[2] += 100.0f;
         node.SetWorldPose(p, f, u);
     }
-    world_.stage->PlaceOnGround(world_.stage->player->node);
+    world_.stage->PlaceOnGround(world_.stage->player->Node());
     if (world_.stage->camera) world_.stage->camera->SnapBehind();
 }
 

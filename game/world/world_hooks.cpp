@@ -143,7 +143,7 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
 void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
     if (!world_.stage || stats == nullptr) return;
     for (auto& actor : world_.stage->remotePlayers) {
-        if (actor && actor->netId == ownerId) actor->ApplyEquipmentSet(stats);
+        if (actor && actor->NetId() == ownerId) actor->ApplyEquipmentSet(stats);
     }
 }
 

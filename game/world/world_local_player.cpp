@@ -35,7 +35,7 @@ constexpr int kOpSet = 0, kOpAdd = 1;
 
 bool PlayerPosition(const Stage* stage, float* out) {
     if (stage == nullptr || !stage->player) return false;
-    return SceneNodeHandle(stage->player->node).GetWorldPose(out, nullptr, nullptr) != 0;
+    return SceneNodeHandle(stage->player->Node()).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         return;
     }
     actor->CreateBalloon(5);
-    actor->name = modelName != nullptr ? modelName : "";
+    actor->SetName(modelName != nullptr ? modelName : "");
 
     const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
     const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;
@@ -106,7 +106,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->SetIdentity(nullptr, nullptr, head, body);
     // The server assigns the player's id.
     stats->Set(stats_id::kOwnerId, -1);
-    actor->netId = -1;
+    actor->SetNetId(-1);
     stats->FindLevelRow();
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);
@@ -192,7 +192,7 @@ void GameWorld::RequestPickUp(DroppedItem* item) {
 
 void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
     if (!stage) return;
-    const bool local = stage->player && stage->player->netId == playerId && localStats != nullptr;
+    const bool local = stage->player && stage->player->NetId() == playerId && localStats != nullptr;
     bool known = local;
     for (const auto& rec : stage->partyRecords) {
         if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
@@ -217,7 +217,7 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
 void GameWorld::DropItemAtPlayer(int type, int id) {
     if (!stage || !stage->player) return;
     float p[3] = {0, 0, 0};
-    SceneNodeHandle(stage->player->node).GetWorldPose(p, nullptr, nullptr);
+    SceneNodeHandle(stage->player->Node()).GetWorldPose(p, nullptr, nullptr);
     p[2] += kDropHeight;
     SendItemDrop(type, id, p);
 }

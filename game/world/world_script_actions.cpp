@@ -182,7 +182,7 @@ Actor* GameWorld::FindNpc(const char* name) {
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
         Actor* a = stage->props[i].get();
-        if (a != nullptr && strcasecmp(a->name.c_str(), name) == 0) return a;
+        if (a != nullptr && strcasecmp(a->Name().c_str(), name) == 0) return a;
     }
     return nullptr;
 }
@@ -202,8 +202,8 @@ int GameWorld::CurrentRegionNumber() const {
 
 void GameWorld::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
                            const char* marker) {
-    if (actor == nullptr || actor->node == 0) return;
-    SceneNodeHandle node(actor->node);
+    if (actor == nullptr || actor->Node() == 0) return;
+    SceneNodeHandle node(actor->Node());
     const MarkerRef m = marker != nullptr ? FindMarker(marker) : MarkerRef{};
     if (m && m.node != 0) {
         float p[3] = {}, f[3] = {}, u[3] = {};
@@ -224,13 +224,13 @@ void GameWorld::PlaceActor(Actor* actor, const float* position, const float* fro
     } else {
         return;
     }
-    if (stage) stage->PlaceOnGround(actor->node);
+    if (stage) stage->PlaceOnGround(actor->Node());
 }
 
 void GameWorld::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
     float target[3];
     if (actor == nullptr || !TargetPoint(*this, position, marker, target)) return;
-    std::copy(target, target + 3, actor->faceToPoint);
+    actor->FaceTo(target);
     actor->SetAction(kActFaceTo, 0);
 }
 
@@ -238,14 +238,17 @@ namespace {
 void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker, bool run) {
     float target[3], at[3];
     if (actor == nullptr || !TargetPoint(w, position, marker, target)) return;
-    if (NodePosition(actor->node, at)) {
+    if (NodePosition(actor->Node(), at)) {
         float front[3] = {target[0] - at[0], target[1] - at[1], 0.0f};
         if (front[0] != 0.0f || front[1] != 0.0f) {
             float up[3] = {0, 0, 1};
-            SceneNodeHandle(actor->node).SetWorldPose(nullptr, front, up);
+            SceneNodeHandle(actor->Node()).SetWorldPose(nullptr, front, up);
         }
     }
-    std::copy(target, target + 3, run ? actor->runToPoint : actor->walkToPoint);
+    if (run)
+        actor->SetRunToPoint(target);
+    else
+        actor->SetWalkToPoint(target);
     actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
 }
 }  // namespace
@@ -260,7 +263,7 @@ void GameWorld::ActorRunTo(Actor* actor, const float* position, const char* mark
 
 void GameWorld::ActorPlayAct(Actor* actor, int act) {
     if (actor == nullptr) return;
-    actor->emoteClip = act;
+    actor->SetEmoteClip(act);
     actor->SetAction(kActEmote, 0);
 }
 
@@ -288,7 +291,7 @@ void GameWorld::TeleportAllPlayers(const float* position, const char* marker) {
 void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
     if (!stage || localStats == nullptr) return;
     for (auto& r : stage->remotePlayers) {
-        if (r && r->stats != nullptr && SameTeam(*r->stats, *localStats))
+        if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *localStats))
             PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
@@ -303,7 +306,7 @@ void GameWorld::SetNpcVisible(const char* name, int show) {
 void GameWorld::SetNpcWeaponVisible(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
-    for (uint32_t weapon : npc->weaponNodes) {
+    for (uint32_t weapon : {npc->WeaponNode(0), npc->WeaponNode(1)}) {
         if (weapon != 0) SceneNodeHandle(weapon).SetVisible(show);
     }
 }
@@ -314,7 +317,7 @@ void GameWorld::SetNpcPosition(const char* text) {
     Actor* npc = FindNpc(npcName.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, nullptr, nullptr, nullptr, marker.c_str());
-    npc->smoother.Reset();
+    npc->Smoother().Reset();
 }
 
 void GameWorld::SetBlock(const char* name, int block) {
@@ -574,7 +577,7 @@ int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
 
 int32_t WorldScriptHandlers::NpcState(std::string_view npc) {
     const Actor* a = world_.FindNpc(Str(npc).c_str());
-    return a != nullptr ? a->moveMode : 0;
+    return a != nullptr ? a->MoveMode() : 0;
 }
 
 int32_t WorldScriptHandlers::TimerSeconds(int32_t n) {
@@ -650,20 +653,20 @@ void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
 }
 
 void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
-    if (Actor* a = world_.FindNpc(Str(npc).c_str())) a->moveMode = value;
+    if (Actor* a = world_.FindNpc(Str(npc).c_str())) a->SetMoveMode(value);
 }
 
 void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
     Actor* a = world_.FindNpc(Str(npc).c_str());
     if (a == nullptr) return;
-    int64_t v = a->health;
+    int64_t v = a->Health();
     if (op == kScriptSet)
         v = value;
     else if (op == kScriptAdd)
         v += value;
     else if (op == kScriptSubtract)
         v -= value;
-    a->health = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    a->SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
 }
 
 void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {

@@ -36,7 +36,7 @@ constexpr int kNoticeDepth = 0x7FFFFFFF - 14;
 
 bool ActorPosition(const Actor* actor, float out[3]) {
     if (actor == nullptr) return false;
-    return SceneNodeHandle(actor->node).GetWorldPose(out, nullptr, nullptr) == 1;
+    return SceneNodeHandle(actor->Node()).GetWorldPose(out, nullptr, nullptr) == 1;
 }
 
 }  // namespace
@@ -293,11 +293,9 @@ void GameWorld::OnLocalPlayerDefeated() {
         }
     }
     if (actor != nullptr) {
-        ++actor->revivalCount;
-        actor->revivalValue = 100;
-        actor->action = kActIdle;
+        actor->Revive();
         // Back in the game: the entry plays again, so it must not count as made.
-        actor->appeared = 0;
+        actor->SetAppeared(0);
     }
     gameMode->Respawn();
     if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);
@@ -314,9 +312,7 @@ void GameWorld::Revive() {
     Actor* actor = stage ? stage->player.get() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
-        actor->action = kActIdle;
-        ++actor->revivalCount;
-        actor->revivalValue = 100;
+        actor->Revive();
     }
     float position[3] = {};
     const bool placed = ActorPosition(actor, position);

@@ -18,8 +18,8 @@ Actor* TalkingPlayer(GameWorld& world) {
 
 bool WorldTalk::LocalPlayerPosition(float out[3]) {
     const Actor* player = TalkingPlayer(world_);
-    if (player == nullptr || player->node == 0) return false;
-    return SceneNodeHandle(player->node).GetWorldPose(out, nullptr, nullptr) != 0;
+    if (player == nullptr || player->Node() == 0) return false;
+    return SceneNodeHandle(player->Node()).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
 // The world places no object the balloon hangs on: the host places it.
@@ -44,7 +44,7 @@ void WorldTalk::ClearTalkPartner() {
 }
 
 void WorldTalk::MarkPartnerTalking() {
-    if (world_.talkPartner != nullptr) world_.talkPartner->talkFlag = 1;
+    if (world_.talkPartner != nullptr) world_.talkPartner->SetTalkFlag(1);
 }
 
 void WorldTalk::SetLocalPlayerStanding() {

@@ -76,7 +76,7 @@ bool UsableByPlayer(int icon) {
     const ActorStats* stats = Stats();
     const Actor* actor = PlayerActor();
     return icons != nullptr && stats != nullptr &&
-           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->action : kActIdle);
+           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->Action() : kActIdle);
 }
 
 void AddToInventoryRecord(int icon, int row, int column) {
@@ -431,8 +431,8 @@ void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
     int position = SlotPosition(slotId);
     const int hand = position == 0 ? 0 : (position == 1 ? 1 : -1);
     const Actor* actor = PlayerActor();
-    if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->weaponIds[0] : 0,
-                             actor ? actor->weaponTypes[0] : 0, actor ? actor->weaponTypes[1] : 0))
+    if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->WeaponId(0) : 0,
+                             actor ? actor->WeaponType(0) : 0, actor ? actor->WeaponType(1) : 0))
         mask = -1;
 
     const UiSize size = SizeOf(widget);

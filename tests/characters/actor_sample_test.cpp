@@ -236,20 +236,20 @@ TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
         EXPECT_EQ(bandit.Create(graph, "E101.cha", "E101", 3), 1);
         CharacterModel* ch = bandit.Model();
         ASSERT_NE(ch, nullptr);
-        EXPECT_EQ(LookupSceneNode(ch->GetRootHandle())->GetParentHandle(), bandit.node);
-        EXPECT_EQ(bandit.collisionCount, 1);
-        EXPECT_EQ(LookupSceneNode(bandit.collisionNodes[0])->GetParentHandle(), ch->GetRootHandle());
-        EXPECT_EQ(bandit.weaponCount, 1);
-        EXPECT_NE(bandit.weaponNodes[0], 0u);
-        EXPECT_EQ(bandit.topBone, ch->FindSegment("head"));
-        EXPECT_FLOAT_EQ(bandit.topHeight, 30.0f);
+        EXPECT_EQ(LookupSceneNode(ch->GetRootHandle())->GetParentHandle(), bandit.Node());
+        EXPECT_EQ(bandit.CollisionCount(), 1);
+        EXPECT_EQ(LookupSceneNode(bandit.CollisionNode(0))->GetParentHandle(), ch->GetRootHandle());
+        EXPECT_EQ(bandit.WeaponCount(), 1);
+        EXPECT_NE(bandit.WeaponNode(0), 0u);
+        EXPECT_EQ(bandit.TopBone(), ch->FindSegment("head"));
+        EXPECT_FLOAT_EQ(bandit.TopHeight(), 30.0f);
         bandit.ApplyCharacterData();
-        EXPECT_EQ(bandit.sector.Owner(), &bandit.collisionParts);
-        EXPECT_GT(bandit.sector.BodyHeight(), 0.0f) << "measured from the file's collision part";
+        EXPECT_EQ(bandit.Sector().Owner(), &bandit.CollisionParts());
+        EXPECT_GT(bandit.Sector().BodyHeight(), 0.0f) << "measured from the file's collision part";
 
         Actor missing(services);
         EXPECT_EQ(missing.Create(graph, "x999.cha", "x999", 3), 0);
-        EXPECT_NE(missing.node, 0u) << "still placed, without a model";
+        EXPECT_NE(missing.Node(), 0u) << "still placed, without a model";
         EXPECT_EQ(missing.Model(), nullptr);
     }
     UnregisterSceneGraph(scene.get());

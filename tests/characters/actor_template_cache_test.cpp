@@ -29,7 +29,7 @@ class TemplateCache : public ::testing::Test {
         TemplateRef ref = cache.Acquire(file);
         if (ref) return ref;
         std::unique_ptr<Actor> a = Actor::Create(none_, graph_, nullptr, file, 3, 0);
-        a->name = file;
+        a->SetName(file);
         a->SetVisible(0);
         return cache.Add(std::move(a));
     }
@@ -49,8 +49,8 @@ TEST_F(TemplateCache, CountsUsersOfOneFile) {
     EXPECT_EQ(cache.Size(), 1);
     EXPECT_EQ(cache.CountOf(a), 3);
     EXPECT_EQ(cache.NetIdOf(a), ActorTemplateCache::kTemplateNetId);
-    EXPECT_EQ(a.actor->netId, ActorTemplateCache::kTemplateNetId) << "no message addresses a template";
-    const uint32_t node = a.actor->node;
+    EXPECT_EQ(a.actor->NetId(), ActorTemplateCache::kTemplateNetId) << "no message addresses a template";
+    const uint32_t node = a.actor->Node();
     cache.Release(a);
     cache.Release(b);
     EXPECT_EQ(cache.CountOf(c), 1);
@@ -67,7 +67,7 @@ TEST_F(TemplateCache, CountsUsersOfOneFile) {
 
 TEST_F(TemplateCache, ClearLeavesOldUsersHarmless) {
     const TemplateRef old1 = Spawn("b001"), old2 = Spawn("b001");
-    const uint32_t oldNode = old1.actor->node;
+    const uint32_t oldNode = old1.actor->Node();
     cache.Clear();  // a region switch, whatever the counts
     EXPECT_EQ(cache.Size(), 0);
     EXPECT_FALSE(NodeAlive(oldNode));
@@ -77,7 +77,7 @@ TEST_F(TemplateCache, ClearLeavesOldUsersHarmless) {
     cache.Release(old1);
     cache.Release(old2);
     EXPECT_EQ(cache.CountOf(fresh), 1);
-    EXPECT_TRUE(NodeAlive(fresh.actor->node));
+    EXPECT_TRUE(NodeAlive(fresh.actor->Node()));
     cache.Release(TemplateRef());
     cache.Release(fresh);
     EXPECT_EQ(cache.Size(), 0);

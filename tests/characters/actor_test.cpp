@@ -89,8 +89,11 @@ class FakeServices : public ActorServices {
     }
     std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
-        a.targetCount = 0;
-        for (Actor* t : finderTargets) a.targets[a.targetCount++] = Actor::Target{t, 0};
+        a.SetTargetCount(0);
+        for (Actor* t : finderTargets) {
+            a.SetTargetAt(a.TargetCount(), Actor::Target{t, 0});
+            a.SetTargetCount(a.TargetCount() + 1);
+        }
     }
     void ShowFloatingNumber(Actor&, int kind, int value) override { numbers.emplace_back(kind, value); }
     void EquipItem(int type, int id, int, int) override { equipped.emplace_back(type, id); }
@@ -127,7 +130,7 @@ class ActorTest : public SceneFixture {
         a.UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         // Non-player characters get their data from the game link.
         if (kind == 3) a.ApplyCharacterData();
-        FaceAlongY(a.node);
+        FaceAlongY(a.Node());
         return a;
     }
     // Turns a node to face +Y.
@@ -140,7 +143,7 @@ class ActorTest : public SceneFixture {
     }
     Vec3 Pos(const Actor& a) {
         Vec3 p{};
-        Node(a.node)->GetWorldPose(&p, nullptr, nullptr);
+        Node(a.Node())->GetWorldPose(&p, nullptr, nullptr);
         return p;
     }
 
@@ -242,10 +245,10 @@ TEST_F(ActorTest, TransitionTable) {
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
         Actor& a = Make(c.kind);
-        if (c.kind == 3) a.appeared = 1;  // shown, so that 0 and the entries meet a present NPC
+        if (c.kind == 3) a.SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
         if (std::string(c.name).find("appears") != std::string::npos ||
             std::string(c.name).find("stands after") != std::string::npos)
-            a.appeared = 0;
+            a.SetAppeared(0);
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
@@ -255,27 +258,27 @@ TEST_F(ActorTest, TransitionTable) {
                     Frames(a, s.value);
                     break;
                 case Step::kHealth:
-                    a.health = s.value;
+                    a.SetHealth(s.value);
                     break;
                 case Step::kMoving:
-                    a.moving = static_cast<uint8_t>(s.value);
+                    a.SetMoving(static_cast<uint8_t>(s.value));
                     break;
                 default:
                     break;
             }
         }
-        EXPECT_EQ(a.action, c.action);
+        EXPECT_EQ(a.Action(), c.action);
         if (c.clip >= 0) {
             EXPECT_EQ(a.CurrentClip(), c.clip);
         }
         if (c.mayMove >= 0) {
-            EXPECT_EQ(a.mayMove, c.mayMove);
+            EXPECT_EQ(a.MayMove(), c.mayMove);
         }
         if (c.controllable >= 0) {
-            EXPECT_EQ(a.controllable, c.controllable);
+            EXPECT_EQ(a.Controllable(), c.controllable);
         }
         if (c.targetable >= 0) {
-            EXPECT_EQ(a.targetable, c.targetable);
+            EXPECT_EQ(a.Targetable(), c.targetable);
         }
         actors_.clear();
     }
@@ -283,55 +286,55 @@ TEST_F(ActorTest, TransitionTable) {
 
 TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& a = Make(0);
-    const uint8_t seq = a.actionSeq;
+    const uint8_t seq = a.ActionSeq();
     a.SetAction(kActWalk, 0);
     a.SetAction(kActIdle, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "each local action counts";
+    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "each local action counts";
     a.SetAction(kPastTable, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.actionSeq - seq), 2) << "an ignored id does not";
+    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
-    a.action = kActIdle;
+    a.SetActionOnly(kActIdle);
     a.SetAction(kActTargetAttack1, 0);
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.Action(), kActIdle);
     EXPECT_EQ(a.CurrentClip(), 22);
 
     // An NPC starts hidden and unseen; any action but an entry makes it appear.
     Actor& npc = Make(3);
-    EXPECT_EQ(npc.appeared, 0);
-    EXPECT_EQ(npc.visible, 0);
+    EXPECT_EQ(npc.Appeared(), 0);
+    EXPECT_EQ(npc.Visible(), 0);
     npc.SetAction(kActArmedIdle, 0);
-    EXPECT_EQ(npc.appeared, 1);
-    EXPECT_EQ(npc.visible, 1);
+    EXPECT_EQ(npc.Appeared(), 1);
+    EXPECT_EQ(npc.Visible(), 1);
 
     // The drop-in entry: shown, runs its controller, then stands appeared.
     Actor& drop = Make(3);
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.action, kActEnterDrop);
-    EXPECT_EQ(drop.visible, 1);
-    EXPECT_EQ(drop.appeared, 0);
+    EXPECT_EQ(drop.Action(), kActEnterDrop);
+    EXPECT_EQ(drop.Visible(), 1);
+    EXPECT_EQ(drop.Appeared(), 0);
     int frames = 0;
-    while (drop.action == kActEnterDrop && frames < 200) {
+    while (drop.Action() == kActEnterDrop && frames < 200) {
         drop.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(drop.action, kActIdle);
-    EXPECT_EQ(drop.appeared, 1);
+    EXPECT_EQ(drop.Action(), kActIdle);
+    EXPECT_EQ(drop.Appeared(), 1);
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
-    drop.appeared = 0;
-    drop.enterDrop.owner = nullptr;
+    drop.SetAppeared(0);
+    drop.EnterDrop().owner = nullptr;
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.enterDrop.owner, nullptr);
+    EXPECT_EQ(drop.EnterDrop().owner, nullptr);
 }
 
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     Actor& a = Make(0);
     EXPECT_EQ(a.PlayEmote("/wave"), 1);
-    EXPECT_EQ(a.action, kActEmote);
+    EXPECT_EQ(a.Action(), kActEmote);
     EXPECT_EQ(a.CurrentClip(), 51);
     Frames(a, 10);
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.Action(), kActIdle);
     const struct {
         const char* line;
         int clip;
@@ -339,12 +342,12 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     for (const auto& t : table) {
         a.SetAction(kActIdle, 0);
         EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
-        EXPECT_EQ(a.emoteClip, t.clip) << t.line;
+        EXPECT_EQ(a.EmoteClip(), t.clip) << t.line;
     }
     a.SetAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
     EXPECT_EQ(a.PlayEmote("/dance"), 0);
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.Action(), kActIdle);
 
     // A prop's emote ends back in the talk.
     auto prop = std::make_unique<TriggerProp>(services_);
@@ -353,32 +356,32 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     services_.talkEnded = 0;
     prop->PlayEmote("/bow");
     Frames(*prop, 10);
-    EXPECT_EQ(prop->action, kActTalking);
+    EXPECT_EQ(prop->Action(), kActTalking);
 }
 
 TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     Actor& a = Make(0);
-    a.walkToPoint[0] = 0;
-    a.walkToPoint[1] = 20;
+    const float goal[3] = {0, 20, 0};
+    a.SetWalkToPoint(goal);
     a.SetAction(kActWalkTo, 0);
-    a.walkSpeed = 2.0f;
+    a.SetWalkSpeed(2.0f);
     int frames = 0;
-    while (a.action == kActWalkTo && frames < 50) {
+    while (a.Action() == kActWalkTo && frames < 50) {
         a.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.Action(), kActIdle);
     EXPECT_NEAR(Pos(a).y, 20.0f, 1e-3f);
     EXPECT_NEAR(frames, 10, 1);
 
     // A small turn happens at once.
-    a.faceToPoint[0] = 10;
-    a.faceToPoint[1] = 20;
+    const float look[3] = {10, 20, 0};
+    a.FaceTo(look);
     a.SetAction(kActFaceTo, 0);
     a.Update(1.0f);
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.Action(), kActIdle);
     Vec3 f{};
-    Node(a.node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(a.Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
 }
 
@@ -387,130 +390,130 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
 TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.appeared = 1;
+    npc.SetAppeared(1);
     npc.SetAction(kActArmedIdle, 0);
 
     PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
     npc.QueueHit(hit, nullptr, nullptr);
     npc.QueueHit(hit, nullptr, nullptr);
-    EXPECT_EQ(npc.hits.Size(), 1u) << "a repeated report is ignored";
+    EXPECT_EQ(npc.Hits().Size(), 1u) << "a repeated report is ignored";
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 0) << "not due yet";
     EXPECT_EQ(npc.ApplyDueHits(2.5f), 1);
-    EXPECT_EQ(npc.action, kActHit1);
-    EXPECT_EQ(npc.hitSource, &attacker);
-    EXPECT_EQ(npc.health, 60);
-    EXPECT_EQ(npc.mayMove, 0);
+    EXPECT_EQ(npc.Action(), kActHit1);
+    EXPECT_EQ(npc.HitSource(), &attacker);
+    EXPECT_EQ(npc.Health(), 60);
+    EXPECT_EQ(npc.MayMove(), 0);
     ASSERT_FALSE(services_.numbers.empty());
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
     EXPECT_EQ(services_.hitEffects.front(), 29);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, kActHit1) << "an NPC waits after the clip";
+    EXPECT_EQ(npc.Action(), kActHit1) << "an NPC waits after the clip";
     Frames(npc, 5);
-    EXPECT_EQ(npc.action, kActArmedIdle);
+    EXPECT_EQ(npc.Action(), kActArmedIdle);
 
     // A reaction whose clip ends at zero health knocks down, fades and hides.
     npc.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 8, 60, 0, 0), nullptr, nullptr);
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(npc.action, kActHit2);
+    EXPECT_EQ(npc.Action(), kActHit2);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, kActKnockDown);
+    EXPECT_EQ(npc.Action(), kActKnockDown);
     Frames(npc, 10);
-    EXPECT_EQ(npc.action, kActFadeOut);
+    EXPECT_EQ(npc.Action(), kActFadeOut);
     Frames(npc, 61);
-    EXPECT_EQ(npc.action, kActDefeated);
-    EXPECT_EQ(npc.visible, 0);
-    EXPECT_EQ(npc.targetable, 0);
+    EXPECT_EQ(npc.Action(), kActDefeated);
+    EXPECT_EQ(npc.Visible(), 0);
+    EXPECT_EQ(npc.Targetable(), 0);
 
     // The local player: a reaction ends standing, the combo reset by the hit.
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit3, 1, &attacker, 0.0f, 9, 10, 80, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.action, kActHit3);
+    EXPECT_EQ(player.Action(), kActHit3);
     Frames(player, 11);
-    EXPECT_EQ(player.action, kActIdle);
-    EXPECT_EQ(player.controllable, 1);
+    EXPECT_EQ(player.Action(), kActIdle);
+    EXPECT_EQ(player.Controllable(), 1);
 }
 
 TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     Actor& attacker = Make(1, "m012");
-    attacker.magicRecords[1] = (5 << 8) | 2;
+    attacker.SetMagicRecord(1, (5 << 8) | 2);
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.action, kActArmedWalk) << "waits for the magic";
-    ASSERT_EQ(player.hits.Size(), 2u);
-    EXPECT_EQ(player.hits.At(1).kind, 7u);
+    EXPECT_EQ(player.Action(), kActArmedWalk) << "waits for the magic";
+    ASSERT_EQ(player.Hits().Size(), 2u);
+    EXPECT_EQ(player.Hits().At(1).kind, 7u);
     EXPECT_EQ(player.ApplyDueHits(11.0f), 0);
     EXPECT_EQ(player.ApplyDueHits(1.5f), 1);
-    EXPECT_EQ(player.action, kActHit1);
-    EXPECT_EQ(player.health, 70);
+    EXPECT_EQ(player.Action(), kActHit1);
+    EXPECT_EQ(player.Health(), 70);
 
     // An attacker without hit rows for the stage: the hit is ignored.
     services_.hitRows.clear();
     Actor& other = Make(0, "m013");
     other.QueueHit(PendingHit::FromReaction(kActHit1, 1, &attacker, 0.0f, 2, 10, 50, 0), nullptr, nullptr);
     other.ApplyDueHits(1.0f);
-    EXPECT_EQ(other.action, kActIdle);
+    EXPECT_EQ(other.Action(), kActIdle);
 }
 
 TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.appeared = 1;
-    npc.hitSource = &attacker;
+    npc.SetAppeared(1);
+    npc.SetHitSource(&attacker);
     npc.SetAction(kActBlownAway, 0);
-    EXPECT_EQ(npc.action, kActBlownAway);
-    EXPECT_EQ(npc.blownAway.state, 2) << "t = 0 flies at once";
+    EXPECT_EQ(npc.Action(), kActBlownAway);
+    EXPECT_EQ(npc.BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
-    EXPECT_EQ(npc.targetable, 0);
+    EXPECT_EQ(npc.Targetable(), 0);
     const Vec3 start = Pos(npc);
     int frames = 0;
     // Frames spent in each state; the smoother's attachment is off while the
     // character lies on the ground.
     std::map<int, int> inState;
-    while (npc.action == kActBlownAway && frames < 200) {
-        const int state = npc.blownAway.state;
+    while (npc.Action() == kActBlownAway && frames < 200) {
+        const int state = npc.BlownAway().state;
         ++inState[state];
-        if (state == 5) EXPECT_EQ(npc.smoother.attachEnabled, 0);
-        npc.mayMove = 1;
+        if (state == 5) EXPECT_EQ(npc.Smoother().attachEnabled, 0);
+        npc.SetMayMove(1);
         npc.Update(1.0f);
-        EXPECT_EQ(npc.mayMove, 0);
+        EXPECT_EQ(npc.MayMove(), 0);
         ++frames;
     }
-    EXPECT_EQ(npc.action, kActGetUpA);
+    EXPECT_EQ(npc.Action(), kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
     EXPECT_EQ(inState[5], 30) << "the last pose is held for 30 frames";
-    EXPECT_EQ(npc.smoother.attachEnabled, 1);
+    EXPECT_EQ(npc.Smoother().attachEnabled, 1);
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
-    walled.appeared = 1;
+    walled.SetAppeared(1);
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(-20, -12, 0, 20, -10, 50, -1, &v, &f);
     const uint32_t wall = scene_->CreateModel(nullptr, -1);
     Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
     walled.BlockAgainst(wall, 0, 0);
-    walled.health = 0;
+    walled.SetHealth(0);
     walled.SetAction(kActBlownAway, 0);
     frames = 0;
     inState.clear();
-    while (walled.action == kActBlownAway && frames < 200) {
-        ++inState[walled.blownAway.state];
+    while (walled.Action() == kActBlownAway && frames < 200) {
+        ++inState[walled.BlownAway().state];
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
-    EXPECT_EQ(walled.action, kActFadeOut) << "no health left: vanish";
+    EXPECT_EQ(walled.Action(), kActFadeOut) << "no health left: vanish";
     EXPECT_EQ(inState[7], 30) << "the hit-wall pose is held for 30 frames";
-    EXPECT_EQ(walled.smoother.attachEnabled, 1);
+    EXPECT_EQ(walled.Smoother().attachEnabled, 1);
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
-    late.appeared = 1;
-    late.blownAway.Start(&late, -5.0f);
-    EXPECT_EQ(late.blownAway.state, 1);
-    EXPECT_FLOAT_EQ(late.blownAway.timer, 5.0f);
+    late.SetAppeared(1);
+    late.BlownAway().Start(&late, -5.0f);
+    EXPECT_EQ(late.BlownAway().state, 1);
+    EXPECT_FLOAT_EQ(late.BlownAway().timer, 5.0f);
 }
 
 TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
@@ -521,21 +524,21 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
 
     services_.finderTargets = {enemy.get()};
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.action, kActTargetAttack1);
-    EXPECT_EQ(player.target, enemy.get());
-    watcher.targets[0] = Actor::Target{enemy.get(), 0};
-    watcher.targetCount = 1;
-    watcher.hitSource = enemy.get();
+    EXPECT_EQ(player.Action(), kActTargetAttack1);
+    EXPECT_EQ(player.HeldTarget(), enemy.get());
+    watcher.SetTargetAt(0, Actor::Target{enemy.get(), 0});
+    watcher.SetTargetCount(1);
+    watcher.SetHitSource(enemy.get());
     watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
                      nullptr);
 
     enemy.reset();  // the remote player leaves
-    EXPECT_EQ(player.target, nullptr);
-    EXPECT_EQ(player.targetCount, 0);
-    EXPECT_EQ(player.action, kActAttack1) << "a targeted attack without targets is a plain one";
-    EXPECT_EQ(watcher.targetCount, 0);
-    EXPECT_EQ(watcher.hitSource, nullptr);
-    EXPECT_EQ(watcher.hits.Size(), 0u);
+    EXPECT_EQ(player.HeldTarget(), nullptr);
+    EXPECT_EQ(player.TargetCount(), 0);
+    EXPECT_EQ(player.Action(), kActAttack1) << "a targeted attack without targets is a plain one";
+    EXPECT_EQ(watcher.TargetCount(), 0);
+    EXPECT_EQ(watcher.HitSource(), nullptr);
+    EXPECT_EQ(watcher.Hits().Size(), 0u);
     EXPECT_EQ(watcher.ApplyDueHits(100.0f), 0);
 }
 
@@ -544,17 +547,17 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
 TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     Actor& monster = Make(3, "b007");
     const float at[3] = {40, 0, 0};
-    Node(monster.node)->SetWorldPose(at, nullptr, nullptr);
+    Node(monster.Node())->SetWorldPose(at, nullptr, nullptr);
     monster.Update(1.0f);
-    EXPECT_EQ(monster.sector.Owner(), &monster.collisionParts);
-    EXPECT_NEAR(monster.sector.CentrePoint().x, 40.0f, 1e-4f) << "the reach stands on the body";
-    EXPECT_GT(monster.sector.BodyHeight(), 0.0f);
+    EXPECT_EQ(monster.Sector().Owner(), &monster.CollisionParts());
+    EXPECT_NEAR(monster.Sector().CentrePoint().x, 40.0f, 1e-4f) << "the reach stands on the body";
+    EXPECT_GT(monster.Sector().BodyHeight(), 0.0f);
     Vec3 anchor{};
     ASSERT_TRUE(monster.PlateAnchor(&anchor));
-    EXPECT_NEAR(anchor.z, monster.sector.BodyHeight(), 1e-3f) << "the plate floats over the body";
+    EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
     EXPECT_EQ(monster.PlateCharacterNumber(), 7);
     monster.SetHealthBar(51);
-    EXPECT_FLOAT_EQ(monster.plate.TargetValue(), 51.0f);
+    EXPECT_FLOAT_EQ(monster.Plate().TargetValue(), 51.0f);
 
     // A far stop sample snaps the remote character there, facing its direction.
     Actor& remote = Make(1);
@@ -563,25 +566,25 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     remote.PushNetPosition(kActIdle, far, east, 3.0f);
     remote.UpdateRemoteMotion(1.0f);
     EXPECT_NEAR(Pos(remote).x, 500.0f, 1e-3f);
-    EXPECT_EQ(remote.smoother.stopMode, 1);
-    EXPECT_NEAR(remote.smoother.heading, 0.0f, 1e-4f);
+    EXPECT_EQ(remote.Smoother().stopMode, 1);
+    EXPECT_NEAR(remote.Smoother().heading, 0.0f, 1e-4f);
 }
 
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Actor& player = Make(0);
     Actor& target = Make(3, "b007");
-    target.appeared = 1;
+    target.SetAppeared(1);
     const float at[3] = {40, 0, 0};
-    Node(target.node)->SetWorldPose(at, nullptr, nullptr);
+    Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);  // its reach follows it
     services_.finderTargets = {&target};
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.action, kActTargetAttack1);
-    EXPECT_EQ(player.lockFacing, 1);
-    EXPECT_NE(target.plate.State(), BarPlate::kHidden);
+    EXPECT_EQ(player.Action(), kActTargetAttack1);
+    EXPECT_EQ(player.LockFacing(), 1);
+    EXPECT_NE(target.Plate().State(), BarPlate::kHidden);
     Frames(player, 5);
     Vec3 f{};
-    Node(player.node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(player.Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_GT(f.x, 0.3f) << "turning toward the target";
     EXPECT_GT(f.y, 0.3f) << "but not yet all the way";
 
@@ -590,15 +593,15 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     services_.finderTargets = {&target, &second};
     player.SetAction(kActIdle, 0);
     player.StartAttack(kActAttack2);
-    EXPECT_EQ(player.action, kActTargetAttack2);
-    EXPECT_EQ(player.target, nullptr);
-    EXPECT_EQ(player.lockFacing, 0);
+    EXPECT_EQ(player.Action(), kActTargetAttack2);
+    EXPECT_EQ(player.HeldTarget(), nullptr);
+    EXPECT_EQ(player.LockFacing(), 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
-    player.canMelee = 0;
+    player.SetCanMelee(0);
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.action, kActIdle);
+    EXPECT_EQ(player.Action(), kActIdle);
 }
 
 // The chain as a player plays it: one press for the first swing, then one
@@ -613,9 +616,9 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     combo.Configure(1, 1, 22);
     combo.LayOut(fixture::kClipFrames, fixture::kClipFrames, fixture::kClipFrames, HitFrameRecord());
     Actor& target = Make(3, "b007");
-    target.appeared = 1;
+    target.SetAppeared(1);
     const float at[3] = {0, 30, 0};
-    Node(target.node)->SetWorldPose(at, nullptr, nullptr);
+    Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);
 
     auto play = [&](std::vector<Actor*> inReach) {
@@ -638,7 +641,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
             wasDown = down;
             if (got >= 0 && got <= 2) {
                 player.StartAttack(AttackAction(got));
-                started.push_back(player.action);
+                started.push_back(player.Action());
             }
             combo.Advance(1.0f);
             player.Update(1.0f);
@@ -646,7 +649,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
         return started;
     };
     EXPECT_EQ(play({&target}), (std::vector<int>{26, 27, 28}));
-    EXPECT_EQ(player.target, &target);
+    EXPECT_EQ(player.HeldTarget(), &target);
     EXPECT_EQ(play({}), (std::vector<int>{23, 23, 23})) << "no target, no chain: the first attack again";
 }
 
@@ -659,33 +662,33 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     ActorStats stats;
     stats.Init("m011");
     stats.Set(stats_id::kKind, 1);
-    a.stats = &stats;
+    a.SetStats(&stats);
 
     a.EquipModel(0, 1, 5);  // the sword
-    EXPECT_EQ(a.weaponCount, 1);
-    EXPECT_EQ(a.weaponNumber, 3);
-    EXPECT_EQ(a.lastSkin, "m011w03.lss");
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_EQ(a.WeaponCount(), 1);
+    EXPECT_EQ(a.WeaponNumber(), 3);
+    EXPECT_EQ(a.LastSkin(), "m011w03.lss");
+    EXPECT_EQ(a.Action(), kActIdle);
     a.EquipModel(1, 7, 3);  // a spear in the second hand
-    EXPECT_EQ(a.weaponCount, 2);
-    EXPECT_EQ(a.weaponNumber, 7);
-    EXPECT_EQ(a.lastSkin, "m011w07.lss");
+    EXPECT_EQ(a.WeaponCount(), 2);
+    EXPECT_EQ(a.WeaponNumber(), 7);
+    EXPECT_EQ(a.LastSkin(), "m011w07.lss");
 
     // Taking off the first of two moves the second onto the first slot next frame.
     a.UnequipSlot(0);
-    EXPECT_EQ(a.pendingEquip, 1);
-    EXPECT_EQ(a.pendingEquipMode, 1);
+    EXPECT_EQ(a.PendingEquip(), 1);
+    EXPECT_EQ(a.PendingEquipMode(), 1);
     EXPECT_EQ(services_.movedToFirst, 0);
     a.Update(1.0f);
     EXPECT_EQ(services_.movedToFirst, 1);
-    EXPECT_EQ(a.pendingEquip, 0);
-    EXPECT_EQ(a.weaponCount, 0);
+    EXPECT_EQ(a.PendingEquip(), 0);
+    EXPECT_EQ(a.WeaponCount(), 0);
 
     // Taking off the second equips the first again in slot 0 next frame.
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(1);
-    EXPECT_EQ(a.pendingEquipMode, 0);
+    EXPECT_EQ(a.PendingEquipMode(), 0);
     a.Update(1.0f);
     ASSERT_EQ(services_.equipped.size(), 1u);
     EXPECT_EQ(services_.equipped[0], (std::pair<int, int>{1, 5}));
@@ -693,23 +696,23 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     // The last weapon off: the unarmed skin and weapon number 1.
     a.EquipModel(0, 1, 5);
     a.UnequipAll();
-    EXPECT_EQ(a.weaponCount, 0);
-    EXPECT_EQ(a.weaponNumber, 1);
-    EXPECT_EQ(a.lastSkin, "m011w01.lss");
-    EXPECT_EQ(a.attackFlags[0], 1u);
-    EXPECT_FLOAT_EQ(a.sector.Reach().range, 25.0f);
+    EXPECT_EQ(a.WeaponCount(), 0);
+    EXPECT_EQ(a.WeaponNumber(), 1);
+    EXPECT_EQ(a.LastSkin(), "m011w01.lss");
+    EXPECT_EQ(a.AttackFlag(0), 1u);
+    EXPECT_FLOAT_EQ(a.Sector().Reach().range, 25.0f);
 
     // Another character kind keeps no pending change.
     stats.Set(stats_id::kKind, 2);
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(0);
-    EXPECT_EQ(a.pendingEquip, 0);
+    EXPECT_EQ(a.PendingEquip(), 0);
 
     // An item the database lacks changes nothing.
     a.EquipModel(0, 99, 99);
-    EXPECT_EQ(a.weaponIds[0], 0);
-    a.stats = nullptr;
+    EXPECT_EQ(a.WeaponId(0), 0);
+    a.SetStats(nullptr);
 }
 
 TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
@@ -725,10 +728,10 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
     ActorStats stats;
     stats.Init("x");
     Actor& a = Make(1, "m012");
-    a.stats = &stats;
-    a.charNumber = -1;
+    a.SetStats(&stats);
+    a.SetCharNumber(-1);
     a.ApplyCharacterData();
-    EXPECT_EQ(a.charNumber, 12);
+    EXPECT_EQ(a.CharNumber(), 12);
 
     // The peer's name reaches the log escaped, and asked on every weapon
     // change, a few times only.
@@ -751,14 +754,14 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
     }
     EXPECT_GT(warnings, 0);
     EXPECT_LE(warnings, 6);
-    a.stats = nullptr;
+    a.SetStats(nullptr);
 }
 
 // ---------------------------------------------------------------- controllers
 
 TEST_F(ActorTest, EntryRisePeaksAndLands) {
     Actor& a = Make(3, "b007");
-    EnterRiseControl& rise = a.enterRise;
+    EnterRiseControl& rise = a.EnterRise();
     rise.Start(&a);
     float peak = -1000.0f;
     int frames = 0;
@@ -768,60 +771,60 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     }
     EXPECT_NEAR(peak + 60.0f, 98.8f, 1.0f) << "about 38.8 above the ground line from -60";
     EXPECT_LT(rise.height, 1.0f);
-    EXPECT_EQ(a.airborne, 0);
+    EXPECT_EQ(a.Airborne(), 0);
 
     // It lands on the first frame whose height falls below the frame time:
     // with frames of 2.5 that is at 0.96, above the ground line.
     Actor& b = Make(3, "b008");
-    b.enterRise.Start(&b);
+    b.EnterRise().Start(&b);
     float before = 0.0f;
-    for (int i = 0; i < 100 && b.enterRise.state != 2; ++i) {
-        before = b.enterRise.height;
-        b.enterRise.Update(2.5f);
+    for (int i = 0; i < 100 && b.EnterRise().state != 2; ++i) {
+        before = b.EnterRise().height;
+        b.EnterRise().Update(2.5f);
     }
-    ASSERT_EQ(b.enterRise.state, 2);
+    ASSERT_EQ(b.EnterRise().state, 2);
     EXPECT_GE(before, 2.5f);
-    EXPECT_NEAR(b.enterRise.height, 0.96f, 0.01f);
+    EXPECT_NEAR(b.EnterRise().height, 0.96f, 0.01f);
 
     // The drop falls from 100 with no start speed: after n frames it is
     // 100 - 0.245 n^2 high, first below 1 at n = 21.
     Actor& c = Make(3, "b009");
-    c.enterDrop.Start(&c);
+    c.EnterDrop().Start(&c);
     int fell = 0;
-    while (c.enterDrop.state != 2 && fell < 100) {
-        c.enterDrop.Update(1.0f);
+    while (c.EnterDrop().state != 2 && fell < 100) {
+        c.EnterDrop().Update(1.0f);
         ++fell;
     }
     EXPECT_EQ(fell, 21);
-    EXPECT_NEAR(c.enterDrop.height, 100.0f - 0.245f * 21 * 21, 0.01f);
-    EXPECT_EQ(c.airborne, 0);
+    EXPECT_NEAR(c.EnterDrop().height, 100.0f - 0.245f * 21 * 21, 0.01f);
+    EXPECT_EQ(c.Airborne(), 0);
 }
 
 TEST_F(ActorTest, StanceAndMagicControllers) {
     Actor& a = Make(0);
     a.ChangeStance(2);
-    EXPECT_EQ(a.action, kActStanceChange);
-    EXPECT_EQ(a.stance.state, 4);
+    EXPECT_EQ(a.Action(), kActStanceChange);
+    EXPECT_EQ(a.Stance().state, 4);
     EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
     a.ChangeStance(7);
-    EXPECT_EQ(a.stance.state, 1);
+    EXPECT_EQ(a.Stance().state, 1);
 
     // Each stage plays its own magic record and clip.
     a.SetAction(kActIdle, 0);
-    a.magicRecords[0] = (3 << 8) | 1;
-    a.magicRecords[1] = (4 << 8) | 2;
+    a.SetMagicRecord(0, (3 << 8) | 1);
+    a.SetMagicRecord(1, (4 << 8) | 2);
     a.SetAction(kActAttack2, 0);
-    EXPECT_TRUE(a.magicAttack.Active());
-    EXPECT_EQ(a.magicAttack.record, 1);
+    EXPECT_TRUE(a.MagicAttack().Active());
+    EXPECT_EQ(a.MagicAttack().record, 1);
     EXPECT_EQ(a.CurrentClip(), 23);
     ASSERT_FALSE(services_.magicEffects.empty());
-    EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[1] * 10 + 1);
+    EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(1) * 10 + 1);
     Frames(a, 10);
-    EXPECT_FALSE(a.magicAttack.Active());
-    EXPECT_EQ(a.action, kActIdle);
+    EXPECT_FALSE(a.MagicAttack().Active());
+    EXPECT_EQ(a.Action(), kActIdle);
     a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
-    EXPECT_EQ(services_.magicEffects.back(), a.magicRecords[0] * 10 + 0);
+    EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(0) * 10 + 0);
 }
 
 // The launch waits for the clip's end, then hands the part kind and the
@@ -831,9 +834,9 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     Actor& first = Make(1, "m012");
     auto leaving = std::make_unique<Actor>(services_);
     leaving->Create(graph.Get(), "m020", "m020", 1);
-    caster.effectLaunch.partKind = 8;
-    caster.effectLaunch.targets = {&first, leaving.get()};
-    caster.action = kActLaunchEffects;
+    caster.EffectLaunch().partKind = 8;
+    caster.EffectLaunch().targets = {&first, leaving.get()};
+    caster.SetActionOnly(kActLaunchEffects);
     leaving.reset();
     caster.Update(1.0f);
     EXPECT_TRUE(services_.launches.empty()) << "not before the clip ends";
@@ -841,22 +844,22 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     ASSERT_EQ(services_.launches.size(), 1u);
     EXPECT_EQ(services_.launches[0].first, 8);
     EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
-    EXPECT_EQ(caster.effectLaunch.casterPartKind, 8);
-    EXPECT_EQ(caster.action, kActIdle);
+    EXPECT_EQ(caster.EffectLaunch().casterPartKind, 8);
+    EXPECT_EQ(caster.Action(), kActIdle);
 }
 
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     Actor& remote = Make(1, "m012");
-    remote.coast.Start(&remote, 0);
-    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.coast.Update(1.0f));
+    remote.Coast().Start(&remote, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.Coast().Update(1.0f));
 
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
     Actor& local = Make(0);
-    local.walkSpeed = 4.0f;
+    local.SetWalkSpeed(4.0f);
     const Vec3 before = Pos(local);
-    local.coast.Start(&local, 0);
-    EXPECT_TRUE(local.coast.Update(1.0f));
+    local.Coast().Start(&local, 0);
+    EXPECT_TRUE(local.Coast().Update(1.0f));
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 
@@ -865,8 +868,8 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
 TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     auto prop = std::make_unique<TriggerProp>(services_);
     prop->Create(graph.Get(), "p001", "cart", 2);
-    FaceAlongY(prop->node);
-    EXPECT_EQ(prop->moveMode, 1);
+    FaceAlongY(prop->Node());
+    EXPECT_EQ(prop->MoveMode(), 1);
     EXPECT_EQ(prop->propValue, 100);
     prop->ChangeValue(1, 20);
     prop->ChangeValue(2, 5);
@@ -875,7 +878,7 @@ TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     EXPECT_EQ(prop->propValue, 3);
 
     prop->Update(1.0f);  // an empty queue does nothing
-    prop->runSpeed = 10.0f;
+    prop->SetRunSpeed(10.0f);
     prop->commands.Add(PropCommand{2, -1.0f, 0.0f, 500.0f, 0});
     prop->commands.Add(PropCommand{1, 3.0f, 0, 0, 4});
     for (int i = 0; i < 60 && prop->commands.current == 0; ++i) prop->Update(1.0f);

@@ -37,7 +37,7 @@ class Smoothing : public ::testing::Test {
     // Where the carrier node is drawn.
     void NodePosition(float* p) {
         float f[3], u[3];
-        SceneNodeHandle(actor_->node).GetWorldPose(p, f, u);
+        SceneNodeHandle(actor_->Node()).GetWorldPose(p, f, u);
     }
     void Push(float x, float y, float h, uint32_t stamp, int moving = 1) {
         const float p[3] = {x, y, 0};
@@ -124,17 +124,17 @@ TEST_F(Smoothing, StaleCharactersHideAndComeBack) {
     Push(0, 0, 0, 0);
     s.PushStop(s.position, 0);
     for (int f = 0; f < 26; ++f) s.Update(1.0f);
-    EXPECT_EQ(actor_->visible, 1);
+    EXPECT_EQ(actor_->Visible(), 1);
     s.Update(1.0f);  // 27 frames without a sample
     EXPECT_EQ(s.Update(1.0f), 1);
-    EXPECT_EQ(actor_->visible, 0);
+    EXPECT_EQ(actor_->Visible(), 0);
     // The next sample, more than 20 frames later, shows it and snaps.
     Push(300, 0, 0, 60);
-    EXPECT_EQ(actor_->visible, 1);
+    EXPECT_EQ(actor_->Visible(), 1);
     EXPECT_FLOAT_EQ(s.position[0], 300.0f);
     s.hideWhenStale = 0;
     for (int f = 0; f < 40; ++f) s.Update(1.0f);
-    EXPECT_EQ(actor_->visible, 1);
+    EXPECT_EQ(actor_->Visible(), 1);
 }
 
 TEST_F(Smoothing, StopModeSlowsToTheStopSpeed) {
@@ -184,7 +184,7 @@ TEST_F(Smoothing, LineModeKeepsTheDistanceToTheAttacker) {
     float at[3] = {100, 0, 0}, f[3] = {1, 0, 0}, u[3] = {0, 0, 1};
     SceneNodeHandle(attacker).SetWorldPose(at, f, u);
     float mine[3] = {100, 30, 0};
-    SceneNodeHandle(actor_->node).SetWorldPose(mine, f, u);
+    SceneNodeHandle(actor_->Node()).SetWorldPose(mine, f, u);
     const float point[3] = {100, 10, 0};
     s.AttachToNode(attacker, point, 1);
     s.Reset();
@@ -227,7 +227,7 @@ TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
         SCOPED_TRACE(st.what);
         const float start[3] = {0, 0, 0}, f[3] = {1, 0, 0}, u[3] = {0, 0, 1};
         float f0[3] = {f[0], f[1], f[2]}, u0[3] = {u[0], u[1], u[2]};
-        SceneNodeHandle(actor_->node).SetWorldPose(start, f0, u0);
+        SceneNodeHandle(actor_->Node()).SetWorldPose(start, f0, u0);
         s = MotionSmoother();
         s.Bind(actor_.get());
         uint32_t seed = 12345;
@@ -277,7 +277,7 @@ TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
             const uint8_t stopped = s.Update(1.0f);
             if (!started) continue;  // at rest until the first sample comes
             EXPECT_EQ(stopped, 0) << "frame " << frame;
-            EXPECT_EQ(actor_->visible, 1) << "frame " << frame;
+            EXPECT_EQ(actor_->Visible(), 1) << "frame " << frame;
             float now[3];
             NodePosition(now);
             const float step[2] = {now[0] - drawn[0], now[1] - drawn[1]};

@@ -243,7 +243,7 @@ class Driver {
         // pass in the frames a key press is held.
         if (const Actor* p = Player()) {
             SeeAction();
-            jumpTop_ = std::max(jumpTop_, p->jumpHeight);
+            jumpTop_ = std::max(jumpTop_, p->JumpHeight());
         }
         if (!queue_.empty()) return;
         Step& s = steps_[current_];
@@ -332,7 +332,7 @@ class Driver {
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 g_world->state, static_cast<double>(p[0]), static_cast<double>(p[1]),
-                g_world->stage->player->action, n != nullptr ? n->name.c_str() : "(none)", memo_,
+                g_world->stage->player->Action(), n != nullptr ? n->Name().c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
                 g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
                 UiManager::Instance().objectCount);
@@ -623,7 +623,7 @@ class Driver {
     Actor* FindProp(const char* name) const {
         Stage* s = g_world->stage.get();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
-            if (s->props[i] && SameText(s->props[i]->name.c_str(), name)) return s->props[i].get();
+            if (s->props[i] && SameText(s->props[i]->Name().c_str(), name)) return s->props[i].get();
         return nullptr;
     }
     std::string SavePath() const {
@@ -799,7 +799,7 @@ class Driver {
                     Settle(400);  // the balloon opens
                     return false;
                 }
-                const TextBalloon* b = TextBalloonManager::Instance().Get(player->balloon);
+                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Balloon());
                 if (b == nullptr) {
                     Fail("the player has no chat balloon");
                     return false;
@@ -941,7 +941,7 @@ class Driver {
                     return true;
                 }
                 float at[3] = {};
-                NodePosition(villager->node, at);
+                NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
                 if (g_world->stage->nearestProp != villager) {
@@ -952,8 +952,8 @@ class Driver {
                 if (villagerTaps_ == kVillagerTaps) {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
-                         std::to_string(villager->moveMode) + ", talk partner " +
-                         (g_world->talkPartner != nullptr ? g_world->talkPartner->name : "none") +
+                         std::to_string(villager->MoveMode()) + ", talk partner " +
+                         (g_world->talkPartner != nullptr ? g_world->talkPartner->Name() : "none") +
                          ", current trigger \"" + g_world->currentTrigger + "\")");
                     return false;
                 }
@@ -983,7 +983,8 @@ class Driver {
                 // The villager has turned to the player it talks with.
                 const Actor* villager = FindProp("Villager");
                 float v[3] = {}, f[3] = {}, p[3] = {};
-                if (villager == nullptr || SceneNodeHandle(villager->node).GetWorldPose(v, f, nullptr) == 0 ||
+                if (villager == nullptr ||
+                    SceneNodeHandle(villager->Node()).GetWorldPose(v, f, nullptr) == 0 ||
                     !PlayerPosition(*g_world, p)) {
                     Fail("the talking villager or the player has no place");
                     return false;
@@ -1188,7 +1189,7 @@ class Driver {
     // Notes the player's action this frame; a step reads what it went through.
     void SeeAction() {
         const Actor* p = Player();
-        if (p != nullptr && p->action >= 0 && p->action < 64) actionsSeen_ |= uint64_t{1} << p->action;
+        if (p != nullptr && p->Action() >= 0 && p->Action() < 64) actionsSeen_ |= uint64_t{1} << p->Action();
     }
     bool Seen(int action) const { return ((actionsSeen_ >> action) & 1) != 0; }
     bool SeenAny(int first, int last) const {
@@ -1209,7 +1210,7 @@ class Driver {
     }
     // Standing, free to take the next key.
     bool Standing(const Actor& p) const {
-        return !p.airborne && p.controllable && (p.action == kActIdle || p.action == kActArmedIdle);
+        return !p.Airborne() && p.Controllable() && (p.Action() == kActIdle || p.Action() == kActArmedIdle);
     }
 
     // Holding the way to open ground: the walk turns into a run.
@@ -1249,7 +1250,7 @@ class Driver {
         }
         // Down again: the landing seen, or (when a slow frame stepped past
         // it) a rise and feet on the ground.
-        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->airborne || !Standing(*p)) return false;
+        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->Airborne() || !Standing(*p)) return false;
         // The take-off is short: a slow frame of the world may step past it
         // and show the jump's flight only. The rise is what shows the jump.
         if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
@@ -1282,10 +1283,10 @@ class Driver {
         WeaponLook l;
         if (p == nullptr || s == nullptr) return l;
         l.set = s->Word(stats_id::kEquipSet);
-        l.type = p->weaponTypes[0];
-        l.skin = p->weaponNumber;
+        l.type = p->WeaponType(0);
+        l.skin = p->WeaponNumber();
         l.attack = s->Word(stats_id::kAttack);
-        l.model = p->weaponNodes[0] != 0;
+        l.model = p->WeaponNode(0) != 0;
         return l;
     }
 
@@ -1423,9 +1424,9 @@ class Driver {
                 return false;
             }
             const WeaponLook worn = Look();
-            if (worn.type != kVillagerStaff[0] || !worn.model || p->magicRecords[0] == 0) {
+            if (worn.type != kVillagerStaff[0] || !worn.model || p->MagicRecord(0) == 0) {
                 Fail("the staff went into the set but the player does not hold it: " + worn.Text() +
-                     ", magic " + std::to_string(p->magicRecords[0]));
+                     ", magic " + std::to_string(p->MagicRecord(0)));
                 return false;
             }
             Log("staff", ("in the second set: " + worn.Text()).c_str());
@@ -1457,9 +1458,9 @@ class Driver {
     const MagicProjectile* FlyingMagic() const {
         const Actor* p = Player();
         const EffectManager* m = EffectManager::Peek();
-        if (p == nullptr || m == nullptr || p->magicRecords[0] == 0) return nullptr;
+        if (p == nullptr || m == nullptr || p->MagicRecord(0) == 0) return nullptr;
         for (const auto& set : m->MagicSets()) {
-            if (MagicKey(set->magic, set->level) != p->magicRecords[0]) continue;
+            if (MagicKey(set->magic, set->level) != p->MagicRecord(0)) continue;
             for (const MagicProjectile& f : set->projectiles)
                 if (f.caster != nullptr && f.caster->EffectCharacter() == p && f.state == 2) return &f;
         }
@@ -1474,7 +1475,7 @@ class Driver {
         if (p == nullptr || g_world->localStats == nullptr) return false;
         if (TalkInTheWay()) return false;
         if (memo_ == 0) {
-            if (p->magicRecords[0] == 0) {
+            if (p->MagicRecord(0) == 0) {
                 // Counted by the sets seen, not the presses: a press in a
                 // slow frame may go unread, and is then made again.
                 const int set = g_world->localStats->Word(stats_id::kEquipSet);
@@ -1509,7 +1510,7 @@ class Driver {
                     return false;
                 }
                 Log("magic",
-                    ("no magic after the press (player action " + std::to_string(p->action) +
+                    ("no magic after the press (player action " + std::to_string(p->Action()) +
                      ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
                         .c_str());
                 memo_ = 0;
@@ -1596,7 +1597,7 @@ class Driver {
                 fightLogAt_ = now;
                 Log("waiting for blows",
                     ("bandit " + std::to_string(static_cast<int>(d)) + " away doing action " +
-                     std::to_string(bandit->action) + "; player action " + std::to_string(p->action) +
+                     std::to_string(bandit->Action()) + "; player action " + std::to_string(p->Action()) +
                      ", health " + std::to_string(health) + " (actions " + ActionsSeen() + ")")
                         .c_str());
             }
@@ -1609,13 +1610,13 @@ class Driver {
             if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) {
                 // A blow that lands while the player is down takes over from
                 // the knock-down, as any hit does: the next kick is waited for.
-                if (p->action != kActBlownAway && Standing(*p) && p->mayMove) {
+                if (p->Action() != kActBlownAway && Standing(*p) && p->MayMove()) {
                     actionsSeen_ &= ~(uint64_t{1} << kActBlownAway);
                     memo_ = 1;
                 }
                 return false;
             }
-            if (!Standing(*p) || !p->mayMove) return false;
+            if (!Standing(*p) || !p->MayMove()) return false;
             PlayerPosition(w, moveFrom_);
             memo_ = 3;
             return false;
@@ -1694,7 +1695,7 @@ class Driver {
         for (const auto& d : w.stage->droppedItems)
             if (d) footKnown_.push_back(d->dropId);
         float p[3] = {}, f[3] = {};
-        SceneNodeHandle(w.stage->player->node).GetWorldPose(p, f, nullptr);
+        SceneNodeHandle(w.stage->player->Node()).GetWorldPose(p, f, nullptr);
         const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
         w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
@@ -1732,8 +1733,8 @@ class Driver {
         Stage* stage = w.stage.get();
         if (w.state == kStateTalk) return TalkInTheWay(), false;
         auto standing = [](const Actor* a) {
-            return a != nullptr && a->charNumber == kBanditNumber && a->action != kActKnockDown &&
-                   a->action != kActFadeOut && a->action != kActDefeated;
+            return a != nullptr && a->CharNumber() == kBanditNumber && a->Action() != kActKnockDown &&
+                   a->Action() != kActFadeOut && a->Action() != kActDefeated;
         };
         float p[3] = {};
         PlayerPosition(w, p);
@@ -1745,7 +1746,7 @@ class Driver {
             for (int i = 0; i < Stage::kMaxNpcs; ++i) {
                 const Actor* a = stage->npcs[i].get();
                 float q[3] = {};
-                if (!standing(a) || !NodePosition(a->node, q)) continue;
+                if (!standing(a) || !NodePosition(a->Node(), q)) continue;
                 // One the player could not reach a moment ago is left for a while.
                 if (i == unreachable_ && now - unreachableAt_ < 15000) continue;
                 const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
@@ -1795,17 +1796,17 @@ class Driver {
             int targets = 0;
             if (stage->effects) stage->effects->finder.GetTargets(&targets);
             float at[3] = {};
-            NodePosition(a->node, at);
-            if (banditHealth_ != a->health || now - fightLogAt_ > 3000) {
+            NodePosition(a->Node(), at);
+            if (banditHealth_ != a->Health() || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
                 const std::string what =
-                    "player action " + std::to_string(stage->player->action) + ", bandit at " +
+                    "player action " + std::to_string(stage->player->Action()) + ", bandit at " +
                     std::to_string(static_cast<int>(at[0])) + "," + std::to_string(static_cast<int>(at[1])) +
-                    " action " + std::to_string(a->action) + " health " + std::to_string(a->health) + ", " +
-                    std::to_string(targets) + " targets, " + std::to_string(presses_) + " presses, " +
+                    " action " + std::to_string(a->Action()) + " health " + std::to_string(a->Health()) +
+                    ", " + std::to_string(targets) + " targets, " + std::to_string(presses_) + " presses, " +
                     std::to_string(walk_.Detours()) + " steps aside";
                 Log("fighting", what.c_str());
-                banditHealth_ = a->health;
+                banditHealth_ = a->Health();
             }
             if (targets == 0) {
                 Hold(Command(GameWorld::kCmdAction), false);
@@ -1896,8 +1897,8 @@ class Driver {
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
         const Actor* player = g_world->stage->player.get();
-        for (size_t i = 0; player != nullptr && player->trails && i < player->trails->Count(); ++i) {
-            const TrailRibbon* r = player->trails->At(i);
+        for (size_t i = 0; player != nullptr && player->Trails() && i < player->Trails()->Count(); ++i) {
+            const TrailRibbon* r = player->Trails()->At(i);
             if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&
                 r->Mesh()->Node() != 0) {
                 ++trailFrames_;
@@ -1908,7 +1909,7 @@ class Driver {
         const EffectManager* effects = EffectManager::Peek();
         if (effects != nullptr && effects->PlayingOn(bandit, kSparkEffect) > 0) ++sparkFrames_;
         float at[3] = {};
-        if (!FloatingNumbers::Exists() || !NodePosition(bandit->node, at)) return;
+        if (!FloatingNumbers::Exists() || !NodePosition(bandit->Node(), at)) return;
         const FloatingNumbers* numbers = FloatingNumbers::Get();
         for (size_t i = 0; i < numbers->Count(); ++i) {
             const FloatingNumber* n = numbers->At(i);

@@ -148,8 +148,8 @@ TEST_F(TargetFinderTest, AttackGetsFourOfFiveAndAllFiveShowTheirPlates) {
     }
     host_.flags = 1 | 0x10;
     finder_.FillCharacterTargets(me_.actor);
-    EXPECT_EQ(me_.actor.targetCount, 4);
-    EXPECT_EQ(me_.actor.targets[3].actor, &five[3]->actor);
+    EXPECT_EQ(me_.actor.TargetCount(), 4);
+    EXPECT_EQ(me_.actor.TargetAt(3).actor, &five[3]->actor);
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 5);
@@ -162,9 +162,9 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
-    me_.actor.target = &held.actor;
-    me_.actor.targetCount = 1;
-    me_.actor.targets[0] = Actor::Target{&held.actor, 0};
+    me_.actor.SetHeldTarget(&held.actor);
+    me_.actor.SetTargetCount(1);
+    me_.actor.SetTargetAt(0, Actor::Target{&held.actor, 0});
     finder_.Update(1.0f);
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);
@@ -173,8 +173,8 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
 
 TEST_F(TargetFinderTest, HiddenOrInactiveCharactersAreNoCandidates) {
     Character hidden(30, 0), inactive(40, 0);
-    hidden.actor.visible = 0;
-    inactive.actor.targetable = 0;
+    hidden.actor.SetVisible(0);
+    inactive.actor.SetTargetable(0);
     host_.npcs[0] = &hidden.actor;
     host_.npcs[1] = &inactive.actor;
     finder_.Update(1.0f);

@@ -309,8 +309,8 @@ void LevelVisit::EndFight(GameWorld& world, const char* why) {
 void LevelVisit::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.stage.get();
     if (stage == nullptr || world.state != kStatePlay) return;
-    if (stage->player && stage->player->action >= 0 && stage->player->action < 64)
-        actionsSeen_ |= uint64_t{1} << stage->player->action;
+    if (stage->player && stage->player->Action() >= 0 && stage->player->Action() < 64)
+        actionsSeen_ |= uint64_t{1} << stage->player->Action();
     // One jump on the way, the key held for a few frames.
     if (jumpFrames_ < kPressFrames) {
         PressKey(world.commandKeys[GameWorld::kCmdJump], true);
@@ -331,7 +331,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             }
             ReleaseMoveKeys(world);
             const Actor* bandit = stage->npcs[banditSlot_].get();
-            plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_, bandit->netId);
+            plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_, bandit->NetId());
             banditHealth_ = -1;
             walk_.Reset();
             frames_ = 0;
@@ -374,29 +374,31 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             int targets = 0;
             if (stage->effects) stage->effects->finder.GetTargets(&targets);
             float at[3] = {}, p[3] = {};
-            NodePosition(bandit->node, at);
+            NodePosition(bandit->Node(), at);
             PlayerPosition(world, p);
-            const int32_t action = stage->player->action;
+            const int32_t action = stage->player->Action();
             if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) {
                 ++attacks_;
                 // Stages 1..3, untargeted (23..25) or on targets (26..28).
                 stagesSeen_ |= 1 << ((action - kActAttack1) % 3);
             }
             lastAction_ = action;
-            if (banditHealth_ >= 0 && bandit->health < banditHealth_)
-                plat::DebugPrintf("LevelVisit: bandit hit: health %d -> %d\n", banditHealth_, bandit->health);
-            banditHealth_ = bandit->health;
+            if (banditHealth_ >= 0 && bandit->Health() < banditHealth_)
+                plat::DebugPrintf("LevelVisit: bandit hit: health %d -> %d\n", banditHealth_,
+                                  bandit->Health());
+            banditHealth_ = bandit->Health();
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf(
                     "LevelVisit: fighting: player (%.0f %.0f) action %d health %d, bandit (%.0f %.0f) "
                     "action %d health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d "
                     "frames, status "
                     "%d balloon %d\n",
-                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
+                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->Action(),
                     world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
-                    static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
-                    targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
-                    stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
+                    static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Action(),
+                    bandit->Health(), targets, attacks_, world.actionConsumed, stage->player->Busy(),
+                    stage->player->CanMelee(),
+                    stage->player->CharDef() != nullptr ? stage->player->CharDef()->Clip(22).frameCount : -1,
                     world.statusFlags[1],
                     world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
             if (targets == 0) {
@@ -449,7 +451,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
                         "input %u, drop marked %d, detours %d\n",
-                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->action, me->mayMove,
+                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->Action(), me->MayMove(),
                         stage->moving, stage->inputBits, d->marked, walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
@@ -472,7 +474,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
-                        drop->marked, stage->player->action, world.actionConsumed,
+                        drop->marked, stage->player->Action(), world.actionConsumed,
                         world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.

@@ -29,7 +29,7 @@ bool NodePosition(uint32_t node, float out[3]) {
 
 bool PlayerPosition(const GameWorld& world, float out[3]) {
     const Actor* player = world.stage ? world.stage->player.get() : nullptr;
-    return player != nullptr && NodePosition(player->node, out);
+    return player != nullptr && NodePosition(player->Node(), out);
 }
 
 const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& skip) {
@@ -51,9 +51,9 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
 bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach) {
     const Actor* player = world.stage ? world.stage->player.get() : nullptr;
     float p[3] = {}, q[3] = {}, front[3] = {0.0f, 1.0f, 0.0f};
-    if (drop.marked || player == nullptr || !NodePosition(player->node, p) || !NodePosition(drop.node, q))
+    if (drop.marked || player == nullptr || !NodePosition(player->Node(), p) || !NodePosition(drop.node, q))
         return false;
-    SceneNodeHandle(player->node).GetWorldPose(nullptr, front, nullptr);
+    SceneNodeHandle(player->Node()).GetWorldPose(nullptr, front, nullptr);
     const float dx = q[0] - p[0], dy = q[1] - p[1], d = std::hypot(dx, dy);
     const float along = dx * front[0] + dy * front[1], frontLength = std::hypot(front[0], front[1]);
     // In front and in range: the stage marks it in its next frame.
@@ -74,8 +74,8 @@ bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], floa
 }
 
 bool StandingCharacter(const Actor* a, int number) {
-    return a != nullptr && a->charNumber == number && a->action != kActKnockDown &&
-           a->action != kActFadeOut && a->action != kActDefeated;
+    return a != nullptr && a->CharNumber() == number && a->Action() != kActKnockDown &&
+           a->Action() != kActFadeOut && a->Action() != kActDefeated;
 }
 
 const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
@@ -86,7 +86,7 @@ const Actor* NearestStandingCharacter(const GameWorld& world, int number, float*
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
         const Actor* a = world.stage->npcs[i].get();
         float q[3] = {};
-        if (!StandingCharacter(a, number) || !NodePosition(a->node, q)) continue;
+        if (!StandingCharacter(a, number) || !NodePosition(a->Node(), q)) continue;
         const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
         if (best == nullptr || d < bestDistance) {
             best = a;
@@ -264,7 +264,7 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
     // The margin a body keeps from a box it collides with, and the way round
     // its corners a little wider, so that the eight key directions do not
     // cut into it.
-    const CharDefinition* def = player->charDef;
+    const CharDefinition* def = player->CharDef();
     const float body = def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
     const float girth = std::max(body, 15.0f), clearance = girth + 30.0f;
     float heading[2];
@@ -327,7 +327,7 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
     const Actor* player = world.stage ? world.stage->player.get() : nullptr;
     float p[3] = {}, front[3] = {0, 1, 0};
     if (player == nullptr || world.localStats == nullptr ||
-        SceneNodeHandle(player->node).GetWorldPose(p, front, nullptr) != 1)
+        SceneNodeHandle(player->Node()).GetWorldPose(p, front, nullptr) != 1)
         return Steer::kNoPlayer;
     const int health = world.localStats->Word(stats_id::kHealth);
     if (health != health_) {
@@ -335,11 +335,11 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
         blowAt_ = nowMs;
         walking_ = false;
     }
-    if (!player->controllable) {
+    if (!player->Controllable()) {
         walk_.Reset();
         return Steer::kArrived;
     }
-    const float* at = npc.smoother.target;
+    const float* at = npc.Smoother().target;
     const float dx = at[0] - p[0], dy = at[1] - p[1], distance = std::hypot(dx, dy);
     walking_ =
         distance > kBlowsNear && (walking_ || (distance > kBlowsFar && nowMs - blowAt_ > kBlowsPatienceMs));

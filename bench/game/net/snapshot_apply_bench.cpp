@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
                 app, [] { return StageNpcs() == 0; }, 40000);
             const Actor& me = *g_world->stage->player;
             float where[3] = {};
-            SceneNodeHandle(me.node).GetWorldPose(where, nullptr, nullptr);
+            SceneNodeHandle(me.Node()).GetWorldPose(where, nullptr, nullptr);
             centreX = where[0];
             centreY = where[1];
             groundZ = where[2];

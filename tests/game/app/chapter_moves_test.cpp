@@ -161,8 +161,8 @@ class ChapterOneMoves : public ::testing::Test {
                 gameMs_ += static_cast<double>(g_world->steps) *
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
-                    if (seen.empty() || seen.back() != p->action) seen.push_back(p->action);
-                    highest_ = std::max(highest_, p->jumpHeight);
+                    if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
+                    highest_ = std::max(highest_, p->JumpHeight());
                 }
                 if (stop && stop()) break;
             }
@@ -183,8 +183,8 @@ class ChapterOneMoves : public ::testing::Test {
     // attack chain ends in.
     static bool Standing() {
         const Actor* p = Player();
-        return p != nullptr && !p->airborne && p->controllable &&
-               (p->action == kActIdle || p->action == kActStanceChange);
+        return p != nullptr && !p->Airborne() && p->Controllable() &&
+               (p->Action() == kActIdle || p->Action() == kActStanceChange);
     }
 
     std::unique_ptr<GameCopy> game_;
@@ -204,24 +204,24 @@ class ChapterOneMoves : public ::testing::Test {
 // lands and stands again.
 TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     Actor& me = *Player();
-    ASSERT_TRUE(Standing()) << "action " << me.action;
+    ASSERT_TRUE(Standing()) << "action " << me.Action();
     float from[3] = {}, to[3] = {};
-    SceneNodeHandle(me.node).GetWorldPose(from, nullptr, nullptr);
+    SceneNodeHandle(me.Node()).GetWorldPose(from, nullptr, nullptr);
     Key(GameWorld::kCmdUp, true);
     std::vector<int> seen = Frames(30);
     Key(GameWorld::kCmdUp, false);
-    SceneNodeHandle(me.node).GetWorldPose(to, nullptr, nullptr);
+    SceneNodeHandle(me.Node()).GetWorldPose(to, nullptr, nullptr);
     for (int a : Frames(60, Standing))
         if (seen.back() != a) seen.push_back(a);
     EXPECT_TRUE(InOrder(seen, {kActWalk, kActRun, kActIdle})) << Text(seen);
-    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.walkSpeed) << "faster than a walk";
+    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.WalkSpeed()) << "faster than a walk";
 
     highest_ = 0.0f;
     seen = Press(GameWorld::kCmdJump, 120, Standing);
     EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
     EXPECT_GT(highest_, 5.0f) << "it rose";
-    EXPECT_TRUE(Standing()) << "action " << me.action;
-    EXPECT_EQ(me.jumpHeight, 0.0f);
+    EXPECT_TRUE(Standing()) << "action " << me.Action();
+    EXPECT_EQ(me.JumpHeight(), 0.0f);
 }
 
 // Each press of the change-equipment key wears the next set: the weapon's
@@ -232,9 +232,9 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     Actor& me = *Player();
     const ActorStats& r = *g_world->localStats;
     ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
-    ASSERT_EQ(me.weaponTypes[0], 1) << "the sword";
-    ASSERT_NE(me.weaponNodes[0], 0u);
-    ASSERT_EQ(me.weaponNumber, 2) << "the sword's skin";
+    ASSERT_EQ(me.WeaponType(0), 1) << "the sword";
+    ASSERT_NE(me.WeaponNode(0), 0u);
+    ASSERT_EQ(me.WeaponNumber(), 2) << "the sword's skin";
     const int attack = r.Word(stats_id::kAttack);
     struct Worn {
         int set, type;
@@ -248,18 +248,18 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     };
     for (const Worn& w : presses) {
         SCOPED_TRACE(w.set);
-        const uint32_t oldModel = me.weaponNodes[0];
+        const uint32_t oldModel = me.WeaponNode(0);
         Press(GameWorld::kCmdChangeEquip, 10);
         EXPECT_EQ(r.Word(stats_id::kEquipSet), w.set);
-        EXPECT_EQ(me.weaponTypes[0], w.type);
-        EXPECT_EQ(me.weaponNodes[0] != 0, w.model);
+        EXPECT_EQ(me.WeaponType(0), w.type);
+        EXPECT_EQ(me.WeaponNode(0) != 0, w.model);
         if (w.model) {
-            EXPECT_NE(me.weaponNodes[0], oldModel) << "a model of the new weapon";
+            EXPECT_NE(me.WeaponNode(0), oldModel) << "a model of the new weapon";
         }
-        EXPECT_EQ(me.weaponNumber, w.skin);
+        EXPECT_EQ(me.WeaponNumber(), w.skin);
         EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
-        EXPECT_EQ(me.magicRecords[0], w.magic);
-        EXPECT_TRUE(Standing()) << "action " << me.action;
+        EXPECT_EQ(me.MagicRecord(0), w.magic);
+        EXPECT_TRUE(Standing()) << "action " << me.Action();
     }
 }
 
@@ -269,8 +269,8 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
 TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     Actor& me = *Player();
     Press(GameWorld::kCmdChangeEquip, 10);
-    ASSERT_EQ(me.weaponTypes[0], 3) << "the staff";
-    ASSERT_EQ(me.magicRecords[0], MagicKey(3, 1));
+    ASSERT_EQ(me.WeaponType(0), 3) << "the staff";
+    ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
     for (const auto& set : EffectManager::Instance()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
@@ -281,7 +281,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
         Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
     ASSERT_EQ(magic->projectiles.size(), 1u) << "actions " << Text(seen);
     EXPECT_EQ(magic->projectiles[0].caster->EffectCharacter(), &me);
-    EXPECT_TRUE(me.magicAttack.Active());
+    EXPECT_TRUE(me.MagicAttack().Active());
 
     // Out of its delay, it flies eight units a game step.
     Frames(60, [&] { return magic->projectiles.empty() || magic->projectiles[0].state == 2; });
@@ -296,7 +296,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
 
     Frames(150, [&] { return magic->projectiles.empty() && Standing(); });
     EXPECT_TRUE(magic->projectiles.empty()) << "its life ends";
-    EXPECT_TRUE(Standing()) << "action " << me.action;
+    EXPECT_TRUE(Standing()) << "action " << me.Action();
 }
 
 // Beside a bandit and not fighting back: its blows play the hit reaction and
@@ -317,7 +317,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     PlayerWalk walk;
     bool down = false, upAgain = false;
     size_t kick = 0;  // while down: where in `seen` the kick began
-    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.mayMove); ++frame) {
+    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.MayMove()); ++frame) {
         MoveKeys keys;
         const uint32_t now = GameMs();
         if (down && !upAgain) {
@@ -326,7 +326,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
             HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
         } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            HoldMoveKeys(me.controllable ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived,
+            HoldMoveKeys(me.Controllable() ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived,
                          keys);
         }
         for (int a : Frames(1))
@@ -338,7 +338,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         if (r.Word(stats_id::kHealth) < health / 3) g_world->localStats->Set(stats_id::kHealth, health / 2);
         ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
-        if (!down && me.action == kActBlownAway) {
+        if (!down && me.Action() == kActBlownAway) {
             down = true;
             kick = seen.size() - 1;
         }
@@ -347,7 +347,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // Once on its feet again: up from the kick, or a blow that landed
         // while it was down took over from the knock-down, as any hit does,
         // and the next kick is waited for.
-        if (Standing() && me.mayMove) {
+        if (Standing() && me.MayMove()) {
             upAgain =
                 InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
             down = upAgain;
@@ -362,7 +362,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     ASSERT_TRUE(Standing()) << Text(seen);
     EXPECT_LT(r.Word(stats_id::kHealth), health);
     float from[3] = {}, to[3] = {};
-    SceneNodeHandle(me.node).GetWorldPose(from, nullptr, nullptr);
+    SceneNodeHandle(me.Node()).GetWorldPose(from, nullptr, nullptr);
     // Away from the bandits, towards the open middle of the courtyard (a
     // knock-down can leave the player against a wall).
     const float open[2] = {500.0f, 150.0f};
@@ -373,6 +373,6 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         Frames(1);
     }
     HoldMoveKeys(Steer::kArrived, {});
-    SceneNodeHandle(me.node).GetWorldPose(to, nullptr, nullptr);
+    SceneNodeHandle(me.Node()).GetWorldPose(to, nullptr, nullptr);
     EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 15.0f) << "it walks again";
 }

@@ -139,7 +139,7 @@ class NetWorld : public StageFixture {
         ASSERT_TRUE(world_->stage && world_->stage->player);
         stage_ = world_->stage.get();
         world_->ownPlayerId = 1;
-        stage_->player->netId = 1;
+        stage_->player->SetNetId(1);
     }
     void TearDown() override {
         world_->SetProgramManagers(nullptr);
@@ -194,7 +194,7 @@ class NetWorldOnRoot : public NetWorld {
         clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
         world_->Frame();
     }
-    static TextBalloon* Balloon(const Actor& a) { return TextBalloonManager::Instance().Get(a.balloon); }
+    static TextBalloon* Balloon(const Actor& a) { return TextBalloonManager::Instance().Get(a.Balloon()); }
     static Vec3 Place(const TextBalloon& b) {
         int x = 0, y = 0;
         Image2DHandle bar;
@@ -242,18 +242,18 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
             continue;
         }
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->name, s.name);
-        EXPECT_EQ(a->fileName, std::string(s.name) + ".cha");
+        EXPECT_EQ(a->Name(), s.name);
+        EXPECT_EQ(a->FileName(), std::string(s.name) + ".cha");
         EXPECT_EQ(world_->ResolveEntity(s.id), a);
-        EXPECT_EQ(a->visible, s.placed ? 1 : 0);
+        EXPECT_EQ(a->Visible(), s.placed ? 1 : 0);
         if (s.id & NetGameWorld::kNpcBit) {
             EXPECT_EQ(world_->FindNpc(s.id), a);
             EXPECT_EQ(world_->FindPartyMember(s.id), nullptr);
-            EXPECT_EQ(a->action, kActEnterAppear) << "appearing";
+            EXPECT_EQ(a->Action(), kActEnterAppear) << "appearing";
         } else {
             EXPECT_EQ(world_->FindPartyMember(s.id), a);
             ASSERT_NE(world_->FindPlayerStats(s.id), nullptr);
-            EXPECT_EQ(world_->FindPlayerStats(s.id), a->stats);
+            EXPECT_EQ(world_->FindPlayerStats(s.id), a->Stats());
         }
     }
     EXPECT_EQ(world_->ResolveEntity(1), stage_->player.get()) << "the own id is the local player";
@@ -262,19 +262,19 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
 
     // A bandit aiming at the player, then removed: nobody keeps pointing at it.
     Actor* bandit = world_->FindNpc(0x8001);
-    stage_->player->target = bandit;
+    stage_->player->SetHeldTarget(bandit);
     world_->RemoveNpc(0x8001);
     EXPECT_EQ(world_->FindNpc(0x8001), nullptr);
-    EXPECT_EQ(stage_->player->target, nullptr);
+    EXPECT_EQ(stage_->player->HeldTarget(), nullptr);
     EXPECT_NE(world_->FindNpc(0x8002), nullptr);
     world_->RemoveNpc(0x8001);  // unknown now: nothing
 
     Actor* guest = world_->FindPartyMember(2);
-    world_->FindNpc(0x8002)->hitSource = guest;
+    world_->FindNpc(0x8002)->SetHitSource(guest);
     world_->RemoveRemotePlayer(2);
     EXPECT_EQ(world_->FindPartyMember(2), nullptr);
     EXPECT_EQ(world_->FindPlayerStats(2), nullptr) << "the party record is free again";
-    EXPECT_EQ(world_->FindNpc(0x8002)->hitSource, nullptr);
+    EXPECT_EQ(world_->FindNpc(0x8002)->HitSource(), nullptr);
     EXPECT_NE(world_->FindPartyMember(3), nullptr);
 }
 
@@ -282,7 +282,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const float at[3] = {520, 160, 0};
     Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(a, nullptr);
-    a->actionSeq = 250;
+    a->SetActionSeq(250);
     struct Step {
         uint8_t serial;
         int action;
@@ -297,19 +297,19 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
             r.targets[0] = 1;  // the local player
         }
         world_->ApplyNpcState(r);
-        EXPECT_EQ(a->action, s.expected) << "serial " << int(s.serial);
+        EXPECT_EQ(a->Action(), s.expected) << "serial " << int(s.serial);
     }
-    EXPECT_EQ(a->target, stage_->player.get());
+    EXPECT_EQ(a->HeldTarget(), stage_->player.get());
 
     // Targets nobody knows: the untargeted form of the attack.
-    a->action = kActIdle;
-    a->mayMove = 1;
+    a->SetActionOnly(kActIdle);
+    a->SetMayMove(1);
     SnapshotRecord r = Record(0x8001, 27, 5);
     r.targetCount = 2;
     r.targets[0] = 0x8055;
     r.targets[1] = 9;
     world_->ApplyNpcState(r);
-    EXPECT_EQ(a->action, kActAttack2);
+    EXPECT_EQ(a->Action(), kActAttack2);
 }
 
 TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
@@ -317,26 +317,26 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->action, kActAttack3) << "a targeted attack without known targets";
-    p->action = kActIdle;
-    p->mayMove = 1;
+    EXPECT_EQ(p->Action(), kActAttack3) << "a targeted attack without known targets";
+    p->SetActionOnly(kActIdle);
+    p->SetMayMove(1);
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->action, kActIdle) << "the same serial repeats nothing";
+    EXPECT_EQ(p->Action(), kActIdle) << "the same serial repeats nothing";
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
-    EXPECT_EQ(p->stanceMode, 2);
-    EXPECT_EQ(p->armed, 1);
+    EXPECT_EQ(p->StanceMode(), 2);
+    EXPECT_EQ(p->Armed(), 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
 
     // A number that names no action is skipped whole: its serial is not
     // taken, so the next record with that serial still acts.
-    p->action = kActIdle;
+    p->SetActionOnly(kActIdle);
     world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
-    EXPECT_EQ(p->action, kActIdle);
-    EXPECT_NE(p->actionSeq, 9);
+    EXPECT_EQ(p->Action(), kActIdle);
+    EXPECT_NE(p->ActionSeq(), 9);
     world_->ApplyPlayerState(Record(2, kActWalk, 9));
-    EXPECT_EQ(p->action, kActWalk);
+    EXPECT_EQ(p->Action(), kActWalk);
 }
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
@@ -352,14 +352,14 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     mine.hits[0].attacker = 0x8001;
     mine.hits[1].reaction = 29;
     mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
-    me->action = kActItemWarp;
+    me->SetActionOnly(kActItemWarp);
     world_->QueueLocalHits(mine);
-    EXPECT_EQ(me->hits.Size(), 0u) << "dropped during an item warp";
-    me->action = kActIdle;
+    EXPECT_EQ(me->Hits().Size(), 0u) << "dropped during an item warp";
+    me->SetActionOnly(kActIdle);
     world_->QueueLocalHits(mine);
-    ASSERT_EQ(me->hits.Size(), 1u);
-    EXPECT_EQ(me->hits.At(0).source, bandit);
-    EXPECT_EQ(me->hits.At(0).damage, 12);
+    ASSERT_EQ(me->Hits().Size(), 1u);
+    EXPECT_EQ(me->Hits().At(0).source, bandit);
+    EXPECT_EQ(me->Hits().At(0).damage, 12);
 
     SnapshotRecord down = Record(0x8001, 0, 1);
     down.health = 0;
@@ -368,10 +368,11 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     down.hits[0].attacker = 1;
     down.hits[0].damage = 150;
     world_->QueueNpcHits(down);
-    ASSERT_EQ(bandit->hits.Size(), 1u);
+    ASSERT_EQ(bandit->Hits().Size(), 1u);
     world_->ApplyNpcState(down);
-    EXPECT_NE(bandit->action, kActKnockDown) << "not down while its last hit waits: the hit's play fells it";
-    EXPECT_EQ(bandit->health, 0);
+    EXPECT_NE(bandit->Action(), kActKnockDown)
+        << "not down while its last hit waits: the hit's play fells it";
+    EXPECT_EQ(bandit->Health(), 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
     Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
@@ -379,7 +380,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     SnapshotRecord empty = Record(0x8002, 0, 1);
     empty.health = 0;
     world_->ApplyNpcState(empty);
-    EXPECT_EQ(other->action, kActKnockDown);
+    EXPECT_EQ(other->Action(), kActKnockDown);
 }
 
 TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
@@ -387,12 +388,12 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
-    const Vec3 p = Pos(stage_->player->node);
+    const Vec3 p = Pos(stage_->player->Node());
     EXPECT_EQ(head.scene, 1u);
     EXPECT_FLOAT_EQ(head.pos.x, p.x);
     EXPECT_FLOAT_EQ(head.pos.y, p.y);
     EXPECT_LT(head.facing, 255u);
-    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->player->action));
+    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->player->Action()));
 
     gamelink::PlayerEnterRecord enter;
     ASSERT_TRUE(world_->LocalPlayerEnter(&enter));
@@ -428,7 +429,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
     EXPECT_EQ(head.action, 26u);
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
-    EXPECT_EQ(head.serial, player.actionSeq);
+    EXPECT_EQ(head.serial, player.ActionSeq());
     const uint32_t first = head.serial;
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.serial, first) << "the same swing reported again";
@@ -441,10 +442,10 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // Several targets and no lock: each of them, at most four.
     Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
-    player.target = nullptr;
-    player.targetCount = 2;
-    player.targets[0] = Actor::Target{bandit, 0};
-    player.targets[1] = Actor::Target{second, 0};
+    player.SetHeldTarget(nullptr);
+    player.SetTargetCount(2);
+    player.SetTargetAt(0, Actor::Target{bandit, 0});
+    player.SetTargetAt(1, Actor::Target{second, 0});
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
 
@@ -458,8 +459,8 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // A hit taken names its attacker.
     Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
     ASSERT_NE(third, nullptr);
-    player.hitSource = third;
-    player.action = kActHit1;
+    player.SetHitSource(third);
+    player.SetActionOnly(kActHit1);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
 }
@@ -477,7 +478,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     gamelink::CameraRecord camera;
 
     world_->SetLocalActionSerial(255);
-    EXPECT_EQ(player.actionSeq, 255);
+    EXPECT_EQ(player.ActionSeq(), 255);
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
 
@@ -517,9 +518,9 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     ProjectileList* const projectiles = &HandProjectileList();
     Actor& player = *stage_->player;
 
-    player.targetCount = 2;
-    player.targets[0] = {bandit, 2};
-    player.targets[1] = {other, 0};
+    player.SetTargetCount(2);
+    player.SetTargetAt(0, {bandit, 2});
+    player.SetTargetAt(1, {other, 0});
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 2u);
     EXPECT_EQ(projectiles->At(0)->target, bandit);
@@ -527,25 +528,25 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->target, other);
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
-    player.targetCount = 0;
-    player.target = bandit;
+    player.SetTargetCount(0);
+    player.SetHeldTarget(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
     EXPECT_EQ(projectiles->At(2)->target, bandit) << "nothing locked: the held target";
     EXPECT_EQ(projectiles->At(2)->targetPart, 0);
 
-    player.target = nullptr;
+    player.SetHeldTarget(nullptr);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 4u);
     EXPECT_EQ(projectiles->At(3)->target, nullptr);
 
     // A monster with nobody to aim at throws the way it faces, not towards
     // an aim only the local player's view sets.
-    bandit->target = nullptr;
+    bandit->SetHeldTarget(nullptr);
     bandit->LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 5u);
     float front[3];
-    ASSERT_TRUE(SceneNodeHandle(bandit->node).GetWorldPose(nullptr, front, nullptr));
+    ASSERT_TRUE(SceneNodeHandle(bandit->Node()).GetWorldPose(nullptr, front, nullptr));
     const float* d = projectiles->At(4)->direction;
     EXPECT_NEAR(d[0] * front[0] + d[1] * front[1] + d[2] * front[2], 1.0f, 1e-4f);
 }
@@ -554,7 +555,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->visible, 0) << "made out of view";
+    EXPECT_EQ(p->Visible(), 0) << "made out of view";
     EXPECT_EQ(world_->PartyStats(0), world_->FindPlayerStats(2));
     EXPECT_EQ(world_->PartyStats(3), nullptr);
     EXPECT_EQ(world_->LocalActor(), stage_->player.get());
@@ -573,13 +574,13 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
         if (s.inView) {
             world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
         } else {
-            p->hits.AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
+            p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
             world_->HideRemotePlayer(2);
-            EXPECT_EQ(p->hits.Size(), 0u) << "a hidden player's hits are dropped";
-            EXPECT_EQ(p->controllable, 0);
+            EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
+            EXPECT_EQ(p->Controllable(), 0);
         }
-        EXPECT_EQ(p->visible, s.visible);
-        EXPECT_EQ(p->mayMove, s.mayMove);
+        EXPECT_EQ(p->Visible(), s.visible);
+        EXPECT_EQ(p->MayMove(), s.mayMove);
     }
     world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
     world_->HideRemotePlayer(77);
@@ -738,14 +739,14 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
 }
 
 TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime) {
-    ASSERT_EQ(stage_->player->balloon, 5) << "the local player's balloon slot";
+    ASSERT_EQ(stage_->player->Balloon(), 5) << "the local player's balloon slot";
     ASSERT_NE(Balloon(*stage_->player), nullptr);
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->balloon >= 0 && p->balloon < 3) << "a remote player's balloon takes its record's slot";
+    ASSERT_TRUE(p->Balloon() >= 0 && p->Balloon() < 3) << "a remote player's balloon takes its record's slot";
     ASSERT_NE(Balloon(*p), nullptr);
-    p->stats->SetName("Rival");
+    p->Stats()->SetName("Rival");
     world_->state = kStatePlay;
 
     world_->ShowChat(2, "hello");
@@ -754,7 +755,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_STREQ(b.title, "Rival") << "the speaker's name over the line";
     EXPECT_STREQ(b.text, "hello");
     EXPECT_EQ(b.tailEnabled, 1) << "the tail points at the speaker";
-    EXPECT_EQ(p->talkFlag, 1);
+    EXPECT_EQ(p->TalkFlag(), 1);
     EXPECT_EQ(Balloon(*stage_->player)->textLength, 0) << "only the speaker's balloon speaks";
 
     for (int i = 0; i < 10; ++i) RunFrame();
@@ -762,34 +763,34 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     const Vec3 before = Place(b);
     // The speaker walks across the view: the balloon goes along on screen.
     const float across[3] = {505, 160, 0};
-    SceneNodeHandle(p->node).SetWorldPose(across, nullptr, nullptr);
-    p->smoother.Reset();
+    SceneNodeHandle(p->Node()).SetWorldPose(across, nullptr, nullptr);
+    p->Smoother().Reset();
     RunFrame();
     const Vec3 after = Place(b);
     EXPECT_GT(after.x, before.x + 50) << "the balloon follows its speaker";
     EXPECT_GT(after.y, 20) << "over the speaker, not pushed to the top edge";
 
     int frames = 0;
-    while (p->talkFlag == 1 && frames < 1000) {
+    while (p->TalkFlag() == 1 && frames < 1000) {
         RunFrame();
         ++frames;
     }
-    EXPECT_EQ(p->talkFlag, 0);
+    EXPECT_EQ(p->TalkFlag(), 0);
     EXPECT_EQ(b.state, kBalloonHidden) << "closed after its time";
     EXPECT_GT(frames, 15 * 30 - 20) << "a chat line stays about 15 seconds";
     EXPECT_LT(frames, 15 * 30 + 40);
 
     // A new region sets the balloons up again: both players get theirs back.
-    const int slot = p->balloon;
+    const int slot = p->Balloon();
     world_->ChangeRegion("C1_02");
     ASSERT_TRUE(stage_->player);
-    EXPECT_EQ(stage_->player->balloon, 5);
+    EXPECT_EQ(stage_->player->Balloon(), 5);
     EXPECT_NE(Balloon(*stage_->player), nullptr);
     p = nullptr;
     for (auto& r : stage_->remotePlayers)
-        if (r && r->netId == 2) p = r.get();
+        if (r && r->NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->balloon, slot);
+    EXPECT_EQ(p->Balloon(), slot);
     EXPECT_NE(Balloon(*p), nullptr);
     // The player leaves: its balloon goes with it.
     world_->RemoveRemotePlayer(2);
@@ -807,20 +808,20 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     // The villager starts its talk and turns to talking: the talk text goes
     // into the dialogue balloon with its tail.
     Actor villager(world_->Actors());
-    villager.name = "Villager";
-    villager.talkText = "Well met";
+    villager.SetName("Villager");
+    villager.SetTalkText("Well met");
     WorldStageServices(*world_).BeginTalkWith(villager);
     villager.SetAction(kActStartTalk, 0);
     EXPECT_EQ(world_->state, kStateTalk);
     villager.Update(1.0f);
-    EXPECT_EQ(villager.action, kActTalking);
+    EXPECT_EQ(villager.Action(), kActTalking);
     EXPECT_STREQ(b->title, "Well met");
     EXPECT_EQ(b->tailEnabled, 1);
 
     for (int i = 0; i < 12; ++i) RunFrame();
     ASSERT_GT(b->textLength, 0) << "the talk shows its text";
     // Where the player's head is on screen, the balloon's anchor.
-    Vec3 p = Pos(stage_->player->node);
+    Vec3 p = Pos(stage_->player->Node());
     const float head[3] = {p.x, p.y, p.z + 40.0f};
     float screen[4] = {};
     RenderViewHandle view;
@@ -904,19 +905,19 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
         ASSERT_TRUE(PumpUntil(
             [&] {
                 for (auto& r : world_->stage->remotePlayers)
-                    if (r && r->stats != nullptr && r->stats->Name() == "Rival") rival = r.get();
+                    if (r && r->Stats() != nullptr && r->Stats()->Name() == "Rival") rival = r.get();
                 return rival != nullptr;
             },
             both))
             << "the guest's player appears here";
-        ASSERT_GE(rival->balloon, 0);
+        ASSERT_GE(rival->Balloon(), 0);
 
         guest.SendChat("well met");
         const TextBalloon* b = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
                 b = Balloon(*rival);
-                return b != nullptr && rival->talkFlag == 1 && std::string(b->text) == "well met";
+                return b != nullptr && rival->TalkFlag() == 1 && std::string(b->text) == "well met";
             },
             both))
             << "the guest's line shows in its player's balloon";
@@ -984,12 +985,12 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
     Actor* a = stage_->props[0].get();
     Actor* b = stage_->props[1].get();
-    EXPECT_EQ(a->netId, 0x4000);
+    EXPECT_EQ(a->NetId(), 0x4000);
     for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
-    EXPECT_EQ(a->visible, 1) << "kept shown";
-    EXPECT_EQ(b->visible, 0) << "its samples stopped";
+    EXPECT_EQ(a->Visible(), 1) << "kept shown";
+    EXPECT_EQ(b->Visible(), 0) << "its samples stopped";
     float at[3] = {};
-    SceneNodeHandle(a->node).GetWorldPose(at, nullptr, nullptr);
+    SceneNodeHandle(a->Node()).GetWorldPose(at, nullptr, nullptr);
     EXPECT_NEAR(at[0], still[0], 1e-3f);
     EXPECT_NEAR(at[1], still[1], 1e-3f);
 
@@ -1003,8 +1004,8 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     r.position[2] = walker[2];
     world_->ApplySceneObjectState(r);
     for (int i = 0; i < 10; ++i) stage_->Update(1.0f);
-    EXPECT_EQ(b->visible, 1);
-    SceneNodeHandle(b->node).GetWorldPose(at, nullptr, nullptr);
+    EXPECT_EQ(b->Visible(), 1);
+    SceneNodeHandle(b->Node()).GetWorldPose(at, nullptr, nullptr);
     EXPECT_GT(at[0], walker[0] + 1.0f);
 }
 
@@ -1113,7 +1114,7 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
     const int money = world_->localStats->GetMoney();
     Snapshot(0, 0, {reward});
     ASSERT_EQ(numbers->Count(), 1u);
-    const Vec3& over = stage_->player->sector.CentrePoint();
+    const Vec3& over = stage_->player->Sector().CentrePoint();
     EXPECT_EQ(numbers->At(0)->Position()[1], over.y) << "over the player (x centres the digits)";
     EXPECT_EQ(numbers->At(0)->Position()[2], over.z);
     EXPECT_EQ(world_->localStats->GetMoney(), money + 4);

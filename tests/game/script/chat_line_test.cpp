@@ -96,10 +96,10 @@ class ChatLine : public ScriptWorldFixture {
                                                 world->stage->scene->cameraHandle, images[0], images[1], -1),
             1);
         Player()->CreateBalloon(5);
-        ASSERT_EQ(Player()->balloon, 5);
+        ASSERT_EQ(Player()->Balloon(), 5);
     }
     // The player's chat balloon.
-    const TextBalloon& Balloon() { return *TextBalloonManager::Instance().Get(Player()->balloon); }
+    const TextBalloon& Balloon() { return *TextBalloonManager::Instance().Get(Player()->Balloon()); }
 
     test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.
@@ -131,7 +131,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
     EXPECT_STREQ(Balloon().title, "Hero") << "the player's own line over it, under its name";
     EXPECT_STREQ(Balloon().text, "hello");
     EXPECT_EQ(Balloon().active, 1);
-    EXPECT_EQ(Player()->talkFlag, 1);
+    EXPECT_EQ(Player()->TalkFlag(), 1);
     link.sent.clear();
     Say(std::string(80, 'a'));
     EXPECT_EQ(Sent(), "chat " + std::string(60, 'a'));
@@ -147,15 +147,15 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
 
 TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     Say("/wave hi there");
-    EXPECT_EQ(Player()->action, kActEmote);
-    EXPECT_EQ(Player()->emoteClip, 51);
+    EXPECT_EQ(Player()->Action(), kActEmote);
+    EXPECT_EQ(Player()->EmoteClip(), 51);
     EXPECT_EQ(Sent(), "chat hi there");
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
     Player()->SetAction(kActIdle, 0);
     world->state = kStateDown;
     Say("/wave still here");
-    EXPECT_EQ(Player()->action, kActIdle) << "a defeated player does not emote";
+    EXPECT_EQ(Player()->Action(), kActIdle) << "a defeated player does not emote";
     EXPECT_EQ(Sent(), "chat still here");
     link.sent.clear();
     Say("/fps");

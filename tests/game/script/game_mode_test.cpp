@@ -422,7 +422,7 @@ TEST_F(GameModeTest, AGoalShowsForThreeSecondsThenThePlayerRespawns) {
     const int frames = StepTo(GameMode::kPlaying);
     EXPECT_NEAR(frames, 91, 1);
     // At one of the reborn markers (x = 200 * slot; slots 3..6), lifted and dropped on the ground.
-    const Vec3 p = Pos(Player()->node);
+    const Vec3 p = Pos(Player()->Node());
     EXPECT_GE(p.x, 600.0f);
     EXPECT_LE(p.x, 1200.0f);
     EXPECT_FLOAT_EQ(p.y, 400.0f);

@@ -52,7 +52,7 @@ class StageDrops : public StageFixture {
     // A point `d` ahead of the player along its facing, at ground height.
     std::vector<float> Ahead(float d) {
         Vec3 p{}, f{};
-        Node(stage_.player->node)->GetWorldPose(&p, &f, nullptr);
+        Node(stage_.player->Node())->GetWorldPose(&p, &f, nullptr);
         return {p.x + f.x * d, p.y + f.y * d, 0.0f};
     }
 
@@ -122,7 +122,7 @@ TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     ASSERT_TRUE(stage_.props[0]);
     stage_.propCount = 1;
     const std::vector<float> near = Ahead(20), far = Ahead(25);
-    Node(stage_.props[0]->node)->SetWorldPose(near.data(), nullptr, nullptr);
+    Node(stage_.props[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
     stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
     stage_.triggerObjects[0]->kind = 1;
     stage_.triggerObjects[0]->node = scene_->CreateGroupNode(0);
@@ -131,7 +131,7 @@ TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     EXPECT_EQ(stage_.markedThing, 1);
     ASSERT_NE(markers_.NpcMarker(), nullptr);
     EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
-    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.props[0]->node).z + 18.0f, 1e-3f);
+    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.props[0]->Node()).z + 18.0f, 1e-3f);
     const MarkerEffect* action = markers_.ActionMarker();
     EXPECT_TRUE(action == nullptr || action->state == MarkerEffect::kIdle);
     stage_.props[0]->Release();
@@ -176,7 +176,7 @@ TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
     carry.Update(1.0f);
     // The player turned with the view: 60 degrees off the glide's end.
     Vec3 f{};
-    Node(stage_.player->node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(std::fabs(f.x), std::sin(1.0471976f), 1e-3f);
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kReleased);
@@ -185,7 +185,7 @@ TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
 TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     // The camera looks along -Y; turn the player to face +X first.
     float front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
-    Node(stage_.player->node)->SetWorldPose(nullptr, front, up);
+    Node(stage_.player->Node())->SetWorldPose(nullptr, front, up);
     ASSERT_EQ(stage_.SetCarrying(1), 1);
     for (int i = 0; i < 7; ++i) stage_.carried.Update(1.0f);
     ASSERT_EQ(stage_.carried.phase, CarriedObject::kGliding);
@@ -223,12 +223,12 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     // The fixture's: the stage's exit empties them.
     MarkerEffects& markers = markers_;
     services_.markers = &markers;
-    stage_.player->attackFlags[0] = 1 | 0x100;
+    stage_.player->SetAttackFlag(0, 1 | 0x100);
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
     stage_.npcs[0] = std::make_unique<Actor>(noActors_);
     Actor* npc = stage_.npcs[0].get();
-    npc->sector.Setup(&body, 100, 90, 10, 50);
+    npc->Sector().Setup(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);
     TargetFinder& finder = stage_.effects->finder;
     ASSERT_EQ(finder.state, TargetFinder::kSector);
@@ -252,7 +252,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     Vec3 c{}, f{};
     Node(scene.cameraHandle)->GetWorldPose(&c, &f, nullptr);
     body.base = Vec3{c.x + f.x * 80.0f, c.y + f.y * 80.0f, c.z + f.z * 80.0f - 100.0f};
-    npc->sector.Update();
+    npc->Sector().Update();
     stage_.Update(1.0f);
     const TargetEntry* e = finder.GetTargets(&n);
     ASSERT_EQ(n, 1);

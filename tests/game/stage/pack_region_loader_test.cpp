@@ -191,7 +191,7 @@ class PackLoader : public ::testing::Test {
             if (stage_->SpawnActor("", "m01", 0, start) == nullptr) return nullptr;
         }
         float pos[3] = {x, y, 0.0f}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-        SceneNodeHandle(stage_->player->node).SetWorldPose(pos, front, up);
+        SceneNodeHandle(stage_->player->Node()).SetWorldPose(pos, front, up);
         return stage_->player.get();
     }
 };
@@ -230,7 +230,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     const float start[3] = {s[0], s[1], s[2] + 50.0f};
     Actor* player = stage_->SpawnActor("", "m01", 0, start);
     ASSERT_NE(player, nullptr);
-    Vec3 p = Pos(player->node);
+    Vec3 p = Pos(player->Node());
     EXPECT_NEAR(p.x, 500.0f, 1e-3f);
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
@@ -246,7 +246,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     ASSERT_EQ(stage_->currentRegion, gate);
     ASSERT_EQ(stage_->scene, &gate->scene);
     ASSERT_TRUE(stage_->player);
-    p = Pos(stage_->player->node);
+    p = Pos(stage_->player->Node());
     EXPECT_NEAR(p.y, 1100.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
     EXPECT_EQ(stage_->rainOn, 1) << "the level's weather survives the load";
@@ -264,7 +264,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_EQ(yard->scene.objects.size(), 5u);
     EXPECT_EQ(stage_->triggerObjectCount, 6);
     ASSERT_TRUE(stage_->player);
-    p = Pos(stage_->player->node);
+    p = Pos(stage_->player->Node());
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
     EXPECT_EQ(gate->scene.objects.size(), 0u);
 }
@@ -287,11 +287,11 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     ASSERT_NE(player, nullptr);
     const uint32_t body = SceneGraphHandle(yard.graphHandle).CreateGroupNode(0);
     ASSERT_TRUE(SceneNodeHandle(body).LoadModel("trigger.lb3"));
-    player->collisionNodes[0] = body;
-    player->collisionCount = 1;
+    player->SetCollisionNode(0, body);
+    player->SetCollisionCount(1);
     auto standAt = [&](float x, float y) {
         StandPlayer(x, y);
-        player->action = kActIdle;
+        player->SetActionOnly(kActIdle);
         float at[3] = {x, y, 0}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
         SceneNodeHandle(body).SetWorldPose(at, front, up);
     };
@@ -302,7 +302,7 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     standAt(120, 120);
     EXPECT_EQ(stage_->CheckHazards(), 1);
     EXPECT_EQ(services_.attributeChanges, (std::vector<std::pair<int, int>>{{311, 15}}));
-    EXPECT_EQ(player->action, kActEmote);
+    EXPECT_EQ(player->Action(), kActEmote);
 }
 
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
@@ -483,8 +483,8 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     ASSERT_EQ(stage_->propCount, 1);
     Actor* villager = stage_->props[0].get();
     ASSERT_NE(villager, nullptr);
-    EXPECT_EQ(villager->name, "Villager");
-    EXPECT_EQ(villager->moveMode, 1) << "a trigger file's character may be talked to";
+    EXPECT_EQ(villager->Name(), "Villager");
+    EXPECT_EQ(villager->MoveMode(), 1) << "a trigger file's character may be talked to";
 
     // The villager stands at (300, 1300); the player a step south, facing it.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
@@ -493,12 +493,12 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     EXPECT_EQ(stage_->PressAction(), 1);
     EXPECT_EQ(services_.queried, std::vector<int>{0});
     EXPECT_EQ(services_.partner, villager);
-    EXPECT_EQ(villager->moveMode, 2);
-    EXPECT_EQ(villager->action, kActStartTalk);
+    EXPECT_EQ(villager->MoveMode(), 2);
+    EXPECT_EQ(villager->Action(), kActStartTalk);
 
     // Its per-frame step keeps the talk's mode.
     stage_->Update(1.0f);
-    EXPECT_EQ(villager->moveMode, 2);
+    EXPECT_EQ(villager->MoveMode(), 2);
 }
 
 // The world as a trigger's talk holds it: from the talk's start the

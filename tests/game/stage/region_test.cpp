@@ -110,8 +110,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     const float* start = stage_.scene->startPosition;
     Actor* player = stage_.SpawnActor("chars/", "m01.lbc", 0, start);
     ASSERT_NE(player, nullptr);
-    player->name = "Tester";
-    const Vec3 p = Pos(player->node);
+    player->SetName("Tester");
+    const Vec3 p = Pos(player->Node());
     EXPECT_FLOAT_EQ(p.x, 10.0f);
     EXPECT_FLOAT_EQ(p.y, 20.0f);
     EXPECT_NEAR(p.z, 0.0f, 1e-3f);
@@ -123,7 +123,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     stage_.droppedItems[5]->node = scene_->CreateGroupNode(0);
     Actor* remote = stage_.AddRemotePlayer(7, "chars/", "chars/m02.lbc", there);
     ASSERT_NE(remote, nullptr);
-    remote->name = "Friend";
+    remote->SetName("Friend");
 
     const int entries = stage_.regionEntries;
     stage_.EnterRegion(a);
@@ -133,7 +133,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     for (int i = 0; i < 2; ++i) {
         b->props[i] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
         ASSERT_TRUE(b->props[i]);
-        b->props[i]->name = i == 0 ? "Sleeper" : "Waker";
+        b->props[i]->SetName(i == 0 ? "Sleeper" : "Waker");
         b->props[i]->SetVisible(i);
     }
     b->propCount = 2;
@@ -155,9 +155,9 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     for (const auto& n : stage_.npcs) EXPECT_EQ(n, nullptr);
     for (const auto& d : stage_.droppedItems) EXPECT_EQ(d, nullptr);
     ASSERT_TRUE(stage_.player);
-    EXPECT_EQ(stage_.player->name, "Tester");
-    EXPECT_EQ(stage_.player->fileName, "m01.lbc");
-    const Vec3 pb = Pos(stage_.player->node);
+    EXPECT_EQ(stage_.player->Name(), "Tester");
+    EXPECT_EQ(stage_.player->FileName(), "m01.lbc");
+    const Vec3 pb = Pos(stage_.player->Node());
     EXPECT_FLOAT_EQ(pb.x, 5010.0f);
     EXPECT_NEAR(pb.z, 100.0f, 1e-3f) << "on region b's ground";
     EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraHandle).GetFarPlane(), 3100.0f);
@@ -168,23 +168,23 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
     ASSERT_TRUE(stage_.remotePlayers[0]);
-    EXPECT_EQ(stage_.remotePlayers[0]->fileName, "m02.lbc");
-    EXPECT_EQ(stage_.remotePlayers[0]->netId, 7);
-    EXPECT_EQ(stage_.remotePlayers[0]->stats, stage_.partyRecords[0].get());
+    EXPECT_EQ(stage_.remotePlayers[0]->FileName(), "m02.lbc");
+    EXPECT_EQ(stage_.remotePlayers[0]->NetId(), 7);
+    EXPECT_EQ(stage_.remotePlayers[0]->Stats(), stage_.partyRecords[0].get());
 
     // The player walks in region b.
     for (int i = 0; i < 5; ++i) {
         stage_.inputBits = Stage::kForward;
         stage_.Update(1.0f);
     }
-    EXPECT_LT(Pos(stage_.player->node).y, pb.y - 5.0f);
+    EXPECT_LT(Pos(stage_.player->Node()).y, pb.y - 5.0f);
 
     // And back: a fresh player at region a's start, a's look again.
     stage_.EnterRegion(a);
     ASSERT_EQ(stage_.currentRegion, a);
     EXPECT_FALSE(b->player) << "the player of the region left was released";
     ASSERT_TRUE(stage_.player);
-    EXPECT_FLOAT_EQ(Pos(stage_.player->node).x, 10.0f);
+    EXPECT_FLOAT_EQ(Pos(stage_.player->Node()).x, 10.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
     EXPECT_EQ(stage_.rainOn, 1);
     EXPECT_EQ(loader_.objectReads, 3);

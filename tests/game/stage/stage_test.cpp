@@ -69,11 +69,11 @@ class StageFrame : public StageFixture {
             stage_.Update(1.0f);
         }
     }
-    Vec3 PlayerPos() { return Pos(stage_.player->node); }
+    Vec3 PlayerPos() { return Pos(stage_.player->Node()); }
     // A point `d` ahead of the player along its facing.
     Vec3 Ahead(float d) {
         Vec3 p{}, f{};
-        Node(stage_.player->node)->GetWorldPose(&p, &f, nullptr);
+        Node(stage_.player->Node())->GetWorldPose(&p, &f, nullptr);
         return {p.x + f.x * d, p.y + f.y * d, p.z};
     }
     void Place(uint32_t node, const Vec3& p) {
@@ -91,14 +91,14 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, kActWalk);
+    EXPECT_EQ(stage_.player->Action(), kActWalk);
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, kActRun);
-    EXPECT_NEAR(PlayerPos().y, -stage_.player->walkSpeed, 0.5f);
+    EXPECT_EQ(stage_.player->Action(), kActRun);
+    EXPECT_NEAR(PlayerPos().y, -stage_.player->WalkSpeed(), 0.5f);
     Frames(8, Stage::kForward);
-    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.player->walkSpeed + 7 * stage_.player->runSpeed), 0.5f);
+    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.player->WalkSpeed() + 7 * stage_.player->RunSpeed()), 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
-    EXPECT_EQ(stage_.player->action, kActRun);
+    EXPECT_EQ(stage_.player->Action(), kActRun);
     EXPECT_EQ(stage_.moving, 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
@@ -108,8 +108,8 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     const Vec3 running = PlayerPos();
     Frames(1, 0);
     EXPECT_EQ(stage_.moving, 0);
-    EXPECT_EQ(stage_.player->action, kActIdle) << "standing";
-    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->walkSpeed,
+    EXPECT_EQ(stage_.player->Action(), kActIdle) << "standing";
+    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->WalkSpeed(),
                 0.5f);
 }
 
@@ -118,35 +118,35 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     Actor& p = *stage_.player;
     // Runs frames without input until the player stands again; the actions seen in order.
     auto untilStanding = [&](int limit) {
-        std::vector<int> seen{p.action};
-        for (int i = 0; i < limit && p.action != kActIdle; ++i) {
+        std::vector<int> seen{p.Action()};
+        for (int i = 0; i < limit && p.Action() != kActIdle; ++i) {
             Frames(1, 0);
-            if (seen.back() != p.action) seen.push_back(p.action);
+            if (seen.back() != p.Action()) seen.push_back(p.Action());
         }
         return seen;
     };
 
     // A jump takes off, flies about 50 high, lands and stands.
     Frames(1, Stage::kJump);
-    EXPECT_EQ(p.action, kActTakeOff);
+    EXPECT_EQ(p.Action(), kActTakeOff);
     float peak = 0.0f;
-    std::vector<int> jump{p.action};
-    for (int i = 0; i < 100 && p.action != kActIdle; ++i) {
+    std::vector<int> jump{p.Action()};
+    for (int i = 0; i < 100 && p.Action() != kActIdle; ++i) {
         Frames(1, 0);
-        peak = std::max(peak, p.jumpHeight);
-        if (jump.back() != p.action) jump.push_back(p.action);
+        peak = std::max(peak, p.JumpHeight());
+        if (jump.back() != p.Action()) jump.push_back(p.Action());
     }
     EXPECT_EQ(jump, (std::vector<int>{4, 3, 5, 0}));
     EXPECT_NEAR(peak, 50.0f, 4.0f);
-    EXPECT_EQ(p.airborne, 0);
+    EXPECT_EQ(p.Airborne(), 0);
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f);
 
     // The three attack stages play their own clips and end standing.
     for (int stage = 0; stage < 3; ++stage) {
         p.StartAttack(AttackAction(stage));
-        EXPECT_EQ(p.action, 23 + stage);
+        EXPECT_EQ(p.Action(), 23 + stage);
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
-        EXPECT_EQ(p.mayMove, 0) << "the attack holds the player";
+        EXPECT_EQ(p.MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
         EXPECT_EQ(stage_.moving, 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
@@ -159,15 +159,15 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     bandit->ApplyCharacterData();
     p.QueueHit(PendingHit::FromReaction(kActHit1, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.action, kActHit1);
-    EXPECT_EQ(p.health, 80);
+    EXPECT_EQ(p.Action(), kActHit1);
+    EXPECT_EQ(p.Health(), 80);
     EXPECT_EQ(untilStanding(30).back(), 0);
 
     // Blown away: the flight and slide, then the get-up, then standing.
     const Vec3 before = PlayerPos();
     p.QueueHit(PendingHit::FromReaction(kActBlownAway, 1, bandit, 0.0f, 2, 20, 60, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.action, kActBlownAway);
+    EXPECT_EQ(p.Action(), kActBlownAway);
     EXPECT_EQ(untilStanding(200), (std::vector<int>{44, 45, 0}));
     EXPECT_NEAR(std::hypot(PlayerPos().x - before.x, PlayerPos().y - before.y), 48.0f, 0.5f);
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "slid along the ground";
@@ -176,7 +176,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     for (auto& n : stage_.npcs) {
         if (n.get() == bandit) n.reset();
     }
-    EXPECT_EQ(p.hitSource, nullptr);
+    EXPECT_EQ(p.HitSource(), nullptr);
 }
 
 TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
@@ -208,7 +208,7 @@ TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
     region_.wallCount = 1;
     stage_.SetupPlayerCamera();
     Frames(3, 0);
-    const Vec3 target = Pos(stage_.player->cameraTarget);
+    const Vec3 target = Pos(stage_.player->CameraTarget());
     const Vec3 cam = Pos(region_.cameraHandle);
     EXPECT_NEAR(cam.y - target.y, 59.0f, 0.5f);
     EXPECT_NEAR(stage_.camera->currentDistance, 59.0f, 0.5f);
@@ -217,8 +217,8 @@ TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     // The player's one collision part, a body-sized box where it stands.
     Actor& p = *stage_.player;
-    p.collisionNodes[0] = Box(-10, -10, 0, 10, 10, 60);
-    p.collisionCount = 1;
+    p.SetCollisionNode(0, Box(-10, -10, 0, 10, 10, 60));
+    p.SetCollisionCount(1);
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across stages: three seconds in, the check
@@ -241,15 +241,15 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
-    EXPECT_EQ(p.action, kActEmote);
-    EXPECT_EQ(p.emoteClip, 29);
+    EXPECT_EQ(p.Action(), kActEmote);
+    EXPECT_EQ(p.EmoteClip(), 29);
     EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), 29),
               definitions_.effects.end())
         << "action effect 29";
     EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), -1),
               definitions_.effects.end())
         << "effect 1";
-    EXPECT_TRUE(Node(p.collisionNodes[0])->CollisionPairs().empty()) << "the pairs are removed again";
+    EXPECT_TRUE(Node(p.CollisionNode(0))->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
     HazardClock() = 4.99f;
     Frames(1, 0);
@@ -278,7 +278,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
         stage_.triggerObjects[0].reset();
         if (c.prop > 0) {
             stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
-            Place(stage_.props[0]->node, Ahead(c.prop));
+            Place(stage_.props[0]->Node(), Ahead(c.prop));
             stage_.propCount = 1;
         }
         if (c.item > 0) {
@@ -310,15 +310,15 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     Actor* prop = stage_.props[0].get();
     ASSERT_NE(prop, nullptr);
     stage_.propCount = 1;
-    Place(prop->node, Ahead(20.0f));
+    Place(prop->Node(), Ahead(20.0f));
     stage_.FindMarkers();
     ASSERT_EQ(stage_.nearestProp, prop);
 
     // A prop that may not talk is passed over; the server refusing it uses
     // the key up without a talk.
-    prop->moveMode = 0;
+    prop->SetMoveMode(0);
     EXPECT_EQ(stage_.PressAction(), 0);
-    prop->moveMode = 1;
+    prop->SetMoveMode(1);
     services_.objectAnswer = 0;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.partner, nullptr);
@@ -327,8 +327,8 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     services_.objectAnswer = 1;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.partner, prop);
-    EXPECT_EQ(prop->moveMode, 2);
-    EXPECT_EQ(prop->action, kActStartTalk);
+    EXPECT_EQ(prop->MoveMode(), 2);
+    EXPECT_EQ(prop->Action(), kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
     EXPECT_FLOAT_EQ(stage_.desiredDirection[2], 0.0f);
     EXPECT_GT(stage_.desiredDirection[0] * stage_.desiredDirection[0] +
@@ -350,9 +350,9 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     Place(item->node, PlayerPos());
     stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
     Actor* prop = stage_.props[0].get();
-    prop->moveMode = 1;
+    prop->SetMoveMode(1);
     stage_.propCount = 1;
-    Place(prop->node, Ahead(40.0f));
+    Place(prop->Node(), Ahead(40.0f));
     // A bandit within the attack's reach.
     const Vec3 a = Ahead(30.0f);
     const float at[3] = {a.x, a.y, a.z + 50.0f};
@@ -360,7 +360,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     ASSERT_NE(bandit, nullptr);
     bandit->ApplyCharacterData();
     bandit->SetVisible(1);
-    bandit->targetable = 1;
+    bandit->SetTargetable(1);
     stage_.Update(1.0f);
     int targets = 0;
     stage_.effects->finder.GetTargets(&targets);
@@ -416,14 +416,14 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
-        Place(stage_.player->node, Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
+        Place(stage_.player->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
         stage_.nearestTriggerObject = &block;
         stage_.player->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
-        EXPECT_EQ(stage_.player->action, kActHoldObject);
-        EXPECT_EQ(stage_.player->heldNode, block.node);
+        EXPECT_EQ(stage_.player->Action(), kActHoldObject);
+        EXPECT_EQ(stage_.player->HeldNode(), block.node);
         Vec3 f{};
-        Node(stage_.player->node)->GetWorldPose(nullptr, &f, nullptr);
+        Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
         EXPECT_NEAR(f.y, c.fy, 1e-3f);
         EXPECT_NEAR(stage_.desiredDirection[0], c.fx, 1e-3f);
@@ -469,7 +469,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     stage_.FindMarkers();
     ASSERT_EQ(stage_.nearestTriggerObject, &top);
     EXPECT_EQ(stage_.PressAction(), 0);
-    EXPECT_NE(stage_.player->action, kActOnLadder);
+    EXPECT_NE(stage_.player->Action(), kActOnLadder);
 
     stage_.triggerObjects[1] = std::make_unique<StageTrigger>();
     stage_.triggerObjects[1]->kind = 5;
@@ -480,10 +480,10 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     Node(top.node)->SetWorldPose(nullptr, along, up);
     const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
-    EXPECT_EQ(stage_.player->action, kActOnLadder);
-    EXPECT_EQ(stage_.player->ladderBottom, stage_.triggerObjects[1].get());
+    EXPECT_EQ(stage_.player->Action(), kActOnLadder);
+    EXPECT_EQ(stage_.player->LadderBottom(), stage_.triggerObjects[1].get());
     Vec3 f{};
-    Node(stage_.player->node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
     EXPECT_NEAR(f.y, 0.0f, 1e-3f);
     const Vec3 p = PlayerPos();
@@ -492,7 +492,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     EXPECT_NEAR(p.z, t.z - 20.0f, 1e-3f);
     // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->action, kActClimbOff);
+    EXPECT_EQ(stage_.player->Action(), kActClimbOff);
 }
 
 TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
@@ -512,8 +512,8 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
     for (int id = 1; id <= 3; ++id) {
         Actor* a = stage_.AddRemotePlayer(id, "", "m02.lbc", p);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->stats, stage_.partyRecords[id - 1].get());
-        EXPECT_EQ(a->stats->Word(stats_id::kOwnerId), id);
+        EXPECT_EQ(a->Stats(), stage_.partyRecords[id - 1].get());
+        EXPECT_EQ(a->Stats()->Word(stats_id::kOwnerId), id);
     }
     EXPECT_EQ(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
     stage_.RemoveRemotePlayer(2);
@@ -549,8 +549,8 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
             friendly->PushNetPosition(kActRun, at, east, static_cast<float>(frame));
         }
         stage_.Update(1.0f);
-        xs[0].push_back(Pos(bandit->node).x);
-        xs[1].push_back(Pos(friendly->node).x);
+        xs[0].push_back(Pos(bandit->Node()).x);
+        xs[1].push_back(Pos(friendly->Node()).x);
     }
     for (int who = 0; who < 2; ++who) {
         SCOPED_TRACE(who == 0 ? "bandit" : "remote player");
@@ -566,20 +566,20 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
         EXPECT_LT(xs[who].back(), kSpeed * 60);
         EXPECT_GT(xs[who].back(), kSpeed * (60 - 11));
     }
-    EXPECT_EQ(bandit->action, kActArmedWalk) << "the bandit walks";
-    EXPECT_EQ(friendly->action, kActWalk) << "and so does the remote player";
-    EXPECT_EQ(bandit->visible, 1);
+    EXPECT_EQ(bandit->Action(), kActArmedWalk) << "the bandit walks";
+    EXPECT_EQ(friendly->Action(), kActWalk) << "and so does the remote player";
+    EXPECT_EQ(bandit->Visible(), 1);
 
     // The samples stop: the bandit comes to rest, is hidden once they are
     // stale, and shows again with the next one.
     const float last[3] = {kSpeed * 60, -300, 0};
     bandit->PushNetPosition(kActArmedIdle, last, east, 66.0f);
     for (int frame = 0; frame < 40; ++frame) stage_.Update(1.0f);
-    EXPECT_EQ(bandit->action, kActArmedIdle);
-    EXPECT_NEAR(Pos(bandit->node).x, kSpeed * 60, 1e-3f);
-    EXPECT_EQ(bandit->visible, 0);
+    EXPECT_EQ(bandit->Action(), kActArmedIdle);
+    EXPECT_NEAR(Pos(bandit->Node()).x, kSpeed * 60, 1e-3f);
+    EXPECT_EQ(bandit->Visible(), 0);
     bandit->PushNetPosition(kActArmedIdle, last, east, 72.0f);
-    EXPECT_EQ(bandit->visible, 1);
+    EXPECT_EQ(bandit->Visible(), 1);
 }
 
 // The frame's step of a networked character by its action: the smoother
@@ -604,25 +604,25 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     }
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
-        a->smoother.Reset();
+        a->Smoother().Reset();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
-        a->smoother.PushSample(p0, 0.0f, 0, 1);
-        a->smoother.PushSample(p1, 0.0f, 6, 1);
-        a->smoother.sinceSample = 3.0f;
-        a->action = action;
-        a->verticalSpeed = 1.0f;  // rising: no landing here
+        a->Smoother().PushSample(p0, 0.0f, 0, 1);
+        a->Smoother().PushSample(p1, 0.0f, 6, 1);
+        a->Smoother().sinceSample = 3.0f;
+        a->SetActionOnly(action);
+        a->SetVerticalSpeed(1.0f);  // rising: no landing here
         stage_.StepRemoteActor(*a, 1.0f);
         switch (expected) {
             case kFollow:
-                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 4.0f) << "the smoother stepped";
+                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f) << "the smoother stepped";
                 break;
             case kLine:
-                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 0.0f);
-                EXPECT_EQ(a->smoother.newest, -1) << "the samples give way to the line";
+                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 0.0f);
+                EXPECT_EQ(a->Smoother().newest, -1) << "the samples give way to the line";
                 break;
             case kNone:
-                EXPECT_FLOAT_EQ(a->smoother.sinceSample, 3.0f) << "left alone";
-                EXPECT_NE(a->smoother.newest, -1);
+                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 3.0f) << "left alone";
+                EXPECT_NE(a->Smoother().newest, -1);
                 break;
         }
     }
@@ -641,15 +641,15 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
         a->SetAction(kActIdle, 0);
         a->SetAction(c.action, 0);
-        a->verticalSpeed = c.vertical;
-        a->jumpHeight = c.height;
-        a->smoother.sinceSample = 3.0f;
+        a->SetVerticalSpeed(c.vertical);
+        a->SetJumpHeight(c.height);
+        a->Smoother().sinceSample = 3.0f;
         stage_.StepRemoteActor(*a, 1.0f);
-        EXPECT_EQ(a->action, c.landed ? 5 : c.action);
+        EXPECT_EQ(a->Action(), c.landed ? 5 : c.action);
         if (c.landed) {
-            EXPECT_FLOAT_EQ(a->jumpHeight, 0.0f) << "the model stands on the ground";
+            EXPECT_FLOAT_EQ(a->JumpHeight(), 0.0f) << "the model stands on the ground";
         }
-        EXPECT_FLOAT_EQ(a->smoother.sinceSample, 4.0f);
+        EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f);
     }
 }
 
@@ -669,11 +669,11 @@ TEST_F(StageFrame, DistanceCullingWithClampedSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.quality << " " << c.d2);
         services_.quality = c.quality;
-        Place(npc->node, {cam.x, cam.y - std::sqrt(c.d2), cam.z});
+        Place(npc->Node(), {cam.x, cam.y - std::sqrt(c.d2), cam.z});
         stage_.CullByDistance();
-        EXPECT_EQ(Node(npc->node)->visible, c.visible);
+        EXPECT_EQ(Node(npc->Node())->visible, c.visible);
         if (c.visible) {
-            EXPECT_GE(Node(npc->node)->detail, 0.0f);
+            EXPECT_GE(Node(npc->Node())->detail, 0.0f);
         }
     }
     services_.farPlane = 7;

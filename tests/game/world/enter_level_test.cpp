@@ -202,19 +202,19 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     // the ground below the start dummy, with its own record.
     Actor* player = stage->player.get();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->fileName, "m012.cha") << "the character file is what the player loads";
-    EXPECT_EQ(player->name, "m012");
-    const Vec3 p = Pos(player->node);
+    EXPECT_EQ(player->FileName(), "m012.cha") << "the character file is what the player loads";
+    EXPECT_EQ(player->Name(), "m012");
+    const Vec3 p = Pos(player->Node());
     EXPECT_FLOAT_EQ(p.x, 500.0f);
     EXPECT_FLOAT_EQ(p.y, 150.0f);
     EXPECT_NEAR(p.z, 0.0f, 1e-3f);
     ASSERT_NE(world_->localStats, nullptr);
-    EXPECT_EQ(player->stats, world_->localStats);
+    EXPECT_EQ(player->Stats(), world_->localStats);
     EXPECT_EQ(world_->localStats->Name(), "Tester");
     EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
     EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(player->netId, -1);
-    EXPECT_EQ(player->balloon, -1) << "a world with no pictures makes no chat balloon";
+    EXPECT_EQ(player->NetId(), -1);
+    EXPECT_EQ(player->Balloon(), -1) << "a world with no pictures makes no chat balloon";
 
     EXPECT_EQ(shownPanels_.notesRefreshed, 1);
     ASSERT_EQ(shownPanels_.panels.size(), 1u);
@@ -257,24 +257,24 @@ TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnTh
     ASSERT_TRUE(world_->stage && world_->stage->player);
     Stage* stage = world_->stage.get();
     TalkSession* talk = world_->talkSession.get();
-    const Vec3 f1 = Front(stage->player->node);
+    const Vec3 f1 = Front(stage->player->Node());
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->stage.get(), stage);
     EXPECT_EQ(world_->talkSession.get(), talk);
     EXPECT_EQ(loader_->levelReads.back(), "chapter2.lvl");
     ASSERT_TRUE(stage->player);
-    EXPECT_EQ(stage->player->stats, world_->localStats) << "a new record for the new player";
-    const Vec3 f2 = Front(stage->player->node);
+    EXPECT_EQ(stage->player->Stats(), world_->localStats) << "a new record for the new player";
+    const Vec3 f2 = Front(stage->player->Node());
     EXPECT_NEAR(f2.x, -f1.x, 1e-4f);
     EXPECT_NEAR(f2.y, -f1.y, 1e-4f);
     // The camera is put behind the turned player.
-    const Vec3 cam = Pos(stage->scene->cameraHandle), at = Pos(stage->player->node);
+    const Vec3 cam = Pos(stage->scene->cameraHandle), at = Pos(stage->player->Node());
     EXPECT_LT((cam.x - at.x) * f2.x + (cam.y - at.y) * f2.y, 0.0f);
 
     world_->EnterLevel(3);
     ASSERT_TRUE(stage->player);
-    const Vec3 f3 = Front(stage->player->node);
+    const Vec3 f3 = Front(stage->player->Node());
     EXPECT_NEAR(f3.x * f1.x + f3.y * f1.y, 0.0f, 1e-4f) << "a quarter turn";
     // -90 degrees turns the other way from the engine's +90.
     SceneNode* probe = Node(scene_->CreateGroupNode(0));
@@ -340,12 +340,12 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
         ASSERT_TRUE(stage->player);
         const int syncs = link_.syncs;
         stage->player->SetAction(kActItemWarp, 0);
-        ASSERT_EQ(stage->player->action, kActItemWarp);
+        ASSERT_EQ(stage->player->Action(), kActItemWarp);
         RunFramesUntil([&] { return link_.syncs > syncs; });
         EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;
         EXPECT_STREQ(stage->currentRegion->name, "C1_01") << "from " << from;
         ASSERT_TRUE(stage->player);
-        EXPECT_NE(stage->player->action, kActItemWarp) << "from " << from;
+        EXPECT_NE(stage->player->Action(), kActItemWarp) << "from " << from;
     }
 }
 
@@ -362,23 +362,23 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
     ASSERT_NE(stage->shadows, nullptr);
     Actor& player = *stage->player;
     ActorServices& s = world_->Actors();
-    const float lifted = Pos(player.node).z + 100.0f;
-    SceneNodeHandle(player.node).MoveUp(100.0f, 0);
-    ASSERT_FLOAT_EQ(Pos(player.node).z, lifted);
-    EXPECT_EQ(s.PlaceOnGround(player.node), 1);
-    EXPECT_LT(Pos(player.node).z, lifted);
+    const float lifted = Pos(player.Node()).z + 100.0f;
+    SceneNodeHandle(player.Node()).MoveUp(100.0f, 0);
+    ASSERT_FLOAT_EQ(Pos(player.Node()).z, lifted);
+    EXPECT_EQ(s.PlaceOnGround(player.Node()), 1);
+    EXPECT_LT(Pos(player.Node()).z, lifted);
 
     auto listed = [&](uint32_t node) {
         const ShadowCasters& c = *stage->shadows;
         return std::count(c.casters, c.casters + ShadowCasters::kMaxCasters, node);
     };
-    ASSERT_NE(player.bodyNode, 0u);
+    ASSERT_NE(player.BodyNode(), 0u);
     player.SetVisible(0);
-    EXPECT_EQ(listed(player.bodyNode), 0);
+    EXPECT_EQ(listed(player.BodyNode()), 0);
     player.SetVisible(1);
-    EXPECT_EQ(listed(player.bodyNode), 1);
+    EXPECT_EQ(listed(player.BodyNode()), 1);
     player.SetVisible(1);
-    EXPECT_EQ(listed(player.bodyNode), 1) << "listed once";
+    EXPECT_EQ(listed(player.BodyNode()), 1) << "listed once";
 }
 
 TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChangesNothing) {
@@ -388,17 +388,17 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(world_->stage->player);
     world_->stage->player->EquipModel(0, 1, 2);  // the sample sword
-    ASSERT_EQ(world_->stage->player->weaponTypes[0], 1);
+    ASSERT_EQ(world_->stage->player->WeaponType(0), 1);
     world_->ChangeRegion("c1_02");
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage->currentRegion, nullptr);
     EXPECT_STREQ(stage->currentRegion->name, "C1_02") << "names compare in any case";
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
     ASSERT_TRUE(stage->player);
-    EXPECT_EQ(stage->player->stats, record);
-    EXPECT_EQ(stage->player->weaponTypes[0], 1) << "the new region's player carries the sword";
-    EXPECT_EQ(stage->player->weaponIds[0], 2);
-    const Vec3 p = Pos(stage->player->node);
+    EXPECT_EQ(stage->player->Stats(), record);
+    EXPECT_EQ(stage->player->WeaponType(0), 1) << "the new region's player carries the sword";
+    EXPECT_EQ(stage->player->WeaponId(0), 2);
+    const Vec3 p = Pos(stage->player->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
     EXPECT_EQ(stage->rainOn, 1);
     EXPECT_EQ(world_->loadingScreenShown, 1);
@@ -427,11 +427,11 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
         world_->ChangeRegion(c.region);
         Actor* prop = world_->FindNpc(c.prop);
         ASSERT_NE(prop, nullptr);
-        EXPECT_EQ(prop->loaded, 1) << "its character file was read";
-        EXPECT_NE(LookupCharacterModel(prop->model), nullptr);
-        EXPECT_EQ(prop->moveMode, 1) << "the action key may talk to it";
-        EXPECT_EQ(prop->smoother.actor, prop) << "its motion smoother follows it";
-        const Vec3 p = Pos(prop->node);
+        EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
+        EXPECT_NE(LookupCharacterModel(prop->ModelHandle()), nullptr);
+        EXPECT_EQ(prop->MoveMode(), 1) << "the action key may talk to it";
+        EXPECT_EQ(prop->Smoother().actor, prop) << "its motion smoother follows it";
+        const Vec3 p = Pos(prop->Node());
         EXPECT_NEAR(p.x, c.x, 1e-2f);
         EXPECT_NEAR(p.y, c.y, 1e-2f);
         EXPECT_NEAR(p.z, 0.0f, 1e-2f) << "dropped onto the ground";
@@ -452,11 +452,11 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     Stage* stage = world_->stage.get();
     ASSERT_TRUE(stage != nullptr && stage->player);
     auto wears = [](const Actor& a, const char* face, const char* body) {
-        const CharacterModelHandle model(a.model);
+        const CharacterModelHandle model(a.ModelHandle());
         std::vector<uint32_t> attached;
         for (uint32_t n; (n = model.GetAttachedNode(static_cast<int>(attached.size()))) != 0;)
             attached.push_back(n);
-        for (const auto& [node, name] : {std::pair{a.headNode, face}, std::pair{a.bodyNode, body}}) {
+        for (const auto& [node, name] : {std::pair{a.HeadNode(), face}, std::pair{a.BodyNode(), body}}) {
             SCOPED_TRACE(name);
             const SceneNodeHandle n(node);
             EXPECT_STREQ(n.GetName(), name);
@@ -466,7 +466,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
                 << "skinned to the character";
         }
     };
-    ASSERT_NE(stage->player->model, 0u);
+    ASSERT_NE(stage->player->ModelHandle(), 0u);
     wears(*stage->player, "m012f1", "m012b3");
     EXPECT_EQ(world_->localStats->Word(stats_id::kHeadId), 1);
     EXPECT_EQ(world_->localStats->Word(stats_id::kBodyId), 3);
@@ -479,15 +479,15 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     const float there[3] = {500, 1200, 0};
     Actor* remote = stage->AddRemotePlayer(9, "", "m011.cha", there);
     ASSERT_NE(remote, nullptr);
-    remote->stats->Set(stats_id::kHeadId, 2);
-    remote->stats->Set(stats_id::kBodyId, 6);
+    remote->Stats()->Set(stats_id::kHeadId, 2);
+    remote->Stats()->Set(stats_id::kBodyId, 6);
     stage->SetupRemotePlayer(remote, 2);
     wears(*remote, "m011f2", "m011b6");
-    EXPECT_EQ(remote->balloonRow, 2) << "its chat balloon keeps to its seat's row";
+    EXPECT_EQ(remote->BalloonRow(), 2) << "its chat balloon keeps to its seat's row";
     // A face the content lacks leaves the one it wears.
-    const uint32_t head = remote->headNode;
+    const uint32_t head = remote->HeadNode();
     SetActorFaceAndBody(stage, nullptr, remote, 1, 1, 5, 0);
-    EXPECT_EQ(remote->headNode, head);
+    EXPECT_EQ(remote->HeadNode(), head);
     wears(*remote, "m011f2", "m011b0");
     env_.modelPack = nullptr;
 }
@@ -509,11 +509,11 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             Stage* stage = world_->stage.get();
             ASSERT_TRUE(stage != nullptr && stage->player);
             const Actor& player = *stage->player;
-            EXPECT_EQ(player.fileName, name + ".cha");
-            EXPECT_EQ(player.loaded, 1) << "the character file was found";
-            EXPECT_NE(player.model, 0u) << "the character model was made";
-            EXPECT_STREQ(SceneNodeHandle(player.headNode).GetName(), (name + "f0").c_str());
-            EXPECT_STREQ(SceneNodeHandle(player.bodyNode).GetName(), (name + "b0").c_str());
+            EXPECT_EQ(player.FileName(), name + ".cha");
+            EXPECT_EQ(player.Loaded(), 1) << "the character file was found";
+            EXPECT_NE(player.ModelHandle(), 0u) << "the character model was made";
+            EXPECT_STREQ(SceneNodeHandle(player.HeadNode()).GetName(), (name + "f0").c_str());
+            EXPECT_STREQ(SceneNodeHandle(player.BodyNode()).GetName(), (name + "b0").c_str());
             ASSERT_NE(stage->scene, nullptr);
             EXPECT_FALSE(stage->scene->grounds.empty()) << "the region has its ground";
             EXPECT_EQ(world_->returnToMenuPending, 0) << "a playable level is not left";
@@ -531,7 +531,7 @@ TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
     world_->Front()->bodyType = 9;  // no "m019.cha"
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->stage->player->loaded, 0);
+    EXPECT_EQ(world_->stage->player->Loaded(), 0);
     EXPECT_EQ(world_->returnToMenuPending, 1);
     world_->state = kStatePlay;
     RunFramesUntil([&] { return world_->state == kStateMenu && !world_->NoticeText().empty(); });
@@ -562,36 +562,36 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     Actor* b = stage->SpawnActor("", "E101.cha", 3, near);
     ASSERT_TRUE(a != nullptr && b != nullptr);
     EXPECT_EQ(cache.Size(), 1) << "one prototype for the file";
-    EXPECT_EQ(cache.CountOf(a->templateRef), 2);
-    EXPECT_EQ(a->templateRef.serial, b->templateRef.serial);
-    Actor* proto = a->templateRef.actor;
+    EXPECT_EQ(cache.CountOf(a->Template()), 2);
+    EXPECT_EQ(a->Template().serial, b->Template().serial);
+    Actor* proto = a->Template().actor;
     ASSERT_NE(proto, nullptr);
-    EXPECT_EQ(proto->visible, 0) << "the prototype is never shown";
-    EXPECT_EQ(proto->netId, ActorTemplateCache::kTemplateNetId);
+    EXPECT_EQ(proto->Visible(), 0) << "the prototype is never shown";
+    EXPECT_EQ(proto->NetId(), ActorTemplateCache::kTemplateNetId);
     for (Actor* c : {a, b}) {
-        ASSERT_NE(c->model, 0u);
-        EXPECT_NE(c->model, proto->model) << "each character has its own copy";
-        EXPECT_EQ(c->kind, 3);
-        EXPECT_EQ(c->loaded, 1);
-        EXPECT_NE(c->bodyNode, 0u) << "the copy wears the prototype's body";
-        const CharacterModel* mine = LookupCharacterModel(c->model);
-        const CharacterModel* theirs = LookupCharacterModel(proto->model);
+        ASSERT_NE(c->ModelHandle(), 0u);
+        EXPECT_NE(c->ModelHandle(), proto->ModelHandle()) << "each character has its own copy";
+        EXPECT_EQ(c->Kind(), 3);
+        EXPECT_EQ(c->Loaded(), 1);
+        EXPECT_NE(c->BodyNode(), 0u) << "the copy wears the prototype's body";
+        const CharacterModel* mine = LookupCharacterModel(c->ModelHandle());
+        const CharacterModel* theirs = LookupCharacterModel(proto->ModelHandle());
         ASSERT_TRUE(mine != nullptr && theirs != nullptr);
         ASSERT_EQ(mine->SegmentCount(), theirs->SegmentCount());
         ASSERT_GT(mine->SegmentCount(), 0);
         for (int i = 0; i < mine->SegmentCount(); ++i)
             EXPECT_EQ(std::memcmp(&mine->InverseBind(i), &theirs->InverseBind(i), sizeof(Matrix44)), 0)
                 << "segment " << i << " skins from the prototype's bind pose";
-        EXPECT_EQ(CharacterModelHandle(c->model).GetMotionData(),
-                  CharacterModelHandle(proto->model).GetMotionData());
+        EXPECT_EQ(CharacterModelHandle(c->ModelHandle()).GetMotionData(),
+                  CharacterModelHandle(proto->ModelHandle()).GetMotionData());
     }
-    const Vec3 pb = Pos(b->node);
+    const Vec3 pb = Pos(b->Node());
     EXPECT_NEAR(pb.x, 560.0f, 1e-3f) << "placed where it was spawned";
 
     // The first goes: the prototype stays for the second.
     stage->ReleaseTemplateOf(*a);
     EXPECT_EQ(cache.Size(), 1);
-    const TemplateRef held = b->templateRef;
+    const TemplateRef held = b->Template();
     // A region change clears the cache; the reference still held does nothing.
     world_->ChangeRegion("c1_02");
     EXPECT_EQ(cache.Size(), 0);
@@ -600,7 +600,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     Actor* c = stage->SpawnActor("", "E101.cha", 3, at);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(cache.Size(), 1) << "a new prototype in the new region's scene";
-    EXPECT_NE(c->templateRef.serial, held.serial);
+    EXPECT_NE(c->Template().serial, held.serial);
     world_->LeaveLevel();
     EXPECT_EQ(cache.Size(), 0) << "leaving the level empties the cache";
     world_->SetProgramManagers(nullptr);
@@ -691,7 +691,7 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     ASSERT_NE(world_->localStats, nullptr);
     EXPECT_EQ(world_->localStats->Name(), "Lin");
     ASSERT_TRUE(world_->stage && world_->stage->player);
-    EXPECT_EQ(world_->stage->player->fileName, "m032.cha");
+    EXPECT_EQ(world_->stage->player->FileName(), "m032.cha");
     slots.ClearSaveSlots();
 }
 
@@ -742,7 +742,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 
     // A character's own talk is the one named after it.
     Actor villager(world_->Actors());
-    villager.name = "Villager";
+    villager.SetName("Villager");
     services.BeginTalkWith(villager);
     EXPECT_EQ(world_->talkPartner, &villager);
     WorldActorServices actorServices(*world_);
@@ -750,7 +750,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     EXPECT_EQ(talk->host->currentTalkName, "Villager");
     EXPECT_EQ(actorServices.TalkEnded(), 0);
     talk->Update(1.0f);
-    EXPECT_EQ(villager.talkFlag, 1) << "the update that places the balloon marks the partner";
+    EXPECT_EQ(villager.TalkFlag(), 1) << "the update that places the balloon marks the partner";
     EXPECT_EQ(world_->state, kStateTalk);
     talk->Update(1.0f);
     EXPECT_EQ(world_->talkPartner, nullptr) << "and the next lets go of it";
@@ -830,7 +830,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         EXPECT_STREQ(stage->currentRegion->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
         ASSERT_TRUE(stage->player);
-        EXPECT_EQ(stage->player->stats, world_->localStats);
+        EXPECT_EQ(stage->player->Stats(), world_->localStats);
         // A few more steps in the new region change nothing: its own portal is out of reach.
         for (int i = 0; i < 3; ++i) {
             clock_.AdvanceSeconds(1.0);

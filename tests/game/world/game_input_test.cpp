@@ -367,7 +367,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     EXPECT_EQ(world_->state, kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
     EXPECT_EQ(world_->stage->regionEntries, 1);
-    EXPECT_EQ(world_->stage->player->revivalValue, 100);
+    EXPECT_EQ(world_->stage->player->RevivalValue(), 100);
 }
 
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
@@ -383,7 +383,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 1);
-    EXPECT_EQ(stage.player->canMelee, 0);
+    EXPECT_EQ(stage.player->CanMelee(), 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
@@ -392,10 +392,10 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
     EXPECT_EQ(stage.carrying, 0);
-    EXPECT_EQ(stage.player->canMelee, 1);
+    EXPECT_EQ(stage.player->CanMelee(), 1);
 
     // Walking: no pick-up however long the key is held.
-    stage.player->action = kActWalk;
+    stage.player->SetActionOnly(kActWalk);
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
     EXPECT_EQ(stage.carrying, 0);
@@ -405,10 +405,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
     Actor& actor = *world_->stage->player;
-    uint8_t seq = actor.actionSeq;
+    uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.actionSeq, seq) << "the first attack stage started";
+    EXPECT_NE(actor.ActionSeq(), seq) << "the first attack stage started";
 
     // The stage takes the next press (a talk or an interaction): no attack.
     plat::NullInput().SetKey(plat::kKeyL, false);
@@ -418,10 +418,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     StageTrigger ladder;
     ladder.kind = 2;
     world_->stage->nearestTriggerObject = &ladder;
-    seq = actor.actionSeq;
+    seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.actionSeq, seq);
+    EXPECT_EQ(actor.ActionSeq(), seq);
     EXPECT_EQ(world_->actionConsumed, 1);
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
@@ -431,26 +431,26 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->SetStatusFlag(1, 1);
-    seq = actor.actionSeq;
+    seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.actionSeq, seq) << "no attack under status effect 1";
+    EXPECT_EQ(actor.ActionSeq(), seq) << "no attack under status effect 1";
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     world_->SetStatusFlag(1, 0);
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.actionSeq, seq) << "the effect is over: the key attacks again";
+    EXPECT_NE(actor.ActionSeq(), seq) << "the effect is over: the key attacks again";
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
 
     // A busy character does not attack.
-    actor.busy = 1;
-    seq = actor.actionSeq;
+    actor.SetBusy(1);
+    seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.actionSeq, seq);
+    EXPECT_EQ(actor.ActionSeq(), seq);
 }
 
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
@@ -464,12 +464,12 @@ TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     // The first stage runs out: the chain ends and the stance changes.
     combo.Advance(100.0f);
     GameStep();
-    EXPECT_EQ(actor.canMelee, 1);
-    const uint8_t seq = actor.actionSeq;
+    EXPECT_EQ(actor.CanMelee(), 1);
+    const uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.actionSeq, seq) << "a new chain starts";
-    EXPECT_GE(actor.action, 23);
+    EXPECT_NE(actor.ActionSeq(), seq) << "a new chain starts";
+    EXPECT_GE(actor.Action(), 23);
 }
 
 class RecordingItemUse : public RecordingWorldLink {
@@ -559,9 +559,9 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
         Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
     }
-    actor.node = scene_->CreateGroupNode(0);
-    actor.cameraTarget = scene_->CreateGroupNode(actor.node);
-    Node(actor.cameraTarget)->Translate(0, 0, 37, 0);
+    actor.SetNode(scene_->CreateGroupNode(0));
+    actor.SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
+    Node(actor.CameraTarget())->Translate(0, 0, 37, 0);
     const uint32_t cameraNode = scene_->CreateCamera(0);
     Node(cameraNode)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
     {
@@ -569,7 +569,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         Node(cameraNode)->SetWorldPose(nullptr, front, up);
     }
     stage.camera = std::make_unique<FollowCamera>();
-    stage.camera->Init(graph.Get(), ground, actor.cameraTarget, cameraNode);
+    stage.camera->Init(graph.Get(), ground, actor.CameraTarget(), cameraNode);
     stage.camera->ConfigureForStage();
     Scene region;
     region.graphHandle = graph.Get();
@@ -578,8 +578,8 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     region.grounds.back()->node = ground;
     stage.scene = &region;
     stage.active = 1;
-    Node(actor.node)->Translate(0, 0, 10, 0);
-    ASSERT_EQ(stage.PlaceOnGround(actor.node), 1);
+    Node(actor.Node())->Translate(0, 0, 10, 0);
+    ASSERT_EQ(stage.PlaceOnGround(actor.Node()), 1);
 
     auto pos = [&](uint32_t h) {
         Vec3 p{};
@@ -593,45 +593,45 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         }
     };
     frames(30);  // the camera settles behind
-    const Vec3 start = pos(actor.node);
+    const Vec3 start = pos(actor.Node());
 
     // Walk: the first step starts the walk, the second turns it into a run.
     plat::NullInput().SetKey(plat::kKeyW, true);
     frames(1);
-    EXPECT_EQ(actor.action, kActWalk);
+    EXPECT_EQ(actor.Action(), kActWalk);
     frames(1);
-    EXPECT_EQ(actor.action, kActRun);
-    const Vec3 walked = pos(actor.node);
-    EXPECT_NEAR(Distance(start, walked), actor.walkSpeed, 0.5f);
+    EXPECT_EQ(actor.Action(), kActRun);
+    const Vec3 walked = pos(actor.Node());
+    EXPECT_NEAR(Distance(start, walked), actor.WalkSpeed(), 0.5f);
     // Then run.
     frames(20);
-    EXPECT_EQ(actor.action, kActRun);
-    const Vec3 ran = pos(actor.node);
-    EXPECT_GT(Distance(walked, ran), 19 * actor.runSpeed);
+    EXPECT_EQ(actor.Action(), kActRun);
+    const Vec3 ran = pos(actor.Node());
+    EXPECT_GT(Distance(walked, ran), 19 * actor.RunSpeed());
     plat::NullInput().SetKey(plat::kKeyW, false);
 
     // Right walks to the camera's right: the player turns a quarter round.
     Vec3 before{};
-    Node(actor.node)->GetWorldPose(nullptr, &before, nullptr);
+    Node(actor.Node())->GetWorldPose(nullptr, &before, nullptr);
     plat::NullInput().SetKey(plat::kKeyD, true);
     frames(1);
     Vec3 after{};
-    Node(actor.node)->GetWorldPose(nullptr, &after, nullptr);
+    Node(actor.Node())->GetWorldPose(nullptr, &after, nullptr);
     EXPECT_NEAR(AngleBetween(&before, &after), 90.0f, 1.0f);
     frames(9);
     plat::NullInput().SetKey(plat::kKeyD, false);
 
-    const Vec3 beforeStick = pos(actor.node);
+    const Vec3 beforeStick = pos(actor.Node());
     plat::ControllerState raw;
     raw.y = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     frames(10);
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
-    EXPECT_GT(Distance(beforeStick, pos(actor.node)), 10.0f);
+    EXPECT_GT(Distance(beforeStick, pos(actor.Node())), 10.0f);
 
     // The camera followed: behind the target at its eased distance, looking at it.
     frames(60);
-    const Vec3 target = pos(actor.cameraTarget), cam = pos(cameraNode);
+    const Vec3 target = pos(actor.CameraTarget()), cam = pos(cameraNode);
     const float d = DistanceXY(cam, target);
     EXPECT_GE(d, 20.0f);
     EXPECT_LE(d, 150.0f);

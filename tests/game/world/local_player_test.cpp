@@ -151,7 +151,7 @@ class LocalPlayer : public StageFixture {
         ASSERT_TRUE(world_->stage);
         ASSERT_TRUE(world_->stage->player);
         ASSERT_NE(world_->localStats, nullptr);
-        world_->stage->player->netId = 4;
+        world_->stage->player->SetNetId(4);
         link_.sent.clear();
     }
     std::vector<std::string> Sent() const { return link_.sent; }
@@ -512,23 +512,23 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     sword.id = 2;
     own->SetEquipment(1, 0, sword);
     own->SelectEquipmentSet(1);
-    EXPECT_EQ(world_->stage->player->weaponTypes[0], 1);
-    EXPECT_EQ(world_->stage->player->weaponIds[0], 2);
+    EXPECT_EQ(world_->stage->player->WeaponType(0), 1);
+    EXPECT_EQ(world_->stage->player->WeaponId(0), 2);
 
     // Another player's switch shows on that player's character only.
     const float there[3] = {60, 0, 0};
     Actor* remote = world_->stage->AddRemotePlayer(9, "", "m011.cha", there);
     ASSERT_NE(remote, nullptr);
-    ActorStats* theirs = remote->stats;
+    ActorStats* theirs = remote->Stats();
     ASSERT_NE(theirs, nullptr);
     EXPECT_FALSE(theirs->IsLocalPlayerRecord());
     theirs->SetEquipment(2, 0, sword);
     theirs->SelectEquipmentSet(2);
-    EXPECT_EQ(remote->weaponTypes[0], 1);
-    EXPECT_EQ(remote->weaponIds[0], 2);
+    EXPECT_EQ(remote->WeaponType(0), 1);
+    EXPECT_EQ(remote->WeaponId(0), 2);
     theirs->SelectEquipmentSet(0);
-    EXPECT_EQ(remote->weaponTypes[0], 0);
-    EXPECT_EQ(world_->stage->player->weaponTypes[0], 1);
+    EXPECT_EQ(remote->WeaponType(0), 0);
+    EXPECT_EQ(world_->stage->player->WeaponType(0), 1);
 
     // A record does not reach back into a character that is gone.
     world_->stage->RemoveRemotePlayer(9);

@@ -67,10 +67,10 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "ITEMGROUP_5", 1, 0, "setitemgroup 5 1", nullptr},
         {C, "ITEMGROUP_5", 0, 1, "queryitemgroup 5", nullptr},
         // NPCs: local only
-        {A, "NPCSTATE_GUARD", 2, 0, "", [&] { return GuardProp()->moveMode == 2; }},
+        {A, "NPCSTATE_GUARD", 2, 0, "", [&] { return GuardProp()->MoveMode() == 2; }},
         {C, "NPCSTATE_GUARD", 0, 2, "", nullptr},
         {C, "NPCSTATE_NOBODY", 0, 0, "", nullptr},
-        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->health == 70; }},
+        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->Health() == 70; }},
         // race variables feed the points
         {A, "+RACEVAR_8", 3, 0, "setracevar 3", [&] { return stats.Word(stats_id::kPoints) == 3; }},
         {C, "RACEVAR_8", 0, 3, "", nullptr},
@@ -86,26 +86,26 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
         // NPC actions
-        {X, "HIDENPC_GUARD", 0, 0, "shownpc GUARD 0 10", [&] { return GuardProp()->visible == 0; }},
-        {X, "SHOWNPC_GUARD", 0, 0, "shownpc GUARD 1 10", [&] { return GuardProp()->visible == 1; }},
+        {X, "HIDENPC_GUARD", 0, 0, "shownpc GUARD 0 10", [&] { return GuardProp()->Visible() == 0; }},
+        {X, "SHOWNPC_GUARD", 0, 0, "shownpc GUARD 1 10", [&] { return GuardProp()->Visible() == 1; }},
         {X, "SHOWNPCWEAPON_GUARD", 0, 0, "shownpcweapon GUARD 1 10", nullptr},
         {X, "SETNPCPOSITION_GUARD_GATE", 0, 0, "setnpcposition GUARD_GATE",
-         [&] { return Near(Pos(GuardProp()->node), 100, 200); }},
-        {X, "NPCRUNTO_GUARD_FAR", 0, 0, "", [&] { return GuardProp()->action == kActRunTo; }},
+         [&] { return Near(Pos(GuardProp()->Node()), 100, 200); }},
+        {X, "NPCRUNTO_GUARD_FAR", 0, 0, "", [&] { return GuardProp()->Action() == kActRunTo; }},
         {X, "NPCACT_GUARD", 4, 0, "",
-         [&] { return GuardProp()->action == kActEmote && GuardProp()->emoteClip == 4; }},
+         [&] { return GuardProp()->Action() == kActEmote && GuardProp()->EmoteClip() == 4; }},
         // player actions
         {X, "PLAYERWALKTO_FAR", 0, 0, "",
-         [&] { return Player()->action == kActWalkTo && Player()->walkToPoint[1] == 900.0f; }},
-        {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->emoteClip == 3; }},
-        {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->node), 100, 200); }},
+         [&] { return Player()->Action() == kActWalkTo && Player()->WalkToPoint()[1] == 900.0f; }},
+        {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->EmoteClip() == 3; }},
+        {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
-         [&] { return Near(Pos(world->stage->remotePlayers[1]->node), -500, 900); }},
+         [&] { return Near(Pos(world->stage->remotePlayers[1]->Node()), -500, 900); }},
         {X, "TELEALLPLAYER_NOWHERE", 0, 0, "", nullptr},
         {X, "TELETEAMPLAYER_GATE", 0, 0, "teleportteam GATE 100 200 0 1",
          [&] {
-             return Near(Pos(world->stage->remotePlayers[0]->node), 100, 200) &&
-                    Near(Pos(world->stage->remotePlayers[1]->node), -500, 900);
+             return Near(Pos(world->stage->remotePlayers[0]->Node()), 100, 200) &&
+                    Near(Pos(world->stage->remotePlayers[1]->Node()), -500, 900);
          }},
         // region objects and traps: the object's own region number is sent
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
@@ -194,7 +194,7 @@ namespace {
 // blocking object, in this region.
 TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
     Stage& s = *world->stage;
-    const Vec3 p = Pos(Player()->node);
+    const Vec3 p = Pos(Player()->Node());
     struct Case {
         int kind, enabled, blocks;
     } cases[] = {{0, 0, 0}, {4, 1, 0}, {3, 1, 1}};
@@ -228,22 +228,22 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
     Actor* guard = GuardProp();
     const float at[3] = {0, 0, 0}, player[3] = {300, 200, 0};
     float away[3] = {0, -1, 0}, up[3] = {0, 0, 1};
-    Node(guard->node)->SetWorldPose(at, away, up);
-    Node(Player()->node)->SetWorldPose(player, nullptr, nullptr);
+    Node(guard->Node())->SetWorldPose(at, away, up);
+    Node(Player()->Node())->SetWorldPose(player, nullptr, nullptr);
     guard->AttachSmoother();
     guard->SetAction(kActStartTalk, 0);
     s.Update(1.0f);
-    EXPECT_EQ(guard->action, kActTalking);
+    EXPECT_EQ(guard->Action(), kActTalking);
     Vec3 f{};
-    Node(guard->node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(guard->Node())->GetWorldPose(nullptr, &f, nullptr);
     const float len = std::hypot(player[0], player[1]);
     EXPECT_NEAR(f.x, player[0] / len, 1e-3f);
     EXPECT_NEAR(f.y, player[1] / len, 1e-3f);
     // Its motion step holds it there, turned, while it talks.
     for (int i = 0; i < 40; ++i) s.Update(1.0f);
-    Node(guard->node)->GetWorldPose(nullptr, &f, nullptr);
+    Node(guard->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, player[0] / len, 1e-3f);
-    EXPECT_EQ(guard->visible, 1);
+    EXPECT_EQ(guard->Visible(), 1);
 }
 
 // Teams in a team game: team mates are no targets; in capture the flag the
@@ -266,7 +266,7 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     DroppedItem& flag = *s.droppedItems[0];
     flag.node = scene_->CreateGroupNode(0);
     Vec3 p{}, front{};
-    Node(Player()->node)->GetWorldPose(&p, &front, nullptr);
+    Node(Player()->Node())->GetWorldPose(&p, &front, nullptr);
     Node(flag.node)->Translate(p.x + front.x * 20, p.y + front.y * 20, p.z, 0);
     for (int type : {25, 24}) {
         SCOPED_TRACE(type);

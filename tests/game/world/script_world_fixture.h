@@ -64,7 +64,7 @@ class ScriptWorldFixture : public StageFixture {
         stats.Set(kTeamWord, 1);
         stats.SetName("Hero");
         world->localStats = &stats;
-        s.player->stats = &stats;
+        s.player->SetStats(&stats);
         for (int i = 0; i < Stage::kRemotePlayers; ++i) {
             s.partyRecords[i] = std::make_unique<ActorStats>();
             s.partyRecords[i]->Set(stats_id::kOwnerId, -1);
@@ -78,13 +78,13 @@ class ScriptWorldFixture : public StageFixture {
             const float p[3] = {0, -300.0f - 100.0f * static_cast<float>(i), 50};
             Actor* r = s.SpawnActor("chars/", "m01.lbc", 1, p);
             ASSERT_NE(r, nullptr);
-            r->stats = s.partyRecords[i].get();
-            r->netId = 7 + i;
+            r->SetStats(s.partyRecords[i].get());
+            r->SetNetId(7 + i);
         }
 
         auto guard = Actor::Create(world->Actors(), graph.Get(), "chars/", "m01.lbc", 2, 0);
         ASSERT_TRUE(guard);
-        guard->name = "Guard";
+        guard->SetName("Guard");
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         s.props[0] = std::move(guard);
         s.propCount = 1;

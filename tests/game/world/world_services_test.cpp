@@ -262,12 +262,12 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     world_->CreateGameMode(12);
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->state, kStatePlay);
-    EXPECT_EQ(actor.action, kActEnterAppear);
-    EXPECT_EQ(actor.revivalCount, 1);
-    EXPECT_EQ(actor.revivalValue, 100);
+    EXPECT_EQ(actor.Action(), kActEnterAppear);
+    EXPECT_EQ(actor.RevivalCount(), 1);
+    EXPECT_EQ(actor.RevivalValue(), 100);
 
     world_->Revive();
-    EXPECT_EQ(actor.revivalCount, 2);
+    EXPECT_EQ(actor.RevivalCount(), 2);
     EXPECT_EQ(world_->stage->regionEntries, 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
@@ -295,9 +295,9 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     std::vector<DatabaseCell> weapon(118);
     char magicText[] = "$magic_3_1";
     weapon[117] = DatabaseCell{1, 0, magicText};
-    victim.attackRecords[0] = DbRecord(weapon.data(), static_cast<int>(weapon.size()));
+    victim.SetAttackRecord(0, DbRecord(weapon.data(), static_cast<int>(weapon.size())));
     s.AddCharacter(victim);
-    const int32_t key = victim.magicRecords[0];
+    const int32_t key = victim.MagicRecord(0);
     ASSERT_EQ(key, 3 << 8 | 1);
     const MagicEffectSet* set = nullptr;
     for (const auto& m : EffectManager::Instance()->MagicSets())
@@ -307,7 +307,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, key), 18.0f);
     EXPECT_EQ(set->running.size(), before + 1) << "the hit shows on the victim";
     s.RemoveCharacter(victim);
-    victim.attackRecords[0] = DbRecord();
+    victim.SetAttackRecord(0, DbRecord());
 
     s.OnLocalPlayerDefeated();
     EXPECT_EQ(world_->state, kStateDown);
@@ -319,7 +319,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     s.ClearWalkTo();
     EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
     EXPECT_EQ(direction[1], 0.0f);
-    EXPECT_EQ(s.PlaceOnGround(world_->stage->player->node), 0) << "a stage without a scene has no ground";
+    EXPECT_EQ(s.PlaceOnGround(world_->stage->player->Node()), 0) << "a stage without a scene has no ground";
 
     world_->stage.reset();
     s.ClearWalkTo();

@@ -168,7 +168,7 @@ class ShopChapterTest : public ::testing::Test {
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
         ASSERT_TRUE(world_->talkSession->host);
         Actor villager(world_->Actors());
-        villager.name = "Villager";
+        villager.SetName("Villager");
         WorldActorServices(*world_).StartTalk(villager);
         DialogueHost& host = *world_->talkSession->host;
         for (int i = 0;
