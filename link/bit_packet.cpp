@@ -1,5 +1,6 @@
 #include "link/bit_packet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,7 +62,8 @@ void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
     if (!data) count = 0;
     if (count > kMaxBytes) count = kMaxBytes;
     capacity_ = static_cast<uint32_t>(count * 8);
-    readLimit_ = capacity_;
+    appendEnd_ = 0;
+    SetReadLimit(capacity_);
     length_ = capacity_;
     cursor_ = 0;
     bad_ = false;
@@ -78,15 +80,28 @@ void BitBuffer::Allocate(size_t byteCount) {
     }
     rdata_ = wdata_;
     capacity_ = static_cast<uint32_t>(byteCount * 8);
-    readLimit_ = capacity_;
+    appendEnd_ = wdata_ && byteCount >= 8 ? static_cast<uint32_t>(byteCount - 7) * 8 : 0;
+    SetReadLimit(capacity_);
     cursor_ = 0;
     length_ = 0;
+    tail_ = 0;
+    tailAt_ = 0;
     bad_ = false;
+}
+
+void BitBuffer::SetReadLimit(uint32_t bits) {
+    readLimit_ = bits;
+    const uint32_t bytes = capacity_ >> 3;
+    const bool words = rdata_ && bytes >= 8;
+    readEnd_ = words ? bits + 1 : 0;
+    lastWordAt_ = words ? bytes - 8 : 0;
 }
 
 void BitBuffer::Reset() {
     cursor_ = 0;
     length_ = 0;
+    tail_ = 0;
+    tailAt_ = 0;
     bad_ = false;
 }
 
@@ -109,6 +124,11 @@ bool BitBuffer::PutBitsSlow(uint32_t value, int n) {
     }
     cursor_ += static_cast<uint32_t>(n);
     if (cursor_ > length_) length_ = cursor_;
+    // Back at the end of what is written: appends may take the fast path.
+    if (cursor_ == length_ && cursor_ < capacity_) {
+        tail_ = static_cast<uint8_t>(wdata_[cursor_ >> 3] & ((1u << (cursor_ & 7)) - 1u));
+        tailAt_ = cursor_;
+    }
     return true;
 }
 
@@ -198,7 +218,7 @@ void BitPacket::SetReceived(size_t count) {
     const uint8_t* d = Data();
     if (!d || count == 0 || Capacity() < count * 8) {
         bitLength_ = 0;
-        readLimit_ = 0;
+        SetReadLimit(0);
         bad_ = true;
         return;
     }
@@ -206,19 +226,27 @@ void BitPacket::SetReceived(size_t count) {
     const int64_t bits = static_cast<int64_t>(c ? c : 8) + 8 * static_cast<int64_t>(count) - 16;
     if (c > 7 || bits < 0) {
         bitLength_ = 0;
-        readLimit_ = 0;
+        SetReadLimit(0);
         bad_ = true;
         return;
     }
     bitLength_ = static_cast<int32_t>(bits);
-    readLimit_ = static_cast<uint32_t>(bits);
+    SetReadLimit(static_cast<uint32_t>(bits));
 }
 
 void BitPacket::Reset() {
     BitBuffer::Reset();
-    readLimit_ = Capacity();
+    SetReadLimit(Capacity());
     bitLength_ = 0;
     finished_ = 0;
+}
+
+bool BitPacket::PutSlow(uint32_t value, int n) {
+    const bool wasBad = bitLength_ < 0;
+    const bool ok = PutBits(value, n);
+    bitLength_ = !ok || wasBad ? -1 : static_cast<int32_t>(Cursor());
+    if (bitLength_ < 0) StopFastAppend();
+    return ok;
 }
 
 bool BitPacket::Finish() {
@@ -226,6 +254,12 @@ bool BitPacket::Finish() {
     finished_ = 1;
     if (bad_ || bitLength_ < 0) return false;
     const uint32_t v = static_cast<uint32_t>(bitLength_) % 8;
+    // At the end of the data the padding (zeros) and the closing byte go
+    // out as one field.
+    if (Cursor() == static_cast<uint32_t>(bitLength_)) {
+        const int pad = static_cast<int>((8 - v) % 8);
+        return Put(v << pad, pad + 8);
+    }
     if (AlignToByte() < 0) {
         bad_ = true;
         bitLength_ = -1;
@@ -281,11 +315,20 @@ bool BitPacket::WriteString(const char* text, int lengthBits) {
         bad_ = true;
         return false;
     }
-    size_t len = text ? std::strlen(text) : 0;
     const size_t maxLen = (size_t{1} << lengthBits) - 1;
-    if (len > maxLen) len = maxLen;
+    // Only as much of the text as the field can count is looked at.
+    const size_t len = text ? strnlen(text, maxLen) : 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    // When it all fits, the first bytes ride in one field with the length;
+    // otherwise field by field, so a refusal stops where it always did.
+    if (Cursor() + static_cast<uint64_t>(lengthBits) + 8 * static_cast<uint64_t>(len) <= Capacity()) {
+        const size_t first = std::min<size_t>(len, static_cast<size_t>(32 - lengthBits) / 8);
+        const uint32_t head = static_cast<uint32_t>(len) | Gather(bytes, first) << lengthBits;
+        if (!Put(head, lengthBits + static_cast<int>(8 * first))) return false;
+        return WriteBytes(bytes + first, len - first);
+    }
     if (!Put(static_cast<uint32_t>(len), lengthBits)) return false;
-    return WriteBytes(reinterpret_cast<const uint8_t*>(text), len);
+    return WriteBytes(bytes, len);
 }
 
 bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {

@@ -105,51 +105,57 @@ class BitBuffer : public BitStream {
     void AttachRead(const uint8_t* data, size_t count);
 
     // The common cases inline: a field appended with 8 bytes of room, and a
-    // field read with 8 bytes left. A field spans at most 5 bytes (7 + 32
-    // bits), so one 64-bit word at its first byte holds it whole. Appending,
-    // the bits past the field belong to no message yet: they are cleared
-    // rather than read back (reading the word the last append has just
-    // stored stalls the processor); the bits before the cursor are kept.
+    // field read anywhere before the read limit. A field spans at most 5
+    // bytes (7 + 32 bits), so one 64-bit word holds it whole.
     //
+    // Appending, the bits past the field belong to no message yet: they are
+    // cleared rather than read back, and the bits before the cursor in its
+    // byte come from tail_ (reading the word the last append has just
+    // stored stalls the processor). One compare says whether all that holds:
+    // tailAt_ is the cursor only while the buffer is being appended to.
+    bool PutBits(uint32_t value, int n) {
+        const uint32_t cursor = cursor_;
+        if (static_cast<unsigned>(n) > 32 || !CanAppendFast(cursor)) return PutBitsSlow(value, n);
+        Append(value, n, cursor);
+        return true;
+    }
+    bool CanAppendFast(uint32_t cursor) const { return cursor == tailAt_ && cursor < appendEnd_; }
     // Every member is read before the bytes are stored and written after:
     // a byte store may alias any member, and a member read after one must
     // wait for it, which chained one field's write behind the last.
-    bool PutBits(uint32_t value, int n) {
-        const uint32_t cursor = cursor_;
-        const uint32_t byte = cursor >> 3;
+    void Append(uint32_t value, int n, uint32_t cursor) {
         uint8_t* const data = wdata_;
-        if (static_cast<unsigned>(n) > 32 || cursor != length_ || byte + 8 > capacity_ >> 3 ||
-            cursor + static_cast<uint32_t>(n) > capacity_ || !data)
-            return PutBitsSlow(value, n);
-        const int bit = static_cast<int>(cursor & 7);
-        // The byte under the cursor is the one the last append left in
-        // tail_; reading it back from the buffer would wait on that store.
-        const uint32_t under = cursor == tailAt_ ? tail_ : data[byte];
-        const uint64_t word =
-            (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
+        const uint32_t byte = cursor >> 3;
+        const uint64_t word = tail_ | static_cast<uint64_t>(value & bitfield::LowMask(n)) << (cursor & 7);
         const uint32_t next = cursor + static_cast<uint32_t>(n);
         bitfield::StoreWord(data + byte, word);
         cursor_ = next;
         length_ = next;
         tailAt_ = next;
         tail_ = static_cast<uint8_t>(word >> ((next >> 3) - byte) * 8);
-        return true;
     }
+    // Near the end the word is the buffer's last eight bytes, shifted: the
+    // limit check has made sure the field lies inside them.
     bool GetBits(uint32_t* out, int n) {
         const uint32_t cursor = cursor_;
-        const uint32_t byte = cursor >> 3;
-        const uint8_t* const data = rdata_;
-        if (static_cast<unsigned>(n) > 32 || byte + 8 > capacity_ >> 3 ||
-            cursor + static_cast<uint32_t>(n) > readLimit_ || !data)
+        if (static_cast<unsigned>(n) > 32 || cursor + static_cast<uint32_t>(n) >= readEnd_)
             return GetBitsSlow(out, n);
+        const uint32_t byte = cursor >> 3;
+        const uint32_t at = byte < lastWordAt_ ? byte : lastWordAt_;
         const uint32_t v =
-            static_cast<uint32_t>(bitfield::LoadWord(data + byte) >> (cursor & 7)) & bitfield::LowMask(n);
+            static_cast<uint32_t>(bitfield::LoadWord(rdata_ + at) >> ((cursor - at * 8) & 63)) &
+            bitfield::LowMask(n);
         cursor_ = cursor + static_cast<uint32_t>(n);
         if (out) *out = v;
         return true;
     }
 
-    // Reads stop here (the capacity, or a received packet's data bits).
+    // Reads stop at `bits` (the capacity, or a received packet's data bits).
+    void SetReadLimit(uint32_t bits);
+    // Appends take the careful path until the next Reset (a packet whose
+    // write was refused keeps its length marked bad that way).
+    void StopFastAppend() { tailAt_ = kNoTail; }
+
     uint32_t readLimit_ = 0;
     bool bad_ = false;
 
@@ -165,6 +171,13 @@ class BitBuffer : public BitStream {
     static constexpr uint32_t kNoTail = 0xFFFFFFFFu;
     uint32_t tailAt_ = kNoTail;
     uint8_t tail_ = 0;
+    // Appends at a cursor below this have 8 bytes of room (0: no buffer).
+    uint32_t appendEnd_ = 0;
+    // Reads ending below this lie inside the read limit and the buffer has
+    // a whole word to load (0: never); lastWordAt_ is where its last word
+    // starts.
+    uint32_t readEnd_ = 0;
+    uint32_t lastWordAt_ = 0;
     uint8_t* wdata_ = nullptr;
     const uint8_t* rdata_ = nullptr;
     uint32_t cursor_ = 0;
@@ -238,16 +251,21 @@ class BitPacket final : public BitBuffer {
     void TrackWrite(bool ok) {
         if (!ok || bitLength_ < 0) {
             bitLength_ = -1;
+            StopFastAppend();
             return;
         }
         bitLength_ = static_cast<int32_t>(Cursor());
     }
+    // A packet whose length is marked bad never appends fast (see
+    // StopFastAppend), so the fast path has nothing more to track.
     bool Put(uint32_t value, int n) {
-        const bool wasBad = bitLength_ < 0;  // read before the bytes are stored (see PutBits)
-        const bool ok = PutBits(value, n);
-        bitLength_ = !ok || wasBad ? -1 : static_cast<int32_t>(Cursor());
-        return ok;
+        const uint32_t cursor = Cursor();
+        if (static_cast<unsigned>(n) > 32 || !CanAppendFast(cursor)) return PutSlow(value, n);
+        Append(value, n, cursor);
+        bitLength_ = static_cast<int32_t>(cursor + static_cast<uint32_t>(n));
+        return true;
     }
+    bool PutSlow(uint32_t value, int n);
 
     uint32_t sendOptions_ = 0;
     int32_t bitLength_ = 0;
