@@ -27,22 +27,17 @@ float DirectionAngle(uint32_t q, int n) {
     return static_cast<float>(q) * kTwoPi / static_cast<float>(LowMask(n));
 }
 
-// Every direction the messages carry is 8 bits or fewer: their cosines and
-// sines are worked out once, by the same formula, instead of per read.
-constexpr int kTabledDirectionBits = 8;
-struct DirectionTable {
-    float x[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
-    float y[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
-    DirectionTable() {
-        for (int n = 1; n <= kTabledDirectionBits; ++n)
-            for (uint32_t q = 0; q <= LowMask(n); ++q) {
-                x[n][q] = std::cos(DirectionAngle(q, n));
-                y[n][q] = std::sin(DirectionAngle(q, n));
-            }
-    }
-};
-
 }  // namespace
+
+BitPacket::DirectionTable::DirectionTable() {
+    for (int n = 1; n <= kTabledDirectionBits; ++n)
+        for (uint32_t q = 0; q <= LowMask(n); ++q) {
+            x[n][q] = std::cos(DirectionAngle(q, n));
+            y[n][q] = std::sin(DirectionAngle(q, n));
+        }
+}
+
+const BitPacket::DirectionTable BitPacket::kDirections;
 
 // ---------------------------------------------------------------- BitBuffer
 
@@ -82,22 +77,6 @@ void BitBuffer::Allocate(size_t byteCount) {
     capacity_ = static_cast<uint32_t>(byteCount * 8);
     appendEnd_ = wdata_ && byteCount >= 8 ? static_cast<uint32_t>(byteCount - 7) * 8 : 0;
     SetReadLimit(capacity_);
-    cursor_ = 0;
-    length_ = 0;
-    tail_ = 0;
-    tailAt_ = 0;
-    bad_ = false;
-}
-
-void BitBuffer::SetReadLimit(uint32_t bits) {
-    readLimit_ = bits;
-    const uint32_t bytes = capacity_ >> 3;
-    const bool words = rdata_ && bytes >= 8;
-    readEnd_ = words ? bits + 1 : 0;
-    lastWordAt_ = words ? bytes - 8 : 0;
-}
-
-void BitBuffer::Reset() {
     cursor_ = 0;
     length_ = 0;
     tail_ = 0;
@@ -234,13 +213,6 @@ void BitPacket::SetReceived(size_t count) {
     SetReadLimit(static_cast<uint32_t>(bits));
 }
 
-void BitPacket::Reset() {
-    BitBuffer::Reset();
-    SetReadLimit(Capacity());
-    bitLength_ = 0;
-    finished_ = 0;
-}
-
 bool BitPacket::PutSlow(uint32_t value, int n) {
     const bool wasBad = bitLength_ < 0;
     const bool ok = PutBits(value, n);
@@ -249,17 +221,12 @@ bool BitPacket::PutSlow(uint32_t value, int n) {
     return ok;
 }
 
-bool BitPacket::Finish() {
+// A second call, a refused write, or a cursor moved away from the end.
+bool BitPacket::FinishSlow() {
     if (finished_) return !bad_ && bitLength_ >= 0;
     finished_ = 1;
     if (bad_ || bitLength_ < 0) return false;
     const uint32_t v = static_cast<uint32_t>(bitLength_) % 8;
-    // At the end of the data the padding (zeros) and the closing byte go
-    // out as one field.
-    if (Cursor() == static_cast<uint32_t>(bitLength_)) {
-        const int pad = static_cast<int>((8 - v) % 8);
-        return Put(v << pad, pad + 8);
-    }
     if (AlignToByte() < 0) {
         bad_ = true;
         bitLength_ = -1;
@@ -317,7 +284,10 @@ bool BitPacket::WriteString(const char* text, int lengthBits) {
     }
     const size_t maxLen = (size_t{1} << lengthBits) - 1;
     // Only as much of the text as the field can count is looked at.
-    const size_t len = text ? strnlen(text, maxLen) : 0;
+    size_t len = 0;
+    if (text) {
+        while (len < maxLen && text[len] != '\0') ++len;  // the texts are short: no call for them
+    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     // When it all fits, the first bytes ride in one field with the length;
     // otherwise field by field, so a refusal stops where it always did.
@@ -375,17 +345,11 @@ bool BitPacket::WriteDirection(float x, float y, int n) {
     return Put(QuantiseDirection(x, y, n), n);
 }
 
-bool BitPacket::ReadDirection(float* x, float* y, int n) {
+bool BitPacket::ReadWideDirection(float* x, float* y, int n) {
     uint32_t q = 0;
     if (n <= 0 || n > 31 || !GetBits(&q, n)) {
         bad_ = true;
         return false;
-    }
-    if (n <= kTabledDirectionBits) {
-        static const DirectionTable table;
-        if (x) *x = table.x[n][q];
-        if (y) *y = table.y[n][q];
-        return true;
     }
     const float angle = DirectionAngle(q, n);
     if (x) *x = std::cos(angle);

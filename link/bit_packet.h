@@ -67,7 +67,13 @@ class BitBuffer : public BitStream {
 
     // The field calls are defined here so that callers holding the concrete
     // class get them inlined: a call per field cost more than the field.
-    void Reset() override;
+    void Reset() override {
+        cursor_ = 0;
+        length_ = 0;
+        tail_ = 0;
+        tailAt_ = 0;
+        bad_ = false;
+    }
     bool WriteBits(uint32_t value, int n) override { return PutBits(value, n); }
     bool WriteFloatBits(float value, int n) override {
         return PutBits(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
@@ -151,7 +157,13 @@ class BitBuffer : public BitStream {
     }
 
     // Reads stop at `bits` (the capacity, or a received packet's data bits).
-    void SetReadLimit(uint32_t bits);
+    void SetReadLimit(uint32_t bits) {
+        readLimit_ = bits;
+        const uint32_t bytes = capacity_ >> 3;
+        const bool words = rdata_ && bytes >= 8;
+        readEnd_ = words ? bits + 1 : 0;
+        lastWordAt_ = words ? bytes - 8 : 0;
+    }
     // Appends take the careful path until the next Reset (a packet whose
     // write was refused keeps its length marked bad that way).
     void StopFastAppend() { tailAt_ = kNoTail; }
@@ -166,23 +178,25 @@ class BitBuffer : public BitStream {
     uint32_t ReadTail(int n) const;
 
     std::unique_ptr<uint8_t[]> owned_;
+    uint8_t* wdata_ = nullptr;
+    const uint8_t* rdata_ = nullptr;
+    // The members an append sets to the same value lie apart: side by side
+    // the compiler stores them as one vector, which costs more than it saves.
+    uint32_t cursor_ = 0;
+    uint32_t capacity_ = 0;
+    uint32_t length_ = 0;
+    // Appends at a cursor below this have 8 bytes of room (0: no buffer).
+    uint32_t appendEnd_ = 0;
     // The byte holding bit tailAt_ as the last append stored it; any other
     // change to the bytes moves tailAt_ out of reach.
     static constexpr uint32_t kNoTail = 0xFFFFFFFFu;
     uint32_t tailAt_ = kNoTail;
-    uint8_t tail_ = 0;
-    // Appends at a cursor below this have 8 bytes of room (0: no buffer).
-    uint32_t appendEnd_ = 0;
     // Reads ending below this lie inside the read limit and the buffer has
     // a whole word to load (0: never); lastWordAt_ is where its last word
     // starts.
     uint32_t readEnd_ = 0;
     uint32_t lastWordAt_ = 0;
-    uint8_t* wdata_ = nullptr;
-    const uint8_t* rdata_ = nullptr;
-    uint32_t cursor_ = 0;
-    uint32_t length_ = 0;
-    uint32_t capacity_ = 0;
+    uint8_t tail_ = 0;
 };
 
 class BitPacket final : public BitBuffer {
@@ -195,7 +209,12 @@ class BitPacket final : public BitBuffer {
     // The same, in place (no allocation): for receivers that keep one packet.
     void AttachReceived(const uint8_t* data, size_t count);
 
-    void Reset() override;
+    void Reset() override {
+        BitBuffer::Reset();
+        SetReadLimit(Capacity());
+        bitLength_ = 0;
+        finished_ = 0;
+    }
     bool WriteBits(uint32_t value, int n) override { return Put(value, n); }
     bool WriteFloatBits(float value, int n) override {
         return Put(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
@@ -211,7 +230,16 @@ class BitPacket final : public BitBuffer {
     // Appends the closing byte. A second call does nothing. False, and the
     // packet must not be sent, when any write was refused or the closing byte
     // does not fit.
-    bool Finish();
+    bool Finish() {
+        // At the end of the data the padding (zeros) and the closing byte
+        // go out as one field.
+        if (finished_ || bad_ || bitLength_ < 0 || Cursor() != static_cast<uint32_t>(bitLength_))
+            return FinishSlow();
+        finished_ = 1;
+        const uint32_t v = static_cast<uint32_t>(bitLength_) % 8;
+        const int pad = static_cast<int>((8 - v) % 8);
+        return Put(v << pad, pad + 8);
+    }
     // The bytes to hand to the link (closing byte included), or 0 when the
     // packet is unfinished or bad.
     size_t SendSize() const;
@@ -239,7 +267,17 @@ class BitPacket final : public BitBuffer {
     bool ReadString(char* out, size_t capacity, int lengthBits);
     // An n-bit quantised angle of a unit ground-plane direction.
     bool WriteDirection(float x, float y, int n);
-    bool ReadDirection(float* x, float* y, int n);
+    bool ReadDirection(float* x, float* y, int n) {
+        if (n < 1 || n > kTabledDirectionBits) return ReadWideDirection(x, y, n);
+        uint32_t q = 0;
+        if (!GetBits(&q, n)) {
+            bad_ = true;
+            return false;
+        }
+        if (x) *x = kDirections.x[n][q];
+        if (y) *y = kDirections.y[n][q];
+        return true;
+    }
 
     // The quantised value WriteDirection writes for (x, y).
     static uint32_t QuantiseDirection(float x, float y, int n);
@@ -266,6 +304,18 @@ class BitPacket final : public BitBuffer {
         return true;
     }
     bool PutSlow(uint32_t value, int n);
+    bool ReadWideDirection(float* x, float* y, int n);
+    // Every direction the messages carry is 8 bits or fewer: their cosines
+    // and sines are worked out once (before main), by the same formula as
+    // wider ones, instead of per read.
+    static constexpr int kTabledDirectionBits = 8;
+    struct DirectionTable {
+        DirectionTable();
+        float x[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+        float y[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+    };
+    static const DirectionTable kDirections;
+    bool FinishSlow();
 
     uint32_t sendOptions_ = 0;
     int32_t bitLength_ = 0;

@@ -1,7 +1,9 @@
 // The cost of one whole server tick (messages in, the world's update on 15 of
 // 20 ticks, snapshots and sends out) with 64, 128 and 256 connected bots, each
 // sending its periodic update 15 times a second over loopback UDP. The bots
-// run on the benchmark's thread between ticks; only the tick is timed. The
+// run on the benchmark's thread between ticks; only the tick is timed, from
+// when every entry message has been acknowledged ("resends" counts the
+// reliable resends during the timed ticks). The
 // server loop ticks every 50 ms (20 times a second), so the tick time times 20
 // is the server's share of one core; printed at the end with how the tick
 // grows as the bots double.
@@ -71,12 +73,25 @@ void BM_ServerTick(benchmark::State& state) {
     BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
     bots[0]->Send(ready);
     settle([&] { return server.IsRunningGame(); });
-
+    // Every bot's entry tells every other bot (reliably): a crowd's entries
+    // overflow the sockets and are resent for seconds after. The tick is
+    // timed once they are through, so it measures play, not the entries.
+    auto resends = [&] {
+        uint64_t queued = 0, sent = 0;
+        for (int id = 1; id <= server.GetClientCount(); ++id) {
+            if (const gamelink::ServerClientRecord* c = server.FindClient(id)) {
+                queued += c->channel.QueueLength();
+                sent += c->channel.GetStats().resends;
+            }
+        }
+        return std::make_pair(queued, sent);
+    };
     using Clock = std::chrono::steady_clock;
     uint32_t lastUpdate = 0;
-    for (auto _ : state) {
-        // Ticks come every kTickMs (50 ms), updates every 1/15 s: on average
-        // 0.75 updates per bot per tick.
+    // One tick of play: ticks come every kTickMs (50 ms), updates every
+    // 1/15 s: on average 0.75 updates per bot per tick. The updates carry
+    // the bots' acknowledgements.
+    auto play = [&](auto&& timeTick) {
         const uint32_t now = plat::Milliseconds();
         if (now - lastUpdate >= 66) {
             lastUpdate = now;
@@ -84,15 +99,22 @@ void BM_ServerTick(benchmark::State& state) {
         }
         const auto t0 = Clock::now();
         server.Tick();
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        timeTick(std::chrono::duration<double>(Clock::now() - t0).count());
         for (auto& b : bots) {
             b->Update();
             b->received.clear();
         }
         plat::SleepMs(gameserver::LocalGameServer::kTickMs);
+    };
+    for (int i = 0; i < 1200 && resends().first > 0; ++i) play([](double) {});
+    if (resends().first > 0) {
+        state.SkipWithError("the entry messages were never all acknowledged");
+        return;
     }
+    const uint64_t resentBefore = resends().second;
+    for (auto _ : state) play([&](double seconds) { state.SetIterationTime(seconds); });
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
+    state.counters["resends"] = static_cast<double>(resends().second - resentBefore);
 }
 
 BENCHMARK(BM_ServerTick)
