@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,7 @@ void BM_ServerTick(benchmark::State& state) {
     // One tick of play: ticks come every kTickMs (50 ms), updates every
     // 1/15 s: on average 0.75 updates per bot per tick. The updates carry
     // the bots' acknowledgements.
+    double cpuSeconds = 0;
     auto play = [&](auto&& timeTick) {
         const uint32_t now = plat::Milliseconds();
         if (now - lastUpdate >= 66) {
@@ -98,22 +100,33 @@ void BM_ServerTick(benchmark::State& state) {
             for (auto& b : bots) b->SendUpdate(1);
         }
         const auto t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
         server.Tick();
-        timeTick(std::chrono::duration<double>(Clock::now() - t0).count());
+        const std::clock_t c1 = std::clock();
+        timeTick(std::chrono::duration<double>(Clock::now() - t0).count(),
+                 static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
         for (auto& b : bots) {
             b->Update();
             b->received.clear();
         }
         plat::SleepMs(gameserver::LocalGameServer::kTickMs);
     };
-    for (int i = 0; i < 1200 && resends().first > 0; ++i) play([](double) {});
+    for (int i = 0; i < 1200 && resends().first > 0; ++i) play([](double, double) {});
     if (resends().first > 0) {
         state.SkipWithError("the entry messages were never all acknowledged");
         return;
     }
     const uint64_t resentBefore = resends().second;
-    for (auto _ : state) play([&](double seconds) { state.SetIterationTime(seconds); });
+    for (auto _ : state) {
+        play([&](double seconds, double cpu) {
+            state.SetIterationTime(seconds);
+            cpuSeconds += cpu;
+        });
+    }
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
+    // The processor time of the tick, which other work on a shared machine
+    // does not stretch as it stretches the wall clock.
+    state.counters["cpu_us"] = cpuSeconds * 1e6 / static_cast<double>(state.iterations());
     state.counters["resends"] = static_cast<double>(resends().second - resentBefore);
 }
 
@@ -132,22 +145,25 @@ BENCHMARK(BM_ServerTick)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Reporter : benchmark::ConsoleReporter {
-        std::map<int, std::vector<double>> micros;
+        std::map<int, std::vector<double>> micros, cpuMicros;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run& r : runs) {
                 if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
                 micros[std::stoi(r.run_name.args)].push_back(
                     r.GetAdjustedRealTime());  // microseconds per tick
+                if (auto c = r.counters.find("cpu_us"); c != r.counters.end())
+                    cpuMicros[std::stoi(r.run_name.args)].push_back(c->second);
             }
         }
-        double Micros(int bots) {
-            std::vector<double>& v = micros[bots];
+        static double Median(std::vector<double>& v) {
             if (v.empty()) return 0;
             std::sort(v.begin(), v.end());
             const size_t n = v.size();
             return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
         }
+        double Micros(int bots) { return Median(micros[bots]); }
+        double CpuMicros(int bots) { return Median(cpuMicros[bots]); }
         void Finalize() override {
             ConsoleReporter::Finalize();
             const double ticksPerSecond = 1000.0 / gameserver::LocalGameServer::kTickMs;
@@ -160,6 +176,11 @@ int main(int argc, char** argv) {
                 if (half > 0)
                     std::printf("tick with %d bots / with %d: %.2f (%.1f us / %.1f us)\n", bots, bots / 2,
                                 tick / half, tick, half);
+                const double cpu = CpuMicros(bots), cpuHalf = CpuMicros(bots / 2);
+                if (cpu > 0 && cpuHalf > 0)
+                    std::printf(
+                        "processor time of the tick with %d bots / with %d: %.2f (%.1f us / %.1f us)\n", bots,
+                        bots / 2, cpu / cpuHalf, cpu, cpuHalf);
             }
         }
     } reporter;
