@@ -177,7 +177,7 @@ int32_t BitBuffer::AlignToByte() {
 BitPacket::BitPacket(size_t capacityBytes) : BitBuffer(capacityBytes) {}
 
 BitPacket::BitPacket(const uint8_t* data, size_t count) : BitBuffer(data, count) {
-    SetReceived(count);
+    SetReceived(data, count);
 }
 
 std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t count) {
@@ -186,16 +186,17 @@ std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t coun
 
 void BitPacket::AttachReceived(const uint8_t* data, size_t count) {
     AttachRead(data, count);
-    SetReceived(count);
+    SetReceived(data, count);
 }
 
-void BitPacket::SetReceived(size_t count) {
+void BitPacket::SetReceived(const uint8_t* data, size_t count) {
     finished_ = 1;
     sendOptions_ = 0;
     // Data bits = 8 (N - 2) + (c, or 8 when c is 0). A closing byte above 7 or
     // a count that leaves a negative length cannot come from Finish.
-    const uint8_t* d = Data();
-    if (!d || count == 0 || Capacity() < count * 8) {
+    // Worked out from the arguments, not read back from the members just set.
+    const uint8_t* d = count <= kMaxBytes ? data : nullptr;
+    if (!d || count == 0) {
         bitLength_ = 0;
         SetReadLimit(0);
         bad_ = true;
@@ -267,7 +268,13 @@ bool BitPacket::ReadBytes(uint8_t* bytes, size_t n) {
 
 // Reads n bytes known to be there, four at a time, keeping the first `keep`.
 void BitPacket::ReadRuns(uint8_t* bytes, size_t n, size_t keep) {
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+    for (; i + 4 <= keep; i += 4) {
+        uint32_t v = 0;
+        GetBits(&v, 32);
+        for (size_t k = 0; k < 4; ++k, v >>= 8) bytes[i + k] = static_cast<uint8_t>(v);
+    }
+    while (i < n) {
         const size_t run = n - i < 4 ? n - i : 4;
         uint32_t v = 0;
         GetBits(&v, static_cast<int>(8 * run));

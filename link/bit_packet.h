@@ -285,7 +285,7 @@ class BitPacket final : public BitBuffer {
   private:
     BitPacket(const uint8_t* data, size_t count);
     void ReadRuns(uint8_t* bytes, size_t n, size_t keep);
-    void SetReceived(size_t count);
+    void SetReceived(const uint8_t* data, size_t count);
     void TrackWrite(bool ok) {
         if (!ok || bitLength_ < 0) {
             bitLength_ = -1;
