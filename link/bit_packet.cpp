@@ -343,13 +343,10 @@ uint32_t BitPacket::QuantiseDirection(float x, float y, int n) {
     return static_cast<uint32_t>(q);
 }
 
-bool BitPacket::WriteDirection(float x, float y, int n) {
-    if (n <= 0 || n > 31) {
-        TrackWrite(false);
-        bad_ = true;
-        return false;
-    }
-    return Put(QuantiseDirection(x, y, n), n);
+bool BitPacket::RefuseDirection() {
+    TrackWrite(false);
+    bad_ = true;
+    return false;
 }
 
 bool BitPacket::ReadWideDirection(float* x, float* y, int n) {

@@ -266,7 +266,10 @@ class BitPacket final : public BitBuffer {
     // beyond the capacity are read and discarded.
     bool ReadString(char* out, size_t capacity, int lengthBits);
     // An n-bit quantised angle of a unit ground-plane direction.
-    bool WriteDirection(float x, float y, int n);
+    bool WriteDirection(float x, float y, int n) {
+        if (n <= 0 || n > 31) return RefuseDirection();
+        return Put(QuantiseDirection(x, y, n), n);
+    }
     bool ReadDirection(float* x, float* y, int n) {
         if (n < 1 || n > kTabledDirectionBits) return ReadWideDirection(x, y, n);
         uint32_t q = 0;
@@ -305,6 +308,7 @@ class BitPacket final : public BitBuffer {
     }
     bool PutSlow(uint32_t value, int n);
     bool ReadWideDirection(float* x, float* y, int n);
+    bool RefuseDirection();
     // Every direction the messages carry is 8 bits or fewer: their cosines
     // and sines are worked out once (before main), by the same formula as
     // wider ones, instead of per read.
