@@ -236,10 +236,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     input_->SetScreenSize(width, height);
     OpenInputDevices();
 
-    std::memset(prevKeyboard, 0, sizeof prevKeyboard);
-    std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
-    std::memset(prevControllerButtons, 0, sizeof prevControllerButtons);
-    for (uint32_t& p : prevPov) p = 0xFFFFFFFFu;
+    controls_.ForgetPrevious();
     mouseLook = 0;
     pointedImage = 0;
     leftHeld = rightHeld = leftClickPending = 0;

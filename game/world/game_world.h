@@ -19,6 +19,7 @@
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_input.h"
 #include "gamedata/settings_file.h"
 
 class Actor;
@@ -245,7 +246,7 @@ class GameWorld : public PackEntrySource {
     int32_t heldProp = -1;
 
     // ---- input and local control (game_input.cpp)
-    static constexpr int kCommandCount = 27;
+    static constexpr int kCommandCount = WorldInput::kCommandCount;
     enum InputCommand : int {
         kCmdUp = 0,
         kCmdDown,
@@ -279,6 +280,9 @@ class GameWorld : public PackEntrySource {
     void OpenInputDevices();
     // Reads the keyboard, mouse and controllers once per step (before the steps below).
     void PollInput();
+    // The bindings, the polled states and the repeats of the world's input.
+    const WorldInput& Controls() const { return controls_; }
+    WorldInput& Controls() { return controls_; }
     // The talk session's step and its balloon's opening or closing.
     void UpdateTalk(float frameSteps);
     // Fills the command keys and the mouse and controller maps from the settings.
@@ -290,8 +294,9 @@ class GameWorld : public PackEntrySource {
     void MovieInput(float steps);
     void SlideShowInput(float steps);
     void DownInput(float steps);
+    // The play step's input: what the keys do to the camera, the windows and
+    // the stage, then what the local character does, moving and attacking.
     void HandleGameInput(float steps);
-    void LocalAttackStep(float steps, int actionHeld);
     void UseFirstItemOfType(int type);
     void UseItemAtPosition(int column, int row);
     // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
@@ -514,31 +519,6 @@ class GameWorld : public PackEntrySource {
     uint8_t appearance[8][6] = {};  // character-appearance table: 1 enabled
     char folders[9][128] = {};
 
-    // Key bindings: the scan code of each command (-1 none), the command of
-    // each mouse button (left, right, middle) and of each controller code 1..10.
-    int32_t commandKeys[kCommandCount] = {};
-    int32_t mouseCommands[3] = {};
-    int32_t controllerCommands[12] = {};
-    // Polled states and the previous ones the steps compare against.
-    uint8_t keyboardState[256] = {};
-    uint8_t prevKeyboard[256] = {};
-    int32_t mouseMove[3] = {};  // x, y, wheel since the last poll
-    uint8_t mouseButtons[8] = {};
-    uint8_t prevMouseButtons[8] = {};
-    struct ControllerCopy {
-        int32_t axes[3] = {};
-        int32_t rotations[3] = {};
-        int32_t sliders[2] = {};
-        uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        uint8_t buttons[128] = {};
-    } controller;
-    int32_t controllerCount = 0;
-    uint8_t prevControllerButtons[128] = {};
-    uint32_t prevPov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    // Held-direction repeats in the menu and in play, the camera-reset hold
-    // that starts carrying, and whether the last action press was taken by the stage.
-    int32_t menuRepeat = 0, gameRepeat = 0, carryHold = 0, actionConsumed = 0;
-
     // How many frames each state handler ran (read by tests and the start-up check).
     int menuFrames = 0;
 
@@ -547,7 +527,12 @@ class GameWorld : public PackEntrySource {
     void OpenGamePacks();
     void OpenEnginePacks();
     void LoadDatabase();
-    void StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats);
+    // The play step's keys, turned into what the local character is to do;
+    // the camera, the windows and the stage take theirs on the way.
+    PlayerCommands PlayCommands(float steps);
+    // The local character acts on this step's commands: its movement for the
+    // stage's next step, and its attack chain now.
+    void ActOnCommands(const PlayerCommands& commands, float steps);
     // The pointer to the UI and, with `hoverTalk`, to the talk's choices.
     void InjectPointer(bool hoverTalk = false);
     void RenderInGame(bool trace);
@@ -561,6 +546,7 @@ class GameWorld : public PackEntrySource {
     void ShowLocalPlayerPanel();
 
     int32_t opened_ = 0;
+    WorldInput controls_;
     ProgramManagers* programs_ = nullptr;
     ProgramManagers noPrograms_{ProgramManagers::kNone};
     std::vector<std::string> openErrors_;

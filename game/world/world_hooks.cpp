@@ -21,11 +21,10 @@ const char* WorldHudHooks::GameString(int id) {
     return text != nullptr ? text : "";
 }
 void WorldHudHooks::PollInput() {
-    if (ImeTextInput* input = Input()) input->PollInput();
+    if (ImeTextInput* input = Input()) waitInput_.Poll(input->inputDevices);
 }
 const uint8_t* WorldHudHooks::KeyboardState() {
-    ImeTextInput* input = Input();
-    return input != nullptr ? input->keyboard : nullptr;
+    return Input() != nullptr ? waitInput_.Keyboard() : nullptr;
 }
 uint32_t WorldHudHooks::InputDevices() {
     ImeTextInput* input = Input();

@@ -307,8 +307,7 @@ class Driver {
     uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
     // Whether the world's last input poll saw `key` down (or up).
     bool WorldSees(int key, bool down) const {
-        return g_world != nullptr && key > 0 && key < 256 &&
-               ((g_world->keyboardState[key] & 0x80) != 0) == down;
+        return g_world != nullptr && key > 0 && key < 256 && g_world->Controls().KeyDown(key) == down;
     }
 
     void Log(const char* step, const char* what) {
@@ -414,7 +413,7 @@ class Driver {
     void Settle(uint32_t ms) {
         Then(ms, [] {});
     }
-    int Command(int c) const { return g_world->commandKeys[c]; }
+    int Command(int c) const { return g_world->Controls().CommandKey(c); }
     // Six letters that no command is bound to.
     std::string CharacterName() const {
         std::string name;
@@ -423,7 +422,7 @@ class Driver {
             for (int key = 1; key < 256; ++key) {
                 if (e2e::KeySymForKeyNumber(key) != static_cast<unsigned long>(*l)) continue;
                 for (int c = 0; c < GameWorld::kCommandCount; ++c)
-                    bound = bound || g_world->commandKeys[c] == key;
+                    bound = bound || g_world->Controls().CommandKey(c) == key;
             }
             if (!bound) name += *l;
         }
@@ -1508,10 +1507,10 @@ class Driver {
                     Fail("three presses of the action key launched no magic");
                     return false;
                 }
-                Log("magic",
-                    ("no magic after the press (player action " + std::to_string(p->action) +
-                     ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
-                        .c_str());
+                Log("magic", ("no magic after the press (player action " + std::to_string(p->action) +
+                              ", action taken " + std::to_string(g_world->Controls().ActionTaken()) +
+                              "); pressing again")
+                                 .c_str());
                 memo_ = 0;
                 return false;
             }
@@ -1714,7 +1713,7 @@ class Driver {
         const bool down = WorldSees(key, true);
         if (down && !keyWasDown_ && armed_) {
             ++attacksOverDrop_;
-            if (w->actionConsumed != 0)
+            if (w->Controls().ActionTaken() != 0)
                 Fail("the action key used the drop at the player's feet with a bandit in reach");
         }
         keyWasDown_ = down;

@@ -63,14 +63,14 @@ bool AttackKeyDown(int tick) {
 
 void ReleaseMoveKeys(const GameWorld& world) {
     for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
-        PressKey(world.commandKeys[c], false);
+        PressKey(world.Controls().CommandKey(c), false);
 }
 
 void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
-    PressKey(world.commandKeys[GameWorld::kCmdUp], keys.up);
-    PressKey(world.commandKeys[GameWorld::kCmdDown], keys.down);
-    PressKey(world.commandKeys[GameWorld::kCmdRight], keys.right);
-    PressKey(world.commandKeys[GameWorld::kCmdLeft], keys.left);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), keys.up);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdDown), keys.down);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdRight), keys.right);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdLeft), keys.left);
 }
 
 int NearestBandit(const GameWorld& world) {
@@ -192,10 +192,10 @@ bool LevelVisit::Step(GameWorld& world) {
         case kSkipSlides:
             // The chapter's opening slide show ends on the cancel key.
             if (world.state == kStateSlideShow) {
-                if (due) PressKey(world.commandKeys[GameWorld::kCmdUiCancel], (++frames_ & 1) != 0);
+                if (due) PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), (++frames_ & 1) != 0);
                 return false;
             }
-            PressKey(world.commandKeys[GameWorld::kCmdUiCancel], false);
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), false);
             if (world.state != kStatePlay) return false;
             Log(world, "playing");
             PlayerPosition(world, from_);
@@ -204,10 +204,10 @@ bool LevelVisit::Step(GameWorld& world) {
             phase_ = options_.fight ? kSeekBandit : kWalk;
             return false;
         case kWalk:
-            PressKey(world.commandKeys[GameWorld::kCmdUp], true);
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), true);
             if (due && world.state == kStatePlay) ++frames_;
             if (frames_ < options_.walkFrames) return false;
-            PressKey(world.commandKeys[GameWorld::kCmdUp], false);
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), false);
             {
                 float to[3] = {};
                 PlayerPosition(world, to);
@@ -239,7 +239,7 @@ bool LevelVisit::Step(GameWorld& world) {
                 // A talk volume met on the way: the action key confirms it through.
                 ReleaseMoveKeys(world);
                 if (due) ++ticks_;
-                PressKey(world.commandKeys[GameWorld::kCmdAction], RhythmKeyDown(ticks_));
+                PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
                 return false;
             }
             if (budget_ > options_.fightFrames) {
@@ -301,7 +301,7 @@ bool LevelVisit::Approach(const GameWorld& world, const float to[3], float reach
 
 void LevelVisit::EndFight(GameWorld& world, const char* why) {
     ReleaseMoveKeys(world);
-    PressKey(world.commandKeys[GameWorld::kCmdAction], false);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), false);
     plat::DebugPrintf("LevelVisit: %s in phase %d\n", why, static_cast<int>(phase_));
     phase_ = kChangeRegion;
 }
@@ -313,13 +313,13 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
         actionsSeen_ |= uint64_t{1} << stage->player->action;
     // One jump on the way, the key held for a few frames.
     if (jumpFrames_ < kPressFrames) {
-        PressKey(world.commandKeys[GameWorld::kCmdJump], true);
+        PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), true);
         if (due) ++jumpFrames_;
     } else if (jumpFrames_ == kPressFrames) {
-        PressKey(world.commandKeys[GameWorld::kCmdJump], false);
+        PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), false);
         ++jumpFrames_;
     }
-    const int actionKey = world.commandKeys[GameWorld::kCmdAction];
+    const int actionKey = world.Controls().CommandKey(GameWorld::kCmdAction);
     switch (phase_) {
         case kSeekBandit: {
             banditSlot_ = NearestBandit(world);
@@ -395,7 +395,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
                     world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
-                    targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
+                    targets, attacks_, world.Controls().ActionTaken(), stage->player->busy,
+                    stage->player->canMelee,
                     stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
                     world.statusFlags[1],
                     world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
@@ -472,7 +473,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
-                        drop->marked, stage->player->action, world.actionConsumed,
+                        drop->marked, stage->player->action, world.Controls().ActionTaken(),
                         world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.

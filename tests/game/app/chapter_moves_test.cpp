@@ -139,7 +139,7 @@ class ChapterOneMoves : public ::testing::Test {
     }
 
     static void Key(int command, bool down) {
-        const int key = g_world->commandKeys[command];
+        const int key = g_world->Controls().CommandKey(command);
         if (key > 0) plat::NullInput().SetKey(key, down);
     }
     // The movement keys of a walk step; all up unless it moves.

@@ -824,9 +824,9 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         world_->SetPlayerPosition(start, front, up, nullptr);
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
-        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], true);
+        plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);
         RunFramesUntil([&] { return std::strcmp(stage->currentRegion->name, leg.to) == 0; });
-        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], false);
+        plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), false);
         EXPECT_STREQ(stage->currentRegion->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
         ASSERT_TRUE(stage->player);

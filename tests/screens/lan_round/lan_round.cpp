@@ -155,7 +155,7 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
     const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft,
                             GameWorld::kCmdRight};
     for (int i = 0; i < 4; ++i) {
-        const int key = g_world->commandKeys[commands[i]];
+        const int key = g_world->Controls().CommandKey(commands[i]);
         if (key > 0) plat::NullInput().SetKey(key, held[i]);
     }
 }
@@ -207,7 +207,7 @@ void PlayTheRound(UiDriver& d, bool host) {
     }
     d.Then(
         "the race is on", [] { return InPhase(GameMode::kPlaying); },
-        [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
+        [&d] { d.HoldKey(g_world->Controls().CommandKey(GameWorld::kCmdUp), 30); }, 90000);
     d.Then(
         "the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
 }
