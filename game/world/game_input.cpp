@@ -73,25 +73,25 @@ void GameWorld::PollInput() {
 void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                             uint8_t released[kCommandCount]) {
     // The mouse buttons count unless the press began over a UI image (with mouse-look off).
-    controls_.Sample(input_ ? input_->inputDevices : 0, pointedImage == 0 || mouseLook, held, pressed,
-                     released);
+    controls_.Sample(input_ ? input_->inputDevices : 0,
+                     interface_.PointedImage() == 0 || interface_.MouseLook(), held, pressed, released);
     // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp =
-        state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
-    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) {
-        uiInput_->LButtonDown(mouseX, mouseY);
+        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->phase == GameMode::kResultBoard;
+    const int32_t x = interface_.MouseX(), y = interface_.MouseY();
+    if (interface_.TakeClick() && !interface_.MouseLook() && frontEnd_ && !boardUp) {
+        uiInput_->LButtonDown(x, y);
         // What the windows did not take, a click outside them drops.
-        if (state == kStatePlay) frontEnd_->DropHeldItemIfOutside(mouseX, mouseY);
+        if (state_ == kStatePlay) frontEnd_->DropHeldItemIfOutside(x, y);
     }
-    leftClickPending = 0;
 }
 
 void GameWorld::InjectPointer(bool hoverTalk) {
     if (!controls_.MouseMoved()) return;
-    uiInput_->MouseMove(mouseX, mouseY);
+    uiInput_->MouseMove(interface_.MouseX(), interface_.MouseY());
     if (!hoverTalk || !talkSession || !talkSession->host) return;
-    talkSession->host->HoverChoice(mouseX, mouseY);
+    talkSession->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
 }
 
 // ---------------------------------------------------------------- menu, movie, slides, down
@@ -125,9 +125,9 @@ void GameWorld::MenuInput(float /*steps*/) {
         }
     }
     if (pressed[kCmdMessage]) {
-        menuTyping = !menuTyping;
-        if (menuTyping) {
-            typedLine[0] = '\0';
+        interface_.SetMenuTyping(!interface_.MenuTyping());
+        if (interface_.MenuTyping()) {
+            interface_.ClearTypedLine();
         } else {
             CheckUnlockWord();
         }
@@ -160,7 +160,7 @@ void GameWorld::DownInput(float /*steps*/) {
     InjectPointer(true);
     if (controls_.KeyNewlyDown(kScanEscape)) {
         Revive();
-        state = kStatePlay;
+        state_ = kStatePlay;
     }
     controls_.StorePrevious(false, true, true, true);
 }
@@ -179,7 +179,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
-    if (chatTyping || (actor != nullptr && !actor->controllable)) {
+    if (interface_.ChatTyping() || (actor != nullptr && !actor->controllable)) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
         controls_.StorePrevious(true, true, true, false);
@@ -187,19 +187,19 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = versusGame && gameMode && gameMode->choiceWindowOpen;
+    const bool choosingTeam = session_.Versus() && gameMode && gameMode->choiceWindowOpen;
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
-    if (state == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
+    if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
         if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
         InjectPointer(true);
-        if (pressed[kCmdMouseLook]) mouseLook = !mouseLook;
+        if (pressed[kCmdMouseLook]) interface_.SetMouseLook(!interface_.MouseLook());
         controls_.StorePrevious(true, true, true, false);
         return commands;
     }
 
     SampleInput(held, pressed, released);
-    if (state == kStateMenu || state == kStateSlideShow) return commands;
+    if (state_ == kStateMenu || state_ == kStateSlideShow) return commands;
 
     // Controller axes drive the camera.
     if (controls_.ControllerCount() > 0 && camera != nullptr) {
@@ -241,8 +241,8 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         if (pressed[kCmdEnergy]) UseFirstItemOfType(30);
         if (pressed[kCmdCameraReset] && camera != nullptr) camera->ResetBehind();
         if (pressed[kCmdMouseLook]) {
-            mouseLook = !mouseLook;
-            world_engine::SetImageVisible(cursorImage, mouseLook ? 0 : 1);
+            interface_.SetMouseLook(!interface_.MouseLook());
+            world_engine::SetImageVisible(cursorImage, interface_.MouseLook() ? 0 : 1);
         }
     }
 
@@ -265,7 +265,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
 
     // The mouse: turning and zooming in mouse-look, else the pointer.
-    if (mouseLook) {
+    if (interface_.MouseLook()) {
         if (camera != nullptr) {
             if (mouseDx != 0.0f) camera->Turn(static_cast<float>(turnSpeed) * mouseDx * 0.6f);
             if (const int32_t wheel = controls_.MouseMove(2); wheel != 0)
@@ -289,7 +289,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
             if (held[kCmdPadUp + i]) uiInput_->KeyDown(kPadKeys[i]);
         }
     }
-    if (state == kStateMenu || state == kStateSlideShow) return commands;
+    if (state_ == kStateMenu || state_ == kStateSlideShow) return commands;
 
     // Hot keys F1..F11: the bottom two inventory rows.
     auto newly = [this](int scan) { return controls_.KeyNewlyDown(scan); };

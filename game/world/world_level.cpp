@@ -24,7 +24,7 @@ void GameWorld::RunAuto(int n) {
         StartSlideShow(n, 0);
         return;
     }
-    state = kStatePlay;
+    state_ = kStatePlay;
     PlayRegionMusic();
 }
 

@@ -143,7 +143,7 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
         "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d "
         "server "
         "characters\n",
-        what, world.levelNumber, world.state, stage != nullptr ? stage->active : 0,
+        what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->active : 0,
         stage != nullptr && stage->currentRegion != nullptr ? stage->currentRegion->name : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
         static_cast<double>(p[2]), npcs);
@@ -156,10 +156,10 @@ bool LevelVisit::Step(GameWorld& world) {
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
-    if (world.state == kStatePlay && world.HasNotice()) noticeSeen_ = true;
+    if (world.State() == kStatePlay && world.HasNotice()) noticeSeen_ = true;
     switch (phase_) {
         case kWaitForMenu:
-            if (world.state != kStateMenu || world.menuFrames < 1) return false;
+            if (world.State() != kStateMenu || world.menuFrames < 1) return false;
             if (options_.hostChapter) {
                 // A new player's chapter: a character is made and chosen first,
                 // so the server gets a living record.
@@ -191,12 +191,12 @@ bool LevelVisit::Step(GameWorld& world) {
             return false;
         case kSkipSlides:
             // The chapter's opening slide show ends on the cancel key.
-            if (world.state == kStateSlideShow) {
+            if (world.State() == kStateSlideShow) {
                 if (due) PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), (++frames_ & 1) != 0);
                 return false;
             }
             PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), false);
-            if (world.state != kStatePlay) return false;
+            if (world.State() != kStatePlay) return false;
             Log(world, "playing");
             PlayerPosition(world, from_);
             frames_ = 0;
@@ -205,7 +205,7 @@ bool LevelVisit::Step(GameWorld& world) {
             return false;
         case kWalk:
             PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), true);
-            if (due && world.state == kStatePlay) ++frames_;
+            if (due && world.State() == kStatePlay) ++frames_;
             if (frames_ < options_.walkFrames) return false;
             PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), false);
             {
@@ -226,16 +226,16 @@ bool LevelVisit::Step(GameWorld& world) {
             // leaves play (a talk, the player beaten) ends instead of waiting
             // for ever.
             if (due) ++budget_;
-            if (world.state != fightState_) {
-                plat::DebugPrintf("LevelVisit: state %d -> %d in phase %d\n", fightState_, world.state,
+            if (world.State() != fightState_) {
+                plat::DebugPrintf("LevelVisit: state %d -> %d in phase %d\n", fightState_, world.State(),
                                   static_cast<int>(phase_));
-                fightState_ = world.state;
+                fightState_ = world.State();
             }
-            if (world.state == kStateDown) {
+            if (world.State() == kStateDown) {
                 EndFight(world, "the player was beaten");
                 return false;
             }
-            if (world.state == kStateTalk) {
+            if (world.State() == kStateTalk) {
                 // A talk volume met on the way: the action key confirms it through.
                 ReleaseMoveKeys(world);
                 if (due) ++ticks_;
@@ -308,7 +308,7 @@ void LevelVisit::EndFight(GameWorld& world, const char* why) {
 
 void LevelVisit::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.stage.get();
-    if (stage == nullptr || world.state != kStatePlay) return;
+    if (stage == nullptr || world.State() != kStatePlay) return;
     if (stage->player && stage->player->action >= 0 && stage->player->action < 64)
         actionsSeen_ |= uint64_t{1} << stage->player->action;
     // One jump on the way, the key held for a few frames.

@@ -93,7 +93,7 @@ class InputFixture : public SceneFixture {
         devicesHandle_ = RegisterInputDevices(&devices_);
         world_->Input()->SetInputDevices(devicesHandle_);
         world_->OpenInputDevices();
-        world_->state = kStatePlay;
+        world_->SetState(kStatePlay);
         world_->stage = world_->MakeStage();
         world_->stage->player = std::make_unique<Actor>(world_->Actors());
     }
@@ -254,15 +254,15 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
-    world_->pointedImage = 7;  // the press began over a UI image
+    world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
-    world_->mouseLook = 1;
+    world_->Interface().SetMouseLook(true);
     GameStep();
     EXPECT_EQ(stage.inputBits, Actor::kMoveJump);
 
     // Typing steers nothing.
-    world_->chatTyping = 1;
+    world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
@@ -273,7 +273,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
 TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
     OpenWorld();
     ASSERT_NE(world_->Front(), nullptr);
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     struct Case {
         int row, column;
         std::vector<int> keys;
@@ -299,7 +299,7 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     OpenWorld();
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) {
         world_->PollInput();
@@ -312,7 +312,7 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     plat::NullInput().SetKey(plat::kKeyPad8, false);
     world_->PollInput();
     world_->MenuInput(1.0f);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) GameStep();
     EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kNumpad8, vk::kNumpad8, vk::kNumpad8}));
@@ -320,7 +320,7 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     // Confirm and cancel in the menu; the message key toggles menu typing,
     // and ending it checks the unlock word.
     ui_.keys.clear();
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     plat::NullInput().SetKey(plat::kKeyPad8, false);
     plat::NullInput().SetKey(plat::kKeyPad5, true);
     plat::NullInput().SetKey(plat::kKeyEscape, true);
@@ -332,10 +332,9 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
         plat::NullInput().SetKey(plat::kKeyEnter, down);
         world_->PollInput();
         world_->MenuInput(1.0f);
-        if (down && world_->menuTyping)
-            std::snprintf(world_->typedLine, sizeof world_->typedLine, "moonlanterns now");
+        if (down && world_->Interface().MenuTyping()) world_->Interface().SetTypedLine("moonlanterns now");
     }
-    EXPECT_EQ(world_->menuTyping, 0);
+    EXPECT_EQ(world_->Interface().MenuTyping(), 0);
     EXPECT_EQ(world_->appearance[1][5], 1);
     EXPECT_EQ(world_->appearance[2][5], 1);
 }
@@ -346,7 +345,7 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
     plat::NullInput().SetKey(plat::kKeyL, true);
     OpenWorld();
     world_->Media()->moviePlaying = 1;
-    world_->state = kStateMovie;
+    world_->SetState(kStateMovie);
     world_->PollInput();
     world_->MovieInput(1.0f);
     EXPECT_FALSE(world_->Media()->IsMoviePlaying());
@@ -359,12 +358,12 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
 
 TEST_F(InputFixture, EscapeRisesFromDefeat) {
     OpenWorld();
-    world_->state = kStateDown;
+    world_->SetState(kStateDown);
     world_->ShowNotice("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     world_->PollInput();
     world_->DownInput(1.0f);
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
     EXPECT_EQ(world_->stage->regionEntries, 1);
     EXPECT_EQ(world_->stage->player->revivalValue, 100);
@@ -537,7 +536,7 @@ TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
     // The mouse-look key turns the mouse into the camera's.
     plat::NullInput().SetKey(plat::kKeyLeftShift, true);
     GameStep();
-    EXPECT_EQ(world_->mouseLook, 1);
+    EXPECT_EQ(world_->Interface().MouseLook(), 1);
     plat::NullInput().MoveMouse(10, 0, 120);
     GameStep();
     EXPECT_NEAR(cam.orbitAngle, 6.0f, 1e-4f);

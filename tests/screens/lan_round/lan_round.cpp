@@ -118,10 +118,11 @@ UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
 }
 bool MenuReady() {
-    return g_world != nullptr && g_world->state == kStateMenu && g_world->Front() != nullptr && W().menuReady;
+    return g_world != nullptr && g_world->State() == kStateMenu && g_world->Front() != nullptr &&
+           W().menuReady;
 }
 GameMode* Mode() {
-    return g_world != nullptr && g_world->state == kStatePlay ? g_world->gameMode.get() : nullptr;
+    return g_world != nullptr && g_world->State() == kStatePlay ? g_world->gameMode.get() : nullptr;
 }
 bool InPhase(int phase) {
     const GameMode* m = Mode();
