@@ -1117,6 +1117,7 @@ void GameWorld::EnterLevel(int n) {
     if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
     playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
     session_.SetLevelNumber(n);
+    WarmUpRegion();
     RunAuto(n + 100);
 }
 
