@@ -116,7 +116,7 @@ inline int RunInChapterOne(const char* who, const char* folder, int width, int h
     // The folder's own game port.
     const gamelink::NetConfig netConfig;
     GameApp app;
-    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
+    app.Context().ReadDisplay("vhconfig.ini");
     app.SetRootHooks(hooks);
     app.SetFrameObserver(&visit);
     app.windowed = 1;

@@ -661,7 +661,7 @@ void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {
 }
 
 void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
-    ::ShowFloatingNumber(actor, style, value);
+    ::ShowFloatingNumber(Programs().Numbers(), actor, style, value);
 }
 
 void NetGameWorld::RunAutoCheck() {

@@ -7,7 +7,6 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
-#include "effects/effect_manager.h"
 #include "engine/core/engine_handle.h"
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode_world.h"
@@ -198,7 +197,7 @@ void GameMode::PlayEffectAtMarker(int key, int effect, const char* marker) {
     uint32_t node = 0;
     float p[3];
     if (!world->FindMarker(marker, &node) || !NodePosition(node, p)) return;
-    if (EffectManager* fx = EffectManager::Instance()) fx->PlayEffectAt(key, effect, p, false);
+    world->PlayEffectAt(key, effect, p);
 }
 
 void GameMode::PlaceAt(const char* marker) {
@@ -214,9 +213,9 @@ void GameMode::MoveToStart() {
 
 void GameMode::End() {
     if (number == versus::kCaptureTheFlag) {
-        if (EffectManager* fx = EffectManager::Instance()) {
-            fx->StopEffectAt(5);
-            fx->StopEffectAt(6);
+        if (world != nullptr) {
+            world->StopEffectAt(5);
+            world->StopEffectAt(6);
         }
     }
     if (choiceWindowOpen) ShowTeamChoice(0);
@@ -592,14 +591,14 @@ void GameMode::UpdateGoals(float /*dt*/) {
         move(kGoalStep);
         goalHeight += kGoalStep;
         if (goalHeight >= kGoalTop) {
-            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
+            world->StopEffectAt(1);
             goalRising = 0;
         }
     } else if (goalSinking) {
         move(-kGoalStep);
         goalHeight -= kGoalStep;
         if (goalHeight <= 0.0f) {
-            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
+            world->StopEffectAt(1);
             goalSinking = 0;
         }
     }

@@ -83,4 +83,9 @@ class GameModeWorld {
     // ---- the stage camera (nothing without one)
     virtual void TurnCamera(float degrees) = 0;
     virtual void SetCameraResetSpeed(float speed) = 0;
+
+    // ---- effects at places of the level
+    // Plays effect `effect` at a world position under `key`, which stops it.
+    virtual void PlayEffectAt(int key, int effect, const float* position) = 0;
+    virtual void StopEffectAt(int key) = 0;
 };

@@ -120,9 +120,9 @@ void HideStageMarkers(MarkerEffects* effects) {
     effects->StopNpcMarker();
 }
 
-void ShowFloatingNumber(Actor* actor, int kind, int value) {
-    if (actor == nullptr) return;
+void ShowFloatingNumber(FloatingNumbers* numbers, Actor* actor, int kind, int value) {
+    if (numbers == nullptr || actor == nullptr) return;
     const Vec3& anchor = actor->sector.CentrePoint();
     const float p[3] = {anchor.x, anchor.y, anchor.z};
-    FloatingNumbers::Get()->Spawn(p, value, kind);
+    numbers->Spawn(p, value, kind);
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-RegionLoader g_defaultLoader;
-
 // The team word of a player's record (0 red, 1 blue, 2 none).
 
 Vec3 PositionOf(uint32_t node) {
@@ -240,7 +238,9 @@ void Stage::Exit() {
 // ---------------------------------------------------------------- regions
 
 int Stage::LoadRegion(const char* name) {
-    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
+    // Without a loader nothing reads: the base loader finds no file.
+    RegionLoader none;
+    RegionLoader& files = loader != nullptr ? *loader : none;
     std::string text;
     if (name == nullptr || !files.ReadLevelFile(name, &text)) {
         plat::DebugPrintf("Error: Stage::LoadRegion(): cannot open level file \"%s\"\n",
@@ -353,7 +353,9 @@ void Stage::EnterRegion(Region* region) {
     // region's go.
     ClearStageEffects();
     World().ClearTalkPartner();
-    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
+    // Without a loader nothing reads: the base loader finds no file.
+    RegionLoader none;
+    RegionLoader& files = loader != nullptr ? *loader : none;
     if (currentRegion == nullptr) firstRegion = region;
     float distance = 100.0f, height = 0.0f, zoom = -1.0f;
     if (camera) {
@@ -444,7 +446,7 @@ void Stage::EnterRegion(Region* region) {
     player = std::move(region->player);
     World().LoadingBarStep(2);
     // Effects started from now on (the portals') belong to the new scene.
-    if (EffectManager* e = EffectManager::Peek();
+    if (EffectManager* e = World().MadeEffects();
         e != nullptr && e->OwnScene() != 0 && e->World().stageScene != scene->graphHandle) {
         e->World().cameraNode = scene->cameraHandle;
         e->LoadStageEffects(root, scene->graphHandle);
@@ -575,8 +577,8 @@ void StageServices::ResetProgramManagers() {
     if (CharacterEffectList* c = CharacterEffects()) c->Clear();
     // A flying projectile holds its effect: it goes before the effects do.
     if (ProjectileList* p = Projectiles()) p->Clear();
-    if (EffectManager* e = EffectManager::Peek()) e->StopAll();
-    FloatingNumbers::Clear();
+    if (EffectManager* e = MadeEffects()) e->StopAll();
+    if (FloatingNumbers* n = Numbers()) n->Clear();
 }
 
 void Stage::ClearStageEffects() {
@@ -584,7 +586,7 @@ void Stage::ClearStageEffects() {
 }
 
 void Stage::ShowPortalEffects(int on) {
-    EffectManager* effects = EffectManager::Peek();
+    EffectManager* effects = World().MadeEffects();
     if (currentRegion == nullptr || effects == nullptr) return;
     const Region* region = currentRegion;
     for (int i = 0; i < kMaxTriggers; ++i) {
@@ -964,7 +966,7 @@ void Stage::Update(float dt) {
     effects->Update(dt, World());
     // Effects run after the characters and the stage's effects that start
     // them, on their own clock.
-    if (EffectManager::Exists()) EffectManager::Instance()->Update(dt);
+    if (EffectManager* e = World().MadeEffects()) e->Update(dt);
     FindMarkers();
     for (auto& d : droppedItems) {
         if (d) d->Update(dt);

@@ -2,6 +2,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/floating_numbers.h"
 #include "effects/delayed_hits.h"
 #include "effects/projectiles.h"
 #include "effects/weather.h"
@@ -85,7 +86,11 @@ void StageEffects::Update(float dt, StageServices& services) {
     Bind(services);
     finder.Update(dt);
     if (ProjectileList* p = services.Projectiles()) p->Update(dt);
-    if (CharacterEffectList* c = services.CharacterEffects()) c->Update(dt);
+    if (CharacterEffectList* c = services.CharacterEffects()) {
+        c->Update(dt);
+        // The numbers rise on the clock of the hits that show them.
+        if (FloatingNumbers* n = services.Numbers()) n->Update(dt);
+    }
     UpdateWeather(rain, stage_.rainOn, true, dt);
     UpdateWeather(snow, stage_.snowOn, false, dt);
 }

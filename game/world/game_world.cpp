@@ -48,9 +48,6 @@
 #include "ui/ui_input.h"
 
 GameWorld* g_world = nullptr;
-uint32_t g_rootHandle = 0;
-uint32_t g_mainViewHandle = 0;
-uint32_t g_overlayLayerHandle = 0;
 
 const char* const kWorldPackFiles[kWorldPackCount] = {
     "..\\Data\\dat001.dfo", "..\\Data\\cha001.dfo", "..\\Data\\tgr001.dfo", "..\\Data\\rsd001.dfo",
@@ -182,8 +179,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     mainView = world_engine::GetMainView(root);
     mainLayer = world_engine::GetMainLayer(root);
     world_engine::SetUpRoot(root, mainView);
-    g_rootHandle = root;
-    g_mainViewHandle = mainView;
 
     static const char* const kFolders[9] = {
         "..\\Data\\Texture\\",  "..\\Data\\Database\\", "..\\Data\\Database\\",
@@ -263,7 +258,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     overlayLayer = world_engine::CreateLayer(root);
     cursorImage =
         world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, kCursorDepth, 0, 0);
-    g_overlayLayerHandle = overlayLayer;
 
     MenuSettingsScreen::SetSliders(gamma, music, sound);
 
@@ -366,7 +360,7 @@ void GameWorld::Close() {
     stage.reset();
     regionLoader.reset();
     // Numbers live in scene graphs that are gone now.
-    FloatingNumbers::Clear();
+    if (FloatingNumbers* n = Programs().Numbers()) n->Clear();
     actorServices_->ReleaseViews();
     CloseWorldEffects();
     SyncSharedHandles(*this);
@@ -399,11 +393,6 @@ void GameWorld::Close() {
     for (uint32_t& image : balloonImages) {
         if (mainLayer != 0 && image != 0) world_engine::DestroyImage(mainLayer, image);
         image = 0;
-    }
-    if (g_rootHandle == rootHandle) {
-        g_rootHandle = 0;
-        g_mainViewHandle = 0;
-        g_overlayLayerHandle = 0;
     }
 }
 

@@ -103,13 +103,13 @@ std::string WorldActorServices::WeaponSkin(const char* model, int type0, int typ
 void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
     const Vec3& c = a.sector.CentrePoint();
     const float at[3] = {c.x, c.y, c.z};
-    FloatingNumbers::Get()->Spawn(at, value, kind);
+    if (FloatingNumbers* numbers = world_.Programs().Numbers()) numbers->Spawn(at, value, kind);
 }
 
 void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // Being blown away shows the knock-away flash.
     // The manager plays the spark and the flash once the hit frame comes.
-    EffectManager::Instance();
+    world_.Programs().Effects();
     if (CharacterEffectList* list = world_.Programs().CharacterEffects())
         list->Add(clip, delay, a.action == kActBlownAway ? 1 : 0, &a, 0);
 }

@@ -1,10 +1,12 @@
 #include "game/world/world_game_mode_view.h"
 
 #include "characters/actor.h"
+#include "effects/effect_manager.h"
 #include "engine/core/engine_handle.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "game/world/world_script_actions.h"
@@ -152,4 +154,12 @@ void WorldGameModeView::TurnCamera(float degrees) {
 }
 void WorldGameModeView::SetCameraResetSpeed(float speed) {
     if (world_.stage && world_.stage->camera) world_.stage->camera->resetSpeed = speed;
+}
+
+void WorldGameModeView::PlayEffectAt(int key, int effect, const float* position) {
+    if (EffectManager* fx = world_.Programs().Effects()) fx->PlayEffectAt(key, effect, position, false);
+}
+
+void WorldGameModeView::StopEffectAt(int key) {
+    if (EffectManager* fx = world_.Programs().MadeEffects()) fx->StopEffectAt(key);
 }

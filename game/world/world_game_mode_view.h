@@ -49,6 +49,9 @@ class WorldGameModeView final : public GameModeWorld {
     void TurnCamera(float degrees) override;
     void SetCameraResetSpeed(float speed) override;
 
+    void PlayEffectAt(int key, int effect, const float* position) override;
+    void StopEffectAt(int key) override;
+
   private:
     GameWorld& world_;
 };

@@ -12,6 +12,7 @@
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
@@ -197,7 +198,8 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     if (!m) return;
     float position[3] = {};
     SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
-    EffectManager::Instance()->PlayEffectAt(code, kEffects[code], position, 0);
+    if (EffectManager* effects = Programs().Effects())
+        effects->PlayEffectAt(code, kEffects[code], position, 0);
 }
 
 // ---------------------------------------------------------------- shops, groups, flags

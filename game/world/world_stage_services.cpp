@@ -232,6 +232,14 @@ ProjectileList* WorldStageServices::Projectiles() {
 CharacterEffectList* WorldStageServices::CharacterEffects() {
     return world_.Programs().CharacterEffects();
 }
+
+FloatingNumbers* WorldStageServices::Numbers() {
+    return world_.Programs().Numbers();
+}
+
+EffectManager* WorldStageServices::MadeEffects() {
+    return world_.Programs().MadeEffects();
+}
 ActorTemplateCache* WorldStageServices::ActorTemplates() {
     return world_.Programs().Templates();
 }

@@ -778,7 +778,8 @@ class Driver {
                 PlayerPosition(*g_world, start_);
                 // The region's own looping effects (the portal's) play for as
                 // long as the region is shown; the fight's must come and go.
-                const EffectManager* effects = EffectManager::Peek();
+                const EffectManager* effects =
+                    (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
                 standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
                 Shot("courtyard", HudButtons(), {}, true);
                 return true;
@@ -1456,7 +1457,7 @@ class Driver {
     // The flying magic of the player's weapon, when one is on its way.
     const MagicProjectile* FlyingMagic() const {
         const Actor* p = Player();
-        const EffectManager* m = EffectManager::Peek();
+        const EffectManager* m = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         if (p == nullptr || m == nullptr || p->magicRecords[0] == 0) return nullptr;
         for (const auto& set : m->MagicSets()) {
             if (MagicKey(set->magic, set->level) != p->magicRecords[0]) continue;
@@ -1905,11 +1906,11 @@ class Driver {
             }
         }
         if (bandit == nullptr) return;
-        const EffectManager* effects = EffectManager::Peek();
+        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         if (effects != nullptr && effects->PlayingOn(bandit, kSparkEffect) > 0) ++sparkFrames_;
         float at[3] = {};
-        if (!FloatingNumbers::Exists() || !NodePosition(bandit->node, at)) return;
-        const FloatingNumbers* numbers = FloatingNumbers::Get();
+        const FloatingNumbers* numbers = g_world != nullptr ? g_world->Programs().Numbers() : nullptr;
+        if (numbers == nullptr || !NodePosition(bandit->node, at)) return;
         for (size_t i = 0; i < numbers->Count(); ++i) {
             const FloatingNumber* n = numbers->At(i);
             if (n == nullptr || !n->Active()) continue;
@@ -1929,7 +1930,7 @@ class Driver {
     // True when both hold; a missing one fails the step.
     bool FightEffectsSettled(uint32_t now) {
         if (now - defeatedAt_ < kEffectsSettleMs) return false;
-        const EffectManager* effects = EffectManager::Peek();
+        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         const size_t playing = effects != nullptr ? effects->PlayingCount() : 0;
         const size_t live = playing > standingEffects_ ? playing - standingEffects_ : 0;
         if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;

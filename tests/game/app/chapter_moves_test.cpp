@@ -89,7 +89,7 @@ class ChapterOneMoves : public ::testing::Test {
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);
         app_ = std::make_unique<GameApp>();
-        ReadDisplaySettings("vhconfig.ini", &app_->displaySettings);
+        app_->Context().ReadDisplay("vhconfig.ini");
         app_->SetRootHooks(hooks);
         app_->windowed = 1;
         app_->width = 640;
@@ -272,7 +272,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     ASSERT_EQ(me.weaponTypes[0], 3) << "the staff";
     ASSERT_EQ(me.magicRecords[0], MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
-    for (const auto& set : EffectManager::Instance()->MagicSets())
+    for (const auto& set : g_world->Programs().Effects()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
     ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
     ASSERT_TRUE(magic->projectileEffect) << "with its flying part";

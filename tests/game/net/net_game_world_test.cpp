@@ -156,10 +156,11 @@ class NetWorld : public StageFixture {
     // The program's projectile list, as the client makes it and hands it to
     // the world. Handed after the characters are made: this world has no
     // definition archive for the set's store to read.
-    ProjectileList& HandProjectileList() {
+    ProjectileList& HandProjectileList() { return *HandManagers().Projectiles(); }
+    ProgramManagers& HandManagers() {
         programs_ = std::make_unique<ProgramManagers>();
         world_->SetProgramManagers(programs_.get());
-        return *programs_->Projectiles();
+        return *programs_;
     }
     int NpcCount() const {
         int n = 0;
@@ -1103,8 +1104,8 @@ TEST_F(NetWorldClient, StatusBitsShowTheirIconsOnTheLocalAndPartyPanels) {
 
 // A reward raises its experience over the local player once per sequence.
 TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
-    FloatingNumbers* numbers = FloatingNumbers::Get();
-    numbers->Clear();
+    FloatingNumbers* numbers = HandManagers().Numbers();
+    ASSERT_NE(numbers, nullptr);
     gamelink::SnapshotTagged reward;
     reward.tag = gamelink::kSnapTagReward;
     reward.sequence = 1;

@@ -516,6 +516,8 @@ class FakeModeWorld final : public GameModeWorld {
     void RestartStageObject(const char*) override {}
     void TurnCamera(float) override {}
     void SetCameraResetSpeed(float) override {}
+    void PlayEffectAt(int, int, const float*) override {}
+    void StopEffectAt(int) override {}
 };
 
 }  // namespace

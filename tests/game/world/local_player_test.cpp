@@ -21,6 +21,7 @@
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
+#include "game/world/program_managers.h"
 #include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
 #include "screens/front_end.h"
@@ -165,6 +166,8 @@ class LocalPlayer : public StageFixture {
     plat::ManualClock clock_;
     RecordingWorldLink link_;
     TestHeldItems held_;
+    // Handed only by the tests that look at what the managers hold.
+    ProgramManagers programs_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -385,14 +388,14 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
 }
 
 TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
+    world_->SetProgramManagers(&programs_);
     EnterWithPlayer();
-    FloatingNumbers::Clear();
+    const FloatingNumbers& numbers = *programs_.Numbers();
     world_->OnAttributeChanged(stats_id::kMoney, 50);
-    EXPECT_EQ(FloatingNumbers::Get()->Count(), 0u) << "only health is shown";
+    EXPECT_EQ(numbers.Count(), 0u) << "only health is shown";
     world_->OnAttributeChanged(stats_id::kHealth, 15);
-    ASSERT_EQ(FloatingNumbers::Get()->Count(), 1u);
-    EXPECT_TRUE(FloatingNumbers::Get()->At(0)->Active());
-    FloatingNumbers::Clear();
+    ASSERT_EQ(numbers.Count(), 1u);
+    EXPECT_TRUE(numbers.At(0)->Active());
 }
 
 TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSounds) {

@@ -70,6 +70,8 @@ class ServicesTest : public ::testing::Test {
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingWorldLink link_;
+    // Handed only by the tests that play effects; it outlives the world.
+    ProgramManagers programs_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -214,7 +216,9 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
 
     // The marker effects are the stage table's per-instance ones.
-    EffectManager* effects = EffectManager::Instance();
+    world_->SetProgramManagers(&programs_);
+    EffectManager* effects = programs_.Effects();
+    ASSERT_NE(effects, nullptr);
     effects->StopAll();
     for (int id : {31, 32, 33})
         effects->RegisterEffect(id, id == 31 ? "bome" : id == 32 ? "mgc0634" : "ro_hitsmoke1", false, true);
@@ -292,6 +296,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
             << m.magic << "_" << m.level;
     // With the magic's set loaded (a weapon that names it) its target
     // effect plays on the victim.
+    world_->SetProgramManagers(&programs_);
     std::vector<DatabaseCell> weapon(118);
     char magicText[] = "$magic_3_1";
     weapon[117] = DatabaseCell{1, 0, magicText};
@@ -300,7 +305,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     const int32_t key = victim.magicRecords[0];
     ASSERT_EQ(key, 3 << 8 | 1);
     const MagicEffectSet* set = nullptr;
-    for (const auto& m : EffectManager::Instance()->MagicSets())
+    for (const auto& m : programs_.Effects()->MagicSets())
         if (m->magic == 3 && m->level == 1) set = m.get();
     ASSERT_NE(set, nullptr);
     const size_t before = set->running.size();

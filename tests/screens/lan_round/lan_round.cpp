@@ -219,11 +219,11 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallSceneRenderer(hooks);
     gamelink::NetConfig::Load("netcfg.ini");
     DrivenApp app(driver);
-    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
+    app.Context().ReadDisplay("vhconfig.ini");
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
     int w = 0, h = 0;
-    if (DisplaySizeForCode(app.displaySettings.resolutionCode, &w, &h)) {
+    if (DisplaySizeForCode(app.Context().Display().resolutionCode, &w, &h)) {
         app.width = w;
         app.height = h;
     }
