@@ -46,6 +46,9 @@ def run_one(build, entry):
     for matcher in MATCHERS.values():
         cmd += ["-c", "match " + matcher]
     res = subprocess.run(cmd, capture_output=True, text=True)
+    if " error: " in res.stderr:
+        # A unit that does not parse hides what it defines: say so.
+        print(f"warning: {entry['file']} did not parse cleanly", file=sys.stderr)
     out = {}
     kinds = list(MATCHERS)
     section = 0
