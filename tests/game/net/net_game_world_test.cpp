@@ -142,8 +142,10 @@ class NetWorld : public StageFixture {
         stage_->player->netId = 1;
     }
     void TearDown() override {
-        world_->SetProgramManagers(nullptr);
+        // Closed while it still has its managers: the effect manager forgets
+        // the characters' views before they go.
         world_->Close();
+        world_->SetProgramManagers(nullptr);
         world_.reset();
         programs_.reset();
         g_world = nullptr;
