@@ -309,6 +309,7 @@ void GameWorld::FinishItemWarp() {
     ShowLoadingFrame();
     if (link_ != nullptr) link_->SyncWithServer();
     if (stage) stage->EnterRegion(stage->StartRegion());
+    WarmUpRegion();
 }
 
 void GameWorld::Revive() {
