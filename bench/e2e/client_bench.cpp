@@ -129,7 +129,8 @@ class TimedApp : public GameApp {
             if (g_world->state != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
                 slidesOut_ = Ms(after - menuAt_);
         }
-        const bool playing = g_world->state == kStatePlay && g_world->stage && g_world->stage->currentRegion;
+        const bool playing =
+            g_world->state == kStatePlay && g_world->stage && g_world->stage->CurrentRegion();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             perf_.Send("disable\n");

@@ -299,10 +299,10 @@ void GameWorld::DownInput(float /*steps*/) {
 
 void GameWorld::HandleGameInput(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
-    Actor* actor = stage ? stage->player.get() : nullptr;
-    FollowCamera* camera = stage ? stage->camera.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
+    FollowCamera* camera = stage ? stage->Camera() : nullptr;
     DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
-    if (stage) stage->inputBits = 0;
+    if (stage) stage->SetInputBits(0);
 
     // Typing, or the character is not the player's to steer.
     if (chatTyping || (actor != nullptr && !actor->controllable)) {
@@ -334,18 +334,17 @@ void GameWorld::HandleGameInput(float s) {
         if (rz > 200 || rz < -200) camera->Turn(-(static_cast<float>(rz) * 0.01f));
     }
 
-    if (stage && stage->carrying) {
+    if (stage && stage->Carrying()) {
         const float rate = s * 0.005f;
-        const float swingBefore = stage->carrySwing, tiltBefore = stage->carryTilt;
-        if (held[kCmdUp]) stage->carryTilt += rate;
-        if (held[kCmdDown]) stage->carryTilt -= rate;
-        if (held[kCmdRight]) stage->carrySwing += rate;
-        if (held[kCmdLeft]) stage->carrySwing -= rate;
-        stage->carrySwing += static_cast<float>(mouseMove[0]) * 0.002f * s;
-        stage->carryTilt += static_cast<float>(mouseMove[1]) * 0.002f * s;
+        float tilt = stage->CarryTilt(), swing = stage->CarrySwing();
+        if (held[kCmdUp]) tilt += rate;
+        if (held[kCmdDown]) tilt -= rate;
+        if (held[kCmdRight]) swing += rate;
+        if (held[kCmdLeft]) swing -= rate;
+        swing += static_cast<float>(mouseMove[0]) * 0.002f * s;
+        tilt += static_cast<float>(mouseMove[1]) * 0.002f * s;
         // The carry view turns by this step's input.
-        const float dYaw = stage->carrySwing - swingBefore, dPitch = stage->carryTilt - tiltBefore;
-        if (dYaw != 0.0f || dPitch != 0.0f) stage->carried.Turn(dYaw, dPitch, 1);
+        stage->AimCarried(tilt, swing);
     } else {
         uint32_t word = 0;
         if (held[kCmdUp]) word |= Actor::kMoveUp;
@@ -353,7 +352,7 @@ void GameWorld::HandleGameInput(float s) {
         if (held[kCmdRight]) word |= Actor::kMoveRight;
         if (held[kCmdLeft]) word |= Actor::kMoveLeft;
         if (held[kCmdJump]) word |= Actor::kMoveJump;
-        if (stage) stage->inputBits = word;
+        if (stage) stage->SetInputBits(word);
         if (camera != nullptr) {
             if (held[kCmdZoomIn]) camera->Zoom(-5.0f);
             if (held[kCmdZoomOut]) camera->Zoom(5.0f);
@@ -443,7 +442,7 @@ void GameWorld::HandleGameInput(float s) {
 }
 
 void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
     ComboTimer* const combo = Programs().Combo();
     if (combo == nullptr || actor == nullptr) return;
     const int stageNumber = combo->Update(actionHeld ? 1 : 0);
@@ -502,7 +501,7 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     if (localStats == nullptr || slot < 0 || slot >= ActorStats::kInventorySlots) return;
     const ItemSlot item = localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
-        const Actor* actor = stage ? stage->player.get() : nullptr;
+        const Actor* actor = stage ? stage->Player() : nullptr;
         if (checkUsable &&
             !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->action : kActIdle))
             return;

@@ -75,7 +75,7 @@ void GameWorld::UpdateNotice(float s) {
 int GameWorld::FindStageObjectSlot(int objectNumber) const {
     if (!stage) return -1;
     for (int i = 0; i < Stage::kObjectSlots; ++i) {
-        if (stage->objectNumbers[i] == objectNumber) return i;
+        if (stage->ObjectNumber(i) == objectNumber) return i;
     }
     return -1;
 }
@@ -232,7 +232,7 @@ void GameWorld::SetStatusFlag(int index, int on) {
 void GameWorld::OnAttributeChanged(int attributeId, int change) {
     // Only a change of health is shown: a red number over the player.
     if (attributeId != stats_id::kHealth) return;
-    if (Actor* player = stage ? stage->player.get() : nullptr)
+    if (Actor* player = stage ? stage->Player() : nullptr)
         player->Services().ShowFloatingNumber(*player, 1, change);
 }
 
@@ -246,7 +246,7 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
     if (!versusGame || !gameMode) {
         ShowNoticeString(131);
         state = kStateDown;
@@ -311,7 +311,7 @@ void GameWorld::FinishItemWarp() {
 
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
         actor->action = kActIdle;
@@ -352,12 +352,12 @@ void GameWorld::Revive() {
             if (link != nullptr) link->SendSetAttr(0, v[0], 0, v[1]);
         }
     }
-    if (stage && stage->camera) stage->camera->SnapBehind();
+    if (stage && stage->Camera()) stage->Camera()->SnapBehind();
 }
 
 void GameWorld::StandUp() {
     UpdateNotice(100.0f);
-    if (Actor* actor = stage ? stage->player.get() : nullptr) actor->SetAction(kActRevive, 0);
+    if (Actor* actor = stage ? stage->Player() : nullptr) actor->SetAction(kActRevive, 0);
 }
 
 void GameWorld::SetPlayerSeat(int seat) {

@@ -53,7 +53,7 @@ GameCopySettings MovesGame() {
 }
 
 Actor* Player() {
-    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    return g_world != nullptr && g_world->stage ? g_world->stage->Player() : nullptr;
 }
 
 // Whether `want` appears in `seen` in its order (other actions may come between).
@@ -121,7 +121,7 @@ class ChapterOneMoves : public ::testing::Test {
             *app_,
             [&] {
                 if (g_world->state == kStateSlideShow) Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+                return g_world->state == kStatePlay && g_world->stage && g_world->stage->Active() &&
                        Player() != nullptr;
             },
             kJoinMs))

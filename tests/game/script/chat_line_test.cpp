@@ -91,10 +91,10 @@ class ChatLine : public ScriptWorldFixture {
             image.Set(images[i]);
             image.Load(nullptr, 1, sizes[i][0], sizes[i][1], 0);
         }
-        ASSERT_EQ(
-            TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
-                                                world->stage->scene->cameraHandle, images[0], images[1], -1),
-            1);
+        ASSERT_EQ(TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
+                                                      world->stage->CurrentScene()->cameraHandle, images[0],
+                                                      images[1], -1),
+                  1);
         Player()->CreateBalloon(5);
         ASSERT_EQ(Player()->balloon, 5);
     }
@@ -209,7 +209,7 @@ TEST_F(ChatLine, TheCodesAreSettings) {
 #if VH_DEVELOPER_COMMANDS
 TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
     Developer();
-    const uint32_t camera = world->stage->scene->cameraHandle;
+    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
     struct Row {
         const char* line;
         const char* sent;
@@ -235,15 +235,15 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
          }},
         {"/CAM 10 50000 60", "",
          [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
-        {"/SNOW 1", "", [&] { return world->stage->snowOn == 1; }},
-        {"/RAIN 1", "", [&] { return world->stage->rainOn == 1; }},
-        {"/SHADOW 0", "", [&] { return world->stage->shadowsOn == 0; }},
-        {"/SHOWSCENE 0", "", [&] { return world->stage->scene->objectsShown == 0; }},
+        {"/SNOW 1", "", [&] { return world->stage->SnowOn() == 1; }},
+        {"/RAIN 1", "", [&] { return world->stage->RainOn() == 1; }},
+        {"/SHADOW 0", "", [&] { return world->stage->ShadowsOn() == 0; }},
+        {"/SHOWSCENE 0", "", [&] { return world->stage->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->turnRate == 2.5f; }},
-        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->turnFactor == 0.25f; }},
+        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->TurnFactor() == 0.25f; }},
         {"/WALKSPEED 4", "", [&] { return Player()->walkSpeed == 4.0f; }},
         {"/JUMPSPEED 9", "", [&] { return Player()->jumpSpeed == 9.0f; }},
-        {"/RESETSPEED 7", "", [&] { return world->stage->camera->resetSpeed == 7.0f; }},
+        {"/RESETSPEED 7", "", [&] { return world->stage->Camera()->resetSpeed == 7.0f; }},
         {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/EXP 25", "setattr 0 310 1 25", [&] { return stats.GetAttr(310) == 25; }},
@@ -383,7 +383,7 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     commands = &worldCommands;
     Developer();
-    Region& region = *world->stage->regions[0];
+    Region& region = *world->stage->Regions()[0];
     region.shadows = std::make_unique<ShadowCasters>();
     ShadowCasters& shadows = *region.shadows;
     // Set up by hand: a projector with its own camera, released with the region.
@@ -392,8 +392,8 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     shadows.projector = new ShadowProjector;
     const uint32_t sun = Camera(0, 0, 0);
     shadows.projector->camera = sun;
-    world->stage->shadows = &shadows;
-    const uint32_t camera = world->stage->scene->cameraHandle;
+    world->stage->SetShadows(&shadows);
+    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
 
     struct Row {
         const char* line;
@@ -430,7 +430,7 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
         EXPECT_TRUE(row.effect()) << row.line;
     }
     // A region without shadows ignores the shadow commands.
-    world->stage->shadows = nullptr;
+    world->stage->SetShadows(nullptr);
     Say("/SHADOWRADIUS 77");
     EXPECT_EQ(shadows.projector->radius, 120.0f);
 }

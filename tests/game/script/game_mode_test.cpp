@@ -27,10 +27,10 @@ class GameModeTest : public ScriptWorldFixture {
                                "reborn03", "reborn04", "countdown"};
         int slot = 1;
         for (const char* n : names) {
-            markers_[n] = Marker(s.triggerObjects[slot], n, 200.0f * static_cast<float>(slot), 400, 0);
+            markers_[n] = Marker(s, slot, n, 200.0f * static_cast<float>(slot), 400, 0);
             ++slot;
         }
-        s.triggerObjectCount = slot;
+        s.SetTriggerObjectCount(slot);
         Rec(0).SetName("Blade");
         Rec(1).SetName("Fan");
     }
@@ -42,7 +42,7 @@ class GameModeTest : public ScriptWorldFixture {
         return *world->gameMode;
     }
     GameMode& Mode() { return *world->gameMode; }
-    ActorStats& Rec(int i) { return *world->stage->partyRecords[i]; }
+    ActorStats& Rec(int i) { return *world->stage->PartyRecords()[i]; }
 
     // Steps one frame at a time until the phase is reached; the frames taken.
     int StepTo(int phase, int limit = 20000) {
@@ -243,8 +243,8 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
 }
 
 TEST_F(GameModeTest, ASingleScorelessPlayerTimesOut) {
-    world->stage->partyRecords[0]->Set(stats_id::kOwnerId, -1);
-    world->stage->partyRecords[1]->Set(stats_id::kOwnerId, -1);
+    world->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
+    world->stage->PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.FilledSlots(), 1);
     EXPECT_EQ(m.ResultMessage(), "TIMEOUT");

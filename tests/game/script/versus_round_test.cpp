@@ -265,7 +265,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
     ASSERT_TRUE(world_->stage);
-    ASSERT_TRUE(world_->stage->player);
+    ASSERT_TRUE(world_->stage->Player());
     TalkSession* talk = world_->talkSession.get();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
@@ -274,7 +274,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     const GameWorld::MarkerRef pad = world_->FindMarker(samplegen::kArenaStartPad);
     ASSERT_TRUE(pad);
     const StageTrigger* padVolume = nullptr;
-    for (const auto& t : world_->stage->triggerObjects) {
+    for (const auto& t : world_->stage->TriggerObjects()) {
         if (t && t->name == samplegen::kArenaStartPad) padVolume = t.get();
     }
     ASSERT_NE(padVolume, nullptr);
