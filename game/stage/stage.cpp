@@ -157,17 +157,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     currentRegion_ = nullptr;
     inputBits_ = 0;
     moving_ = 0;
-    if (const uint32_t layer = World().MainLayer(); layer != 0 && !regionMap_) {
-        regionMap_ = std::make_unique<RegionMapPanel>(layer, World().DisplayWidth(), World().DisplayHeight());
-        regionMap_->SetOpacity(0.75f);
-        regionMap_->SetMode(0);
-    }
-    if (const uint32_t layer = World().MainLayer(); layer != 0) {
-        if (!pingIcon_) pingIcon_ = std::make_unique<PingIcon>(layer, World().DisplayWidth());
-        if (!label_)
-            label_ = std::make_unique<ScreenLabel>(World().Hud(), layer, World().DisplayWidth(),
-                                                   World().DisplayHeight());
-    }
+    hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
     LoadRegion(file);
     for (auto& rec : partyRecords_) {
         rec = std::make_unique<ActorStats>();
@@ -207,7 +197,7 @@ void Stage::ReleaseActors() {
         if (d) d->Release(g.Get());
         d.reset();
     }
-    nearestDroppedItem_ = nullptr;
+    marks_.SetNearestDroppedItem(nullptr);
     camera_.reset();
     active_ = 0;
 }
@@ -227,9 +217,7 @@ void Stage::Exit() {
     if (currentRegion_ != nullptr) currentRegion_->Unload();
     for (auto& r : regions_) r.reset();
     for (auto& rec : partyRecords_) rec.reset();
-    regionMap_.reset();
-    pingIcon_.reset();
-    label_.reset();
+    hud_.Close();
     currentRegion_ = firstRegion_ = nullptr;
     scene_ = nullptr;
     regionCount_ = 0;
@@ -404,7 +392,7 @@ void Stage::EnterRegion(Region* region) {
             if (d) d->Release(old->scene.graphHandle);
             d.reset();
         }
-        nearestDroppedItem_ = nullptr;
+        marks_.SetNearestDroppedItem(nullptr);
         old->camera = std::move(camera_);
         old->snowOn = snowOn_;
         old->rainOn = rainOn_;
@@ -562,10 +550,7 @@ void Stage::ReapplyHiddenProps() {
 }
 
 void Stage::ClearMarks() {
-    nearestProp_ = nullptr;
-    nearestTriggerObject_ = nullptr;
-    nearestDroppedItem_ = nullptr;
-    markedThing_ = 0;
+    marks_.Clear();
     HideStageMarkers(World().Markers());
 }
 
@@ -886,16 +871,7 @@ void Stage::SetActorShadows(Actor* actor, int add) {
 }
 
 void Stage::RefreshRegionMap() {
-    if (regionMap_ && groundId_ != 0 && groundId_ != -1)
-        regionMap_->Build("SN", static_cast<uint32_t>(groundId_), 0);
-}
-
-StageMarker* Stage::FindMarker(const char* name) {
-    if (name == nullptr) return nullptr;
-    for (StageMarker& m : markers_) {
-        if (strcasecmp(m.name.c_str(), name) == 0) return &m;
-    }
-    return nullptr;
+    if (groundId_ != 0 && groundId_ != -1) hud_.BuildMap(static_cast<uint32_t>(groundId_));
 }
 
 // ---------------------------------------------------------------- the frame
@@ -974,13 +950,12 @@ void Stage::Update(float dt) {
 }
 
 void Stage::UpdateRegionMapMarkers(float dt) {
-    if (!regionMap_ || !player_) return;
+    if (!hud_.HasMap() || !player_) return;
     int drawn[4] = {};
     auto draw = [&](Actor* a, int marker) {
         if (a == nullptr || marker < 0 || marker > 3) return;
         const Vec3 p = PositionOf(a->node), f = FrontOf(a->node);
-        regionMap_->DrawMarker(marker, p.x, p.y, f.y, f.z);
-        regionMap_->SetMarkerVisible(marker, 1);
+        hud_.DrawMapMarker(marker, p.x, p.y, f.y, f.z);
         drawn[marker] = 1;
     };
     draw(player_.get(), 0);
@@ -988,9 +963,9 @@ void Stage::UpdateRegionMapMarkers(float dt) {
         if (remotePlayers_[i] && remotePlayers_[i]->visible) draw(remotePlayers_[i].get(), i + 1);
     }
     for (int m = 0; m < 4; ++m) {
-        if (!drawn[m]) regionMap_->SetMarkerVisible(m, 0);
+        if (!drawn[m]) hud_.HideMapMarker(m);
     }
-    regionMap_->Update(static_cast<int>(dt));
+    hud_.UpdateMap(static_cast<int>(dt));
 }
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
@@ -1237,9 +1212,7 @@ void Stage::StopSoundAreas() {
 }
 
 void Stage::FindMarkers() {
-    nearestProp_ = nullptr;
-    nearestTriggerObject_ = nullptr;
-    nearestDroppedItem_ = nullptr;
+    marks_.ForgetNearest();
     if (!player_) return;
     const Vec3 pp = PositionOf(player_->node), facing = FrontOf(player_->node);
     for (int i = 0; i < propCount_ && i < kMaxProps; ++i) {
@@ -1247,7 +1220,7 @@ void Stage::FindMarkers() {
         if (a == nullptr || !a->visible) continue;
         const Vec3 q = PositionOf(a->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
-            nearestProp_ = a;
+            marks_.SetNearestProp(a);
             break;
         }
     }
@@ -1255,7 +1228,7 @@ void Stage::FindMarkers() {
         if (!t || t->kind == 0) continue;
         const Vec3 q = PositionOf(t->node);
         if (Dist2(pp, q) <= 30.0f * 30.0f && AngleTo(facing, pp, q) <= 60.0f) {
-            nearestTriggerObject_ = t.get();
+            marks_.SetNearestTriggerObject(t.get());
             break;
         }
     }
@@ -1269,43 +1242,43 @@ void Stage::FindMarkers() {
         if (!d || d->hidden || (ownFlag != 0 && d->itemType == ownFlag)) continue;
         const Vec3 q = PositionOf(d->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
-            nearestDroppedItem_ = d.get();
+            marks_.SetNearestDroppedItem(d.get());
             break;
         }
     }
-    markedThing_ = 0;
-    if (nearestProp_ == nullptr && nearestTriggerObject_ == nullptr && nearestDroppedItem_ == nullptr) {
+    marks_.SetMarkedThing(StageMarks::kNothing);
+    const Actor* prop = marks_.NearestProp();
+    DroppedItem* item = marks_.NearestDroppedItem();
+    const StageTrigger* trigger = marks_.NearestTriggerObject();
+    if (prop == nullptr && trigger == nullptr && item == nullptr) {
         HideStageMarkers(World().Markers());
         return;
     }
     const float kNone = 1000000.0f;
-    const int dp = static_cast<int>(nearestProp_ ? Dist2(pp, PositionOf(nearestProp_->node)) : kNone);
-    const int di =
-        static_cast<int>(nearestDroppedItem_ ? Dist2(pp, PositionOf(nearestDroppedItem_->node)) : kNone);
-    const bool boxOpen =
-        nearestTriggerObject_ && nearestTriggerObject_->kind == 1 && nearestTriggerObject_->opened;
-    const int dt = static_cast<int>(
-        nearestTriggerObject_ && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject_->node)) : kNone);
+    const int dp = static_cast<int>(prop ? Dist2(pp, PositionOf(prop->node)) : kNone);
+    const int di = static_cast<int>(item ? Dist2(pp, PositionOf(item->node)) : kNone);
+    const bool boxOpen = trigger && trigger->kind == 1 && trigger->opened;
+    const int dt = static_cast<int>(trigger && !boxOpen ? Dist2(pp, PositionOf(trigger->node)) : kNone);
     if (dp <= di && dp <= dt) {
-        markedThing_ = 1;
+        marks_.SetMarkedThing(StageMarks::kProp);
         // Only an opened box was found: nothing to mark.
-        if (nearestProp_ != nullptr) {
-            const Vec3 q = PositionOf(nearestProp_->node);
+        if (prop != nullptr) {
+            const Vec3 q = PositionOf(prop->node);
             const float at[3] = {q.x, q.y, q.z + 18.0f};
             ShowStageMarker(World().Markers(), 0, at, 10.0f);
         } else {
             HideStageMarkers(World().Markers());
         }
     } else if (di <= dt) {
-        markedThing_ = 2;
+        marks_.SetMarkedThing(StageMarks::kItem);
         // Marked from the item's next update: the key takes it the frame after.
-        nearestDroppedItem_->markRequest = 1;
-        const Vec3 q = PositionOf(nearestDroppedItem_->node);
+        item->markRequest = 1;
+        const Vec3 q = PositionOf(item->node);
         const float at[3] = {q.x, q.y, q.z};
         ShowStageMarker(World().Markers(), 1, at, 10.0f);
     } else {
-        markedThing_ = 3;
-        const Vec3 q = PositionOf(nearestTriggerObject_->node);
+        marks_.SetMarkedThing(StageMarks::kTriggerObject);
+        const Vec3 q = PositionOf(trigger->node);
         const float at[3] = {q.x, q.y, q.z};
         ShowStageMarker(World().Markers(), 1, at, 10.0f);
     }
@@ -1368,7 +1341,7 @@ int Stage::PressAction() {
             return 1;
         }
     }
-    if (Actor* prop = nearestProp_;
+    if (Actor* prop = marks_.NearestProp();
         prop != nullptr && (prop->moveMode == 1 || prop->moveMode == 2) && World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
@@ -1388,7 +1361,7 @@ int Stage::PressAction() {
         World().PlaySound(102);
         return 1;
     }
-    StageTrigger* t = nearestTriggerObject_;
+    StageTrigger* t = marks_.NearestTriggerObject();
     if (t == nullptr) return 0;
     switch (t->kind) {
         case 0:
@@ -1484,10 +1457,6 @@ Region* Stage::AddRegion(std::unique_ptr<Region> region) {
     return r;
 }
 
-void Stage::ShowPing(int milliseconds) {
-    if (pingIcon_) pingIcon_->SetPing(milliseconds);
-}
-
 void Stage::SetNpc(int i, std::unique_ptr<Actor> actor) {
     if (i >= 0 && i < kMaxNpcs) npcs_[i] = std::move(actor);
 }
@@ -1515,7 +1484,7 @@ void Stage::SetDroppedItem(int i, std::unique_ptr<DroppedItem> item) {
 
 std::unique_ptr<DroppedItem> Stage::TakeDroppedItem(int i) {
     if (i < 0 || i >= kMaxItems) return nullptr;
-    if (nearestDroppedItem_ == droppedItems_[i].get()) nearestDroppedItem_ = nullptr;
+    marks_.ForgetDroppedItem(droppedItems_[i].get());
     return std::move(droppedItems_[i]);
 }
 

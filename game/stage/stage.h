@@ -20,23 +20,15 @@
 #include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
-#include "game/stage/region_map_panel.h"
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
+#include "game/stage/stage_hud.h"
+#include "game/stage/stage_marks.h"
 #include "game/stage/stage_services.h"
 #include "scene/geometry/follow_camera.h"
-#include "ui/hud/ping_icon.h"
-#include "ui/hud/screen_label.h"
 
 class StageEffects;
 struct SceneObject;
-
-struct StageMarker {
-    std::string name;
-    uint32_t node = 0;
-    int32_t block = 0;
-    int32_t enable = 0;
-};
 
 // Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
 // on the actor's character, moving its shadow-caster entries in the stage's
@@ -147,7 +139,7 @@ class Stage {
     int CharacterQuality() const;
     int FarPlaneIndex() const;
 
-    StageMarker* FindMarker(const char* name);
+    StageMarker* FindMarker(const char* name) { return marks_.FindMarker(name); }
 
     // What the characters this stage makes ask of the subsystems around them.
     ActorServices& Actors() const { return actors_; }
@@ -191,9 +183,9 @@ class Stage {
     int32_t ShadowsOn() const { return shadowsOn_; }
     // The far plane last applied to the scene camera.
     float AppliedFarPlane() const { return appliedFarPlane_; }
-    const RegionMapPanel* MapPanel() const { return regionMap_.get(); }
+    const RegionMapPanel* MapPanel() const { return hud_.MapPanel(); }
     // The connection speed shown on the ping icon, when the level has one.
-    void ShowPing(int milliseconds);
+    void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
 
     // Characters.
     Actor* Player() const { return player_.get(); }
@@ -230,16 +222,16 @@ class Stage {
     }
 
     // Marks: what the action key would use now.
-    Actor* NearestProp() const { return nearestProp_; }
-    StageTrigger* NearestTriggerObject() const { return nearestTriggerObject_; }
-    DroppedItem* NearestDroppedItem() const { return nearestDroppedItem_; }
-    void SetNearestProp(Actor* a) { nearestProp_ = a; }
-    void SetNearestTriggerObject(StageTrigger* t) { nearestTriggerObject_ = t; }
-    void SetNearestDroppedItem(DroppedItem* d) { nearestDroppedItem_ = d; }
+    Actor* NearestProp() const { return marks_.NearestProp(); }
+    StageTrigger* NearestTriggerObject() const { return marks_.NearestTriggerObject(); }
+    DroppedItem* NearestDroppedItem() const { return marks_.NearestDroppedItem(); }
+    void SetNearestProp(Actor* a) { marks_.SetNearestProp(a); }
+    void SetNearestTriggerObject(StageTrigger* t) { marks_.SetNearestTriggerObject(t); }
+    void SetNearestDroppedItem(DroppedItem* d) { marks_.SetNearestDroppedItem(d); }
     // What the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object.
-    int32_t MarkedThing() const { return markedThing_; }
-    void SetMarkedThing(int32_t thing) { markedThing_ = thing; }
-    void AddMarker(const StageMarker& marker) { markers_.push_back(marker); }
+    int32_t MarkedThing() const { return marks_.MarkedThing(); }
+    void SetMarkedThing(int32_t thing) { marks_.SetMarkedThing(thing); }
+    void AddMarker(const StageMarker& marker) { marks_.AddMarker(marker); }
 
     // The local player's motion and the carried object.
     uint32_t InputBits() const { return inputBits_; }
@@ -297,14 +289,7 @@ class Stage {
     std::unique_ptr<FollowCamera> camera_;
     ShadowCasters* shadows_ = nullptr;  // the current region's
     CarriedObject carried_;
-    std::unique_ptr<RegionMapPanel> regionMap_;
-    // The connection speed icon (set by the protocol client) and the screen
-    // label, both on the main layer for the life of the level.
-    std::unique_ptr<PingIcon> pingIcon_;
-    std::unique_ptr<ScreenLabel> label_;
-    Actor* nearestProp_ = nullptr;
-    StageTrigger* nearestTriggerObject_ = nullptr;
-    DroppedItem* nearestDroppedItem_ = nullptr;
+    StageHud hud_;
     uint32_t inputBits_ = 0;
     int32_t moving_ = 0;
     int32_t stepState_ = 0;
@@ -322,10 +307,9 @@ class Stage {
     float appliedFarPlane_ = 0.0f;
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
-    int32_t markedThing_ = 0;  // what the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object
     int32_t hazardChecks_ = 0;
     int32_t regionEntries_ = 0;
-    std::vector<StageMarker> markers_;
+    StageMarks marks_;
     int32_t objectNumbers_[kObjectSlots];
 
     StageServices& world_;
