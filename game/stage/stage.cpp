@@ -152,9 +152,7 @@ int Stage::FarPlaneIndex() const {
 int Stage::Init(uint32_t rootHandle, const char* file) {
     root_ = rootHandle;
     levelFile_ = file != nullptr ? file : "";
-    for (auto& r : regions_) r.reset();
-    regionCount_ = 0;
-    currentRegion_ = nullptr;
+    regions_.Clear();
     inputBits_ = 0;
     moving_ = 0;
     hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
@@ -211,16 +209,10 @@ void Stage::Exit() {
     // The current region's casters go with it; the characters released with
     // the regions must not reach them.
     shadows_ = nullptr;
-    for (auto& r : regions_) {
-        if (r && r.get() != currentRegion_) r->Unload();
-    }
-    if (currentRegion_ != nullptr) currentRegion_->Unload();
-    for (auto& r : regions_) r.reset();
+    regions_.UnloadAll();
     for (auto& rec : partyRecords_) rec.reset();
     hud_.Close();
-    currentRegion_ = firstRegion_ = nullptr;
     scene_ = nullptr;
-    regionCount_ = 0;
     leftTalk_.waiting = 0;
     active_ = 0;
 }
@@ -261,7 +253,7 @@ int Stage::LoadRegion(const char* name) {
             continue;
         }
         if (first != "REGION") continue;
-        if (regionCount_ >= kMaxRegions) continue;
+        if (regions_.Count() >= kMaxRegions) continue;
         int start = 0, music = 0, weather = 0;
         std::string sceneWord, triggerWord, tag;
         float f[13];
@@ -321,14 +313,11 @@ int Stage::LoadRegion(const char* name) {
 }
 
 Region* Stage::StartRegion() const {
-    for (int i = 0; i < regionCount_ && i < kMaxRegions; ++i) {
-        if (regions_[i] && regions_[i]->isStart) return regions_[i].get();
-    }
-    return nullptr;
+    return regions_.Start();
 }
 
 void Stage::EnterRegion(Region* region) {
-    if (region == nullptr || region == currentRegion_) return;
+    if (region == nullptr || region == regions_.Current()) return;
     World().ShowLoadingBar();
     // The carried object holds the player that is about to go.
     if (carrying_) SetCarrying(0);
@@ -341,7 +330,7 @@ void Stage::EnterRegion(Region* region) {
     ClearStageEffects();
     World().ClearTalkPartner();
     RegionLoader& files = loader_ != nullptr ? *loader_ : g_defaultLoader;
-    if (currentRegion_ == nullptr) firstRegion_ = region;
+    if (regions_.Current() == nullptr) regions_.SetFirst(region);
     float distance = 100.0f, height = 0.0f, zoom = -1.0f;
     if (camera_) {
         distance = camera_->currentDistance;
@@ -353,7 +342,7 @@ void Stage::EnterRegion(Region* region) {
     files.LoadTriggers(region->triggerPath, region);
     region->scene.SetLoadingProgress(nullptr);
 
-    Region* old = currentRegion_;
+    Region* old = regions_.Current();
     // The new region's player: the local player's character again, at the start.
     if (!region->player && old != nullptr && player_) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
@@ -473,7 +462,7 @@ void Stage::EnterRegion(Region* region) {
         }
         if (equipped) player_->SetAction(kActIdle, 0);
     }
-    currentRegion_ = region;
+    regions_.SetCurrent(region);
     ApplyRegionLook();
     World().LoadingBarStep(2);
     if (World().ShadowSetting() <= 0) ShowShadows(0);
@@ -484,7 +473,7 @@ void Stage::EnterRegion(Region* region) {
         old->player.reset();
     }
     ShowPortalEffects(1);
-    textlines::CopyBounded(currentRegionName_, sizeof currentRegionName_, region->name);
+    regions_.SetCurrentName(region->name);
     // The new region's player moves as its record says, as the first did.
     if (player_ && player_->stats != nullptr && old != nullptr) {
         player_->ApplyRecordMovement(*player_->stats);
@@ -539,7 +528,7 @@ void Stage::EnterRegion(Region* region) {
         camera_->zooming = 1;
         camera_->raising = 1;
     }
-    ++regionEntries_;
+    regions_.CountEntry();
     World().CloseLoadingBar();
 }
 
@@ -569,8 +558,8 @@ void Stage::ClearStageEffects() {
 
 void Stage::ShowPortalEffects(int on) {
     EffectManager* effects = EffectManager::Peek();
-    if (currentRegion_ == nullptr || effects == nullptr) return;
-    const Region* region = currentRegion_;
+    if (regions_.Current() == nullptr || effects == nullptr) return;
+    const Region* region = regions_.Current();
     for (int i = 0; i < kMaxTriggers; ++i) {
         const StageTrigger* t = triggerObjects_[i].get();
         if (t == nullptr || strcasecmp(t->name.c_str(), "portal") != 0) continue;
@@ -587,9 +576,9 @@ void Stage::ShowPortalEffects(int on) {
 }
 
 void Stage::ApplyRegionLook() {
-    if (currentRegion_ == nullptr) return;
+    if (regions_.Current() == nullptr) return;
     const int f = FarPlaneIndex();
-    const Region& r = *currentRegion_;
+    const Region& r = *regions_.Current();
     const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f,
                           r.fogColour[2] * 0.00392157f};
     if (scene_ != nullptr) SceneNodeHandle(scene_->cameraHandle).SetFarPlane(r.farPlane[f]);
@@ -743,10 +732,10 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     // The player's chosen face and body; a player without a record shows the
     // first character's first ones.
     if (rec == nullptr) {
-        SetActorFaceAndBody(this, currentRegion_, actor, 1, 1, 0, 0);
+        SetActorFaceAndBody(this, regions_.Current(), actor, 1, 1, 0, 0);
         return 0;
     }
-    SetActorFaceAndBody(this, currentRegion_, actor, first, second, rec->Word(stats_id::kHeadId),
+    SetActorFaceAndBody(this, regions_.Current(), actor, first, second, rec->Word(stats_id::kHeadId),
                         rec->Word(stats_id::kBodyId));
     int panel = rec->Word(stats_id::kHudSlot);
     if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed_[panel - 1]) {
@@ -1196,15 +1185,15 @@ void Stage::UpdateTriggerObjects(float dt) {
         if (t->kind == 0 && t->talk.waiting != 0) t->talk.Update(dt, host);
     }
     if (leftTalk_.waiting != 0) leftTalk_.Update(dt, host);
-    if (currentRegion_ == nullptr) return;
-    for (auto& s : currentRegion_->soundObjects) {
+    if (regions_.Current() == nullptr) return;
+    for (auto& s : regions_.Current()->soundObjects) {
         if (s && s->active) s->Update(dt, host);
     }
 }
 
 void Stage::StopSoundAreas() {
-    if (currentRegion_ == nullptr) return;
-    for (auto& s : currentRegion_->soundObjects) {
+    if (regions_.Current() == nullptr) return;
+    for (auto& s : regions_.Current()->soundObjects) {
         if (!s || !s->playing) continue;
         World().StopSound(s->channel);
         s->playing = 0;
@@ -1448,13 +1437,6 @@ int Stage::PressAction() {
         default:
             return 0;
     }
-}
-
-Region* Stage::AddRegion(std::unique_ptr<Region> region) {
-    if (regionCount_ < 0 || regionCount_ >= kMaxRegions) return nullptr;
-    Region* r = region.get();
-    regions_[regionCount_++] = std::move(region);
-    return r;
 }
 
 void Stage::SetNpc(int i, std::unique_ptr<Actor> actor) {

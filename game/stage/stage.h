@@ -24,6 +24,7 @@
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_hud.h"
 #include "game/stage/stage_marks.h"
+#include "game/stage/stage_regions.h"
 #include "game/stage/stage_services.h"
 #include "scene/geometry/follow_camera.h"
 
@@ -43,7 +44,7 @@ class StagePartyPanels;
 
 class Stage {
   public:
-    static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
+    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
                          kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
@@ -68,7 +69,7 @@ class Stage {
     int LoadRegion(const char* name);
     void EnterRegion(Region* region);
     // Enters the current region again (revival): the player's region is kept.
-    void EnterRegion() { ++regionEntries_; }
+    void EnterRegion() { regions_.CountEntry(); }
     // The region the level file marks as the start; null when none is.
     Region* StartRegion() const;
     void ApplyRegionLook();
@@ -160,17 +161,17 @@ class Stage {
 
     // Regions: slots 0..RegionCount()-1 hold the level file's regions.
     // The slot views below let callers reach what a slot holds, not replace it.
-    std::span<const std::unique_ptr<Region>> Regions() const { return regions_; }
-    int32_t RegionCount() const { return regionCount_; }
+    std::span<const std::unique_ptr<Region>> Regions() const { return regions_.Slots(); }
+    int32_t RegionCount() const { return regions_.Count(); }
     // Puts a region in the next free slot; null (and the region gone) when all are used.
-    Region* AddRegion(std::unique_ptr<Region> region);
-    Region* CurrentRegion() const { return currentRegion_; }
+    Region* AddRegion(std::unique_ptr<Region> region) { return regions_.Add(std::move(region)); }
+    Region* CurrentRegion() const { return regions_.Current(); }
     // Makes `region` current without entering it: its scene, characters and
     // casters are the caller's to set up.
-    void SetCurrentRegion(Region* region) { currentRegion_ = region; }
-    Region* FirstRegion() const { return firstRegion_; }
-    const char* CurrentRegionName() const { return currentRegionName_; }
-    int32_t RegionEntries() const { return regionEntries_; }
+    void SetCurrentRegion(Region* region) { regions_.SetCurrent(region); }
+    Region* FirstRegion() const { return regions_.First(); }
+    const char* CurrentRegionName() const { return regions_.CurrentName(); }
+    int32_t RegionEntries() const { return regions_.Entries(); }
     // The current region's scene; null between regions.
     Scene* CurrentScene() const { return scene_; }
     void SetScene(Scene* scene) { scene_ = scene; }
@@ -271,10 +272,7 @@ class Stage {
     std::string levelFile_;  // as the level list names it
     int32_t active_ = 0;
     uint32_t root_ = 0;
-    std::unique_ptr<Region> regions_[kMaxRegions];
-    Region* currentRegion_ = nullptr;
-    Region* firstRegion_ = nullptr;
-    int32_t regionCount_ = 0;
+    StageRegions regions_;
     Scene* scene_ = nullptr;
     std::unique_ptr<Actor> player_;
     std::unique_ptr<Actor> remotePlayers_[kRemotePlayers];
@@ -296,7 +294,6 @@ class Stage {
     float desiredDirection_[3] = {0, 0, 0};
     float turnFactor_ = 0.5f;
     float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
-    char currentRegionName_[64] = {};
     int32_t groundId_ = -1;
     std::unique_ptr<ActorStats> partyRecords_[kRemotePlayers];
     int32_t partySlotUsed_[kRemotePlayers] = {};
@@ -308,7 +305,6 @@ class Stage {
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
     int32_t hazardChecks_ = 0;
-    int32_t regionEntries_ = 0;
     StageMarks marks_;
     int32_t objectNumbers_[kObjectSlots];
 
