@@ -880,6 +880,13 @@ void Stage::RenderScene(uint32_t view) {
     v.Render(scene_->cameraHandle, 1, 1);
 }
 
+void Stage::PrepareSceneTextures(uint32_t view) {
+    if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
+    RenderViewHandle v;
+    v.Set(view);
+    v.PrepareTextures(scene_->cameraHandle);
+}
+
 void Stage::Update(float dt) {
     if (!active_) return;
     if (scene_ != nullptr) scene_->Update(dt);
