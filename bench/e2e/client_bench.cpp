@@ -153,7 +153,8 @@ class TimedApp : public GameApp {
         }
         // A frame that was due renders; the others only look at the clock.
         if (playing && g_world->steps >= 1.0f) {
-            const bool regionLoad = regionBefore != nullptr && regionBefore != g_world->stage->CurrentRegion();
+            const bool regionLoad =
+                regionBefore != nullptr && regionBefore != g_world->stage->CurrentRegion();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",

@@ -211,7 +211,8 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFram
     ASSERT_EQ(g_world->loadingScreenShown, 1);
     RenderViewHandle view;
     view.Set(g_world->mainView);
-    EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0) << "none was left for the first frames";
+    EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
+        << "none was left for the first frames";
     Frames(1);
     EXPECT_EQ(g_world->loadingScreenShown, 1);
     EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
