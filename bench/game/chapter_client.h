@@ -46,8 +46,8 @@ inline int StageNpcs() {
 }
 
 inline bool Playing() {
-    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->Active() &&
-           g_world->stage->Player();
+    return g_world != nullptr && g_world->State() == kStatePlay && g_world->stage &&
+           g_world->stage->Active() && g_world->stage->Player();
 }
 
 // Runs `change` on the server's state with its thread paused between two
