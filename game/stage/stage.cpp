@@ -25,6 +25,7 @@
 #include "scene/character_model.h"
 #include "scene/geometry/game_geometry.h"
 #include "scene/scene_node.h"
+#include "ui/hud/hud_panels.h"
 
 namespace {
 
@@ -163,10 +164,9 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
         regionMap->SetMode(0);
     }
     if (const uint32_t layer = World().MainLayer(); layer != 0) {
-        if (!pingIcon) pingIcon = std::make_unique<PingIcon>(layer, World().DisplayWidth());
-        if (!label)
-            label = std::make_unique<ScreenLabel>(World().Hud(), layer, World().DisplayWidth(),
-                                                  World().DisplayHeight());
+        const HudPlace place{World().Hud(), layer, World().DisplayWidth(), World().DisplayHeight()};
+        if (!pingIcon) pingIcon = kHudPanels.pingIcon(place);
+        if (!label) label = kHudPanels.screenLabel(place);
     }
     LoadRegion(file);
     for (auto& rec : partyRecords) {

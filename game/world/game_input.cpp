@@ -173,7 +173,7 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // 3. A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp =
-        state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
+        state == kStatePlay && versusGame && gameMode && gameMode->Phase() == GameMode::kResultBoard;
     if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) {
         uiInput_->LButtonDown(mouseX, mouseY);
         // What the windows did not take, a click outside them drops.
@@ -313,7 +313,7 @@ void GameWorld::HandleGameInput(float s) {
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = versusGame && gameMode && gameMode->choiceWindowOpen;
+    const bool choosingTeam = versusGame && gameMode && gameMode->ChoiceWindowOpen();
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
     if (state == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
