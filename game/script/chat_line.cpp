@@ -198,6 +198,7 @@ void CmdRegion(const Line& l) {
         }
     }
     stage->EnterRegion(stage->regions[n].get());
+    l.world.WarmUpRegion();
 }
 
 void CmdReturnToLobby(const Line& l) {
