@@ -36,7 +36,7 @@ class GameModeTest : public ScriptWorldFixture {
     }
 
     GameMode& Start(int mode) {
-        world->versusGame = 1;
+        world->Session().SetVersus(true);
         world->CreateGameMode(mode);
         link.sent.clear();
         return *world->gameMode;
@@ -83,11 +83,11 @@ TEST_F(GameModeTest, OptionsFromTheRaceVariablesWithDefinedDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        world->raceVars[2] = c.v2;
-        world->raceVars[3] = c.v3;
-        world->raceVars[4] = c.v4;
-        world->raceVars[6] = c.v6;
-        world->raceVars[5] = 0;
+        world->Session().SetRaceVar(2, c.v2);
+        world->Session().SetRaceVar(3, c.v3);
+        world->Session().SetRaceVar(4, c.v4);
+        world->Session().SetRaceVar(6, c.v6);
+        world->Session().SetRaceVar(5, 0);
         GameMode& m = Start(c.mode);
         const MatchRules& rules = m.Rules();
         EXPECT_EQ(rules.number, c.mode);
@@ -113,8 +113,8 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        world->raceVars[7] = 1;
-        world->raceVars[4] = 1;  // goal 5 where the mode leaves it to the options
+        world->Session().SetRaceVar(7, 1);
+        world->Session().SetRaceVar(4, 1);  // goal 5 where the mode leaves it to the options
         GameMode& m = Start(c.mode);
         // Modes 17 to 19 set their own goal: one short of it, then at it.
         const int goal = m.Rules().scoreGoal;
@@ -149,13 +149,13 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
             EXPECT_EQ(m.Phase(), GameMode::kPlaying);
         }
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
-    world->raceVars[6] = 5;  // one round
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(6, 5);  // one round
+    world->Session().SetRaceVar(7, 1);
     stats.Set(GameMode::kRoundKeeperWord, 1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.Phase(), GameMode::kWaiting);
@@ -197,8 +197,8 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
 }
 
 TEST_F(GameModeTest, TheNextRoundStartsAfterTheBoardUntilTheRoundsAreOut) {
-    world->raceVars[6] = 1;  // three rounds
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(6, 1);  // three rounds
+    world->Session().SetRaceVar(7, 1);
     stats.Set(GameMode::kRoundKeeperWord, 1);
     GameMode& m = Start(17);
     StartRound();
@@ -225,9 +225,9 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        world->raceVars[7] = 1;
-        world->raceVars[3] = 0;
-        world->raceVars[4] = 5;
+        world->Session().SetRaceVar(7, 1);
+        world->Session().SetRaceVar(3, 0);
+        world->Session().SetRaceVar(4, 5);
         GameMode& m = Start(c.mode);
         stats.Set(GameMode::kTeamWord, 0);
         Rec(0).Set(GameMode::kTeamWord, 0);
@@ -241,7 +241,7 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
         EXPECT_EQ(m.GoalReached(), 0);
         EXPECT_EQ(m.Message(), c.text);
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
@@ -267,8 +267,8 @@ TEST_F(GameModeTest, ATieAtTheGoalIsADrawNotAWinForBlueOrTheFirstSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        world->raceVars[4] = 1;
-        world->raceVars[7] = 1;
+        world->Session().SetRaceVar(4, 1);
+        world->Session().SetRaceVar(7, 1);
         GameMode& m = Start(c.mode);
         stats.Set(GameMode::kTeamWord, 0);
         Rec(0).Set(GameMode::kTeamWord, 1);
@@ -281,12 +281,12 @@ TEST_F(GameModeTest, ATieAtTheGoalIsADrawNotAWinForBlueOrTheFirstSlot) {
         EXPECT_EQ(m.GoalReached(), 1);
         EXPECT_EQ(m.Message(), c.text);
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, AnEmptySlotCountsForNothing) {
-    world->raceVars[2] = 3;  // four players needed
+    world->Session().SetRaceVar(2, 3);  // four players needed
     GameMode& m = Start(11);
     Rec(2).SetScoreB(50);  // player id -1
     m.Update(1.0f);
@@ -325,8 +325,8 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
         SCOPED_TRACE(c.width);
         world->width = c.width;
         world->height = c.height;
-        world->raceVars[4] = 5;  // a goal the round does not reach
-        world->raceVars[7] = 1;
+        world->Session().SetRaceVar(4, 5);  // a goal the round does not reach
+        world->Session().SetRaceVar(7, 1);
         GameMode& m = Start(12);
         stats.Set(GameMode::kTeamWord, 0);
         StartRound();
@@ -342,13 +342,13 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
         ASSERT_EQ(lines.size(), 6u);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i].colour, c.colours[i]);
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
     world->width = 640;
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
     stats.Set(GameMode::kTeamWord, 0);
     Rec(0).Set(GameMode::kTeamWord, 0);
@@ -375,7 +375,7 @@ TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
     EXPECT_EQ(window[4].text, std::string(18, ' ') + " Fan");
 
     m.End();
-    world->raceRunning = 0;
+    world->Session().SetRaceRunning(false);
 
     GameMode& f = Start(11);
     StartRound();
@@ -391,7 +391,7 @@ TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
 }
 
 TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
     EXPECT_EQ(m.ChoiceWindowOpen(), 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), GameMode::kNoTeam);
@@ -402,7 +402,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
 
     m.ChooseSecondOption();
     EXPECT_EQ(Sent(), "modechoice 1");
-    EXPECT_EQ(world->raceVars[10], 1);
+    EXPECT_EQ(world->Session().RaceVar(10), 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 1);
     EXPECT_EQ(m.ChoiceWindowOpen(), 0);
     m.End();
@@ -411,7 +411,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     GameMode& next = Start(12);
     next.RepeatLastOption();
     EXPECT_EQ(Sent(), "modechoice 1");
-    EXPECT_EQ(world->raceVars[10], 2);
+    EXPECT_EQ(world->Session().RaceVar(10), 2);
     next.End();
 
     // The board's buttons reach the world's match through the screen set
@@ -420,7 +420,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     GameScreenSet screens;
     screens.ChooseFirstOption();
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 0);
-    EXPECT_EQ(world->raceVars[9], 1);
+    EXPECT_EQ(world->Session().RaceVar(9), 1);
     third.End();
 }
 
@@ -436,7 +436,7 @@ TEST_F(GameModeTest, ATeamGameResendsTheChoiceAfterTwentyOneSeconds) {
 }
 
 TEST_F(GameModeTest, AGoalShowsForThreeSecondsThenThePlayerRespawns) {
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(13);
     stats.Set(GameMode::kTeamWord, 0);
     Rec(0).Set(GameMode::kTeamWord, 0);
@@ -477,7 +477,7 @@ TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
     EXPECT_NE(sent.find("timeitem 0 25 2 BLUE"), std::string::npos) << sent;
     // A second start while the race runs places nothing again.
     link.sent.clear();
-    world->raceRunning = 0;
+    world->Session().SetRaceRunning(false);
     world->StartRace();
     EXPECT_EQ(Sent().find("timeitem"), std::string::npos) << Sent();
 }
@@ -486,7 +486,7 @@ TEST_F(GameModeTest, LeavingToTheMenuEndsTheMatch) {
     GameMode& m = Start(11);
     m.LeaveToMenu();
     EXPECT_EQ(m.Running(), 0);
-    EXPECT_EQ(world->versusGame, 0);
+    EXPECT_EQ(world->Session().Versus(), 0);
     EXPECT_EQ(world->stage, nullptr);
 }
 
