@@ -16,6 +16,8 @@
 #include "engine/core/engine_facade.h"
 #include "game/script/chat_commands.h"
 #include "game/script/game_mode.h"
+#include "game/script/game_mode_memory.h"
+#include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
@@ -532,7 +534,7 @@ void CmdStatus(const Line& l) {
 
 // The versus game mode's commands; nothing without a game mode.
 void CmdRespawn(const Line& l) {
-    if (l.world.gameMode && l.world.gameMode->running) l.world.gameMode->Respawn();
+    if (l.world.gameMode && l.world.gameMode->Running()) l.world.gameMode->Respawn();
 }
 void CmdResult(const Line& l) {
     int n;
@@ -550,7 +552,7 @@ void CmdScoreXY(const Line& l) {
     if (l.world.gameMode)
         l.world.gameMode->SetScorePosition(v[0], v[1]);
     else
-        g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
+        l.world.GameModeView().Memory().SetScorePosition(l.world.width, {v[0], v[1]});
 }
 
 // ---- shadows, scene view, slides, trade screen, HUD and data reloads: the

@@ -25,6 +25,7 @@
 #include "scene/character_model.h"
 #include "scene/geometry/game_geometry.h"
 #include "scene/scene_node.h"
+#include "ui/hud/hud_panels.h"
 
 namespace {
 

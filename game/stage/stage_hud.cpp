@@ -1,5 +1,7 @@
 #include "game/stage/stage_hud.h"
 
+#include "ui/hud/hud_panels.h"
+
 void StageHud::Open(uint32_t layer, HudHooks* hud, int width, int height) {
     if (layer == 0) return;
     if (!regionMap_) {
@@ -7,8 +9,9 @@ void StageHud::Open(uint32_t layer, HudHooks* hud, int width, int height) {
         regionMap_->SetOpacity(0.75f);
         regionMap_->SetMode(0);
     }
-    if (!pingIcon_) pingIcon_ = std::make_unique<PingIcon>(layer, width);
-    if (!label_) label_ = std::make_unique<ScreenLabel>(hud, layer, width, height);
+    const HudPlace place{hud, layer, width, height};
+    if (!pingIcon_) pingIcon_ = kHudPanels.pingIcon(place);
+    if (!label_) label_ = kHudPanels.screenLabel(place);
 }
 
 void StageHud::Close() {

@@ -78,7 +78,7 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp =
-        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->phase == GameMode::kResultBoard;
+        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->Phase() == GameMode::kResultBoard;
     const int32_t x = interface_.MouseX(), y = interface_.MouseY();
     if (interface_.TakeClick() && !interface_.MouseLook() && frontEnd_ && !boardUp) {
         uiInput_->LButtonDown(x, y);
@@ -187,7 +187,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = session_.Versus() && gameMode && gameMode->choiceWindowOpen;
+    const bool choosingTeam = session_.Versus() && gameMode && gameMode->ChoiceWindowOpen();
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
     if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);

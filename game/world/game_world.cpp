@@ -876,7 +876,7 @@ void GameWorld::FrameInGame() {
     }
     UpdateTalk(steps);
     ApplyRecordChanges(steps);
-    if (gameMode && gameMode->running && gameMode->Step(steps)) return;
+    if (gameMode && gameMode->Running() && gameMode->Step(steps)) return;
     UpdateNotice(steps);
     SyncSharedHandles(*this);
     stage->Update(steps);

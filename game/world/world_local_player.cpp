@@ -30,7 +30,7 @@ constexpr float kSpawnHeight = 200.0f;
 // Drops leave the player's hands this far above its feet.
 constexpr float kDropHeight = 100.0f;
 constexpr int kMoneyType = 26, kMoneyId = 2, kMoneyAttribute = 327;
-constexpr int kNoRoomNotice = 202, kPickUpSound = 100, kGoalPhase = 6;
+constexpr int kNoRoomNotice = 202, kPickUpSound = 100;
 constexpr int kOpSet = 0, kOpAdd = 1;
 
 bool PlayerPosition(const Stage* stage, float* out) {
@@ -182,7 +182,7 @@ void GameWorld::RemoveDroppedItem(int dropId) {
 
 void GameWorld::RequestPickUp(DroppedItem* item) {
     if (item == nullptr || HeldItems().HeldIcon() != 0) return;
-    if (gameMode && gameMode->running && gameMode->phase == kGoalPhase) return;
+    if (gameMode && gameMode->Running() && gameMode->Phase() == GameMode::kGoalScored) return;
     if (item->itemType != kMoneyType && !HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
         ShowNoticeString(kNoRoomNotice);
         return;
@@ -230,7 +230,7 @@ void GameWorld::DropSelectedItem() {
     float p[3] = {0, 0, 0};
     PlayerPosition(stage.get(), p);
     p[2] += kDropHeight;
-    if (gameMode && gameMode->running && session_.Versus()) {
+    if (gameMode && gameMode->Running() && session_.Versus()) {
         // A flag leaves the player that drops it.
         if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
     }

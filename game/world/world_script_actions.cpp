@@ -452,11 +452,11 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
         return;
     }
     int64_t v = session_.RaceVar(n);
-    if (op == 0)
+    if (op == kScriptSet)
         v = value;
-    else if (op == 1)
+    else if (op == kScriptAdd)
         v += value;
-    else if (op == 2)
+    else if (op == kScriptSubtract)
         v -= value;
     session_.SetRaceVar(n, static_cast<int32_t>(v));
     const int points = session_.RaceVar(8);
@@ -879,7 +879,8 @@ void WorldScriptHandlers::OpenShop(int32_t n) {
 }
 
 void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
-    if (Actor* player = LocalPlayer(world_)) player->Services().ShowFloatingNumber(*player, 1, value);
+    if (Actor* player = LocalPlayer(world_))
+        player->Services().ShowFloatingNumber(*player, kNumberHit, value);
 }
 
 void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {

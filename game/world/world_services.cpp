@@ -19,6 +19,7 @@
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "talk/talk_session.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/notice_box.h"
 
 namespace {
@@ -53,7 +54,7 @@ void GameWorld::ShowNotice(const char* text) {
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.
     if (rootHandle == 0 || mainLayer == 0) return;
-    noticePopup_ = std::make_unique<MessagePopup>(hud_.get(), notice_.c_str());
+    noticePopup_ = kHudPanels.messagePopup({hud_.get()}, notice_.c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
     noticePopup_->Raise(kNoticeDepth);
@@ -120,10 +121,7 @@ void GameWorld::StartRace() {
     if (session_.RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
     session_.SetRaceTime(-3.0f);  // a three-second count-in
     if (link != nullptr) link->SendStartRace(-3.0f);
-    if (gameMode) {
-        gameMode->raceStartTime = -3.0f;
-        gameMode->EnterPhase(GameMode::kReady);
-    }
+    if (gameMode) gameMode->StartCountIn(-3.0f);
     session_.SetRaceRunning(true);
     if (link != nullptr) link->SendSetGlobal(0, 1);
     if (gameMode) gameMode->PlaceFlags();
@@ -139,7 +137,7 @@ void GameWorld::EndRace(int value) {
     // The server passes the end only to the other players, so the one who
     // ends the race enters the game-set phase here, as a start counts in
     // here. The game mode's own game-set entry calls this too: not again.
-    if (gameMode && gameMode->phase != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
+    if (gameMode && gameMode->Phase() != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
 }
 
 void GameWorld::ShowRaceResult() {
@@ -150,10 +148,7 @@ void GameWorld::ApplyStartRace(float time) {
     if (session_.RaceRunning()) return;
     session_.SetRaceTime(time);
     session_.SetRaceRunning(true);
-    if (gameMode) {
-        gameMode->raceStartTime = time;
-        gameMode->EnterPhase(GameMode::kReady);
-    }
+    if (gameMode) gameMode->StartCountIn(time);
 }
 
 void GameWorld::ApplyEndRace() {
@@ -230,7 +225,7 @@ void GameWorld::OnAttributeChanged(int attributeId, int change) {
     // Only a change of health is shown: a red number over the player.
     if (attributeId != stats_id::kHealth) return;
     if (Actor* player = stage ? stage->Player() : nullptr)
-        player->Services().ShowFloatingNumber(*player, 1, change);
+        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
 }
 
 int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
@@ -257,14 +252,14 @@ void GameWorld::OnLocalPlayerDefeated() {
             s->ChangeItemCountQuiet(type, id, 0, 0);
             if (link != nullptr) link->SendSetItem(0, type, id, 0, 0);
         };
-        if (s->CountItem(23, 2) > 0) {
-            if (placed && link != nullptr) link->SendDropItem(23, 2, position, 1);
-            clearItem(23, 2);
+        if (s->CountItem(versus::kNeutralFlagItem, 2) > 0) {
+            if (placed && link != nullptr) link->SendDropItem(versus::kNeutralFlagItem, 2, position, 1);
+            clearItem(versus::kNeutralFlagItem, 2);
         }
         static const struct {
             int type;
             const char* marker;
-        } kTeamFlags[] = {{24, "red"}, {25, "blue"}};
+        } kTeamFlags[] = {{versus::kRedFlagItem, "red"}, {versus::kBlueFlagItem, "blue"}};
         for (const auto& flag : kTeamFlags) {
             if (s->CountItem(flag.type, 2) <= 0) continue;
             if (const MarkerRef m = FindMarker(flag.marker)) {
@@ -274,7 +269,7 @@ void GameWorld::OnLocalPlayerDefeated() {
             }
             clearItem(flag.type, 2);
         }
-        if (gameMode->number == 19) {
+        if (gameMode->Rules().number == versus::kGoldMatch) {
             if (placed && s->GetMoney() > 0 && link != nullptr)
                 link->SendDropItem(26, 2, position, s->GetMoney());
             s->ChangeAttr(stats_id::kMoney, 0, 0);

@@ -18,6 +18,8 @@
 #include "engine/image2d/image_pages.h"
 #include "game/app/world_chat_commands.h"
 #include "game/script/chat_commands.h"
+#include "game/script/game_mode_memory.h"
+#include "game/script/game_mode_world.h"
 #include "game/stage/shadows.h"
 #include "gamedata/actor_action.h"
 #include "tests/game/world/script_world_fixture.h"
@@ -211,6 +213,8 @@ TEST_F(ChatLine, TheCodesAreSettings) {
 TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
     Developer();
     const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
+    // The score display's place for this screen, kept by the world across matches.
+    auto ScoreAt = [&] { return world->GameModeView().Memory().ScorePositionFor(world->width); };
     struct Row {
         const char* line;
         const char* sent;
@@ -269,9 +273,9 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SCRIPT 50", "", [&] { return world->State() == kStatePlay; }},
         {"/MOUSECAM", "", [&] { return world->Interface().MouseLook() == 1; }},
         {"/SHOWTIMER", "", nullptr},
-        {"/XY 100 120", "", [&] { return g_scorePositions[1].x == 100 && g_scorePositions[1].y == 120; }},
-        {"/XY 900 10", "", [&] { return g_scorePositions[1].x == 100; }},  // off the 800-wide screen
-        {"/XY -5 10", "", [&] { return g_scorePositions[1].x == 100; }},
+        {"/XY 100 120", "", [&] { return ScoreAt().x == 100 && ScoreAt().y == 120; }},
+        {"/XY 900 10", "", [&] { return ScoreAt().x == 100; }},  // off the 800-wide screen
+        {"/XY -5 10", "", [&] { return ScoreAt().x == 100; }},
         {"/R", "", nullptr},  // a match that is not running puts nobody anywhere
         {"/wave hi", "chat hi", [&] { return Player()->emoteClip == 51; }},
     };

@@ -278,9 +278,9 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     held_.icon = 0;
     world_->CreateGameMode(13);
     link_.sent.clear();  // the match's own start (flags cleared, no team yet)
-    world_->gameMode->phase = 6;
+    world_->gameMode->EnterPhase(GameMode::kGoalScored);
     world_->RequestPickUp(item);
-    world_->gameMode->phase = 1;
+    world_->gameMode->EnterPhase(GameMode::kPlaying);
     EXPECT_TRUE(Sent().empty());
 
     held_.room = false;
@@ -378,7 +378,7 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     world_->Session().SetRaceRunning(true);
     ASSERT_EQ(world_->stage->SetCarrying(1), 1);
     world_->ReturnToMenu();
-    EXPECT_EQ(world_->gameMode->running, 0);
+    EXPECT_EQ(world_->gameMode->Running(), 0);
     EXPECT_EQ(world_->Session().Versus(), 0);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(world_->stage);
