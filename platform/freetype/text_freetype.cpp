@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -63,6 +64,11 @@ struct Shared {
     Converter toUtf32Fallback{"UTF-32LE", "BIG5"};
     std::unordered_map<uint32_t, uint32_t> codes;      // Big5 code → Unicode (0: none)
     std::unordered_map<uint32_t, bool> missingLogged;  // Unicode characters no face has, logged once
+    // Family and character → the file and face index fontconfig chose for them
+    // (file empty: none). Sorting every installed face is the dearest step of
+    // drawing text; the menu's fonts ask it for the same few characters again
+    // and again.
+    std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int>> fallbackFiles;
 
     ~Shared() {
         if (library != nullptr) FT_Done_FreeType(library);
@@ -327,9 +333,18 @@ class FreeTypeFont final : public TextFont {
     }
 
     FT_Face FindFallback(uint32_t unicode) {
-        std::string file;
-        int index = 0;
-        if (!MatchFontFor(family_, unicode, &file, &index)) return nullptr;
+        auto chosen = shared_->fallbackFiles.find({family_, unicode});
+        if (chosen == shared_->fallbackFiles.end()) {
+            std::string found;
+            int foundIndex = 0;
+            if (!MatchFontFor(family_, unicode, &found, &foundIndex)) found.clear();
+            chosen = shared_->fallbackFiles
+                         .emplace(std::make_pair(family_, unicode), std::make_pair(found, foundIndex))
+                         .first;
+        }
+        const std::string& file = chosen->second.first;
+        const int index = chosen->second.second;
+        if (file.empty()) return nullptr;
         const std::string key = file + "#" + std::to_string(index);
         auto open = fallbackFaces_.find(key);
         if (open == fallbackFaces_.end())

@@ -274,6 +274,12 @@ TEST_F(FreeTypeText, LatinFaceDrawsChineseFromAFallbackFace) {
     EXPECT_GT(Width(*sans, "\xA4\xA4\xA4\xE5"), Width(*sans, "ii"));
     // The Latin letters stay the Latin face's own.
     EXPECT_LT(Width(*sans, "iiii"), Width(*sans, "WWWW"));
+    // A second font of the family finds the same fallback, drawn at its own height.
+    auto small = system_->OpenFont("Arial", 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(Bitmap(*small, 0xA4A4), Bitmap(*small, 0xFFFF));
+    EXPECT_LT(Width(*small, "\xA4\xA4\xA4\xE5"), Width(*sans, "\xA4\xA4\xA4\xE5"));
+    EXPECT_GT(Width(*small, "\xA4\xA4\xA4\xE5"), Width(*small, "ii"));
 }
 
 TEST_F(FreeTypeText, LatinFacesKeepTheirWidths) {
