@@ -1,5 +1,6 @@
 #include "link/bit_packet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,22 +27,17 @@ float DirectionAngle(uint32_t q, int n) {
     return static_cast<float>(q) * kTwoPi / static_cast<float>(LowMask(n));
 }
 
-// Every direction the messages carry is 8 bits or fewer: their cosines and
-// sines are worked out once, by the same formula, instead of per read.
-constexpr int kTabledDirectionBits = 8;
-struct DirectionTable {
-    float x[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
-    float y[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
-    DirectionTable() {
-        for (int n = 1; n <= kTabledDirectionBits; ++n)
-            for (uint32_t q = 0; q <= LowMask(n); ++q) {
-                x[n][q] = std::cos(DirectionAngle(q, n));
-                y[n][q] = std::sin(DirectionAngle(q, n));
-            }
-    }
-};
-
 }  // namespace
+
+BitPacket::DirectionTable::DirectionTable() {
+    for (int n = 1; n <= kTabledDirectionBits; ++n)
+        for (uint32_t q = 0; q <= LowMask(n); ++q) {
+            x[n][q] = std::cos(DirectionAngle(q, n));
+            y[n][q] = std::sin(DirectionAngle(q, n));
+        }
+}
+
+const BitPacket::DirectionTable BitPacket::kDirections;
 
 // ---------------------------------------------------------------- BitBuffer
 
@@ -61,7 +57,8 @@ void BitBuffer::AttachRead(const uint8_t* data, size_t count) {
     if (!data) count = 0;
     if (count > kMaxBytes) count = kMaxBytes;
     capacity_ = static_cast<uint32_t>(count * 8);
-    readLimit_ = capacity_;
+    appendEnd_ = 0;
+    SetReadLimit(capacity_);
     length_ = capacity_;
     cursor_ = 0;
     bad_ = false;
@@ -78,15 +75,12 @@ void BitBuffer::Allocate(size_t byteCount) {
     }
     rdata_ = wdata_;
     capacity_ = static_cast<uint32_t>(byteCount * 8);
-    readLimit_ = capacity_;
+    appendEnd_ = wdata_ && byteCount >= 8 ? static_cast<uint32_t>(byteCount - 7) * 8 : 0;
+    SetReadLimit(capacity_);
     cursor_ = 0;
     length_ = 0;
-    bad_ = false;
-}
-
-void BitBuffer::Reset() {
-    cursor_ = 0;
-    length_ = 0;
+    tail_ = 0;
+    tailAt_ = 0;
     bad_ = false;
 }
 
@@ -109,6 +103,11 @@ bool BitBuffer::PutBitsSlow(uint32_t value, int n) {
     }
     cursor_ += static_cast<uint32_t>(n);
     if (cursor_ > length_) length_ = cursor_;
+    // Back at the end of what is written: appends may take the fast path.
+    if (cursor_ == length_ && cursor_ < capacity_) {
+        tail_ = static_cast<uint8_t>(wdata_[cursor_ >> 3] & ((1u << (cursor_ & 7)) - 1u));
+        tailAt_ = cursor_;
+    }
     return true;
 }
 
@@ -178,7 +177,7 @@ int32_t BitBuffer::AlignToByte() {
 BitPacket::BitPacket(size_t capacityBytes) : BitBuffer(capacityBytes) {}
 
 BitPacket::BitPacket(const uint8_t* data, size_t count) : BitBuffer(data, count) {
-    SetReceived(count);
+    SetReceived(data, count);
 }
 
 std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t count) {
@@ -187,18 +186,19 @@ std::unique_ptr<BitPacket> BitPacket::FromBytes(const uint8_t* data, size_t coun
 
 void BitPacket::AttachReceived(const uint8_t* data, size_t count) {
     AttachRead(data, count);
-    SetReceived(count);
+    SetReceived(data, count);
 }
 
-void BitPacket::SetReceived(size_t count) {
+void BitPacket::SetReceived(const uint8_t* data, size_t count) {
     finished_ = 1;
     sendOptions_ = 0;
     // Data bits = 8 (N - 2) + (c, or 8 when c is 0). A closing byte above 7 or
     // a count that leaves a negative length cannot come from Finish.
-    const uint8_t* d = Data();
-    if (!d || count == 0 || Capacity() < count * 8) {
+    // Worked out from the arguments, not read back from the members just set.
+    const uint8_t* d = count <= kMaxBytes ? data : nullptr;
+    if (!d || count == 0) {
         bitLength_ = 0;
-        readLimit_ = 0;
+        SetReadLimit(0);
         bad_ = true;
         return;
     }
@@ -206,22 +206,24 @@ void BitPacket::SetReceived(size_t count) {
     const int64_t bits = static_cast<int64_t>(c ? c : 8) + 8 * static_cast<int64_t>(count) - 16;
     if (c > 7 || bits < 0) {
         bitLength_ = 0;
-        readLimit_ = 0;
+        SetReadLimit(0);
         bad_ = true;
         return;
     }
     bitLength_ = static_cast<int32_t>(bits);
-    readLimit_ = static_cast<uint32_t>(bits);
+    SetReadLimit(static_cast<uint32_t>(bits));
 }
 
-void BitPacket::Reset() {
-    BitBuffer::Reset();
-    readLimit_ = Capacity();
-    bitLength_ = 0;
-    finished_ = 0;
+bool BitPacket::PutSlow(uint32_t value, int n) {
+    const bool wasBad = bitLength_ < 0;
+    const bool ok = PutBits(value, n);
+    bitLength_ = !ok || wasBad ? -1 : static_cast<int32_t>(Cursor());
+    if (bitLength_ < 0) StopFastAppend();
+    return ok;
 }
 
-bool BitPacket::Finish() {
+// A second call, a refused write, or a cursor moved away from the end.
+bool BitPacket::FinishSlow() {
     if (finished_) return !bad_ && bitLength_ >= 0;
     finished_ = 1;
     if (bad_ || bitLength_ < 0) return false;
@@ -266,7 +268,13 @@ bool BitPacket::ReadBytes(uint8_t* bytes, size_t n) {
 
 // Reads n bytes known to be there, four at a time, keeping the first `keep`.
 void BitPacket::ReadRuns(uint8_t* bytes, size_t n, size_t keep) {
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+    for (; i + 4 <= keep; i += 4) {
+        uint32_t v = 0;
+        GetBits(&v, 32);
+        for (size_t k = 0; k < 4; ++k, v >>= 8) bytes[i + k] = static_cast<uint8_t>(v);
+    }
+    while (i < n) {
         const size_t run = n - i < 4 ? n - i : 4;
         uint32_t v = 0;
         GetBits(&v, static_cast<int>(8 * run));
@@ -281,11 +289,23 @@ bool BitPacket::WriteString(const char* text, int lengthBits) {
         bad_ = true;
         return false;
     }
-    size_t len = text ? std::strlen(text) : 0;
     const size_t maxLen = (size_t{1} << lengthBits) - 1;
-    if (len > maxLen) len = maxLen;
+    // Only as much of the text as the field can count is looked at.
+    size_t len = 0;
+    if (text) {
+        while (len < maxLen && text[len] != '\0') ++len;  // the texts are short: no call for them
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    // When it all fits, the first bytes ride in one field with the length;
+    // otherwise field by field, so a refusal stops where it always did.
+    if (Cursor() + static_cast<uint64_t>(lengthBits) + 8 * static_cast<uint64_t>(len) <= Capacity()) {
+        const size_t first = std::min<size_t>(len, static_cast<size_t>(32 - lengthBits) / 8);
+        const uint32_t head = static_cast<uint32_t>(len) | Gather(bytes, first) << lengthBits;
+        if (!Put(head, lengthBits + static_cast<int>(8 * first))) return false;
+        return WriteBytes(bytes + first, len - first);
+    }
     if (!Put(static_cast<uint32_t>(len), lengthBits)) return false;
-    return WriteBytes(reinterpret_cast<const uint8_t*>(text), len);
+    return WriteBytes(bytes, len);
 }
 
 bool BitPacket::ReadString(char* out, size_t capacity, int lengthBits) {
@@ -323,26 +343,17 @@ uint32_t BitPacket::QuantiseDirection(float x, float y, int n) {
     return static_cast<uint32_t>(q);
 }
 
-bool BitPacket::WriteDirection(float x, float y, int n) {
-    if (n <= 0 || n > 31) {
-        TrackWrite(false);
-        bad_ = true;
-        return false;
-    }
-    return Put(QuantiseDirection(x, y, n), n);
+bool BitPacket::RefuseDirection() {
+    TrackWrite(false);
+    bad_ = true;
+    return false;
 }
 
-bool BitPacket::ReadDirection(float* x, float* y, int n) {
+bool BitPacket::ReadWideDirection(float* x, float* y, int n) {
     uint32_t q = 0;
     if (n <= 0 || n > 31 || !GetBits(&q, n)) {
         bad_ = true;
         return false;
-    }
-    if (n <= kTabledDirectionBits) {
-        static const DirectionTable table;
-        if (x) *x = table.x[n][q];
-        if (y) *y = table.y[n][q];
-        return true;
     }
     const float angle = DirectionAngle(q, n);
     if (x) *x = std::cos(angle);

@@ -67,7 +67,13 @@ class BitBuffer : public BitStream {
 
     // The field calls are defined here so that callers holding the concrete
     // class get them inlined: a call per field cost more than the field.
-    void Reset() override;
+    void Reset() override {
+        cursor_ = 0;
+        length_ = 0;
+        tail_ = 0;
+        tailAt_ = 0;
+        bad_ = false;
+    }
     bool WriteBits(uint32_t value, int n) override { return PutBits(value, n); }
     bool WriteFloatBits(float value, int n) override {
         return PutBits(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
@@ -105,51 +111,63 @@ class BitBuffer : public BitStream {
     void AttachRead(const uint8_t* data, size_t count);
 
     // The common cases inline: a field appended with 8 bytes of room, and a
-    // field read with 8 bytes left. A field spans at most 5 bytes (7 + 32
-    // bits), so one 64-bit word at its first byte holds it whole. Appending,
-    // the bits past the field belong to no message yet: they are cleared
-    // rather than read back (reading the word the last append has just
-    // stored stalls the processor); the bits before the cursor are kept.
+    // field read anywhere before the read limit. A field spans at most 5
+    // bytes (7 + 32 bits), so one 64-bit word holds it whole.
     //
+    // Appending, the bits past the field belong to no message yet: they are
+    // cleared rather than read back, and the bits before the cursor in its
+    // byte come from tail_ (reading the word the last append has just
+    // stored stalls the processor). One compare says whether all that holds:
+    // tailAt_ is the cursor only while the buffer is being appended to.
+    bool PutBits(uint32_t value, int n) {
+        const uint32_t cursor = cursor_;
+        if (static_cast<unsigned>(n) > 32 || !CanAppendFast(cursor)) return PutBitsSlow(value, n);
+        Append(value, n, cursor);
+        return true;
+    }
+    bool CanAppendFast(uint32_t cursor) const { return cursor == tailAt_ && cursor < appendEnd_; }
     // Every member is read before the bytes are stored and written after:
     // a byte store may alias any member, and a member read after one must
     // wait for it, which chained one field's write behind the last.
-    bool PutBits(uint32_t value, int n) {
-        const uint32_t cursor = cursor_;
-        const uint32_t byte = cursor >> 3;
+    void Append(uint32_t value, int n, uint32_t cursor) {
         uint8_t* const data = wdata_;
-        if (static_cast<unsigned>(n) > 32 || cursor != length_ || byte + 8 > capacity_ >> 3 ||
-            cursor + static_cast<uint32_t>(n) > capacity_ || !data)
-            return PutBitsSlow(value, n);
-        const int bit = static_cast<int>(cursor & 7);
-        // The byte under the cursor is the one the last append left in
-        // tail_; reading it back from the buffer would wait on that store.
-        const uint32_t under = cursor == tailAt_ ? tail_ : data[byte];
-        const uint64_t word =
-            (under & ((1u << bit) - 1u)) | static_cast<uint64_t>(value & bitfield::LowMask(n)) << bit;
+        const uint32_t byte = cursor >> 3;
+        const uint64_t word = tail_ | static_cast<uint64_t>(value & bitfield::LowMask(n)) << (cursor & 7);
         const uint32_t next = cursor + static_cast<uint32_t>(n);
         bitfield::StoreWord(data + byte, word);
         cursor_ = next;
         length_ = next;
         tailAt_ = next;
         tail_ = static_cast<uint8_t>(word >> ((next >> 3) - byte) * 8);
-        return true;
     }
+    // Near the end the word is the buffer's last eight bytes, shifted: the
+    // limit check has made sure the field lies inside them.
     bool GetBits(uint32_t* out, int n) {
         const uint32_t cursor = cursor_;
-        const uint32_t byte = cursor >> 3;
-        const uint8_t* const data = rdata_;
-        if (static_cast<unsigned>(n) > 32 || byte + 8 > capacity_ >> 3 ||
-            cursor + static_cast<uint32_t>(n) > readLimit_ || !data)
+        if (static_cast<unsigned>(n) > 32 || cursor + static_cast<uint32_t>(n) >= readEnd_)
             return GetBitsSlow(out, n);
+        const uint32_t byte = cursor >> 3;
+        const uint32_t at = byte < lastWordAt_ ? byte : lastWordAt_;
         const uint32_t v =
-            static_cast<uint32_t>(bitfield::LoadWord(data + byte) >> (cursor & 7)) & bitfield::LowMask(n);
+            static_cast<uint32_t>(bitfield::LoadWord(rdata_ + at) >> ((cursor - at * 8) & 63)) &
+            bitfield::LowMask(n);
         cursor_ = cursor + static_cast<uint32_t>(n);
         if (out) *out = v;
         return true;
     }
 
-    // Reads stop here (the capacity, or a received packet's data bits).
+    // Reads stop at `bits` (the capacity, or a received packet's data bits).
+    void SetReadLimit(uint32_t bits) {
+        readLimit_ = bits;
+        const uint32_t bytes = capacity_ >> 3;
+        const bool words = rdata_ && bytes >= 8;
+        readEnd_ = words ? bits + 1 : 0;
+        lastWordAt_ = words ? bytes - 8 : 0;
+    }
+    // Appends take the careful path until the next Reset (a packet whose
+    // write was refused keeps its length marked bad that way).
+    void StopFastAppend() { tailAt_ = kNoTail; }
+
     uint32_t readLimit_ = 0;
     bool bad_ = false;
 
@@ -160,16 +178,25 @@ class BitBuffer : public BitStream {
     uint32_t ReadTail(int n) const;
 
     std::unique_ptr<uint8_t[]> owned_;
+    uint8_t* wdata_ = nullptr;
+    const uint8_t* rdata_ = nullptr;
+    // The members an append sets to the same value lie apart: side by side
+    // the compiler stores them as one vector, which costs more than it saves.
+    uint32_t cursor_ = 0;
+    uint32_t capacity_ = 0;
+    uint32_t length_ = 0;
+    // Appends at a cursor below this have 8 bytes of room (0: no buffer).
+    uint32_t appendEnd_ = 0;
     // The byte holding bit tailAt_ as the last append stored it; any other
     // change to the bytes moves tailAt_ out of reach.
     static constexpr uint32_t kNoTail = 0xFFFFFFFFu;
     uint32_t tailAt_ = kNoTail;
+    // Reads ending below this lie inside the read limit and the buffer has
+    // a whole word to load (0: never); lastWordAt_ is where its last word
+    // starts.
+    uint32_t readEnd_ = 0;
+    uint32_t lastWordAt_ = 0;
     uint8_t tail_ = 0;
-    uint8_t* wdata_ = nullptr;
-    const uint8_t* rdata_ = nullptr;
-    uint32_t cursor_ = 0;
-    uint32_t length_ = 0;
-    uint32_t capacity_ = 0;
 };
 
 class BitPacket final : public BitBuffer {
@@ -182,7 +209,12 @@ class BitPacket final : public BitBuffer {
     // The same, in place (no allocation): for receivers that keep one packet.
     void AttachReceived(const uint8_t* data, size_t count);
 
-    void Reset() override;
+    void Reset() override {
+        BitBuffer::Reset();
+        SetReadLimit(Capacity());
+        bitLength_ = 0;
+        finished_ = 0;
+    }
     bool WriteBits(uint32_t value, int n) override { return Put(value, n); }
     bool WriteFloatBits(float value, int n) override {
         return Put(std::bit_cast<uint32_t>(value) & bitfield::LowMask(n), n);
@@ -198,7 +230,16 @@ class BitPacket final : public BitBuffer {
     // Appends the closing byte. A second call does nothing. False, and the
     // packet must not be sent, when any write was refused or the closing byte
     // does not fit.
-    bool Finish();
+    bool Finish() {
+        // At the end of the data the padding (zeros) and the closing byte
+        // go out as one field.
+        if (finished_ || bad_ || bitLength_ < 0 || Cursor() != static_cast<uint32_t>(bitLength_))
+            return FinishSlow();
+        finished_ = 1;
+        const uint32_t v = static_cast<uint32_t>(bitLength_) % 8;
+        const int pad = static_cast<int>((8 - v) % 8);
+        return Put(v << pad, pad + 8);
+    }
     // The bytes to hand to the link (closing byte included), or 0 when the
     // packet is unfinished or bad.
     size_t SendSize() const;
@@ -225,8 +266,21 @@ class BitPacket final : public BitBuffer {
     // beyond the capacity are read and discarded.
     bool ReadString(char* out, size_t capacity, int lengthBits);
     // An n-bit quantised angle of a unit ground-plane direction.
-    bool WriteDirection(float x, float y, int n);
-    bool ReadDirection(float* x, float* y, int n);
+    bool WriteDirection(float x, float y, int n) {
+        if (n <= 0 || n > 31) return RefuseDirection();
+        return Put(QuantiseDirection(x, y, n), n);
+    }
+    bool ReadDirection(float* x, float* y, int n) {
+        if (n < 1 || n > kTabledDirectionBits) return ReadWideDirection(x, y, n);
+        uint32_t q = 0;
+        if (!GetBits(&q, n)) {
+            bad_ = true;
+            return false;
+        }
+        if (x) *x = kDirections.x[n][q];
+        if (y) *y = kDirections.y[n][q];
+        return true;
+    }
 
     // The quantised value WriteDirection writes for (x, y).
     static uint32_t QuantiseDirection(float x, float y, int n);
@@ -234,20 +288,38 @@ class BitPacket final : public BitBuffer {
   private:
     BitPacket(const uint8_t* data, size_t count);
     void ReadRuns(uint8_t* bytes, size_t n, size_t keep);
-    void SetReceived(size_t count);
+    void SetReceived(const uint8_t* data, size_t count);
     void TrackWrite(bool ok) {
         if (!ok || bitLength_ < 0) {
             bitLength_ = -1;
+            StopFastAppend();
             return;
         }
         bitLength_ = static_cast<int32_t>(Cursor());
     }
+    // A packet whose length is marked bad never appends fast (see
+    // StopFastAppend), so the fast path has nothing more to track.
     bool Put(uint32_t value, int n) {
-        const bool wasBad = bitLength_ < 0;  // read before the bytes are stored (see PutBits)
-        const bool ok = PutBits(value, n);
-        bitLength_ = !ok || wasBad ? -1 : static_cast<int32_t>(Cursor());
-        return ok;
+        const uint32_t cursor = Cursor();
+        if (static_cast<unsigned>(n) > 32 || !CanAppendFast(cursor)) return PutSlow(value, n);
+        Append(value, n, cursor);
+        bitLength_ = static_cast<int32_t>(cursor + static_cast<uint32_t>(n));
+        return true;
     }
+    bool PutSlow(uint32_t value, int n);
+    bool ReadWideDirection(float* x, float* y, int n);
+    bool RefuseDirection();
+    // Every direction the messages carry is 8 bits or fewer: their cosines
+    // and sines are worked out once (before main), by the same formula as
+    // wider ones, instead of per read.
+    static constexpr int kTabledDirectionBits = 8;
+    struct DirectionTable {
+        DirectionTable();
+        float x[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+        float y[kTabledDirectionBits + 1][1 << kTabledDirectionBits] = {};
+    };
+    static const DirectionTable kDirections;
+    bool FinishSlow();
 
     uint32_t sendOptions_ = 0;
     int32_t bitLength_ = 0;

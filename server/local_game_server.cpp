@@ -114,6 +114,7 @@ LocalGameServer::~LocalGameServer() {
     Stop();
     // Scenes reach into players: they go first.
     world_.Clear();
+    byClient_.clear();
     players_.clear();
     Close();
 }
@@ -312,6 +313,14 @@ void LocalGameServer::HandleLeave(int clientId) {
             if (q->opponent == it->get()) q->opponent = nullptr;
         }
         players_.erase(it);
+        byClient_.erase(clientId);
+        // A client that entered twice keeps its other player.
+        for (auto& q : players_) {
+            if (q->Id() == clientId) {
+                byClient_.emplace(clientId, q.get());
+                break;
+            }
+        }
     }
     // Events about the leaver must not land on a later client given its id.
     for (auto& p : players_) p->events.ForgetPlayer(static_cast<uint16_t>(clientId));
@@ -322,11 +331,11 @@ void LocalGameServer::HandleLeave(int clientId) {
     PublishGameInfo();
 }
 
+// Every message looks its sender up: a scan of the players per message grew
+// with the square of a crowd over a tick.
 ServerPlayer* LocalGameServer::FindPlayer(int clientId) {
-    for (auto& p : players_) {
-        if (p->Id() == clientId) return p.get();
-    }
-    return nullptr;
+    const auto it = byClient_.find(clientId);
+    return it == byClient_.end() ? nullptr : it->second;
 }
 
 bool LocalGameServer::InTrade(int a, int b) const {
@@ -615,6 +624,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     for (size_t i = 1; i < players_.size(); ++i) {
         if (writeEnter(*players_[i])) SendToClient(clientId);
     }
+    byClient_.emplace(clientId, player.get());  // the first player of a client stays the one found
     players_.push_back(std::move(player));
     PublishGameInfo();
     SendSceneStates(clientId, p.sceneNumber);

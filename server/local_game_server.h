@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -217,6 +218,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     uint32_t lastUpdateMs_ = 0;
     std::string gameInfo_ = "----";
     std::vector<std::unique_ptr<ServerPlayer>> players_;
+    std::unordered_map<int, ServerPlayer*> byClient_;  // players_ by client id, the first of each
     WorldContent content_;
     int homeScene_ = 1;
     ServerWorld world_;

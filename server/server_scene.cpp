@@ -151,6 +151,7 @@ void ServerScene::AddPlayer(ServerPlayer* p) {
         }
     }
     players_.push_back(p);
+    playerTreeValid_ = false;
 }
 
 bool ServerScene::RemovePlayer(ServerPlayer* p) {
@@ -166,6 +167,7 @@ bool ServerScene::RemovePlayer(ServerPlayer* p) {
         if (static_cast<ServerPlayer*>(b)->id == p->id) b = nullptr;
     }
     std::erase(players_, nullptr);
+    playerTreeValid_ = false;
     for (ServerBody* b : players_) static_cast<ServerPlayer*>(b)->attackerCount = 0;
     p->watchers.clear();
     p->attackerCount = 0;
@@ -695,7 +697,9 @@ void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, ui
     s.local = {};
     FillOwnPlayer(s.local, pl);
     s.entities.clear();
-    if (server_) {
+    if (server_ && server_->Roster().size() > kMaxPlayerRecords + 1) {
+        AddNearestPlayers(s, pl, snapshotCount);
+    } else if (server_) {
         // The scene's players sorted once, so each roster entry is looked up
         // instead of searched for (a search per entry grew with the cube of
         // the players over a tick's snapshots).
@@ -754,6 +758,22 @@ void ServerScene::BuildSnapshot(gamelink::WorldSnapshot& s, ServerPlayer& pl, ui
     }
     s.hasScores = false;
     s.scores.clear();
+}
+
+// More players than one message can list: the receiver's nearest players of
+// this scene, nearest first, all in full. Players of other scenes are left
+// out; the client shows only a few others anyway.
+void ServerScene::AddNearestPlayers(gamelink::WorldSnapshot& s, const ServerPlayer& pl,
+                                    uint32_t snapshotCount) {
+    if (!playerTreeValid_ || playerTreePass_ != snapshotCount) {
+        playerTree_.Build(players_);
+        playerTreePass_ = snapshotCount;
+        playerTreeValid_ = true;
+    }
+    thread_local std::vector<ServerBody*> nearest;
+    playerTree_.Nearest(pl, kMaxPlayerRecords, nearest);
+    for (const ServerBody* b : nearest)
+        FillPlayer(s.entities.emplace_back(), *static_cast<const ServerPlayer*>(b));
 }
 
 void ServerScene::WriteSceneObjects(gamelink::BitPacket& p) const {

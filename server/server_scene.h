@@ -17,6 +17,7 @@
 #include "server/ground_items.h"
 #include "server/monster_spawner.h"
 #include "server/nav_mesh.h"
+#include "server/nearest_bodies.h"
 #include "server/server_body.h"
 #include "server/spawn_defs.h"
 
@@ -72,6 +73,10 @@ class ServerScene {
     static void FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlayer& player);
     static void FillObject(gamelink::SnapshotEntity& e, const PlacedNpc& object);
     static bool ShouldSendObject(int index, float d2, uint32_t snapshotCount);
+    // The player records a snapshot may carry beside its 16 nearby objects
+    // within the message's 5-bit record count. A game whose other players fit
+    // lists them all; a larger crowd lists the receiver's nearest scene-mates.
+    static constexpr size_t kMaxPlayerRecords = 31 - 16;
     void WriteSceneObjects(gamelink::BitPacket& p) const;
 
     // Takes over a monster made elsewhere (scripts, tests); its groups and
@@ -119,12 +124,19 @@ class ServerScene {
     void ForgetObject(int id);
     void DeleteMonster(size_t i);
     void PushToAll(const GroundItem& item);
+    void AddNearestPlayers(gamelink::WorldSnapshot& snapshot, const ServerPlayer& player,
+                           uint32_t snapshotCount);
 
     MonsterIdAllocator ids_;
     SpawnDef* definition_ = nullptr;
     int sceneNumber_;
     std::unique_ptr<NavMesh> mesh_;
     std::vector<ServerBody*> players_;
+    // players_ by place for one snapshot pass (the pass count it was built
+    // for); players joining or leaving make it stale.
+    NearestBodies playerTree_;
+    uint32_t playerTreePass_ = 0;
+    bool playerTreeValid_ = false;
     std::vector<ServerBody*> monsters_;  // owned ServerNpc
     NeighbourGrid monsterGrid_;          // monsters_ by place while they step
     std::vector<ServerBody*> placed_;    // owned PlacedNpc

@@ -14,7 +14,10 @@
 // at the menu to its first frame of play), the work time of a frame in play
 // (50th, 95th and 99th percentile: the client paces itself at 30 frames a
 // second, so the time spent inside a frame is what a slower machine would
-// feel), and the peak resident memory; then the chapter's figures over the
+// feel), and the peak resident memory; the frame that changes the region
+// loads it inside itself behind the loading screen, presenting frames of its
+// own, so it is counted apart as a loading frame, not as play (the fade-out
+// of the loading screen that follows is play and counts); then the chapter's figures over the
 // arena's, and the load ratio's range over the paired runs. The load is
 // split into its steps as the frames see them (the level's start to its
 // stage, the opening slides, the rest up to play) and into the time spent
@@ -27,6 +30,10 @@
 // (VH_PERF_SIDE=arena records the arena runs instead). With VH_LOAD_TRACE
 // naming a file, the same runs append each frame of their load to it (its
 // start and length in ms, the world's state, whether the stage exists).
+// With VH_PLAY_TRACE naming a file, the chapter runs append each frame after
+// the load: "P" (play) or "L" (region load), its length in ms, the world's
+// state, the loading screen's shown flag and fade, the black screen's flag
+// and the region's name: the trace that names the spikes of play.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +64,10 @@ struct Figures {
     double startupMs = 0, loadMs = 0, p50 = 0, p95 = 0, p99 = 0;
     double peakMb = 0;
     int frames = 0;
+    // Frames in play that changed the region (loading inside themselves):
+    // how many, and the longest.
+    int regionLoads = 0;
+    double regionLoadMaxMs = 0;
     // The load's steps, in ms from the level's start at the menu: its stage
     // exists, the opening slides begin and end (0 when there are none); and
     // the time spent inside frames during the load, and the longest frame.
@@ -102,11 +113,16 @@ class TimedApp : public GameApp {
     TimedApp(Clock::time_point born, bool profiled) : born_(born), perf_(profiled) {
         const char* trace = std::getenv("VH_LOAD_TRACE");
         if (profiled && trace != nullptr) trace_ = std::fopen(trace, "a");
+        const char* playTrace = std::getenv("VH_PLAY_TRACE");
+        if (profiled && playTrace != nullptr) playTrace_ = std::fopen(playTrace, "a");
     }
     ~TimedApp() override {
         if (trace_ != nullptr) std::fclose(trace_);
+        if (playTrace_ != nullptr) std::fclose(playTrace_);
     }
     int OnFrame() override {
+        const void* regionBefore =
+            g_world != nullptr && g_world->stage != nullptr ? g_world->stage->currentRegion : nullptr;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
@@ -135,7 +151,15 @@ class TimedApp : public GameApp {
             perf_.Send("disable\n");
         }
         // A frame that was due renders; the others only look at the clock.
-        if (playing && g_world->steps >= 1.0f) frames_.push_back(Ms(after - before));
+        if (playing && g_world->steps >= 1.0f) {
+            const bool regionLoad = regionBefore != nullptr && regionBefore != g_world->stage->currentRegion;
+            (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
+            if (playTrace_ != nullptr)
+                std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",
+                             regionLoad ? "L" : "P", Ms(after - before), g_world->state,
+                             g_world->loadingScreenShown, g_world->loadingFade, g_world->blackScreenShown,
+                             g_world->stage->currentRegionName);
+        }
         return r;
     }
     Figures Result() const {
@@ -146,6 +170,8 @@ class TimedApp : public GameApp {
         f.p95 = Percentile(frames_, 0.95);
         f.p99 = Percentile(frames_, 0.99);
         f.frames = static_cast<int>(frames_.size());
+        f.regionLoads = static_cast<int>(regionLoads_.size());
+        for (double ms : regionLoads_) f.regionLoadMaxMs = std::max(f.regionLoadMaxMs, ms);
         f.stageMs = stage_;
         f.slidesInMs = std::max(0.0, slidesIn_);
         f.slidesOutMs = std::max(0.0, slidesOut_);
@@ -176,10 +202,11 @@ class TimedApp : public GameApp {
     Clock::time_point born_, menuAt_{};
     PerfControl perf_;
     std::FILE* trace_ = nullptr;
+    std::FILE* playTrace_ = nullptr;
     bool perfOn_ = false;
     double startup_ = -1, load_ = -1;
     double stage_ = -1, slidesIn_ = -1, slidesOut_ = -1, loadWork_ = 0, loadMaxFrame_ = 0;
-    std::vector<double> frames_;
+    std::vector<double> frames_, regionLoads_;
 };
 
 // One run in this process: prints "FIGURES startup load p50 p95 p99 frames".
@@ -210,6 +237,7 @@ int RunOnce(Clock::time_point born, bool chapter) {
                 f.frames);
     std::printf("LOADSTEPS %.1f %.1f %.1f %.1f %.1f\n", f.stageMs, f.slidesInMs, f.slidesOutMs, f.loadWorkMs,
                 f.loadMaxFrameMs);
+    std::printf("REGIONLOADS %d %.1f\n", f.regionLoads, f.regionLoadMaxMs);
     std::fflush(stdout);
     return f.frames > 0 && f.loadMs >= 0 ? 0 : 3;
 }
@@ -263,6 +291,10 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
     ok = ok && steps != std::string::npos &&
          std::sscanf(text.c_str() + steps, "LOADSTEPS %lf %lf %lf %lf %lf", &out->stageMs, &out->slidesInMs,
                      &out->slidesOutMs, &out->loadWorkMs, &out->loadMaxFrameMs) == 5;
+    const size_t loads = text.find("REGIONLOADS ");
+    ok = ok && loads != std::string::npos &&
+         std::sscanf(text.c_str() + loads, "REGIONLOADS %d %lf", &out->regionLoads, &out->regionLoadMaxMs) ==
+             2;
     out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!ok)
         std::fprintf(stderr, "client_bench: the %s run failed; its log is %s\n",
@@ -291,6 +323,8 @@ Figures Median(std::vector<Figures> runs) {
     m.slidesOutMs = med(&Figures::slidesOutMs);
     m.loadWorkMs = med(&Figures::loadWorkMs);
     m.loadMaxFrameMs = med(&Figures::loadMaxFrameMs);
+    m.regionLoadMaxMs = med(&Figures::regionLoadMaxMs);
+    m.regionLoads = runs[runs.size() / 2].regionLoads;
     m.frames = runs[runs.size() / 2].frames;
     return m;
 }
@@ -335,8 +369,12 @@ int main(int argc, char** argv) {
     row("frame in play, 50th pct", c.p50, a.p50, "ms");
     row("frame in play, 95th pct", c.p95, a.p95, "ms");
     row("frame in play, 99th pct", c.p99, a.p99, "ms");
+    std::printf("%-28s %9.2f    %9.2f\n", "  99th pct / 50th pct", c.p50 > 0 ? c.p99 / c.p50 : 0.0,
+                a.p50 > 0 ? a.p99 / a.p50 : 0.0);
+    row("region-change frame", c.regionLoadMaxMs, a.regionLoadMaxMs, "ms");
     row("peak resident memory", c.peakMb, a.peakMb, "MB");
-    std::printf("frames in play measured: %d (chapter), %d (arena)\n", c.frames, a.frames);
+    std::printf("frames in play measured: %d (chapter), %d (arena); region-change frames, apart: %d, %d\n",
+                c.frames, a.frames, c.regionLoads, a.regionLoads);
     // The load ratio of each pair of runs (run i of the chapter over run i of
     // the arena): its median and range.
     std::vector<double> ratios;

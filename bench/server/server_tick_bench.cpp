@@ -1,7 +1,9 @@
 // The cost of one whole server tick (messages in, the world's update on 15 of
 // 20 ticks, snapshots and sends out) with 64, 128 and 256 connected bots, each
 // sending its periodic update 15 times a second over loopback UDP. The bots
-// run on the benchmark's thread between ticks; only the tick is timed. The
+// run on the benchmark's thread between ticks; only the tick is timed, from
+// when every entry message has been acknowledged ("resends" counts the
+// reliable resends during the timed ticks). The
 // server loop ticks every 50 ms (20 times a second), so the tick time times 20
 // is the server's share of one core; printed at the end with how the tick
 // grows as the bots double.
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,28 +74,60 @@ void BM_ServerTick(benchmark::State& state) {
     BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
     bots[0]->Send(ready);
     settle([&] { return server.IsRunningGame(); });
-
+    // Every bot's entry tells every other bot (reliably): a crowd's entries
+    // overflow the sockets and are resent for seconds after. The tick is
+    // timed once they are through, so it measures play, not the entries.
+    auto resends = [&] {
+        uint64_t queued = 0, sent = 0;
+        for (int id = 1; id <= server.GetClientCount(); ++id) {
+            if (const gamelink::ServerClientRecord* c = server.FindClient(id)) {
+                queued += c->channel.QueueLength();
+                sent += c->channel.GetStats().resends;
+            }
+        }
+        return std::make_pair(queued, sent);
+    };
     using Clock = std::chrono::steady_clock;
     uint32_t lastUpdate = 0;
-    for (auto _ : state) {
-        // Ticks come every kTickMs (50 ms), updates every 1/15 s: on average
-        // 0.75 updates per bot per tick.
+    // One tick of play: ticks come every kTickMs (50 ms), updates every
+    // 1/15 s: on average 0.75 updates per bot per tick. The updates carry
+    // the bots' acknowledgements.
+    double cpuSeconds = 0;
+    auto play = [&](auto&& timeTick) {
         const uint32_t now = plat::Milliseconds();
         if (now - lastUpdate >= 66) {
             lastUpdate = now;
             for (auto& b : bots) b->SendUpdate(1);
         }
         const auto t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
         server.Tick();
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        const std::clock_t c1 = std::clock();
+        timeTick(std::chrono::duration<double>(Clock::now() - t0).count(),
+                 static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
         for (auto& b : bots) {
             b->Update();
             b->received.clear();
         }
         plat::SleepMs(gameserver::LocalGameServer::kTickMs);
+    };
+    for (int i = 0; i < 1200 && resends().first > 0; ++i) play([](double, double) {});
+    if (resends().first > 0) {
+        state.SkipWithError("the entry messages were never all acknowledged");
+        return;
+    }
+    const uint64_t resentBefore = resends().second;
+    for (auto _ : state) {
+        play([&](double seconds, double cpu) {
+            state.SetIterationTime(seconds);
+            cpuSeconds += cpu;
+        });
     }
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
+    // The processor time of the tick, which other work on a shared machine
+    // does not stretch as it stretches the wall clock.
+    state.counters["cpu_us"] = cpuSeconds * 1e6 / static_cast<double>(state.iterations());
+    state.counters["resends"] = static_cast<double>(resends().second - resentBefore);
 }
 
 BENCHMARK(BM_ServerTick)
@@ -110,22 +145,25 @@ BENCHMARK(BM_ServerTick)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Reporter : benchmark::ConsoleReporter {
-        std::map<int, std::vector<double>> micros;
+        std::map<int, std::vector<double>> micros, cpuMicros;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run& r : runs) {
                 if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
                 micros[std::stoi(r.run_name.args)].push_back(
                     r.GetAdjustedRealTime());  // microseconds per tick
+                if (auto c = r.counters.find("cpu_us"); c != r.counters.end())
+                    cpuMicros[std::stoi(r.run_name.args)].push_back(c->second);
             }
         }
-        double Micros(int bots) {
-            std::vector<double>& v = micros[bots];
+        static double Median(std::vector<double>& v) {
             if (v.empty()) return 0;
             std::sort(v.begin(), v.end());
             const size_t n = v.size();
             return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
         }
+        double Micros(int bots) { return Median(micros[bots]); }
+        double CpuMicros(int bots) { return Median(cpuMicros[bots]); }
         void Finalize() override {
             ConsoleReporter::Finalize();
             const double ticksPerSecond = 1000.0 / gameserver::LocalGameServer::kTickMs;
@@ -138,6 +176,11 @@ int main(int argc, char** argv) {
                 if (half > 0)
                     std::printf("tick with %d bots / with %d: %.2f (%.1f us / %.1f us)\n", bots, bots / 2,
                                 tick / half, tick, half);
+                const double cpu = CpuMicros(bots), cpuHalf = CpuMicros(bots / 2);
+                if (cpu > 0 && cpuHalf > 0)
+                    std::printf(
+                        "processor time of the tick with %d bots / with %d: %.2f (%.1f us / %.1f us)\n", bots,
+                        bots / 2, cpu / cpuHalf, cpu, cpuHalf);
             }
         }
     } reporter;

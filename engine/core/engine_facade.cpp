@@ -143,6 +143,10 @@ int RenderViewHandle::Render(uint32_t camera, int option1, int option2) {
     VIEW_OR(0);
     return view->Render(camera, option1, option2);
 }
+int RenderViewHandle::PrepareTextures(uint32_t camera) {
+    VIEW_OR(0);
+    return view->PrepareTextures(camera);
+}
 int RenderViewHandle::DrawLayer(uint32_t layer, int option) {
     VIEW_OR(0);
     return view->DrawLayer(layer, option);

@@ -27,6 +27,12 @@ int RenderView::Render(uint32_t camera, int, int) {
     return owner->Hooks().renderScene ? owner->Hooks().renderScene(this, node) : 0;
 }
 
+int RenderView::PrepareTextures(uint32_t camera) {
+    SceneNode* node = LookupSceneNode(camera);
+    if (!deviceView || !node) return 0;
+    return owner->Hooks().prepareSceneTextures ? owner->Hooks().prepareSceneTextures(this, node) : 0;
+}
+
 int RenderView::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear) {
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;

@@ -15,6 +15,9 @@ class RenderView {
     RenderView& operator=(const RenderView&) = delete;
 
     int Render(uint32_t camera, int option1, int option2);
+    // Puts every texture of the camera's scene on the device now, so that no
+    // later frame makes one on its first draw; the number put there.
+    int PrepareTextures(uint32_t camera);
     // `nodes` points at `count` node handles (a pointer-sized word, as callers
     // pass the list through the option slot); `clear` clears the texture first.
     int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);

@@ -27,6 +27,9 @@ struct RootObjectHooks {
     int (*drawTexture)(RenderView* view, uint32_t texture, int texW, int texH, const int rect[4]) = nullptr;
     // Draws the scene of a camera node into a view; 1 drawn. Installed by the scene renderer.
     int (*renderScene)(RenderView* view, SceneNode* camera) = nullptr;
+    // Puts on the view's device every texture the scene of a camera node draws
+    // with, shown or not; the number put there. Installed by the scene renderer.
+    int (*prepareSceneTextures)(RenderView* view, SceneNode* camera) = nullptr;
     // Draws the listed nodes (handles) through a camera node into the render
     // texture of a Material; 1 drawn. Installed by the scene renderer.
     int (*renderNodesToTexture)(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes,

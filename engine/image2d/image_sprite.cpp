@@ -1,5 +1,6 @@
 #include "engine/image2d/image_sprite.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "engine/render/device_resources.h"
@@ -42,7 +43,10 @@ void SpriteBatch::Begin() {
         {RS::SrcBlend, plat::gfx::kBlendSrcAlpha},
         {RS::DestBlend, plat::gfx::kBlendInvSrcAlpha},
         {RS::BlendOp, plat::gfx::kBlendOpAdd},
-        {RS::AlphaTestEnable, 1},
+        // Blending leaves the target as it was under a texel of alpha 0, so
+        // keyed texels need no alpha test; without it a software rasterizer
+        // shades a full-screen sprite (the loading picture's fade) faster.
+        {RS::AlphaTestEnable, 0},
         {RS::AlphaFunc, plat::gfx::kCmpGreater},
         {RS::CullMode, plat::gfx::kCullNone},
         {RS::Lighting, 0},
@@ -74,12 +78,24 @@ void SpriteBatch::Begin() {
     dev->SetVertexShader(0);
     dev->SetVertexLayout(kSpriteLayout);
     bound_ = 0;
+    filter_ = plat::gfx::kFilterLinear;
     begun_ = true;
 }
 
 bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x,
                        float y, float sx, float sy, uint32_t colour) {
     if (!begun_ || w <= 0 || h <= 0 || textureW <= 0 || textureH <= 0) return false;
+    // A sprite at its own size on whole pixels puts every pixel centre on a
+    // texel centre, where filtering changes nothing: point sampling draws the
+    // same picture and saves a software rasterizer three texel reads a pixel.
+    const bool exact = sx == 1.0f && sy == 1.0f && x == std::floor(x) && y == std::floor(y);
+    const uint32_t filter = exact ? plat::gfx::kFilterPoint : plat::gfx::kFilterLinear;
+    if (filter != filter_) {
+        Flush();
+        device_->device->SetStageState(0, SS::MinFilter, filter);
+        device_->device->SetStageState(0, SS::MagFilter, filter);
+        filter_ = filter;
+    }
     if (texture != bound_) {
         Flush();
         bound_ = 0;

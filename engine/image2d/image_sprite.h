@@ -34,7 +34,8 @@ class SpriteBatch {
   private:
     RenderDevice* device_;
     bool begun_ = false;
-    uint32_t bound_ = 0;  // the texture stage 0 holds, so repeats skip the bind
+    uint32_t bound_ = 0;   // the texture stage 0 holds, so repeats skip the bind
+    uint32_t filter_ = 0;  // stage 0's minification and magnification filter
     struct Vertex {
         float x, y, z, rhw;
         uint32_t colour;

@@ -196,6 +196,7 @@ void CmdRegion(const Line& l) {
         }
     }
     stage->EnterRegion(stage->regions[n].get());
+    l.world.WarmUpRegion();
 }
 
 void CmdReturnToLobby(const Line& l) {

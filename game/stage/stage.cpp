@@ -916,6 +916,13 @@ void Stage::RenderScene(uint32_t view) {
     v.Render(scene->cameraHandle, 1, 1);
 }
 
+void Stage::PrepareSceneTextures(uint32_t view) {
+    if (!active || scene == nullptr || scene->cameraHandle == 0) return;
+    RenderViewHandle v;
+    v.Set(view);
+    v.PrepareTextures(scene->cameraHandle);
+}
+
 void Stage::Update(float dt) {
     if (!active) return;
     if (scene != nullptr) scene->Update(dt);

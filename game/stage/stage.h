@@ -70,6 +70,8 @@ class Stage {
     void PrepareScene();
     // Draws the current region's scene through its camera into `view`.
     void RenderScene(uint32_t view);
+    // Puts every texture of the region's scene on the view's device.
+    void PrepareSceneTextures(uint32_t view);
 
     // Regions.
     int LoadRegion(const char* name);

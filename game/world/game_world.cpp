@@ -1119,6 +1119,7 @@ void GameWorld::EnterLevel(int n) {
     if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
     playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
     levelNumber = n;
+    WarmUpRegion();
     RunAuto(n + 100);
 }
 

@@ -391,6 +391,10 @@ class GameWorld : public PackEntrySource {
     HeldItemSource* heldItems = nullptr;  // not owned
     // Deletes the notice, shows the loading screen and presents one frame.
     void ShowLoadingFrame();
+    // Draws the region just entered once behind the shown loading screen, so
+    // that the renderer makes its textures and draw states during the load
+    // and not in the first frame of play.
+    void WarmUpRegion();
 
     // PackEntrySource: pack index -> the world's packs.
     bool OpenPackEntry(const char* name, int packIndex) override;

@@ -11,6 +11,7 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/slide_show.h"
+#include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "screens/front_end.h"
 
@@ -26,6 +27,19 @@ void GameWorld::RunAuto(int n) {
     }
     state = kStatePlay;
     PlayRegionMusic();
+}
+
+void GameWorld::WarmUpRegion() {
+    // Only while the loading picture covers the whole view: the player must
+    // not see the region before the load is over.
+    if (!stage || !loadingScreenShown || screenImage == 0) return;
+    // Textures out of this view too: the camera turns in play.
+    stage->PrepareSceneTextures(mainView);
+    stage->PrepareScene();
+    stage->RenderScene(mainView);
+    world_engine::DrawLayer(mainView, mainLayer);
+    world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::Present(rootHandle);
 }
 
 void GameWorld::ChangeRegion(const char* name) {
@@ -46,6 +60,7 @@ void GameWorld::ChangeRegion(const char* name) {
         Region* region = stage->regions[i].get();
         if (region != nullptr && strcasecmp(region->name, name) == 0) {
             stage->EnterRegion(region);
+            WarmUpRegion();
             return;
         }
     }

@@ -307,6 +307,7 @@ void GameWorld::FinishItemWarp() {
     ShowLoadingFrame();
     if (link_ != nullptr) link_->SyncWithServer();
     if (stage) stage->EnterRegion(stage->StartRegion());
+    WarmUpRegion();
 }
 
 void GameWorld::Revive() {

@@ -704,6 +704,29 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     return 1;
 }
 
+int PrepareSceneTextures(RenderView* view, CameraNode* camera) {
+    DeviceView* dv = nullptr;
+    RenderDevice* d = DeviceOf(view, &dv);
+    if (d == nullptr || d->device == nullptr || camera == nullptr) return 0;
+    int made = 0;
+    camera->scene->ForEachNode([&](SceneNode* n) {
+        if (n->PartCount() == 0 || n->UpdateRenderGeometry() == 0) return;
+        const BatchList* list = LookupBatchList(n->GetRenderGeometry());
+        if (list == nullptr) return;
+        for (const auto& b : list->slots) {
+            if (b == nullptr || b->material < 0 || LookupMaterial(b->material) == nullptr) continue;
+            const int count = GetMaterialTextureCount(b->material);
+            for (int i = 0; i < count; ++i) {
+                DeviceTexture* t = LookupDeviceTexture(GetMaterialTexture(b->material, i));
+                if (t != nullptr && t->device == d && t->image.videoCopy == 0 && t->image.systemCopy != 0 &&
+                    UploadDeviceTexture(d, &t->image))
+                    ++made;
+            }
+        }
+    });
+    return made;
+}
+
 int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, const uint32_t* nodes, int count,
                          int clear) {
     DeviceView* dv = nullptr;
@@ -803,6 +826,11 @@ int ProjectHook(RenderView* view, SceneNode* camera, const float* point, float* 
     return ProjectScenePoint(view, static_cast<CameraNode*>(camera), point, out, mode, wantDepth);
 }
 
+int PrepareTexturesHook(RenderView* view, SceneNode* camera) {
+    if (camera == nullptr || camera->kind != kNodeCamera) return 0;
+    return PrepareSceneTextures(view, static_cast<CameraNode*>(camera));
+}
+
 int RenderToTextureHook(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes, int count,
                         int clear) {
     if (camera == nullptr || camera->kind != kNodeCamera) return 0;
@@ -816,4 +844,5 @@ void InstallSceneRenderer(RootObjectHooks& hooks) {
     hooks.renderScene = RenderHook;
     hooks.projectPoint = ProjectHook;
     hooks.renderNodesToTexture = RenderToTextureHook;
+    hooks.prepareSceneTextures = PrepareTexturesHook;
 }

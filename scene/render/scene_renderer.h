@@ -15,6 +15,11 @@ class SceneNode;
 // null camera the view is only cleared. 1 when drawn, 0 without a device view.
 int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth);
 
+// Makes the device copy of every texture the nodes of the camera's scene draw
+// with, drawn lists and hidden ones alike; the number made. A texture is
+// otherwise made on its first draw, inside a frame.
+int PrepareSceneTextures(RenderView* view, CameraNode* camera);
+
 // Draws the listed nodes (handles; stale ones are skipped) through the camera
 // into the render texture of `material`'s first frame, without Materials and
 // unlit; the view's render target, viewport and states are restored. 1 when

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -288,4 +289,76 @@ TEST(BitPacket, CopyToAppendsAtTheDestinationCursor) {
     EXPECT_EQ(dst.Data()[1], 0xBC);
     BitBuffer tiny(1);
     EXPECT_FALSE(src.CopyTo(tiny));
+}
+
+TEST(BitPacket, MixedAppendsPatchesAndTextsMatchABitByBitModel) {
+    // Appends, fields patched behind the cursor and texts, in a seeded mix
+    // over buffers from one word to a few: whatever path each write takes,
+    // the bytes sent and the values read back are those of a plain model.
+    uint32_t seed = 7;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const size_t capacity = 8 + next(32);
+        BitPacket p(capacity);
+        std::vector<int> bits;  // the model: one entry per bit written
+        auto put = [&](uint32_t at, uint32_t value, int n) {
+            if (bits.size() < at + n) bits.resize(at + n, 0);
+            for (int i = 0; i < n; ++i) bits[at + i] = (value >> i) & 1;
+        };
+        std::vector<std::pair<uint32_t, int>> fields;  // where each appended field starts, width
+        for (int op = 0; op < 40; ++op) {
+            const uint32_t kind = next(10);
+            if (kind < 7) {
+                const int n = static_cast<int>(next(33));
+                const uint32_t value = seed & (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
+                if (p.Cursor() + n + 8 > p.Capacity()) break;
+                const uint32_t at = p.Cursor();
+                ASSERT_TRUE(p.WriteBits(value, n));
+                put(at, value, n);
+                fields.emplace_back(at, n);
+            } else if (kind < 9 && !fields.empty()) {
+                const auto [at, n] = fields[next(static_cast<uint32_t>(fields.size()))];
+                const uint32_t value = seed & (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
+                const uint32_t end = p.Cursor();
+                p.SetCursor(at);
+                ASSERT_TRUE(p.WriteBits(value, n));
+                p.SetCursor(end);
+                p.WriteBits(0, 0);
+                put(at, value, n);
+            } else {
+                const std::string text(next(6), static_cast<char>('a' + next(26)));
+                if (p.Cursor() + 5 + 8 * text.size() + 8 > p.Capacity()) break;
+                const uint32_t at = p.Cursor();
+                ASSERT_TRUE(p.WriteString(text.c_str(), 5));
+                put(at, static_cast<uint32_t>(text.size()), 5);
+                for (size_t i = 0; i < text.size(); ++i)
+                    put(at + 5 + 8 * static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]), 8);
+            }
+        }
+        ASSERT_EQ(p.BitLength(), static_cast<int32_t>(bits.size()));
+        ASSERT_TRUE(p.Finish());
+        const std::vector<uint8_t> bytes = Sent(p);
+        ASSERT_EQ(bytes.size(), (bits.size() + 7) / 8 + 1);
+        for (size_t i = 0; i < bits.size(); ++i) ASSERT_EQ((bytes[i / 8] >> (i % 8)) & 1, bits[i]) << round;
+        EXPECT_EQ(bytes.back(), bits.size() % 8);
+        // Read back in pieces of every width up to the end, and one bit more.
+        BitPacket r(0);
+        r.AttachReceived(bytes.data(), bytes.size());
+        uint32_t at = 0;
+        while (at < bits.size()) {
+            const int n = std::min(static_cast<int>(bits.size() - at), 1 + static_cast<int>(next(32)));
+            uint32_t want = 0, got = 0;
+            for (int i = 0; i < n; ++i) want |= static_cast<uint32_t>(bits[at + i]) << i;
+            ASSERT_TRUE(r.ReadBits(&got, n));
+            ASSERT_EQ(got, want) << round << " at " << at;
+            at += static_cast<uint32_t>(n);
+        }
+        uint32_t v = 99;
+        EXPECT_FALSE(r.ReadBits(&v, 1));
+        EXPECT_EQ(v, 99u);
+        EXPECT_TRUE(r.IsBad());
+    }
 }

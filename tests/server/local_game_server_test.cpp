@@ -888,3 +888,61 @@ TEST_F(ServerRig, AnUpdateCutShortChangesNothing) {
     EXPECT_FLOAT_EQ(p.position.y, 400.0f);
     EXPECT_EQ(p.action, kActWalk);
 }
+
+TEST(LocalGameServerCrowd, ASnapshotListsTheNearestPlayersOfACrowd) {
+    // More players than one message can list (a server that admits them):
+    // each snapshot still goes out, with the receiver's nearest players of
+    // its scene, nearest first, and no more than the message may carry.
+    class CrowdServer : public LocalGameServer {
+      public:
+        using LocalGameServer::LocalGameServer;
+
+      protected:
+        int AdmissionLimit() const override { return 17; }
+    };
+    SetLinkTimeout(10000);
+    CrowdServer server(kGameNumber);
+    ASSERT_TRUE(server.Open(true, 0));
+    ASSERT_TRUE(server.Start());
+    const uint16_t port = server.GetLocalAddress().port;
+    std::vector<std::unique_ptr<BotClient>> bots;
+    std::vector<BotClient*> all;
+    for (int i = 0; i < 17; ++i) {
+        bots.push_back(std::make_unique<BotClient>(Loopback(i)));
+        BotClient& b = *bots.back();
+        all.push_back(&b);
+        ASSERT_TRUE(b.ConnectTo(port, kGameNumber));
+        ASSERT_TRUE(PumpUntil({&b}, [&] { return b.GetState() == kSessionConnected; })) << i;
+        b.SendJoin(i == 0 ? HostSettings(7) : JoinSettings{});
+        ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) << i;
+        // Bot i stands 3 units further along x than bot i - 1, bot 0 first.
+        b.SendEnter(1, "Bot", Vec3f{10.0f + 3.0f * static_cast<float>(i), 20, 0});
+        ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) << i;
+    }
+    BitPacket ready(kClientPacketBytes);
+    BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
+    ASSERT_TRUE(bots[0]->Send(ready));
+    // The players listed in bot 0's latest snapshot, once one lists any.
+    auto listed = [&] {
+        std::vector<uint32_t> ids;
+        for (auto it = bots[0]->received.rbegin(); it != bots[0]->received.rend(); ++it) {
+            if (it->code != kMsgWorldSnapshot) continue;
+            auto p = it->Reader();
+            Snapshot snap;
+            GameEventReceiver skip;
+            if (!ReadSnapshot(*p, snap, skip, nullptr, nullptr, nullptr)) continue;
+            for (const SnapRecord& r : snap.records)
+                if (!r.IsMonster() && !r.IsObject()) ids.push_back(r.id);
+            if (!ids.empty()) break;
+        }
+        return ids;
+    };
+    ASSERT_TRUE(PumpUntil(
+        all, [&] { return !listed().empty(); }, 30000));
+    // Client ids follow the order of entering: the nearest are ids 2 to 16,
+    // and the farthest (17) does not fit.
+    std::vector<uint32_t> want;
+    for (uint32_t id = 2; id <= 16; ++id) want.push_back(id);
+    EXPECT_EQ(listed(), want);
+    server.Stop();
+}

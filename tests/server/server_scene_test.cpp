@@ -250,6 +250,96 @@ TEST(ServerScene, SendRateThinsOutFarObjectsAndHeldOnesAreSkipped) {
 // A player's nearby list, which the snapshot walks from its head: nearest
 // first and equal distances in the scene's order, for a few monsters and for
 // a crowd, with ties on both sides of the axis and one on the camera itself.
+namespace {
+
+// Other players as the snapshot lists them: (id, full record).
+std::vector<std::pair<uint32_t, bool>> ListedPlayers(ServerScene& scene, ServerPlayer& p, uint32_t count) {
+    gamelink::WorldSnapshot s;
+    scene.BuildSnapshot(s, p, count);
+    auto packet = std::make_unique<gamelink::BitPacket>(gamelink::kServerPacketBytes);
+    EXPECT_TRUE(gamelink::EncodeWorldSnapshot(s, *packet)) << "a snapshot the encoder refuses is never sent";
+    std::vector<std::pair<uint32_t, bool>> listed;
+    for (const auto& e : s.entities) {
+        if (e.record.kind == 1) listed.emplace_back(e.record.id, e.inView);
+    }
+    return listed;
+}
+
+}  // namespace
+
+TEST(ServerScene, SnapshotListsEveryOtherPlayerWhileTheyFitAndTheNearestOfACrowd) {
+    // Up to 16 players every snapshot lists all the others in roster order,
+    // those of another scene in short form; one more and it lists the
+    // receiver's nearest scene-mates only, nearest first.
+    for (const int total : {7, 16}) {
+        Host roster;
+        ServerScene scene(1, nullptr, nullptr, &roster);
+        roster.scene = &scene;
+        std::vector<std::pair<uint32_t, bool>> want;
+        for (int i = 0; i < total; ++i) {
+            ServerPlayer& q = roster.Add(static_cast<uint16_t>(i + 1));
+            q.position = {static_cast<float>(100 - i), 0, 0};
+            if (i % 3 == 2) {
+                q.sceneNumber = 2;
+            } else {
+                scene.AddPlayer(&q);
+            }
+            if (i > 0) want.emplace_back(i + 1, i % 3 != 2);
+        }
+        EXPECT_EQ(ListedPlayers(scene, *roster.players[0], 0), want) << total << " players";
+    }
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 20000) * 0.05f;
+    };
+    for (int i = 0; i < 200; ++i) {
+        ServerPlayer& q = roster.Add(static_cast<uint16_t>(i + 1));
+        q.position = {next(), next(), 0};
+        if (i % 10 == 9) {
+            q.sceneNumber = 2;
+        } else {
+            scene.AddPlayer(&q);
+        }
+    }
+    ServerPlayer& me = *roster.players[0];
+    auto nearest = [&] {
+        std::vector<std::pair<float, uint32_t>> all;
+        for (const auto& q : roster.players) {
+            if (q.get() == &me || q->sceneNumber != 1) continue;
+            const float dx = q->position.x - me.position.x, dy = q->position.y - me.position.y;
+            all.emplace_back(dx * dx + dy * dy, q->Id());
+        }
+        std::sort(all.begin(), all.end());
+        std::vector<std::pair<uint32_t, bool>> want;
+        for (size_t i = 0; i < ServerScene::kMaxPlayerRecords; ++i) want.emplace_back(all[i].second, true);
+        return want;
+    };
+    EXPECT_EQ(ListedPlayers(scene, me, 0), nearest());
+    // The next pass sees where everybody went since.
+    for (auto& q : roster.players) q->position = {next(), next(), 0};
+    EXPECT_EQ(ListedPlayers(scene, me, 1), nearest());
+}
+
+TEST(ServerScene, ACrowdOnOneSpotStillGetsItsSnapshot) {
+    Host roster;
+    ServerScene scene(1, nullptr, nullptr, &roster);
+    roster.scene = &scene;
+    for (int i = 0; i < 64; ++i) scene.AddPlayer(&roster.Add(static_cast<uint16_t>(i + 1)));
+    for (auto& q : roster.players) {
+        const auto listed = ListedPlayers(scene, *q, 0);
+        ASSERT_EQ(listed.size(), ServerScene::kMaxPlayerRecords);
+        std::vector<uint32_t> ids;
+        for (const auto& [id, full] : listed) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), static_cast<uint32_t>(q->Id())), 0);
+    }
+}
+
 TEST(ServerScene, NearbyListIsNearestFirstWithTiesInSceneOrder) {
     for (int count : {5, 70}) {
         Host roster;

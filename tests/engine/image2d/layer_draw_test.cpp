@@ -54,6 +54,30 @@ TEST_F(GlLayerTest, WideImageTilesInto256And44PixelPagesDrawnSideBySide) {
     EXPECT_EQ(Pixel(518, 100), Argb(kBlue));
 }
 
+// A picture at its own size on whole pixels shows every texel as it is
+// (sampled at the texel centres: columns neither shifted nor blended); scaled,
+// it is filtered, so a pixel between a red and a blue column mixes the two.
+TEST_F(GlLayerTest, OwnSizePicturesShowTheirTexelsExactlyAndScaledOnesAreFiltered) {
+    RgbaImage stripes(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) stripes.Set(x, y, x % 2 == 0 ? 255 : 0, 0, x % 2 == 0 ? 0 : 255);
+    WriteBmp("stripes.bmp", stripes);
+    Image2DHandle img = NewImage();
+    ASSERT_EQ(img.Load("stripes.bmp", 1, 64, 8, 0), 1);
+    img.SetPosition(11, 7);
+    DrawFrame();
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(Pixel(11 + x, 10), Argb(x % 2 == 0 ? kRed : kBlue)) << x;
+
+    img.SetScale(1.5f, 1.5f);
+    DrawFrame();
+    bool mixed = false;
+    for (int x = 0; x < 90 && !mixed; ++x) {
+        const uint32_t p = Pixel(11 + x, 10);
+        mixed = (p >> 16 & 0xFF) > 32 && (p & 0xFF) > 32;
+    }
+    EXPECT_TRUE(mixed) << "a scaled picture is filtered";
+}
+
 struct KeyCase {
     const char* name;
     Rgb key;

@@ -24,6 +24,7 @@
 #include "characters/save_game.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
+#include "engine/core/engine_facade.h"
 #include "engine/image2d/image_pages.h"
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
@@ -198,6 +199,23 @@ class ChapterOneMoves : public ::testing::Test {
 };
 
 }  // namespace
+
+// The gate is readied behind the loading picture while it loads: before its
+// first frame of play every texture of its scene is on the device, seen from
+// the start or not, and the picture still covers it then, fading.
+TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
+    g_world->ChangeRegion("c1_02");
+    Stage& stage = *g_world->stage;
+    ASSERT_NE(stage.currentRegion, nullptr);
+    EXPECT_STREQ(stage.currentRegion->name, "C1_02");
+    ASSERT_EQ(g_world->loadingScreenShown, 1);
+    RenderViewHandle view;
+    view.Set(g_world->mainView);
+    EXPECT_EQ(view.PrepareTextures(stage.scene->cameraHandle), 0) << "none was left for the first frames";
+    Frames(1);
+    EXPECT_EQ(g_world->loadingScreenShown, 1);
+    EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
+}
 
 // Held forward, the walk turns into a run (there is no run key: the walk
 // speeds up); let go, it stands (its coast lasts a single step). The jump key takes off, flies,

@@ -695,3 +695,47 @@ TEST_F(SceneRenderTest, AnEnvironmentLayerLooksUpTheViewSpaceNormal) {
     EXPECT_NE(seen[0], seen[1]);  // the two tilts land on different quarters
     std::filesystem::remove_all(dir);
 }
+
+// A region is readied behind the loading picture: every texture of the
+// scene goes on the device, also one whose node the camera does not see yet
+// and one of a hidden node, so that the frames that follow make none.
+TEST_F(SceneRenderTest, PreparingASceneMakesEveryTextureItDrawsWithSeenOrNot) {
+    RgbaImage grey(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) grey.Set(x, y, 128, 128, 128);
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vh_prepare_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(WritePack(dir + "/tex.dfo",
+                          {{"ahead.tga", EncodeTga(grey, 24)},
+                           {"behind.tga", EncodeTga(grey, 24)},
+                           {"hidden.tga", EncodeTga(grey, 24)}},
+                          false, &error))
+        << error;
+    ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
+    const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    auto textured = [&](const char* file) {
+        return root_->CreateMaterial(file, 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr, nullptr, 0,
+                                     nullptr, 0, 0);
+    };
+    LookAlongY(100);
+    SceneNodeHandle ahead = Add(TenUnitQuad(), textured("ahead.tga"));
+    ahead.Rotate(0, 90, 0);
+    SceneNodeHandle behind = Add(TenUnitQuad(), textured("behind.tga"));
+    behind.Translate(0, -300, 0, 2);
+    SceneNodeHandle hidden = Add(TenUnitQuad(), textured("hidden.tga"));
+    hidden.SetVisible(0);
+    const plat::gfx::DeviceStats& stats = device_->device->Stats();
+
+    EXPECT_EQ(MainView().PrepareTextures(camera_.Get()), 3);
+    const uint64_t uploads = stats.textureUploads;
+    const int live = stats.liveTextures;
+    hidden.SetVisible(1);
+    Frame();
+    EXPECT_EQ(stats.textureUploads, uploads) << "the frame drew with textures already made";
+    EXPECT_EQ(stats.liveTextures, live);
+    EXPECT_EQ(MainView().PrepareTextures(camera_.Get()), 0) << "nothing is left to make";
+    EXPECT_EQ(MainView().PrepareTextures(0), 0) << "no camera";
+    std::filesystem::remove_all(dir);
+}
