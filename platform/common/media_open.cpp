@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/common/media_backends.h"
 #include "platform/ffmpeg/media_module.h"
