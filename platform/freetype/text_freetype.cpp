@@ -59,6 +59,25 @@ class Converter {
     iconv_t cd_;
 };
 
+// A glyph as a font of the face name and height draws it.
+struct GlyphKey {
+    std::string face;
+    int height;
+    uint32_t code;
+    int32_t m11, m12, m21, m22;
+    GlyphFormat format;
+    bool operator<(const GlyphKey& o) const {
+        return std::tie(face, height, code, m11, m12, m21, m22, format) <
+               std::tie(o.face, o.height, o.code, o.m11, o.m12, o.m21, o.m22, o.format);
+    }
+};
+struct CachedGlyph {
+    GlyphMetrics metrics;
+    std::vector<uint8_t> bytes;  // the whole bitmap, rows padded to the stride
+};
+// Enough for the characters of a few screens; past it the cache starts again.
+constexpr size_t kCachedGlyphs = 2048;
+
 // What the fonts of one system share; fonts keep it alive.
 struct Shared {
     FT_Library library = nullptr;
@@ -71,6 +90,10 @@ struct Shared {
     // drawing text; the menu's fonts ask it for the same few characters again
     // and again.
     std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int>> fallbackFiles;
+    // Text drawn with a named face opens a font for each call, as the game's
+    // screens do: what those fonts draw and measure is kept here, for all of them.
+    std::map<GlyphKey, CachedGlyph> glyphs;
+    std::map<GlyphKey, long> advances;  // pen advance in pixels, as measured
 
     ~Shared() {
         if (library != nullptr) FT_Done_FreeType(library);
@@ -238,15 +261,17 @@ class FreeTypeFont final : public TextFont {
             if (std::abs(static_cast<int64_t>(entry)) * height_ > static_cast<int64_t>(kMaxGlyphSide) << 16)
                 return -1;
         }
-        // Lists and labels draw the same few characters again and again
-        // (each row added to a list redraws the list): rendered glyphs are kept.
-        const GlyphKey key{code, transform.m11, transform.m12, transform.m21, transform.m22, format};
-        auto cached = glyphs_.find(key);
-        if (cached == glyphs_.end()) {
+        // Lists and labels draw the same few characters again and again (each
+        // row added to a list redraws the list): rendered glyphs are kept.
+        const GlyphKey key{name_,         height_,       code,          transform.m11,
+                           transform.m12, transform.m21, transform.m22, format};
+        auto& glyphs = shared_->glyphs;
+        auto cached = glyphs.find(key);
+        if (cached == glyphs.end()) {
             CachedGlyph rendered;
             if (!RenderUncached(code, transform, format, &rendered)) return -1;
-            if (glyphs_.size() >= kCachedGlyphs) glyphs_.clear();
-            cached = glyphs_.emplace(key, std::move(rendered)).first;
+            if (glyphs.size() >= kCachedGlyphs) glyphs.clear();
+            cached = glyphs.emplace(key, std::move(rendered)).first;
         }
         const GlyphMetrics& m = cached->second.metrics;
         if (metrics != nullptr) *metrics = m;
@@ -264,18 +289,19 @@ class FreeTypeFont final : public TextFont {
         long w = 0;
         size_t at = 0;
         while (uint32_t code = NextTextChar(text, length, &at)) {
-            const GlyphKey key{code,          transform.m11, transform.m12,
-                               transform.m21, transform.m22, GlyphFormat::kMono1};
-            auto known = advances_.find(key);
-            if (known == advances_.end()) {
+            const GlyphKey key{name_,         height_,       code,          transform.m11,
+                               transform.m12, transform.m21, transform.m22, GlyphFormat::kMono1};
+            auto& advances = shared_->advances;
+            auto known = advances.find(key);
+            if (known == advances.end()) {
                 FT_UInt glyph = 0;
                 FT_Face face = FaceFor(shared_->ToUnicode(code), &glyph);
                 FT_Set_Transform(face, &matrix, nullptr);
                 long advance = 0;  // a glyph that does not load takes no room
                 if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0)
                     advance = (face->glyph->advance.x + 32) >> 6;
-                if (advances_.size() >= kCachedGlyphs) advances_.clear();
-                known = advances_.emplace(key, advance).first;
+                if (advances.size() >= kCachedGlyphs) advances.clear();
+                known = advances.emplace(key, advance).first;
             }
             w += known->second;
         }
@@ -287,22 +313,6 @@ class FreeTypeFont final : public TextFont {
     }
 
   private:
-    struct GlyphKey {
-        uint32_t code;
-        int32_t m11, m12, m21, m22;
-        GlyphFormat format;
-        bool operator<(const GlyphKey& o) const {
-            return std::tie(code, m11, m12, m21, m22, format) <
-                   std::tie(o.code, o.m11, o.m12, o.m21, o.m22, o.format);
-        }
-    };
-    struct CachedGlyph {
-        GlyphMetrics metrics;
-        std::vector<uint8_t> bytes;  // the whole bitmap, rows padded to the stride
-    };
-    // Enough for the characters of a few screens; past it the cache starts again.
-    static constexpr size_t kCachedGlyphs = 1024;
-
     // The glyph drawn and measured by FreeType; false when it cannot be.
     bool RenderUncached(uint32_t code, const GlyphTransform& transform, GlyphFormat format,
                         CachedGlyph* out) {
@@ -406,8 +416,6 @@ class FreeTypeFont final : public TextFont {
     int height_;
     std::unordered_map<uint32_t, FT_Face> fallbackOf_;        // character → the face that has it (or null)
     std::unordered_map<std::string, FT_Face> fallbackFaces_;  // "file#index" → the opened face
-    std::map<GlyphKey, CachedGlyph> glyphs_;
-    std::map<GlyphKey, long> advances_;  // pen advance in pixels, as measured
 };
 
 class FreeTypeTextSystem final : public TextSystem {
