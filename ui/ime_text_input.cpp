@@ -340,17 +340,6 @@ void ImeTextInput::PlaceLine() {
     Image(lineImage).SetPosition(lineX, lineY);
 }
 
-void ImeTextInput::Draw() {
-    InputDevicesHandle devices = Devices(inputDevices);
-    if (devices.Poll(1)) devices.GetKeyboardState(keyboard);
-    devices.Poll(2);
-    devices.Poll(3);
-    for (int i = 0; i < controllerCount && i < kControllerCount; ++i) {
-        ControllerState& c = controllers[i];
-        devices.GetControllerState(i, c.axes, c.rotations, c.sliders, c.povs, c.buttons);
-    }
-}
-
 intptr_t ImeTextInput::HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (!imeActive) {
         if (message == kImeMsgInputLangChange) return panel.HandleImeMessage(message, wParam, lParam);

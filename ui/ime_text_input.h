@@ -89,15 +89,6 @@ class ImeTextInput {
     static constexpr int kMaxLineBytes = kLineCapacity - 1;
     static constexpr int kControllerCount = 4;
 
-    // One controller's state: the first part of the joystick record.
-    struct ControllerState {
-        int32_t axes[3] = {};
-        int32_t rotations[3] = {};
-        int32_t sliders[2] = {};
-        uint32_t povs[4] = {};
-        uint8_t buttons[128] = {};
-    };
-
     ImeTextInput();
     ~ImeTextInput();
     ImeTextInput(const ImeTextInput&) = delete;
@@ -113,9 +104,6 @@ class ImeTextInput {
     // hidden, chat line closed.
     void ClearAndHide();
     void SetScreenSize(int width, int height);
-    // The per-frame device poll.
-    void Draw();
-    void PollInput() { Draw(); }
     intptr_t HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // 0 for a null or empty text or a full line, else 1. A two-byte
     // character that does not fit whole is dropped with the rest.
@@ -143,8 +131,6 @@ class ImeTextInput {
     void RedrawLine();
 
     int keyboardOpened = 0, mouseOpened = 0, allOpened = 0, controllerCount = 0;
-    uint8_t keyboard[256] = {};
-    ControllerState controllers[kControllerCount];
     int imeActive = 0;
     int textWidth = 0;
     char text[kLineCapacity] = {};

@@ -137,15 +137,16 @@ class TimedApp : public GameApp {
             if (trace_ != nullptr)
                 std::fprintf(trace_, "%s frame %8.1f %8.1f state %d stage %d steps %.1f\n",
                              g_world->stage != nullptr ? "S" : "-", Ms(before - menuAt_), Ms(after - before),
-                             g_world->state, g_world->stage != nullptr ? 1 : 0, g_world->steps);
+                             g_world->State(), g_world->stage != nullptr ? 1 : 0, g_world->steps);
             loadWork_ += Ms(after - before);
             loadMaxFrame_ = std::max(loadMaxFrame_, Ms(after - before));
             if (g_world->stage != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
-            if (g_world->state == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
-            if (g_world->state != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
+            if (g_world->State() == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
+            if (g_world->State() != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
                 slidesOut_ = Ms(after - menuAt_);
         }
-        const bool playing = g_world->state == kStatePlay && g_world->stage && g_world->stage->currentRegion;
+        const bool playing =
+            g_world->State() == kStatePlay && g_world->stage && g_world->stage->currentRegion;
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             perf_.Send("disable\n");
@@ -156,7 +157,7 @@ class TimedApp : public GameApp {
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",
-                             regionLoad ? "L" : "P", Ms(after - before), g_world->state,
+                             regionLoad ? "L" : "P", Ms(after - before), g_world->State(),
                              g_world->loadingScreenShown, g_world->loadingFade, g_world->blackScreenShown,
                              g_world->stage->currentRegionName);
         }
@@ -186,7 +187,7 @@ class TimedApp : public GameApp {
       public:
         Observer(TimedApp& app, LevelVisit& visit) : app_(app), visit_(visit) {}
         void AfterWorldFrame(GameApp& app, GameWorld& world) override {
-            if (!app_.perfOn_ && world.state == kStateMenu && world.menuFrames >= 1) {
+            if (!app_.perfOn_ && world.State() == kStateMenu && world.menuFrames >= 1) {
                 app_.perf_.Send("enable\n");
                 app_.perfOn_ = true;
             }

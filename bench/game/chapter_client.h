@@ -46,7 +46,7 @@ inline int StageNpcs() {
 }
 
 inline bool Playing() {
-    return g_world != nullptr && g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+    return g_world != nullptr && g_world->State() == kStatePlay && g_world->stage && g_world->stage->active &&
            g_world->stage->player;
 }
 

@@ -72,10 +72,7 @@ int GameApp::OnInit() {
     world.SetProgramManagers(programs_.get());
     world.SetLink(&netGlue_->WorldSide());
     world.SetFrontEndLink(&netGlue_->FrontEndSide());
-    world.moduleInstance = instance;
-    world.width = width;
-    world.height = height;
-    world.resolutionCode = displaySettings.resolutionCode;
+    world.SetDisplay(instance, width, height, displaySettings.resolutionCode);
     world.SetUiInput(*uiInput_);
     world.Open(root, Devices());
     if (const char* error = world.OpenError()) {
@@ -95,7 +92,7 @@ int GameApp::OnFrame() {
     if (netGlue_) netGlue_->UpdateNetwork();
     if (world_ == nullptr) return -1;
     world_->Frame();
-    if (world_->state == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
+    if (world_->State() == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
         // Start-up's buffers (the movie's decoder, the packs read while
@@ -103,7 +100,7 @@ int GameApp::OnFrame() {
         plat::ReleaseFreeMemory();
     }
     if (frameObserver_ != nullptr) frameObserver_->AfterWorldFrame(*this, *world_);
-    if (world_->quit) return ShutdownGame();
+    if (world_->QuitRequested()) return ShutdownGame();
     return 0;
 }
 
@@ -115,8 +112,7 @@ void GameApp::RequestClose() {
 
 void GameApp::MoveCursorTo(int x, int y) {
     if (world_ != nullptr) {
-        world_->mouseX = x;
-        world_->mouseY = y;
+        world_->Interface().MovePointer(x, y);
         world_engine::SetImagePosition(world_->cursorImage, x, y);
     }
     if (window != nullptr) plat::WarpPointer(window, x, y);
@@ -163,70 +159,64 @@ int GameApp::ShutdownGame() {
 
 void GameApp::ToggleChatTyping() {
     GameWorld& w = *world_;
-    w.chatTyping = !w.chatTyping;
+    InterfaceState& ui = w.Interface();
+    ui.SetChatTyping(!ui.ChatTyping());
     ImeTextInput* input = w.Input();
-    if (w.chatTyping) {
+    if (ui.ChatTyping()) {
         if (input) input->OpenLine();
         return;
     }
     // The chat handler takes at most 99 bytes, cut between characters.
-    if (input) {
-        input->CloseLine(w.typedLine, static_cast<int>(sizeof w.typedLine) - 1);
-    } else {
-        w.typedLine[0] = '\0';
-    }
-    RunChatLine(w, *chatCommands_, w.typedLine);
+    char line[InterfaceState::kTypedLineSize] = {};
+    if (input) input->CloseLine(line, static_cast<int>(sizeof line) - 1);
+    ui.SetTypedLine(line);
+    RunChatLine(w, *chatCommands_, ui.TypedLine());
 }
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,
                                plat::LParam lParam) {
     if (world_ == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
     GameWorld& w = *world_;
-    const int32_t state = w.state;
+    InterfaceState& ui = w.Interface();
+    const int32_t state = w.State();
     const bool frontEnd = w.Front() != nullptr;
     switch (message) {
         case plat::kMsgMouseMove:
-            w.mouseX = static_cast<int16_t>(plat::LowWord(lParam));
-            w.mouseY = static_cast<int16_t>(plat::HighWord(lParam));
+            ui.MovePointer(static_cast<int16_t>(plat::LowWord(lParam)),
+                           static_cast<int16_t>(plat::HighWord(lParam)));
             break;
         case plat::kMsgLButtonDown:
             if (state != kStateMovie && state != kStateDown) {
-                w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
-                w.leftHeld = 1;
-                w.leftClickPending = 1;
+                ui.PressLeft(world_engine::HitTest(w.mainLayer, ui.MouseX(), ui.MouseY()));
                 if (w.talkSession && w.talkSession->host != nullptr)
-                    w.talkSession->host->Advance(w.mouseX, w.mouseY);
+                    w.talkSession->host->Advance(ui.MouseX(), ui.MouseY());
             }
             break;
         case plat::kMsgLButtonUp:
             if (state != kStateMovie) {
-                if (frontEnd) uiInput_->LButtonUp(w.mouseX, w.mouseY);
-                w.leftHeld = 0;
-                w.pointedImage = 0;
+                if (frontEnd) uiInput_->LButtonUp(ui.MouseX(), ui.MouseY());
+                ui.ReleaseLeft();
             }
             break;
         case plat::kMsgRButtonDown:
             if (state != kStateMovie) {
-                w.pointedImage = world_engine::HitTest(w.mainLayer, w.mouseX, w.mouseY);
-                uiInput_->RButtonDown(w.mouseX, w.mouseY);
-                w.rightHeld = 1;
+                const uint32_t pointed = world_engine::HitTest(w.mainLayer, ui.MouseX(), ui.MouseY());
+                uiInput_->RButtonDown(ui.MouseX(), ui.MouseY());
+                ui.PressRight(pointed);
             }
             break;
         case plat::kMsgRButtonUp:
-            w.pointedImage = 0;
-            w.rightHeld = 0;
+            ui.ReleaseRight();
             break;
         case plat::kMsgKeyDown: {
-            const size_t len = std::strlen(w.typedLine);
             if (wParam == 8) {
-                if (state == kStateMenu && w.menuTyping && len > 0) w.typedLine[len - 1] = '\0';
+                if (state == kStateMenu && ui.MenuTyping()) ui.EraseCharacter();
             } else if (wParam == 13) {
                 if (state == kStatePlay || state == kStateTalk || state == kStateDown) ToggleChatTyping();
             } else if (wParam == 27) {
                 if (state == kStateMovie && w.Media()) w.Media()->StopMovie();
-            } else if (state == kStateMenu && w.menuTyping && len < 99) {
-                w.typedLine[len] = static_cast<char>(wParam);
-                w.typedLine[len + 1] = '\0';
+            } else if (state == kStateMenu && ui.MenuTyping()) {
+                ui.TypeCharacter(static_cast<char>(wParam));
             }
             break;
         }
@@ -242,7 +232,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
         case plat::kMsgDestroy:
         case plat::kMsgClose:
         case plat::kMsgQuit:
-            w.quit = 1;
+            w.RequestQuit();
             ShutdownGame();
             break;
         case plat::kMsgMediaEvent:
@@ -259,10 +249,10 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
     }
     if (world_ != nullptr) {
         if (ImeTextInput* input = world_->Input()) {
-            if (world_->chatTyping) {
+            if (world_->Interface().ChatTyping()) {
                 const intptr_t r = input->HandleWindowMessage(message, wParam, lParam);
                 if (r >= 0) return r;
-            } else if (world_->alwaysForwardToIme || message == 0x51) {
+            } else if (world_->Interface().AlwaysForwardToIme() || message == 0x51) {
                 input->HandleWindowMessage(message, wParam, lParam);
             }
         }

@@ -148,7 +148,7 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
     FrontEnd* front = world.Front();
     if (front != nullptr) {
         front->missionNotes = std::make_unique<MissionNotes>();
-        front->missionNotes->LoadFromPack(world, MissionNoteFileName(world.levelNumber).c_str());
+        front->missionNotes->LoadFromPack(world, MissionNoteFileName(world.Session().LevelNumber()).c_str());
         front->notes = front->missionNotes.get();
         world.Panels().RefreshMissionNotes();
         front->notes->ShowNote(0);

@@ -174,13 +174,13 @@ void NetGameClient::OnLinkState(int code) {
 void NetGameClient::OnDisconnected(int) {
     if (!world_) return;
     // A slide show with a level pending starts its own game when it ends.
-    if (world_->state == kStateSlideShow && world_->levelNumber > 0 && !gameStarted_) return;
+    if (world_->State() == kStateSlideShow && world_->Session().LevelNumber() > 0 && !gameStarted_) return;
     // The loading picture and the slide show lie in the layer drawn over the
     // box's: they go first, or the player would wait on a box nobody sees.
     world_->HideLoadingScreen();
     world_->StopSlideShow();
     if (lostLinkBox_) lostLinkBox_();
-    world_->returnToMenuPending = 1;
+    world_->Session().RequestReturnToMenu();
     world_->SetActive(1);
     world_->SetJoined(0);
 }
@@ -309,7 +309,7 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
         if (ActorStats* s = world_->LocalStats()) s->Set(118, 1);
     }
     if (start.level > 10) {
-        world_->versusGame = 1;
+        world_->Session().SetVersus(true);
         world_->CreateGameMode(static_cast<int>(start.level));
     }
     SendPlayerEnter();

@@ -152,7 +152,9 @@ struct Line {
 using Command = void (*)(const Line&);
 
 void SetDebugText(GameWorld& world, char letter, const std::string& command, int result) {
-    std::snprintf(world.debugText, sizeof world.debugText, "%c %s %d", letter, command.c_str(), result);
+    char text[100];
+    std::snprintf(text, sizeof text, "%c %s %d", letter, command.c_str(), result);
+    world.Interface().SetDebugText(text);
 }
 
 void CmdSys(const Line& l) {
@@ -211,13 +213,13 @@ void CmdMission(const Line& l) {
 }
 
 void CmdFps(const Line& l) {
-    l.world.frameRateOverlay = !l.world.frameRateOverlay;
+    l.world.Interface().ToggleFrameRateOverlay();
 }
 void CmdDebug(const Line& l) {
-    l.world.debugOverlay = !l.world.debugOverlay;
+    l.world.Interface().ToggleDebugOverlay();
 }
 void CmdNetState(const Line& l) {
-    l.world.netStatsMode = !l.world.netStatsMode;
+    l.world.Interface().SetNetStatsMode(!l.world.Interface().NetStatsMode());
 }
 void CmdNothing(const Line&) {}
 
@@ -244,7 +246,7 @@ RenderViewHandle MainView(GameWorld& world) {
 void CmdFog(const Line& l) {
     int v[2];
     if (!Ints(l.w, 2, v)) return;
-    l.world.fogOn = 1;
+    l.world.SetFogOn(true);
     RenderViewHandle view = MainView(l.world);
     view.SetFogEnable(1);
     view.SetFogRange(static_cast<float>(v[0]), static_cast<float>(v[1]));
@@ -259,8 +261,7 @@ void CmdVision(const Line& l) {
     int v;
     if (!Ints(l.w, 1, &v) || !l.world.stage) return;
     // The vision level picks the region's far plane, fog and weather.
-    l.world.visionLevel = v;
-    l.world.farPlane = v;
+    l.world.SetVisionLevel(v);
     l.world.stage->ApplyRegionLook();
 }
 
@@ -270,8 +271,9 @@ void CmdResetSpeed(const Line& l) {
 }
 
 void CmdMouseCam(const Line& l) {
-    l.world.mouseLook = !l.world.mouseLook;
-    world_engine::SetImageVisible(l.world.cursorImage, l.world.mouseLook ? 0 : 1);
+    InterfaceState& ui = l.world.Interface();
+    ui.SetMouseLook(!ui.MouseLook());
+    world_engine::SetImageVisible(l.world.cursorImage, ui.MouseLook() ? 0 : 1);
 }
 
 bool OnOff(const Line& l, int* on) {
@@ -342,7 +344,7 @@ void CmdShadow(const Line& l) {
 
 void CmdTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.turnRate = v;
+    if (Reals(l.w, 1, &v)) l.world.SetTurnRate(v);
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
@@ -350,7 +352,7 @@ void CmdStopTurnRate(const Line& l) {
 }
 void CmdSpeedUp(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.speedUp = v;
+    if (Reals(l.w, 1, &v)) l.world.SetSpeedUp(v);
 }
 void CmdWalkSpeed(const Line& l) {
     float v;
@@ -758,7 +760,7 @@ int RunDeveloperCommand([[maybe_unused]] GameWorld& world, [[maybe_unused]] Chat
 
 void Emote(GameWorld& world, const Words& w, const std::string& copy, bool developer) {
     Actor* p = Player(world);
-    if (p != nullptr && (developer || world.state != kStateDown)) p->PlayEmote(w[0]);
+    if (p != nullptr && (developer || world.State() != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
         if (world.localStats != nullptr) p->name = std::string(world.localStats->Name());
@@ -806,9 +808,10 @@ ChatLineSettings& ChatSettings() {
 }
 
 void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
-    std::string line = text != nullptr ? std::string(text, strnlen(text, sizeof world.typedLine - 1)) : "";
+    std::string line =
+        text != nullptr ? std::string(text, strnlen(text, InterfaceState::kTypedLineSize - 1)) : "";
     // Whatever the line held, it is used up.
-    world.typedLine[0] = '\0';
+    world.Interface().ClearTypedLine();
     const std::string copy = CutCharacters(line, kChatCopyLength);
     const Words w(line);
 
@@ -818,10 +821,11 @@ void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
     }
     const ChatLineSettings& settings = ChatSettings();
     if (settings.developerSwitch && !settings.developerCode.empty() && settings.developerCode == w[0])
-        world.developerMode = 1;
-    if (!settings.buildNumberCode.empty() && settings.buildNumberCode == w[0]) world.buildNumberOverlay = 1;
+        world.Interface().EnterDeveloperMode();
+    if (!settings.buildNumberCode.empty() && settings.buildNumberCode == w[0])
+        world.Interface().ShowBuildNumber();
 
-    const bool developer = kDeveloperBuild && settings.developerSwitch && world.developerMode != 0;
+    const bool developer = kDeveloperBuild && settings.developerSwitch && world.Interface().DeveloperMode();
     if (developer && RunDeveloperCommand(world, commands, w, copy)) return;
     Emote(world, w, copy, developer);
 }

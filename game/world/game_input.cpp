@@ -1,8 +1,6 @@
-// The polled side of the game's input: key bindings from the settings, one
-// sampling pass of keyboard, mouse and the first controller into 27 logical
-// commands (held, newly pressed, released), and the input step of each
-// GameState, up to full local control of the player in play.
-#include <cstring>
+// The input step of each GameState over the world's polled input
+// (WorldInput): the windows, the camera and the stage take their keys, and in
+// play the keys become one PlayerCommands record the local character acts on.
 
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
@@ -27,7 +25,6 @@
 
 namespace {
 
-using Cmd = GameWorld::InputCommand;
 constexpr int kCommands = GameWorld::kCommandCount;
 
 // Settings key codes 0..53 to scan codes; 0 is "no key".
@@ -40,19 +37,7 @@ constexpr int kKeyCodeTable[54] = {
     79, 81,  76,  71,  73,                                            // keypad 1, 3, 5, 7, 9
 };
 
-constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
 constexpr int kScanEscape = 1, kScanTab = 15, kScanEnter = 28, kScanF1 = 59, kScanF11 = 87;
-
-bool Down(uint8_t b) {
-    return (b & 0x80) != 0;
-}
-
-void Edge(bool now, bool before, int c, uint8_t* held, uint8_t* pressed, uint8_t* released) {
-    if (c < 0 || c >= kCommands) return;
-    if (now) held[c] = 1;
-    if (now && !before) pressed[c] = 1;
-    if (!now && before) released[c] = 1;
-}
 
 }  // namespace
 
@@ -64,64 +49,7 @@ int KeyCodeToScanCode(int code) {
 // ---------------------------------------------------------------- bindings
 
 void GameWorld::BuildKeyBindings() {
-    const GameSettings& s = settings_;
-    const int32_t keyboard[20] = {
-        s.up,
-        s.down,
-        s.left,
-        s.right,
-        s.action.keyboard,
-        s.cameraReset.keyboard,
-        s.jump.keyboard,
-        s.heal.keyboard,
-        s.mana.keyboard,
-        s.system.keyboard,
-        s.message.keyboard,
-        s.changeEquip.keyboard,
-        s.eng.keyboard,
-        s.uiOk.keyboard,
-        s.uiCancel.keyboard,
-        s.camRot.keyboard,
-        s.camLeft,
-        s.camRight,
-        s.camZoomIn,
-        s.camZoomOut,
-    };
-    for (int c = 0; c < 20; ++c) commandKeys[c] = KeyCodeToScanCode(keyboard[c]);
-    // The system command never comes from a key.
-    commandKeys[kCmdSystem] = -1;
-    const int32_t fixed[6] = {72, 80, 75, 77, 201, 209};
-    for (int i = 0; i < 6; ++i) commandKeys[kCmdPadUp + i] = fixed[i];
-    commandKeys[kCmdUnbound] = -1;
-
-    for (int32_t& m : mouseCommands) m = kCmdUnbound;
-    const struct {
-        const KeyBinding* binding;
-        int command;
-    } kMouse[] = {{&s.action, kCmdAction},   {&s.cameraReset, kCmdCameraReset},
-                  {&s.jump, kCmdJump},       {&s.heal, kCmdHeal},
-                  {&s.mana, kCmdMana},       {&s.system, -1},
-                  {&s.message, kCmdMessage}, {&s.changeEquip, kCmdChangeEquip},
-                  {&s.eng, kCmdEnergy},      {&s.camRot, kCmdMouseLook}};
-    for (const auto& b : kMouse) {
-        const int m = b.binding->mouse;
-        if (b.command >= 0 && m >= 1 && m <= 3) mouseCommands[m - 1] = b.command;
-    }
-
-    for (int32_t& j : controllerCommands) j = kCmdUnbound;
-    const struct {
-        const KeyBinding* binding;
-        int command;
-    } kPad[] = {{&s.action, kCmdAction},     {&s.cameraReset, kCmdCameraReset},
-                {&s.jump, kCmdJump},         {&s.heal, kCmdHeal},
-                {&s.mana, kCmdMana},         {&s.system, -1},
-                {&s.message, kCmdMessage},   {&s.changeEquip, kCmdChangeEquip},
-                {&s.eng, kCmdEnergy},        {&s.uiOk, kCmdUiOk},
-                {&s.uiCancel, kCmdUiCancel}, {&s.camRot, kCmdMouseLook}};
-    for (const auto& b : kPad) {
-        const int j = b.binding->controller;
-        if (b.command >= 0 && j >= 1 && j <= 10) controllerCommands[j] = b.command;
-    }
+    controls_.Bind(settings_);
 }
 
 // ---------------------------------------------------------------- sampling
@@ -137,90 +65,33 @@ void GameWorld::OpenInputDevices() {
     if (devices.GetControllerCount() == 0) devices.OpenDevices(kInputControllers);
 }
 
-// The console polls every device once a frame and keeps the keyboard state;
-// polling the mouse a second time would lose its movement.
+// The devices are read once a step, into the world's input and nowhere else.
 void GameWorld::PollInput() {
-    if (!input_) {
-        std::memset(keyboardState, 0, sizeof keyboardState);
-        controllerCount = 0;
-        return;
-    }
-    input_->PollInput();
-    std::memcpy(keyboardState, input_->keyboard, sizeof keyboardState);
-    InputDevicesHandle devices;
-    devices.Set(input_->inputDevices);
-    controllerCount = devices.GetControllerCount();
+    controls_.Poll(input_ ? input_->inputDevices : 0);
 }
 
 void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                             uint8_t released[kCommandCount]) {
-    std::memset(held, 0, kCommandCount);
-    std::memset(pressed, 0, kCommandCount);
-    std::memset(released, 0, kCommandCount);
-    InputDevicesHandle devices;
-    devices.Set(input_ ? input_->inputDevices : 0);
-
-    // 1. The mouse.
-    if (!devices.GetMouseState(mouseMove, mouseButtons)) {
-        std::memset(mouseMove, 0, sizeof mouseMove);
-        std::memset(mouseButtons, 0, sizeof mouseButtons);
-    }
-    // 2. Its buttons, unless the press began over a UI image (with mouse-look off).
-    if (pointedImage == 0 || mouseLook) {
-        for (int b = 0; b < 3; ++b)
-            Edge(Down(mouseButtons[b]), Down(prevMouseButtons[b]), mouseCommands[b], held, pressed, released);
-    }
-    // 3. A pending left click goes to the toolkit.
+    // The mouse buttons count unless the press began over a UI image (with mouse-look off).
+    controls_.Sample(input_ ? input_->inputDevices : 0,
+                     interface_.PointedImage() == 0 || interface_.MouseLook(), held, pressed, released);
+    // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp =
-        state == kStatePlay && versusGame && gameMode && gameMode->phase == GameMode::kResultBoard;
-    if (leftClickPending && !mouseLook && frontEnd_ && !boardUp) {
-        uiInput_->LButtonDown(mouseX, mouseY);
+        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->phase == GameMode::kResultBoard;
+    const int32_t x = interface_.MouseX(), y = interface_.MouseY();
+    if (interface_.TakeClick() && !interface_.MouseLook() && frontEnd_ && !boardUp) {
+        uiInput_->LButtonDown(x, y);
         // What the windows did not take, a click outside them drops.
-        if (state == kStatePlay) frontEnd_->DropHeldItemIfOutside(mouseX, mouseY);
+        if (state_ == kStatePlay) frontEnd_->DropHeldItemIfOutside(x, y);
     }
-    leftClickPending = 0;
-    // 4. The keyboard.
-    for (int c = 0; c < kCommandCount; ++c) {
-        const int k = commandKeys[c];
-        if (k < 0 || k > 255) continue;  // unbound
-        Edge(Down(keyboardState[k]), Down(prevKeyboard[k]), c, held, pressed, released);
-    }
-    // 5. The first controller.
-    if (controllerCount > 0 &&
-        devices.GetControllerState(0, controller.axes, controller.rotations, controller.sliders,
-                                   controller.pov, controller.buttons)) {
-        for (int b = 0; b <= 10; ++b)
-            Edge(Down(controller.buttons[b]), Down(prevControllerButtons[b]), controllerCommands[b + 1], held,
-                 pressed, released);
-        if (controller.axes[1] < -100) held[kCmdUp] = 1;
-        if (controller.axes[1] > 100) held[kCmdDown] = 1;
-        if (controller.axes[0] > 100) held[kCmdRight] = 1;
-        if (controller.axes[0] < -100) held[kCmdLeft] = 1;
-        if (controller.pov[0] != kHatCentred) {
-            static constexpr int kHat[4] = {kCmdPadUp, kCmdPadRight, kCmdPadDown, kCmdPadLeft};
-            const uint32_t quarter = controller.pov[0] / 9000;
-            if (quarter < 4) {
-                held[kHat[quarter]] = 1;
-                if (prevPov[0] == kHatCentred) pressed[kHat[quarter]] = 1;
-            }
-        }
-    }
-}
-
-void GameWorld::StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats) {
-    if (keyboard) std::memcpy(prevKeyboard, keyboardState, sizeof prevKeyboard);
-    if (mouse) std::memcpy(prevMouseButtons, mouseButtons, sizeof prevMouseButtons);
-    if (controllerButtons)
-        std::memcpy(prevControllerButtons, controller.buttons, sizeof prevControllerButtons);
-    if (hats) std::memcpy(prevPov, controller.pov, sizeof prevPov);
 }
 
 void GameWorld::InjectPointer(bool hoverTalk) {
-    if (mouseMove[0] == 0 && mouseMove[1] == 0) return;
-    uiInput_->MouseMove(mouseX, mouseY);
+    if (!controls_.MouseMoved()) return;
+    uiInput_->MouseMove(interface_.MouseX(), interface_.MouseY());
     if (!hoverTalk || !talkSession || !talkSession->host) return;
-    talkSession->host->HoverChoice(mouseX, mouseY);
+    talkSession->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
 }
 
 // ---------------------------------------------------------------- menu, movie, slides, down
@@ -229,7 +100,7 @@ void GameWorld::MenuInput(float /*steps*/) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     SampleInput(held, pressed, released);
     InjectPointer();
-    auto newly = [this](int scan) { return Down(keyboardState[scan]) && !Down(prevKeyboard[scan]); };
+    auto newly = [this](int scan) { return controls_.KeyNewlyDown(scan); };
     if (newly(kScanTab)) {
         uiInput_->KeyDown(vk::kDown);
         // Tab onto the account or password box also clicks it, so the caret follows.
@@ -245,24 +116,23 @@ void GameWorld::MenuInput(float /*steps*/) {
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
         uiInput_->KeyDown(kPadKeys[i]);
-        menuRepeat = 0;
+        controls_.RestartMenuRepeat();
     }
     // A held direction repeats as an arrow key every fifth step.
-    if (menuRepeat++ > 3) {
+    if (controls_.MenuRepeatDue()) {
         for (int i = 0; i < 4; ++i) {
             if (held[kCmdPadUp + i]) uiInput_->KeyDown(kArrows[i]);
         }
-        menuRepeat = 0;
     }
     if (pressed[kCmdMessage]) {
-        menuTyping = !menuTyping;
-        if (menuTyping) {
-            typedLine[0] = '\0';
+        interface_.SetMenuTyping(!interface_.MenuTyping());
+        if (interface_.MenuTyping()) {
+            interface_.ClearTypedLine();
         } else {
             CheckUnlockWord();
         }
     }
-    StorePrevious(true, true, true, true);
+    controls_.StorePrevious(true, true, true, true);
 }
 
 void GameWorld::MovieInput(float /*steps*/) {
@@ -271,7 +141,7 @@ void GameWorld::MovieInput(float /*steps*/) {
     if ((pressed[kCmdAction] || pressed[kCmdUiOk] || pressed[kCmdUiCancel]) && mediaPlayer_)
         mediaPlayer_->StopMovie();
     // The keyboard is not stored: a key held since before the movie counts as new.
-    StorePrevious(false, true, true, true);
+    controls_.StorePrevious(false, true, true, true);
 }
 
 void GameWorld::SlideShowInput(float /*steps*/) {
@@ -281,59 +151,64 @@ void GameWorld::SlideShowInput(float /*steps*/) {
         slideShow_->Advance();
         if (pressed[kCmdUiCancel]) slideShow_->Stop();
     }
-    StorePrevious(false, true, true, true);
+    controls_.StorePrevious(false, true, true, true);
 }
 
 void GameWorld::DownInput(float /*steps*/) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     SampleInput(held, pressed, released);
     InjectPointer(true);
-    if (Down(keyboardState[kScanEscape]) && !Down(prevKeyboard[kScanEscape])) {
+    if (controls_.KeyNewlyDown(kScanEscape)) {
         Revive();
-        state = kStatePlay;
+        state_ = kStatePlay;
     }
-    StorePrevious(false, true, true, true);
+    controls_.StorePrevious(false, true, true, true);
 }
 
 // ---------------------------------------------------------------- play
 
 void GameWorld::HandleGameInput(float s) {
+    ActOnCommands(PlayCommands(s), s);
+}
+
+PlayerCommands GameWorld::PlayCommands(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
+    PlayerCommands commands;
     Actor* actor = stage ? stage->player.get() : nullptr;
     FollowCamera* camera = stage ? stage->camera.get() : nullptr;
     DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
-    if (stage) stage->inputBits = 0;
 
     // Typing, or the character is not the player's to steer.
-    if (chatTyping || (actor != nullptr && !actor->controllable)) {
+    if (interface_.ChatTyping() || (actor != nullptr && !actor->controllable)) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
-        StorePrevious(true, true, true, false);
-        return;
+        controls_.StorePrevious(true, true, true, false);
+        return commands;
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = versusGame && gameMode && gameMode->choiceWindowOpen;
+    const bool choosingTeam = session_.Versus() && gameMode && gameMode->choiceWindowOpen;
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
-    if (state == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
+    if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
         if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
         InjectPointer(true);
-        if (pressed[kCmdMouseLook]) mouseLook = !mouseLook;
-        StorePrevious(true, true, true, false);
-        return;
+        if (pressed[kCmdMouseLook]) interface_.SetMouseLook(!interface_.MouseLook());
+        controls_.StorePrevious(true, true, true, false);
+        return commands;
     }
 
     SampleInput(held, pressed, released);
-    if (state == kStateMenu || state == kStateSlideShow) return;
+    if (state_ == kStateMenu || state_ == kStateSlideShow) return commands;
 
     // Controller axes drive the camera.
-    if (controllerCount > 0 && camera != nullptr) {
-        const int32_t z = controller.axes[2], rz = controller.rotations[2];
+    if (controls_.ControllerCount() > 0 && camera != nullptr) {
+        const int32_t z = controls_.ControllerZ(), rz = controls_.ControllerRotationZ();
         if (z > 200 || z < -200) camera->Zoom(-(static_cast<float>(z) * 0.02f));
         if (rz > 200 || rz < -200) camera->Turn(-(static_cast<float>(rz) * 0.01f));
     }
 
+    const float mouseDx = static_cast<float>(controls_.MouseMove(0));
     if (stage && stage->carrying) {
         const float rate = s * 0.005f;
         const float swingBefore = stage->carrySwing, tiltBefore = stage->carryTilt;
@@ -341,19 +216,17 @@ void GameWorld::HandleGameInput(float s) {
         if (held[kCmdDown]) stage->carryTilt -= rate;
         if (held[kCmdRight]) stage->carrySwing += rate;
         if (held[kCmdLeft]) stage->carrySwing -= rate;
-        stage->carrySwing += static_cast<float>(mouseMove[0]) * 0.002f * s;
-        stage->carryTilt += static_cast<float>(mouseMove[1]) * 0.002f * s;
+        stage->carrySwing += mouseDx * 0.002f * s;
+        stage->carryTilt += static_cast<float>(controls_.MouseMove(1)) * 0.002f * s;
         // The carry view turns by this step's input.
         const float dYaw = stage->carrySwing - swingBefore, dPitch = stage->carryTilt - tiltBefore;
         if (dYaw != 0.0f || dPitch != 0.0f) stage->carried.Turn(dYaw, dPitch, 1);
     } else {
-        uint32_t word = 0;
-        if (held[kCmdUp]) word |= Actor::kMoveUp;
-        if (held[kCmdDown]) word |= Actor::kMoveDown;
-        if (held[kCmdRight]) word |= Actor::kMoveRight;
-        if (held[kCmdLeft]) word |= Actor::kMoveLeft;
-        if (held[kCmdJump]) word |= Actor::kMoveJump;
-        if (stage) stage->inputBits = word;
+        if (held[kCmdUp]) commands.move |= Actor::kMoveUp;
+        if (held[kCmdDown]) commands.move |= Actor::kMoveDown;
+        if (held[kCmdRight]) commands.move |= Actor::kMoveRight;
+        if (held[kCmdLeft]) commands.move |= Actor::kMoveLeft;
+        if (held[kCmdJump]) commands.move |= Actor::kMoveJump;
         if (camera != nullptr) {
             if (held[kCmdZoomIn]) camera->Zoom(-5.0f);
             if (held[kCmdZoomOut]) camera->Zoom(5.0f);
@@ -368,15 +241,14 @@ void GameWorld::HandleGameInput(float s) {
         if (pressed[kCmdEnergy]) UseFirstItemOfType(30);
         if (pressed[kCmdCameraReset] && camera != nullptr) camera->ResetBehind();
         if (pressed[kCmdMouseLook]) {
-            mouseLook = !mouseLook;
-            world_engine::SetImageVisible(cursorImage, mouseLook ? 0 : 1);
+            interface_.SetMouseLook(!interface_.MouseLook());
+            world_engine::SetImageVisible(cursorImage, interface_.MouseLook() ? 0 : 1);
         }
     }
 
     // Holding camera-reset while standing picks up; letting go throws or drops.
     if (held[kCmdCameraReset]) {
-        carryHold += static_cast<int32_t>(s);
-        if (carryHold > 10 && actor != nullptr &&
+        if (controls_.HoldCarry(static_cast<int32_t>(s)) && actor != nullptr &&
             (actor->action == kActIdle || actor->action == kActArmedIdle) && stage && stage->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
@@ -384,7 +256,7 @@ void GameWorld::HandleGameInput(float s) {
         }
     }
     if (released[kCmdCameraReset]) {
-        carryHold = 0;
+        controls_.ReleaseCarry();
         if (stage && stage->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
@@ -393,11 +265,11 @@ void GameWorld::HandleGameInput(float s) {
     }
 
     // The mouse: turning and zooming in mouse-look, else the pointer.
-    if (mouseLook) {
+    if (interface_.MouseLook()) {
         if (camera != nullptr) {
-            if (mouseMove[0] != 0)
-                camera->Turn(static_cast<float>(turnSpeed) * static_cast<float>(mouseMove[0]) * 0.6f);
-            if (mouseMove[2] != 0) camera->Zoom(static_cast<float>(mouseMove[2]) * 0.2f);
+            if (mouseDx != 0.0f) camera->Turn(static_cast<float>(turnSpeed) * mouseDx * 0.6f);
+            if (const int32_t wheel = controls_.MouseMove(2); wheel != 0)
+                camera->Zoom(static_cast<float>(wheel) * 0.2f);
         }
     } else {
         InjectPointer(true);
@@ -410,18 +282,17 @@ void GameWorld::HandleGameInput(float s) {
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
         uiInput_->KeyDown(kPadKeys[i]);
-        gameRepeat = 0;
+        controls_.RestartGameRepeat();
     }
-    if (gameRepeat++ > 3) {
+    if (controls_.GameRepeatDue()) {
         for (int i = 0; i < 4; ++i) {
             if (held[kCmdPadUp + i]) uiInput_->KeyDown(kPadKeys[i]);
         }
-        gameRepeat = 0;
     }
-    if (state == kStateMenu || state == kStateSlideShow) return;
+    if (state_ == kStateMenu || state_ == kStateSlideShow) return commands;
 
     // Hot keys F1..F11: the bottom two inventory rows.
-    auto newly = [this](int scan) { return Down(keyboardState[scan]) && !Down(prevKeyboard[scan]); };
+    auto newly = [this](int scan) { return controls_.KeyNewlyDown(scan); };
     for (int i = 0; i < 5; ++i) {
         if (newly(kScanF1 + i)) UseItemAtPosition(i, 7);
         if (newly(kScanF1 + 5 + i)) UseItemAtPosition(i, 6);
@@ -430,23 +301,27 @@ void GameWorld::HandleGameInput(float s) {
 
     // The action key: the stage may take it (talk, interaction); otherwise it attacks.
     if (pressed[kCmdAction]) {
-        actionConsumed = stage ? stage->PressAction() : 0;
+        controls_.SetActionTaken(stage ? stage->PressAction() : 0);
         if (host != nullptr) host->OnKey(13);
     }
-    if (released[kCmdAction]) actionConsumed = 0;
+    if (released[kCmdAction]) controls_.SetActionTaken(0);
     const bool talkShowsText = host != nullptr && host->ShowsText();
-    // Status effect 1, set by the game link, forbids attacking.
-    if (!actionConsumed && actor != nullptr && !actor->busy && statusFlags[1] == 0 && !talkShowsText)
-        LocalAttackStep(s, held[kCmdAction]);
+    commands.action = held[kCmdAction] != 0;
+    commands.attack = !controls_.ActionTaken() && !talkShowsText;
 
-    StorePrevious(true, true, true, true);
+    controls_.StorePrevious(true, true, true, true);
+    return commands;
 }
 
-void GameWorld::LocalAttackStep(float /*steps*/, int actionHeld) {
+void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
+    // The stage moves the player by these in its own step.
+    if (stage) stage->inputBits = commands.move;
     Actor* actor = stage ? stage->player.get() : nullptr;
+    // Status effect 1, set by the game link, forbids attacking.
+    if (!commands.attack || actor == nullptr || actor->busy || statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
-    if (combo == nullptr || actor == nullptr) return;
-    const int stageNumber = combo->Update(actionHeld ? 1 : 0);
+    if (combo == nullptr) return;
+    const int stageNumber = combo->Update(commands.action ? 1 : 0);
     if (stageNumber == -1) return;
     Trace('6');
     if (localStats && !localStats->CanPayWeaponCost()) return;

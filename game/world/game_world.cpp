@@ -167,9 +167,9 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     // The window was made at the resolution the display settings chose (their
     // default when the file is missing); keep that one when the file is
     // rewritten, so the next start opens at the same size.
-    const int32_t started = ResolutionSettingForCode(resolutionCode);
+    const int32_t started = ResolutionSettingForCode(resolutionCode_);
     if (started >= 0) settings_.resolution = started;
-    farPlane = settings_.farPlane;
+    farPlane_ = settings_.farPlane;
     gamma = settings_.gamma;
     music = settings_.bgm;
     sound = settings_.sound;
@@ -228,7 +228,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     loadingBar_ = std::make_unique<LoadingBar>();
 
     input_ = std::make_unique<ImeTextInput>();
-    input_->SetInputDevices(devices != nullptr ? devices->CreateInput(moduleInstance) : 0);
+    input_->SetInputDevices(devices != nullptr ? devices->CreateInput(moduleInstance_) : 0);
     input_->SetLayer(mainLayer);
     input_->SetFace(database_ ? database_->GetString(8) : nullptr);
     input_->Init();
@@ -236,29 +236,20 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     input_->SetScreenSize(width, height);
     OpenInputDevices();
 
-    std::memset(prevKeyboard, 0, sizeof prevKeyboard);
-    std::memset(prevMouseButtons, 0, sizeof prevMouseButtons);
-    std::memset(prevControllerButtons, 0, sizeof prevControllerButtons);
-    for (uint32_t& p : prevPov) p = 0xFFFFFFFFu;
-    mouseLook = 0;
-    pointedImage = 0;
-    leftHeld = rightHeld = leftClickPending = 0;
-    mouseX = mouseY = 0;
+    controls_.ForgetPrevious();
+    interface_.ResetPointer();
 
     frontEnd_->OpenMenu(root, "..\\Data\\Database\\menu.rsd");
-    state = kStateMenu;
+    state_ = kStateMenu;
 
     for (auto& group : appearance) std::memset(group, 1, sizeof group);
     appearance[1][5] = 0;
     appearance[2][5] = 0;
 
-    chatTyping = menuTyping = 0;
-    typedLine[0] = '\0';
-    debugText[0] = '\0';
-    fogOn = 1;
+    interface_.ResetTyping();
+    fogOn_ = 1;
     world_engine::SetFogEnable(mainView, 1);
-    frameRateOverlay = debugOverlay = 0;
-    if (root != 0) quit = 0;
+    if (root != 0) session_.ClearQuit();
 
     overlayLayer = world_engine::CreateLayer(root);
     cursorImage =
@@ -462,6 +453,13 @@ void GameWorld::SaveSettings(const char* fileName) {
     }
 }
 
+void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode) {
+    moduleInstance_ = instance;
+    width = screenWidth;
+    height = screenHeight;
+    resolutionCode_ = resolutionCode;
+}
+
 void GameWorld::SetGammaAndVolumes(int g, int m, int s) {
     gamma = g;
     music = m;
@@ -527,7 +525,7 @@ void GameWorld::StartTalkDelay(float seconds) {
 
 void GameWorld::ShowTimeBar() {
     TimeBarLayout at{};
-    const bool placed = TimeBarLayoutFor(resolutionCode, &at);
+    const bool placed = TimeBarLayoutFor(resolutionCode_, &at);
     if (timeBarImages[0] == 0) {
         timeBarImages[0] = world_engine::CreateImage(mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
                                                      placed ? at.frameX : 0, placed ? at.frameY : 0);
@@ -592,13 +590,13 @@ void GameWorld::HoldSaveFolder() {
 }
 
 void GameWorld::SaveProgress(int showNotice) {
-    if (versusGame) {
+    if (session_.Versus()) {
         ShowNoticeString(103);
         return;
     }
     const bool trading = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    if (levelNumber == 0 || limits[0] == 0 || trading) {
-        if (levelNumber == 0) {
+    if (session_.LevelNumber() == 0 || limits[0] == 0 || trading) {
+        if (session_.LevelNumber() == 0) {
             ShowNoticeString(130);
         } else if (trading) {
             ShowNoticeString(129);
@@ -625,7 +623,7 @@ void GameWorld::SaveProgress(int showNotice) {
     live.ApplyEquipmentSet(0, set);
 
     int stored = 0;
-    if (playMode == 2) {
+    if (session_.Mode() == WorldSession::kOnline) {
         // Without a link there is no lobby to keep the online save.
         stored = link_ != nullptr ? link_->SaveGameToLobby(copy) : 0;
     } else if (savesReadOnly_) {
@@ -647,22 +645,22 @@ void GameWorld::SaveProgress(int showNotice) {
 void GameWorld::UpdateChapterProgress() {
     ActorStats record;
     int read = 0;
-    if (playMode == 2) {
+    if (session_.Mode() == WorldSession::kOnline) {
         read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
     } else {
         read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
-    ApplyChapterProgress(&record, levelNumber);
-    if (playMode != 2 && savesReadOnly_) {
+    ApplyChapterProgress(&record, session_.LevelNumber());
+    if (session_.Mode() != WorldSession::kOnline && savesReadOnly_) {
         plat::DebugPrintf(
             "Warning: GameWorld::UpdateChapterProgress(): the save folder is in use; not saved\n");
         ShowNoticeText(kSavesInUseNotice);
         return;
     }
     int stored = 0;
-    if (playMode == 2) {
+    if (session_.Mode() == WorldSession::kOnline) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
     } else {
         stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
@@ -681,16 +679,16 @@ void GameWorld::Trace(char letter) {
 
 void GameWorld::Frame() {
     if (!opened_) return;
-    if (returnToMenuPending) {
+    if (session_.ReturnToMenuPending()) {
         ReturnToMenu();
-        returnToMenuPending = 0;
+        session_.ClearReturnToMenu();
         return;
     }
     const double frameStart = GetEngineTime();
     steps = 0.0f;
     // The fades take the steps of this frame, so they run once its handler
     // has found the frame due; before it there are no steps to fade by.
-    switch (state) {
+    switch (state_) {
         case kStateMenu:
             FrameMenu();
             RunFades();
@@ -713,26 +711,26 @@ void GameWorld::Frame() {
         default:
             break;
     }
-    if (state == kStateMovie || steps < 1.0f) return;
+    if (state_ == kStateMovie || steps < 1.0f) return;
     frameStart_ = frameStart;
     DrawOverlays();
     world_engine::Present(rootHandle);
 }
 
 double GameWorld::SecondsToNextStep() const {
-    if (!opened_ || returnToMenuPending || !frameTimer_.enabled) return 0.0;
+    if (!opened_ || session_.ReturnToMenuPending() || !frameTimer_.enabled) return 0.0;
     const double left = static_cast<double>(frameTimer_.interval) - frameTimer_.Elapsed();
     return left > 0.0 ? left : 0.0;
 }
 
 void GameWorld::DrawOverlays() {
     char line[200];
-    if (link_ != nullptr) link_->DrawNetStatistics(netStatsMode);
-    if (buildNumberOverlay) {
+    if (link_ != nullptr) link_->DrawNetStatistics(interface_.NetStatsMode());
+    if (interface_.BuildNumberOverlay()) {
         std::snprintf(line, sizeof line, "%d", 999);
         DrawDebugLine(0, line);
     }
-    if (frameRateOverlay) {
+    if (interface_.FrameRateOverlay()) {
         const double dt = GetEngineTime() - frameStart_;
         if (dt > 0.0) {
             fpsSum_ += static_cast<float>(1.0 / dt);
@@ -743,11 +741,11 @@ void GameWorld::DrawOverlays() {
             }
         }
         std::snprintf(line, sizeof line, "fps %.2f p %u syscall %s", static_cast<double>(fpsShown_),
-                      world_engine::GetPrimitiveCount(rootHandle), debugText);
+                      world_engine::GetPrimitiveCount(rootHandle), interface_.DebugText());
         DrawDebugLine(0, line);
     }
     // The overlay shows the local player's record, which exists only in a level.
-    if (debugOverlay && talkSession && stage && localStats) {
+    if (interface_.DebugOverlay() && talkSession && stage && localStats) {
         int y = 14;
         for (const DebugLine& l : BuildDebugOverlayLines(*localStats)) {
             world_engine::DrawTextLine(rootHandle, 2, y, l.text.c_str(), l.r, l.g, l.b);
@@ -814,7 +812,7 @@ void GameWorld::FrameMenu() {
     }
     PollInput();
     MenuInput(steps);
-    if (state != kStateMenu) return;
+    if (state_ != kStateMenu) return;
     ++menuFrames;
     if (frontEnd_) frontEnd_->Update(steps);
     if (!menuNotice_.empty()) {
@@ -828,7 +826,7 @@ void GameWorld::FrameMenu() {
     // pointer and the sliding screens leave no copies behind.
     if (frontEnd_) frontEnd_->RenderMenu(mainView);
     world_engine::DrawLayer(mainView, mainLayer);
-    world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
+    world_engine::SetImagePosition(cursorImage, interface_.MouseX(), interface_.MouseY());
     world_engine::DrawLayer(mainView, overlayLayer);
     // Frame presents once the overlays are drawn.
 }
@@ -841,7 +839,7 @@ void GameWorld::RenderInGame(bool trace) {
     if (trace) Trace('c');
     world_engine::DrawLayer(mainView, mainLayer);
     if (trace) Trace('d');
-    world_engine::SetImagePosition(cursorImage, mouseX, mouseY);
+    world_engine::SetImagePosition(cursorImage, interface_.MouseX(), interface_.MouseY());
     if (trace) Trace('e');
     world_engine::DrawLayer(mainView, overlayLayer);
     if (trace) Trace('f');
@@ -871,7 +869,7 @@ void GameWorld::FrameInGame() {
     if (steps < 1.0f) return;
     PollInput();
     HandleGameInput(steps);
-    if (state == kStateMenu || state == kStateSlideShow) return;
+    if (state_ == kStateMenu || state_ == kStateSlideShow) return;
     if (frontEnd_) frontEnd_->Update(steps);
     for (auto& t : timers_) {
         if (t) t->Update(steps);
@@ -906,7 +904,7 @@ void GameWorld::FrameMovie() {
         world_engine::Present(rootHandle);
         return;
     }
-    state = stage ? kStatePlay : kStateMenu;
+    state_ = stage ? kStatePlay : kStateMenu;
     PlayRegionMusic();
 }
 
@@ -922,7 +920,7 @@ void GameWorld::StartSlideShow(int n, int opening) {
     if (!slideShow_) return;
     slideShow_->Prepare(n, opening);
     slideShow_->Start();
-    state = kStateSlideShow;
+    state_ = kStateSlideShow;
 }
 
 void GameWorld::FrameSlideShow() {
@@ -933,7 +931,7 @@ void GameWorld::FrameSlideShow() {
     if (slideShow_) slideShow_->Update(steps);
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
-        state = stage ? kStatePlay : kStateMenu;
+        state_ = stage ? kStatePlay : kStateMenu;
         PlayRegionMusic();
     }
     world_engine::DrawLayer(mainView, overlayLayer);
@@ -947,7 +945,7 @@ void GameWorld::FrameNoLocalControl() {
     PollInput();
     DownInput(steps);
     if (frontEnd_) frontEnd_->Update(steps);
-    if (state == kStatePlay) return;
+    if (state_ == kStatePlay) return;
     for (auto& t : timers_) {
         if (t) t->Update(steps);
     }
@@ -967,7 +965,7 @@ void GameWorld::FrameNoLocalControl() {
         }
     }
     if (localStats && localStats->GetAttr(stats_id::kHealth) > 0) {
-        state = kStatePlay;
+        state_ = kStatePlay;
         StandUp();
         return;
     }
@@ -999,12 +997,12 @@ void GameWorld::FadeBlackScreen() {
 }
 
 void GameWorld::ShowLevelTitle() {
-    if (state != kStatePlay || !stage || versusGame) return;
+    if (state_ != kStatePlay || !stage || session_.Versus()) return;
     ShowNotice(LevelTitle());
 }
 
 const char* GameWorld::LevelTitle() const {
-    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(levelNumber) : nullptr;
+    const GameDatabase::LevelEntry* entry = database_ ? database_->Level(session_.LevelNumber()) : nullptr;
     return entry != nullptr ? entry->name : "";
 }
 
@@ -1091,7 +1089,7 @@ void GameWorld::EnterLevel(int n) {
         // go back to the menu at the start of the next frame.
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d cannot be played; back to the menu\n", n);
         menuNotice_ = kLevelMissingNotice;
-        returnToMenuPending = 1;
+        session_.RequestReturnToMenu();
     }
     stage->RegisterBlockers();
     if (frontEnd_) {
@@ -1104,10 +1102,10 @@ void GameWorld::EnterLevel(int n) {
     ShowLocalPlayerPanel();
 
     if (n <= 10) {
-        if (raceVars[1] == 1)
-            sideFlag = 1;
-        else if (raceVars[1] == 2)
-            sideFlag = 0;
+        if (session_.RaceVar(1) == 1)
+            session_.SetSideFlag(1);
+        else if (session_.RaceVar(1) == 2)
+            session_.SetSideFlag(0);
     }
     // Chapters 2 and 3 start the player facing away from where the level
     // file's start dummy looks.
@@ -1118,7 +1116,7 @@ void GameWorld::EnterLevel(int n) {
 
     if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
     playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
-    levelNumber = n;
+    session_.SetLevelNumber(n);
     WarmUpRegion();
     RunAuto(n + 100);
 }
@@ -1162,8 +1160,8 @@ void GameWorld::ShowLocalPlayerPanel() {
 void GameWorld::LeaveLevel() {
     // Money on the cursor is not lost with the level.
     ReturnHeldItem();
-    if (gameMode && versusGame) gameMode->DestroyResultBoard();
-    mouseLook = 0;
+    if (gameMode && session_.Versus()) gameMode->DestroyResultBoard();
+    interface_.SetMouseLook(false);
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
     if (stage && stage->player && stage->player->stats == localStats) stage->player->stats = nullptr;
@@ -1174,7 +1172,7 @@ void GameWorld::LeaveLevel() {
     TextBalloonManager::Shutdown();
     if (link_ != nullptr) link_->ShutdownLocalServer();
     if (mediaPlayer_) mediaPlayer_->StopMusic();
-    state = kStateMenu;
+    state_ = kStateMenu;
     if (frontEnd_) frontEnd_->DestroyGameScreens();
     if (stage) stage->Exit();
     stage.reset();

@@ -18,7 +18,10 @@
 #include "engine/files/pack_entry_source.h"
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
+#include "game/world/interface_state.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_input.h"
+#include "game/world/world_session.h"
 #include "gamedata/settings_file.h"
 
 class Actor;
@@ -92,6 +95,9 @@ class GameWorld : public PackEntrySource {
     int Open(uint32_t root, EngineDevices* devices = nullptr);
     void Close();
     bool IsOpen() const { return opened_ != 0; }
+    // The GameState whose handler the frame runs.
+    int32_t State() const { return state_; }
+    void SetState(int32_t state) { state_ = state; }
     // The program's managers the application hands over before Open, kept
     // for the world's lifetime; until then, and in a world handed none, an
     // empty set. The characters read definitions from the archive.
@@ -105,7 +111,32 @@ class GameWorld : public PackEntrySource {
     // Seconds until the next Frame has a step to run (0 when it has one now);
     // the loop waits for messages that long.
     double SecondsToNextStep() const;
-    void RequestQuit() { quit = 1; }
+    void RequestQuit() { session_.RequestQuit(); }
+    bool QuitRequested() const { return session_.QuitRequested(); }
+    // The level, the play mode, the race and the requests to leave play.
+    const WorldSession& Session() const { return session_; }
+    WorldSession& Session() { return session_; }
+
+    // The program instance and the screen the window was made with; set by
+    // GameApp before Open.
+    void SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode);
+    int ResolutionCode() const { return resolutionCode_; }
+
+    // ---- the region's look and the movement tuning the chat line changes
+    bool FogOn() const { return fogOn_ != 0; }
+    void SetFogOn(bool on) { fogOn_ = on ? 1 : 0; }
+    // The far-plane setting the stage applies to each region (1 to 5).
+    int32_t FarPlane() const { return farPlane_; }
+    void SetFarPlane(int32_t level) { farPlane_ = level; }
+    // A vision level also becomes the far-plane setting.
+    void SetVisionLevel(int32_t level) {
+        visionLevel_ = level;
+        farPlane_ = level;
+    }
+    float TurnRate() const { return turnRate_; }
+    void SetTurnRate(float rate) { turnRate_ = rate; }
+    float SpeedUp() const { return speedUp_; }
+    void SetSpeedUp(float factor) { speedUp_ = factor; }
 
     // ---- settings
     void LoadSettings(const char* fileName);
@@ -245,7 +276,7 @@ class GameWorld : public PackEntrySource {
     int32_t heldProp = -1;
 
     // ---- input and local control (game_input.cpp)
-    static constexpr int kCommandCount = 27;
+    static constexpr int kCommandCount = WorldInput::kCommandCount;
     enum InputCommand : int {
         kCmdUp = 0,
         kCmdDown,
@@ -279,6 +310,12 @@ class GameWorld : public PackEntrySource {
     void OpenInputDevices();
     // Reads the keyboard, mouse and controllers once per step (before the steps below).
     void PollInput();
+    // The bindings, the polled states and the repeats of the world's input.
+    const WorldInput& Controls() const { return controls_; }
+    WorldInput& Controls() { return controls_; }
+    // The pointer, the typed line and the overlays as the player works them.
+    const InterfaceState& Interface() const { return interface_; }
+    InterfaceState& Interface() { return interface_; }
     // The talk session's step and its balloon's opening or closing.
     void UpdateTalk(float frameSteps);
     // Fills the command keys and the mouse and controller maps from the settings.
@@ -290,8 +327,9 @@ class GameWorld : public PackEntrySource {
     void MovieInput(float steps);
     void SlideShowInput(float steps);
     void DownInput(float steps);
+    // The play step's input: what the keys do to the camera, the windows and
+    // the stage, then what the local character does, moving and attacking.
     void HandleGameInput(float steps);
-    void LocalAttackStep(float steps, int actionHeld);
     void UseFirstItemOfType(int type);
     void UseItemAtPosition(int column, int row);
     // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
@@ -459,11 +497,8 @@ class GameWorld : public PackEntrySource {
     // for the level (tests may point it at their own).
     ActorStats* localStats = nullptr;
 
-    // Set by GameApp::Init before Open.
-    void* moduleInstance = nullptr;
-    int width = 800, height = 600, resolutionCode = 2;
+    int width = 800, height = 600;
 
-    int32_t state = kStateMenu;
     uint32_t rootHandle = 0, mainView = 0, overlayLayer = 0, mainLayer = 0;
     uint32_t screenImage = 0, cursorImage = 0;
     // The text balloons' title bar and body, never shown themselves: the
@@ -476,72 +511,22 @@ class GameWorld : public PackEntrySource {
 
     // Game limits: saving allowed; three main-menu entries; three saved-character limits.
     int32_t limits[7] = {};
-    int32_t farPlane = 1;
     int32_t gamma = 50, music = 50, sound = 50;
     float soundVolume = 0.5f, musicVolume = 1.0f;
-    int32_t levelNumber = 0;
-    int32_t raceRunning = 0;
-    float raceTime = 0.0f;
-    static constexpr int kRaceVarCount = 16;
-    int32_t raceVars[kRaceVarCount] = {};
-    // The level's side switch: race variable 1 sets it when a story level starts.
-    int32_t sideFlag = 0;
-    int32_t slowMotion = 0;
+    static constexpr int kRaceVarCount = WorldSession::kRaceVarCount;
     // How far ahead of the local player its facing point lies.
     float movementScale = 100.0f;
     // The local player's five status effects as the game link sets them;
     // effect 1 forbids attacking.
     int32_t statusFlags[5] = {};
     int32_t turnSpeed = 1;
-    int32_t versusGame = 0;
-    int32_t playMode = 0;  // 0 story chapter, 1 LAN, 2 online
-    int32_t returnToMenuPending = 0;
-    int32_t quit = 0;
-    int32_t fogOn = 0;
-    int32_t chatTyping = 0, menuTyping = 0, alwaysForwardToIme = 0;
-    int32_t frameRateOverlay = 0, debugOverlay = 0, netStatsMode = 0, buildNumberOverlay = 0;
-    // The chat line's developer mode: once on, it stays on while the world lives.
-    int32_t developerMode = 0;
-    int32_t visionLevel = 0;
-    int32_t mouseLook = 0;
-    char typedLine[100] = {};
-    char debugText[100] = {};
-    uint32_t pointedImage = 0;
-    int32_t leftHeld = 0, rightHeld = 0, leftClickPending = 0;
-    int32_t mouseX = 0, mouseY = 0;
     int32_t loadingScreenShown = 0, blackScreenShown = 0;
     float loadingFade = 0.0f, blackFade = 0.0f;
     int32_t loadingBarX = 0, loadingBarY = 0;
     float steps = 0.0f;
-    float turnRate = 1.0f, speedUp = 1.2f;
     int32_t textCellW = 14, textCellH = 14;
     uint8_t appearance[8][6] = {};  // character-appearance table: 1 enabled
     char folders[9][128] = {};
-
-    // Key bindings: the scan code of each command (-1 none), the command of
-    // each mouse button (left, right, middle) and of each controller code 1..10.
-    int32_t commandKeys[kCommandCount] = {};
-    int32_t mouseCommands[3] = {};
-    int32_t controllerCommands[12] = {};
-    // Polled states and the previous ones the steps compare against.
-    uint8_t keyboardState[256] = {};
-    uint8_t prevKeyboard[256] = {};
-    int32_t mouseMove[3] = {};  // x, y, wheel since the last poll
-    uint8_t mouseButtons[8] = {};
-    uint8_t prevMouseButtons[8] = {};
-    struct ControllerCopy {
-        int32_t axes[3] = {};
-        int32_t rotations[3] = {};
-        int32_t sliders[2] = {};
-        uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        uint8_t buttons[128] = {};
-    } controller;
-    int32_t controllerCount = 0;
-    uint8_t prevControllerButtons[128] = {};
-    uint32_t prevPov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    // Held-direction repeats in the menu and in play, the camera-reset hold
-    // that starts carrying, and whether the last action press was taken by the stage.
-    int32_t menuRepeat = 0, gameRepeat = 0, carryHold = 0, actionConsumed = 0;
 
     // How many frames each state handler ran (read by tests and the start-up check).
     int menuFrames = 0;
@@ -551,7 +536,12 @@ class GameWorld : public PackEntrySource {
     void OpenGamePacks();
     void OpenEnginePacks();
     void LoadDatabase();
-    void StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats);
+    // The play step's keys, turned into what the local character is to do;
+    // the camera, the windows and the stage take theirs on the way.
+    PlayerCommands PlayCommands(float steps);
+    // The local character acts on this step's commands: its movement for the
+    // stage's next step, and its attack chain now.
+    void ActOnCommands(const PlayerCommands& commands, float steps);
     // The pointer to the UI and, with `hoverTalk`, to the talk's choices.
     void InjectPointer(bool hoverTalk = false);
     void RenderInGame(bool trace);
@@ -565,6 +555,16 @@ class GameWorld : public PackEntrySource {
     void ShowLocalPlayerPanel();
 
     int32_t opened_ = 0;
+    int32_t state_ = kStateMenu;
+    void* moduleInstance_ = nullptr;
+    int resolutionCode_ = 2;
+    int32_t farPlane_ = 1;
+    int32_t fogOn_ = 0;
+    int32_t visionLevel_ = 0;
+    float turnRate_ = 1.0f, speedUp_ = 1.2f;
+    WorldInput controls_;
+    InterfaceState interface_;
+    WorldSession session_;
     ProgramManagers* programs_ = nullptr;
     ProgramManagers noPrograms_{ProgramManagers::kNone};
     std::vector<std::string> openErrors_;

@@ -132,7 +132,7 @@ int SlideShow::Start() {
     running = 1;
     Image(frontImage).SetVisible(1);
     if (world_ != nullptr) {
-        world_->state = kStateSlideShow;
+        world_->SetState(kStateSlideShow);
         if (music >= 1 && world_->Media() != nullptr) world_->Media()->PlayTableMusic(music, 2);
     }
     return 0;

@@ -57,7 +57,7 @@ PackEntrySource* WorldActorServices::Packs() {
 }
 
 float WorldActorServices::AccelerationStep() {
-    return world_.speedUp;
+    return world_.SpeedUp();
 }
 
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
@@ -167,7 +167,7 @@ void WorldActorServices::StartTalk(Actor& a) {
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();
     talk->host->RunTalk(a.name.c_str());
-    world_.state = kStateTalk;
+    world_.SetState(kStateTalk);
 }
 
 int WorldActorServices::TalkEnded() {

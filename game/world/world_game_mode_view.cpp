@@ -31,7 +31,7 @@ int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x,
     return world_.DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
 }
 void WorldGameModeView::ShowPointer() {
-    world_.mouseLook = 0;
+    world_.Interface().SetMouseLook(false);
     world_engine::SetImageVisible(world_.cursorImage, 1);
 }
 bool WorldGameModeView::HasNotice() const {
@@ -69,10 +69,10 @@ Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
 // ---------------------------------------------------------------- race and level
 
 int WorldGameModeView::RaceVar(int n) const {
-    return n >= 0 && n < GameWorld::kRaceVarCount ? world_.raceVars[n] : 0;
+    return world_.Session().RaceVar(n);
 }
 void WorldGameModeView::SetRaceVar(int n, int value) {
-    if (n >= 0 && n < GameWorld::kRaceVarCount) world_.raceVars[n] = value;
+    world_.Session().SetRaceVar(n, value);
 }
 int WorldGameModeView::ScriptGlobal(int n) const {
     return ::GetScriptGlobal(world_.Link(), n);

@@ -21,11 +21,10 @@ const char* WorldHudHooks::GameString(int id) {
     return text != nullptr ? text : "";
 }
 void WorldHudHooks::PollInput() {
-    if (ImeTextInput* input = Input()) input->PollInput();
+    if (ImeTextInput* input = Input()) waitInput_.Poll(input->inputDevices);
 }
 const uint8_t* WorldHudHooks::KeyboardState() {
-    ImeTextInput* input = Input();
-    return input != nullptr ? input->keyboard : nullptr;
+    return Input() != nullptr ? waitInput_.Keyboard() : nullptr;
 }
 uint32_t WorldHudHooks::InputDevices() {
     ImeTextInput* input = Input();
@@ -33,9 +32,9 @@ uint32_t WorldHudHooks::InputDevices() {
 }
 void WorldHudHooks::MoveCursor(int dx, int dy) {
     if (!world_.IsOpen()) return;
-    world_.mouseX = Clamp(world_.mouseX + dx, world_.width);
-    world_.mouseY = Clamp(world_.mouseY + dy, world_.height);
-    world_engine::SetImagePosition(world_.cursorImage, world_.mouseX, world_.mouseY);
+    InterfaceState& ui = world_.Interface();
+    ui.MovePointer(Clamp(ui.MouseX() + dx, world_.width), Clamp(ui.MouseY() + dy, world_.height));
+    world_engine::SetImagePosition(world_.cursorImage, ui.MouseX(), ui.MouseY());
 }
 uint32_t WorldHudHooks::MenuCamera() {
     const FrontEnd* front = world_.IsOpen() ? world_.Front() : nullptr;
@@ -175,5 +174,5 @@ const char* WorldMediaHost::SoundName(int n) const {
 }
 
 void WorldMediaHost::EnterMovieState() {
-    world_.state = kStateMovie;
+    world_.SetState(kStateMovie);
 }

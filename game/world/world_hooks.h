@@ -7,6 +7,7 @@
 
 #include "characters/actor_stats_events.h"
 #include "game/world/media_player.h"
+#include "game/world/world_input.h"
 #include "game/world/world_panels.h"
 #include "ui/hud/hud_hooks.h"
 
@@ -39,6 +40,9 @@ class WorldHudHooks : public HudHooks {
     static int32_t Clamp(int64_t v, int size);
 
     GameWorld& world_;
+    // The keys a wait box polls while the world's step is held up: apart
+    // from the world's own, whose step compares against what it polled.
+    WorldInput waitInput_;
 };
 
 // The world's side of its client-side records: the front end's icons and

@@ -25,7 +25,7 @@ void GameWorld::RunAuto(int n) {
         StartSlideShow(n, 0);
         return;
     }
-    state = kStatePlay;
+    state_ = kStatePlay;
     PlayRegionMusic();
 }
 

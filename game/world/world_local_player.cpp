@@ -84,7 +84,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     // reader, field by field with its checks, so nothing but the saved
     // fields (no owner, no pointer) is taken from the wire. A save that
     // cannot be read leaves the fresh record.
-    if (playMode == 2) {
+    if (session_.Mode() == WorldSession::kOnline) {
         std::vector<uint8_t> bytes;
         // Without a link no lobby sent a record: the fresh one stays.
         WorldLink* link = link_;
@@ -230,7 +230,7 @@ void GameWorld::DropSelectedItem() {
     float p[3] = {0, 0, 0};
     PlayerPosition(stage.get(), p);
     p[2] += kDropHeight;
-    if (gameMode && gameMode->running && versusGame) {
+    if (gameMode && gameMode->running && session_.Versus()) {
         // A flag leaves the player that drops it.
         if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
     }
@@ -270,9 +270,9 @@ void GameWorld::ReturnHeldItem() {
 
 void GameWorld::ReturnToMenu() {
     ReturnHeldItem();
-    if (gameMode && versusGame) {
-        versusGame = 0;
-        raceRunning = 0;
+    if (gameMode && session_.Versus()) {
+        session_.SetVersus(false);
+        session_.SetRaceRunning(false);
         gameMode->End();
     }
     if (stage && stage->carrying) stage->SetCarrying(0);
@@ -282,8 +282,8 @@ void GameWorld::ReturnToMenu() {
     }
     // An open chat line would stay on the menu, and a looping sound a
     // script started would go on playing there.
-    if (input_ && (chatTyping || input_->imeActive)) input_->CloseLine(nullptr, -1);
-    chatTyping = 0;
+    if (input_ && (interface_.ChatTyping() || input_->imeActive)) input_->CloseLine(nullptr, -1);
+    interface_.SetChatTyping(false);
     if (soundPlayer_) soundPlayer_->Reset();
     ShowLoadingFrame();
     LeaveLevel();

@@ -51,7 +51,7 @@ void WorldScreenViews::ShowNoticeText(const char* text) {
     world_.ShowNoticeText(text);
 }
 void WorldScreenViews::SetMenuChatLine(int on) {
-    world_.menuTyping = on ? 1 : 0;
+    world_.Interface().SetMenuTyping(on);
     ImeTextInput* input = world_.Input();
     if (input == nullptr) return;
     if (on) {
@@ -111,10 +111,10 @@ void WorldScreenViews::RequestQuit() {
     world_.RequestQuit();
 }
 int WorldScreenViews::PlayMode() const {
-    return world_.playMode;
+    return world_.Session().Mode();
 }
 void WorldScreenViews::SetPlayMode(int mode) {
-    world_.playMode = mode;
+    world_.Session().SetMode(mode);
 }
 int WorldScreenViews::Limit(int n) const {
     return n >= 0 && n < kLimitCount ? world_.limits[n] : 0;
@@ -123,10 +123,10 @@ void WorldScreenViews::SetLimit(int n, int value) {
     if (n >= 0 && n < kLimitCount) world_.limits[n] = value;
 }
 void WorldScreenViews::SetRaceVariable(int n, int value) {
-    if (n >= 0 && n < GameWorld::kRaceVarCount) world_.raceVars[n] = value;
+    world_.Session().SetRaceVar(n, value);
 }
 void WorldScreenViews::ReturnToMenu() {
-    world_.returnToMenuPending = 1;
+    world_.Session().RequestReturnToMenu();
 }
 int WorldScreenViews::ScriptGlobal(int n) {
     WorldLink* link = world_.Link();

@@ -451,22 +451,22 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
         Refuse("race variable", std::to_string(n));
         return;
     }
-    int64_t v = raceVars[n];
+    int64_t v = session_.RaceVar(n);
     if (op == 0)
         v = value;
     else if (op == 1)
         v += value;
     else if (op == 2)
         v -= value;
-    raceVars[n] = static_cast<int32_t>(v);
-    const int points = raceVars[8];
+    session_.SetRaceVar(n, static_cast<int32_t>(v));
+    const int points = session_.RaceVar(8);
     if (localStats != nullptr) localStats->SetPoints(points);
     if (link_ != nullptr) link_->SendSetRaceVar(points);
 }
 
 int GameWorld::GetRaceVar(int n) const {
     if (!gameMode || n < 0 || n >= kRaceVarCount) return 0;
-    return raceVars[n];
+    return session_.RaceVar(n);
 }
 
 // ================================================================ plain functions

@@ -99,10 +99,7 @@ void GameWorld::ReleaseStageObject(int objectNumber) {
 // ---------------------------------------------------------------- unlock word
 
 int GameWorld::CheckUnlockWord() {
-    char line[sizeof typedLine + 1];
-    std::memcpy(line, typedLine, sizeof typedLine);
-    line[sizeof typedLine] = '\0';
-    const char* p = line;
+    const char* p = interface_.TypedLine();
     while (*p == ' ') ++p;
     size_t n = 0;
     while (p[n] != '\0' && p[n] != ' ') ++n;
@@ -120,14 +117,14 @@ int GameWorld::CheckUnlockWord() {
 void GameWorld::StartRace() {
     // Without a link the race global reads 0: the race may start, alone.
     WorldLink* link = link_;
-    if (raceRunning || (link != nullptr && link->QueryGlobal(0) != 0)) return;
-    raceTime = -3.0f;  // a three-second count-in
+    if (session_.RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
+    session_.SetRaceTime(-3.0f);  // a three-second count-in
     if (link != nullptr) link->SendStartRace(-3.0f);
     if (gameMode) {
         gameMode->raceStartTime = -3.0f;
         gameMode->EnterPhase(GameMode::kReady);
     }
-    raceRunning = 1;
+    session_.SetRaceRunning(true);
     if (link != nullptr) link->SendSetGlobal(0, 1);
     if (gameMode) gameMode->PlaceFlags();
 }
@@ -135,10 +132,10 @@ void GameWorld::StartRace() {
 void GameWorld::EndRace(int value) {
     // Without a link the race global reads 0: no race runs to be ended.
     WorldLink* link = link_;
-    if (!raceRunning || link == nullptr || link->QueryGlobal(0) != 1) return;
+    if (!session_.RaceRunning() || link == nullptr || link->QueryGlobal(0) != 1) return;
     if (link != nullptr) link->SendEndRace(value);
     if (link != nullptr) link->SendSetGlobal(0, 0);
-    raceRunning = 0;
+    session_.SetRaceRunning(false);
     // The server passes the end only to the other players, so the one who
     // ends the race enters the game-set phase here, as a start counts in
     // here. The game mode's own game-set entry calls this too: not again.
@@ -150,9 +147,9 @@ void GameWorld::ShowRaceResult() {
 }
 
 void GameWorld::ApplyStartRace(float time) {
-    if (raceRunning) return;
-    raceTime = time;
-    raceRunning = 1;
+    if (session_.RaceRunning()) return;
+    session_.SetRaceTime(time);
+    session_.SetRaceRunning(true);
     if (gameMode) {
         gameMode->raceStartTime = time;
         gameMode->EnterPhase(GameMode::kReady);
@@ -160,9 +157,9 @@ void GameWorld::ApplyStartRace(float time) {
 }
 
 void GameWorld::ApplyEndRace() {
-    if (!raceRunning) return;
-    raceTime = 0.0f;
-    raceRunning = 0;
+    if (!session_.RaceRunning()) return;
+    session_.SetRaceTime(0.0f);
+    session_.SetRaceRunning(false);
     if (gameMode) gameMode->EnterPhase(GameMode::kGameSet);
 }
 
@@ -203,7 +200,7 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
 // ---------------------------------------------------------------- shops, groups, flags
 
 void GameWorld::OpenShop(int shopNumber) {
-    mouseLook = 0;
+    interface_.SetMouseLook(false);
     world_engine::SetImageVisible(cursorImage, 1);
     if (playerRecord) playerRecord->OpenShop(shopNumber - 1);
 }
@@ -247,9 +244,9 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 
 void GameWorld::OnLocalPlayerDefeated() {
     Actor* actor = stage ? stage->player.get() : nullptr;
-    if (!versusGame || !gameMode) {
+    if (!session_.Versus() || !gameMode) {
         ShowNoticeString(131);
-        state = kStateDown;
+        state_ = kStateDown;
         return;
     }
     WorldLink* link = link_;

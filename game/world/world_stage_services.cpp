@@ -21,11 +21,11 @@
 #include "ui/text_balloon_manager.h"
 
 int WorldStageServices::GameState() {
-    return world_.state;
+    return world_.State();
 }
 
 int WorldStageServices::SlowMotion() {
-    return world_.slowMotion;
+    return world_.Session().SlowMotion();
 }
 
 int WorldStageServices::CharacterQuality() {
@@ -33,11 +33,11 @@ int WorldStageServices::CharacterQuality() {
 }
 
 int WorldStageServices::FarPlane() {
-    return world_.farPlane;
+    return world_.FarPlane();
 }
 
 int WorldStageServices::FogOn() {
-    return world_.fogOn;
+    return world_.FogOn();
 }
 
 float WorldStageServices::MovementScale() {
@@ -128,7 +128,7 @@ int WorldStageServices::RunTriggerTalk(const char* name) {
         world_.currentTrigger.clear();
         return 0;
     }
-    world_.state = kStateTalk;
+    world_.SetState(kStateTalk);
     return 1;
 }
 
@@ -141,7 +141,7 @@ int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
 }
 
 void WorldStageServices::EndTriggerTalk(bool clearTrigger) {
-    if (world_.state == kStateTalk) world_.state = kStatePlay;
+    if (world_.State() == kStateTalk) world_.SetState(kStatePlay);
     if (clearTrigger) world_.currentTrigger.clear();
 }
 
@@ -157,7 +157,7 @@ int WorldStageServices::QueryStageObject(int slot) {
 
 void WorldStageServices::BeginTalkWith(Actor& partner) {
     world_.talkPartner = &partner;
-    world_.state = kStateTalk;
+    world_.SetState(kStateTalk);
 }
 
 void WorldStageServices::ClearTalkPartner() {

@@ -28,11 +28,11 @@ bool WorldTalk::HoldsAnchorObject() {
 }
 
 int WorldTalk::GameState() {
-    return world_.state;
+    return world_.State();
 }
 
 void WorldTalk::SetGameState(int state) {
-    world_.state = state;
+    world_.SetState(state);
 }
 
 bool WorldTalk::HasTalkPartner() {

@@ -307,15 +307,14 @@ class Driver {
     uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
     // Whether the world's last input poll saw `key` down (or up).
     bool WorldSees(int key, bool down) const {
-        return g_world != nullptr && key > 0 && key < 256 &&
-               ((g_world->keyboardState[key] & 0x80) != 0) == down;
+        return g_world != nullptr && key > 0 && key < 256 && g_world->Controls().KeyDown(key) == down;
     }
 
     void Log(const char* step, const char* what) {
         float p[3] = {};
         const bool at = g_world != nullptr && PlayerPosition(*g_world, p);
         std::fprintf(stderr, "E2E %s: %s: %s (state %d, region %s%s)\n", first_ ? "first" : "restart", step,
-                     what, g_world ? g_world->state : -1, g_world ? RegionName(*g_world) : "",
+                     what, g_world ? g_world->State() : -1, g_world ? RegionName(*g_world) : "",
                      at ? (" player at " + std::to_string(static_cast<int>(p[0])) + "," +
                            std::to_string(static_cast<int>(p[1])))
                               .c_str()
@@ -331,7 +330,7 @@ class Driver {
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
-                g_world->state, static_cast<double>(p[0]), static_cast<double>(p[1]),
+                g_world->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
                 g_world->stage->player->action, n != nullptr ? n->name.c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
                 g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
@@ -342,7 +341,7 @@ class Driver {
                 stderr,
                 "E2E state: %d, menu frames %d, main menu shown %d (handle %u), load %d, chapters %d, "
                 "ready %d, step phase %d, UI objects %d\n",
-                g_world->state, g_world->menuFrames, Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
+                g_world->State(), g_world->menuFrames, Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
                 g_frontEndHandles.mainMenuRoot, Shown(g_frontEndHandles.loadRoot) ? 1 : 0,
                 Shown(g_frontEndHandles.chapterRoot) ? 1 : 0, g_frontEndHandles.menuReady, memo_,
                 UiManager::Instance().objectCount);
@@ -414,7 +413,7 @@ class Driver {
     void Settle(uint32_t ms) {
         Then(ms, [] {});
     }
-    int Command(int c) const { return g_world->commandKeys[c]; }
+    int Command(int c) const { return g_world->Controls().CommandKey(c); }
     // Six letters that no command is bound to.
     std::string CharacterName() const {
         std::string name;
@@ -423,7 +422,7 @@ class Driver {
             for (int key = 1; key < 256; ++key) {
                 if (e2e::KeySymForKeyNumber(key) != static_cast<unsigned long>(*l)) continue;
                 for (int c = 0; c < GameWorld::kCommandCount; ++c)
-                    bound = bound || g_world->commandKeys[c] == key;
+                    bound = bound || g_world->Controls().CommandKey(c) == key;
             }
             if (!bound) name += *l;
         }
@@ -481,7 +480,7 @@ class Driver {
     // A talk that a walk ran into (a talk volume): taken through with the
     // action key. True while one runs.
     bool TalkInTheWay() {
-        if (g_world->state != kStateTalk) return false;
+        if (g_world->State() != kStateTalk) return false;
         ReleaseMoveKeys();
         if (!talkLogged_) Log("talk volume", "a talk started on the way; confirming it through");
         talkLogged_ = true;
@@ -526,7 +525,7 @@ class Driver {
         // the pointer rests on it (its hover picture and the cursor cover
         // the caption).
         std::vector<e2e::Rect> cut = skip;
-        cut.push_back({g_world->mouseX, g_world->mouseY, 1, 1});
+        cut.push_back({g_world->Interface().MouseX(), g_world->Interface().MouseY(), 1, 1});
         std::vector<e2e::CaptionCheck> checks;
         for (UiHandle h : screens) AddCaptionChecks(W(h), cut, &checks);
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
@@ -607,7 +606,7 @@ class Driver {
         return rows > 0;
     }
     bool MenuShown() const {
-        return g_world->state == kStateMenu && g_world->menuFrames > 0 &&
+        return g_world->State() == kStateMenu && g_world->menuFrames > 0 &&
                Shown(g_frontEndHandles.mainMenuRoot) && g_frontEndHandles.menuReady;
     }
     StageTrigger* FindTrigger(const char* name) const {
@@ -661,7 +660,7 @@ class Driver {
         });
         add("opening movie skipped", 60, [this] {
             GameWorld& w = *g_world;
-            if (w.state == kStateMovie) {
+            if (w.State() == kStateMovie) {
                 ++memo_;
                 Tap(plat::kKeyEscape);
                 Settle(500);
@@ -759,12 +758,12 @@ class Driver {
                 return false;
             }
             GameWorld& w = *g_world;
-            if (w.state == kStateSlideShow) {
+            if (w.State() == kStateSlideShow) {
                 Tap(Command(GameWorld::kCmdUiCancel));
                 Settle(300);
                 return false;
             }
-            if (w.state != kStatePlay || !w.stage || !w.stage->currentRegion || !w.stage->player)
+            if (w.State() != kStatePlay || !w.stage || !w.stage->currentRegion || !w.stage->player)
                 return false;
             Settle(2500);  // the loading picture fades out
             return true;
@@ -888,12 +887,13 @@ class Driver {
                 });
             }
             add("through the portal to the gate", 90, [this] {
-                if (SameText(RegionName(*g_world), "C1_02") && g_world->state == kStatePlay) {
+                if (SameText(RegionName(*g_world), "C1_02") && g_world->State() == kStatePlay) {
                     ReleaseMoveKeys();
                     Settle(2500);
                     return true;
                 }
-                if (g_world->state != kStatePlay && g_world->state != kStateTalk) return false;  // loading
+                if (g_world->State() != kStatePlay && g_world->State() != kStateTalk)
+                    return false;  // loading
                 if (TalkInTheWay()) return false;
                 // Round the guard and its talk volume: to the portal's west
                 // side first, then in. The shared walk steps aside when the
@@ -934,7 +934,7 @@ class Driver {
                     Fail("the gate has no villager");
                     return false;
                 }
-                if (g_world->state == kStateTalk) {
+                if (g_world->State() == kStateTalk) {
                     ReleaseMoveKeys();
                     note_ = "talking after " + std::to_string(villagerTaps_) + " presses";
                     Settle(1500);  // the balloon reveals its text
@@ -1007,7 +1007,7 @@ class Driver {
             add("villager's talk through to its end", 60, [this] {
                 // The action key confirms each sentence and takes the first
                 // option, "I will help you", which gives a potion.
-                if (g_world->state == kStateTalk) {
+                if (g_world->State() == kStateTalk) {
                     const DialogueHost* h = g_world->talkSession ? g_world->talkSession->host.get() : nullptr;
                     if (h != nullptr && h->state == kTalkChoosing && h->highlightedChoice != 0) {
                         // An option is taken as a player takes it: the pointer
@@ -1034,7 +1034,7 @@ class Driver {
                 const int potions = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 note_ = "the villager's potions in the bag " + std::to_string(potionsBeforeTalk_) + " -> " +
                         std::to_string(potions);
-                if (g_world->state == kStateDown) {
+                if (g_world->State() == kStateDown) {
                     // The gate's bandits may come over while the talk runs.
                     Fail("the player was beaten during the villager's talk (" + note_ + ")");
                     return false;
@@ -1073,7 +1073,8 @@ class Driver {
                 }
                 // The pointer stays drawn after the save (the menu's next click is the quit below).
                 const Image2D* pointer = LookupImage2D(g_world->cursorImage);
-                if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 || g_world->mouseLook) {
+                if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 ||
+                    g_world->Interface().MouseLook()) {
                     Fail("the pointer is gone after the save");
                     return false;
                 }
@@ -1128,7 +1129,7 @@ class Driver {
                 Click(UiFindChild(g_gameScreenHandles.quizPanel, QuizDialog::kYes));
                 return false;
             }
-            if (g_world->state != kStateMenu || g_world->stage) return false;
+            if (g_world->State() != kStateMenu || g_world->stage) return false;
             if (g_frontEndHandles.mainMenuRoot == 0) {
                 Fail("the menu came back without its screens (no main menu)");
                 return false;
@@ -1508,10 +1509,10 @@ class Driver {
                     Fail("three presses of the action key launched no magic");
                     return false;
                 }
-                Log("magic",
-                    ("no magic after the press (player action " + std::to_string(p->action) +
-                     ", action taken " + std::to_string(g_world->actionConsumed) + "); pressing again")
-                        .c_str());
+                Log("magic", ("no magic after the press (player action " + std::to_string(p->action) +
+                              ", action taken " + std::to_string(g_world->Controls().ActionTaken()) +
+                              "); pressing again")
+                                 .c_str());
                 memo_ = 0;
                 return false;
             }
@@ -1561,7 +1562,7 @@ class Driver {
     // gets up, stands free and walks on.
     bool KnockDownStep() {
         GameWorld& w = *g_world;
-        if (w.state == kStateDown) {
+        if (w.State() == kStateDown) {
             Fail("the player was beaten (actions " + ActionsSeen() + ")");
             return false;
         }
@@ -1714,7 +1715,7 @@ class Driver {
         const bool down = WorldSees(key, true);
         if (down && !keyWasDown_ && armed_) {
             ++attacksOverDrop_;
-            if (w->actionConsumed != 0)
+            if (w->Controls().ActionTaken() != 0)
                 Fail("the action key used the drop at the player's feet with a bandit in reach");
         }
         keyWasDown_ = down;
@@ -1730,7 +1731,7 @@ class Driver {
     bool FightStep() {
         GameWorld& w = *g_world;
         Stage* stage = w.stage.get();
-        if (w.state == kStateTalk) return TalkInTheWay(), false;
+        if (w.State() == kStateTalk) return TalkInTheWay(), false;
         auto standing = [](const Actor* a) {
             return a != nullptr && a->charNumber == kBanditNumber && a->action != kActKnockDown &&
                    a->action != kActFadeOut && a->action != kActDefeated;

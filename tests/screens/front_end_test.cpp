@@ -249,7 +249,7 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     FrontEndHandles& h = g_frontEndHandles;
     ASSERT_NE(h.quizRoot, 0u);
     h.menuReady = 1;
-    world_->quit = 0;  // a world opened without an engine asks to quit at once
+    world_->Session().ClearQuit();  // a world opened without an engine asks to quit at once
     auto ask = [&h] {
         h.quitPrompt = 1;
         UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
@@ -268,12 +268,12 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     UiInjectKeyUp(vk::kReturn);
     EXPECT_FALSE(Shown(h.quizRoot));
     EXPECT_TRUE(Shown(h.mainMenuRoot));
-    EXPECT_EQ(world_->quit, 0);
+    EXPECT_EQ(world_->QuitRequested(), 0);
 
     ask();
     UiInjectKeyDown(vk::kLeft);
     UiInjectKeyDown(vk::kReturn);
-    EXPECT_EQ(world_->quit, 1);
+    EXPECT_EQ(world_->QuitRequested(), 1);
     EXPECT_FALSE(Shown(h.mainMenuRoot)) << "the menu does not come back";
     world_->Front()->CloseMenu();
 }
@@ -402,9 +402,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
 // ---------------------------------------------------------------- commands
 
 TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {
-    world_->playMode = 2;
+    world_->Session().SetMode(2);
     ASSERT_TRUE(HostChapterGame(1));
-    EXPECT_EQ(world_->playMode, 0);
+    EXPECT_EQ(world_->Session().Mode(), 0);
     ASSERT_TRUE(world_->stage);
     EXPECT_EQ(world_->stage->levelFile, "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
@@ -418,17 +418,17 @@ TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServer
 TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWithoutSaving) {
     ReopenWithLink();
     RecordingFrontEndLink& link = link_;
-    world_->playMode = 1;
+    world_->Session().SetMode(1);
     link.loginWorks = false;
     EXPECT_FALSE(StartOnlineLogin("hero", "pw"));
-    EXPECT_EQ(world_->playMode, 1);
+    EXPECT_EQ(world_->Session().Mode(), 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "abandon"}));
 
     link.calls.clear();
     link.loginWorks = true;
     world_->limits[0] = 1;
     EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
-    EXPECT_EQ(world_->playMode, 2);
+    EXPECT_EQ(world_->Session().Mode(), 2);
     EXPECT_EQ(world_->limits[6], 1);
     EXPECT_EQ(world_->limits[0], 0);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "join 0", "list"}));
@@ -441,7 +441,7 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 
     link.calls.clear();
     EXPECT_TRUE(StartLanLobby());
-    EXPECT_EQ(world_->playMode, 1);
+    EXPECT_EQ(world_->Session().Mode(), 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 1", "list"}));
 }
 

@@ -63,11 +63,11 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         world.height = kHeight;
         // The world keeps the quality its window was made at: code 1 is
         // Resolution 2, code 2 Resolution 1. The layout follows the width.
-        world.resolutionCode = resolution == 2 ? 1 : 2;
+        world.SetDisplay(nullptr, world.width, world.height, resolution == 2 ? 1 : 2);
         g_world = &world;
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
-        world.state = kStateMenu;
+        world.SetState(kStateMenu);
         *built = g_frontEndHandles.mainMenuRoot != 0;
         // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
         EXPECT_NE(world.Front()->character, 0u) << "no preview character";

@@ -63,14 +63,14 @@ bool AttackKeyDown(int tick) {
 
 void ReleaseMoveKeys(const GameWorld& world) {
     for (int c : {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft, GameWorld::kCmdRight})
-        PressKey(world.commandKeys[c], false);
+        PressKey(world.Controls().CommandKey(c), false);
 }
 
 void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
-    PressKey(world.commandKeys[GameWorld::kCmdUp], keys.up);
-    PressKey(world.commandKeys[GameWorld::kCmdDown], keys.down);
-    PressKey(world.commandKeys[GameWorld::kCmdRight], keys.right);
-    PressKey(world.commandKeys[GameWorld::kCmdLeft], keys.left);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), keys.up);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdDown), keys.down);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdRight), keys.right);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdLeft), keys.left);
 }
 
 int NearestBandit(const GameWorld& world) {
@@ -143,7 +143,7 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
         "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d "
         "server "
         "characters\n",
-        what, world.levelNumber, world.state, stage != nullptr ? stage->active : 0,
+        what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->active : 0,
         stage != nullptr && stage->currentRegion != nullptr ? stage->currentRegion->name : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
         static_cast<double>(p[2]), npcs);
@@ -156,10 +156,10 @@ bool LevelVisit::Step(GameWorld& world) {
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
-    if (world.state == kStatePlay && world.HasNotice()) noticeSeen_ = true;
+    if (world.State() == kStatePlay && world.HasNotice()) noticeSeen_ = true;
     switch (phase_) {
         case kWaitForMenu:
-            if (world.state != kStateMenu || world.menuFrames < 1) return false;
+            if (world.State() != kStateMenu || world.menuFrames < 1) return false;
             if (options_.hostChapter) {
                 // A new player's chapter: a character is made and chosen first,
                 // so the server gets a living record.
@@ -191,12 +191,12 @@ bool LevelVisit::Step(GameWorld& world) {
             return false;
         case kSkipSlides:
             // The chapter's opening slide show ends on the cancel key.
-            if (world.state == kStateSlideShow) {
-                if (due) PressKey(world.commandKeys[GameWorld::kCmdUiCancel], (++frames_ & 1) != 0);
+            if (world.State() == kStateSlideShow) {
+                if (due) PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), (++frames_ & 1) != 0);
                 return false;
             }
-            PressKey(world.commandKeys[GameWorld::kCmdUiCancel], false);
-            if (world.state != kStatePlay) return false;
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), false);
+            if (world.State() != kStatePlay) return false;
             Log(world, "playing");
             PlayerPosition(world, from_);
             frames_ = 0;
@@ -204,10 +204,10 @@ bool LevelVisit::Step(GameWorld& world) {
             phase_ = options_.fight ? kSeekBandit : kWalk;
             return false;
         case kWalk:
-            PressKey(world.commandKeys[GameWorld::kCmdUp], true);
-            if (due && world.state == kStatePlay) ++frames_;
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), true);
+            if (due && world.State() == kStatePlay) ++frames_;
             if (frames_ < options_.walkFrames) return false;
-            PressKey(world.commandKeys[GameWorld::kCmdUp], false);
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), false);
             {
                 float to[3] = {};
                 PlayerPosition(world, to);
@@ -226,20 +226,20 @@ bool LevelVisit::Step(GameWorld& world) {
             // leaves play (a talk, the player beaten) ends instead of waiting
             // for ever.
             if (due) ++budget_;
-            if (world.state != fightState_) {
-                plat::DebugPrintf("LevelVisit: state %d -> %d in phase %d\n", fightState_, world.state,
+            if (world.State() != fightState_) {
+                plat::DebugPrintf("LevelVisit: state %d -> %d in phase %d\n", fightState_, world.State(),
                                   static_cast<int>(phase_));
-                fightState_ = world.state;
+                fightState_ = world.State();
             }
-            if (world.state == kStateDown) {
+            if (world.State() == kStateDown) {
                 EndFight(world, "the player was beaten");
                 return false;
             }
-            if (world.state == kStateTalk) {
+            if (world.State() == kStateTalk) {
                 // A talk volume met on the way: the action key confirms it through.
                 ReleaseMoveKeys(world);
                 if (due) ++ticks_;
-                PressKey(world.commandKeys[GameWorld::kCmdAction], RhythmKeyDown(ticks_));
+                PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
                 return false;
             }
             if (budget_ > options_.fightFrames) {
@@ -301,25 +301,25 @@ bool LevelVisit::Approach(const GameWorld& world, const float to[3], float reach
 
 void LevelVisit::EndFight(GameWorld& world, const char* why) {
     ReleaseMoveKeys(world);
-    PressKey(world.commandKeys[GameWorld::kCmdAction], false);
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), false);
     plat::DebugPrintf("LevelVisit: %s in phase %d\n", why, static_cast<int>(phase_));
     phase_ = kChangeRegion;
 }
 
 void LevelVisit::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.stage.get();
-    if (stage == nullptr || world.state != kStatePlay) return;
+    if (stage == nullptr || world.State() != kStatePlay) return;
     if (stage->player && stage->player->action >= 0 && stage->player->action < 64)
         actionsSeen_ |= uint64_t{1} << stage->player->action;
     // One jump on the way, the key held for a few frames.
     if (jumpFrames_ < kPressFrames) {
-        PressKey(world.commandKeys[GameWorld::kCmdJump], true);
+        PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), true);
         if (due) ++jumpFrames_;
     } else if (jumpFrames_ == kPressFrames) {
-        PressKey(world.commandKeys[GameWorld::kCmdJump], false);
+        PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), false);
         ++jumpFrames_;
     }
-    const int actionKey = world.commandKeys[GameWorld::kCmdAction];
+    const int actionKey = world.Controls().CommandKey(GameWorld::kCmdAction);
     switch (phase_) {
         case kSeekBandit: {
             banditSlot_ = NearestBandit(world);
@@ -395,7 +395,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->action,
                     world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->action, bandit->health,
-                    targets, attacks_, world.actionConsumed, stage->player->busy, stage->player->canMelee,
+                    targets, attacks_, world.Controls().ActionTaken(), stage->player->busy,
+                    stage->player->canMelee,
                     stage->player->charDef != nullptr ? stage->player->charDef->Clip(22).frameCount : -1,
                     world.statusFlags[1],
                     world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
@@ -472,7 +473,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
-                        drop->marked, stage->player->action, world.actionConsumed,
+                        drop->marked, stage->player->action, world.Controls().ActionTaken(),
                         world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.

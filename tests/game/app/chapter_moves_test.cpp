@@ -98,7 +98,7 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(app_->Create(plat::ModuleInstance()), 0) << "the client did not start";
         ASSERT_TRUE(RunUntil(
             *app_,
-            [] { return g_world != nullptr && g_world->state == kStateMenu && g_world->menuFrames > 0; },
+            [] { return g_world != nullptr && g_world->State() == kStateMenu && g_world->menuFrames > 0; },
             kJoinMs));
 
         // A new character as the menu makes it, the staff in its second set.
@@ -121,8 +121,9 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_TRUE(RunUntil(
             *app_,
             [&] {
-                if (g_world->state == kStateSlideShow) Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->state == kStatePlay && g_world->stage && g_world->stage->active &&
+                if (g_world->State() == kStateSlideShow)
+                    Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
+                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->active &&
                        Player() != nullptr;
             },
             kJoinMs))
@@ -140,7 +141,7 @@ class ChapterOneMoves : public ::testing::Test {
     }
 
     static void Key(int command, bool down) {
-        const int key = g_world->commandKeys[command];
+        const int key = g_world->Controls().CommandKey(command);
         if (key > 0) plat::NullInput().SetKey(key, down);
     }
     // The movement keys of a walk step; all up unless it moves.
@@ -354,7 +355,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // the server's bandits more blows per client frame) is met with
         // health, as a potion would, never back up to where it began.
         if (r.Word(stats_id::kHealth) < health / 3) g_world->localStats->Set(stats_id::kHealth, health / 2);
-        ASSERT_NE(g_world->state, kStateDown) << "beaten: " << Text(seen);
+        ASSERT_NE(g_world->State(), kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
         if (!down && me.action == kActBlownAway) {
             down = true;

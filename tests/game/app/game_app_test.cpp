@@ -66,25 +66,25 @@ class GameAppMessages : public ::testing::Test {
 };
 
 TEST_F(GameAppMessages, NavigationPutsTheWorldsCursorWhereTheInterfacePointerGoes) {
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     UiSetCursorMover([this](int x, int y) { app_.MoveCursorTo(x, y); });
     UiMoveCursorTo(UiMsgMouseMove, 120, 45);
     UiSetCursorMover(nullptr);
-    EXPECT_EQ(world_->mouseX, 120);
-    EXPECT_EQ(world_->mouseY, 45);
+    EXPECT_EQ(world_->Interface().MouseX(), 120);
+    EXPECT_EQ(world_->Interface().MouseY(), 45);
 }
 
 TEST_F(GameAppMessages, MenuTypingAndBackspace) {
-    world_->state = kStateMenu;
-    world_->menuTyping = 1;
+    world_->SetState(kStateMenu);
+    world_->Interface().SetMenuTyping(true);
     Send(plat::kMsgKeyDown, 8);
-    EXPECT_STREQ(world_->typedLine, "") << "Backspace on an empty line changes nothing";
+    EXPECT_STREQ(world_->Interface().TypedLine(), "") << "Backspace on an empty line changes nothing";
     Send(plat::kMsgKeyDown, 'A');
     Send(plat::kMsgKeyDown, 'B');
     Send(plat::kMsgKeyDown, 8);
-    EXPECT_STREQ(world_->typedLine, "A");
+    EXPECT_STREQ(world_->Interface().TypedLine(), "A");
     for (int i = 0; i < 120; ++i) Send(plat::kMsgKeyDown, 'Z');
-    EXPECT_EQ(std::string(world_->typedLine).size(), 99u) << "at most 99 characters";
+    EXPECT_EQ(std::string(world_->Interface().TypedLine()).size(), 99u) << "at most 99 characters";
 }
 
 TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
@@ -94,10 +94,10 @@ TEST_F(GameAppMessages, EnterOpensTheChatLineOnlyInPlay) {
     };
     for (const Case& c : {Case{kStateMenu, 0}, Case{kStateMovie, 0}, Case{kStateSlideShow, 0},
                           Case{kStatePlay, 1}, Case{kStateTalk, 1}, Case{kStateDown, 1}}) {
-        world_->chatTyping = 0;
-        world_->state = c.state;
+        world_->Interface().SetChatTyping(false);
+        world_->SetState(c.state);
         Send(plat::kMsgKeyDown, 13);
-        EXPECT_EQ(world_->chatTyping, c.chat) << "state " << c.state;
+        EXPECT_EQ(world_->Interface().ChatTyping(), c.chat) << "state " << c.state;
     }
 }
 
@@ -107,17 +107,17 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     world_->SetLink(&link);
     world_->stage = world_->MakeStage();
     world_->stage->player = std::make_unique<Actor>(world_->Actors());
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Send(plat::kMsgKeyDown, 13);
-    ASSERT_EQ(world_->chatTyping, 1);
+    ASSERT_EQ(world_->Interface().ChatTyping(), 1);
     EXPECT_STREQ(world_->Input()->text, "") << "opening the line clears it";
     std::string typed(150, 'x');
     std::snprintf(world_->Input()->text, sizeof world_->Input()->text, "%s", typed.c_str());
     Send(plat::kMsgKeyDown, 13);
-    EXPECT_EQ(world_->chatTyping, 0);
+    EXPECT_EQ(world_->Interface().ChatTyping(), 0);
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0], "chat " + std::string(60, 'x')) << "the chat copy is the first 60 characters";
-    EXPECT_STREQ(world_->typedLine, "") << "the line is used up";
+    EXPECT_STREQ(world_->Interface().TypedLine(), "") << "the line is used up";
     Send(plat::kMsgKeyDown, 13);
     Send(plat::kMsgKeyDown, 13);
     EXPECT_EQ(link.sent.size(), 1u) << "an empty line runs and sends nothing";
@@ -134,20 +134,20 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {
     world_->Media()->moviePlaying = 1;
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     Send(plat::kMsgKeyDown, 27);
     EXPECT_EQ(world_->Media()->moviePlaying, 1);
-    world_->state = kStateMovie;
+    world_->SetState(kStateMovie);
     Send(plat::kMsgKeyDown, 27);
     EXPECT_EQ(world_->Media()->moviePlaying, 0);
 }
 
 TEST_F(GameAppMessages, CharactersReachingTheScreens) {
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     for (int c : {int{'a'}, 9, int{'7'}}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
     g_digitsOnlyInput = 1;
     for (int c : {int{'b'}, int{'3'}, 8}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
-    world_->state = kStateMovie;
+    world_->SetState(kStateMovie);
     Send(plat::kMsgChar, '5');
     Send(plat::kMsgKeyUp, 'X');
     EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', '3', 8})) << "Tab never, letters not while digits-only";
@@ -156,17 +156,17 @@ TEST_F(GameAppMessages, CharactersReachingTheScreens) {
 
 TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {
     Send(plat::kMsgMouseMove, 0, plat::MakeLParam(-5, 300));
-    EXPECT_EQ(world_->mouseX, -5);
-    EXPECT_EQ(world_->mouseY, 300);
-    world_->state = kStateMovie;
+    EXPECT_EQ(world_->Interface().MouseX(), -5);
+    EXPECT_EQ(world_->Interface().MouseY(), 300);
+    world_->SetState(kStateMovie);
     Send(plat::kMsgLButtonDown, 0);
-    EXPECT_EQ(world_->leftClickPending, 0) << "no clicks during a movie";
-    world_->state = kStateMenu;
+    EXPECT_EQ(world_->Interface().ClickPending(), 0) << "no clicks during a movie";
+    world_->SetState(kStateMenu);
     Send(plat::kMsgLButtonDown, 0);
-    EXPECT_EQ(world_->leftClickPending, 1);
-    EXPECT_EQ(world_->leftHeld, 1);
+    EXPECT_EQ(world_->Interface().ClickPending(), 1);
+    EXPECT_EQ(world_->Interface().LeftHeld(), 1);
     Send(plat::kMsgLButtonUp, 0);
-    EXPECT_EQ(world_->leftHeld, 0);
+    EXPECT_EQ(world_->Interface().LeftHeld(), 0);
 }
 
 // The whole application in this process on the null window backend, with
@@ -189,7 +189,7 @@ TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
         ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk)
             << (app.StartupError() ? app.StartupError() : "");
         ASSERT_NE(g_world, nullptr);
-        EXPECT_EQ(g_world->state, kStateMovie);
+        EXPECT_EQ(g_world->State(), kStateMovie);
         plat::SendMessage(app.window, plat::kMsgClose, 0, 0);
         EXPECT_EQ(g_world, nullptr) << "the world goes with the close";
         EXPECT_EQ(app.root, 0u);

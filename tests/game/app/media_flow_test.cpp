@@ -80,9 +80,9 @@ class MediaFlow : public ::testing::Test {
 };
 
 TEST_F(MediaFlow, TheOpeningMoviePlaysToItsEndAndTheMenuMusicStarts) {
-    EXPECT_EQ(g_world->state, kStateMovie);
+    EXPECT_EQ(g_world->State(), kStateMovie);
     ASSERT_NE(g_world->Media()->movie, 0u);
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 20.0))
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 20.0))
         << "the movie's end leads to the menu";
     EXPECT_EQ(g_world->Media()->movie, 0u) << "the ended movie was stopped and destroyed";
     ASSERT_TRUE(TurnUntil([] { return g_world->Media()->HasMusic(); }, 2.0));
@@ -92,16 +92,16 @@ TEST_F(MediaFlow, TheOpeningMoviePlaysToItsEndAndTheMenuMusicStarts) {
 }
 
 TEST_F(MediaFlow, EscapeSkipsTheOpeningMovie) {
-    ASSERT_EQ(g_world->state, kStateMovie);
+    ASSERT_EQ(g_world->State(), kStateMovie);
     Turn();
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 2.0));
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
     EXPECT_EQ(g_world->Media()->movie, 0u);
 }
 
 TEST_F(MediaFlow, EachMenuStepPresentsOnce) {
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu && g_world->menuFrames > 0; }, 5.0));
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu && g_world->menuFrames > 0; }, 5.0));
     RenderDevice* device = LookupRenderDevice(LookupEngineRoot(app_->root)->Device());
     ASSERT_NE(device, nullptr);
     const uint64_t presents = device->device->Stats().presents;
@@ -162,12 +162,12 @@ TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
 
 TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
     g_world->Media()->StopMovie();
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 2.0));
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
     SlideShow* show = g_world->Slides();
     ASSERT_NE(show, nullptr);
     ASSERT_EQ(show->opening[1].frames, 3) << "slideshow.txt from the dat pack";
     g_world->StartSlideShow(1, 1);
-    ASSERT_EQ(g_world->state, kStateSlideShow);
+    ASSERT_EQ(g_world->State(), kStateSlideShow);
     EXPECT_EQ(show->running, 1);
     MovieHandle music;
     music.Set(g_world->Media()->music);
@@ -183,7 +183,7 @@ TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
     EXPECT_EQ(show->running, 0);
     EXPECT_EQ(presses, 3);
     EXPECT_EQ(g_world->Media()->music, 0u) << "the show's music stops with it";
-    ASSERT_TRUE(TurnUntil([] { return g_world->state == kStateMenu; }, 2.0));
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
     EXPECT_EQ(show->frontImage, 0u) << "the world released the pictures";
 }
 

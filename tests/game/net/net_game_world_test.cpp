@@ -746,7 +746,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     ASSERT_TRUE(p->balloon >= 0 && p->balloon < 3) << "a remote player's balloon takes its record's slot";
     ASSERT_NE(Balloon(*p), nullptr);
     p->stats->SetName("Rival");
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
 
     world_->ShowChat(2, "hello");
     world_->ShowChat(99, "nobody");  // an unknown player: nothing
@@ -801,7 +801,7 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     ASSERT_TRUE(talk != nullptr && talk->host);
     TextBalloon* b = TextBalloonManager::Instance().Get(talk->host->balloon);
     ASSERT_NE(b, nullptr) << "the level's talk has its balloon";
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     RunFrame();
 
     // The villager starts its talk and turns to talking: the talk text goes
@@ -811,7 +811,7 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     villager.talkText = "Well met";
     WorldStageServices(*world_).BeginTalkWith(villager);
     villager.SetAction(kActStartTalk, 0);
-    EXPECT_EQ(world_->state, kStateTalk);
+    EXPECT_EQ(world_->State(), kStateTalk);
     villager.Update(1.0f);
     EXPECT_EQ(villager.action, kActTalking);
     EXPECT_STREQ(b->title, "Well met");
@@ -1162,7 +1162,7 @@ TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
 // A lost link takes the loading screen and a running slide show down before
 // its box shows.
 TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
-    world_->state = kStatePlay;  // no slide show waiting to start its level
+    world_->SetState(kStatePlay);  // no slide show waiting to start its level
     ShowLoadingScreen(*world_);
     ASSERT_EQ(world_->loadingScreenShown, 1);
     int loadingUnderTheBox = -1;
@@ -1171,7 +1171,7 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     EXPECT_EQ(loadingUnderTheBox, 0) << "the box is not hidden behind the loading picture";
 
     // Nor behind the black a stopped slide show fades through.
-    world_->returnToMenuPending = 0;
+    world_->Session().ClearReturnToMenu();
     ShowBlackScreen(*world_);
     int blackUnderTheBox = -1;
     client_->SetLostLinkBox([&] { blackUnderTheBox = world_->blackScreenShown; });
@@ -1179,6 +1179,6 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     EXPECT_EQ(blackUnderTheBox, 0);
     EXPECT_EQ(world_->loadingScreenShown, 0);
     EXPECT_EQ(world_->screenImage, 0u);
-    EXPECT_EQ(world_->returnToMenuPending, 1);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     EXPECT_EQ(world_->IsJoined(), 0);
 }

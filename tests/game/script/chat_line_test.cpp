@@ -104,13 +104,13 @@ class ChatLine : public ScriptWorldFixture {
     test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.
     void Say(const std::string& line) {
-        std::snprintf(world->typedLine, sizeof world->typedLine, "%s", line.c_str());
-        RunChatLine(*world, *commands, world->typedLine);
-        EXPECT_STREQ(world->typedLine, "") << "the line is used up: " << line;
+        world->Interface().SetTypedLine(line.c_str());
+        RunChatLine(*world, *commands, world->Interface().TypedLine());
+        EXPECT_STREQ(world->Interface().TypedLine(), "") << "the line is used up: " << line;
     }
     void Developer() {
         Say("/kelp");
-        ASSERT_EQ(world->developerMode, 1);
+        ASSERT_EQ(world->Interface().DeveloperMode(), 1);
         link.sent.clear();
         Player()->SetAction(kActIdle, 0);
     }
@@ -153,13 +153,14 @@ TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
     Player()->SetAction(kActIdle, 0);
-    world->state = kStateDown;
+    world->SetState(kStateDown);
     Say("/wave still here");
     EXPECT_EQ(Player()->action, kActIdle) << "a defeated player does not emote";
     EXPECT_EQ(Sent(), "chat still here");
     link.sent.clear();
     Say("/fps");
-    EXPECT_EQ(world->frameRateOverlay, 0) << "developer commands are emote attempts outside developer mode";
+    EXPECT_EQ(world->Interface().FrameRateOverlay(), 0)
+        << "developer commands are emote attempts outside developer mode";
     EXPECT_EQ(Sent(), "");
 }
 
@@ -174,17 +175,17 @@ TEST_F(ChatLine, TheChatTextBehindALongFirstWordStaysInsideTheCopy) {
 TEST_F(ChatLine, AccessCodes) {
     ChatSettings().developerSwitch = false;
     Say("/KELP");
-    EXPECT_EQ(world->developerMode, 0) << "without the developer switch the code does nothing";
+    EXPECT_EQ(world->Interface().DeveloperMode(), 0) << "without the developer switch the code does nothing";
     Say("/marblefoxwinterglow");
-    EXPECT_EQ(world->buildNumberOverlay, 1) << "the build-number code works in every build";
+    EXPECT_EQ(world->Interface().BuildNumberOverlay(), 1) << "the build-number code works in every build";
     ChatSettings().developerSwitch = true;
     Say("/KELPX");
-    EXPECT_EQ(world->developerMode, 0) << "the whole first word must match";
+    EXPECT_EQ(world->Interface().DeveloperMode(), 0) << "the whole first word must match";
     Say("/Kelp");
-    EXPECT_EQ(world->developerMode, 1);
+    EXPECT_EQ(world->Interface().DeveloperMode(), 1);
 #if VH_DEVELOPER_COMMANDS
     Say("/fps");
-    EXPECT_EQ(world->frameRateOverlay, 1);
+    EXPECT_EQ(world->Interface().FrameRateOverlay(), 1);
 #endif
 }
 
@@ -216,15 +217,19 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         std::function<bool()> effect;
     };
     const std::vector<Row> rows = {
-        {"/fps", "", [&] { return world->frameRateOverlay == 1; }},
-        {"/FPS", "", [&] { return world->frameRateOverlay == 0; }},
-        {"/debug", "", [&] { return world->debugOverlay == 1; }},
-        {"/netstate", "", [&] { return world->netStatsMode == 1; }},
-        {"/FPSX", "", [&] { return world->frameRateOverlay == 0; }},  // an emote attempt
-        {"/SYS Q ATTR_311", "", [&] { return std::string(world->debugText) == "Q ATTR_311 80"; }},
+        {"/fps", "", [&] { return world->Interface().FrameRateOverlay() == 1; }},
+        {"/FPS", "", [&] { return world->Interface().FrameRateOverlay() == 0; }},
+        {"/debug", "", [&] { return world->Interface().DebugOverlay() == 1; }},
+        {"/netstate", "", [&] { return world->Interface().NetStatsMode() == 1; }},
+        {"/FPSX", "", [&] { return world->Interface().FrameRateOverlay() == 0; }},  // an emote attempt
+        {"/SYS Q ATTR_311", "",
+         [&] { return std::string(world->Interface().DebugText()) == "Q ATTR_311 80"; }},
         {"/SYS S ATTR_311", "", [&] { return stats.GetAttr(311) == 80; }},
         {"/SYS S attr_311 50", "setattr 0 311 0 50",
-         [&] { return stats.GetAttr(311) == 50 && std::string(world->debugText) == "S ATTR_311 50"; }},
+         [&] {
+             return stats.GetAttr(311) == 50 &&
+                    std::string(world->Interface().DebugText()) == "S ATTR_311 50";
+         }},
         {"/SYS E showNpc_guard", "shownpc GUARD 1 10", nullptr},
         {"/SYS X ATTR_311", "", nullptr},
         {"/CAM 10", "", [&] { return SceneNodeHandle(camera).GetNearPlane() != 10.0f; }},
@@ -239,7 +244,7 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/RAIN 1", "", [&] { return world->stage->rainOn == 1; }},
         {"/SHADOW 0", "", [&] { return world->stage->shadowsOn == 0; }},
         {"/SHOWSCENE 0", "", [&] { return world->stage->scene->objectsShown == 0; }},
-        {"/TURNRATE 2.5", "", [&] { return world->turnRate == 2.5f; }},
+        {"/TURNRATE 2.5", "", [&] { return world->TurnRate() == 2.5f; }},
         {"/STOPTURNRATE 0.25", "", [&] { return world->stage->turnFactor == 0.25f; }},
         {"/WALKSPEED 4", "", [&] { return Player()->walkSpeed == 4.0f; }},
         {"/JUMPSPEED 9", "", [&] { return Player()->jumpSpeed == 9.0f; }},
@@ -261,8 +266,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0",
          [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
         {"/STOPTIMER 5", "stoptimer 5", nullptr},
-        {"/SCRIPT 50", "", [&] { return world->state == kStatePlay; }},
-        {"/MOUSECAM", "", [&] { return world->mouseLook == 1; }},
+        {"/SCRIPT 50", "", [&] { return world->State() == kStatePlay; }},
+        {"/MOUSECAM", "", [&] { return world->Interface().MouseLook() == 1; }},
         {"/SHOWTIMER", "", nullptr},
         {"/XY 100 120", "", [&] { return g_scorePositions[1].x == 100 && g_scorePositions[1].y == 120; }},
         {"/XY 900 10", "", [&] { return g_scorePositions[1].x == 100; }},  // off the 800-wide screen
@@ -299,7 +304,7 @@ TEST_F(ChatHooks, OnlyDeveloperModeInADeveloperBuildReachesThem) {
     EXPECT_EQ(hooks.Take(), "") << "outside developer mode a slash line is an emote attempt";
     // Developer mode forced on without the developer switch: still nothing.
     ChatSettings().developerSwitch = false;
-    world->developerMode = 1;
+    world->Interface().EnterDeveloperMode();
     for (const char* line : lines) Say(line);
     EXPECT_EQ(hooks.Take(), "");
 #if VH_DEVELOPER_COMMANDS
@@ -442,7 +447,7 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
 // in-game frame draws the link's statistics while it is on.
 TEST_F(ChatLine, EveryFrameDrawsTheLinkStatisticsWhileTheModeIsOn) {
     for (int mode : {0, 1, 0}) {
-        world->netStatsMode = mode;
+        world->Interface().SetNetStatsMode(mode);
         link.sent.clear();
         for (int i = 0; i < 2; ++i) {
             clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);

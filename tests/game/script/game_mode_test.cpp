@@ -36,7 +36,7 @@ class GameModeTest : public ScriptWorldFixture {
     }
 
     GameMode& Start(int mode) {
-        world->versusGame = 1;
+        world->Session().SetVersus(true);
         world->CreateGameMode(mode);
         link.sent.clear();
         return *world->gameMode;
@@ -83,11 +83,11 @@ TEST_F(GameModeTest, OptionsFromTheRaceVariablesWithDefinedDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        world->raceVars[2] = c.v2;
-        world->raceVars[3] = c.v3;
-        world->raceVars[4] = c.v4;
-        world->raceVars[6] = c.v6;
-        world->raceVars[5] = 0;
+        world->Session().SetRaceVar(2, c.v2);
+        world->Session().SetRaceVar(3, c.v3);
+        world->Session().SetRaceVar(4, c.v4);
+        world->Session().SetRaceVar(6, c.v6);
+        world->Session().SetRaceVar(5, 0);
         GameMode& m = Start(c.mode);
         EXPECT_EQ(m.minPlayers, c.minPlayers);
         EXPECT_EQ(m.timeLimit, c.minutes);
@@ -111,8 +111,8 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        world->raceVars[7] = 1;
-        world->raceVars[4] = 1;  // goal 5 where the mode leaves it to the options
+        world->Session().SetRaceVar(7, 1);
+        world->Session().SetRaceVar(4, 1);  // goal 5 where the mode leaves it to the options
         GameMode& m = Start(c.mode);
         m.scoreGoal = 5;
         stats.Set(GameMode::kTeamWord, 0);
@@ -146,13 +146,13 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
             EXPECT_EQ(m.phase, GameMode::kPlaying);
         }
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
-    world->raceVars[6] = 5;  // one round
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(6, 5);  // one round
+    world->Session().SetRaceVar(7, 1);
     stats.Set(GameMode::kRoundKeeperWord, 1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.phase, GameMode::kWaiting);
@@ -194,8 +194,8 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
 }
 
 TEST_F(GameModeTest, TheNextRoundStartsAfterTheBoardUntilTheRoundsAreOut) {
-    world->raceVars[6] = 1;  // three rounds
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(6, 1);  // three rounds
+    world->Session().SetRaceVar(7, 1);
     stats.Set(GameMode::kRoundKeeperWord, 1);
     GameMode& m = Start(17);
     StartRound();
@@ -222,9 +222,9 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        world->raceVars[7] = 1;
-        world->raceVars[3] = 0;
-        world->raceVars[4] = 5;
+        world->Session().SetRaceVar(7, 1);
+        world->Session().SetRaceVar(3, 0);
+        world->Session().SetRaceVar(4, 5);
         GameMode& m = Start(c.mode);
         stats.Set(GameMode::kTeamWord, 0);
         Rec(0).Set(GameMode::kTeamWord, 0);
@@ -238,7 +238,7 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
         EXPECT_EQ(m.goalReached, 0);
         EXPECT_EQ(m.message, c.text);
         m.End();
-        world->raceRunning = 0;
+        world->Session().SetRaceRunning(false);
     }
 }
 
@@ -365,7 +365,7 @@ TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
 }
 
 TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
     EXPECT_EQ(m.choiceWindowOpen, 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), GameMode::kNoTeam);
@@ -376,7 +376,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
 
     m.ChooseSecondOption();
     EXPECT_EQ(Sent(), "modechoice 1");
-    EXPECT_EQ(world->raceVars[10], 1);
+    EXPECT_EQ(world->Session().RaceVar(10), 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 1);
     EXPECT_EQ(m.choiceWindowOpen, 0);
     m.End();
@@ -385,7 +385,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     GameMode& next = Start(12);
     next.RepeatLastOption();
     EXPECT_EQ(Sent(), "modechoice 1");
-    EXPECT_EQ(world->raceVars[10], 2);
+    EXPECT_EQ(world->Session().RaceVar(10), 2);
     next.End();
 
     // The board's buttons reach the world's match through the screen set
@@ -394,7 +394,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     GameScreenSet screens;
     screens.ChooseFirstOption();
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 0);
-    EXPECT_EQ(world->raceVars[9], 1);
+    EXPECT_EQ(world->Session().RaceVar(9), 1);
     third.End();
 }
 
@@ -410,7 +410,7 @@ TEST_F(GameModeTest, ATeamGameResendsTheChoiceAfterTwentyOneSeconds) {
 }
 
 TEST_F(GameModeTest, AGoalShowsForThreeSecondsThenThePlayerRespawns) {
-    world->raceVars[7] = 1;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(13);
     stats.Set(GameMode::kTeamWord, 0);
     Rec(0).Set(GameMode::kTeamWord, 0);
@@ -453,7 +453,7 @@ TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
     EXPECT_NE(sent.find("timeitem 0 25 2 BLUE"), std::string::npos) << sent;
     // A second start while the race runs places nothing again.
     link.sent.clear();
-    world->raceRunning = 0;
+    world->Session().SetRaceRunning(false);
     world->StartRace();
     EXPECT_EQ(Sent().find("timeitem"), std::string::npos) << Sent();
 }
@@ -462,7 +462,7 @@ TEST_F(GameModeTest, LeavingToTheMenuEndsTheMatch) {
     GameMode& m = Start(11);
     m.LeaveToMenu();
     EXPECT_EQ(m.running, 0);
-    EXPECT_EQ(world->versusGame, 0);
+    EXPECT_EQ(world->Session().Versus(), 0);
     EXPECT_EQ(world->stage, nullptr);
 }
 

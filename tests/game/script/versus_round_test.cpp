@@ -188,13 +188,13 @@ class VersusRound : public StageFixture {
 TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     // The options screen's choices as the race variables hold them: a
     // free-for-all of one round.
-    world_->raceVars[6] = 5;
+    world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }))
         << "the host's own game start enters the arena and makes the mode";
     EXPECT_EQ(loader_->levelRead, "CH_Mode_DeadMatch.lvl");
     ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->versusGame, 1);
+    EXPECT_EQ(world_->Session().Versus(), 1);
     GameMode& mode = *world_->gameMode;
     EXPECT_EQ(mode.number, 11);
     EXPECT_EQ(mode.phase, GameMode::kWaiting);
@@ -236,7 +236,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
                               bot.Update();
                               Pump();
                           }));
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(mode.message.empty());
 
     for (int i = 0; i < 200 && mode.phase != GameMode::kResultBoard; ++i) mode.Update(1.0f);
@@ -260,7 +260,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
 // talk, but only once the game mode has released "nostartblock" for enough
 // players; a second walk starts nothing more.
 TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
-    world_->raceVars[6] = 5;
+    world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
@@ -285,7 +285,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     EXPECT_EQ(world_->NoticeText(), "Waiting for more players");
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 1);
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_EQ(mode.phase, GameMode::kWaiting);
 
     // A bot comes in: the mode releases the block, and the pad starts the race.
@@ -305,7 +305,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     EXPECT_EQ(mode.phase, GameMode::kWaiting) << "the release alone starts nothing";
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 2);
-    EXPECT_EQ(world_->raceRunning, 1);
+    EXPECT_EQ(world_->Session().RaceRunning(), 1);
     EXPECT_EQ(mode.phase, GameMode::kReady);
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
                           [&] {
@@ -386,7 +386,7 @@ TEST_F(VersusRound, TheServerPutsTheBallInItsPlaceWhenTheRaceStarts) {
 // server tells only the others, so the sender's own game mode goes to its
 // result at once instead of waiting out the clock.
 TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
-    world_->raceVars[6] = 5;
+    world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
@@ -398,7 +398,7 @@ TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
 
     world_->EndRace(0);
     EXPECT_EQ(mode.phase, GameMode::kGameSet);
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(mode.message.empty());
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceEnded) > 0; },
                           [&] {

@@ -222,15 +222,15 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
     EXPECT_TRUE(world_->playerRecord);
-    EXPECT_EQ(world_->levelNumber, 1);
-    EXPECT_EQ(world_->state, kStateSlideShow) << "chapter 1 opens with its slide show";
+    EXPECT_EQ(world_->Session().LevelNumber(), 1);
+    EXPECT_EQ(world_->State(), kStateSlideShow) << "chapter 1 opens with its slide show";
 }
 
 // A party member's record changed by a message is clamped and reaches its
 // head-up panel in the next frame; a record no player holds is left alone.
 TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
     ActorStats* member = stage->partyRecords[0].get();
@@ -288,7 +288,7 @@ TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnTh
     graph.DestroyNode(probe->Handle());
 
     world_->EnterLevel(7);  // an empty row of the level list
-    EXPECT_EQ(world_->levelNumber, 3);
+    EXPECT_EQ(world_->Session().LevelNumber(), 3);
     EXPECT_TRUE(stage->player) << "nothing was left";
 }
 
@@ -299,8 +299,8 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     };
     for (const Case& c : {Case{0, true}, Case{1, false}}) {
         world_->EnterLevel(1);
-        world_->versusGame = c.versus;
-        world_->state = kStatePlay;
+        world_->Session().SetVersus(c.versus);
+        world_->SetState(kStatePlay);
         ASSERT_EQ(world_->loadingScreenShown, 1) << "entering shows the loading screen";
         EXPECT_FALSE(world_->HasNotice());
         clock_.AdvanceSeconds(1.0);
@@ -316,7 +316,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
         }
     }
     // The black screen after a slide show ends the same way.
-    world_->versusGame = 0;
+    world_->Session().SetVersus(false);
     world_->UpdateNotice(100.0f);
     world_->blackScreenShown = 1;
     world_->blackFade = 0.05f;
@@ -330,7 +330,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
 // once the server has caught up; a warp in the start region stays there.
 TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage->StartRegion(), nullptr);
     EXPECT_STREQ(stage->StartRegion()->name, "C1_01");
@@ -356,7 +356,7 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
     ASSERT_EQ(models.Open((std::string(VH_GAME_DIR) + "/Data/mdl001.dfo").c_str()), 1);
     env_.modelPack = &models;
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_TRUE(stage->player);
     ASSERT_NE(stage->shadows, nullptr);
@@ -383,7 +383,7 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
 
 TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChangesNothing) {
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     ActorStats* record = world_->localStats;
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(world_->stage->player);
@@ -416,7 +416,7 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
     env_.modelPack = &models;
     loader_->triggers = MakePackRegionLoader(world_.get(), world_->Actors(), 0, "");
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     struct Case {
         const char* region;
         const char* prop;
@@ -448,7 +448,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     world_->Front()->faceIndex = 1;
     world_->Front()->bodyIndex = 3;
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_TRUE(stage != nullptr && stage->player);
     auto wears = [](const Actor& a, const char* face, const char* body) {
@@ -516,7 +516,7 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             EXPECT_STREQ(SceneNodeHandle(player.bodyNode).GetName(), (name + "b0").c_str());
             ASSERT_NE(stage->scene, nullptr);
             EXPECT_FALSE(stage->scene->grounds.empty()) << "the region has its ground";
-            EXPECT_EQ(world_->returnToMenuPending, 0) << "a playable level is not left";
+            EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0) << "a playable level is not left";
             world_->LeaveLevel();
             InstallLoader();
         }
@@ -532,10 +532,10 @@ TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->stage);
     EXPECT_EQ(world_->stage->player->loaded, 0);
-    EXPECT_EQ(world_->returnToMenuPending, 1);
-    world_->state = kStatePlay;
-    RunFramesUntil([&] { return world_->state == kStateMenu && !world_->NoticeText().empty(); });
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
+    world_->SetState(kStatePlay);
+    RunFramesUntil([&] { return world_->State() == kStateMenu && !world_->NoticeText().empty(); });
+    EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->stage);
     EXPECT_FALSE(world_->NoticeText().empty()) << "the menu says why the level was left";
 }
@@ -551,7 +551,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     ProgramManagers programs;
     world_->SetProgramManagers(&programs);
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(programs.Templates(), nullptr);
@@ -609,16 +609,16 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
 
 TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
-    world_->mouseLook = 1;
+    world_->SetState(kStatePlay);
+    world_->Interface().SetMouseLook(true);
     world_->LeaveLevel();
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->stage);
     EXPECT_FALSE(world_->talkSession);
     EXPECT_FALSE(world_->playerRecord);
     EXPECT_FALSE(world_->regionLoader);
     EXPECT_EQ(world_->localStats, nullptr);
-    EXPECT_EQ(world_->mouseLook, 0);
+    EXPECT_EQ(world_->Interface().MouseLook(), 0);
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     // Grounds are scene objects and go with their region's scene; the
     // player's nodes go with the stage.
@@ -633,18 +633,18 @@ TEST_F(EnterLevel, RunAutoChoosesSlideShowOrPlay) {
     };
     for (const Case& c : {Case{101, kStateSlideShow}, Case{103, kStateSlideShow}, Case{104, kStatePlay},
                           Case{111, kStatePlay}, Case{100, kStatePlay}, Case{7, kStatePlay}}) {
-        world_->state = kStateMenu;
+        world_->SetState(kStateMenu);
         world_->RunAuto(c.n);
-        EXPECT_EQ(world_->state, c.state) << c.n;
+        EXPECT_EQ(world_->State(), c.state) << c.n;
     }
 }
 
 TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     WorldStageServices services(*world_);
-    world_->state = kStateTalk;
-    world_->farPlane = 7;
-    world_->slowMotion = 1;
-    world_->fogOn = 0;
+    world_->SetState(kStateTalk);
+    world_->SetFarPlane(7);
+    world_->Session().SetSlowMotion(true);
+    world_->SetFogOn(false);
     EXPECT_EQ(services.GameState(), kStateTalk);
     EXPECT_EQ(services.FarPlane(), 7) << "raw: the stage clamps it";
     EXPECT_EQ(services.SlowMotion(), 1);
@@ -713,7 +713,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     ASSERT_NE(world_->Database()->GetString(8), nullptr);
     EXPECT_EQ(talk->host->FindNamedNode("GateGuard")->font, world_->Database()->GetString(8))
         << "talks are written in the game's UI font";
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
 
     // A volume fires: its talk runs and it waits while the talk shows text.
     WorldStageServices services(*world_);
@@ -722,7 +722,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Init(0, "GateGuard");
     volume.Fire(host);
     EXPECT_EQ(volume.waiting, 1);
-    EXPECT_EQ(world_->state, kStateTalk);
+    EXPECT_EQ(world_->State(), kStateTalk);
     EXPECT_EQ(world_->currentTrigger, "GateGuard");
     EXPECT_EQ(services.TalkBusy(), 1) << "props do not start another talk meanwhile";
     volume.Update(1.0f, host);
@@ -730,7 +730,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     TalkToTheEnd(*talk);
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 0);
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_TRUE(world_->currentTrigger.empty());
 
     // A name the talk file does not have starts nothing and holds nothing.
@@ -751,7 +751,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     EXPECT_EQ(actorServices.TalkEnded(), 0);
     talk->Update(1.0f);
     EXPECT_EQ(villager.talkFlag, 1) << "the update that places the balloon marks the partner";
-    EXPECT_EQ(world_->state, kStateTalk);
+    EXPECT_EQ(world_->State(), kStateTalk);
     talk->Update(1.0f);
     EXPECT_EQ(world_->talkPartner, nullptr) << "and the next lets go of it";
 
@@ -800,7 +800,7 @@ class NullKeyboard {
 TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
     loader_->triggers = MakePackRegionLoader(world_.get(), world_->Actors(), 0, "");
     world_->EnterLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     NullKeyboard keyboard(*world_);
     ASSERT_TRUE(keyboard.Open());
     Stage* stage = world_->stage.get();
@@ -824,9 +824,9 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         world_->SetPlayerPosition(start, front, up, nullptr);
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
-        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], true);
+        plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);
         RunFramesUntil([&] { return std::strcmp(stage->currentRegion->name, leg.to) == 0; });
-        plat::NullInput().SetKey(world_->commandKeys[GameWorld::kCmdUp], false);
+        plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), false);
         EXPECT_STREQ(stage->currentRegion->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
         ASSERT_TRUE(stage->player);
@@ -837,6 +837,6 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
             world_->Frame();
         }
         EXPECT_STREQ(stage->currentRegion->name, leg.to);
-        world_->state = kStatePlay;
+        world_->SetState(kStatePlay);
     }
 }

@@ -31,6 +31,7 @@
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/recording_world_link.h"
+#include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
 
@@ -92,7 +93,7 @@ class InputFixture : public SceneFixture {
         devicesHandle_ = RegisterInputDevices(&devices_);
         world_->Input()->SetInputDevices(devicesHandle_);
         world_->OpenInputDevices();
-        world_->state = kStatePlay;
+        world_->SetState(kStatePlay);
         world_->stage = world_->MakeStage();
         world_->stage->player = std::make_unique<Actor>(world_->Actors());
     }
@@ -100,10 +101,7 @@ class InputFixture : public SceneFixture {
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
         world_->PollInput();
         world_->SampleInput(held, pressed, released);
-        std::memcpy(world_->prevKeyboard, world_->keyboardState, 256);
-        std::memcpy(world_->prevMouseButtons, world_->mouseButtons, 8);
-        std::memcpy(world_->prevControllerButtons, world_->controller.buttons, 128);
-        std::memcpy(world_->prevPov, world_->controller.pov, sizeof world_->prevPov);
+        world_->Controls().StorePrevious(true, true, true, true);
     }
     void GameStep(float steps = 1.0f) {
         world_->PollInput();
@@ -129,25 +127,27 @@ class InputFixture : public SceneFixture {
 
 TEST_F(InputFixture, DefaultBindings) {
     OpenWorld();
-    const int32_t* k = world_->commandKeys;
-    EXPECT_EQ(k[W::kCmdUp], plat::kKeyW);
-    EXPECT_EQ(k[W::kCmdLeft], plat::kKeyA);
-    EXPECT_EQ(k[W::kCmdAction], plat::kKeyL);
-    EXPECT_EQ(k[W::kCmdMessage], plat::kKeyEnter);
-    EXPECT_EQ(k[W::kCmdUiOk], plat::kKeyPad5);
-    EXPECT_EQ(k[W::kCmdMouseLook], plat::kKeyLeftShift);
-    EXPECT_EQ(k[W::kCmdZoomOut], plat::kKeyUp);
-    EXPECT_EQ(k[W::kCmdSystem], -1);
-    EXPECT_EQ(k[W::kCmdPadUp], plat::kKeyPad8);
-    EXPECT_EQ(k[W::kCmdPageDown], plat::kKeyPageDown);
-    EXPECT_EQ(k[W::kCmdUnbound], -1);
-    EXPECT_EQ(world_->mouseCommands[0], W::kCmdAction);
-    EXPECT_EQ(world_->mouseCommands[1], W::kCmdJump);
-    EXPECT_EQ(world_->mouseCommands[2], W::kCmdCameraReset);
-    EXPECT_EQ(world_->controllerCommands[1], W::kCmdAction);
-    EXPECT_EQ(world_->controllerCommands[5], W::kCmdUiOk) << "System's 5 maps nothing; UI confirm's does";
-    EXPECT_EQ(world_->controllerCommands[6], W::kCmdUiCancel);
-    EXPECT_EQ(world_->controllerCommands[10], W::kCmdUnbound);
+    const WorldInput& in = world_->Controls();
+    auto k = [&in](int command) { return in.CommandKey(command); };
+    EXPECT_EQ(k(W::kCmdUp), plat::kKeyW);
+    EXPECT_EQ(k(W::kCmdLeft), plat::kKeyA);
+    EXPECT_EQ(k(W::kCmdAction), plat::kKeyL);
+    EXPECT_EQ(k(W::kCmdMessage), plat::kKeyEnter);
+    EXPECT_EQ(k(W::kCmdUiOk), plat::kKeyPad5);
+    EXPECT_EQ(k(W::kCmdMouseLook), plat::kKeyLeftShift);
+    EXPECT_EQ(k(W::kCmdZoomOut), plat::kKeyUp);
+    EXPECT_EQ(k(W::kCmdSystem), -1);
+    EXPECT_EQ(k(W::kCmdPadUp), plat::kKeyPad8);
+    EXPECT_EQ(k(W::kCmdPageDown), plat::kKeyPageDown);
+    EXPECT_EQ(k(W::kCmdUnbound), -1);
+    EXPECT_EQ(world_->Controls().MouseCommand(0), W::kCmdAction);
+    EXPECT_EQ(world_->Controls().MouseCommand(1), W::kCmdJump);
+    EXPECT_EQ(world_->Controls().MouseCommand(2), W::kCmdCameraReset);
+    EXPECT_EQ(world_->Controls().ControllerCommand(1), W::kCmdAction);
+    EXPECT_EQ(world_->Controls().ControllerCommand(5), W::kCmdUiOk)
+        << "System's 5 maps nothing; UI confirm's does";
+    EXPECT_EQ(world_->Controls().ControllerCommand(6), W::kCmdUiCancel);
+    EXPECT_EQ(world_->Controls().ControllerCommand(10), W::kCmdUnbound);
 }
 
 TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileTakeTheirDefaults) {
@@ -159,12 +159,12 @@ TEST_F(InputFixture, BadKeyCodesFromTheSettingsFileTakeTheirDefaults) {
     // wins), and System bound everywhere.
     WriteSettings("Up 99\r\nLeft -7\r\nAction 0 1 1\r\nJump 14 2 1\r\nSystem 26 3 2\r\n");
     OpenWorld();
-    EXPECT_EQ(world_->commandKeys[W::kCmdUp], plat::kKeyW);
-    EXPECT_EQ(world_->commandKeys[W::kCmdLeft], plat::kKeyA);
-    EXPECT_EQ(world_->commandKeys[W::kCmdAction], -1);
-    EXPECT_EQ(world_->mouseCommands[0], W::kCmdJump);
-    EXPECT_EQ(world_->mouseCommands[1], W::kCmdUnbound);
-    EXPECT_EQ(world_->controllerCommands[3], W::kCmdHeal);
+    EXPECT_EQ(world_->Controls().CommandKey(W::kCmdUp), plat::kKeyW);
+    EXPECT_EQ(world_->Controls().CommandKey(W::kCmdLeft), plat::kKeyA);
+    EXPECT_EQ(world_->Controls().CommandKey(W::kCmdAction), -1);
+    EXPECT_EQ(world_->Controls().MouseCommand(0), W::kCmdJump);
+    EXPECT_EQ(world_->Controls().MouseCommand(1), W::kCmdUnbound);
+    EXPECT_EQ(world_->Controls().ControllerCommand(3), W::kCmdHeal);
 
     // Every key down at once: nothing reads outside the state, and no key,
     // button or controller ever produces the System command.
@@ -182,7 +182,7 @@ TEST_F(InputFixture, ScriptedFramesBecomeCommands) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
     world_->PollInput();
-    ASSERT_EQ(world_->controllerCount, 1);
+    ASSERT_EQ(world_->Controls().ControllerCount(), 1);
     struct Frame {
         std::vector<int> keys;  // held this frame
         int mouse;              // held buttons, bit per button
@@ -254,15 +254,15 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
-    world_->pointedImage = 7;  // the press began over a UI image
+    world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
-    world_->mouseLook = 1;
+    world_->Interface().SetMouseLook(true);
     GameStep();
     EXPECT_EQ(stage.inputBits, Actor::kMoveJump);
 
     // Typing steers nothing.
-    world_->chatTyping = 1;
+    world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
     EXPECT_EQ(stage.inputBits, 0u);
@@ -273,7 +273,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
 TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
     OpenWorld();
     ASSERT_NE(world_->Front(), nullptr);
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     struct Case {
         int row, column;
         std::vector<int> keys;
@@ -299,7 +299,7 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     OpenWorld();
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) {
         world_->PollInput();
@@ -312,7 +312,7 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     plat::NullInput().SetKey(plat::kKeyPad8, false);
     world_->PollInput();
     world_->MenuInput(1.0f);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) GameStep();
     EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kNumpad8, vk::kNumpad8, vk::kNumpad8}));
@@ -320,7 +320,7 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     // Confirm and cancel in the menu; the message key toggles menu typing,
     // and ending it checks the unlock word.
     ui_.keys.clear();
-    world_->state = kStateMenu;
+    world_->SetState(kStateMenu);
     plat::NullInput().SetKey(plat::kKeyPad8, false);
     plat::NullInput().SetKey(plat::kKeyPad5, true);
     plat::NullInput().SetKey(plat::kKeyEscape, true);
@@ -332,10 +332,9 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
         plat::NullInput().SetKey(plat::kKeyEnter, down);
         world_->PollInput();
         world_->MenuInput(1.0f);
-        if (down && world_->menuTyping)
-            std::snprintf(world_->typedLine, sizeof world_->typedLine, "moonlanterns now");
+        if (down && world_->Interface().MenuTyping()) world_->Interface().SetTypedLine("moonlanterns now");
     }
-    EXPECT_EQ(world_->menuTyping, 0);
+    EXPECT_EQ(world_->Interface().MenuTyping(), 0);
     EXPECT_EQ(world_->appearance[1][5], 1);
     EXPECT_EQ(world_->appearance[2][5], 1);
 }
@@ -346,7 +345,7 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
     plat::NullInput().SetKey(plat::kKeyL, true);
     OpenWorld();
     world_->Media()->moviePlaying = 1;
-    world_->state = kStateMovie;
+    world_->SetState(kStateMovie);
     world_->PollInput();
     world_->MovieInput(1.0f);
     EXPECT_FALSE(world_->Media()->IsMoviePlaying());
@@ -359,12 +358,12 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
 
 TEST_F(InputFixture, EscapeRisesFromDefeat) {
     OpenWorld();
-    world_->state = kStateDown;
+    world_->SetState(kStateDown);
     world_->ShowNotice("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     world_->PollInput();
     world_->DownInput(1.0f);
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
     EXPECT_EQ(world_->stage->regionEntries, 1);
     EXPECT_EQ(world_->stage->player->revivalValue, 100);
@@ -422,10 +421,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_EQ(actor.actionSeq, seq);
-    EXPECT_EQ(world_->actionConsumed, 1);
+    EXPECT_TRUE(world_->Controls().ActionTaken());
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
-    EXPECT_EQ(world_->actionConsumed, 0);
+    EXPECT_FALSE(world_->Controls().ActionTaken());
 
     world_->stage->nearestTriggerObject = nullptr;
 
@@ -537,7 +536,7 @@ TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
     // The mouse-look key turns the mouse into the camera's.
     plat::NullInput().SetKey(plat::kKeyLeftShift, true);
     GameStep();
-    EXPECT_EQ(world_->mouseLook, 1);
+    EXPECT_EQ(world_->Interface().MouseLook(), 1);
     plat::NullInput().MoveMouse(10, 0, 120);
     GameStep();
     EXPECT_NEAR(cam.orbitAngle, 6.0f, 1e-4f);
@@ -648,3 +647,30 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
 }
 
 }  // namespace
+
+// Movement and the attack come from the one step's keys: the stage gets the
+// direction for its own step while the first attack stage starts at once. A
+// wait box that polls the devices while a step is held up sees the keys
+// without changing the ones the world's step compares against.
+TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
+    OpenWorld();
+    ASSERT_TRUE(world_->IsOpen());
+    UseComboTimer();
+    Actor& actor = *world_->stage->player;
+    const uint8_t seq = actor.actionSeq;
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_EQ(world_->stage->inputBits, Actor::kMoveUp);
+    EXPECT_NE(actor.actionSeq, seq) << "the first attack stage started in the same step";
+
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    HudHooks& hooks = world_->Hud();
+    hooks.PollInput();
+    ASSERT_NE(hooks.KeyboardState(), nullptr);
+    EXPECT_NE(hooks.KeyboardState()[plat::kKeyEscape] & 0x80, 0) << "the box sees the key";
+    EXPECT_FALSE(world_->Controls().KeyDown(plat::kKeyEscape)) << "the step's keys are those it polled";
+    EXPECT_TRUE(world_->Controls().KeyDown(plat::kKeyW));
+    world_->PollInput();
+    EXPECT_TRUE(world_->Controls().KeyDown(plat::kKeyEscape)) << "and the next step's poll reads it";
+}

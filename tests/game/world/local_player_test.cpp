@@ -219,7 +219,7 @@ TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) 
     FillSaved(&saved);
     link_.onlineRecord.resize(kSaveFileSize);
     EncodeSaveRecord(saved, link_.onlineRecord.data());
-    world_->playMode = 2;
+    world_->Session().SetMode(2);
     EnterWithPlayer();
     EXPECT_EQ(world_->localStats->Word(stats_id::kLevel), 12);
     EXPECT_EQ(world_->localStats->CountItem(3, 4), 2);
@@ -336,7 +336,7 @@ TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
 TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
     EnterWithPlayer();
     world_->CreateGameMode(13);
-    world_->versusGame = 1;
+    world_->Session().SetVersus(true);
     // The match starts without flags: the one held here is given after.
     world_->localStats->ChangeItemCountQuiet(24, 2, 1, 1);
     link_.sent.clear();
@@ -374,13 +374,13 @@ TEST_F(LocalPlayer, LeavingWithMoneyOnTheCursorPutsItBackIntoTheRecordFirst) {
 TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     EnterWithPlayer();
     world_->CreateGameMode(13);
-    world_->versusGame = 1;
-    world_->raceRunning = 1;
+    world_->Session().SetVersus(true);
+    world_->Session().SetRaceRunning(true);
     ASSERT_EQ(world_->stage->SetCarrying(1), 1);
     world_->ReturnToMenu();
     EXPECT_EQ(world_->gameMode->running, 0);
-    EXPECT_EQ(world_->versusGame, 0);
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().Versus(), 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(world_->stage);
 }
 
@@ -399,7 +399,7 @@ TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSound
     EnterWithPlayer();
     ImeTextInput* input = world_->Input();
     ASSERT_NE(input, nullptr);
-    world_->chatTyping = 1;
+    world_->Interface().SetChatTyping(true);
     input->OpenLine();
     ASSERT_EQ(input->imeActive, 1);
     SoundPlayer* sounds = world_->Sounds();
@@ -412,7 +412,7 @@ TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSound
 
     world_->ReturnToMenu();
     EXPECT_EQ(input->imeActive, 0) << "the console is closed";
-    EXPECT_EQ(world_->chatTyping, 0);
+    EXPECT_EQ(world_->Interface().ChatTyping(), 0);
     for (int i = 0; i < SoundPlayer::kSlotCount; ++i) EXPECT_EQ(sounds->GetSlot(i), nullptr) << i;
     EXPECT_EQ(sounds->Next(), 0);
     EXPECT_EQ(sounds->enabled, 1) << "the menu plays its own sounds on the same player";
@@ -468,18 +468,17 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     EXPECT_STREQ(hooks.GameString(8), world_->Database()->GetString(8)) << "the UI font name";
     EXPECT_STREQ(hooks.GameString(-1), "Error...");
     ASSERT_NE(world_->Input(), nullptr);
-    EXPECT_EQ(hooks.KeyboardState(), world_->Input()->keyboard);
+    EXPECT_NE(hooks.KeyboardState(), nullptr) << "the keys a wait box polls";
     EXPECT_EQ(hooks.UiLayer(), world_->overlayLayer);
 
     // The pointer follows the mouse and stays on the screen.
-    world_->mouseX = 10;
-    world_->mouseY = 20;
+    world_->Interface().MovePointer(10, 20);
     hooks.MoveCursor(5, -3);
-    EXPECT_EQ(world_->mouseX, 15);
-    EXPECT_EQ(world_->mouseY, 17);
+    EXPECT_EQ(world_->Interface().MouseX(), 15);
+    EXPECT_EQ(world_->Interface().MouseY(), 17);
     hooks.MoveCursor(-100, 100000);
-    EXPECT_EQ(world_->mouseX, 0);
-    EXPECT_EQ(world_->mouseY, world_->height - 1);
+    EXPECT_EQ(world_->Interface().MouseX(), 0);
+    EXPECT_EQ(world_->Interface().MouseY(), world_->height - 1);
 
     world_->Close();
     // No panel reaches the closed world.
@@ -487,9 +486,9 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     EXPECT_STREQ(hooks.GameString(8), "");
     EXPECT_EQ(hooks.KeyboardState(), nullptr);
     EXPECT_EQ(hooks.UiLayer(), 0u);
-    world_->mouseX = 10;
+    world_->Interface().MovePointer(10, world_->Interface().MouseY());
     hooks.MoveCursor(5, 0);
-    EXPECT_EQ(world_->mouseX, 10);
+    EXPECT_EQ(world_->Interface().MouseX(), 10);
 }
 
 TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapons) {

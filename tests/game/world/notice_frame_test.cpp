@@ -70,11 +70,11 @@ class NoticeFrameTest : public ::testing::Test {
         world_ = std::make_unique<GameWorld>();
         world_->width = kWidth;
         world_->height = kHeight;
-        world_->resolutionCode = 2;
+        world_->SetDisplay(nullptr, world_->width, world_->height, 2);
         g_world = world_.get();
         world_->Open(offscreen_.handle);
         ASSERT_EQ(world_->OpenError(), nullptr) << world_->OpenError();
-        world_->state = kStateMenu;
+        world_->SetState(kStateMenu);
     }
     void TearDown() override {
         if (world_) world_->Close();
@@ -189,11 +189,11 @@ TEST_F(NoticeFrameTest, TheNetStatisticsDrawEachFrameWhileSwitchedOn) {
     world_->SetLink(&link);
     RunFrame();
     EXPECT_TRUE(link.sent.empty());
-    world_->netStatsMode = 1;
+    world_->Interface().SetNetStatsMode(1);
     for (int i = 0; i < 3; ++i) RunFrame();  // steps are measured: about one drawn frame each
     EXPECT_GE(link.sent.size(), 2u);
     for (const std::string& call : link.sent) EXPECT_EQ(call, "netstats");
-    world_->netStatsMode = 0;
+    world_->Interface().SetNetStatsMode(0);
     link.sent.clear();
     RunFrame();
     EXPECT_TRUE(link.sent.empty());

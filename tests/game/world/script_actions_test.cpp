@@ -120,7 +120,7 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
          [&] { return world->Timer(3)->label == std::string("GoalReached"); }},
         {X, "SETTIMER_4_60_Quiet", 1, 0, "", nullptr},
         {X, "TIME_5_item_3_15_GATE_WEST", 0, 0, "timeitem 5 3 15 GATE_WEST 1", nullptr},
-        {X, "AUTO_50", 0, 0, "setauto 50", [&] { return world->state == kStatePlay; }},
+        {X, "AUTO_50", 0, 0, "setauto 50", [&] { return world->State() == kStatePlay; }},
     };
     for (const Row& row : rows) {
         link.sent.clear();

@@ -37,7 +37,7 @@ class ScriptWorldFixture : public StageFixture {
         world->SetLink(&link);
         g_world = world.get();
         world->Open(0);
-        world->state = kStatePlay;
+        world->SetState(kStatePlay);
 
         world->stage = std::make_unique<Stage>(services_, world->Actors());
         Stage& s = *world->stage;

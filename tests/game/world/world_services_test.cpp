@@ -58,7 +58,7 @@ class ServicesTest : public ::testing::Test {
         world_->stage = world_->MakeStage();
         world_->stage->player = std::make_unique<Actor>(world_->Actors());
         world_->playerRecord = std::make_unique<PlayerRecord>();
-        world_->state = kStatePlay;
+        world_->SetState(kStatePlay);
     }
     std::string ReadEntry(int pack) {
         std::string out;
@@ -152,9 +152,9 @@ TEST_F(ServicesTest, ANoticeThatReplacesAnotherStaysOnlyForTheRemainder) {
 
 TEST_F(ServicesTest, ShopsAndItemGroups) {
     OpenWorld(false);
-    world_->mouseLook = 1;
+    world_->Interface().SetMouseLook(true);
     world_->OpenShop(3);
-    EXPECT_EQ(world_->mouseLook, 0);
+    EXPECT_EQ(world_->Interface().MouseLook(), 0);
     EXPECT_EQ(world_->playerRecord->shopIndex, 2);
     EXPECT_EQ(world_->playerRecord->exchangeState, PlayerRecord::kShop);
     world_->CancelShop();
@@ -169,12 +169,12 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
     world_->EndRace(1);
     EXPECT_TRUE(link_.sent.empty()) << "no race runs";
     world_->StartRace();
-    EXPECT_EQ(world_->raceRunning, 1);
-    EXPECT_FLOAT_EQ(world_->raceTime, -3.0f);
+    EXPECT_EQ(world_->Session().RaceRunning(), 1);
+    EXPECT_FLOAT_EQ(world_->Session().RaceTime(), -3.0f);
     world_->StartRace();
     world_->EndRace(5);
     world_->EndRace(5);
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_EQ(link_.sent,
               (std::vector<std::string>{"startrace -3", "setglobal 0 1", "endrace 5", "setglobal 0 0"}));
 
@@ -182,9 +182,9 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
     link_.sent.clear();
     world_->ApplyStartRace(12.5f);
     world_->ApplyStartRace(1.0f);
-    EXPECT_FLOAT_EQ(world_->raceTime, 12.5f);
+    EXPECT_FLOAT_EQ(world_->Session().RaceTime(), 12.5f);
     world_->ApplyEndRace();
-    EXPECT_EQ(world_->raceRunning, 0);
+    EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_TRUE(link_.sent.empty());
 }
 
@@ -240,13 +240,13 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
                           {"", 0}};
     for (const Case& c : cases) {
         world_->appearance[1][5] = world_->appearance[2][5] = 0;
-        std::snprintf(world_->typedLine, sizeof world_->typedLine, "%s", c.line);
+        world_->Interface().SetTypedLine(c.line);
         EXPECT_EQ(world_->CheckUnlockWord(), c.unlocks) << c.line;
         EXPECT_EQ(world_->appearance[1][5], c.unlocks) << c.line;
         EXPECT_EQ(world_->appearance[2][5], c.unlocks) << c.line;
     }
-    // A line filling the whole buffer without a terminator is read safely.
-    std::memset(world_->typedLine, 'M', sizeof world_->typedLine);
+    // A line longer than the line's room is cut and read safely.
+    world_->Interface().SetTypedLine(std::string(300, 'M').c_str());
     EXPECT_EQ(world_->CheckUnlockWord(), 0);
 }
 
@@ -254,14 +254,14 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     OpenWorld(false);
     Actor& actor = *world_->stage->player;
     world_->OnLocalPlayerDefeated();
-    EXPECT_EQ(world_->state, kStateDown);
+    EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
 
-    world_->state = kStatePlay;
-    world_->versusGame = 1;
+    world_->SetState(kStatePlay);
+    world_->Session().SetVersus(true);
     world_->CreateGameMode(12);
     world_->OnLocalPlayerDefeated();
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_EQ(actor.action, kActEnterAppear);
     EXPECT_EQ(actor.revivalCount, 1);
     EXPECT_EQ(actor.revivalValue, 100);
@@ -279,7 +279,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     OpenWorld(false);
     ActorServices& s = world_->Actors();
     EXPECT_FLOAT_EQ(s.AccelerationStep(), 1.2f);
-    world_->speedUp = 3.0f;
+    world_->SetSpeedUp(3.0f);
     EXPECT_FLOAT_EQ(s.AccelerationStep(), 3.0f);
 
     const struct {
@@ -310,7 +310,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     victim.attackRecords[0] = DbRecord();
 
     s.OnLocalPlayerDefeated();
-    EXPECT_EQ(world_->state, kStateDown);
+    EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
 
     float* direction = world_->stage->desiredDirection;

@@ -74,8 +74,8 @@ class WorldFixture : public ::testing::Test {
     // for a level it cannot play.
     void EnterEmptyLevel(int n) {
         world_->EnterLevel(n);
-        EXPECT_EQ(world_->returnToMenuPending, 1) << "a level without regions is left";
-        world_->returnToMenuPending = 0;
+        EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1) << "a level without regions is left";
+        world_->Session().ClearReturnToMenu();
     }
 
     plat::ManualClock clock_;
@@ -142,7 +142,7 @@ TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
 TEST_F(WorldFixture, TimerZeroDrivesTheTimeBar) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->resolutionCode = 1;
+    world_->SetDisplay(nullptr, world_->width, world_->height, 1);
     world_->StartTimer(0, 20.0f, nullptr, 0, 1);
     EXPECT_EQ(world_->timeBarShown, 1);
     clock_.AdvanceSeconds(15.0);
@@ -178,16 +178,16 @@ TEST(TimeBar, FillWidthAndLayout) {
 TEST_F(WorldFixture, FramePacingAndTheMovieEndingInTheMenu) {
     ScratchGameDir dir;
     OpenWorld();
-    EXPECT_EQ(world_->state, kStateMenu) << "without an engine no movie can be made: no movie state";
-    world_->state = kStateMovie;  // as a movie that has just ended leaves it
+    EXPECT_EQ(world_->State(), kStateMenu) << "without an engine no movie can be made: no movie state";
+    world_->SetState(kStateMovie);  // as a movie that has just ended leaves it
 
     clock_.AdvanceSeconds(1.0 / 60.0);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateMovie) << "half a period is not due";
+    EXPECT_EQ(world_->State(), kStateMovie) << "half a period is not due";
 
     clock_.AdvanceSeconds(1.0 / 30.0);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateMenu) << "an ended movie without a level leads to the menu";
+    EXPECT_EQ(world_->State(), kStateMenu) << "an ended movie without a level leads to the menu";
 
     clock_.AdvanceSeconds(1.0);  // a stall
     world_->Frame();
@@ -212,19 +212,19 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     world_->EnterLevel(2);
     EXPECT_EQ(world_->stage.get(), stage) << "the stage object is reused";
     EXPECT_EQ(world_->talkSession.get(), talk) << "the talk session object is reused";
-    EXPECT_EQ(world_->levelNumber, 2);
+    EXPECT_EQ(world_->Session().LevelNumber(), 2);
     EXPECT_EQ(stage->levelFile, "chapter2.lvl");
 
     world_->EnterLevel(7);  // an empty entry of the level list
-    EXPECT_EQ(world_->levelNumber, 2);
+    EXPECT_EQ(world_->Session().LevelNumber(), 2);
 
-    world_->state = kStatePlay;
-    world_->returnToMenuPending = 1;
+    world_->SetState(kStatePlay);
+    world_->Session().RequestReturnToMenu();
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->stage);
     EXPECT_FALSE(world_->talkSession);
-    EXPECT_EQ(world_->returnToMenuPending, 0);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0);
 }
 
 TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
@@ -235,7 +235,7 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     g_world = world_.get();
     OpenWorld();
     EnterEmptyLevel(1);
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
     clock_.AdvanceSeconds(0.01);
@@ -244,14 +244,14 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     ActorStats stats;
     world_->localStats = &stats;
     stats.Set(stats_id::kHealth, 0);
-    world_->state = kStateDown;
+    world_->SetState(kStateDown);
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateDown);
+    EXPECT_EQ(world_->State(), kStateDown);
     stats.Set(stats_id::kHealth, 5);
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
     world_->localStats = nullptr;
 
     world_.reset();  // closes the trace
@@ -265,15 +265,15 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
 TEST_F(WorldFixture, SlideShowEndsInTheMenuWithoutALevel) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->state = kStateSlideShow;
+    world_->SetState(kStateSlideShow);
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->State(), kStateMenu);
     EnterEmptyLevel(1);
-    world_->state = kStateSlideShow;
+    world_->SetState(kStateSlideShow);
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStatePlay);
+    EXPECT_EQ(world_->State(), kStatePlay);
 }
 
 TEST(DebugOverlay, LinesOfTheLocalRecord) {
@@ -350,7 +350,7 @@ TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {
     ScratchGameDir dir;
     OpenWorld();
     ASSERT_NE(world_->OpenError(), nullptr);
-    EXPECT_EQ(world_->quit, 1) << "no root asks the program to quit";
+    EXPECT_EQ(world_->QuitRequested(), 1) << "no root asks the program to quit";
     EXPECT_TRUE(world_->IsOpen());
     world_->Close();
     EXPECT_FALSE(world_->IsOpen());
@@ -365,7 +365,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
     const auto expectNoWorld = [&](const char* when) {
         world_->rootHandle = 7;
         world_->overlayLayer = 9;
-        world_->mouseX = 10;
+        world_->Interface().MovePointer(10, world_->Interface().MouseY());
         EXPECT_EQ(hooks.Root(), 0u) << when;
         EXPECT_EQ(hooks.UiLayer(), 0u) << when;
         EXPECT_EQ(hooks.MenuCamera(), 0u) << when;
@@ -374,7 +374,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         EXPECT_STREQ(hooks.GameString(8), "") << when;
         hooks.PollInput();
         hooks.MoveCursor(5, 0);
-        EXPECT_EQ(world_->mouseX, 10) << when;
+        EXPECT_EQ(world_->Interface().MouseX(), 10) << when;
         world_->rootHandle = 0;
         world_->overlayLayer = 0;
     };
@@ -385,14 +385,14 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         OpenWorld();
         ASSERT_TRUE(world_->IsOpen()) << pass;
         ASSERT_NE(world_->Input(), nullptr) << pass;
-        EXPECT_EQ(hooks.KeyboardState(), world_->Input()->keyboard) << pass;
+        EXPECT_NE(hooks.KeyboardState(), nullptr) << pass;
         world_->rootHandle = 7;
         world_->overlayLayer = 9;
         EXPECT_EQ(hooks.Root(), 7u) << pass;
         EXPECT_EQ(hooks.UiLayer(), 9u) << pass;
-        world_->mouseX = 10;
+        world_->Interface().MovePointer(10, world_->Interface().MouseY());
         hooks.MoveCursor(5, 0);
-        EXPECT_EQ(world_->mouseX, 15) << pass;
+        EXPECT_EQ(world_->Interface().MouseX(), 15) << pass;
 
         // Open had no root: it made no layer either.
         world_->rootHandle = 0;
@@ -408,7 +408,7 @@ TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
     // No settings file: the display settings start at 800 x 600 (code 2).
     DisplaySettings display;
     EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &display), 0);
-    world_->resolutionCode = display.resolutionCode;
+    world_->SetDisplay(nullptr, world_->width, world_->height, display.resolutionCode);
     OpenWorld();  // the sliders rewrite the file
     ASSERT_TRUE(fs::exists(dir.Path("bin/vhconfig.ini")));
     DisplaySettings next;
@@ -432,7 +432,7 @@ TEST_F(WorldFixture, DamagedSettingsFileIsKeptAndReported) {
     EXPECT_EQ(rewritten.up, 27) << "the forward key is bound";
     EXPECT_EQ(rewritten.bgm, 20) << "what did read is kept";
 
-    ASSERT_EQ(world_->state, kStateMenu);
+    ASSERT_EQ(world_->State(), kStateMenu);
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
     EXPECT_NE(world_->NoticeText().find("vhconfig.ini.bad"), std::string::npos) << world_->NoticeText();
@@ -673,12 +673,12 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     live.Set(stats_id::kEquipSet, 2);
     world_->localStats = &live;
 
-    world_->levelNumber = 0;
+    world_->Session().SetLevelNumber(0);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "demo");
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
 
-    world_->levelNumber = 1;
+    world_->Session().SetLevelNumber(1);
     fs::remove_all(dir.Path("Save"));  // the write fails: the player is told
     world_->SaveProgress(0);
     EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
@@ -690,7 +690,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(live.Word(stats_id::kEquipSet), 2) << "the live character keeps its set";
 
     // Online the record goes to the lobby; a refusal there is no "saved" either.
-    world_->playMode = 2;
+    world_->Session().SetMode(2);
     world_->ShowNoticeString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(link_.lobbyStores, 1);
@@ -708,7 +708,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(link_.lobbyStores, 2);
     world_->limits[0] = allowed;
 
-    world_->versusGame = 1;
+    world_->Session().SetVersus(true);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "versus");
 }
@@ -730,7 +730,7 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
     world_->localStats = &live;
-    world_->levelNumber = 1;
+    world_->Session().SetLevelNumber(1);
     world_->SaveProgress(1);
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
     world_->localStats = nullptr;
@@ -753,7 +753,7 @@ TEST_F(WorldFixture, ChapterProgressIsWrittenBackOnlyAfterAGoodRead) {
     ScratchGameDir dir;
     OpenWorld();
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
-    world_->levelNumber = 1;
+    world_->Session().SetLevelNumber(1);
     world_->UpdateChapterProgress();
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav"))) << "no save, nothing written";
 

@@ -94,7 +94,7 @@ class InventoryTest : public ::testing::Test {
         stats_.Set(327, 500);
         stats_.Set(stats_id::kKind, 1);
         world_->localStats = &stats_;
-        world_->levelNumber = 1;
+        world_->Session().SetLevelNumber(1);
         world_->limits[0] = 1;
     }
     void TearDown() override {

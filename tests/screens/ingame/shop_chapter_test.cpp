@@ -95,9 +95,9 @@ class ShopChapterTest : public ::testing::Test {
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
-        world_->levelNumber = 1;
+        world_->Session().SetLevelNumber(1);
         world_->limits[0] = 1;
-        world_->state = kStatePlay;
+        world_->SetState(kStatePlay);
         world_->stage = world_->MakeStage();
         stats_.SetName("Hero");
         stats_.Set(stats_id::kKind, 1);
@@ -480,9 +480,8 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
     ASSERT_EQ(H().heldIcon, potion);
     auto clickOutside = [&] {
         link_.sent.clear();
-        world_->mouseX = 512;  // the open sky over the level
-        world_->mouseY = 200;
-        world_->leftClickPending = 1;
+        world_->Interface().MovePointer(512, 200);  // the open sky over the level
+        world_->Interface().PressLeft(0);
         GameStep();
     };
     auto dropped = [&](const std::string& what) {
@@ -496,9 +495,9 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
     clickOutside();
     g_tradeDialog.moneyDialogOpen = 0;
     EXPECT_EQ(H().heldIcon, potion) << "the money dialog keeps the pointer's item";
-    world_->state = kStateTalk;
+    world_->SetState(kStateTalk);
     clickOutside();
-    world_->state = kStatePlay;
+    world_->SetState(kStatePlay);
     EXPECT_EQ(H().heldIcon, potion) << "only play drops";
 
     clickOutside();

@@ -68,7 +68,7 @@ class SystemMenuTest : public ::testing::Test {
         stats_.SetName("Hero");
         stats_.Set(stats_id::kLevel, 3);
         world_->localStats = &stats_;
-        world_->levelNumber = 1;
+        world_->Session().SetLevelNumber(1);
         world_->limits[0] = 1;
     }
     void TearDown() override {
@@ -173,11 +173,11 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     Click(HudButton(10061));
     Click(MenuButton(50003));
     Click(UiFindChild(h.quizPanel, 40004));
-    EXPECT_EQ(world_->returnToMenuPending, 1);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1) << "the windows outlive the handler that asked";
     world_->Frame();
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_NE(g_frontEndHandles.mainMenuRoot, 0u) << "the main menu is built again";
     EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
 }
@@ -188,7 +188,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     Click(MenuButton(50003));
     Click(UiFindChild(h.quizPanel, 40004));
     world_->Frame();
-    ASSERT_EQ(world_->state, kStateMenu);
+    ASSERT_EQ(world_->State(), kStateMenu);
 
     // The screens are the front end's own, where the frame and the teardown look.
     const FrontEndHandles& w = g_frontEndHandles;
@@ -251,9 +251,9 @@ TEST_F(SystemMenuTest, ThePadWorksTheSameMenu) {
     Pad(vk::kNumpad6);
     EXPECT_TRUE(AtCentreOf(UiFindChild(h.quizPanel, 40004)));
     Pad(vk::kNumpad5);
-    EXPECT_EQ(world_->returnToMenuPending, 1);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     world_->Frame();
-    EXPECT_EQ(world_->state, kStateMenu);
+    EXPECT_EQ(world_->State(), kStateMenu);
 }
 
 // The three windows the HUD's state, notes and system buttons toggle.

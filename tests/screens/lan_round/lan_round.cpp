@@ -118,10 +118,11 @@ UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
 }
 bool MenuReady() {
-    return g_world != nullptr && g_world->state == kStateMenu && g_world->Front() != nullptr && W().menuReady;
+    return g_world != nullptr && g_world->State() == kStateMenu && g_world->Front() != nullptr &&
+           W().menuReady;
 }
 GameMode* Mode() {
-    return g_world != nullptr && g_world->state == kStatePlay ? g_world->gameMode.get() : nullptr;
+    return g_world != nullptr && g_world->State() == kStatePlay ? g_world->gameMode.get() : nullptr;
 }
 bool InPhase(int phase) {
     const GameMode* m = Mode();
@@ -155,7 +156,7 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
     const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft,
                             GameWorld::kCmdRight};
     for (int i = 0; i < 4; ++i) {
-        const int key = g_world->commandKeys[commands[i]];
+        const int key = g_world->Controls().CommandKey(commands[i]);
         if (key > 0) plat::NullInput().SetKey(key, held[i]);
     }
 }
@@ -207,7 +208,7 @@ void PlayTheRound(UiDriver& d, bool host) {
     }
     d.Then(
         "the race is on", [] { return InPhase(GameMode::kPlaying); },
-        [&d] { d.HoldKey(g_world->commandKeys[GameWorld::kCmdUp], 30); }, 90000);
+        [&d] { d.HoldKey(g_world->Controls().CommandKey(GameWorld::kCmdUp), 30); }, 90000);
     d.Then(
         "the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
 }

@@ -1,0 +1,93 @@
+// The world's polled input: the bindings of the logical commands, the device
+// states read once a step with the previous ones the edges compare against,
+// and the held-direction repeats. The devices are read here and nowhere else
+// on the way from a key to the character. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct GameSettings;
+
+// What the local character is to do this step, turned from the keys once.
+struct PlayerCommands {
+    uint32_t move = 0;    // Actor::kMove* bits, jump included
+    bool action = false;  // the action key is held
+    // The action key reaches the attack chain: no window, talk or stage
+    // object took it this step.
+    bool attack = false;
+};
+
+class WorldInput {
+  public:
+    static constexpr int kCommandCount = 27;
+    static constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
+
+    // Fills the command keys and the mouse and controller maps from the settings.
+    void Bind(const GameSettings& settings);
+    // The scan code of a command (-1 unbound), the command of mouse button
+    // 0..2 and of controller code 1..10 (the unbound command when none).
+    int CommandKey(int command) const;
+    int MouseCommand(int button) const;
+    int ControllerCommand(int code) const;
+
+    // Reads the keyboard, mouse and controllers of `devices` once; without
+    // devices no key is down and no controller is there.
+    void Poll(uint32_t devices);
+    // The mouse (its buttons only with `mouseButtons`), the keyboard and the
+    // first controller of `devices` into held, newly pressed and released commands.
+    void Sample(uint32_t devices, bool mouseButtons, uint8_t held[kCommandCount],
+                uint8_t pressed[kCommandCount], uint8_t released[kCommandCount]);
+    // The current states become the previous ones, by kind.
+    void StorePrevious(bool keyboard, bool mouse, bool controllerButtons, bool hats);
+    // Nothing was down before: the next press of anything held counts as new.
+    void ForgetPrevious();
+
+    bool KeyDown(int scan) const;
+    bool KeyNewlyDown(int scan) const;
+    const uint8_t* Keyboard() const { return keyboard_; }
+    // Mouse movement x, y and wheel since the last sampling pass.
+    int32_t MouseMove(int axis) const { return axis >= 0 && axis < 3 ? mouseMove_[axis] : 0; }
+    bool MouseMoved() const { return mouseMove_[0] != 0 || mouseMove_[1] != 0; }
+    int ControllerCount() const { return controllerCount_; }
+    // Controller 0's z axis and z rotation as last sampled.
+    int32_t ControllerZ() const { return controller_.axes[2]; }
+    int32_t ControllerRotationZ() const { return controller_.rotations[2]; }
+
+    // A held direction repeats every fifth step: true on the step it is due.
+    bool MenuRepeatDue();
+    bool GameRepeatDue();
+    // A direction newly pressed starts its repeat count again.
+    void RestartMenuRepeat() { menuRepeat_ = 0; }
+    void RestartGameRepeat() { gameRepeat_ = 0; }
+
+    // The camera-reset hold that starts carrying, in steps; true once it
+    // has been held long enough to pick up.
+    bool HoldCarry(int steps);
+    void ReleaseCarry() { carryHold_ = 0; }
+    // Whether the last action press was taken by the stage (not an attack).
+    bool ActionTaken() const { return actionTaken_ != 0; }
+    void SetActionTaken(int taken) { actionTaken_ = taken; }
+
+  private:
+    struct ControllerCopy {
+        int32_t axes[3] = {};
+        int32_t rotations[3] = {};
+        int32_t sliders[2] = {};
+        uint32_t pov[4] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
+        uint8_t buttons[128] = {};
+    };
+
+    int32_t commandKeys_[kCommandCount] = {};
+    int32_t mouseCommands_[3] = {};
+    int32_t controllerCommands_[12] = {};
+    uint8_t keyboard_[256] = {};
+    uint8_t prevKeyboard_[256] = {};
+    int32_t mouseMove_[3] = {};
+    uint8_t mouseButtons_[8] = {};
+    uint8_t prevMouseButtons_[8] = {};
+    ControllerCopy controller_;
+    int32_t controllerCount_ = 0;
+    uint8_t prevControllerButtons_[128] = {};
+    uint32_t prevPov_[4] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
+    int32_t menuRepeat_ = 0, gameRepeat_ = 0, carryHold_ = 0, actionTaken_ = 0;
+};
