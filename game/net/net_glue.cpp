@@ -22,6 +22,7 @@
 #include "screens/front_end_link_hooks.h"
 #include "server/local_game_server.h"
 #include "ui/hud/connection_indicator.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/status_text_panel.h"
 
 namespace netglue {
@@ -282,7 +283,7 @@ void NetGlue::ShowWaitingBox(double waited) {
         waitingBox_.reset();
         return;
     }
-    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorWaitingReply);
+    if (!waitingBox_) waitingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorWaitingReply);
     waitingBox_->RenderFrame();
 }
 
@@ -303,8 +304,7 @@ void NetGlue::ShowConnectingBox() {
     if (busyHook_) {
         busyHook_();
     } else if (root_ != 0) {
-        if (!connectingBox_)
-            connectingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
+        if (!connectingBox_) connectingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorConnecting);
         connectingBox_->RenderFrame();
     }
 }

@@ -71,7 +71,7 @@ void OpenStageEffects(GameWorld& world) {
     SetEffectFileSource(&world);
     EffectManager* m = world.Programs().Effects();
     if (m == nullptr) return;
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     m->LoadStageEffects(world.rootHandle, scene != nullptr ? scene->graphHandle : 0);
 }
@@ -79,7 +79,7 @@ void OpenStageEffects(GameWorld& world) {
 void SyncEffectWorld(const GameWorld& world) {
     EffectManager* m = world.Programs().MadeEffects();
     if (m == nullptr || !world.IsOpen()) return;
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     // A region switch brings a new scene: copies go there from now on.

@@ -54,7 +54,7 @@ GameCopySettings MovesGame() {
 }
 
 Actor* Player() {
-    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    return g_world != nullptr && g_world->stage ? g_world->stage->Player() : nullptr;
 }
 
 // Whether `want` appears in `seen` in its order (other actions may come between).
@@ -123,7 +123,7 @@ class ChapterOneMoves : public ::testing::Test {
             [&] {
                 if (g_world->State() == kStateSlideShow)
                     Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->active &&
+                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->Active() &&
                        Player() != nullptr;
             },
             kJoinMs))
@@ -207,12 +207,13 @@ class ChapterOneMoves : public ::testing::Test {
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
     g_world->ChangeRegion("c1_02");
     Stage& stage = *g_world->stage;
-    ASSERT_NE(stage.currentRegion, nullptr);
-    EXPECT_STREQ(stage.currentRegion->name, "C1_02");
+    ASSERT_NE(stage.CurrentRegion(), nullptr);
+    EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
     ASSERT_EQ(g_world->loadingScreenShown, 1);
     RenderViewHandle view;
     view.Set(g_world->mainView);
-    EXPECT_EQ(view.PrepareTextures(stage.scene->cameraHandle), 0) << "none was left for the first frames";
+    EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
+        << "none was left for the first frames";
     Frames(1);
     EXPECT_EQ(g_world->loadingScreenShown, 1);
     EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
